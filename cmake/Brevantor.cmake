@@ -1,0 +1,30 @@
+# Helpers shared by every CMakeLists of the tree.
+
+# Adds each listed folder that has a CMakeLists.txt (folders appear as their first code arrives).
+function(brevantor_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# brevantor_test(NAME SOURCES... [LIBS libs...] [LABELS labels...])
+# A GoogleTest program beside the code it tests; each TEST becomes one CTest test.
+function(brevantor_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}" ${T_PROPERTIES})
+endfunction()
+
+# brevantor_bench(NAME SOURCES... [LIBS libs...]): a benchmark program in build/bench, run by bench/run.
+function(brevantor_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+// Whole-file writes that never leave a damaged file: a temporary file in the same folder,
+// fsync, rename over the old one, fsync of the folder. A failure leaves the old file untouched.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+// Streams the content through write(fd-like sink); the sink returns false to abort.
+// Used for large files (a full show) so that nothing is built twice in memory.
+using ChunkWriter = std::function<bool(const void* data, std::size_t size)>;
+bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce);
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize = SIZE_MAX);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Messages between processes: one Unix datagram socket per receiving process in the runtime
+// folder; each datagram is {uint32 msg, uint64 wParam, uint64 lParam}. The receiver accepts only
+// senders of its own uid (credentials passed with every datagram).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct PortMessage {
+    uint32_t msg;
+    uint64_t wParam;
+    uint64_t lParam;
+};
+
+class MessagePort {
+public:
+    MessagePort() = default;
+    ~MessagePort();
+    MessagePort(const MessagePort&) = delete;
+    MessagePort& operator=(const MessagePort&) = delete;
+
+    // Binds the receiving socket for designName (a stale socket of ours is removed first).
+    bool Bind(const std::string& designName);
+    void Close();
+    int Fd() const { return m_fd; }
+    // Waits up to timeoutMs (-1 forever) for one datagram from a same-uid sender.
+    std::optional<PortMessage> Receive(int timeoutMs);
+
+    // Sends one message to the port bound under designName; false when nobody listens.
+    static bool Post(const std::string& designName, const PortMessage& m);
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+}  // namespace platform

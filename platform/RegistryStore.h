@@ -1,0 +1,50 @@
+#pragma once
+// The file-backed stand-in for the system registry, in two parts:
+//   machine part: <install prefix>/etc/brevantor/machine.reg (BREVANTOR_MACHINE_REG overrides),
+//                 read-only for the console;
+//   user part:    $XDG_CONFIG_HOME/brevantor/user.reg (BREVANTOR_USER_REG overrides).
+// Keys and value names compare without case; values are typed. Every write takes an exclusive
+// flock, writes a temporary file, fsyncs and renames, so a killed writer never damages the store.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RegHive { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig };
+
+enum class RegType : uint32_t { String = 1, ExpandString = 2, Binary = 3, Dword = 4 };
+
+struct RegValue {
+    RegType type = RegType::String;
+    std::vector<uint8_t> data;  // String/ExpandString: 8-bit text without terminator; Dword: 4 bytes LE
+
+    static RegValue FromString(const std::string& s, RegType t = RegType::String);
+    static RegValue FromDword(uint32_t v);
+    static RegValue FromBinary(std::vector<uint8_t> bytes);
+    std::string AsString() const;
+    uint32_t AsDword() const;
+};
+
+enum class RegResult { Ok, NoKey, NoValue, AccessDenied, IoError };
+
+class RegistryStore {
+public:
+    // The file behind a hive (HKCU and HKLM have files; the others have none and always fail).
+    static std::string HivePath(RegHive hive);
+
+    static bool KeyExists(RegHive hive, const std::string& key);
+    static RegResult CreateKey(RegHive hive, const std::string& key);
+    static RegResult ReadValue(RegHive hive, const std::string& key, const std::string& name, RegValue& out);
+    // Fails with NoKey when the key does not exist (never creates it).
+    static RegResult WriteValue(RegHive hive, const std::string& key, const std::string& name, const RegValue& v);
+    static RegResult DeleteValue(RegHive hive, const std::string& key, const std::string& name);
+    static RegResult DeleteKey(RegHive hive, const std::string& key);
+    static std::vector<std::string> ListValues(RegHive hive, const std::string& key);
+
+    // Writes to the machine part are refused unless this is set (the installer and tests).
+    static void AllowMachineWrites(bool allow);
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// The per-user runtime folder and the names of per-user objects.
+//
+// Every named object (shared block, event, lock, message port) lives per user: the design name
+// prefixed with "brevantor-<uid>-". Files of those objects live in the runtime folder,
+// $XDG_RUNTIME_DIR/brevantor (or a private mkdtemp folder under $TMPDIR), mode 0700, checked
+// with lstat to be ours and not a symlink before any use.
+#include <string>
+
+namespace platform {
+
+// The runtime folder, created on first use; empty when it cannot be made or is not safe.
+// BREVANTOR_RUNTIME_DIR overrides the location (tests).
+const std::string& RuntimeFolder();
+
+// "brevantor-<uid>-" + designName.
+std::string ObjectName(const std::string& designName);
+
+// RuntimeFolder() + "/" + ObjectName(designName) + suffix.
+std::string ObjectPath(const std::string& designName, const std::string& suffix = "");
+
+// The per-user private temporary folder (created 0700 on first use); empty on failure.
+const std::string& PrivateTempFolder();
+
+// Removes every entry below folder without following symlinks; true when all went.
+bool ClearFolderNoFollow(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Named shared memory: a block of fixed size shared between processes of one user by name.
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    SharedMemory(SharedMemory&& other) noexcept;
+    SharedMemory& operator=(SharedMemory&& other) noexcept;
+
+    // Creates the block anew (a stale block of the same name and user is removed first), zero-filled.
+    bool Create(const std::string& designName, std::size_t size);
+    // Opens an existing block; fails when there is none or it is smaller than size.
+    bool Open(const std::string& designName, std::size_t size);
+    // Unmaps; the creator also removes the name.
+    void Close();
+
+    void* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+    bool IsOpen() const { return m_data != nullptr; }
+
+    template <class T> T* As() const { return static_cast<T*>(m_data); }
+
+    static bool Exists(const std::string& designName);
+    static void Remove(const std::string& designName);
+
+private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::string m_name;
+    bool m_owner = false;
+};
+
+}  // namespace platform

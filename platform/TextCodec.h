@@ -1,0 +1,17 @@
+#pragma once
+// Texts inside records and files are 8-bit Windows-1252; UTF-8 only for display and file names.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string Cp1252ToUtf8(std::string_view cp1252);
+// Characters with no Windows-1252 form become '?'.
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Copies text into a fixed record field, truncating, always NUL-terminated and zero-padded.
+void CopyToField(char* field, std::size_t fieldSize, std::string_view text);
+// Reads a fixed record field up to its first NUL or its end (a missing terminator is tolerated).
+std::string FieldText(const char* field, std::size_t fieldSize);
+
+}  // namespace platform
