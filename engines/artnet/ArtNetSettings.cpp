@@ -1,0 +1,86 @@
+#include "engines/artnet/ArtNetSettings.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engines/artnet/ArtDmxPacket.h"
+
+namespace artnet {
+namespace {
+
+sockaddr_in ArtNetEndpoint(uint32_t networkOrderAddress) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(ARTNET_PORT);
+    endpoint.sin_addr.s_addr = networkOrderAddress;
+    return endpoint;
+}
+
+std::string DottedText(uint32_t networkOrderAddress) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr address{networkOrderAddress};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+bool ReadArtNetInitFile(const std::string& path, ArtNetInitRecord& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ArtNetInitRecord record;
+    struct stat st{};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + " is not a regular file";
+    } else if (st.st_size != static_cast<off_t>(sizeof record)) {
+        error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(sizeof record);
+    } else if (::read(fd, &record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
+        error = "cannot read " + path + " whole";
+    } else {
+        ok = true;
+    }
+    ::close(fd);
+    if (ok) out = record;
+    return ok;
+}
+
+bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error) {
+    if (record.mode == ARTNET_MODE_NOT_CONFIGURED) {
+        error = "Art-Net is not configured (mode 0)";
+        return false;
+    }
+    return true;
+}
+
+bool CheckArtNetTarget(uint32_t nodeAddress, uint16_t portAddress, uint32_t localAddress, ArtNetTarget& out,
+                       std::string& error) {
+    const uint32_t node = ntohl(nodeAddress);
+    if (node == INADDR_ANY || node == INADDR_BROADCAST || IN_MULTICAST(node)) {
+        error = "the node address " + DottedText(nodeAddress) + " names no single node";
+        return false;
+    }
+    if (localAddress == htonl(INADDR_ANY)) {
+        error = "the local address is 0.0.0.0";
+        return false;
+    }
+    if (portAddress > PORT_ADDRESS_LIMIT) {
+        error = "the port address " + std::to_string(portAddress) + " does not fit in 15 bits";
+        return false;
+    }
+    ArtNetTarget target;
+    target.local = ArtNetEndpoint(localAddress);
+    target.node = ArtNetEndpoint(nodeAddress);
+    target.portAddress = portAddress;
+    out = target;
+    return true;
+}
+
+}  // namespace artnet

@@ -1,0 +1,112 @@
+#include "engines/artnet/ArtNetSettings.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace artnet {
+namespace {
+
+
+ArtNetInitRecord ManualRecord() {
+    ArtNetInitRecord r{};
+    std::strcpy(r.versionText, "2.0.4.3");
+    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    r.mode = ARTNET_MODE_MANUAL | ARTNET_MODE_CHECKED;
+    return r;
+}
+
+TEST(ArtNetSettings, AnyNonZeroModeCountsAsConfigured) {
+    for (int32_t mode : {1, 2, 0x101, 0x102}) {
+        SCOPED_TRACE(mode);
+        ArtNetInitRecord r = ManualRecord();
+        r.mode = mode;
+        std::string error;
+        EXPECT_TRUE(CheckArtNetConfigured(r, error));
+    }
+    ArtNetInitRecord r = ManualRecord();
+    r.mode = 0;
+    std::string error;
+    EXPECT_FALSE(CheckArtNetConfigured(r, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ArtNetTarget, SendsFromTheLocalAddressToTheNodeOnPort6454) {
+    ArtNetTarget t;
+    std::string error;
+    ASSERT_TRUE(CheckArtNetTarget(inet_addr("10.0.0.20"), 0x0123, inet_addr("10.0.0.1"), t, error)) << error;
+    EXPECT_EQ(t.node.sin_addr.s_addr, inet_addr("10.0.0.20"));
+    EXPECT_EQ(t.local.sin_addr.s_addr, inet_addr("10.0.0.1"));
+    EXPECT_EQ(ntohs(t.node.sin_port), 6454);
+    EXPECT_EQ(ntohs(t.local.sin_port), 6454);
+    EXPECT_EQ(t.portAddress, 0x0123);
+}
+
+TEST(ArtNetTarget, RefusesDetectionFieldsThatNameNoNode) {
+    struct Row { const char* name; const char* node; uint16_t portAddress; const char* local; };
+    const Row rows[] = {
+        {"node 0.0.0.0", "0.0.0.0", 0, "10.0.0.1"},
+        {"node limited broadcast", "255.255.255.255", 0, "10.0.0.1"},
+        {"node multicast", "239.255.0.1", 0, "10.0.0.1"},
+        {"local 0.0.0.0", "10.0.0.20", 0, "0.0.0.0"},
+        {"port address with bit 15", "10.0.0.20", 0x8000, "10.0.0.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ArtNetTarget t;
+        t.portAddress = 99;
+        std::string error;
+        EXPECT_FALSE(CheckArtNetTarget(inet_addr(row.node), row.portAddress, inet_addr(row.local), t, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(t.portAddress, 99);
+    }
+}
+
+class ArtNetInitFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/artnet-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/ArtNetInit.bin";
+    }
+    void TearDown() override {
+        ::unlink(m_path.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    std::string m_dir, m_path;
+};
+
+TEST_F(ArtNetInitFile, ReadsOneWholeRecordAndRefusesAnyOtherLength) {
+    const ArtNetInitRecord written = ManualRecord();
+    struct Row { const char* name; std::size_t size; bool readable; };
+    const Row rows[] = {{"whole record", 1024, true}, {"empty", 0, false}, {"short", 1023, false},
+                        {"overlong", 1025, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes(row.size, 0);
+        std::memcpy(bytes.data(), &written, std::min(row.size, sizeof written));
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ArtNetInitRecord read{};
+        std::string error;
+        EXPECT_EQ(ReadArtNetInitFile(m_path, read, error), row.readable) << error;
+        if (row.readable) {
+            EXPECT_EQ(read.mode, written.mode);
+        }
+    }
+}
+
+TEST_F(ArtNetInitFile, AMissingFileIsAnError) {
+    ArtNetInitRecord read{};
+    std::string error;
+    EXPECT_FALSE(ReadArtNetInitFile(m_path, read, error));
+    EXPECT_NE(error.find("ArtNetInit.bin"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace artnet

@@ -1,0 +1,99 @@
+#include "engines/sacn/SacnSettings.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace sacn {
+namespace {
+
+// A dotted IPv4 text inside a fixed field: it must end inside the field and parse whole.
+template <std::size_t N>
+bool ParseAddressField(const char (&field)[N], const char* what, in_addr& out, std::string& error) {
+    const void* end = std::memchr(field, '\0', N);
+    if (!end) {
+        error = std::string(what) + " is not terminated inside its " + std::to_string(N) + "-byte field";
+        return false;
+    }
+    if (inet_pton(AF_INET, field, &out) != 1) {
+        error = std::string(what) + " \"" + field + "\" is not a dotted IPv4 address";
+        return false;
+    }
+    return true;
+}
+
+sockaddr_in SacnEndpoint(in_addr address) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(SACN_PORT);
+    endpoint.sin_addr = address;
+    return endpoint;
+}
+
+}  // namespace
+
+bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    SacnInitRecord record;
+    struct stat st{};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + " is not a regular file";
+    } else if (st.st_size != static_cast<off_t>(sizeof record)) {
+        error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(sizeof record);
+    } else if (::read(fd, &record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
+        error = "cannot read " + path + " whole";
+    } else {
+        ok = true;
+    }
+    ::close(fd);
+    if (ok) out = record;
+    return ok;
+}
+
+bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error) {
+    if (record.enabled == 0) {
+        error = "sACN output is not enabled";
+        return false;
+    }
+    if (record.universe < SACN_UNIVERSE_FIRST || record.universe > SACN_UNIVERSE_LAST) {
+        error = "universe " + std::to_string(record.universe) + " is outside 1 to 63999";
+        return false;
+    }
+    if (record.mode != SACN_MODE_UNICAST && record.mode != SACN_MODE_BROADCAST) {
+        error = "mode " + std::to_string(record.mode) + " is neither unicast (1) nor broadcast (2)";
+        return false;
+    }
+    in_addr local{}, destination{};
+    if (!ParseAddressField(record.localAddressText, "the local address", local, error)) return false;
+    const bool ok = record.mode == SACN_MODE_UNICAST
+                        ? ParseAddressField(record.unicastTargetText, "the unicast target", destination, error)
+                        : ParseAddressField(record.broadcastAddressText, "the broadcast address", destination, error);
+    if (!ok) return false;
+    if (destination.s_addr == htonl(INADDR_ANY)) {
+        error = "the destination address is 0.0.0.0";
+        return false;
+    }
+
+    SacnOutputSettings settings;
+    settings.universe = record.universe;
+    settings.mode = record.mode;
+    settings.local = SacnEndpoint(local);
+    settings.destination = SacnEndpoint(destination);
+    settings.cidFromSettings = !IsEmptyCid(record.sourceCid);
+    if (settings.cidFromSettings)
+        std::memcpy(settings.cid.data(), record.sourceCid, settings.cid.size());
+    else
+        settings.cid = BUILT_IN_SOURCE_CID;
+    out = settings;
+    return true;
+}
+
+}  // namespace sacn

@@ -1,0 +1,31 @@
+#pragma once
+// Reading and checking the sACN settings (sACNInit.bin) before the engine opens its output.
+#include <netinet/in.h>
+
+#include <string>
+
+#include "engines/common/NetworkInitRecords.h"
+#include "engines/sacn/E131Packet.h"
+
+namespace sacn {
+
+// What the output needs, taken from a record that passed every check.
+struct SacnOutputSettings {
+    uint16_t universe = 0;
+    int32_t mode = SACN_MODE_NONE;  // unicast or broadcast
+    sockaddr_in local{};                     // bound, port 5568
+    sockaddr_in destination{};               // unicast target or broadcast address, port 5568
+    SourceCid cid{};
+    bool cidFromSettings = false;            // false: the built-in CID stands in
+};
+
+// Reads the record whole from path. A missing file, a file that is not exactly one record long,
+// or a failed read gives false and says why in error; out is then untouched.
+bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error);
+
+// Checks every field the output uses: enabled, universe 1 to 63999, mode unicast or broadcast
+// (multicast is refused), the local address and the destination of that mode as terminated
+// dotted IPv4 texts. False with the reason in error; out is then untouched.
+bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error);
+
+}  // namespace sacn

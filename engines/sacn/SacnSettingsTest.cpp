@@ -1,0 +1,177 @@
+#include "engines/sacn/SacnSettings.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace sacn {
+namespace {
+
+
+SacnInitRecord UnicastRecord() {
+    SacnInitRecord r{};
+    std::strcpy(r.versionText, "3.0.5.1");
+    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    r.universe = 1;
+    r.enabled = 1;
+    r.mode = SACN_MODE_UNICAST;
+    std::strcpy(r.localAddressText, "127.0.0.2");
+    std::strcpy(r.subnetMaskText, "255.0.0.0");
+    std::strcpy(r.broadcastAddressText, "127.255.255.255");
+    std::strcpy(r.unicastTargetText, "127.0.0.1");
+    return r;
+}
+
+std::string AddressText(const sockaddr_in& a) {
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    return text;
+}
+
+TEST(SacnSettings, UnicastSendsToTheTargetFromTheLocalAddressOnPort5568) {
+    SacnOutputSettings s;
+    std::string error;
+    ASSERT_TRUE(CheckSacnSettings(UnicastRecord(), s, error)) << error;
+    EXPECT_EQ(s.universe, 1);
+    EXPECT_EQ(AddressText(s.local), "127.0.0.2");
+    EXPECT_EQ(AddressText(s.destination), "127.0.0.1");
+    EXPECT_EQ(ntohs(s.local.sin_port), 5568);
+    EXPECT_EQ(ntohs(s.destination.sin_port), 5568);
+}
+
+TEST(SacnSettings, BroadcastSendsToTheBroadcastTextNotTheUnicastTarget) {
+    SacnInitRecord r = UnicastRecord();
+    r.mode = SACN_MODE_BROADCAST;
+    SacnOutputSettings s;
+    std::string error;
+    ASSERT_TRUE(CheckSacnSettings(r, s, error)) << error;
+    EXPECT_EQ(AddressText(s.destination), "127.255.255.255");
+}
+
+TEST(SacnSettings, TheStoredCidIsUsedAndTheBuiltInOneOnlyWhenNoneIsStored) {
+    SacnOutputSettings s;
+    std::string error;
+    ASSERT_TRUE(CheckSacnSettings(UnicastRecord(), s, error));
+    EXPECT_FALSE(s.cidFromSettings);
+    EXPECT_EQ(s.cid, BUILT_IN_SOURCE_CID);
+
+    SacnInitRecord r = UnicastRecord();
+    SourceCid own{};
+    ASSERT_TRUE(NewInstallationCid(own));
+    std::memcpy(r.sourceCid, own.data(), own.size());
+    ASSERT_TRUE(CheckSacnSettings(r, s, error));
+    EXPECT_TRUE(s.cidFromSettings);
+    EXPECT_EQ(s.cid, own);
+}
+
+TEST(SacnSettings, AcceptsTheFirstAndLastUniverse) {
+    for (uint16_t universe : {uint16_t{1}, uint16_t{63999}}) {
+        SCOPED_TRACE(universe);
+        SacnInitRecord r = UnicastRecord();
+        r.universe = universe;
+        SacnOutputSettings s;
+        std::string error;
+        EXPECT_TRUE(CheckSacnSettings(r, s, error)) << error;
+    }
+}
+
+TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
+    struct Row { const char* name; void (*damage)(SacnInitRecord&); };
+    const Row rows[] = {
+        {"disabled", [](SacnInitRecord& r) { r.enabled = 0; }},
+        {"universe 0", [](SacnInitRecord& r) { r.universe = 0; }},
+        {"universe 64000", [](SacnInitRecord& r) { r.universe = 64000; }},
+        {"mode none", [](SacnInitRecord& r) { r.mode = 0; }},
+        {"mode multicast", [](SacnInitRecord& r) { r.mode = 3; }},
+        {"mode out of range", [](SacnInitRecord& r) { r.mode = -7; }},
+        {"local address empty", [](SacnInitRecord& r) { std::memset(r.localAddressText, 0, 32); }},
+        {"local address unterminated", [](SacnInitRecord& r) { std::memset(r.localAddressText, '1', 32); }},
+        {"local address not dotted", [](SacnInitRecord& r) { std::strcpy(r.localAddressText, "node-1"); }},
+        {"local address octet too big", [](SacnInitRecord& r) { std::strcpy(r.localAddressText, "10.0.0.256"); }},
+        {"unicast target empty", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, 0, 32); }},
+        {"unicast target unterminated", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, '7', 32); }},
+        {"unicast target any address", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "0.0.0.0"); }},
+        {"broadcast address unterminated", [](SacnInitRecord& r) {
+             r.mode = 2;
+             std::memset(r.broadcastAddressText, '9', 64);
+         }},
+        {"broadcast address empty", [](SacnInitRecord& r) {
+             r.mode = 2;
+             std::memset(r.broadcastAddressText, 0, 64);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SacnInitRecord r = UnicastRecord();
+        row.damage(r);
+        SacnOutputSettings s;
+        s.universe = 4242;
+        std::string error;
+        EXPECT_FALSE(CheckSacnSettings(r, s, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(s.universe, 4242) << "a refused record leaves the settings untouched";
+    }
+}
+
+class SacnInitFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/sacn-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/sACNInit.bin";
+    }
+    void TearDown() override {
+        ::unlink(m_path.c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    void WriteBytes(const void* data, std::size_t size) {
+        std::ofstream(m_path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::string m_dir, m_path;
+};
+
+TEST_F(SacnInitFile, ReadsOneWholeRecord) {
+    const SacnInitRecord written = UnicastRecord();
+    WriteBytes(&written, sizeof written);
+    SacnInitRecord read{};
+    std::string error;
+    ASSERT_TRUE(ReadSacnInitFile(m_path, read, error)) << error;
+    EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
+}
+
+TEST_F(SacnInitFile, RefusesMissingShortAndOverlongFiles) {
+    const SacnInitRecord written = UnicastRecord();
+    struct Row { const char* name; std::size_t size; bool create; };
+    const Row rows[] = {{"missing", 0, false}, {"empty", 0, true}, {"short by one", 575, true},
+                        {"one byte too many", 577, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(m_path.c_str());
+        if (row.create) {
+            std::vector<uint8_t> bytes(row.size, 0);
+            std::memcpy(bytes.data(), &written, std::min(row.size, sizeof written));
+            WriteBytes(bytes.data(), bytes.size());
+        }
+        SacnInitRecord read{};
+        read.universe = 77;
+        std::string error;
+        EXPECT_FALSE(ReadSacnInitFile(m_path, read, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(read.universe, 77);
+    }
+}
+
+TEST_F(SacnInitFile, RefusesAFolderInPlaceOfTheFile) {
+    ASSERT_EQ(::mkdir(m_path.c_str(), 0700), 0);
+    SacnInitRecord read{};
+    std::string error;
+    EXPECT_FALSE(ReadSacnInitFile(m_path, read, error));
+    ::rmdir(m_path.c_str());
+}
+
+}  // namespace
+}  // namespace sacn
