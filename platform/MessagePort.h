@@ -2,6 +2,9 @@
 // Messages between processes: one Unix datagram socket per receiving process in the runtime
 // folder; each datagram is {uint32 msg, uint64 wParam, uint64 lParam}. The receiver accepts only
 // senders of its own uid (credentials passed with every datagram).
+//
+// On the wire a message is exactly 20 bytes, little-endian, without padding: msg at offset 0,
+// wParam at 4, lParam at 12. Datagrams of another size are dropped.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -27,6 +27,8 @@ struct RegValue {
     uint32_t AsDword() const;
 };
 
+// IoError also covers a damaged store file (reported on stderr, never overwritten) and a dword
+// value whose data is not 4 bytes.
 enum class RegResult { Ok, NoKey, NoValue, AccessDenied, IoError };
 
 class RegistryStore {
@@ -35,11 +37,13 @@ public:
     static std::string HivePath(RegHive hive);
 
     static bool KeyExists(RegHive hive, const std::string& key);
+    // Creates the key and its missing parents; Ok when it already exists.
     static RegResult CreateKey(RegHive hive, const std::string& key);
     static RegResult ReadValue(RegHive hive, const std::string& key, const std::string& name, RegValue& out);
     // Fails with NoKey when the key does not exist (never creates it).
     static RegResult WriteValue(RegHive hive, const std::string& key, const std::string& name, const RegValue& v);
     static RegResult DeleteValue(RegHive hive, const std::string& key, const std::string& name);
+    // Deletes the key with every key below it; the hive's root cannot be deleted.
     static RegResult DeleteKey(RegHive hive, const std::string& key);
     static std::vector<std::string> ListValues(RegHive hive, const std::string& key);
 

@@ -16,7 +16,11 @@ const std::string& RuntimeFolder();
 // "brevantor-<uid>-" + designName.
 std::string ObjectName(const std::string& designName);
 
-// RuntimeFolder() + "/" + ObjectName(designName) + suffix.
+// A design name can name an object: not empty, at most 200 bytes, no '/' and no NUL.
+bool IsValidDesignName(const std::string& designName);
+
+// RuntimeFolder() + "/" + ObjectName(designName) + suffix; empty when there is no runtime folder
+// or the name is not valid.
 std::string ObjectPath(const std::string& designName, const std::string& suffix = "");
 
 // The per-user private temporary folder (created 0700 on first use); empty on failure.

@@ -1,0 +1,62 @@
+#include "platform/LocalEvent.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/FdWait.h"
+#include "platform/Timer.h"
+
+namespace platform {
+
+// The eventfd counter is the event: any non-zero count is "set", and one read takes the whole
+// count, so many sets before a wait wake one wait.
+LocalEvent::LocalEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+LocalEvent::~LocalEvent()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void LocalEvent::Set()
+{
+    if (m_fd < 0)
+        return;
+    const uint64_t one = 1;
+    while (write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void LocalEvent::Reset()
+{
+    TryConsume();
+}
+
+bool LocalEvent::TryConsume()
+{
+    if (m_fd < 0)
+        return false;
+    uint64_t count = 0;
+    for (;;) {
+        if (read(m_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count))
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool LocalEvent::Wait(int timeoutMs)
+{
+    const unsigned long long start = MonotonicMicros();
+    for (;;) {
+        if (TryConsume())
+            return true;
+        int left = RemainingMs(timeoutMs, start);
+        if (left == 0 || !WaitReadable(m_fd, left))
+            return false;
+    }
+}
+
+}  // namespace platform

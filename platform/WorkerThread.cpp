@@ -1,0 +1,57 @@
+#include "platform/WorkerThread.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <pthread.h>
+
+namespace platform {
+
+WorkerThread::~WorkerThread()
+{
+    Stop();
+}
+
+bool WorkerThread::Start(const std::string& name, Body body, int exitCode)
+{
+    if (m_thread.joinable() || !body || !m_wake.IsValid() || !m_stop.IsValid())
+        return false;
+    m_stop.Reset();  // a stop left from an earlier run must not end this one
+    m_body = std::move(body);
+    m_name = name;
+    m_exitCode = exitCode;
+    m_running.store(true, std::memory_order_release);
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+int WorkerThread::Stop()
+{
+    if (!m_thread.joinable())
+        return -1;
+    m_stop.Set();
+    m_thread.join();
+    return m_exitCode;
+}
+
+void WorkerThread::Run()
+{
+    // Linux keeps 15 characters of a thread name; enough to tell the workers apart in top.
+    pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+    for (;;) {
+        pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_wake.ReadFd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        // The stop request is served before a pending wake, as a queued call ends an
+        // alertable wait: the thread does not run its body once more on the way out.
+        if (m_stop.TryConsume())
+            break;
+        if (m_wake.TryConsume())
+            m_body();
+    }
+    m_running.store(false, std::memory_order_release);
+}
+
+}  // namespace platform
