@@ -1,0 +1,165 @@
+#include "netsvc/NetworkAdapters.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace netsvc {
+namespace {
+
+uint32_t InterfaceTypeOf(const std::string& name, unsigned flags, uint16_t hardwareType)
+{
+    if (flags & IFF_LOOPBACK)
+        return IF_TYPE_LOOPBACK;
+    struct stat st{};
+    if (stat(("/sys/class/net/" + name + "/wireless").c_str(), &st) == 0)
+        return IF_TYPE_WIRELESS;
+    switch (hardwareType) {
+    case ARPHRD_ETHER: return IF_TYPE_ETHERNET;
+    case ARPHRD_TUNNEL:
+    case ARPHRD_IPGRE:
+    case ARPHRD_SIT: return IF_TYPE_TUNNEL;
+    default: return IF_TYPE_OTHER;
+    }
+}
+
+NetworkAdapter& AdapterNamed(std::vector<NetworkAdapter>& adapters, const char* name)
+{
+    for (NetworkAdapter& adapter : adapters)
+        if (adapter.name == name)
+            return adapter;
+    adapters.emplace_back();
+    adapters.back().name = name;
+    adapters.back().interfaceIndex = if_nametoindex(name);
+    return adapters.back();
+}
+
+void SetError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+}  // namespace
+
+bool ScanNetworkAdapters(std::vector<NetworkAdapter>& adapters, std::string* error)
+{
+    adapters.clear();
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        SetError(error, std::string("cannot list network adapters: ") + std::strerror(errno));
+        return false;
+    }
+    std::vector<unsigned> flagsOf;
+    for (ifaddrs* item = list; item != nullptr; item = item->ifa_next) {
+        if (item->ifa_name == nullptr || (item->ifa_flags & IFF_LOOPBACK))
+            continue;
+        NetworkAdapter& adapter = AdapterNamed(adapters, item->ifa_name);
+        adapter.up = (item->ifa_flags & IFF_UP) && (item->ifa_flags & IFF_RUNNING);
+        if (item->ifa_addr == nullptr)
+            continue;
+        if (item->ifa_addr->sa_family == AF_PACKET) {
+            const auto* link = reinterpret_cast<const sockaddr_ll*>(item->ifa_addr);
+            adapter.hardwareAddressLength = std::min<uint32_t>(link->sll_halen, sizeof adapter.hardwareAddress);
+            std::memcpy(adapter.hardwareAddress, link->sll_addr, adapter.hardwareAddressLength);
+            adapter.interfaceType = InterfaceTypeOf(adapter.name, item->ifa_flags, link->sll_hatype);
+        } else if (item->ifa_addr->sa_family == AF_INET && !adapter.hasIpv4 && item->ifa_netmask != nullptr) {
+            // The first IPv4 address is the adapter's, as a DMX network has one address per card.
+            adapter.hasIpv4 = true;
+            adapter.address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr;
+            adapter.mask = reinterpret_cast<const sockaddr_in*>(item->ifa_netmask)->sin_addr.s_addr;
+            adapter.broadcast = DirectedBroadcast(adapter.address, adapter.mask);
+        }
+    }
+    freeifaddrs(list);
+    std::sort(adapters.begin(), adapters.end(),
+              [](const NetworkAdapter& a, const NetworkAdapter& b) { return a.interfaceIndex < b.interfaceIndex; });
+    if (adapters.empty()) {
+        SetError(error, "no network adapter besides loopback");
+        return false;
+    }
+    return true;
+}
+
+bool ReadNeighbourTable(std::vector<NeighbourEntry>& entries, std::string* error)
+{
+    entries.clear();
+    // thread-self: a thread that entered another network namespace reads that namespace's table.
+    std::ifstream in("/proc/thread-self/net/arp");
+    if (!in) {
+        SetError(error, "cannot read the neighbour table /proc/thread-self/net/arp");
+        return false;
+    }
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string address, hwType, flags, hardware, mask, device;
+        if (!(fields >> address >> hwType >> flags >> hardware >> mask >> device))
+            continue;
+        NeighbourEntry entry;
+        if (!ParseIpv4(address, entry.address))
+            continue;
+        entry.interfaceIndex = if_nametoindex(device.c_str());
+        unsigned flagBits = 0;
+        std::from_chars(flags.data() + (flags.rfind("0x", 0) == 0 ? 2 : 0), flags.data() + flags.size(), flagBits, 16);
+        entry.complete = (flagBits & ATF_COM) != 0;
+        unsigned byte[8] = {};
+        int count = std::sscanf(hardware.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x:%2x:%2x", &byte[0], &byte[1], &byte[2],
+                                &byte[3], &byte[4], &byte[5], &byte[6], &byte[7]);
+        entry.hardwareAddressLength = count > 0 ? static_cast<uint32_t>(count) : 0;
+        for (uint32_t i = 0; i < entry.hardwareAddressLength; ++i)
+            entry.hardwareAddress[i] = static_cast<uint8_t>(byte[i]);
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+uint32_t DirectedBroadcast(uint32_t address, uint32_t mask) { return (address & mask) | ~mask; }
+
+bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask) { return (a & mask) == (b & mask); }
+
+std::string Ipv4Text(uint32_t address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value{};
+    value.s_addr = address;
+    inet_ntop(AF_INET, &value, text, sizeof text);
+    return text;
+}
+
+bool ParseIpv4(std::string_view text, uint32_t& address)
+{
+    uint8_t bytes[4] = {};
+    size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (pos >= text.size() || text[pos] != '.')
+                return false;
+            ++pos;
+        }
+        size_t start = pos;
+        while (pos < text.size() && pos - start < 4 && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
+        unsigned value = 0;
+        auto [end, ec] = std::from_chars(text.data() + start, text.data() + pos, value);
+        if (pos == start || pos - start > 3 || ec != std::errc() || value > 255)
+            return false;
+        bytes[part] = static_cast<uint8_t>(value);
+    }
+    if (pos != text.size())
+        return false;
+    std::memcpy(&address, bytes, 4);
+    return true;
+}
+
+}  // namespace netsvc

@@ -1,0 +1,141 @@
+#include "netsvc/TestNetworkNamespace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace netsvc::testing {
+namespace {
+
+std::atomic<int> g_namespaceCount{0};
+
+std::string Joined(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const auto& a : args)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+bool RunOrSay(const std::vector<std::string>& args, std::string* error)
+{
+    std::string output;
+    int code = RunProgram(args, &output);
+    if (code == 0)
+        return true;
+    if (error)
+        *error = Joined(args) + " exited " + std::to_string(code) + ": " + output;
+    return false;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& args, std::string* output)
+{
+    int pipeFds[2] = {-1, -1};
+    if (output && pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    }
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (output) {
+        close(pipeFds[1]);
+        char chunk[4096];
+        ssize_t got = 0;
+        while (spawned == 0 && (got = read(pipeFds[0], chunk, sizeof chunk)) > 0)
+            output->append(chunk, static_cast<size_t>(got));
+        close(pipeFds[0]);
+    }
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TestNetworkNamespace::~TestNetworkNamespace()
+{
+    // Deleting the namespace takes its veth ends, and so the pairs, with it.
+    if (!m_name.empty())
+        RunProgram({"ip", "netns", "del", m_name}, nullptr);
+}
+
+bool TestNetworkNamespace::Create(const std::string& tag, std::string* error)
+{
+    std::string name = "bvt-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(g_namespaceCount++);
+    std::string output;
+    if (RunProgram({"ip", "netns", "add", name}, &output) != 0) {
+        if (error)
+            *error = "cannot make network namespace " + name + ": " + output;
+        return false;
+    }
+    m_name = name;
+    return Ip({"link", "set", "lo", "up"}, error);
+}
+
+bool TestNetworkNamespace::Ip(const std::vector<std::string>& args, std::string* error)
+{
+    std::vector<std::string> full = {"ip", "-n", m_name};
+    full.insert(full.end(), args.begin(), args.end());
+    return RunOrSay(full, error);
+}
+
+bool TestNetworkNamespace::AddVethPair(const std::string& localEnd, const std::string& localCidr,
+                                       TestNetworkNamespace* peer, const std::string& peerEnd,
+                                       const std::string& peerCidr, std::string* error)
+{
+    TestNetworkNamespace& other = peer ? *peer : *this;
+    if (!Ip({"link", "add", localEnd, "type", "veth", "peer", "name", peerEnd, "netns", other.m_name}, error))
+        return false;
+    if (!localCidr.empty() && !Ip({"addr", "add", localCidr, "dev", localEnd}, error))
+        return false;
+    if (!peerCidr.empty() && !other.Ip({"addr", "add", peerCidr, "dev", peerEnd}, error))
+        return false;
+    return Ip({"link", "set", localEnd, "up"}, error) && other.Ip({"link", "set", peerEnd, "up"}, error);
+}
+
+std::vector<std::string> TestNetworkNamespace::ExecPrefix() const { return {"ip", "netns", "exec", m_name}; }
+
+bool TestNetworkNamespace::RunInside(const std::function<void()>& work, std::string* error)
+{
+    bool entered = false;
+    std::string problem;
+    std::thread worker([&] {
+        // setns changes only this thread's network namespace; it ends with the thread.
+        int fd = open(("/var/run/netns/" + m_name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
+            problem = "cannot enter " + m_name + ": " + std::strerror(errno);
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        close(fd);
+        entered = true;
+        work();
+    });
+    worker.join();
+    if (!entered && error)
+        *error = problem;
+    return entered;
+}
+
+}  // namespace netsvc::testing

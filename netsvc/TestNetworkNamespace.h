@@ -1,0 +1,44 @@
+#pragma once
+// Network namespaces for tests that need more than loopback: each test builds its own private
+// networks of veth pairs, so that nothing it sends (broadcasts included) can leave the machine,
+// and removes them when done, also when the test fails. Making namespaces needs root; without it
+// Create() fails and the test skips.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace netsvc::testing {
+
+// Runs a program (no shell) and returns its exit code, -1 when it cannot run; output, when given,
+// receives what it wrote to stdout and stderr.
+int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr);
+
+class TestNetworkNamespace {
+public:
+    TestNetworkNamespace() = default;
+    ~TestNetworkNamespace();
+    TestNetworkNamespace(const TestNetworkNamespace&) = delete;
+    TestNetworkNamespace& operator=(const TestNetworkNamespace&) = delete;
+
+    // Makes a namespace named "bvt-<tag>-<pid>-<n>" with its loopback up.
+    bool Create(const std::string& tag, std::string* error = nullptr);
+    const std::string& Name() const { return m_name; }
+
+    // A veth pair, one end here, the other in peer (or here too when peer is null), both up,
+    // with these addresses ("10.77.1.1/24"; empty: none).
+    bool AddVethPair(const std::string& localEnd, const std::string& localCidr, TestNetworkNamespace* peer,
+                     const std::string& peerEnd, const std::string& peerCidr, std::string* error = nullptr);
+    // Runs ip with these arguments inside the namespace ("ip -n NAME ...").
+    bool Ip(const std::vector<std::string>& args, std::string* error = nullptr);
+
+    // The argument prefix that runs a program inside the namespace: {"ip", "netns", "exec", NAME}.
+    std::vector<std::string> ExecPrefix() const;
+
+    // Runs work on a thread that has entered the namespace; false when it could not enter.
+    bool RunInside(const std::function<void()>& work, std::string* error = nullptr);
+
+private:
+    std::string m_name;
+};
+
+}  // namespace netsvc::testing
