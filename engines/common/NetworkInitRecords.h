@@ -9,10 +9,17 @@
 // clear the whole record first, so every byte they do not set is zero.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/RegistryStore.h"
 
 inline constexpr const char* ARTNET_INIT_FILE_NAME = "ArtNetInit.bin";
 inline constexpr const char* SACN_INIT_FILE_NAME = "sACNInit.bin";
 inline constexpr uint16_t NETWORK_INIT_FORMAT_TAG = 0xA045;
+inline constexpr const char* USER_MAIN_FOLDER_KEY = "Software\\Kelmarin\\Brevantor\\CurrentVersion";
+inline constexpr const char* USER_MAIN_FOLDER_VALUE = "UserMainFolder";
+inline constexpr const char* SETTINGS_SUBFOLDER = "/System/ApplData";
 
 // ArtNetInitRecord::mode
 inline constexpr int32_t ARTNET_MODE_NOT_CONFIGURED = 0;
@@ -113,3 +120,23 @@ static_assert(offsetof(SacnInitRecord, hardwareAddress) == 520);
 static_assert(offsetof(SacnInitRecord, sourceCid) == 528);
 
 #pragma pack(pop)
+
+// The folder of both settings files: the user main folder named in the user part of the store,
+// followed by System/ApplData. A missing key or value, or a value that is not a plain string,
+// counts as no folder: nothing is read then.
+inline std::optional<std::string> ResolveSettingsFolder(std::string& error)
+{
+    platform::RegValue value;
+    const platform::RegResult read = platform::RegistryStore::ReadValue(
+        platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY, USER_MAIN_FOLDER_VALUE, value);
+    if (read != platform::RegResult::Ok || value.type != platform::RegType::String) {
+        error = std::string("no ") + USER_MAIN_FOLDER_VALUE + " text in the user store";
+        return std::nullopt;
+    }
+    const std::string folder = value.AsString();
+    if (folder.empty() || folder.size() >= 4096 || folder.find('\0') != std::string::npos) {
+        error = std::string(USER_MAIN_FOLDER_VALUE) + " is empty or not a usable path";
+        return std::nullopt;
+    }
+    return folder + SETTINGS_SUBFOLDER;
+}
