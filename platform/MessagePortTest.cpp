@@ -1,0 +1,75 @@
+#include "platform/MessagePort.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/PlatformTestSupport.h"
+#include "platform/RuntimeFolder.h"
+
+namespace platform {
+namespace {
+
+using test::UniqueName;
+
+TEST(MessagePort, APostedMessageArrivesWithAllItsFields)
+{
+    const std::string name = UniqueName("port");
+    MessagePort port;
+    ASSERT_TRUE(port.Bind(name));
+    const PortMessage sent{0x8045, 0x1122334455667788ull, 0xFFFFFFFFFFFFFFFFull};
+    ASSERT_TRUE(MessagePort::Post(name, sent));
+    std::optional<PortMessage> got = port.Receive(10000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->msg, sent.msg);
+    EXPECT_EQ(got->wParam, sent.wParam);
+    EXPECT_EQ(got->lParam, sent.lParam);
+}
+
+TEST(MessagePort, AStrayDatagramIsDroppedAndTheNextMessageStillArrives)
+{
+    const std::string name = UniqueName("stray");
+    MessagePort port;
+    ASSERT_TRUE(port.Bind(name));
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = ObjectPath(name, ".port");
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const char junk[7] = "junk!!";
+    ASSERT_EQ(sendto(fd, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 7);
+    close(fd);
+    ASSERT_TRUE(MessagePort::Post(name, {2, 3, 4}));
+    std::optional<PortMessage> got = port.Receive(10000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->msg, 2u);
+    EXPECT_FALSE(port.Receive(0));
+}
+
+TEST(MessagePort, PostingToAPortNobodyListensOnFails)
+{
+    EXPECT_FALSE(MessagePort::Post(UniqueName("nobody"), {1, 0, 0}));
+}
+
+TEST(MessagePort, ABindReplacesASocketLeftByAKilledReceiver)
+{
+    const std::string name = UniqueName("rebind");
+    MessagePort first;
+    ASSERT_TRUE(first.Bind(name));
+    const int leftFd = dup(first.Fd());  // the socket file stays as a killed process leaves it
+    MessagePort second;
+    EXPECT_TRUE(second.Bind(name));
+    close(leftFd);
+}
+
+TEST(MessagePort, ReceiveTimesOutWhenNothingCame)
+{
+    MessagePort port;
+    ASSERT_TRUE(port.Bind(UniqueName("quiet")));
+    EXPECT_FALSE(port.Receive(0));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/PlatformTestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Process.h"
+#include "platform/RuntimeFolder.h"
+
+namespace platform::test {
+namespace {
+
+struct ScratchEnvironment {
+    std::string folder;
+    ScratchEnvironment()
+    {
+        std::string templ = "/tmp/brevantor-platform-test-XXXXXX";
+        if (mkdtemp(templ.data()))
+            folder = templ;
+        setenv("BREVANTOR_RUNTIME_DIR", (folder + "/run").c_str(), 1);
+        setenv("BREVANTOR_USER_REG", (folder + "/user.reg").c_str(), 1);
+        setenv("BREVANTOR_MACHINE_REG", (folder + "/machine.reg").c_str(), 1);
+        setenv("BREVANTOR_TEMP_DIR", (folder + "/temp").c_str(), 1);
+    }
+    ~ScratchEnvironment()
+    {
+        if (!folder.empty() && ClearFolderNoFollow(folder))
+            rmdir(folder.c_str());
+    }
+};
+
+// Set up before main, so that the runtime folder is fixed before any test asks for it.
+ScratchEnvironment g_scratch;
+
+}  // namespace
+
+const std::string& ScratchFolder()
+{
+    return g_scratch.folder;
+}
+
+std::string UniqueName(const std::string& tag)
+{
+    static std::atomic<int> counter{0};
+    return tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+std::string PeerProgram()
+{
+    return ExecutableFolder() + "/platform_peer";
+}
+
+std::string BvregProgram()
+{
+    const char* bin = std::getenv("BREVANTOR_BIN");
+    return std::string(bin ? bin : ExecutableFolder() + "/../bin") + "/bvreg";
+}
+
+CapturedRun RunCapturing(const std::vector<std::string>& args)
+{
+    CapturedRun run;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return run;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, -1) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents)
+                continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? run.out : run.err).append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+}  // namespace platform::test

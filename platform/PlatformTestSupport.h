@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the platform tests: every test process gets its own runtime folder and settings
+// store (set up before any test runs, so that tests run in parallel), unique object names, and
+// the paths of the peer process and of bvreg.
+#include <string>
+#include <vector>
+
+namespace platform::test {
+
+// The temporary folder of this test process (runtime folder, stores and scratch files below it).
+const std::string& ScratchFolder();
+// A design name unique to this process and call: "<tag>-<pid>-<n>".
+std::string UniqueName(const std::string& tag);
+std::string PeerProgram();
+std::string BvregProgram();
+
+struct CapturedRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs a program (argument array, no shell) and captures its standard output and error.
+CapturedRun RunCapturing(const std::vector<std::string>& args);
+
+}  // namespace platform::test

@@ -1,0 +1,210 @@
+#include "platform/RegistryStore.h"
+
+#include <csignal>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/PlatformTestSupport.h"
+#include "platform/Process.h"
+#include "platform/Timer.h"
+
+namespace platform {
+namespace {
+
+using test::PeerProgram;
+
+const std::string KEY = "Software\\Kelmarin\\Brevantor\\CurrentVersion";
+
+class RegistryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unlink(RegistryStore::HivePath(RegHive::CurrentUser).c_str());
+        unlink(RegistryStore::HivePath(RegHive::LocalMachine).c_str());
+        RegistryStore::AllowMachineWrites(false);
+        ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, KEY), RegResult::Ok);
+    }
+    static RegResult Read(const std::string& name, RegValue& v)
+    {
+        return RegistryStore::ReadValue(RegHive::CurrentUser, KEY, name, v);
+    }
+};
+
+TEST_F(RegistryStoreTest, EachTypeReadsBackAsWritten)
+{
+    const struct {
+        const char* name;
+        RegValue value;
+    } rows[] = {
+        {"InstallDir", RegValue::FromString("/opt/brevantor")},
+        {"Empty", RegValue::FromString("")},
+        {"Odd text", RegValue::FromString("a%b c\n\xE9\xFF" "end")},
+        {"DocPath", RegValue::FromString("%HOME%/Brevantor", RegType::ExpandString)},
+        {"StartOptions", RegValue::FromDword(0x101)},
+        {"MaxDword", RegValue::FromDword(0xFFFFFFFFu)},
+        {"MainIntrfPos", RegValue::FromBinary({0, 1, 0x7F, 0x80, 0xFF})},
+        {"NoBytes", RegValue::FromBinary({})},
+    };
+    for (const auto& row : rows)
+        ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, row.name, row.value), RegResult::Ok);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RegValue got;
+        ASSERT_EQ(Read(row.name, got), RegResult::Ok);
+        EXPECT_EQ(got.type, row.value.type);
+        EXPECT_EQ(got.data, row.value.data);
+    }
+    EXPECT_EQ(RegistryStore::ListValues(RegHive::CurrentUser, KEY).size(), std::size(rows));
+}
+
+TEST_F(RegistryStoreTest, KeysAndValueNamesCompareWithoutCase)
+{
+    ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "GlobalScreenSize", RegValue::FromDword(2)),
+              RegResult::Ok);
+    ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, "SOFTWARE\\kelmarin\\BREVANTOR\\currentversion",
+                                        "globalscreensize", RegValue::FromDword(3)),
+              RegResult::Ok);
+    RegValue v;
+    ASSERT_EQ(Read("GLOBALSCREENSIZE", v), RegResult::Ok);
+    EXPECT_EQ(v.AsDword(), 3u);
+    EXPECT_EQ(RegistryStore::ListValues(RegHive::CurrentUser, KEY),
+              std::vector<std::string>{"GlobalScreenSize"});  // the first spelling stays
+}
+
+TEST_F(RegistryStoreTest, AWriteToAMissingKeyFailsAndCreatesNothing)
+{
+    const std::string missing = "Software\\Kelmarin\\Other";
+    EXPECT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, missing, "X", RegValue::FromDword(1)), RegResult::NoKey);
+    EXPECT_FALSE(RegistryStore::KeyExists(RegHive::CurrentUser, missing));
+    RegValue v;
+    EXPECT_EQ(RegistryStore::ReadValue(RegHive::CurrentUser, missing, "X", v), RegResult::NoKey);
+    EXPECT_EQ(Read("X", v), RegResult::NoValue);
+}
+
+TEST_F(RegistryStoreTest, CreatingAKeyCreatesItsParents)
+{
+    EXPECT_TRUE(RegistryStore::KeyExists(RegHive::CurrentUser, "Software\\Kelmarin"));
+    EXPECT_TRUE(RegistryStore::KeyExists(RegHive::CurrentUser, "Software"));
+    EXPECT_TRUE(RegistryStore::KeyExists(RegHive::CurrentUser, KEY + "\\"));
+}
+
+TEST_F(RegistryStoreTest, DeletingAKeyTakesItsSubkeysButNotItsNeighbours)
+{
+    ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, KEY + "\\Sub\\Deeper"), RegResult::Ok);
+    ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, KEY + "X"), RegResult::Ok);
+    ASSERT_EQ(RegistryStore::DeleteKey(RegHive::CurrentUser, KEY), RegResult::Ok);
+    EXPECT_FALSE(RegistryStore::KeyExists(RegHive::CurrentUser, KEY));
+    EXPECT_FALSE(RegistryStore::KeyExists(RegHive::CurrentUser, KEY + "\\Sub\\Deeper"));
+    EXPECT_TRUE(RegistryStore::KeyExists(RegHive::CurrentUser, KEY + "X"));
+    EXPECT_EQ(RegistryStore::DeleteKey(RegHive::CurrentUser, KEY), RegResult::NoKey);
+}
+
+TEST_F(RegistryStoreTest, DeletingAValueLeavesTheOthers)
+{
+    RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "A", RegValue::FromDword(1));
+    RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "B", RegValue::FromDword(2));
+    EXPECT_EQ(RegistryStore::DeleteValue(RegHive::CurrentUser, KEY, "a"), RegResult::Ok);
+    EXPECT_EQ(RegistryStore::DeleteValue(RegHive::CurrentUser, KEY, "a"), RegResult::NoValue);
+    EXPECT_EQ(RegistryStore::ListValues(RegHive::CurrentUser, KEY), std::vector<std::string>{"B"});
+}
+
+TEST_F(RegistryStoreTest, MachineWritesAreRefusedUnlessAllowed)
+{
+    EXPECT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, KEY), RegResult::AccessDenied);
+    RegistryStore::AllowMachineWrites(true);
+    EXPECT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, KEY), RegResult::Ok);
+    EXPECT_EQ(RegistryStore::WriteValue(RegHive::LocalMachine, KEY, "Path", RegValue::FromString("/opt")),
+              RegResult::Ok);
+    RegistryStore::AllowMachineWrites(false);
+    RegValue v;
+    EXPECT_EQ(RegistryStore::ReadValue(RegHive::LocalMachine, KEY, "Path", v), RegResult::Ok);
+    EXPECT_EQ(v.AsString(), "/opt");
+}
+
+TEST_F(RegistryStoreTest, HivesWithoutAFileHaveNoKeys)
+{
+    for (RegHive hive : {RegHive::ClassesRoot, RegHive::Users, RegHive::CurrentConfig}) {
+        EXPECT_FALSE(RegistryStore::KeyExists(hive, ""));
+        EXPECT_EQ(RegistryStore::CreateKey(hive, KEY), RegResult::NoKey);
+    }
+}
+
+TEST_F(RegistryStoreTest, ADamagedStoreIsReportedAndLeftAsItIs)
+{
+    ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "A", RegValue::FromDword(1)), RegResult::Ok);
+    const std::string path = RegistryStore::HivePath(RegHive::CurrentUser);
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(ReadWholeFile(path, good));
+    const struct {
+        const char* name;
+        std::string text;
+    } damages[] = {
+        {"cut short", std::string(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+        {"one byte changed", [&] {
+             std::string t(good.begin(), good.end());
+             t[t.find("dword 1")+6] = '2';
+             return t;
+         }()},
+        {"foreign file", "[HKEY_CURRENT_USER]\n"},
+        {"binary noise", std::string("\x00\xFF\x13\n", 4)},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(WriteFileAtomically(path, d.text.data(), d.text.size()));
+        RegValue v;
+        EXPECT_EQ(Read("A", v), RegResult::IoError);
+        EXPECT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "A", RegValue::FromDword(5)),
+                  RegResult::IoError);
+        std::vector<uint8_t> after;
+        ASSERT_TRUE(ReadWholeFile(path, after));
+        EXPECT_EQ(std::string(after.begin(), after.end()), d.text) << "a damaged store was overwritten";
+    }
+}
+
+TEST_F(RegistryStoreTest, ADwordValueMustHoldFourBytes)
+{
+    RegValue bad;
+    bad.type = RegType::Dword;
+    bad.data = {1, 2};
+    EXPECT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "Bad", bad), RegResult::IoError);
+}
+
+TEST_F(RegistryStoreTest, WritersKilledWithSigkillNeverLeaveADamagedStore)
+{
+    // Bounded: a few dozen kills at varying points of a write, well under two seconds.
+    const uint64_t start = MonotonicMicros();
+    int kills = 0;
+    for (int round = 0; round < 60 && MonotonicMicros() - start < 1'500'000; ++round) {
+        ChildProcess writers[2];
+        for (ChildProcess& w : writers)
+            ASSERT_TRUE(w.Spawn({PeerProgram(), "reg-writer"}));
+        SleepMicros(static_cast<uint64_t>(2000 + (round * 1777) % 15000));
+        for (ChildProcess& w : writers) {
+            w.Kill(SIGKILL);
+            ASSERT_TRUE(w.Wait(10000));
+            ASSERT_EQ(w.ExitCode(), 128 + SIGKILL) << "a writer failed on its own";
+            ++kills;
+        }
+        RegValue v;
+        RegResult r = Read("Counter", v);
+        ASSERT_TRUE(r == RegResult::Ok || r == RegResult::NoValue) << "store damaged after round " << round;
+        ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "Probe", RegValue::FromDword(round)),
+                  RegResult::Ok);
+    }
+    EXPECT_GE(kills, 10);
+    // The temporary files of killed writers are cleared by the next write.
+    const std::string store = RegistryStore::HivePath(RegHive::CurrentUser);
+    const std::string folder = store.substr(0, store.rfind('/'));
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_TRUE(dir);
+    int temporaries = 0;
+    while (dirent* e = readdir(dir))
+        temporaries += std::string(e->d_name).find(".tmp-") != std::string::npos;
+    closedir(dir);
+    EXPECT_EQ(temporaries, 0);
+}
+
+}  // namespace
+}  // namespace platform

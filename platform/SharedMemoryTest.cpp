@@ -1,0 +1,76 @@
+#include "platform/SharedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/NamedEvent.h"
+#include "platform/PlatformPeerPattern.h"
+#include "platform/PlatformTestSupport.h"
+#include "platform/Process.h"
+
+namespace platform {
+namespace {
+
+using test::PeerProgram;
+using test::UniqueName;
+
+TEST(SharedMemory, TwoProcessesShareOneNamedBlockOf4096Bytes)
+{
+    const std::string name = UniqueName("block");
+    SharedMemory block;
+    NamedEvent done;
+    ASSERT_TRUE(block.Create(name, PEER_BLOCK_SIZE));
+    ASSERT_TRUE(done.Create(name + ".done"));
+    auto* bytes = block.As<uint8_t>();
+    for (std::size_t i = 0; i < PEER_BLOCK_SIZE; ++i)
+        bytes[i] = TestPattern(i);
+
+    ChildProcess peer;
+    ASSERT_TRUE(peer.Spawn({PeerProgram(), "block", name}));
+    ASSERT_TRUE(peer.Wait(10000));
+    ASSERT_EQ(peer.ExitCode(), 0) << "3 open failed, 4 our pattern not seen, 5 event failed";
+    EXPECT_TRUE(done.Wait(0));
+    for (std::size_t i = 0; i < PEER_BLOCK_SIZE; ++i)
+        ASSERT_EQ(bytes[i], PeerPattern(i)) << "byte " << i;
+}
+
+TEST(SharedMemory, ANewBlockIsZeroFilledEvenOverAStaleOne)
+{
+    const std::string name = UniqueName("stale");
+    SharedMemory first;
+    ASSERT_TRUE(first.Create(name, 4096));
+    first.As<uint8_t>()[100] = 0xAB;
+    SharedMemory second;  // as a restarted console would, while the old name still exists
+    ASSERT_TRUE(second.Create(name, 4096));
+    EXPECT_EQ(second.As<uint8_t>()[100], 0);
+}
+
+TEST(SharedMemory, OpenFailsWithoutABlockOrWhenTheBlockIsTooSmall)
+{
+    const std::string name = UniqueName("small");
+    SharedMemory opener;
+    EXPECT_FALSE(opener.Open(name, 4096));
+    SharedMemory creator;
+    ASSERT_TRUE(creator.Create(name, 1024));
+    EXPECT_FALSE(opener.Open(name, 4096));
+    EXPECT_TRUE(opener.Open(name, 1024));
+}
+
+TEST(SharedMemory, TheCreatorRemovesTheNameWhenItCloses)
+{
+    const std::string name = UniqueName("owner");
+    SharedMemory creator;
+    ASSERT_TRUE(creator.Create(name, 64));
+    EXPECT_TRUE(SharedMemory::Exists(name));
+    creator.Close();
+    EXPECT_FALSE(SharedMemory::Exists(name));
+}
+
+TEST(SharedMemory, NamesWithASlashAreRefused)
+{
+    SharedMemory block;
+    EXPECT_FALSE(block.Create("../escape", 64));
+    EXPECT_FALSE(block.Create("", 64));
+}
+
+}  // namespace
+}  // namespace platform

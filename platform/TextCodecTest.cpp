@@ -1,0 +1,68 @@
+#include "platform/TextCodec.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+struct CodecCase {
+    const char* name;
+    std::string cp1252;
+    std::string utf8;
+};
+
+const CodecCase CODEC_CASES[] = {
+    {"plain ASCII", "Cue 12.5", "Cue 12.5"},
+    {"French accents", "R\xE9tablir la liaison ?", "R\xC3\xA9tablir la liaison ?"},
+    {"euro sign at 0x80", "\x80", "\xE2\x82\xAC"},
+    {"typographic quotes 0x93 0x94", "\x93" "a" "\x94", "\xE2\x80\x9C" "a" "\xE2\x80\x9D"},
+    {"OE ligature and Y diaeresis", "\x8C\x9F", "\xC5\x92\xC5\xB8"},
+    {"unassigned 0x81 kept as a C1 control", "\x81", "\xC2\x81"},
+    {"non-breaking space and y diaeresis", "\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+};
+
+TEST(TextCodec, ConvertsEachCaseBothWays)
+{
+    for (const CodecCase& c : CODEC_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Cp1252ToUtf8(c.cp1252), c.utf8);
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252);
+    }
+}
+
+TEST(TextCodec, EveryByteSurvivesARoundTrip)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(TextCodec, CharactersWithoutAWindows1252FormBecomeQuestionMarks)
+{
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x98\x83 \xF0\x9F\x8E\xAD"), "? ?");  // snowman, theatre masks
+    EXPECT_EQ(Utf8ToCp1252("a\xFF" "b\xC3"), "a?b?");                  // broken and cut sequences
+    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");                           // overlong slash
+}
+
+TEST(CopyToField, TruncatesAndAlwaysTerminates)
+{
+    char field[8];
+    std::memset(field, 'X', sizeof field);
+    CopyToField(field, sizeof field, "Blackout scene");
+    EXPECT_EQ(std::string(field), "Blackou");
+    CopyToField(field, sizeof field, "Go");
+    EXPECT_EQ(std::string(field, 8), std::string("Go\0\0\0\0\0\0", 8));
+}
+
+TEST(FieldText, StopsAtTheFirstNulOrAtTheEndOfAnUnterminatedField)
+{
+    const char terminated[6] = {'F', 'a', 'd', 'e', 0, 'x'};
+    const char unterminated[4] = {'W', 'a', 'i', 't'};
+    EXPECT_EQ(FieldText(terminated, sizeof terminated), "Fade");
+    EXPECT_EQ(FieldText(unterminated, sizeof unterminated), "Wait");
+}
+
+}  // namespace
+}  // namespace platform
