@@ -1,0 +1,201 @@
+// bvreg: reads and writes the console's settings store for installers, the uninstaller and tests.
+//
+//   bvreg read       KEY NAME             print the value (text, decimal dword, or hex bytes)
+//   bvreg type       KEY NAME             print its type: sz, expand_sz, dword or binary
+//   bvreg write      KEY NAME TYPE DATA   set a value, creating the key when missing
+//   bvreg delete     KEY NAME             remove a value
+//   bvreg create-key KEY
+//   bvreg delete-key KEY                  remove a key and everything below it
+//   bvreg list       KEY                  one line per value: NAME TYPE
+//
+// KEY begins with its hive: HKEY_CURRENT_USER (HKCU) or HKEY_LOCAL_MACHINE (HKLM), then a
+// backslash and the key path. Texts on the command line and on output are UTF-8; the store keeps
+// them in Windows-1252. DATA of a dword is decimal or 0x-prefixed hex; of a binary, hex pairs.
+//
+// Exit codes: 0 done, 1 no such key or value, 2 bad command line, 3 access denied,
+// 4 the store cannot be read or written (a damaged store is also reported on stderr).
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/RegistryStore.h"
+#include "platform/TextCodec.h"
+
+using namespace platform;
+
+namespace {
+
+enum ExitCode { EXIT_DONE = 0, EXIT_NOT_FOUND = 1, EXIT_USAGE = 2, EXIT_DENIED = 3, EXIT_STORE_ERROR = 4 };
+
+int Usage(const char* why)
+{
+    std::fprintf(stderr,
+                 "bvreg: %s\n"
+                 "usage: bvreg read|type|delete KEY NAME\n"
+                 "       bvreg write KEY NAME sz|expand_sz|dword|binary DATA\n"
+                 "       bvreg create-key|delete-key|list KEY\n"
+                 "KEY: HKEY_CURRENT_USER\\path or HKEY_LOCAL_MACHINE\\path (HKCU, HKLM)\n",
+                 why);
+    return EXIT_USAGE;
+}
+
+bool SplitKey(const std::string& full, RegHive& hive, std::string& key)
+{
+    const std::size_t slash = full.find('\\');
+    const std::string root = full.substr(0, slash);
+    key = slash == std::string::npos ? std::string() : Utf8ToCp1252(full.substr(slash + 1));
+    if (strcasecmp(root.c_str(), "HKEY_CURRENT_USER") == 0 || strcasecmp(root.c_str(), "HKCU") == 0)
+        hive = RegHive::CurrentUser;
+    else if (strcasecmp(root.c_str(), "HKEY_LOCAL_MACHINE") == 0 || strcasecmp(root.c_str(), "HKLM") == 0)
+        hive = RegHive::LocalMachine;
+    else
+        return false;
+    return true;
+}
+
+const char* TypeName(RegType t)
+{
+    switch (t) {
+    case RegType::String: return "sz";
+    case RegType::ExpandString: return "expand_sz";
+    case RegType::Dword: return "dword";
+    case RegType::Binary: return "binary";
+    }
+    return "?";
+}
+
+bool ParseDword(const std::string& text, uint32_t& out)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text.c_str(), &end, text.rfind("0x", 0) == 0 ? 16 : 10);
+    if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull)
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseHex(const std::string& text, std::vector<uint8_t>& out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        char pair[3] = {text[i], text[i + 1], 0};
+        char* end = nullptr;
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
+            return false;
+        out.push_back(static_cast<uint8_t>(std::strtoul(pair, &end, 16)));
+    }
+    return true;
+}
+
+bool ParseValue(const std::string& type, const std::string& data, RegValue& out)
+{
+    if (type == "sz" || type == "expand_sz") {
+        out = RegValue::FromString(Utf8ToCp1252(data), type == "sz" ? RegType::String : RegType::ExpandString);
+        return true;
+    }
+    if (type == "dword") {
+        uint32_t v = 0;
+        if (!ParseDword(data, v))
+            return false;
+        out = RegValue::FromDword(v);
+        return true;
+    }
+    if (type == "binary") {
+        std::vector<uint8_t> bytes;
+        if (!ParseHex(data, bytes))
+            return false;
+        out = RegValue::FromBinary(std::move(bytes));
+        return true;
+    }
+    return false;
+}
+
+std::string FormatValue(const RegValue& v)
+{
+    switch (v.type) {
+    case RegType::String:
+    case RegType::ExpandString: return Cp1252ToUtf8(v.AsString());
+    case RegType::Dword: return std::to_string(v.AsDword());
+    case RegType::Binary: {
+        std::string out;
+        char hex[3];
+        for (uint8_t b : v.data) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            out += hex;
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+int ExitFor(RegResult r, const std::string& what)
+{
+    switch (r) {
+    case RegResult::Ok: return EXIT_DONE;
+    case RegResult::NoKey: std::fprintf(stderr, "bvreg: no such key: %s\n", what.c_str()); return EXIT_NOT_FOUND;
+    case RegResult::NoValue: std::fprintf(stderr, "bvreg: no such value: %s\n", what.c_str()); return EXIT_NOT_FOUND;
+    case RegResult::AccessDenied: std::fprintf(stderr, "bvreg: access denied: %s\n", what.c_str()); return EXIT_DENIED;
+    case RegResult::IoError: std::fprintf(stderr, "bvreg: the store cannot be used: %s\n", what.c_str()); return EXIT_STORE_ERROR;
+    }
+    return EXIT_STORE_ERROR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage("missing command or key");
+    const std::string command = argv[1];
+    const std::string fullKey = argv[2];
+    RegHive hive;
+    std::string key;
+    if (!SplitKey(fullKey, hive, key))
+        return Usage("the key must begin with HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE");
+    // This tool is the installer's and uninstaller's way into the machine part.
+    RegistryStore::AllowMachineWrites(true);
+    const std::string name = argc > 3 ? Utf8ToCp1252(argv[3]) : std::string();
+    const std::string what = fullKey + (argc > 3 ? std::string(" ") + argv[3] : std::string());
+
+    if ((command == "read" || command == "type") && argc == 4) {
+        RegValue v;
+        if (RegResult r = RegistryStore::ReadValue(hive, key, name, v); r != RegResult::Ok)
+            return ExitFor(r, what);
+        std::printf("%s\n", command == "read" ? FormatValue(v).c_str() : TypeName(v.type));
+        return EXIT_DONE;
+    }
+    if (command == "write" && argc == 6) {
+        RegValue v;
+        if (!ParseValue(argv[4], argv[5], v))
+            return Usage("the type must be sz, expand_sz, dword (decimal or 0x hex) or binary (hex pairs)");
+        if (RegResult r = RegistryStore::CreateKey(hive, key); r != RegResult::Ok)
+            return ExitFor(r, fullKey);
+        return ExitFor(RegistryStore::WriteValue(hive, key, name, v), what);
+    }
+    if (command == "delete" && argc == 4)
+        return ExitFor(RegistryStore::DeleteValue(hive, key, name), what);
+    if (command == "create-key" && argc == 3)
+        return ExitFor(RegistryStore::CreateKey(hive, key), what);
+    if (command == "delete-key" && argc == 3)
+        return ExitFor(RegistryStore::DeleteKey(hive, key), what);
+    if (command == "list" && argc == 3) {
+        if (!RegistryStore::KeyExists(hive, key))
+            return ExitFor(RegResult::NoKey, what);
+        for (const std::string& n : RegistryStore::ListValues(hive, key)) {
+            RegValue v;
+            if (RegistryStore::ReadValue(hive, key, n, v) == RegResult::Ok)
+                std::printf("%s %s\n", Cp1252ToUtf8(n).c_str(), TypeName(v.type));
+        }
+        return EXIT_DONE;
+    }
+    return Usage("unknown command or wrong number of arguments");
+}
