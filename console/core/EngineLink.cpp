@@ -1,0 +1,366 @@
+#include "console/core/EngineLink.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "engines/common/EngineFrame.h"
+#include "engines/common/EngineObjectName.h"
+#include "platform/InstanceLock.h"
+#include "platform/MessagePort.h"
+#include "platform/NamedEvent.h"
+#include "platform/Process.h"
+#include "platform/PumpedWait.h"
+#include "platform/SharedMemory.h"
+#include "platform/Timer.h"
+
+int32_t CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
+DmxInitRecord CurrentDmxInit{};
+DmxDevDetectRecord CurrentDmxDetect{};
+
+namespace {
+
+struct EngineLinkState {
+    std::string programPath;
+    platform::ChildProcess engine;
+    platform::SharedMemory map;
+    platform::NamedEvent events[ENGINE_EVENT_COUNT];
+    bool running = false;
+    // A command is written and waits for its reply; a second one (from a handler that ran during
+    // the pumped wait) would overwrite it and could take its reply, so it is refused.
+    bool commandInFlight = false;
+    uint32_t lastSequence = 0;
+    int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
+    int lastExitCode = -1;
+};
+
+EngineLinkState& Link()
+{
+    static EngineLinkState state;
+    return state;
+}
+
+void LogLink(const std::string& text)
+{
+    std::fprintf(stderr, "engine link: %s\n", text.c_str());
+}
+
+template <class T> void StoreShared(T& field, T value, std::memory_order order = std::memory_order_relaxed)
+{
+    std::atomic_ref<T>(field).store(value, order);
+}
+template <class T> T LoadShared(T& field, std::memory_order order = std::memory_order_relaxed)
+{
+    return std::atomic_ref<T>(field).load(order);
+}
+
+bool EngineInstanceHeld()
+{
+    return platform::InstanceLock::IsHeld(EngineObjectName(ENGINE_INSTANCE_NAME));
+}
+
+bool WaitInstanceFree(int timeoutMs)
+{
+    return platform::WaitPumping(timeoutMs, [] { return !EngineInstanceHeld(); }, 5);
+}
+
+// An engine that ended without tidying (killed, crashed, critical quit) leaves its terminate
+// event and message port; with no engine holding the instance they belong to nobody.
+void RemoveEngineLeftovers()
+{
+    if (EngineInstanceHeld())
+        return;
+    platform::NamedEvent::Remove(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME));
+    platform::MessagePort port;
+    if (port.Bind(EngineObjectName(ENGINE_PORT_NAME)))  // takes the stale socket's place...
+        port.Close();                                   // ...and removes it
+}
+
+void RemoveLinkObjects(EngineLinkState& link)
+{
+    for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
+        link.events[i].Close();
+        platform::NamedEvent::Remove(EngineObjectName(ENGINE_EVENT_NAMES[i]));
+    }
+    link.map.Close();  // the creator's close removes the name
+}
+
+// A stale engine (from a console that died, or started by hand) holds the instance lock with its
+// pid in the lock file: ask it to go through its terminate event, then stop it through that pid,
+// and only when the pid really is one of the six engine programs of this user.
+bool StopStaleEngine()
+{
+    const std::string instance = EngineObjectName(ENGINE_INSTANCE_NAME);
+    const pid_t pid = platform::InstanceLock::HolderPid(instance);
+    if (pid == 0 && !EngineInstanceHeld())
+        return true;
+    LogLink("a stale engine runs (pid " + std::to_string(pid) + "): asking it to end");
+    platform::NamedEvent terminate;
+    if (terminate.Open(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME)))
+        terminate.Set();
+    if (WaitInstanceFree(ENGINE_EXIT_TIMEOUT_MS))
+        return true;
+    bool signalled = false;
+    for (const char* name : ENGINE_PROGRAM_NAMES)
+        signalled = platform::StopProcessByPid(pid, name, SIGKILL) || signalled;
+    if (!signalled) {
+        LogLink("the instance holder " + std::to_string(pid) + " is no engine of ours; not stopped");
+        return false;
+    }
+    return WaitInstanceFree(ENGINE_EXIT_TIMEOUT_MS);
+}
+
+bool CreateLinkObjects(EngineLinkState& link)
+{
+    if (!link.map.Create(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAP_SIZE)) {
+        LogLink("cannot create the engine shared block");
+        return false;
+    }
+    std::memset(link.map.Data(), 0, ENGINE_MAPPED_SIZE);
+    for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
+        if (!link.events[i].Create(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
+            LogLink(std::string("cannot create the event ") + ENGINE_EVENT_NAMES[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void WriteInitParameters(EngineSharedBlock& block, int screenSizeClass)
+{
+    const int32_t* row = EnginePriorityTable[ENGINE_PRIORITY_LEVEL];
+    StoreShared(block.parameter, row[0]);
+    StoreShared(block.mainThreadPriority, row[1]);
+    StoreShared(block.outputThreadPriority, row[2]);
+    StoreShared(block.screenSizeClass, static_cast<int32_t>(screenSizeClass));
+}
+
+uint32_t WriteCommand(EngineLinkState& link, int command)
+{
+    EngineSharedBlock& block = *link.map.As<EngineSharedBlock>();
+    if (++link.lastSequence == 0)
+        link.lastSequence = 1;
+    StoreShared(block.command, static_cast<int32_t>(command));
+    StoreShared(block.commandSequence, link.lastSequence, std::memory_order_release);
+    link.events[ENGINE_EVENT_COMMAND].Set();
+    return link.lastSequence;
+}
+
+}  // namespace
+
+void SetEngineProgramPath(const std::string& path)
+{
+    Link().programPath = path;
+}
+
+const std::string& EngineProgramPath()
+{
+    return Link().programPath;
+}
+
+std::string EngineProgramFileName(const char* nameFromSettings)
+{
+    std::string name = nameFromSettings ? nameFromSettings : "";
+    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0)
+        name.resize(name.size() - 4);
+    for (const char* known : ENGINE_PROGRAM_NAMES)
+        if (strcasecmp(name.c_str(), known) == 0)
+            return known;
+    return {};
+}
+
+bool EngineRunning()
+{
+    return Link().running;
+}
+
+int StartEngine(int screenSizeClass)
+{
+    EngineLinkState& link = Link();
+    if (link.map.IsOpen() || link.engine.Pid() > 0) {
+        KillEngine();
+        link.running = false;
+    }
+    if (!StopStaleEngine())
+        return 0;
+    RemoveEngineLeftovers();
+    link.running = false;
+    link.lastExitCode = -1;
+
+    if (!CreateLinkObjects(link)) {
+        KillEngine();
+        return 0;
+    }
+    if (link.programPath.empty() || !link.engine.Spawn({link.programPath})) {
+        LogLink("cannot start the engine program '" + link.programPath + "'");
+        KillEngine();
+        return 0;
+    }
+    if (!link.engine.IsRunning()) {
+        LogLink("the engine program ended at once");
+        KillEngine();
+        return 0;
+    }
+    EngineSharedBlock& block = *link.map.As<EngineSharedBlock>();
+    WriteInitParameters(block, screenSizeClass);
+    if (SendEngineCommand(ENGINE_CMD_INIT) != 0)
+        link.running = true;
+    WriteInitParameters(block, screenSizeClass);
+    return SendEngineCommand(ENGINE_CMD_INIT) != 0 ? 1 : 0;
+}
+
+int OpenEngineDevice()
+{
+    EngineSharedBlock* block = EngineBlock();
+    if (!block)
+        return 0;
+    std::memcpy(&block->dmxInit, &CurrentDmxInit, sizeof CurrentDmxInit);
+    std::memcpy(&block->dmxDetect, &CurrentDmxDetect, sizeof CurrentDmxDetect);
+    return SendEngineCommand(ENGINE_CMD_OPEN) != 0 ? 1 : 0;
+}
+
+EngineCommandReply SendEngineCommandForReply(int command)
+{
+    EngineLinkState& link = Link();
+    if (!link.map.IsOpen())
+        return {};
+    if (link.commandInFlight) {
+        LogLink("command " + std::to_string(command) + " refused: another command waits for its reply");
+        return {};
+    }
+    link.commandInFlight = true;
+    EngineSharedBlock& block = *link.map.As<EngineSharedBlock>();
+    platform::NamedEvent& reply = link.events[ENGINE_EVENT_OPREPLY];
+    reply.Reset();  // a late reply to a command that timed out must not count for this one
+    const uint32_t sequence = WriteCommand(link, command);
+
+    EngineCommandReply outcome;
+    const uint64_t deadline = platform::MonotonicMicros() + static_cast<uint64_t>(link.replyTimeoutMs) * 1000;
+    for (;;) {
+        const uint64_t now = platform::MonotonicMicros();
+        if (now >= deadline)
+            break;
+        const int leftMs = static_cast<int>((deadline - now + 999) / 1000);
+        if (!platform::WaitFdPumping(reply.ReadFd(), leftMs))
+            continue;
+        if (reply.TryConsume() && LoadShared(block.replySequence, std::memory_order_acquire) == sequence) {
+            outcome.answered = true;
+            outcome.result = LoadShared(block.result);
+            break;
+        }
+    }
+    if (!outcome.answered)
+        LogLink("no reply to command " + std::to_string(command) + " within " + std::to_string(link.replyTimeoutMs) + " ms");
+    link.commandInFlight = false;
+    return outcome;
+}
+
+int SendEngineCommand(int command)
+{
+    const EngineCommandReply reply = SendEngineCommandForReply(command);
+    return reply.answered ? reply.result : 0;
+}
+
+bool PostEngineCommand(int command)
+{
+    EngineLinkState& link = Link();
+    if (!link.map.IsOpen() || link.commandInFlight)
+        return false;
+    WriteCommand(link, command);
+    return true;
+}
+
+void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT])
+{
+    EngineLinkState& link = Link();
+    if (!link.map.IsOpen())
+        return;
+    std::memcpy(link.map.As<EngineSharedBlock>()->levels, levels, ENGINE_CHANNEL_COUNT);
+    link.events[ENGINE_EVENT_SENDDMX].Set();
+}
+
+int StopEngine()
+{
+    EngineLinkState& link = Link();
+    if (!link.running || !link.map.IsOpen())
+        return 1;
+    if (link.commandInFlight) {
+        KillEngine();
+        link.running = false;
+        return 0;
+    }
+    WriteCommand(link, ENGINE_CMD_QUIT);
+    // Bounded: an engine that does not end is stopped by force.
+    if (!link.engine.Wait(ENGINE_EXIT_TIMEOUT_MS)) {
+        LogLink("the engine did not end after QUIT: stopping it");
+        KillEngine();
+        link.running = false;
+        return 0;
+    }
+    link.lastExitCode = link.engine.ExitCode();
+    link.engine = platform::ChildProcess();
+    RemoveLinkObjects(link);
+    RemoveEngineLeftovers();
+    link.running = false;
+    return 1;
+}
+
+int KillEngine()
+{
+    EngineLinkState& link = Link();
+    if (link.engine.Pid() > 0) {
+        if (link.engine.IsRunning())
+            link.engine.Kill(SIGKILL);
+        link.engine.Wait(ENGINE_EXIT_TIMEOUT_MS);
+        link.lastExitCode = link.engine.ExitCode();
+        link.engine = platform::ChildProcess();
+    }
+    RemoveLinkObjects(link);
+    RemoveEngineLeftovers();
+    link.commandInFlight = false;
+    return 0;
+}
+
+void SleepPumpingMessages(int, int milliseconds)
+{
+    if (milliseconds > 0)
+        platform::WaitPumping(milliseconds);
+}
+
+EngineSharedBlock* EngineBlock()
+{
+    EngineLinkState& link = Link();
+    return link.map.IsOpen() ? link.map.As<EngineSharedBlock>() : nullptr;
+}
+
+pid_t EnginePid()
+{
+    EngineLinkState& link = Link();
+    return link.engine.Pid() > 0 ? link.engine.Pid() : -1;
+}
+
+int EngineExitCode()
+{
+    EngineLinkState& link = Link();
+    if (link.engine.Pid() > 0 && !link.engine.IsRunning())
+        return link.engine.ExitCode();
+    return link.lastExitCode;
+}
+
+bool WaitEngineExit(int timeoutMs)
+{
+    EngineLinkState& link = Link();
+    if (link.engine.Pid() <= 0)
+        return true;
+    if (!link.engine.Wait(timeoutMs))
+        return false;
+    link.lastExitCode = link.engine.ExitCode();
+    return true;
+}
+
+void SetEngineReplyTimeoutMs(int milliseconds)
+{
+    Link().replyTimeoutMs = milliseconds > 0 ? milliseconds : ENGINE_REPLY_TIMEOUT_MS;
+}

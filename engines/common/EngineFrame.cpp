@@ -1,0 +1,403 @@
+#include "engines/common/EngineFrame.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engines/common/EngineInfoText.h"
+#include "engines/common/EngineObjectName.h"
+#include "engines/common/EnginePriority.h"
+#include "engines/common/Relaybase.h"
+#include "platform/InstanceLock.h"
+#include "platform/LocalEvent.h"
+#include "platform/MessagePort.h"
+#include "platform/NamedEvent.h"
+#include "platform/SharedMemory.h"
+#include "platform/Timer.h"
+
+namespace {
+
+template <class T> T LoadShared(T& field, std::memory_order order = std::memory_order_relaxed)
+{
+    return std::atomic_ref<T>(field).load(order);
+}
+template <class T> void StoreShared(T& field, T value, std::memory_order order = std::memory_order_relaxed)
+{
+    std::atomic_ref<T>(field).store(value, order);
+}
+
+// The engine common library, loaded at start so that the engine itself links no toolkit.
+struct RelaybaseLibrary {
+    void* handle = nullptr;
+    RlybInitializeFn initialize = nullptr;
+    RlybReleaseFn release = nullptr;
+    RlybInfoDialogBoxFn infoDialogBox = nullptr;
+    RlybWarnDialogBoxFn warnDialogBox = nullptr;
+
+    bool Load(std::string* error)
+    {
+        const std::string path = EngineLibraryFolder() + "/libRelaybase.so";
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            *error = dlerror();
+            return false;
+        }
+        initialize = reinterpret_cast<RlybInitializeFn>(dlsym(handle, "RLYB_Initialize"));
+        release = reinterpret_cast<RlybReleaseFn>(dlsym(handle, "RLYB_Release"));
+        infoDialogBox = reinterpret_cast<RlybInfoDialogBoxFn>(dlsym(handle, "RLYB_InfoDialogBox"));
+        warnDialogBox = reinterpret_cast<RlybWarnDialogBoxFn>(dlsym(handle, "RLYB_WarnDialogBox"));
+        if (!initialize || !release || !infoDialogBox || !warnDialogBox) {
+            *error = path + " lacks an RLYB_ entry point";
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+class EngineRunner {
+public:
+    explicit EngineRunner(EngineFamily& family) : m_family(family) { m_frame.m_runner = this; }
+
+    int Run();
+    void WaitServingMessages(int milliseconds);
+
+private:
+    int Abort(int exitCode);
+    bool OpenLink();
+    bool BlockStopSignals();
+    void RunOutputThread();
+    void RunCommandLoop();
+    void DispatchCommand();
+    int32_t InitEngine();
+    void ShowInfoDialog(uint64_t ownerWindow);
+    void ServePostedMessages();
+    void HandleMenuCommand(uint64_t id);
+    void RemoveOwnNames();
+    void Log(const std::string& text) const { std::fprintf(stderr, "%s: %s\n", m_family.ProgramName(), text.c_str()); }
+
+    EngineFamily& m_family;
+    EngineFrame m_frame;
+    RelaybaseLibrary m_relaybase;
+    bool m_relaybaseInitialized = false;
+    platform::InstanceLock m_instance;
+    platform::NamedEvent m_terminate;
+    platform::SharedMemory m_map;
+    platform::NamedEvent m_events[ENGINE_EVENT_COUNT];
+    platform::MessagePort m_port;
+    platform::LocalEvent m_stopOutput;
+    int m_signalFd = -1;
+    std::thread m_outputThread;
+    std::atomic<pid_t> m_outputTid{0};
+    int m_baseNice = 0;
+};
+
+int EngineRunner::Run()
+{
+    std::string error;
+    if (!m_relaybase.Load(&error) || !m_relaybase.initialize()) {
+        Log("the engine common library did not start: " + error);
+        return Abort(ENGINE_EXIT_FAILURE);
+    }
+    m_relaybaseInitialized = true;
+
+    const std::string instanceName = EngineObjectName(ENGINE_INSTANCE_NAME);
+    if (!m_instance.Acquire(instanceName)) {
+        if (platform::InstanceLock::IsHeld(instanceName)) {
+            Log("another engine already runs (pid " + std::to_string(platform::InstanceLock::HolderPid(instanceName)) + ")");
+            return Abort(ENGINE_EXIT_ALREADY_RUNNING);
+        }
+        Log("cannot take the engine instance lock");
+        return Abort(ENGINE_EXIT_FAILURE);
+    }
+    if (!m_terminate.Create(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME))) {
+        Log("cannot create the terminate event");
+        return Abort(ENGINE_EXIT_FAILURE);
+    }
+    if (!OpenLink())
+        return Abort(ENGINE_EXIT_FAILURE);
+    if (!BlockStopSignals() || !m_stopOutput.IsValid()) {
+        Log("cannot set up the stop signals");
+        return Abort(ENGINE_EXIT_FAILURE);
+    }
+    m_outputThread = std::thread([this] { RunOutputThread(); });
+    // ENGINE_CMD_INIT sets the output thread's priority: it needs the thread's id.
+    while (m_outputTid.load() == 0)
+        std::this_thread::yield();
+    if (!m_port.Bind(EngineObjectName(ENGINE_PORT_NAME))) {
+        Log("cannot open the engine's message port");
+        return Abort(ENGINE_EXIT_FAILURE);
+    }
+
+    RunCommandLoop();
+
+    // Orderly shutdown: the output thread first, so nothing reads the block while it goes away.
+    m_stopOutput.Set();
+    m_outputThread.join();
+    m_family.Shutdown(m_frame);
+    m_port.Close();
+    for (auto& e : m_events)
+        e.Close();
+    m_map.Close();
+    m_frame.m_block = nullptr;
+    RemoveOwnNames();
+    m_instance.Release();
+    m_relaybase.release();
+    m_relaybaseInitialized = false;
+    if (m_signalFd >= 0)
+        close(m_signalFd);
+    return ENGINE_EXIT_OK;
+}
+
+bool EngineRunner::OpenLink()
+{
+    if (!m_map.Open(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAPPED_SIZE)) {
+        Log("no engine shared block to open (the console creates it before it starts the engine)");
+        return false;
+    }
+    m_frame.m_block = m_map.As<EngineSharedBlock>();
+    for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
+        if (!m_events[i].Open(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
+            Log(std::string("cannot open the event ") + ENGINE_EVENT_NAMES[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// SIGTERM and SIGINT become a request to leave the loop, like the terminate event, so that a
+// stale engine stopped through its pid file still cleans up its names.
+bool EngineRunner::BlockStopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return false;
+    m_signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    return m_signalFd >= 0;
+}
+
+int EngineRunner::Abort(int exitCode)
+{
+    if (m_outputThread.joinable()) {
+        m_stopOutput.Set();
+        m_outputThread.join();
+    }
+    m_port.Close();
+    for (auto& e : m_events)
+        e.Close();
+    m_map.Close();
+    m_frame.m_block = nullptr;
+    // A second engine must leave the first one's names alone.
+    if (m_instance.Held()) {
+        RemoveOwnNames();
+        m_instance.Release();
+    }
+    m_terminate.Close();
+    if (m_relaybaseInitialized)
+        m_relaybase.release();
+    if (m_signalFd >= 0)
+        close(m_signalFd);
+    return exitCode;
+}
+
+void EngineRunner::RemoveOwnNames()
+{
+    m_terminate.Close();
+    platform::NamedEvent::Remove(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME));
+    m_port.Close();
+}
+
+void EngineRunner::RunOutputThread()
+{
+    m_outputTid = gettid();
+    platform::NamedEvent& sendDmx = m_events[ENGINE_EVENT_SENDDMX];
+    pollfd fds[2] = {{sendDmx.ReadFd(), POLLIN, 0}, {m_stopOutput.ReadFd(), POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            Log(std::string("output thread wait failed: ") + std::strerror(errno));
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if ((fds[0].revents & POLLIN) && sendDmx.TryConsume()) {
+            m_frame.m_framesSeen.fetch_add(1, std::memory_order_relaxed);
+            m_family.SendLevels(m_frame, m_frame.m_block->levels);
+        }
+    }
+}
+
+void EngineRunner::RunCommandLoop()
+{
+    platform::NamedEvent& command = m_events[ENGINE_EVENT_COMMAND];
+    pollfd fds[4] = {{m_terminate.ReadFd(), POLLIN, 0},
+                     {m_signalFd, POLLIN, 0},
+                     {command.ReadFd(), POLLIN, 0},
+                     {m_port.Fd(), POLLIN, 0}};
+    m_frame.m_loopRunning = true;
+    while (m_frame.m_loopRunning) {
+        if (m_terminate.Wait(0)) {
+            Log("terminate event: shutting down");
+            break;
+        }
+        if (poll(fds, 4, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            Log(std::string("command loop wait failed: ") + std::strerror(errno));
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            signalfd_siginfo info;
+            if (read(m_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                Log("stop signal: shutting down");
+                break;
+            }
+        }
+        if ((fds[2].revents & POLLIN) && command.TryConsume())
+            DispatchCommand();
+        else if (fds[3].revents & POLLIN)
+            ServePostedMessages();
+    }
+    m_frame.m_loopRunning = false;
+}
+
+void EngineRunner::DispatchCommand()
+{
+    EngineSharedBlock& block = *m_frame.m_block;
+    const uint32_t sequence = LoadShared(block.commandSequence, std::memory_order_acquire);
+    const int32_t command = LoadShared(block.command);
+    std::optional<int32_t> result;
+    switch (command) {
+    case ENGINE_CMD_INIT: result = InitEngine(); break;
+    case ENGINE_CMD_QUIT: m_frame.RequestQuit(); break;
+    case ENGINE_CMD_SHOW_INFO:
+    case ENGINE_CMD_SHOW_INFO_ALT1:
+    case ENGINE_CMD_SHOW_INFO_ALT2: ShowInfoDialog(LoadShared(block.ownerWindow)); break;
+    case ENGINE_CMD_READ_PARAMS: result = m_family.ReadParams(m_frame); break;
+    case ENGINE_CMD_CHANNEL_COUNT:
+        StoreShared(block.parameter, ENGINE_CHANNEL_COUNT);
+        result = 1;
+        break;
+    default: result = m_family.HandleCommand(m_frame, command); break;
+    }
+    if (!result)
+        return;
+    StoreShared(block.result, *result);
+    StoreShared(block.replySequence, sequence, std::memory_order_release);
+    m_events[ENGINE_EVENT_OPREPLY].Set();
+}
+
+int32_t EngineRunner::InitEngine()
+{
+    EngineSharedBlock& block = *m_frame.m_block;
+    m_frame.m_storedInit = {};
+    m_frame.SetStatus(ENGINE_STATUS_OK);
+    m_frame.m_screenSizeClass = LoadShared(block.screenSizeClass);
+    m_family.ResetForInit(m_frame);
+
+    const auto base = NiceForPriorityClass(LoadShared(block.parameter));
+    const bool classSet = base && SetThreadNice(getpid(), *base);
+    if (classSet)
+        m_baseNice = *base;
+    const auto mainNice = NiceForThreadPriority(m_baseNice, LoadShared(block.mainThreadPriority));
+    const bool mainSet = mainNice && SetThreadNice(getpid(), *mainNice);
+    const auto outputNice = NiceForThreadPriority(m_baseNice, LoadShared(block.outputThreadPriority));
+    const pid_t outputTid = m_outputTid.load();
+    const bool outputSet = outputNice && outputTid != 0 && SetThreadNice(outputTid, *outputNice);
+    if (!(classSet && mainSet && outputSet))
+        Log("engine priorities not all set (raising a priority needs the right to)");
+    return classSet && mainSet && outputSet ? 1 : 0;
+}
+
+void EngineRunner::ShowInfoDialog(uint64_t ownerWindow)
+{
+    const std::string info = BuildEngineInfoText(m_family.DeviceName(m_frame.m_storedDetect));
+    const std::string driver = BuildDriverText(m_family.DriverFile());
+    m_relaybase.infoDialogBox(ownerWindow, m_frame.m_screenSizeClass, m_frame.SendingOk() ? 1 : 0, info.c_str(),
+                              driver.c_str());
+}
+
+void EngineRunner::ServePostedMessages()
+{
+    while (auto message = m_port.Receive(0)) {
+        if (message->msg == WM_ENGINE_COMMAND)
+            HandleMenuCommand(message->wParam);
+    }
+}
+
+void EngineRunner::HandleMenuCommand(uint64_t id)
+{
+    switch (id) {
+    case IDM_ENGINE_QUIT:
+        if (m_relaybase.warnDialogBox(0, m_frame.m_screenSizeClass, 0) == RLYB_IDOK)
+            m_frame.RequestQuit();
+        break;
+    case IDM_ENGINE_INFO:
+    case IDM_ENGINE_INFO_ALT1:
+    case IDM_ENGINE_INFO_ALT2: ShowInfoDialog(0); break;
+    case IDM_ENGINE_CRITICAL_QUIT:
+        if (m_relaybase.warnDialogBox(0, m_frame.m_screenSizeClass, 1) == RLYB_IDOK) {
+            // At once, without tidying the link: the operator wants the engine gone now. Only our
+            // own names go, so that the next engine is not refused; the console removes the rest.
+            Log("critical quit");
+            RemoveOwnNames();
+            _exit(ENGINE_EXIT_FAILURE);
+        }
+        break;
+    default: break;
+    }
+}
+
+void EngineRunner::WaitServingMessages(int milliseconds)
+{
+    const uint64_t deadline = platform::MonotonicMicros() + static_cast<uint64_t>(milliseconds) * 1000;
+    for (;;) {
+        const uint64_t now = platform::MonotonicMicros();
+        if (now >= deadline)
+            return;
+        pollfd fd{m_port.Fd(), POLLIN, 0};
+        const int leftMs = static_cast<int>((deadline - now + 999) / 1000);
+        if (poll(&fd, 1, leftMs) > 0 && (fd.revents & POLLIN))
+            ServePostedMessages();
+    }
+}
+
+void EngineFrame::WaitServingMessages(int milliseconds)
+{
+    m_runner->WaitServingMessages(milliseconds);
+}
+
+int32_t EngineFamily::ReadParams(EngineFrame& frame)
+{
+    std::memcpy(&frame.Block().dmxInit, &frame.StoredInit(), sizeof(DmxInitRecord));
+    return 1;
+}
+
+std::optional<int32_t> StoreTimingParameter(EngineFrame& frame, int32_t command)
+{
+    const int32_t value = std::atomic_ref<int32_t>(frame.Block().parameter).load(std::memory_order_relaxed);
+    switch (command) {
+    case ENGINE_CMD_SET_RATE: frame.StoredInit().frameRate = value; return 1;
+    case ENGINE_CMD_SET_BREAK: frame.StoredInit().breakTime = value; return 1;
+    case ENGINE_CMD_SET_MAB: frame.StoredInit().markAfterBreak = value; return 1;
+    default: return std::nullopt;
+    }
+}
+
+int RunEngine(EngineFamily& family)
+{
+    EngineRunner runner(family);
+    return runner.Run();
+}

@@ -1,0 +1,135 @@
+// The engine common library. Without a display (an engine on a headless machine, a test) the
+// dialogs cannot be shown: they are skipped, said on standard error, and answered as the
+// operator's request stands (OK), so a Quit sent to a headless engine still ends it.
+#include "engines/common/Relaybase.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "engines/common/EngineStatusBitmaps.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+struct LibraryState {
+    std::mutex mutex;
+    bool colorsReady = false;
+    std::array<EngineStatusBitmap, SCREEN_SIZE_CLASS_COUNT> okBitmaps;
+    std::array<EngineStatusBitmap, SCREEN_SIZE_CLASS_COUNT> errorBitmaps;
+    int statusOk = 0;
+    int screenSizeClass = 0;
+    std::string infoText;
+    std::string driverText;
+    std::string warnCaption;
+};
+
+LibraryState& State()
+{
+    static LibraryState state;
+    return state;
+}
+
+int ClampSizeClass(int sizeClass)
+{
+    return sizeClass < SCREEN_SIZE_LO || sizeClass > SCREEN_SIZE_HI ? SCREEN_SIZE_LO : sizeClass;
+}
+
+// One line per dialog, its texts on one line, so that logs and tests read it whole.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = '|';
+    return platform::Cp1252ToUtf8(text);
+}
+
+void ReleaseAll(LibraryState& s)
+{
+    for (auto& b : s.okBitmaps)
+        b = {};
+    for (auto& b : s.errorBitmaps)
+        b = {};
+    s.colorsReady = false;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int RLYB_Initialize()
+{
+    try {
+        LibraryState& s = State();
+        std::lock_guard lock(s.mutex);
+        ReleaseAll(s);
+        s.colorsReady = true;  // the colour table is constant data; nothing can fail to be made
+        for (int c = 0; c < SCREEN_SIZE_CLASS_COUNT; ++c) {
+            const int side = EngineDialogSizeTable[c].statusSide;
+            s.okBitmaps[c] = DrawEngineStatusBitmap(side, true);
+            s.errorBitmaps[c] = DrawEngineStatusBitmap(side, false);
+        }
+        for (int c = 0; c < SCREEN_SIZE_CLASS_COUNT; ++c)
+            if (!s.okBitmaps[c].IsValid() || !s.errorBitmaps[c].IsValid())
+                return 0;
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+__attribute__((visibility("default"))) int RLYB_Release()
+{
+    try {
+        LibraryState& s = State();
+        std::lock_guard lock(s.mutex);
+        ReleaseAll(s);
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+__attribute__((visibility("default"))) int RLYB_InfoDialogBox(uint64_t ownerWindow, int screenSizeClass, int statusOk,
+                                                              const char* infoText, const char* driverText)
+{
+    try {
+        LibraryState& s = State();
+        {
+            std::lock_guard lock(s.mutex);
+            s.statusOk = statusOk;
+            s.screenSizeClass = ClampSizeClass(screenSizeClass);
+            s.infoText = infoText ? infoText : "";
+            s.driverText = driverText ? driverText : "";
+        }
+        const char* status = statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT;
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no dialogs here): %s | %s | %s\n", ENGINE_INFO_CAPTION,
+                     EngineDialogSizeTable[s.screenSizeClass].infoDialog, OneLine(s.infoText).c_str(),
+                     OneLine(s.driverText).c_str(), status);
+        return RLYB_IDOK;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+__attribute__((visibility("default"))) int RLYB_WarnDialogBox(uint64_t ownerWindow, int screenSizeClass, int critical)
+{
+    try {
+        LibraryState& s = State();
+        {
+            std::lock_guard lock(s.mutex);
+            s.screenSizeClass = ClampSizeClass(screenSizeClass);
+            s.warnCaption = critical ? ENGINE_CRITICAL_WARN_CAPTION : ENGINE_WARN_CAPTION;
+        }
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no dialogs here): %s: taken as OK\n",
+                     s.warnCaption.c_str(), EngineDialogSizeTable[s.screenSizeClass].warningDialog,
+                     OneLine(ENGINE_WARN_TEXT).c_str());
+        return RLYB_IDOK;
+    } catch (const std::exception&) {
+        return RLYB_IDCANCEL;
+    }
+}
+
+}  // extern "C"

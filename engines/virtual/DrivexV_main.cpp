@@ -1,0 +1,7 @@
+#include "engines/virtual/VirtualEngine.h"
+
+int main()
+{
+    VirtualEngine engine;
+    return RunEngine(engine);
+}

@@ -1,0 +1,295 @@
+// enginectl driving the virtual engine DrivexV over the real link: shared block, named events,
+// message port, processes. Every test has its own runtime folder and object namespace, so tests
+// run side by side.
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engines/common/TestFolders.h"
+#include "platform/Timer.h"
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The line of the output that starts with prefix, or "" when none does.
+std::string LineStarting(const std::string& out, const std::string& prefix)
+{
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    return {};
+}
+
+long FieldOf(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? -99999 : std::stol(line.substr(at + key.size() + 2));
+}
+
+class EngineCtlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_tag = "ectl" + std::to_string(getpid()) + "_" + std::to_string(platform::MonotonicMicros() % 1000000);
+        m_folder = ::testing::TempDir() + "/" + m_tag;
+        ASSERT_EQ(mkdir(m_folder.c_str(), 0700), 0) << info->name();
+        m_runtime = m_folder + "/run";
+        setenv("BREVANTOR_RUNTIME_DIR", m_runtime.c_str(), 1);
+        setenv("BREVANTOR_OBJECT_NAMESPACE", m_tag.c_str(), 1);
+        unsetenv("DISPLAY");  // the engine runs headless: its dialogs are logged, not shown
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : m_background) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> full = {BuiltProgramFolder() + "/enginectl", "--reply-timeout-ms", "1000"};
+        full.insert(full.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : full)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
+
+    ToolRun Run(const std::vector<std::string>& args)
+    {
+        const std::string out = m_folder + "/out" + std::to_string(++m_runs), err = out + ".err";
+        ToolRun run;
+        const pid_t pid = Spawn(args, out, err);
+        if (pid < 0)
+            return run;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    // Starts enginectl in the background and waits until it printed a line starting with `ready`.
+    pid_t RunInBackground(const std::vector<std::string>& args, const std::string& ready, std::string* out)
+    {
+        const std::string outPath = m_folder + "/bg" + std::to_string(++m_runs);
+        const pid_t pid = Spawn(args, outPath, outPath + ".err");
+        if (pid < 0)
+            return -1;
+        m_background.push_back(pid);
+        for (int i = 0; i < 1000; ++i) {
+            *out = ReadFile(outPath);
+            if (!LineStarting(*out, ready).empty())
+                return pid;
+            platform::SleepMicros(10000);
+        }
+        return -1;
+    }
+
+    // Nothing of the link may stay: no shared block, no event, no port. The instance lock file
+    // stays by design (removing it could let two engines hold it), but nobody holds it.
+    void ExpectNothingLeftBehind()
+    {
+        for (const std::string& name : Entries(m_runtime))
+            EXPECT_NE(name.find(".lock"), std::string::npos) << "left behind in the runtime folder: " << name;
+        for (const std::string& name : Entries("/dev/shm"))
+            EXPECT_EQ(name.find(m_tag), std::string::npos) << "shared block left behind: " << name;
+    }
+
+    static bool ProcessAlive(pid_t pid)
+    {
+        const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        // A zombie counts as gone: it has ended and waits for its parent.
+        return !status.empty() && status.find(") Z ") == std::string::npos;
+    }
+
+    std::string m_tag, m_folder, m_runtime;
+    int m_runs = 0;
+    std::vector<pid_t> m_background;
+};
+
+TEST_F(EngineCtlTest, TheVirtualEngineAnswersEveryCommandTheConsoleSends)
+{
+    const ToolRun run = Run({"start", "cmd:init", "open:40,176,12", "cmd:channel-count", "cmd:set-rate=30",
+                             "cmd:set-break=200", "cmd:set-mab=20", "cmd:read-params", "cmd:start", "cmd:probe",
+                             "cmd:close", "stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out;
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "open "), "result"), 1) << run.out;
+    for (const char* name : {"init", "channel-count", "set-rate", "set-break", "set-mab", "read-params", "start",
+                             "probe", "close"}) {
+        SCOPED_TRACE(name);
+        const std::string line = LineStarting(run.out, std::string(name) + " answered=");
+        EXPECT_EQ(FieldOf(line, "answered"), 1) << run.out;
+        EXPECT_EQ(FieldOf(line, "result"), 1) << run.out;
+    }
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "channel-count "), "parameter"), 512);
+    const std::string params = LineStarting(run.out, "read-params ");
+    EXPECT_EQ(FieldOf(params, "rate"), 30);
+    EXPECT_EQ(FieldOf(params, "break"), 200);
+    EXPECT_EQ(FieldOf(params, "mab"), 20);
+    EXPECT_NE(params.find("program=DrivexV"), std::string::npos) << params;
+    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0");
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(EngineCtlTest, InitClearsTheStoredSettings)
+{
+    const ToolRun run = Run({"start", "open:25,300,40", "cmd:init", "cmd:read-params", "stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string params = LineStarting(run.out, "read-params ");
+    EXPECT_EQ(FieldOf(params, "rate"), 0) << params;
+    EXPECT_EQ(FieldOf(params, "break"), 0) << params;
+}
+
+TEST_F(EngineCtlTest, SelfTestAnswersAfterItsPause)
+{
+    const ToolRun run = Run({"start", "cmd:self-test", "stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string line = LineStarting(run.out, "self-test ");
+    EXPECT_EQ(FieldOf(line, "result"), 1) << run.out;
+    EXPECT_GE(FieldOf(line, "elapsed_ms"), 190) << line;
+}
+
+TEST_F(EngineCtlTest, AnUnknownCommandGetsNoReplyAndTheEngineKeepsWorking)
+{
+    const ToolRun run = Run({"start", "cmd:999", "cmd:channel-count", "stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string unknown = LineStarting(run.out, "999 ");
+    EXPECT_EQ(FieldOf(unknown, "answered"), 0) << run.out;
+    EXPECT_EQ(FieldOf(unknown, "result"), 0) << "no reply counts as a failure";
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "channel-count "), "result"), 1) << run.out;
+    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0");
+}
+
+TEST_F(EngineCtlTest, ShowInfoGetsNoReplyAndNamesTheVirtualInterfaceAndItsStatus)
+{
+    const ToolRun run = Run({"start", "open", "cmd:show-info", "levels:128", "sleep:50", "cmd:show-info", "stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "show-info "), "answered"), 0) << run.out;
+    EXPECT_NE(run.err.find("DMX Device :  VIRTUAL  DMX  INTERFACE"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Provider :  ----|Driver version : -.-.-.-"), std::string::npos) << run.err;
+    const std::size_t error = run.err.find("Status  :  ERROR"), ok = run.err.find("Status  :  OK");
+    ASSERT_NE(error, std::string::npos) << "no frame yet: " << run.err;
+    ASSERT_NE(ok, std::string::npos) << "after a frame: " << run.err;
+    EXPECT_LT(error, ok);
+}
+
+TEST_F(EngineCtlTest, EachWayOfEndingTheEngineGivesItsExitCode)
+{
+    struct Row { const char* name; std::vector<std::string> steps; const char* exit; };
+    const Row rows[] = {
+        {"QUIT command", {"start", "post:quit", "wait-exit"}, "exit 0"},
+        {"terminate event", {"start", "terminate", "wait-exit"}, "exit 0"},
+        {"menu Quit", {"start", "menu:quit", "wait-exit"}, "exit 0"},
+        {"menu Critical Quit", {"start", "menu:critical", "wait-exit"}, "exit 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun run = Run(row.steps);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+        EXPECT_EQ(LineStarting(run.out, "exit "), row.exit) << run.out << run.err;
+        ExpectNothingLeftBehind();
+    }
+}
+
+TEST_F(EngineCtlTest, AnEngineWithNoSharedBlockExitsWithOne)
+{
+    pid_t pid = -1;
+    std::string engine = BuiltProgramFolder() + "/DrivexV";
+    char* argv[] = {engine.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(EngineCtlTest, AfterTheEngineIsKilledTheNextStartCleansUp)
+{
+    std::string out;
+    const pid_t console = RunInBackground({"start", "hold"}, "holding", &out);
+    ASSERT_GT(console, 0) << out;
+    const long engine = FieldOf(LineStarting(out, "start "), "pid");
+    ASSERT_GT(engine, 0) << out;
+    kill(static_cast<pid_t>(engine), SIGKILL);
+    kill(console, SIGKILL);
+
+    const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(EngineCtlTest, AfterTheConsoleIsKilledTheNextStartEndsTheStaleEngine)
+{
+    std::string out;
+    const pid_t console = RunInBackground({"start", "hold"}, "holding", &out);
+    ASSERT_GT(console, 0) << out;
+    const long stale = FieldOf(LineStarting(out, "start "), "pid");
+    ASSERT_GT(stale, 0) << out;
+    kill(console, SIGKILL);
+    waitpid(console, nullptr, 0);
+    ASSERT_TRUE(ProcessAlive(static_cast<pid_t>(stale))) << "an engine outlives its console";
+
+    const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("stale engine"), std::string::npos) << run.err;
+    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
+    EXPECT_FALSE(ProcessAlive(static_cast<pid_t>(stale)));
+    ExpectNothingLeftBehind();
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// enginectl: plays the console's side of the engine link from the command line, so that tests
+// and checks can drive any engine program: start it, send any command, write levels at a chosen
+// rate, use its menu commands, end it, and read every result word and its exit code.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/core/EngineLink.h"
+#include "engines/common/EngineFrame.h"
+#include "engines/common/EngineObjectName.h"
+#include "platform/MessagePort.h"
+#include "platform/NamedEvent.h"
+#include "platform/Process.h"
+#include "platform/TextCodec.h"
+#include "platform/Timer.h"
+
+namespace {
+
+const char* USAGE =
+    "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] STEP...\n"
+    "steps, run in order, each printing one line:\n"
+    "  start                      start the engine and send INIT twice\n"
+    "  open[:RATE,BREAK,MAB]      hand it the virtual interface's records and send OPEN\n"
+    "  cmd:CODE[=PARAM]           send a command (a number or init, quit, read-params, channel-count,\n"
+    "                             open, start, set-rate, set-break, set-mab, close, show-info, probe,\n"
+    "                             self-test) and wait for its reply\n"
+    "  post:CODE                  write a command and set COMMAND without waiting\n"
+    "  levels:VALUE               one frame with every level at VALUE\n"
+    "  frames:COUNT@HZ            COUNT frames at HZ frames per second\n"
+    "  menu:quit|info|critical    the engine's menu command, posted to its message port\n"
+    "  terminate                  set the engine's terminate event\n"
+    "  wait-exit[:MS]             wait for the engine to end (default 5000 ms)\n"
+    "  stop                       orderly stop (QUIT, wait, free the link)\n"
+    "  kill                       hard stop\n"
+    "  sleep:MS                   pause\n"
+    "  hold                       wait until killed\n"
+    "An engine still running when the steps are done is killed.\n";
+
+const std::map<std::string, int> COMMAND_NAMES = {
+    {"init", ENGINE_CMD_INIT},          {"quit", ENGINE_CMD_QUIT},
+    {"read-params", ENGINE_CMD_READ_PARAMS}, {"channel-count", ENGINE_CMD_CHANNEL_COUNT},
+    {"open", ENGINE_CMD_OPEN},          {"start", ENGINE_CMD_START},
+    {"set-rate", ENGINE_CMD_SET_RATE},  {"set-break", ENGINE_CMD_SET_BREAK},
+    {"set-mab", ENGINE_CMD_SET_MAB},    {"close", ENGINE_CMD_CLOSE},
+    {"show-info", ENGINE_CMD_SHOW_INFO}, {"probe", ENGINE_CMD_PROBE},
+    {"self-test", ENGINE_CMD_SELF_TEST},
+};
+
+const std::map<std::string, uint64_t> MENU_NAMES = {
+    {"quit", IDM_ENGINE_QUIT}, {"info", IDM_ENGINE_INFO}, {"critical", IDM_ENGINE_CRITICAL_QUIT}};
+
+struct Options {
+    std::string engine;
+    int screenSize = SCREEN_SIZE_LO;
+    int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
+    std::vector<std::string> steps;
+};
+
+std::optional<long> ParseNumber(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0')
+        return std::nullopt;
+    return v;
+}
+
+std::string CommandName(int code)
+{
+    for (const auto& [name, c] : COMMAND_NAMES)
+        if (c == code)
+            return name;
+    return std::to_string(code);
+}
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The records the console hands the virtual engine: as if detection found nothing.
+void PrepareVirtualRecords(int rate, int breakUs, int mabUs)
+{
+    CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
+    CurrentDmxInit = {};
+    platform::CopyToField(CurrentDmxInit.settingsName, sizeof CurrentDmxInit.settingsName, "Virtual DMX Interface");
+    platform::CopyToField(CurrentDmxInit.engineProgram, sizeof CurrentDmxInit.engineProgram, "DrivexV");
+    CurrentDmxInit.frameRateMin = 1;
+    CurrentDmxInit.frameRateMax = 44;
+    CurrentDmxInit.frameRateDefault = 40;
+    CurrentDmxInit.frameRate = rate;
+    CurrentDmxInit.breakMin = 88;
+    CurrentDmxInit.breakMax = 1000;
+    CurrentDmxInit.breakDefault = 176;
+    CurrentDmxInit.breakTime = breakUs;
+    CurrentDmxInit.markAfterBreakMin = 8;
+    CurrentDmxInit.markAfterBreakMax = 1000;
+    CurrentDmxInit.markAfterBreakDefault = 12;
+    CurrentDmxInit.markAfterBreak = mabUs;
+    CurrentDmxInit.adjustable = DMX_ADJUSTABLE_RATE | DMX_ADJUSTABLE_BREAK | DMX_ADJUSTABLE_MAB;
+    CurrentDmxDetect = {};
+    platform::CopyToField(CurrentDmxDetect.versionText, sizeof CurrentDmxDetect.versionText, "4.3.5.1");
+    CurrentDmxDetect.detectResult = 10;
+    platform::CopyToField(CurrentDmxDetect.deviceText, sizeof CurrentDmxDetect.deviceText, "VIRTUAL  DMX  INTERFACE");
+}
+
+bool RunCommand(const std::string& spec)
+{
+    const std::size_t eq = spec.find('=');
+    const std::string codeText = spec.substr(0, eq);
+    std::optional<long> code;
+    if (auto it = COMMAND_NAMES.find(codeText); it != COMMAND_NAMES.end())
+        code = it->second;
+    else
+        code = ParseNumber(codeText);
+    if (!code)
+        return false;
+    EngineSharedBlock* block = EngineBlock();
+    if (!block) {
+        Say(CommandName(static_cast<int>(*code)) + " no-link");
+        return true;
+    }
+    if (eq != std::string::npos) {
+        auto param = ParseNumber(spec.substr(eq + 1));
+        if (!param)
+            return false;
+        block->parameter = static_cast<int32_t>(*param);
+    }
+    const uint64_t start = platform::MonotonicMicros();
+    const EngineCommandReply reply = SendEngineCommandForReply(static_cast<int>(*code));
+    const uint64_t elapsedMs = (platform::MonotonicMicros() - start) / 1000;
+    std::string line = CommandName(static_cast<int>(*code)) + " answered=" + (reply.answered ? "1" : "0") +
+                       " result=" + std::to_string(reply.result) + " parameter=" + std::to_string(block->parameter) +
+                       " elapsed_ms=" + std::to_string(elapsedMs);
+    if (*code == ENGINE_CMD_READ_PARAMS) {
+        const DmxInitRecord& r = block->dmxInit;
+        line += " rate=" + std::to_string(r.frameRate) + " break=" + std::to_string(r.breakTime) +
+                " mab=" + std::to_string(r.markAfterBreak) + " program=" +
+                platform::FieldText(r.engineProgram, sizeof r.engineProgram);
+    }
+    Say(line);
+    return true;
+}
+
+bool SendFrames(const std::string& spec)
+{
+    const std::size_t at = spec.find('@');
+    auto count = ParseNumber(spec.substr(0, at));
+    auto hz = at == std::string::npos ? std::optional<long>(100) : ParseNumber(spec.substr(at + 1));
+    if (!count || !hz || *count < 0 || *hz <= 0)
+        return false;
+    uint8_t levels[ENGINE_CHANNEL_COUNT];
+    const uint64_t periodUs = 1000000 / static_cast<uint64_t>(*hz);
+    const uint64_t start = platform::MonotonicMicros();
+    for (long i = 0; i < *count; ++i) {
+        const uint64_t due = start + static_cast<uint64_t>(i) * periodUs;
+        const uint64_t now = platform::MonotonicMicros();
+        if (due > now)
+            platform::SleepMicros(due - now);
+        std::memset(levels, static_cast<int>(i % 256), sizeof levels);
+        SendEngineLevels(levels);
+    }
+    Say("frames sent=" + std::to_string(*count));
+    return true;
+}
+
+bool RunStep(const std::string& step, const Options& options)
+{
+    const std::size_t colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
+
+    if (verb == "start") {
+        const int result = StartEngine(options.screenSize);
+        Say("start result=" + std::to_string(result) + " pid=" + std::to_string(EnginePid()));
+    } else if (verb == "open") {
+        int rate = 40, breakUs = 176, mabUs = 12;
+        if (!arg.empty() && std::sscanf(arg.c_str(), "%d,%d,%d", &rate, &breakUs, &mabUs) != 3)
+            return false;
+        PrepareVirtualRecords(rate, breakUs, mabUs);
+        Say("open result=" + std::to_string(OpenEngineDevice()));
+    } else if (verb == "cmd") {
+        return RunCommand(arg);
+    } else if (verb == "post") {
+        auto code = COMMAND_NAMES.count(arg) ? std::optional<long>(COMMAND_NAMES.at(arg)) : ParseNumber(arg);
+        if (!code)
+            return false;
+        Say("post " + CommandName(static_cast<int>(*code)) + " written=" + (PostEngineCommand(static_cast<int>(*code)) ? "1" : "0"));
+    } else if (verb == "levels") {
+        auto value = ParseNumber(arg);
+        if (!value || *value < 0 || *value > 255)
+            return false;
+        uint8_t levels[ENGINE_CHANNEL_COUNT];
+        std::memset(levels, static_cast<int>(*value), sizeof levels);
+        SendEngineLevels(levels);
+        Say("levels value=" + std::to_string(*value));
+    } else if (verb == "frames") {
+        return SendFrames(arg);
+    } else if (verb == "menu") {
+        auto it = MENU_NAMES.find(arg);
+        auto id = it != MENU_NAMES.end() ? std::optional<long>(static_cast<long>(it->second)) : ParseNumber(arg);
+        if (!id)
+            return false;
+        const bool posted = platform::MessagePort::Post(EngineObjectName(ENGINE_PORT_NAME),
+                                                        {WM_ENGINE_COMMAND, static_cast<uint64_t>(*id), 0});
+        Say("menu " + arg + " posted=" + (posted ? "1" : "0"));
+    } else if (verb == "terminate") {
+        platform::NamedEvent terminate;
+        const bool set = terminate.Open(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME)) && terminate.Set();
+        Say(std::string("terminate set=") + (set ? "1" : "0"));
+    } else if (verb == "wait-exit") {
+        auto ms = arg.empty() ? std::optional<long>(ENGINE_EXIT_TIMEOUT_MS) : ParseNumber(arg);
+        if (!ms)
+            return false;
+        if (WaitEngineExit(static_cast<int>(*ms)))
+            Say("exit " + std::to_string(EngineExitCode()));
+        else
+            Say("exit running");
+    } else if (verb == "stop") {
+        const int result = StopEngine();
+        Say("stop result=" + std::to_string(result) + " exit=" + std::to_string(EngineExitCode()));
+    } else if (verb == "kill") {
+        KillEngine();
+        Say("kill exit=" + std::to_string(EngineExitCode()));
+    } else if (verb == "sleep") {
+        auto ms = ParseNumber(arg);
+        if (!ms || *ms < 0)
+            return false;
+        SleepPumpingMessages(0, static_cast<int>(*ms));
+    } else if (verb == "hold") {
+        Say("holding");
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv)
+{
+    Options options;
+    options.engine = platform::ExecutableFolder() + "/DrivexV";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (a == "--engine") {
+            auto v = value();
+            if (!v)
+                return std::nullopt;
+            options.engine = *v;
+        } else if (a == "--screen-size" || a == "--reply-timeout-ms") {
+            auto v = value();
+            auto n = v ? ParseNumber(*v) : std::nullopt;
+            if (!n)
+                return std::nullopt;
+            (a == "--screen-size" ? options.screenSize : options.replyTimeoutMs) = static_cast<int>(*n);
+        } else if (a == "--help" || a == "-h") {
+            return std::nullopt;
+        } else {
+            options.steps.push_back(a);
+        }
+    }
+    if (options.steps.empty())
+        return std::nullopt;
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto options = ParseArguments(argc, argv);
+    if (!options) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    SetEngineProgramPath(options->engine);
+    SetEngineReplyTimeoutMs(options->replyTimeoutMs);
+    int status = 0;
+    for (const std::string& step : options->steps) {
+        if (!RunStep(step, *options)) {
+            std::fprintf(stderr, "enginectl: cannot run step '%s'\n%s", step.c_str(), USAGE);
+            status = 2;
+            break;
+        }
+    }
+    if (EngineBlock() || EnginePid() > 0) {
+        if (EnginePid() > 0 && !WaitEngineExit(0))
+            Say("engine still running at the end: killed");
+        KillEngine();
+    }
+    return status;
+}
