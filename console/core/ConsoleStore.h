@@ -10,6 +10,7 @@
 
 #include "console/core/ConsoleMessages.h"
 #include "console/devices/DeviceRecords.h"
+#include "console/devices/LiveDeviceSlots.h"
 
 // A device level block: the levels and two buffers the core only clears.
 struct DeviceLevelBlock {
@@ -137,7 +138,3 @@ void ResetStoreForShow(ConsoleStore& store);
 void FreeConsoleStore(ConsoleStore& store);
 // Points the device edit frame at the device levels of code (see EditTarget).
 void SelectStoreEditTarget(ConsoleStore& store, int code, int copy);
-// Empties one live device record.
-void ClearDeviceSlot(LiveDeviceRecord& record);
-// Empties one mover slot as a new store has it (index -1, nothing loaded, no windows).
-void ResetMoverSlot(MoverSlot& slot, uint8_t* moverLevels);

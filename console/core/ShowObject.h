@@ -121,6 +121,9 @@ bool AllocateShowTableAreas(ShowTableAreas& areas);
 void FreeShowTableAreas(ShowTableAreas& areas);
 // The areas the console allocated at start-up (null members before and after).
 ShowTableAreas& GlobalShowTableAreas();
+// Zeroes bytes of a table. Inside the table areas whole pages are handed back to the system
+// instead of written, so clearing a show costs no memory for capacity it never used.
+void ZeroShowTable(void* first, size_t bytes);
 
 // Sets up a freshly allocated show object: no tables, counts 0 (devices 512, device
 // submasters 16), indexes 0, channel numbers 0..511 and links -1. Returns the record.
