@@ -1,0 +1,156 @@
+// The console's side of the engine link against the real virtual engine DrivexV. Each test runs
+// in its own process with its own runtime folder and object namespace.
+#include "console/core/EngineLink.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engines/common/TestFolders.h"
+#include "platform/Process.h"
+#include "platform/PumpedWait.h"
+#include "platform/SharedMemory.h"
+#include "platform/Timer.h"
+
+namespace {
+
+class EngineLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string tag = "elink" + std::to_string(getpid());
+        m_runtime = ::testing::TempDir() + "/" + tag;
+        setenv("BREVANTOR_RUNTIME_DIR", m_runtime.c_str(), 1);
+        setenv("BREVANTOR_OBJECT_NAMESPACE", tag.c_str(), 1);
+        unsetenv("DISPLAY");
+        SetEngineProgramPath(BuiltProgramFolder() + "/DrivexV");
+        SetEngineReplyTimeoutMs(2000);
+    }
+
+    void TearDown() override
+    {
+        platform::InstallMessagePump({});
+        KillEngine();
+    }
+
+    std::string m_runtime;
+};
+
+TEST_F(EngineLinkTest, StartEngineRunsTheEngineAndItAnswersInit)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_MH), 1);
+    EXPECT_TRUE(EngineRunning());
+    EXPECT_GT(EnginePid(), 0);
+    EXPECT_EQ(StopEngine(), 1);
+    EXPECT_FALSE(EngineRunning());
+    EXPECT_EQ(EngineExitCode(), 0);
+    EXPECT_EQ(EngineBlock(), nullptr);
+}
+
+TEST_F(EngineLinkTest, ASecondEngineExitsWithTwoAndLeavesTheBlockAlone)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    EngineSharedBlock* block = EngineBlock();
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < ENGINE_CHANNEL_COUNT; ++i)
+        block->levels[i] = static_cast<uint8_t>(i * 7);
+    block->parameter = 0x5A5A;
+    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(block), reinterpret_cast<uint8_t*>(block) + ENGINE_MAPPED_SIZE);
+
+    platform::ChildProcess second;
+    ASSERT_TRUE(second.Spawn({EngineProgramPath()}));
+    ASSERT_TRUE(second.Wait(5000));
+    EXPECT_EQ(second.ExitCode(), 2);
+    EXPECT_EQ(std::memcmp(before.data(), block, ENGINE_MAPPED_SIZE), 0) << "the second engine wrote into the block";
+
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_CHANNEL_COUNT), 1) << "the first engine still serves";
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, StopEngineWithNoEngineReturnsOne)
+{
+    EXPECT_EQ(StopEngine(), 1);
+    EXPECT_EQ(EngineBlock(), nullptr);
+}
+
+TEST_F(EngineLinkTest, AnEngineProgramThatCannotRunFailsTheStartAndLeavesNoBlock)
+{
+    struct Row { const char* name; std::string program; };
+    const Row rows[] = {
+        {"missing program", m_runtime + "/NoSuchEngine"},
+        {"program that ends at once", "/bin/true"},
+    };
+    SetEngineReplyTimeoutMs(300);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetEngineProgramPath(row.program);
+        EXPECT_EQ(StartEngine(SCREEN_SIZE_LO), 0);
+        KillEngine();
+        EXPECT_EQ(EngineBlock(), nullptr);
+        EXPECT_FALSE(platform::SharedMemory::Exists(std::string(ENGINE_MAP_NAME) + "_" + getenv("BREVANTOR_OBJECT_NAMESPACE")));
+    }
+}
+
+TEST_F(EngineLinkTest, ACommandIssuedWhileAnotherWaitsIsRefusedAndTheFirstGetsItsReply)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    int nestedResult = -1;
+    bool nestedRan = false;
+    // A handler that runs during the pumped wait and tries to send a command of its own.
+    platform::InstallMessagePump([&](int maxMs) {
+        if (!nestedRan) {
+            nestedRan = true;
+            nestedResult = SendEngineCommand(ENGINE_CMD_CHANNEL_COUNT);
+        }
+        platform::SleepMicros(static_cast<uint64_t>(maxMs > 1 ? 1 : maxMs) * 1000);
+    });
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_SELF_TEST), 1);
+    platform::InstallMessagePump({});
+    EXPECT_TRUE(nestedRan);
+    EXPECT_EQ(nestedResult, 0);
+    EXPECT_EQ(EngineBlock()->command, ENGINE_CMD_SELF_TEST) << "the waiting command was overwritten";
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, ALateReplyIsNotTakenForTheNextCommand)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    // The self-test answers 1 after 200 ms, long after this wait gave up.
+    SetEngineReplyTimeoutMs(50);
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_SELF_TEST), 0) << "no reply in time is a failure";
+    // INIT with a value that is no priority class answers 0: taking the self-test's late 1 for
+    // it would be wrong.
+    SetEngineReplyTimeoutMs(2000);
+    EngineBlock()->parameter = 0x21;
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_INIT), 0);
+    EXPECT_EQ(EngineBlock()->replySequence, EngineBlock()->commandSequence);
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, LevelsOfATickLandInTheBlockAndReachTheEngine)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    uint8_t levels[ENGINE_CHANNEL_COUNT];
+    for (int i = 0; i < ENGINE_CHANNEL_COUNT; ++i)
+        levels[i] = static_cast<uint8_t>(255 - i % 256);
+    SendEngineLevels(levels);
+    EXPECT_EQ(std::memcmp(EngineBlock()->levels, levels, sizeof levels), 0);
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, OnlyTheSixEngineProgramsAreAccepted)
+{
+    struct Row { const char* from; const char* expected; };
+    const Row rows[] = {
+        {"DrivexS.exe", "DrivexS"}, {"drivexv.EXE", "DrivexV"}, {"DrivexE", "DrivexE"},
+        {"DrivexX.exe", ""},        {"../DrivexV", ""},        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.from);
+        EXPECT_EQ(EngineProgramFileName(row.from), row.expected);
+    }
+}
+
+}  // namespace
