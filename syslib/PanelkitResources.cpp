@@ -1,0 +1,224 @@
+#include "syslib/PanelkitResources.h"
+
+#include "ui/PixelCanvas.h"
+#include "ui/WindowMessages.h"
+
+#include <array>
+#include <cmath>
+
+namespace panelkit {
+
+const int BoxImageTable[4][8] = {
+    {110, 104, 111, 109, 105, 106, 108, 107},
+    {120, 114, 121, 119, 115, 116, 118, 117},
+    {133, 124, 134, 132, 125, 126, 128, 127},
+    {162, 156, 163, 161, 157, 158, 160, 159},
+};
+
+namespace {
+
+using ui::ControlKind;
+using ui::ControlTemplate;
+using ui::DialogTemplate;
+
+constexpr uint32_t kBoxStyle = ui::STYLE_POPUP | ui::STYLE_VISIBLE | ui::STYLE_CAPTION | ui::STYLE_SYSMENU |
+                               ui::STYLE_CENTER | ui::STYLE_MODALFRAME;
+constexpr const char* kFace = "Microsoft Sans Serif";
+constexpr const char* kBoxClass = "QZDC_MESSAGEBOXDLGCLASS";
+
+struct ClassTemplates {
+    std::array<ControlTemplate, 4> boxControls;
+    std::array<ControlTemplate, 1> tipControls;
+    std::array<ControlTemplate, 2> warningControls;
+    DialogTemplate box, tip, warning;
+};
+
+ClassTemplates MakeClassTemplates(int sizeClass)
+{
+    ClassTemplates t{};
+    int16_t pictureWidth = sizeClass == 3 ? 26 : 24;
+    int16_t points = int16_t(8 + sizeClass);
+    t.boxControls = {{
+        {ControlKind::DefPushButton, ui::IDOK, 190, 4, 28, 24, ui::STYLE_HIDDEN, "OK", 0},
+        {ControlKind::PushButton, ui::IDCANCEL, 222, 4, 28, 24, ui::STYLE_HIDDEN, "Cancel", 0},
+        {ControlKind::Text, kBoxText, 38, 4, 144, 24, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_LEFT, "", 0},
+        {ControlKind::Picture, kBoxPicture, 4, 4, pictureWidth, 24, ui::STYLE_VISIBLE, nullptr,
+         BoxImageTable[sizeClass][0]},
+    }};
+    t.tipControls = {{{ControlKind::Text, kTipText, 0, 0, 32, 10, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_CENTER, "", 0}}};
+    t.warningControls = {{
+        {ControlKind::Picture, kBoxPicture, 4, 4, pictureWidth, 24, ui::STYLE_VISIBLE, nullptr,
+         WarningSignBitmap(sizeClass)},
+        {ControlKind::Text, kBoxText, 38, 4, 206, 24, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_LEFT, "", 0},
+    }};
+    t.box = {MessageBoxTemplate(sizeClass), "", kFace, points, 254, 33, kBoxStyle, kBoxClass,
+             nullptr, uint16_t(t.boxControls.size())};
+    t.tip = {TipTemplate(sizeClass), nullptr, kFace, points, 32, 10,
+             ui::STYLE_CHILD | ui::STYLE_VISIBLE | ui::STYLE_MODALFRAME, nullptr, nullptr,
+             uint16_t(t.tipControls.size())};
+    t.warning = {WarningTemplate(sizeClass), "", kFace, points, 250, 33, kBoxStyle, kBoxClass,
+                 nullptr, uint16_t(t.warningControls.size())};
+    return t;
+}
+
+struct TemplateStore {
+    std::array<ClassTemplates, 4> classes;
+    DialogTemplate mask{kMaskLayerTemplate, nullptr, kFace, 8, 319, 184, ui::STYLE_POPUP | ui::STYLE_VISIBLE,
+                        nullptr, nullptr, 0};
+    TemplateStore()
+    {
+        for (int c = 0; c < 4; ++c) {
+            classes[c] = MakeClassTemplates(c);
+            // The arrays live in the store now: point the templates at them.
+            classes[c].box.controls = classes[c].boxControls.data();
+            classes[c].tip.controls = classes[c].tipControls.data();
+            classes[c].warning.controls = classes[c].warningControls.data();
+        }
+    }
+};
+
+const TemplateStore& Templates()
+{
+    static const TemplateStore store;
+    return store;
+}
+
+// What a sign bitmap shows.
+enum class Sign { Black, LetterI, Exclamation, Cross, Question, NoEntry };
+
+struct SignBitmap {
+    int sizeClass;
+    Sign sign;
+    uint32_t colorRef;
+};
+
+bool FindSign(int id, SignBitmap& out)
+{
+    static constexpr Sign kSigns[8] = {Sign::Black,    Sign::LetterI,  Sign::Exclamation, Sign::Cross,
+                                       Sign::Question, Sign::Question, Sign::Question,    Sign::Question};
+    static constexpr uint32_t kColours[8] = {0x000000, 0xFF9080, 0x00C0D0, 0x0000E8,
+                                             0x00A800, 0xFF9080, 0x00C0D0, 0x0000E8};
+    for (int c = 0; c < 4; ++c) {
+        for (int k = 0; k < 8; ++k)
+            if (BoxImageTable[c][k] == id) {
+                out = {c, kSigns[k], kColours[k]};
+                return true;
+            }
+        if (WarningSignBitmap(c) == id) {
+            out = {c, Sign::NoEntry, 0x909090};
+            return true;
+        }
+    }
+    return false;
+}
+
+void DrawQuestionMark(ui::PixelCanvas& canvas, double s, ui::Rgba c)
+{
+    double w = s * 0.11;
+    double cx = s * 0.5, cy = s * 0.36, r = s * 0.17;
+    // The hook: an arc from the left, over the top, down the right side.
+    constexpr double kPi = 3.14159265358979;
+    double prevX = cx - r, prevY = cy;
+    for (int i = 1; i <= 24; ++i) {
+        double a = kPi + kPi * 1.4 * i / 24;
+        double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+        canvas.Line(prevX, prevY, x, y, w, c);
+        prevX = x;
+        prevY = y;
+    }
+    canvas.Line(prevX, prevY, cx, s * 0.64, w, c);
+    canvas.Disc(cx, s * 0.80, w * 0.75, c);
+}
+
+void DrawSign(ui::PixelCanvas& canvas, const SignBitmap& sign)
+{
+    double s = canvas.Width();
+    ui::Rgba c = ui::RgbaFromColorRef(sign.colorRef);
+    canvas.Fill(ui::Rgba{0, 0, 0, 255});
+    switch (sign.sign) {
+    case Sign::Black:
+        break;
+    case Sign::LetterI:
+        canvas.Disc(s * 0.5, s * 0.24, s * 0.08, c);
+        canvas.FillRect(int(s * 0.43), int(s * 0.38), int(s * 0.14 + 0.5), int(s * 0.46), c);
+        break;
+    case Sign::Exclamation:
+        canvas.Line(s * 0.5, s * 0.14, s * 0.5, s * 0.62, s * 0.14, c);
+        canvas.Disc(s * 0.5, s * 0.80, s * 0.08, c);
+        break;
+    case Sign::Cross:
+        canvas.Line(s * 0.22, s * 0.22, s * 0.78, s * 0.78, s * 0.13, c);
+        canvas.Line(s * 0.78, s * 0.22, s * 0.22, s * 0.78, s * 0.13, c);
+        break;
+    case Sign::Question:
+        DrawQuestionMark(canvas, s, c);
+        break;
+    case Sign::NoEntry:
+        canvas.Disc(s * 0.5, s * 0.5, s * 0.44, c);
+        canvas.FillRect(int(s * 0.2), int(s * 0.43), int(s * 0.6 + 0.5), int(s * 0.14 + 0.5), ui::Rgba{255, 255, 255, 255});
+        break;
+    }
+}
+
+void DrawClassIcon(ui::PixelCanvas& canvas)
+{
+    canvas.Fill(ui::Rgba{0, 0, 0, 0});
+    ui::Rgba blue = ui::RgbaFromColorRef(0xFF9080);
+    canvas.Ring(8, 8, 7.5, 1.5, blue);
+    canvas.FillRect(7, 3, 2, 2, blue);
+    canvas.FillRect(7, 6, 2, 7, blue);
+}
+
+}  // namespace
+
+const ui::DialogTemplate* PanelkitResources::FindTemplate(int id) const
+{
+    const TemplateStore& store = Templates();
+    if (id == kMaskLayerTemplate)
+        return &store.mask;
+    for (const ClassTemplates& t : store.classes)
+        for (const DialogTemplate* d : {&t.box, &t.tip, &t.warning})
+            if (d->id == id)
+                return d;
+    return nullptr;
+}
+
+bool PanelkitResources::GetImageInfo(ui::ImageKind kind, int id, ui::ImageInfo& info) const
+{
+    if (kind == ui::ImageKind::Icon) {
+        if (id != kClassIcon)
+            return false;
+        info = {16, 16, 32};
+        return true;
+    }
+    SignBitmap sign;
+    if (!FindSign(id, sign))
+        return false;
+    int side = BoxSignSize(sign.sizeClass);
+    info = {side, side, 24};
+    return true;
+}
+
+bool PanelkitResources::RenderImage(ui::ImageKind kind, int id, uint8_t* rgba, std::size_t bytes) const
+{
+    ui::ImageInfo info;
+    if (!GetImageInfo(kind, id, info) || bytes < std::size_t(info.width) * info.height * 4)
+        return false;
+    ui::PixelCanvas canvas(rgba, info.width, info.height);
+    if (kind == ui::ImageKind::Icon) {
+        DrawClassIcon(canvas);
+        return true;
+    }
+    SignBitmap sign;
+    FindSign(id, sign);
+    DrawSign(canvas, sign);
+    return true;
+}
+
+const PanelkitResources& Resources()
+{
+    static const PanelkitResources resources;
+    return resources;
+}
+
+}  // namespace panelkit

@@ -1,0 +1,35 @@
+#pragma once
+// The library's own dialogs and pictures: the message box, tip, warning window and mask layer
+// templates of every screen-size class, the box signs, the warning sign and the small class icon.
+#include "ui/ResourceModule.h"
+
+namespace panelkit {
+
+// Template numbers by screen-size class 0 to 3.
+constexpr int MessageBoxTemplate(int sizeClass) { return 201 + sizeClass; }
+constexpr int TipTemplate(int sizeClass) { return 205 + sizeClass; }
+constexpr int WarningTemplate(int sizeClass) { return 209 + sizeClass; }
+constexpr int kMaskLayerTemplate = 133;
+constexpr int kClassIcon = 172;
+
+// Controls of the box templates.
+constexpr int kBoxPicture = 1025;
+constexpr int kBoxText = 1026;
+constexpr int kTipText = 1007;
+
+// Box sign bitmaps by class and kind low part 0 to 7 (0 the plain black square).
+extern const int BoxImageTable[4][8];
+constexpr int WarningSignBitmap(int sizeClass) { return 164 + sizeClass; }
+// Square side of the box signs in pixels for each class.
+constexpr int BoxSignSize(int sizeClass) { return 48 + 6 * sizeClass; }
+
+class PanelkitResources : public ui::ResourceSource {
+public:
+    const ui::DialogTemplate* FindTemplate(int id) const override;
+    bool GetImageInfo(ui::ImageKind kind, int id, ui::ImageInfo& info) const override;
+    bool RenderImage(ui::ImageKind kind, int id, uint8_t* rgba, std::size_t bytes) const override;
+};
+
+const PanelkitResources& Resources();
+
+}  // namespace panelkit

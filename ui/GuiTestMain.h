@@ -1,0 +1,23 @@
+#pragma once
+// GoogleTest support for window tests: the test program starts the toolkit when a display is there
+// (CI runs every test under Xvfb) and every GuiTest skips cleanly when DISPLAY is unset.
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ui::testing {
+
+bool GuiAvailable();
+// build/lib: BREVANTOR_LIB when set, else the lib folder beside the test program's folder.
+std::string LibraryDir();
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GuiAvailable())
+            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
+    }
+};
+
+}  // namespace ui::testing

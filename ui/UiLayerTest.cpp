@@ -1,0 +1,248 @@
+#include "ui/DrawingObjects.h"
+#include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/TemplateDialog.h"
+#include "ui/UiThread.h"
+#include "ui/WindowClass.h"
+#include "ui/WindowHandle.h"
+
+#include "platform/PumpedWait.h"
+
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ui::testing::GuiTest;
+
+constexpr int kNameEdit = 1001;
+constexpr int kCountEdit = 1002;
+constexpr int kArmedCheck = 1003;
+constexpr int kLabel = 1004;
+
+const ui::ControlTemplate kControls[] = {
+    {ui::ControlKind::DefPushButton, ui::IDOK, 150, 80, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
+    {ui::ControlKind::PushButton, ui::IDCANCEL, 196, 80, 40, 14, ui::STYLE_VISIBLE, "Cancel", 0},
+    {ui::ControlKind::Edit, kNameEdit, 10, 10, 100, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
+    {ui::ControlKind::Edit, kCountEdit, 10, 30, 40, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
+    {ui::ControlKind::CheckBox, kArmedCheck, 10, 50, 60, 10, ui::STYLE_VISIBLE, "Armed", 0},
+    {ui::ControlKind::Text, kLabel, 120, 10, 100, 10, ui::STYLE_VISIBLE, "Cue", 0},
+};
+const ui::DialogTemplate kDialog = {
+    9001, "Record Cue ...", "Microsoft Sans Serif", 8, 240, 100,
+    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE, nullptr,
+    kControls, uint16_t(std::size(kControls))};
+
+// A record-cue style dialog: bound members, dark colours for every control kind.
+class CueDialog : public ui::TemplateDialog {
+public:
+    std::string name = "Opening";
+    int count = 12;
+    int armed = 1;
+
+    bool Make(wxWindow* parent)
+    {
+        BindText(kNameEdit, &name);
+        BindInt(kCountEdit, &count);
+        BindCheck(kArmedCheck, &armed);
+        return CreateFromTemplate(parent, kDialog);
+    }
+
+protected:
+    bool OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors& colors) override
+    {
+        colors.back = kind == ui::CTLCOLOR_EDIT ? wxColour(0, 0, 0x40) : wxColour(0, 0, 0);
+        colors.text = wxColour(0xA0, 0xA0, 0xA0);
+        return true;
+    }
+};
+
+void PressKey(wxWindow* window, int key)
+{
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+class UiLayer : public GuiTest {};
+
+TEST_F(UiLayer, PostedMessagesArriveInOrderFromAnyThread)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    ui::WindowHandle handle = ui::HandleOf(frame);
+    std::vector<int64_t> received;
+    frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
+        if (event.Id() == ui::WM_CONSOLE_COMMAND && event.WParam() == 256)
+            received.push_back(event.LParam());
+    });
+    std::thread worker([handle]() {
+        for (int i = 0; i < 50; ++i)
+            ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, 256, i);
+    });
+    worker.join();
+    platform::WaitPumping(2000, [&]() { return received.size() == 50; });
+    ASSERT_EQ(received.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(received[i], i);
+    frame->Destroy();
+    ui::PumpEvents(10);
+}
+
+TEST_F(UiLayer, MessageToDestroyedWindowIsDropped)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "panel");
+    ui::WindowHandle handle = ui::HandleOf(frame);
+    int delivered = 0;
+    frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent&) { ++delivered; });
+    ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, 64, 0);
+    delete frame;
+    ui::PumpEvents(50);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_FALSE(ui::IsWindowAlive(handle));
+    EXPECT_EQ(ui::SendUiMessage(handle, ui::WM_CONSOLE_COMMAND, 64, 0), 0);
+}
+
+TEST_F(UiLayer, HandlesAreNeverReused)
+{
+    auto* first = new wxFrame(nullptr, wxID_ANY, "a");
+    ui::WindowHandle a = ui::HandleOf(first);
+    EXPECT_EQ(ui::HandleOf(first), a);
+    delete first;
+    auto* second = new wxFrame(nullptr, wxID_ANY, "b");
+    ui::WindowHandle b = ui::HandleOf(second);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ui::WindowFromHandle(b), second);
+    EXPECT_EQ(ui::WindowFromHandle(a), nullptr);
+    delete second;
+}
+
+TEST_F(UiLayer, SentMessageReturnsTheHandlersResult)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    frame->Bind(ui::EVT_UI_MESSAGE, [](ui::UiMessageEvent& event) { event.SetResult(event.LParam() * 2); });
+    EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(frame), ui::WM_CONSOLE_COMMAND, 2, 21), 42);
+    delete frame;
+}
+
+TEST_F(UiLayer, TemplateControlsSitAtTheirDialogUnitRectangles)
+{
+    CueDialog dialog;
+    ASSERT_TRUE(dialog.Make(nullptr));
+    const ui::DialogUnits& units = dialog.Units();
+    for (const auto& ct : kControls) {
+        SCOPED_TRACE(ct.id);
+        wxWindow* control = dialog.Control(ct.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetPosition(), wxPoint(units.ToPixelsX(ct.x), units.ToPixelsY(ct.y)));
+    }
+    EXPECT_EQ(dialog.GetClientSize(), wxSize(units.ToPixelsX(240), units.ToPixelsY(100)));
+    EXPECT_EQ(dialog.GetTitle(), "Record Cue ...");
+    dialog.Destroy();
+}
+
+TEST_F(UiLayer, BindingMovesValuesBothWays)
+{
+    CueDialog dialog;
+    ASSERT_TRUE(dialog.Make(nullptr));
+    auto* nameEdit = static_cast<wxTextCtrl*>(dialog.Control(kNameEdit));
+    auto* countEdit = static_cast<wxTextCtrl*>(dialog.Control(kCountEdit));
+    EXPECT_EQ(nameEdit->GetValue(), "Opening");
+    EXPECT_EQ(countEdit->GetValue(), "12");
+    nameEdit->ChangeValue(wxString::FromUTF8("Entrée"));
+    countEdit->ChangeValue("40");
+    ASSERT_TRUE(dialog.TransferFromControls());
+    EXPECT_EQ(dialog.name, "Entrée");
+    EXPECT_EQ(dialog.count, 40);
+    countEdit->ChangeValue("forty");
+    EXPECT_FALSE(dialog.TransferFromControls());
+    EXPECT_EQ(dialog.count, 40);
+    dialog.Destroy();
+}
+
+struct KeyCase {
+    const char* name;
+    int action;  // 0 Enter, 1 Esc, 2 close box
+    int expected;
+};
+
+class ModalKeys : public GuiTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ModalKeys, ModalDialogEndsWithTheDesignedResult)
+{
+    CueDialog dialog;
+    ASSERT_TRUE(dialog.Make(nullptr));
+    int action = GetParam().action;
+    ui::RunOnUiThread([&dialog, action]() {
+        if (action == 0)
+            PressKey(&dialog, WXK_RETURN);
+        else if (action == 1)
+            PressKey(&dialog, WXK_ESCAPE);
+        else
+            dialog.Close();
+    });
+    EXPECT_EQ(dialog.RunModal(), GetParam().expected);
+    dialog.Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ModalKeys,
+                         ::testing::Values(KeyCase{"Enter", 0, ui::IDOK}, KeyCase{"Esc", 1, ui::IDCANCEL},
+                                           KeyCase{"CloseBox", 2, ui::IDCANCEL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiLayer, ControlsTakeTheColourOfTheirKind)
+{
+    CueDialog dialog;
+    ASSERT_TRUE(dialog.Make(nullptr));
+    EXPECT_EQ(dialog.Control(kNameEdit)->GetBackgroundColour(), wxColour(0, 0, 0x40));
+    EXPECT_EQ(dialog.Control(kLabel)->GetBackgroundColour(), wxColour(0, 0, 0));
+    EXPECT_EQ(dialog.Control(kLabel)->GetForegroundColour(), wxColour(0xA0, 0xA0, 0xA0));
+    wxBitmap shot(dialog.GetClientSize().x, dialog.GetClientSize().y, 24);
+    {
+        wxMemoryDC dc(shot);
+        dialog.RenderClient(dc);
+    }
+    wxImage image = shot.ConvertToImage();
+    EXPECT_EQ(wxColour(image.GetRed(5, 5), image.GetGreen(5, 5), image.GetBlue(5, 5)), wxColour(0, 0, 0));
+    dialog.Destroy();
+}
+
+TEST_F(UiLayer, PumpedWaitKeepsTimersFiring)
+{
+    int ticks = 0;
+    ui::CallbackTimer timer([&]() { ++ticks; });
+    timer.StartEvery(10);
+    platform::WaitPumping(5000, [&]() { return ticks >= 5; });
+    timer.Stop();
+    EXPECT_GE(ticks, 5);
+}
+
+TEST_F(UiLayer, WindowClassNamesAreRegisteredOnce)
+{
+    ui::WindowClassInfo info{"BRV_TEST_CLASS", ui::CLASS_DBLCLKS, ui::ClassCursor::Cross, 0, 0};
+    EXPECT_TRUE(ui::RegisterWindowClass(info));
+    EXPECT_FALSE(ui::RegisterWindowClass(info));
+    ASSERT_NE(ui::FindWindowClass("BRV_TEST_CLASS"), nullptr);
+    EXPECT_TRUE(ui::UnregisterWindowClass("BRV_TEST_CLASS"));
+    EXPECT_EQ(ui::FindWindowClass("BRV_TEST_CLASS"), nullptr);
+}
+
+TEST_F(UiLayer, OwnedDrawingObjectsAreCountedWhileTheyLive)
+{
+    std::size_t before = ui::LiveDrawingObjects();
+    {
+        ui::OwnedBrush brush(wxBrush(wxColour(0x80, 0x90, 0xFF)));
+        ui::OwnedPen pen(wxPen(wxColour(0xC0, 0xC0, 0xC0), 2));
+        EXPECT_EQ(ui::LiveDrawingObjects(), before + 2);
+        ui::OwnedBrush moved = std::move(brush);
+        EXPECT_EQ(ui::LiveDrawingObjects(), before + 2);
+    }
+    EXPECT_EQ(ui::LiveDrawingObjects(), before);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "ui/WindowHandle.h"
+
+#include "ui/UiThread.h"
+
+#include <wx/app.h>
+#include <wx/window.h>
+
+#include <unordered_map>
+
+namespace ui {
+
+wxDEFINE_EVENT(EVT_UI_MESSAGE, UiMessageEvent);
+
+namespace {
+
+// Touched only on the UI thread: posted messages resolve their handle when they are delivered.
+struct HandleRegistry {
+    std::unordered_map<WindowHandle, wxWindow*> windows;
+    std::unordered_map<wxWindow*, WindowHandle> handles;
+    WindowHandle next = 1;
+};
+
+HandleRegistry& Registry()
+{
+    static HandleRegistry registry;
+    return registry;
+}
+
+void Forget(wxWindow* window)
+{
+    auto& reg = Registry();
+    auto it = reg.handles.find(window);
+    if (it == reg.handles.end())
+        return;
+    reg.windows.erase(it->second);
+    reg.handles.erase(it);
+}
+
+}  // namespace
+
+UiMessageEvent::UiMessageEvent(MessageId id, uint64_t wParam, int64_t lParam)
+    : wxEvent(0, EVT_UI_MESSAGE), m_message(id), m_wParam(wParam), m_lParam(lParam)
+{
+}
+
+WindowHandle HandleOf(wxWindow* window)
+{
+    UI_ASSERT_THREAD();
+    if (!window || window->IsBeingDeleted())
+        return kNoWindow;
+    auto& reg = Registry();
+    if (auto it = reg.handles.find(window); it != reg.handles.end())
+        return it->second;
+    WindowHandle handle = reg.next++;
+    if (reg.next == kNoWindow)
+        reg.next = 1;
+    reg.windows[handle] = window;
+    reg.handles[window] = handle;
+    // wxEVT_DESTROY reaches the window itself before its children and base are torn down.
+    window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == window)
+            Forget(window);
+        event.Skip();
+    });
+    return handle;
+}
+
+wxWindow* WindowFromHandle(WindowHandle handle)
+{
+    UI_ASSERT_THREAD();
+    auto& reg = Registry();
+    auto it = reg.windows.find(handle);
+    // A top-level window waiting for its deferred deletion is already gone for its callers.
+    if (it == reg.windows.end() || it->second->IsBeingDeleted() || wxPendingDelete.Member(it->second))
+        return nullptr;
+    return it->second;
+}
+
+bool IsWindowAlive(WindowHandle handle) { return WindowFromHandle(handle) != nullptr; }
+
+std::size_t LiveHandleCount() { return Registry().windows.size(); }
+
+int64_t SendUiMessage(WindowHandle target, MessageId id, uint64_t wParam, int64_t lParam)
+{
+    UI_ASSERT_THREAD();
+    wxWindow* window = WindowFromHandle(target);
+    if (!window)
+        return 0;
+    UiMessageEvent event(id, wParam, lParam);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+    return event.Result();
+}
+
+bool PostUiMessage(WindowHandle target, MessageId id, uint64_t wParam, int64_t lParam)
+{
+    if (!wxAppConsole::GetInstance())
+        return false;
+    RunOnUiThread([=]() { SendUiMessage(target, id, wParam, lParam); });
+    return true;
+}
+
+}  // namespace ui
