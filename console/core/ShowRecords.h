@@ -3,6 +3,7 @@
 // into show files and read back, so every size and key offset is asserted here: a wrong field
 // fails the build, not a show. Little-endian; texts are 8-bit Windows-1252, NUL-terminated and
 // zero-filled to their field width.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -219,6 +220,20 @@ struct MacroRecord {
 };
 static_assert(sizeof(MacroRecord) == 548 && offsetof(MacroRecord, shortcutKey) == 4 &&
               offsetof(MacroRecord, name) == 8 && offsetof(MacroRecord, text) == 33);
+static_assert(alignof(MacroRecord) >= std::atomic_ref<int32_t>::required_alignment);
+
+// The macro runner thread sets a macro running and ready again while the panel and the editor
+// read and change it: the state word is only touched through these.
+inline int32_t LoadMacroState(const MacroRecord& macro) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(macro.state)).load(std::memory_order_acquire);
+}
+inline void StoreMacroState(MacroRecord& macro, int32_t state) {
+    std::atomic_ref<int32_t>(macro.state).store(state, std::memory_order_release);
+}
+// Moves a macro from one state to another only if no other thread changed it meanwhile.
+inline bool ChangeMacroState(MacroRecord& macro, int32_t from, int32_t to) {
+    return std::atomic_ref<int32_t>(macro.state).compare_exchange_strong(from, to, std::memory_order_acq_rel);
+}
 
 inline constexpr int32_t INDEPENDENT_STORED = 0x1;
 inline constexpr int32_t INDEPENDENT_TOGGLE = 0x2;

@@ -89,3 +89,11 @@ TEST(ShowRecordsTest, TheDefaultSettingsHoldTheirDesignedBytes) {
     }
     EXPECT_EQ(nonZero, 7u);
 }
+
+TEST(ShowRecordsTest, AMacroStartsOnlyFromReady) {
+    MacroRecord macro{};
+    StoreMacroState(macro, MACRO_READY);
+    EXPECT_TRUE(ChangeMacroState(macro, MACRO_READY, MACRO_RUNNING));
+    EXPECT_FALSE(ChangeMacroState(macro, MACRO_READY, MACRO_RUNNING));
+    EXPECT_EQ(LoadMacroState(macro), MACRO_RUNNING);
+}
