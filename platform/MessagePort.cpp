@@ -71,10 +71,12 @@ bool MessagePort::Bind(const std::string& designName)
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid())
         unlink(path.c_str());  // left by a killed process of ours
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        lstat(path.c_str(), &st) != 0) {
         close(fd);
         return false;
     }
+    m_inode = st.st_ino;
     m_fd = fd;
     m_path = std::move(path);
     return true;
@@ -84,10 +86,13 @@ void MessagePort::Close()
 {
     if (m_fd >= 0) {
         close(m_fd);
-        unlink(m_path.c_str());
+        struct stat st {};
+        if (lstat(m_path.c_str(), &st) == 0 && st.st_ino == m_inode)
+            unlink(m_path.c_str());
     }
     m_fd = -1;
     m_path.clear();
+    m_inode = 0;
 }
 
 std::optional<PortMessage> MessagePort::Receive(int timeoutMs)

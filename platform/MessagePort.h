@@ -37,6 +37,7 @@ public:
 private:
     int m_fd = -1;
     std::string m_path;
+    uint64_t m_inode = 0;  // of our socket file: Close removes that one, not a newer one
 };
 
 }  // namespace platform

@@ -54,7 +54,10 @@ NamedEvent::~NamedEvent()
 }
 
 NamedEvent::NamedEvent(NamedEvent&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_owner(std::exchange(other.m_owner, false))
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_path(std::move(other.m_path)),
+      m_owner(std::exchange(other.m_owner, false)),
+      m_inode(std::exchange(other.m_inode, 0))
 {
 }
 
@@ -65,6 +68,7 @@ NamedEvent& NamedEvent::operator=(NamedEvent&& other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
         m_owner = std::exchange(other.m_owner, false);
+        m_inode = std::exchange(other.m_inode, 0);
     }
     return *this;
 }
@@ -85,8 +89,11 @@ bool NamedEvent::Create(const std::string& designName)
         return false;
     }
     fcntl(m_fd, F_SETPIPE_SZ, FIFO_CAPACITY);
+    struct stat st {};
+    fstat(m_fd, &st);
     m_path = std::move(path);
     m_owner = true;
+    m_inode = st.st_ino;
     return true;
 }
 
@@ -107,9 +114,13 @@ void NamedEvent::Close()
 {
     if (m_fd >= 0)
         close(m_fd);
+    struct stat st {};
+    if (m_owner && lstat(m_path.c_str(), &st) == 0 && st.st_ino == m_inode)
+        unlink(m_path.c_str());
     m_fd = -1;
     m_path.clear();
     m_owner = false;
+    m_inode = 0;
 }
 
 bool NamedEvent::Set()

@@ -4,6 +4,7 @@
 // Set wakes one waiter; many sets before a wait count as one; a waiter that wakes consumes the
 // event, so a second waiter does not wake for the same set. The event is a descriptor that
 // fits in a poll() set beside sockets and the thread's message queue (ReadFd()).
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -21,6 +22,7 @@ public:
     bool Create(const std::string& designName);
     // Opens an existing event; fails when there is none.
     bool Open(const std::string& designName);
+    // Closes this handle; the creator's Close also removes the name (open handles keep working).
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
@@ -40,6 +42,7 @@ private:
     int m_fd = -1;
     std::string m_path;
     bool m_owner = false;
+    uint64_t m_inode = 0;  // of the FIFO we created: Close removes that one, not a newer one
 };
 
 }  // namespace platform

@@ -135,6 +135,18 @@ TEST(NamedEvent, ManySetsBeyondTheFifoCapacityStillCountAsOne)
     EXPECT_FALSE(ev.Wait(0));
 }
 
+TEST(NamedEvent, TheCreatorsCloseRemovesTheNameButNotANewerEventOfThatName)
+{
+    const std::string name = UniqueName("close");
+    NamedEvent old, newer;
+    ASSERT_TRUE(old.Create(name));
+    ASSERT_TRUE(newer.Create(name));  // as a restarted engine would
+    old.Close();
+    EXPECT_TRUE(NamedEvent::Exists(name));
+    newer.Close();
+    EXPECT_FALSE(NamedEvent::Exists(name));
+}
+
 TEST(NamedEvent, ExistsAndRemoveFollowTheEvent)
 {
     const std::string name = UniqueName("exists");

@@ -422,9 +422,11 @@ RegResult ChangeHive(RegHive which, const std::function<RegResult(Hive&)>& chang
     }
     RemoveLeftTemporaryFiles(path);
     Hive hive;
-    RegResult result = LoadHive(path, hive) ? change(hive) : RegResult::IoError;
-    if (result == RegResult::Ok) {
-        const std::string text = Serialize(hive);
+    const bool loaded = LoadHive(path, hive);
+    const std::string before = loaded ? Serialize(hive) : std::string();
+    RegResult result = loaded ? change(hive) : RegResult::IoError;
+    const std::string text = result == RegResult::Ok ? Serialize(hive) : std::string();
+    if (result == RegResult::Ok && text != before) {  // a key that already exists costs no write
         if (!WriteFileAtomically(path, text.data(), text.size()))
             result = errno == EACCES ? RegResult::AccessDenied : RegResult::IoError;
     }

@@ -3,8 +3,11 @@
 //
 // Every named object (shared block, event, lock, message port) lives per user: the design name
 // prefixed with "brevantor-<uid>-". Files of those objects live in the runtime folder,
-// $XDG_RUNTIME_DIR/brevantor (or a private mkdtemp folder under $TMPDIR), mode 0700, checked
-// with lstat to be ours and not a symlink before any use.
+// $XDG_RUNTIME_DIR/brevantor, mode 0700, checked with lstat to be ours and not a symlink before
+// any use. Without a session runtime folder (a service, a CI run as root) it is
+// $TMPDIR/brevantor-<uid>-run, checked the same way, so that the console and its engines still
+// meet; only when someone else holds that name does a process fall back to a private mkdtemp
+// folder (its objects are then not found by other processes, which fail to open them).
 #include <string>
 
 namespace platform {
@@ -24,6 +27,7 @@ bool IsValidDesignName(const std::string& designName);
 std::string ObjectPath(const std::string& designName, const std::string& suffix = "");
 
 // The per-user private temporary folder (created 0700 on first use); empty on failure.
+// $TMPDIR/brevantor-<uid>-temp; BREVANTOR_TEMP_DIR overrides the location (tests).
 const std::string& PrivateTempFolder();
 
 // Removes every entry below folder without following symlinks; true when all went.

@@ -27,7 +27,8 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)),
       m_size(std::exchange(other.m_size, 0)),
       m_name(std::move(other.m_name)),
-      m_owner(std::exchange(other.m_owner, false))
+      m_owner(std::exchange(other.m_owner, false)),
+      m_inode(std::exchange(other.m_inode, 0))
 {
 }
 
@@ -39,6 +40,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept
         m_size = std::exchange(other.m_size, 0);
         m_name = std::move(other.m_name);
         m_owner = std::exchange(other.m_owner, false);
+        m_inode = std::exchange(other.m_inode, 0);
     }
     return *this;
 }
@@ -56,7 +58,8 @@ bool SharedMemory::Create(const std::string& designName, std::size_t size)
     if (fd < 0)
         return false;
     void* p = MAP_FAILED;
-    if (fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0)
+    struct stat st {};
+    if (fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 && fstat(fd, &st) == 0)
         p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (p == MAP_FAILED) {
@@ -67,6 +70,7 @@ bool SharedMemory::Create(const std::string& designName, std::size_t size)
     m_size = size;
     m_name = name;
     m_owner = true;
+    m_inode = st.st_ino;
     return true;
 }
 
@@ -97,12 +101,20 @@ void SharedMemory::Close()
 {
     if (m_data)
         munmap(m_data, m_size);
-    if (m_owner)
-        shm_unlink(m_name.c_str());
+    if (m_owner) {
+        // A console started again may have made the name anew meanwhile; that block stays.
+        int fd = shm_open(m_name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_ino == m_inode)
+            shm_unlink(m_name.c_str());
+        if (fd >= 0)
+            close(fd);
+    }
     m_data = nullptr;
     m_size = 0;
     m_name.clear();
     m_owner = false;
+    m_inode = 0;
 }
 
 bool SharedMemory::Exists(const std::string& designName)

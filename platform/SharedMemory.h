@@ -1,6 +1,7 @@
 #pragma once
 // Named shared memory: a block of fixed size shared between processes of one user by name.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -35,6 +36,7 @@ private:
     std::size_t m_size = 0;
     std::string m_name;
     bool m_owner = false;
+    uint64_t m_inode = 0;  // of the block we created: Close removes that one, not a newer one
 };
 
 }  // namespace platform

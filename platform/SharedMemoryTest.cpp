@@ -65,6 +65,16 @@ TEST(SharedMemory, TheCreatorRemovesTheNameWhenItCloses)
     EXPECT_FALSE(SharedMemory::Exists(name));
 }
 
+TEST(SharedMemory, AnOldCreatorsCloseLeavesANewerBlockOfTheSameName)
+{
+    const std::string name = UniqueName("newer");
+    SharedMemory old, newer;
+    ASSERT_TRUE(old.Create(name, 64));
+    ASSERT_TRUE(newer.Create(name, 64));
+    old.Close();
+    EXPECT_TRUE(SharedMemory::Exists(name));
+}
+
 TEST(SharedMemory, NamesWithASlashAreRefused)
 {
     SharedMemory block;
