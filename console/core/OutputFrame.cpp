@@ -1,0 +1,195 @@
+#include "console/core/OutputFrame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<const OutputFrameSink*> g_outputSink{nullptr};
+
+// Override block entries, in the store's order.
+enum OverrideBlockEntry { MOVER_LEVELS, MOVER_MASK, SECOND_LEVELS, SECOND_MASK };
+
+const LevelSourceSet& ChooseSourceSet(const LiveOutputState& state, bool freeze, int32_t transportState)
+{
+    if (freeze)
+        return state.freezeSet;
+    if (transportState == TRANSPORT_MANUAL_XF)
+        return state.manualSet;
+    return transportState != TRANSPORT_IDLE ? state.fadingSet : state.idleSet;
+}
+
+// Highest takes precedence; a later source wins ties, so the flag tells whether a submaster
+// gave the level and neither the cue source nor the effect reached it.
+uint8_t MergeFromSet(const LevelSourceSet& set, int c, uint8_t& submasterWon)
+{
+    uint8_t maximum = set.sources[0][c];
+    submasterWon = 1;
+    for (int s = 1; s < SUBMASTER_STRIPS; ++s) {
+        if (set.sources[s][c] >= maximum) {
+            maximum = set.sources[s][c];
+            submasterWon = 1;
+        }
+    }
+    for (int s = LEVEL_SOURCE_CUE; s <= LEVEL_SOURCE_EFFECT; ++s) {
+        if (set.sources[s][c] >= maximum) {
+            maximum = set.sources[s][c];
+            submasterWon = 0;
+        }
+    }
+    return maximum;
+}
+
+uint8_t HighestIndependent(LiveOutputState& state, int c)
+{
+    uint8_t maximum = 0;
+    for (const uint8_t* source : state.independentSources)
+        maximum = std::max(maximum, source[c]);
+    state.independentMaximum = maximum;
+    return maximum;
+}
+
+// Keeps CHF_SUBMASTER_OWNED in step without disturbing the bits the user interface writes.
+void UpdateSubmasterOwned(LiveOutputState& state, int c, int32_t flags, bool owned)
+{
+    if (owned && !(flags & CHF_SUBMASTER_OWNED))
+        SetChannelFlagBits(state, c, CHF_SUBMASTER_OWNED);
+    else if (!owned && (flags & CHF_SUBMASTER_OWNED))
+        ClearChannelFlagBits(state, c, CHF_SUBMASTER_OWNED);
+}
+
+// One output through its patch entry. A channel outside 1..512 counts as unpatched and a curve
+// above the show's five as curve 0: both come from show files.
+uint8_t PatchedOutput(const LiveOutputState& state, const PatchEntry& entry, const DimmerCurveTable* curves)
+{
+    const int channel = entry.channel;
+    if (channel < 1 || channel > CONSOLE_CHANNELS)
+        return 0;
+    const uint8_t level = state.channelLevels[channel - 1];
+    if (level == 0)
+        return 0;
+    const int curve = entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0;
+    const uint8_t curved = curves ? curves[curve].levels[level] : level;
+    return std::min(curved, entry.maxLevel);
+}
+
+// Channel i and output i in one step: an output patched to a later channel still sees that
+// channel's level of the previous tick.
+void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, uint8_t* frame)
+{
+    const DimmerCurveTable* curves = state.curveTable.load(std::memory_order_relaxed);
+    const bool freeze = state.freezeOn.load(std::memory_order_relaxed) != 0;
+    const int32_t transport = state.transportState.load(std::memory_order_relaxed);
+    const bool stageEdited = state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE;
+    const double grandMaster = state.grandMasterPercent.load(std::memory_order_relaxed);
+    const bool overrideOn = state.outputOverrideOn.load(std::memory_order_relaxed) != 0;
+    LevelLayer& gm = state.grandMasterLayer;
+
+    for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
+        const int32_t flags = LoadChannelFlags(state, i);
+        uint8_t level;
+        uint8_t submasterWon = 0;
+        if (flags & CHF_PARKED)
+            level = state.parkLevels[i];
+        else
+            level = MergeChannelLevels(state, i, freeze, transport, &submasterWon);
+
+        gm.source[i] = level;
+        if (gm.scaled)
+            gm.output[i] = static_cast<uint8_t>(static_cast<int>(level * grandMaster / 100.0 + 0.5));
+        // A parked level does not come from a submaster.
+        UpdateSubmasterOwned(state, i, flags, stageEdited && !(flags & CHF_PARKED) && submasterWon == 1);
+
+        state.channelLevels[i] =
+            (flags & CHF_INDEPENDENT) ? HighestIndependent(state, i) : (gm.scaled ? gm.output[i] : gm.source[i]);
+
+        frame[i] = overrideOn ? state.outputOverrideLevels[i] : PatchedOutput(state, patch[i], curves);
+    }
+}
+
+void OverlayDeviceLayers(uint8_t* frame, const uint8_t* deviceFrame, uint8_t* const* overrideBlock)
+{
+    for (int j = 0; j < DMX_FRAME_OUTPUTS; ++j) {
+        if (deviceFrame && deviceFrame[j] != 0)
+            frame[j] = deviceFrame[j];
+        if (overrideBlock) {
+            if (overrideBlock[MOVER_MASK][j] != 0)
+                frame[j] = overrideBlock[MOVER_LEVELS][j];
+            if (overrideBlock[SECOND_MASK][j] != 0)
+                frame[j] = overrideBlock[SECOND_LEVELS][j];
+        }
+    }
+}
+
+void HandToSink(const uint8_t* frame)
+{
+    const OutputFrameSink* sink = g_outputSink.load(std::memory_order_acquire);
+    if (!sink)
+        return;
+    if (sink->destination)
+        std::memcpy(sink->destination, frame, DMX_FRAME_OUTPUTS);
+    if (sink->frameReady)
+        sink->frameReady(sink->context);
+}
+
+}  // namespace
+
+void AttachOutputFrameSink(const OutputFrameSink* sink)
+{
+    g_outputSink.store(sink, std::memory_order_release);
+}
+
+const OutputFrameSink* AttachedOutputFrameSink()
+{
+    return g_outputSink.load(std::memory_order_acquire);
+}
+
+uint8_t MergeChannelLevels(LiveOutputState& state, int channelIndex, bool freeze, int32_t transportState,
+                           uint8_t* submasterWon)
+{
+    const LevelSourceSet& set = ChooseSourceSet(state, freeze, transportState);
+    uint8_t flag = 0;
+    const uint8_t maximum = MergeFromSet(set, channelIndex, flag);
+    state.activeSet = &set;
+    state.mergeFlag = flag;
+    state.mergeMaximum = maximum;
+    if (submasterWon)
+        *submasterWon = flag;
+    return maximum;
+}
+
+int ComputeOutputFrame(LiveOutputState& state, const uint8_t* deviceFrame, uint8_t* const* overrideBlock)
+{
+    const PatchEntry* patch = state.patchTable.load(std::memory_order_acquire);
+    if (!patch)
+        return 1;
+
+    // Built aside and copied whole, so that a reader of the state never sees a frame that
+    // blackout or XoutBO is about to replace.
+    uint8_t frame[DMX_FRAME_OUTPUTS];
+    ComputeChannelsAndOutputs(state, patch, frame);
+    OverlayDeviceLayers(frame, deviceFrame, overrideBlock);
+    if (state.xoutBlackoutOn.load(std::memory_order_relaxed))
+        std::memcpy(frame, state.xoutBlackoutSnapshot, sizeof frame);
+    if (state.blackoutOn.load(std::memory_order_relaxed)) {
+        if (deviceFrame)
+            std::memcpy(frame, deviceFrame, sizeof frame);
+        else
+            std::memset(frame, 0, sizeof frame);
+    }
+    std::memcpy(state.outputFrame, frame, sizeof frame);
+    HandToSink(frame);
+    return 1;
+}
+
+uint8_t MergeStageAndSubmasters(const LiveOutputState& state, int channelIndex, uint16_t excludedSubmasters)
+{
+    const LevelSourceSet& set = state.idleSet;
+    uint8_t maximum = set.sources[LEVEL_SOURCE_CUE][channelIndex];
+    for (int s = 0; s < SUBMASTER_STRIPS; ++s) {
+        if (!(excludedSubmasters & (1u << s)))
+            maximum = std::max(maximum, set.sources[s][channelIndex]);
+    }
+    return maximum;
+}

@@ -1,0 +1,408 @@
+#include "console/devices/DeviceCrossfade.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/core/ConsoleMessages.h"
+#include "console/devices/DeviceOperations.h"
+
+namespace {
+
+constexpr int UNIVERSE_OUTPUTS = 512;
+
+// What a loader uses for an output time of 0, and which tables it touches.
+enum class DefaultTimes { OwnTimes, GotoTime, BackTime };
+
+struct DeviceLoadRule {
+    bool restartFromOutgoing;     // the device frame is cleared and takes the outgoing levels
+    DefaultTimes defaults;
+    bool copyMoveInBlack;
+    bool targetsFromOutgoing;     // a reversal heads back to the outgoing (active) cue
+};
+
+bool OutputParked(const ConsoleStore& store, int k)
+{
+    return (store.devicesState[k].load(std::memory_order_relaxed) & DEVSTATE_PARKED) != 0;
+}
+
+// A parked output never takes a cue level.
+void CopyCueLevels(const ConsoleStore& store, const DeviceCueRecord& cue, uint8_t* levels)
+{
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+        levels[k] = OutputParked(store, k) ? store.deviceParkLevels[k] : cue.levels[k];
+}
+
+int16_t OrDefault(int16_t value, int16_t fallback)
+{
+    return value != 0 ? value : fallback;
+}
+
+struct SummaryTimes {
+    int16_t outTime, outDelay, inTime, inDelay, wait;
+};
+
+SummaryTimes DefaultSummary(const DeviceLoadRule& rule, const DeviceCueRecord* outgoing,
+                            const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    switch (rule.defaults) {
+    case DefaultTimes::GotoTime:
+        return {setup.gotoTime, 0, setup.gotoTime, 0, 0};
+    case DefaultTimes::BackTime:
+        return {setup.defaultBackTime, 0, setup.defaultBackTime, 0, 0};
+    case DefaultTimes::OwnTimes:
+        break;
+    }
+    SummaryTimes summary{};
+    if (outgoing) {
+        summary.outTime = OrDefault(outgoing->outTime, setup.defaultCrossfadeTime);
+        summary.outDelay = outgoing->outDelay;
+    }
+    if (incoming) {
+        summary.inTime = OrDefault(incoming->inTime, setup.defaultCrossfadeTime);
+        summary.inDelay = incoming->inDelay;
+        const bool waitDisabled = (setup.options & SETUP_OPTION_DISABLE_TIMEWAIT_AUTO) != 0;
+        summary.wait = waitDisabled ? 0 : incoming->waitTime;
+    }
+    return summary;
+}
+
+void LoadOutgoingSide(ConsoleStore& store, const DeviceCueRecord& outgoing, const DeviceLoadRule& rule,
+                      const SummaryTimes& summary)
+{
+    if (rule.restartFromOutgoing)
+        CopyCueLevels(store, outgoing, store.currentLevels.levels);
+    if (rule.copyMoveInBlack)
+        std::memcpy(store.outgoingMoveInBlack, outgoing.moveInBlack, CONSOLE_CHANNELS);
+    store.outDelayLeft = summary.outDelay;
+    store.outTimeLeft = summary.outTime;
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        store.outTimes[k] = OrDefault(outgoing.outTimes[k], summary.outTime);
+        store.outDelays[k] = OrDefault(outgoing.outDelays[k], summary.outDelay);
+    }
+}
+
+void LoadIncomingSide(ConsoleStore& store, const DeviceCueRecord& incoming, const DeviceCueRecord* outgoing,
+                      const DeviceLoadRule& rule, const SummaryTimes& summary)
+{
+    const DeviceCueRecord* targets = rule.targetsFromOutgoing ? outgoing : &incoming;
+    if (targets)
+        CopyCueLevels(store, *targets, store.incomingLevels.levels);
+    if (rule.copyMoveInBlack)
+        std::memcpy(store.incomingMoveInBlack, incoming.moveInBlack, CONSOLE_CHANNELS);
+    store.waitLeft = summary.wait;
+    store.inDelayLeft = summary.inDelay;
+    store.inTimeLeft = summary.inTime;
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        store.inTimes[k] = OrDefault(incoming.inTimes[k], summary.inTime);
+        store.inDelays[k] = OrDefault(incoming.inDelays[k], summary.inDelay);
+    }
+}
+
+// A missing side is skipped: its tables keep their former values, except the cleared blocks.
+void LoadDevicePair(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                    const SetupShow& setup, const DeviceLoadRule& rule)
+{
+    store.outgoingDeviceCue.store(outgoing, std::memory_order_relaxed);
+    const SummaryTimes summary = DefaultSummary(rule, outgoing, incoming, setup);
+    if (rule.restartFromOutgoing)
+        std::memset(&store.currentLevels, 0, sizeof store.currentLevels);
+    if (outgoing)
+        LoadOutgoingSide(store, *outgoing, rule, summary);
+    std::memset(&store.incomingLevels, 0, sizeof store.incomingLevels);
+    if (incoming)
+        LoadIncomingSide(store, *incoming, outgoing, rule, summary);
+}
+
+constexpr DeviceLoadRule OWN_TIMES_LOAD{true, DefaultTimes::OwnTimes, true, false};
+constexpr DeviceLoadRule OWN_TIMES_RETARGET{false, DefaultTimes::OwnTimes, true, false};
+constexpr DeviceLoadRule GOTO_LOAD{true, DefaultTimes::GotoTime, true, false};
+constexpr DeviceLoadRule GOTO_RETARGET{false, DefaultTimes::GotoTime, true, false};
+constexpr DeviceLoadRule BACK_LOAD{true, DefaultTimes::BackTime, false, false};
+constexpr DeviceLoadRule REVERSE{false, DefaultTimes::BackTime, false, true};
+
+bool AnyMoveInBlack(const DeviceCueRecord& cue)
+{
+    return std::any_of(std::begin(cue.moveInBlack), std::end(cue.moveInBlack),
+                       [](uint8_t mark) { return mark != 0; });
+}
+
+// Every output of every marked device moves, except its dimmer: it stays dark while it moves.
+void BuildMoveInBlackMask(ConsoleStore& store)
+{
+    MoveInBlackFade& fade = store.moveInBlackFade;
+    std::memset(fade.outputMask, 0, sizeof fade.outputMask);
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        const LiveDeviceRecord& device = store.devices[c];
+        if (store.incomingMoveInBlack[c] == 0 || device.channel == 0)
+            continue;
+        const int count = DeviceParameterCount(device);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t kind = device.parameters[i].kind;
+            if (kind == PARAM_KIND_DIMMER || kind == PARAM_KIND_DIMMER_FINE)
+                continue;
+            const int output = DeviceParameterOutput(device, i);
+            if (output >= 0)
+                fade.outputMask[output] = 1;
+        }
+    }
+}
+
+void StartMoveInBlack(ConsoleStore& store, const SetupShow& setup)
+{
+    MoveInBlackFade& fade = store.moveInBlackFade;
+    std::memcpy(fade.startLevels, store.currentLevels.levels, DEVICE_OUTPUTS);
+    std::memcpy(fade.targetLevels, store.incomingLevels.levels, DEVICE_OUTPUTS);
+    BuildMoveInBlackMask(store);
+    SetupMoveInBlackFade(store, static_cast<uint16_t>(setup.moveInBlackDelay),
+                         static_cast<uint16_t>(setup.moveInBlackTime));
+    PostConsoleMessage(store.notifyWindow.load(std::memory_order_relaxed), WM_CONSOLE_COMMAND,
+                       CONSOLE_CMD_MIB_MARKS, 0);
+    store.transportState.store(DEVCUE_MIB_FADE, std::memory_order_relaxed);
+}
+
+// ---- stepping ----
+
+void CountDown(int16_t& value)
+{
+    if (value > 0)
+        --value;
+}
+
+void CountDownSummary(ConsoleStore& store)
+{
+    if (store.outDelayLeft > 0)
+        --store.outDelayLeft;
+    else
+        CountDown(store.outTimeLeft);
+    if (store.inDelayLeft > 0)
+        --store.inDelayLeft;
+    else
+        CountDown(store.inTimeLeft);
+}
+
+void WriteDeviceLevel(ConsoleStore& store, int k, uint8_t level)
+{
+    store.currentLevels.levels[k] = OutputParked(store, k) ? store.deviceParkLevels[k] : level;
+}
+
+uint8_t Rounded(double value)
+{
+    return static_cast<uint8_t>(static_cast<int>(value + 0.5));
+}
+
+// One moving tick of output k after its delay. Returns false when the output's time is not to
+// be counted (a snap output has jumped and stops there).
+bool MoveDeviceOutput(ConsoleStore& store, int k, bool rising)
+{
+    const int32_t flags = store.deviceOutputFlags[k];
+    const uint8_t* targets = store.incomingLevels.levels;
+    if (flags & DEVPARAM_SNAP) {
+        WriteDeviceLevel(store, k, targets[k]);
+        return false;
+    }
+    if (flags & DEVPARAM_16BIT_COARSE)
+        return true;  // moved with its fine byte
+
+    const double current = store.deviceFadeCurrent[k] + store.deviceFadeStep[k];
+    store.deviceFadeCurrent[k] = current;
+    const bool fine = (flags & DEVPARAM_16BIT_FINE) && k % UNIVERSE_OUTPUTS > 0;
+    if (fine) {
+        const double target = static_cast<double>(targets[k - 1]) * 256 + targets[k];
+        if (rising ? current < target : current > target) {
+            const int value = static_cast<int>(current + 0.5);
+            WriteDeviceLevel(store, k, static_cast<uint8_t>(value & 0xFF));
+            WriteDeviceLevel(store, k - 1, static_cast<uint8_t>((value >> 8) & 0xFF));
+        } else {
+            WriteDeviceLevel(store, k, targets[k]);
+            WriteDeviceLevel(store, k - 1, targets[k - 1]);
+        }
+        return true;
+    }
+    const double target = targets[k];
+    WriteDeviceLevel(store, k, (rising ? current < target : current > target) ? Rounded(current) : targets[k]);
+    return true;
+}
+
+void StepDirectedOutput(ConsoleStore& store, int k, bool rising, int16_t& delay, int16_t& time)
+{
+    if (delay > 0) {
+        --delay;
+        return;
+    }
+    if (MoveDeviceOutput(store, k, rising))
+        CountDown(time);
+}
+
+}  // namespace
+
+void LoadDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing,
+                                 const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_LOAD);
+}
+
+void RetargetDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing,
+                                     const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_RETARGET);
+}
+
+void LoadDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing,
+                                 const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    LoadDevicePair(store, outgoing, incoming, setup, GOTO_LOAD);
+}
+
+void RetargetDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing,
+                                     const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    LoadDevicePair(store, outgoing, incoming, setup, GOTO_RETARGET);
+}
+
+void LoadDeviceCrossfadeBack(ConsoleStore& store, const DeviceCueRecord* active,
+                             const DeviceCueRecord* previous, const SetupShow& setup)
+{
+    LoadDevicePair(store, active, previous, setup, BACK_LOAD);
+}
+
+void ReverseDeviceCrossfade(ConsoleStore& store, const DeviceCueRecord* active, const DeviceCueRecord* next,
+                            const SetupShow& setup)
+{
+    LoadDevicePair(store, active, next, setup, REVERSE);
+}
+
+void LoadDeviceCueCrossfade(ConsoleStore& store, const DeviceCueRecord* outgoing,
+                            const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_LOAD);
+    if (incoming && AnyMoveInBlack(*incoming))
+        StartMoveInBlack(store, setup);
+}
+
+void LoadIncomingDeviceCue(ConsoleStore& store, const DeviceCueRecord* incoming, const SetupShow& setup)
+{
+    std::memset(&store.incomingLevels, 0, sizeof store.incomingLevels);
+    if (incoming) {
+        const SummaryTimes summary = DefaultSummary(OWN_TIMES_LOAD, nullptr, incoming, setup);
+        LoadIncomingSide(store, *incoming, nullptr, OWN_TIMES_LOAD, summary);
+    }
+}
+
+void PrepareDeviceCrossfade(ConsoleStore& store)
+{
+    BuildDeviceOutputFlags(store);
+    std::memset(store.deviceFadeStep, 0, sizeof store.deviceFadeStep);
+    const uint8_t* frame = store.currentLevels.levels;
+    const uint8_t* targets = store.incomingLevels.levels;
+    int longestInDelay = 0, longestInTime = 0, longestOutDelay = 0, longestOutTime = 0;
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        const int32_t flags = store.deviceOutputFlags[k];
+        if (flags & DEVPARAM_16BIT_COARSE)
+            continue;
+        double current = 0;
+        double target = 0;
+        if (!(flags & DEVPARAM_16BIT_FINE)) {
+            current = frame[k];
+            target = targets[k];
+        } else if (k % UNIVERSE_OUTPUTS > 0) {
+            // A fine byte at address 0 has no coarse byte before it and does not move.
+            current = static_cast<double>(frame[k - 1]) * 256 + frame[k];
+            target = static_cast<double>(targets[k - 1]) * 256 + targets[k];
+        }
+        double step = target - current;
+        if (step > 0)
+            step /= static_cast<uint16_t>(store.inTimes[k]);
+        else if (step < 0)
+            step /= static_cast<uint16_t>(store.outTimes[k]);
+        store.deviceFadeCurrent[k] = current;
+        store.deviceFadeTarget[k] = target;
+        store.deviceFadeStep[k] = step;
+        longestInDelay = std::max(longestInDelay, int{static_cast<uint16_t>(store.inDelays[k])});
+        longestInTime = std::max(longestInTime, int{static_cast<uint16_t>(store.inTimes[k])});
+        longestOutDelay = std::max(longestOutDelay, int{static_cast<uint16_t>(store.outDelays[k])});
+        longestOutTime = std::max(longestOutTime, int{static_cast<uint16_t>(store.outTimes[k])});
+    }
+    store.deviceFadeTick.store(0, std::memory_order_relaxed);
+    store.deviceFadeLength.store(std::max(longestInDelay + longestInTime, longestOutDelay + longestOutTime),
+                                 std::memory_order_relaxed);
+}
+
+int StepDeviceCrossfade(ConsoleStore& store)
+{
+    if (store.waitLeft > 0) {
+        --store.waitLeft;
+        return 1;
+    }
+    CountDownSummary(store);
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        const double step = store.deviceFadeStep[k];
+        if (step > 0)
+            StepDirectedOutput(store, k, true, store.inDelays[k], store.inTimes[k]);
+        else if (step < 0)
+            StepDirectedOutput(store, k, false, store.outDelays[k], store.outTimes[k]);
+        else {
+            if (store.inDelays[k] > 0)
+                --store.inDelays[k];
+            else
+                CountDown(store.inTimes[k]);
+            if (store.outDelays[k] > 0)
+                --store.outDelays[k];
+            else
+                CountDown(store.outTimes[k]);
+        }
+    }
+    const int32_t tick = store.deviceFadeTick.load(std::memory_order_relaxed) + 1;
+    store.deviceFadeTick.store(tick, std::memory_order_relaxed);
+    return tick < store.deviceFadeLength.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void SetupMoveInBlackFade(ConsoleStore& store, uint16_t delay, uint16_t steps)
+{
+    MoveInBlackFade& fade = store.moveInBlackFade;
+    fade.delay = static_cast<int16_t>(delay);
+    fade.time = static_cast<int16_t>(steps);
+    fade.delayLeft = delay;
+    fade.ticksLeft = steps;
+    std::memset(fade.resultLevels, 0, sizeof fade.resultLevels);
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        if (!fade.outputMask[k])
+            continue;
+        // With 0 steps the fade ends after its delay and these are never read.
+        fade.step[k] = (static_cast<double>(fade.targetLevels[k]) - static_cast<double>(fade.startLevels[k])) / steps;
+        fade.current[k] = fade.startLevels[k];
+    }
+}
+
+int StepMoveInBlackFade(ConsoleStore& store)
+{
+    MoveInBlackFade& fade = store.moveInBlackFade;
+    if (fade.delayLeft > 0) {
+        --fade.delayLeft;
+        return 1;
+    }
+    if (fade.ticksLeft <= 0)
+        return 0;
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        if (!fade.outputMask[k])
+            continue;
+        fade.current[k] += fade.step[k];
+        const uint8_t level = Rounded(fade.current[k]);
+        fade.resultLevels[k] = level;
+        store.currentLevels.levels[k] = level;
+    }
+    --fade.ticksLeft;
+    return 1;
+}
+
+int RunMoveInBlackTick(ConsoleStore& store)
+{
+    if (store.transportState.load(std::memory_order_relaxed) != DEVCUE_MIB_FADE)
+        return 0;
+    if (StepMoveInBlackFade(store))
+        return 0;
+    PostConsoleMessage(store.notifyWindow.load(std::memory_order_relaxed), WM_CONSOLE_COMMAND,
+                       CONSOLE_CMD_MIB_UNMARKS, 0);
+    store.previousTransportState.store(DEVCUE_MIB_FADE, std::memory_order_relaxed);
+    store.transportState.store(DEVCUE_IDLE, std::memory_order_relaxed);
+    return 1;
+}
