@@ -173,10 +173,10 @@ TEST_F(RegistryStoreTest, ADwordValueMustHoldFourBytes)
 
 TEST_F(RegistryStoreTest, WritersKilledWithSigkillNeverLeaveADamagedStore)
 {
-    // Bounded: a few dozen kills at varying points of a write, well under two seconds.
+    // Bounded: at least ten kills, then more at varying points of a write for up to 1.5 s.
     const uint64_t start = MonotonicMicros();
     int kills = 0;
-    for (int round = 0; round < 60 && MonotonicMicros() - start < 1'500'000; ++round) {
+    for (int round = 0; round < 60 && (round < 5 || MonotonicMicros() - start < 1'500'000); ++round) {
         ChildProcess writers[2];
         for (ChildProcess& w : writers)
             ASSERT_TRUE(w.Spawn({PeerProgram(), "reg-writer"}));
