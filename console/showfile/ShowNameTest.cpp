@@ -1,0 +1,65 @@
+#include "console/showfile/ShowName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string input;
+    bool valid;
+    std::string stripped;
+};
+
+class ShowNameRule : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ShowNameRule, AcceptsOrRefusesAndStripsBlanks)
+{
+    const NameCase& row = GetParam();
+    std::string text = row.input;
+    EXPECT_EQ(IsValidShowName(text), row.valid);
+    if (row.valid) {
+        EXPECT_EQ(text, row.stripped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShowNameRule,
+    ::testing::Values(
+        NameCase{"PlainName", "Hamlet", true, "Hamlet"},
+        NameCase{"BlanksAroundAreStripped", "  Hamlet act 2  ", true, "Hamlet act 2"},
+        NameCase{"EmptyIsRefused", "", false, ""},
+        NameCase{"OnlyBlanksAreRefused", "   ", false, ""},
+        NameCase{"EndingWithFullStopIsRefused", "Hamlet.", false, ""},
+        NameCase{"DotDotIsRefused", "..", false, ""},
+        NameCase{"ParentFolderIsRefused", "../etc/passwd", false, ""},
+        NameCase{"SlashIsRefused", "act/1", false, ""},
+        NameCase{"BackslashIsRefused", "act\\1", false, ""},
+        NameCase{"ColonIsRefused", "a:b", false, ""},
+        NameCase{"QuoteIsRefused", "say \"hi\"", false, ""},
+        NameCase{"StarIsRefused", "a*", false, ""},
+        NameCase{"ControlCodeIsRefused", "a\tb", false, ""},
+        NameCase{"EmbeddedNulIsRefused", std::string("a\0b", 3), false, ""},
+        NameCase{"ReservedDeviceNameIsRefused", "con", false, ""},
+        NameCase{"ReservedPortNameIsRefused", "Lpt9", false, ""},
+        NameCase{"LongerNameStartingWithReservedIsAccepted", "COM10", true, "COM10"},
+        NameCase{"ConsoleIsAccepted", "CONSOLE", true, "CONSOLE"},
+        NameCase{"VersionSuffixIsAccepted", "Hamlet_[ v03 ]", true, "Hamlet_[ v03 ]"},
+        NameCase{"LastBackupPassesTheRuleItself", "[LastBackup]", true, "[LastBackup]"},
+        NameCase{"Windows1252LettersAreAccepted", "F\xEAte", true, "F\xEAte"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowName, LastBackupNameIsRecognisedInAnyCase)
+{
+    EXPECT_TRUE(IsLastBackupShowName("[lastbackup]"));
+    EXPECT_FALSE(IsLastBackupShowName("[LastBackup]x"));
+}
+
+TEST(ShowName, UsableNameMustNeedNoStripping)
+{
+    EXPECT_TRUE(IsUsableShowName("Hamlet"));
+    EXPECT_FALSE(IsUsableShowName(" Hamlet"));
+    EXPECT_FALSE(IsUsableShowName("../Hamlet"));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// Paths of a show and of its previous-session companions. Every path is formatted into a bounded
+// field and refused when it does not fit: a cut path would name another file.
+#include <cstddef>
+#include <string_view>
+
+#include "console/showfile/SetupFolders.h"
+
+inline constexpr char SHOW_FILE_EXTENSION[] = ".bvw";
+inline constexpr char LAST_BACKUP_INFO_FILE[] = "[LastBackup].bin";
+inline constexpr char CHANNEL_SELECTION_FILE[] = "LSChanST.bin";
+
+// folder + "/" + name + extension into out[outSize]; false (and out empty) when it does not fit
+// or when the folder is empty.
+bool FormatShowPath(char* out, std::size_t outSize, std::string_view folder, std::string_view name,
+                    std::string_view extension = {});
+
+// The text of a fixed field up to its terminator or its end.
+std::string_view FieldView(const char* field, std::size_t fieldSize);
+
+// Clears the name, the show file path and the show sub-folder path, then sets them for name
+// (Windows-1252). Refuses (leaving the three cleared) a name that fails the show-name rules, since
+// names reach here from files too, and a path that does not fit its field.
+bool BuildShowPaths(std::string_view name, SetupFoldersNVX& folders);
