@@ -1,0 +1,116 @@
+// The pictures of the packs, drawn in code: status lamps, the splash, grids for the one-bit masks,
+// and a framed gradient with a lamp for the others. Nothing is copied from any picture file.
+#include "screenpack/FacepackCatalog.h"
+
+#include "ui/PixelCanvas.h"
+
+namespace facepack {
+
+namespace {
+
+constexpr double kSizeFactor[4] = {1.0, 1.125, 1.25, 1.375};
+
+const PictureEntry* FindEntry(bool icon, int id)
+{
+    for (const PictureEntry& p : icon ? IconEntries() : BitmapEntries())
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+// A colour per picture, so that neighbouring pictures are told apart at a glance.
+ui::Rgba HueOf(int id)
+{
+    static constexpr ui::Rgba kHues[] = {{0x40, 0x90, 0xFF, 255}, {0x30, 0xC0, 0x60, 255}, {0xE0, 0x40, 0x30, 255},
+                                         {0xE0, 0xC0, 0x20, 255}, {0xB0, 0x50, 0xD0, 255}, {0x30, 0xC0, 0xC0, 255}};
+    return kHues[unsigned(id) % std::size(kHues)];
+}
+
+void DrawLamp(ui::PixelCanvas& c, ui::Rgba colour)
+{
+    double s = std::min(c.Width(), c.Height());
+    c.Fill({0, 0, 0, 255});
+    c.Disc(c.Width() / 2.0, c.Height() / 2.0, s * 0.38, colour);
+    c.Ring(c.Width() / 2.0, c.Height() / 2.0, s * 0.46, s * 0.06, {0x80, 0x80, 0x80, 255});
+}
+
+void DrawMaskGrid(ui::PixelCanvas& c)
+{
+    c.Fill({0, 0, 0, 255});
+    int step = std::max(4, std::min(c.Width(), c.Height()) / 16);
+    for (int x = 0; x < c.Width(); x += step)
+        c.FillRect(x, 0, 1, c.Height(), {255, 255, 255, 255});
+    for (int y = 0; y < c.Height(); y += step)
+        c.FillRect(0, y, c.Width(), 1, {255, 255, 255, 255});
+}
+
+void DrawSplash(ui::PixelCanvas& c)
+{
+    c.VerticalGradient({0x10, 0x18, 0x40, 255}, {0, 0, 0, 255});
+    int w = c.Width(), h = c.Height();
+    for (int i = 0; i < 8; ++i) {
+        // Eight faders of a desk, at different levels.
+        int level = h / 2 - (i * 37 % 5) * h / 14;
+        c.FillRect(w / 10 + i * w / 11, level, w / 24, h * 3 / 4 - level, {0xA0, 0xA0, 0xA0, 255});
+    }
+    c.FrameRect(0, 0, w, h, 2, {0xC0, 0x00, 0x00, 255});
+}
+
+void DrawGeneric(ui::PixelCanvas& c, int id)
+{
+    ui::Rgba hue = HueOf(id);
+    c.VerticalGradient({uint8_t(hue.r / 2), uint8_t(hue.g / 2), uint8_t(hue.b / 2), 255}, {0, 0, 0, 255});
+    double s = std::min(c.Width(), c.Height());
+    c.Disc(c.Width() / 2.0, c.Height() / 2.0, s * 0.3, hue);
+    c.FrameRect(0, 0, c.Width(), c.Height(), 1, {0x60, 0x60, 0x60, 255});
+}
+
+void DrawIcon(ui::PixelCanvas& c, int id, int bitsPerPixel)
+{
+    c.Fill({0, 0, 0, uint8_t(bitsPerPixel == 32 ? 0 : 255)});
+    double s = std::min(c.Width(), c.Height());
+    c.Disc(c.Width() / 2.0, c.Height() / 2.0, s * 0.42, HueOf(id));
+}
+
+}  // namespace
+
+bool FindPicture(int sizeClass, bool icon, int id, ui::ImageInfo& info)
+{
+    const PictureEntry* p = FindEntry(icon, id);
+    if (!p || sizeClass < 0 || sizeClass > 3)
+        return false;
+    if (icon) {
+        info = {p->width, p->height, p->bitsPerPixel};
+        return true;
+    }
+    double f = kSizeFactor[sizeClass];
+    info = {int(p->width * f + 0.5), int(p->height * f + 0.5), p->bitsPerPixel};
+    return true;
+}
+
+bool RenderPicture(int sizeClass, bool icon, int id, uint8_t* rgba, std::size_t bytes)
+{
+    ui::ImageInfo info;
+    if (!rgba || !FindPicture(sizeClass, icon, id, info) || bytes < std::size_t(info.width) * info.height * 4)
+        return false;
+    ui::PixelCanvas c(rgba, info.width, info.height);
+    if (icon) {
+        DrawIcon(c, id, info.bitsPerPixel);
+        return true;
+    }
+    switch (id) {
+    case 296: DrawLamp(c, {0x20, 0xD0, 0x40, 255}); break;  // DMX OK
+    case 297: DrawLamp(c, {0xE0, 0x20, 0x20, 255}); break;  // DMX error
+    case 298: DrawLamp(c, {0x50, 0x50, 0x50, 255}); break;  // DMX off
+    case 295: DrawLamp(c, {0xE0, 0xB0, 0x20, 255}); break;  // DMX busy
+    case 242: DrawSplash(c); break;
+    default:
+        if (info.bitsPerPixel == 1)
+            DrawMaskGrid(c);
+        else
+            DrawGeneric(c, id);
+    }
+    return true;
+}
+
+}  // namespace facepack
