@@ -1,6 +1,10 @@
 #include "netsvc/TestNetworkNamespace.h"
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -72,6 +76,80 @@ int RunProgram(const std::vector<std::string>& args, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool BackgroundProgram::Start(const std::vector<std::string>& args, const std::string& logPath)
+{
+    m_logPath = logPath;
+    m_exitCode = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    m_pid = spawned == 0 ? pid : -1;
+    return spawned == 0;
+}
+
+std::string BackgroundProgram::Log() const
+{
+    std::ifstream in(m_logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool BackgroundProgram::WaitForLog(const std::string& text, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Log().find(text) != std::string::npos)
+            return true;
+        int status = 0;
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return Log().find(text) != std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int BackgroundProgram::Wait(int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_pid > 0) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return m_exitCode;
+}
+
+int BackgroundProgram::Stop(int signal, int timeoutMs)
+{
+    if (m_pid <= 0)
+        return m_exitCode;
+    kill(m_pid, signal);
+    if (Wait(timeoutMs) < 0 && m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        Wait(timeoutMs);
+    }
+    return m_exitCode;
+}
+
 TestNetworkNamespace::~TestNetworkNamespace()
 {
     // Deleting the namespace takes its veth ends, and so the pairs, with it.
@@ -106,9 +184,11 @@ bool TestNetworkNamespace::AddVethPair(const std::string& localEnd, const std::s
     TestNetworkNamespace& other = peer ? *peer : *this;
     if (!Ip({"link", "add", localEnd, "type", "veth", "peer", "name", peerEnd, "netns", other.m_name}, error))
         return false;
-    if (!localCidr.empty() && !Ip({"addr", "add", localCidr, "dev", localEnd}, error))
+    // "brd +" gives the address its directed broadcast; without it the kernel keeps 0.0.0.0, and a
+    // peer that broadcasts its replies (olad) would send them to itself.
+    if (!localCidr.empty() && !Ip({"addr", "add", localCidr, "brd", "+", "dev", localEnd}, error))
         return false;
-    if (!peerCidr.empty() && !other.Ip({"addr", "add", peerCidr, "dev", peerEnd}, error))
+    if (!peerCidr.empty() && !other.Ip({"addr", "add", peerCidr, "brd", "+", "dev", peerEnd}, error))
         return false;
     return Ip({"link", "set", localEnd, "up"}, error) && other.Ip({"link", "set", peerEnd, "up"}, error);
 }

@@ -13,6 +13,31 @@ namespace netsvc::testing {
 // receives what it wrote to stdout and stderr.
 int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr);
 
+// A program running in the background for the length of a test (a peer daemon, a capture), its
+// output going to a log file; stopped by its own pid when the object goes.
+class BackgroundProgram {
+public:
+    BackgroundProgram() = default;
+    ~BackgroundProgram() { Stop(); }
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    bool Start(const std::vector<std::string>& args, const std::string& logPath);
+    // Waits until the log holds text; false when the program ended or time ran out first.
+    bool WaitForLog(const std::string& text, int timeoutMs);
+    std::string Log() const;
+    // Ends the program with signal (then SIGKILL after timeoutMs); returns its exit code or -1.
+    int Stop(int signal = 15, int timeoutMs = 5000);
+    // Waits for the program to end by itself; its exit code, or -1 on timeout.
+    int Wait(int timeoutMs);
+    bool Running() const { return m_pid > 0; }
+
+private:
+    int m_pid = -1;
+    int m_exitCode = -1;
+    std::string m_logPath;
+};
+
 class TestNetworkNamespace {
 public:
     TestNetworkNamespace() = default;
