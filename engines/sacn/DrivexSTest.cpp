@@ -1,0 +1,298 @@
+// DrivexS driven as the console drives it, against real peers: olad receives the frames and
+// tshark's E1.31 dissector reads every packet, all inside a private network namespace.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+
+#include "engines/sacn/E131Packet.h"
+#include "engines/testsupport/EngineTestSite.h"
+#include "engines/testsupport/NetPeers.h"
+
+namespace {
+
+using namespace enginetest;
+
+constexpr const char* SACN_DEVICE_TEXT = "Streaming ACN - DMX  INTERFACE";
+
+SacnInitRecord SacnSettings(int32_t mode, uint16_t universe, const char* local, const char* destination) {
+    SacnInitRecord r{};
+    std::strcpy(r.versionText, "3.0.5.1");
+    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    r.universe = universe;
+    r.enabled = 1;
+    r.validated = 1;
+    r.mode = mode;
+    std::strcpy(r.localAddressText, local);
+    if (mode == SACN_MODE_BROADCAST) {
+        std::strcpy(r.broadcastAddressText, destination);
+        // A stale unicast target must not draw the broadcast output away.
+        std::strcpy(r.unicastTargetText, PrivateNetwork::RECEIVER_ADDRESS);
+    } else {
+        std::strcpy(r.unicastTargetText, destination);
+    }
+    return r;
+}
+
+std::string CidText(const sacn::SourceCid& cid) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", cid[0],
+                  cid[1], cid[2], cid[3], cid[4], cid[5], cid[6], cid[7], cid[8], cid[9], cid[10], cid[11], cid[12],
+                  cid[13], cid[14], cid[15]);
+    return text;
+}
+
+std::vector<uint8_t> Slots(const std::vector<uint8_t>& packet) {
+    return packet.size() == 638 ? std::vector<uint8_t>(packet.begin() + 126, packet.end()) : std::vector<uint8_t>{};
+}
+
+std::vector<CapturedPacket> SacnPackets(const std::vector<CapturedPacket>& all) {
+    std::vector<CapturedPacket> sacn;
+    for (const CapturedPacket& p : all)
+        if (p.dstPort == sacn::SACN_PORT) sacn.push_back(p);
+    return sacn;
+}
+
+// Members in the order they must be torn down in reverse: the capture and olad first, then the
+// engine, and the namespace last.
+class DrivexSTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(m_site.Prepare("drivexs", &error)) << error;
+        ASSERT_TRUE(m_site.CreateLink(&error)) << error;
+    }
+
+    void WriteSettings(const SacnInitRecord& record) {
+        ASSERT_TRUE(m_site.WriteSettingsFile(SACN_INIT_FILE_NAME, &record, sizeof record));
+    }
+
+    void StartEngine(const std::vector<std::string>& wrapper = {}) {
+        std::string error;
+        ASSERT_TRUE(m_site.StartEngine("DrivexS", wrapper, &error)) << error;
+        ASSERT_TRUE(m_site.Initialise()) << m_site.EngineLog();
+        std::strcpy(m_site.Block().dmxDetect.networkDeviceText, SACN_DEVICE_TEXT);
+    }
+
+    PrivateNetwork m_network;
+    EngineTestSite m_site;
+    OlaReceiver m_olad;
+    PacketCapture m_capture;
+    UdpReceiver m_receiver;
+};
+
+// Tests that put packets on a network: they need a namespace of their own.
+class DrivexSOnANetwork : public DrivexSTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!m_network.Create("sacn", &error))
+            GTEST_SKIP() << "network namespaces cannot be made here, so no sACN packet may be sent: " << error;
+        DrivexSTest::SetUp();
+    }
+
+    void StartEngineInside() { StartEngine(m_network.Inside({})); }
+};
+
+struct OutputCase {
+    const char* name;
+    int32_t mode;
+    const char* local;
+    const char* destination;
+    const char* captureInterface;  // where the packets leave the sender exactly once
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class DrivexSToOla : public DrivexSOnANetwork, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket) {
+    const OutputCase& c = GetParam();
+    constexpr uint16_t UNIVERSE = 7;
+    std::string error;
+    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 7"}, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(c.mode, UNIVERSE, c.local, c.destination));
+    StartEngineInside();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
+
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.push_back(DistinctLevels(i));
+        m_site.SendFrame(frames.back());
+        std::vector<uint8_t> held;
+        ASSERT_TRUE(m_olad.WaitForLevels(UNIVERSE, frames.back(), 10000, &held, &error))
+            << "frame " << i << ": " << (error.empty() ? DescribeDifference(frames.back(), held) : error)
+            << "\nengine:\n" << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
+    }
+    EXPECT_EQ(m_site.Quit(), 0);
+
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(frames.size(), captured, &error)) << error;
+    const std::vector<CapturedPacket> packets = SacnPackets(captured);
+    ASSERT_EQ(packets.size(), frames.size()) << "one packet per frame";
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        const CapturedPacket& p = packets[i];
+        EXPECT_FALSE(p.malformed);
+        EXPECT_EQ(p.udpPayloadLength, 638);
+        EXPECT_EQ(p.source, c.local);
+        EXPECT_EQ(p.destination, c.destination);
+        EXPECT_EQ(p.srcPort, 5568);
+        EXPECT_EQ(p.universe, UNIVERSE);
+        EXPECT_EQ(p.priority, 100);
+        EXPECT_EQ(p.sequence, static_cast<int>(i));
+        EXPECT_EQ(p.slotCount, 513);
+        EXPECT_EQ(p.sourceName, "Kelmarin - Brevantor");
+        EXPECT_EQ(p.cid, CidText(sacn::BUILT_IN_SOURCE_CID)) << "the settings hold no CID of their own";
+        EXPECT_EQ(Slots(p.payload), frames[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DrivexSToOla,
+    ::testing::Values(OutputCase{"Unicast", SACN_MODE_UNICAST, PrivateNetwork::SENDER_ADDRESS,
+                                 PrivateNetwork::RECEIVER_ADDRESS, "lo"},
+                      OutputCase{"Broadcast", SACN_MODE_BROADCAST, PrivateNetwork::BROADCAST_SENDER_ADDRESS,
+                                 PrivateNetwork::BROADCAST_ADDRESS, PrivateNetwork::SENDER_VETH}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstallationsOwnCid) {
+    std::string error;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    SacnInitRecord settings =
+        SacnSettings(SACN_MODE_UNICAST, 63999, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS);
+    sacn::SourceCid own{};
+    ASSERT_TRUE(sacn::NewInstallationCid(own));
+    std::memcpy(settings.sourceCid, own.data(), own.size());
+    WriteSettings(settings);
+    StartEngineInside();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+
+    constexpr int FRAMES = 300;
+    for (int i = 0; i < FRAMES; ++i) {
+        const std::vector<uint8_t> levels = DistinctLevels(i);
+        m_site.SendFrame(levels);
+        std::vector<uint8_t> packet;
+        ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << "frame " << i << " never arrived\n" << m_site.EngineLog();
+        ASSERT_EQ(packet.size(), 638u);
+        ASSERT_EQ(packet[111], i % 256) << "frame " << i;
+        ASSERT_EQ(Slots(packet), levels) << "frame " << i;
+    }
+    EXPECT_EQ(m_site.Quit(), 0);
+
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(FRAMES, captured, &error)) << error;
+    const std::vector<CapturedPacket> packets = SacnPackets(captured);
+    ASSERT_EQ(packets.size(), static_cast<std::size_t>(FRAMES));
+    for (int i = 0; i < FRAMES; ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        EXPECT_FALSE(packets[i].malformed);
+        EXPECT_EQ(packets[i].sequence, i % 256);
+        EXPECT_EQ(packets[i].universe, 63999);
+        EXPECT_EQ(packets[i].cid, CidText(own));
+    }
+}
+
+TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
+    std::string error;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+    StartEngineInside();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+
+    std::vector<uint8_t> packet;
+    m_site.SendFrame(DistinctLevels(1));
+    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
+    const std::string sendingInfo = m_site.ShowInfo();
+    EXPECT_NE(sendingInfo.find("DMX Device :  Streaming ACN - DMX  INTERFACE"), std::string::npos) << sendingInfo;
+    EXPECT_NE(sendingInfo.find("Provider :  Kelmarin    UDP-DMX Network Driver"), std::string::npos) << sendingInfo;
+    EXPECT_NE(sendingInfo.find("Driver version : 4.3.5.1"), std::string::npos) << sendingInfo;
+    EXPECT_NE(sendingInfo.find("Status  :  OK"), std::string::npos) << sendingInfo;
+
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_SELF_TEST), 1) << m_site.EngineLog();
+    m_site.SendFrame(DistinctLevels(2));
+    // The frame after the self-test fails to go out, and the info dialog says so.
+    std::string info;
+    for (int tries = 0; tries < 200 && info.find("Status  :  ERROR") == std::string::npos; ++tries) info = m_site.ShowInfo();
+    EXPECT_NE(info.find("Status  :  ERROR"), std::string::npos) << info;
+
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    m_site.SendFrame(DistinctLevels(3));
+    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
+    EXPECT_EQ(Slots(packet), DistinctLevels(3)) << "the frame sent between the self-test and the open never left";
+    EXPECT_EQ(m_site.Quit(), 0);
+
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
+    EXPECT_EQ(SacnPackets(captured).size(), 2u);
+}
+
+// Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.
+TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLimits) {
+    struct Row { const char* name; std::function<void(EngineTestSite&)> prepare; int32_t expected; };
+    const auto withRecord = [](void (*change)(SacnInitRecord&)) {
+        return [change](EngineTestSite& site) {
+            SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
+            change(r);
+            site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, sizeof r);
+        };
+    };
+    const Row rows[] = {
+        {"universe 1", withRecord([](SacnInitRecord&) {}), 1},
+        {"universe 63999", withRecord([](SacnInitRecord& r) { r.universe = 63999; }), 1},
+        {"universe 0", withRecord([](SacnInitRecord& r) { r.universe = 0; }), 0},
+        {"universe 64000", withRecord([](SacnInitRecord& r) { r.universe = 64000; }), 0},
+        {"mode 3 (multicast)", withRecord([](SacnInitRecord& r) { r.mode = 3; }), 0},
+        {"mode 0", withRecord([](SacnInitRecord& r) { r.mode = 0; }), 0},
+        {"sACN disabled", withRecord([](SacnInitRecord& r) { r.enabled = 0; }), 0},
+        {"unterminated local address", withRecord([](SacnInitRecord& r) { std::memset(r.localAddressText, '1', 32); }), 0},
+        {"local address not on this machine",
+         withRecord([](SacnInitRecord& r) { std::strcpy(r.localAddressText, "192.0.2.1"); }), 0},
+        {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(SACN_INIT_FILE_NAME); }, 0},
+        {"file one byte short",
+         [](EngineTestSite& site) {
+             const SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
+             site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, sizeof r - 1);
+         },
+         0},
+    };
+    StartEngine();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.prepare(m_site);
+        EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), row.expected) << m_site.EngineLog();
+    }
+    EXPECT_EQ(m_site.Quit(), 0);
+}
+
+TEST_F(DrivexSTest, CloseTwiceAnswers0TheSecondTime) {
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1"));
+    StartEngine();
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0) << "nothing is open yet";
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1);
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0);
+    EXPECT_EQ(m_site.Quit(), 0);
+}
+
+TEST_F(DrivexSTest, AcknowledgesStartProbeAndStoresTheTimings) {
+    StartEngine();
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_START), 1);
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_PROBE), 1);
+    m_site.Block().parameter = 30;
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_SET_RATE), 1);
+    m_site.Block().parameter = 176;
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_SET_BREAK), 1);
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_READ_PARAMS), 1);
+    EXPECT_EQ(m_site.Block().dmxInit.frameRate, 30);
+    EXPECT_EQ(m_site.Block().dmxInit.breakTime, 176);
+    EXPECT_EQ(m_site.Quit(), 0);
+}
+
+}  // namespace
