@@ -1,0 +1,154 @@
+#include "console/screen/DialogLook.h"
+
+#include "console/screen/ColorBrushTable.h"
+
+#include "platform/PumpedWait.h"
+#include "ui/UiThread.h"
+
+#include <wx/dc.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+constexpr std::array<uint32_t, 64> MakeFramePalette()
+{
+    std::array<uint32_t, 64> p{0xA04000, 0xF0F0F0, 0x600000, 0x00A0B0, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+    constexpr uint32_t kSteps[8] = {0x60, 0x80, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0};
+    // Ramps in the order red, green, blue, yellow, magenta, cyan, grey, as 0x00BBGGRR multipliers.
+    constexpr uint32_t kHues[7] = {0x000001, 0x000100, 0x010000, 0x000101, 0x010001, 0x010100, 0x010101};
+    for (int h = 0; h < 7; ++h)
+        for (int s = 0; s < 8; ++s)
+            p[8 + h * 8 + s] = kSteps[s] * kHues[h];
+    return p;
+}
+
+FrameRect Inset(FrameRect r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+}  // namespace
+
+const std::array<uint32_t, 64> FramePalette = MakeFramePalette();
+
+int InitDialogFrame(DialogFrame* frame, wxWindow* window, int thickness, int paletteIndex)
+{
+    if (!frame)
+        return 0;
+    frame->window = nullptr;
+    frame->client = frame->inset1 = frame->inset2 = frame->inset3 = FrameRect{};
+    frame->brush.Reset();
+    frame->thickness = 0;
+    if (!window || thickness < 1 || thickness > 4 || paletteIndex < 0 || paletteIndex >= int(FramePalette.size()))
+        return 0;
+    frame->colour = FramePalette[paletteIndex];
+    if (!frame->brush.Reset(wxBrush(ui::FromColorRef(frame->colour))))
+        return 0;
+    frame->window = window;
+    frame->thickness = thickness;
+    wxSize size = window->GetClientSize();
+    frame->client = {0, 0, size.x, size.y};
+    frame->inset1 = Inset(frame->client, 1);
+    frame->inset2 = Inset(frame->client, 2);
+    frame->inset3 = Inset(frame->client, 3);
+    return 1;
+}
+
+void PaintDialogFrame(const DialogFrame* frame, wxDC& dc)
+{
+    if (!frame || frame->thickness < 1 || frame->thickness > 4)
+        return;
+    const FrameRect* rects[4] = {&frame->client, &frame->inset1, &frame->inset2, &frame->inset3};
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(ui::FromColorRef(frame->colour), 1));
+    for (int i = 0; i < frame->thickness; ++i) {
+        const FrameRect& r = *rects[i];
+        if (r.right > r.left && r.bottom > r.top)
+            dc.DrawRectangle(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+}
+
+int SchemeEntryOfKind(int kind)
+{
+    switch (kind) {
+    case ui::CTLCOLOR_MSGBOX: return SCHEME_MSGBOX;
+    case ui::CTLCOLOR_EDIT: return SCHEME_EDIT;
+    case ui::CTLCOLOR_LISTBOX: return SCHEME_LISTBOX;
+    case ui::CTLCOLOR_BTN: return SCHEME_BUTTON;
+    case ui::CTLCOLOR_DLG: return SCHEME_DIALOG;
+    case ui::CTLCOLOR_SCROLLBAR: return SCHEME_SCROLLBAR;
+    case ui::CTLCOLOR_STATIC: return SCHEME_STATIC;
+    default: return -1;
+    }
+}
+
+namespace {
+
+bool AnswerFromScheme(ui::CtlColors& colors, int scheme, int kind, int flags)
+{
+    int entry = SchemeEntryOfKind(kind);
+    if (entry < 0 || !(flags & (1 << entry)))
+        return false;
+    const ColorBrush& e = TheColorBrushTable().At(scheme, entry);
+    colors.back = ui::FromColorRef(e.back);
+    colors.text = ui::FromColorRef(e.text);
+    return true;
+}
+
+}  // namespace
+
+bool HandleDialogCtlColor(ui::CtlColors& colors, wxWindow* control, int kind, int flags, const int32_t* exclusions)
+{
+    if (exclusions && control) {
+        int id = control->GetId();
+        for (int32_t i = 0; i < exclusions[0]; ++i)
+            if (exclusions[1 + i] == id)
+                return false;
+    }
+    return AnswerFromScheme(colors, 0, kind, flags);
+}
+
+bool SelectCtlColorBrush(ui::CtlColors& colors, int kind, int flags)
+{
+    return AnswerFromScheme(colors, 1, kind, flags);
+}
+
+bool DefaultDialogCtlColor(ui::CtlColors& colors, int kind)
+{
+    return AnswerFromScheme(colors, 0, kind, CTLFLAG_ALL);
+}
+
+void FlashInvalidField(wxTextCtrl* field)
+{
+    UI_ASSERT_THREAD();
+    if (!field)
+        return;
+    wxColour normal = field->GetBackgroundColour();
+    const wxColour red = ui::FromColorRef(0x0000E0);
+    auto show = [field](const wxColour& c) {
+        field->SetBackgroundColour(c);
+        field->Refresh();
+        field->Update();
+    };
+    show(red);
+    platform::WaitPumping(150);
+    show(normal);
+    platform::WaitPumping(100);
+    show(red);
+    platform::WaitPumping(150);
+    show(normal);
+    field->SelectAll();
+    field->ShowPosition(field->GetLastPosition());
+    field->SetFocus();
+}
+
+bool CConsoleDialog::OnInitDialog()
+{
+    if (!InitDialogFrame(&m_frame, this, m_frameThickness, m_framePalette))
+        return false;
+    return ui::TemplateDialog::OnInitDialog();
+}
+
+bool CConsoleDialog::OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors& colors)
+{
+    return DefaultDialogCtlColor(colors, kind);
+}
+
+void CConsoleDialog::PaintClient(wxDC& dc) { PaintDialogFrame(&m_frame, dc); }

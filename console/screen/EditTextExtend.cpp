@@ -1,0 +1,150 @@
+#include "console/screen/EditTextExtend.h"
+
+#include "platform/TextCodec.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/settings.h>
+
+int64_t EditWheelParam(int wheelDelta, bool controlDown)
+{
+    return (controlDown ? 0x10000 : 0) | (int64_t(wheelDelta) & 0xFFFF);
+}
+
+bool CEditTextExtend::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
+{
+    UI_ASSERT_THREAD();
+    if (!wxTextCtrl::Create(parent, id, wxEmptyString, pos, size, style))
+        return false;
+    Bind(wxEVT_MOUSEWHEEL, &CEditTextExtend::HandleWheel, this);
+    return true;
+}
+
+void CEditTextExtend::SetTextStyle(int flags, uint32_t back, uint32_t text, const wxFont* font)
+{
+    UI_ASSERT_THREAD();
+    if (GetFont().IsOk())
+        m_current = GetFont();
+    m_given = font && font->IsOk() ? *font : wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE));
+    if (flags & TEXT_STYLE_KEEP_FONT)
+        m_effective = m_current;
+    if (flags & TEXT_STYLE_GIVEN_FONT)
+        m_effective = m_given;
+    if (!m_effective.IsOk())
+        m_effective = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    m_effective.SetWeight((flags & TEXT_STYLE_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    m_effective.SetStyle((flags & TEXT_STYLE_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    m_effective.SetUnderlined((flags & TEXT_STYLE_UNDERLINE) != 0);
+    m_effective.SetStrikethrough((flags & TEXT_STYLE_STRIKEOUT) != 0);
+    SetFont(m_effective);
+    m_back = (flags & TEXT_STYLE_SYS_BACK) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) : back;
+    m_text = (flags & TEXT_STYLE_SYS_TEXT) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)) : text;
+    m_styled = true;
+    SetBackgroundColour(ui::FromColorRef(m_back));
+    SetForegroundColour(ui::FromColorRef(m_text));
+    Refresh();
+}
+
+bool CEditTextExtend::AnswerCtlColor(ui::CtlColorKind, ui::CtlColors& colors)
+{
+    if (!m_styled)
+        return false;
+    colors.back = ui::FromColorRef(m_back);
+    colors.text = ui::FromColorRef(m_text);
+    return true;
+}
+
+void CEditTextExtend::HandleWheel(wxMouseEvent& event)
+{
+    if (wxWindow* parent = GetParent())
+        ui::PostUiMessage(ui::HandleOf(parent), ui::WM_CONSOLE_COMMAND, CONSOLE_CMD_EDIT_WHEEL,
+                          EditWheelParam(event.GetWheelRotation(), event.ControlDown()));
+    event.Skip();
+}
+
+bool CXPOPUPEditTextCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
+{
+    if (!CEditTextExtend::Create(parent, id, pos, size, style))
+        return false;
+    // Only the operator's typing reaches the owner: the control's own writes are guarded.
+    Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        if (!m_changeGuard && m_onChange && m_changeData)
+            m_onChange(m_changeData);
+        event.Skip();
+    });
+    return true;
+}
+
+void CXPOPUPEditTextCtrl::SetCallbacks(const EditCallbacks& callbacks)
+{
+    m_callbacks = callbacks;
+    if (KindWord() == 32)
+        SetMaxLength(unsigned(uint32_t(callbacks.validatorC1)));
+}
+
+std::string CXPOPUPEditTextCtrl::FieldText() const
+{
+    std::string text = platform::Utf8ToCp1252(wxTextCtrl::GetValue().utf8_string());
+    if (text.size() > 255)
+        text.resize(255);
+    return text;
+}
+
+void CXPOPUPEditTextCtrl::ShowOwnText(const std::string& cp1252)
+{
+    m_changeGuard = 1;
+    ChangeValue(wxString::FromUTF8(platform::Cp1252ToUtf8(cp1252)));
+    SelectAll();
+    ShowPosition(GetLastPosition());
+    m_changeGuard = 0;
+}
+
+int CXPOPUPEditTextCtrl::SetValidatedText(const std::string& text)
+{
+    std::string cut = text.substr(0, 255);
+    if (m_callbacks.validator &&
+        !m_callbacks.validator(cut.c_str(), m_callbacks.validatorC1, m_callbacks.validatorC2))
+        return 0;
+    ShowOwnText(cut);
+    return 1;
+}
+
+int32_t CXPOPUPEditTextCtrl::GetIntValue() const
+{
+    int32_t value = 0;
+    if (!m_callbacks.intParser ||
+        !m_callbacks.intParser(FieldText().c_str(), &value, m_callbacks.intParserC1, m_callbacks.intParserC2))
+        return -1;
+    return value;
+}
+
+int CXPOPUPEditTextCtrl::SetValue(int32_t value)
+{
+    char text[256] = {};
+    if (!m_callbacks.intFormatter ||
+        !m_callbacks.intFormatter(text, value, m_callbacks.intFormatterC1, m_callbacks.intFormatterC2))
+        return 0;
+    text[255] = '\0';
+    ShowOwnText(text);
+    return 1;
+}
+
+float CXPOPUPEditTextCtrl::GetFloatValue() const
+{
+    float value = 0;
+    if (!m_callbacks.floatParser ||
+        !m_callbacks.floatParser(FieldText().c_str(), &value, m_callbacks.floatParserC1, m_callbacks.floatParserC2))
+        return -1.0f;
+    return value;
+}
+
+int CXPOPUPEditTextCtrl::SetFloatValue(float value)
+{
+    char text[256] = {};
+    if (!m_callbacks.floatFormatter ||
+        !m_callbacks.floatFormatter(text, value, m_callbacks.floatFormatterC1, m_callbacks.floatFormatterC2))
+        return 0;
+    text[255] = '\0';
+    ShowOwnText(text);
+    return 1;
+}

@@ -1,0 +1,247 @@
+#include "console/screen/QZNXView.h"
+
+#include "console/screen/ColorBrushTable.h"
+
+#include "ui/UiThread.h"
+#include "ui/WindowClass.h"
+
+#include <wx/dcmemory.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+int Round(double x) { return x >= 0 ? int(x + 0.5) : int(x - 0.5); }
+
+CellRect Deflate(CellRect r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right - dx, r.bottom - dy}; }
+
+void Shift(CellRectArray& a, int dx, int dy)
+{
+    for (CellRect& r : a)
+        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+wxCursor CursorOf(ui::ClassCursor cursor)
+{
+    switch (cursor) {
+    case ui::ClassCursor::Arrow: return wxCursor(wxCURSOR_ARROW);
+    case ui::ClassCursor::Help: return wxCursor(wxCURSOR_QUESTION_ARROW);
+    case ui::ClassCursor::UpArrow: return wxCursor(wxCURSOR_HAND);
+    case ui::ClassCursor::Cross: return wxCursor(wxCURSOR_CROSS);
+    case ui::ClassCursor::None: return wxCursor(wxCURSOR_BLANK);
+    }
+    return wxCursor(wxCURSOR_ARROW);
+}
+
+}  // namespace
+
+CellLayouts& TheCellLayouts()
+{
+    static CellLayouts layouts;
+    return layouts;
+}
+
+void ApplyCellRectTemplate(CellTemplateKind kind, CellRect client, int cw, int ch, CellLayouts& out)
+{
+    int hx = Round(cw * 0.5), vy = Round(ch * 0.25);
+    CellRect r = Deflate(client, hx, vy);
+    int colStep = Round((r.right - r.left) * 0.0625), cellW = colStep - hx;
+    int rowStep = Round((r.bottom - r.top) * 0.125), cellH = rowStep - vy;
+    int innerX = Round(cw / 3.0), innerY = Round(ch * 0.25);
+    CellRect last;
+    for (int i = 0; i < 128; ++i) {
+        int row = i / 16, col = i % 16;
+        CellRect outer{r.left + col * colStep, r.top + row * rowStep, 0, 0};
+        outer.right = outer.left + cellW;
+        outer.bottom = outer.top + cellH;
+        CellRect inner = Deflate(outer, innerX, innerY);
+        CellRect topLine{inner.left, inner.top, inner.right, inner.top + ch};
+        switch (kind) {
+        case CellTemplateKind::Channel:
+            out.ChanCellRect[i] = outer;
+            out.ChanCellText[i] = topLine;
+            out.ChanCellBottomText[i] = {inner.left, inner.bottom - ch, inner.right, inner.bottom};
+            break;
+        case CellTemplateKind::Patch:
+            out.PatchCellRect[i] = outer;
+            out.PatchCellText[i] = topLine;
+            break;
+        case CellTemplateKind::Output: {
+            CellRect line2{topLine.left, topLine.top + ch, topLine.right, topLine.bottom + ch};
+            CellRect line3{line2.left, line2.top + ch, line2.right, line2.bottom + ch};
+            out.OutCellRect[i] = outer;
+            out.OutCellLine1[i] = topLine;
+            out.OutCellLine2[i] = line2;
+            out.OutCellLine3[i] = line3;
+            CellRect innerLimited = inner;
+            if (line3.bottom < innerLimited.bottom)
+                innerLimited.bottom = line3.bottom;
+            out.OutCellInner[i] = innerLimited;
+            break;
+        }
+        }
+        last = outer;
+    }
+    // The space the steps leave over is split: the grid moves by half of it right and down.
+    int dx = Round((r.right - last.right) * 0.5), dy = Round((r.bottom - last.bottom) * 0.5);
+    dx = dx > 0 ? dx : 0;
+    dy = dy > 0 ? dy : 0;
+    if (dx == 0 && dy == 0)
+        return;
+    switch (kind) {
+    case CellTemplateKind::Channel:
+        for (CellRectArray* a : {&out.ChanCellRect, &out.ChanCellText, &out.ChanCellBottomText})
+            Shift(*a, dx, dy);
+        break;
+    case CellTemplateKind::Patch:
+        for (CellRectArray* a : {&out.PatchCellRect, &out.PatchCellText})
+            Shift(*a, dx, dy);
+        break;
+    case CellTemplateKind::Output:
+        for (CellRectArray* a : {&out.OutCellRect, &out.OutCellLine1, &out.OutCellLine2, &out.OutCellLine3,
+                                 &out.OutCellInner})
+            Shift(*a, dx, dy);
+        break;
+    }
+}
+
+std::string DesktopFrameClass;
+
+int RegisterViewWindowClasses()
+{
+    DesktopFrameClass = "BrevantorDesktopFrame";
+    bool frameOk = ui::RegisterWindowClass(
+        {DesktopFrameClass, ui::CLASS_DBLCLKS | ui::CLASS_HREDRAW | ui::CLASS_VREDRAW, ui::ClassCursor::Arrow, 0, 0});
+    constexpr uint32_t kStyles = ui::CLASS_OWNDC | ui::CLASS_DBLCLKS | ui::CLASS_HREDRAW | ui::CLASS_VREDRAW;
+    const struct {
+        const char* name;
+        ui::ClassCursor cursor;
+    } classes[] = {{kViewClassHelp, ui::ClassCursor::Help},
+                   {kViewClassUpArrow, ui::ClassCursor::UpArrow},
+                   {kViewClassArrow, ui::ClassCursor::Arrow},
+                   {kViewClassCross, ui::ClassCursor::Cross},
+                   {kViewClassNull, ui::ClassCursor::None}};
+    bool ok = frameOk;
+    for (const auto& c : classes)
+        ok &= ui::RegisterWindowClass({c.name, kStyles, c.cursor, 0x000000, 0});
+    return ok ? 1 : 0;
+}
+
+void UnregisterViewWindowClasses()
+{
+    if (!DesktopFrameClass.empty())
+        ui::UnregisterWindowClass(DesktopFrameClass);
+    DesktopFrameClass.clear();
+    for (const char* name : {kViewClassHelp, kViewClassUpArrow, kViewClassArrow, kViewClassCross, kViewClassNull})
+        ui::UnregisterWindowClass(name);
+}
+
+void CQZNX_ViewBase::Draw(wxDC& dc)
+{
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+}
+
+bool CQZNX_ViewBase::CreateOver(wxWindow* parent, unsigned placeholderId, const char* windowClass)
+{
+    UI_ASSERT_THREAD();
+    const ui::WindowClassInfo* info = ui::FindWindowClass(windowClass);
+    wxWindow* placeholder = parent ? parent->FindWindow(int(placeholderId)) : nullptr;
+    if (!info || !placeholder)
+        return false;
+    wxRect rect = placeholder->GetRect();
+    if (!Create(parent, int(placeholderId), rect.GetPosition(), rect.GetSize(), wxBORDER_STATIC))
+        return false;
+    SetCursor(CursorOf(info->cursor));
+    SetBackgroundColour(ui::FromColorRef(info->background));
+    return true;
+}
+
+bool CQZNX_View::CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId)
+{
+    return CreateOver(parent, placeholderId, kViewClassArrow);
+}
+
+bool CQZNX_NCView::CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId)
+{
+    return CreateOver(parent, placeholderId, kViewClassNull);
+}
+
+bool CQZNX_CCView::CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId, int value)
+{
+    m_value = value;
+    return CreateOver(parent, placeholderId, kViewClassCross);
+}
+
+bool CCellTemplateView::CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId)
+{
+    if (!CQZNX_View::CreateOverPlaceholder(parent, placeholderId))
+        return false;
+    wxBitmap scratch(8, 8);
+    wxMemoryDC dc(scratch);
+    if (ListFont)
+        dc.SetFont(MakeListFont());
+    wxSize zero = dc.GetTextExtent("0");
+    wxSize client = GetClientSize();
+    ApplyCellRectTemplate(m_kind, CellRect{0, 0, client.x, client.y}, zero.x, zero.y, TheCellLayouts());
+    return true;
+}
+
+CCellRectTemplate::CCellRectTemplate() = default;
+
+CCellRectTemplate::~CCellRectTemplate() { DestroyViews(); }
+
+void CCellRectTemplate::DestroyViews()
+{
+    for (CCellTemplateView** view : {&m_chan, &m_patch, &m_out}) {
+        if (*view)
+            (*view)->Destroy();
+        *view = nullptr;
+    }
+}
+
+bool CCellRectTemplate::OnInitDialog()
+{
+    TheCellLayouts() = CellLayouts{};
+    const struct {
+        CCellTemplateView** view;
+        CellTemplateKind kind;
+        unsigned placeholder;
+    } templates[] = {{&m_chan, CellTemplateKind::Channel, 1016},
+                     {&m_patch, CellTemplateKind::Patch, 1017},
+                     {&m_out, CellTemplateKind::Output, 1018}};
+    for (const auto& t : templates) {
+        if (*t.view)
+            (*t.view)->Destroy();
+        *t.view = new CCellTemplateView(t.kind);
+        if (!(*t.view)->CreateOverPlaceholder(this, t.placeholder)) {
+            delete *t.view;
+            *t.view = nullptr;
+            EndDialog(ui::IDCANCEL);
+            return true;
+        }
+        (*t.view)->Hide();
+    }
+    EndDialog(ui::IDOK);
+    return true;
+}
+
+void ResetPanTiltOutputs(uint8_t* overrideLevels, uint16_t universe, uint16_t panAddress, uint16_t tiltAddress,
+                         uint32_t moveFlags)
+{
+    if (!overrideLevels)
+        return;
+    uint8_t* flags = overrideLevels + 1024;
+    auto clear = [&](unsigned address) {
+        unsigned index = universe * 512u + address;
+        if (index < 1024)
+            flags[index] = 0;
+    };
+    clear(panAddress);
+    clear(tiltAddress);
+    if (moveFlags & MOVE_FLAG_16BIT) {
+        clear(panAddress + 1u);
+        clear(tiltAddress + 1u);
+    }
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The bases of the console's custom-drawn views (channel grids, headers, the status line, the colour
+// picker, the curve editor, the mover pad) and the 128-cell layouts the grids share. A view is laid over
+// a placeholder control of its dialog, so the screen pack's template decides where it lies and how
+// large it is.
+#include "ui/OwnerDraw.h"
+#include "ui/TemplateDialog.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// A rectangle as the layouts keep it: right and bottom exclusive.
+struct CellRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const CellRect&) const = default;
+};
+
+using CellRectArray = std::array<CellRect, 128>;
+
+// The ten layouts: cell i sits at row i / 16, column i % 16.
+struct CellLayouts {
+    CellRectArray ChanCellText;
+    CellRectArray ChanCellBottomText;
+    CellRectArray ChanCellRect;
+    CellRectArray PatchCellText;
+    CellRectArray PatchCellRect;
+    CellRectArray OutCellLine1;
+    CellRectArray OutCellLine2;
+    CellRectArray OutCellLine3;
+    CellRectArray OutCellInner;
+    CellRectArray OutCellRect;
+};
+
+CellLayouts& TheCellLayouts();
+
+enum class CellTemplateKind { Channel, Patch, Output };
+
+// Computes one template's layouts from its client rectangle and the size of a "0" in the list font.
+void ApplyCellRectTemplate(CellTemplateKind kind, CellRect client, int charWidth, int charHeight, CellLayouts& out);
+
+// Window-class names of the views (registered by RegisterViewWindowClasses).
+constexpr const char* kViewClassHelp = "QZ_NXHELPCURSORWNDCLASS";
+constexpr const char* kViewClassUpArrow = "QZ_NXUPARWCURSORWNDCLASS";
+constexpr const char* kViewClassArrow = "QZ_NXVIEWWNDCLASS";
+constexpr const char* kViewClassCross = "QZ_NXCROSSCURSORWNDCLASS";
+constexpr const char* kViewClassNull = "QZ_NXNULLCURSORWNDCLASS";
+
+// The desktop frame's class name, set when the classes are registered.
+extern std::string DesktopFrameClass;
+
+// The desktop frame's class and the five view classes; 1 when every registration succeeds.
+int RegisterViewWindowClasses();
+void UnregisterViewWindowClasses();
+
+// A view laid over a placeholder. The view takes the placeholder's rectangle and id; the placeholder
+// stays under it. Derived views override Draw.
+class CQZNX_ViewBase : public ui::OwnerDrawWindow {
+public:
+    void Draw(wxDC& dc) override;
+
+protected:
+    bool CreateOver(wxWindow* parent, unsigned placeholderId, const char* windowClass);
+};
+
+class CQZNX_View : public CQZNX_ViewBase {
+public:
+    virtual bool CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId);
+};
+
+class CQZNX_NCView : public CQZNX_ViewBase {
+public:
+    virtual bool CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId);
+};
+
+class CQZNX_CCView : public CQZNX_ViewBase {
+public:
+    virtual bool CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId, int value);
+    int Value() const { return m_value; }
+
+protected:
+    int m_value = 0;
+};
+
+// The three template views: each computes its layouts when it is created.
+class CCellTemplateView : public CQZNX_View {
+public:
+    explicit CCellTemplateView(CellTemplateKind kind) : m_kind(kind) {}
+    bool CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId) override;
+
+private:
+    CellTemplateKind m_kind;
+};
+
+// The hidden dialog of the screen pack's cell-layout template (dialog table entry 4): run once before
+// the main window's views are made; IDOK when the three layouts were computed.
+class CCellRectTemplate : public ui::TemplateDialog {
+public:
+    CCellRectTemplate();
+    ~CCellRectTemplate() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void DestroyViews();
+
+    CCellTemplateView* m_chan = nullptr;
+    CCellTemplateView* m_patch = nullptr;
+    CCellTemplateView* m_out = nullptr;
+};
+
+// Mover outputs: clears the mover override flags of a slot's pan and tilt outputs (and of the fine
+// outputs after them for a 16-bit move), so the device's own values show again. The override levels
+// stay as they are: no output level changes by itself. overrideLevels points at the 1,024 override
+// levels, which the 1,024 flags follow directly.
+constexpr uint32_t MOVE_FLAG_16BIT = 0x100;
+void ResetPanTiltOutputs(uint8_t* overrideLevels, uint16_t universe, uint16_t panAddress, uint16_t tiltAddress,
+                         uint32_t moveFlags);

@@ -1,0 +1,313 @@
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/QZNXView.h"
+
+#include "ui/DrawingObjects.h"
+#include "ui/GuiTestMain.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ui::testing::GuiTest;
+
+wxColour PixelAt(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+TEST(ColorBrushTableTest, CreatingTwiceLeavesOneSetOfBrushes)
+{
+    std::size_t before = ui::LiveDrawingObjects();
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    std::size_t once = ui::LiveDrawingObjects();
+    EXPECT_EQ(once - before, 42u);
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    EXPECT_EQ(ui::LiveDrawingObjects(), once);
+    TheColorBrushTable().Release();
+    EXPECT_EQ(ui::LiveDrawingObjects(), before);
+    TheColorBrushTable().Release();
+    EXPECT_EQ(ui::LiveDrawingObjects(), before);
+}
+
+TEST(ColorBrushTableTest, SchemesHoldTheirDesignedColours)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    const ColorBrushTable& t = TheColorBrushTable();
+    struct Row {
+        int scheme, entry;
+        uint32_t back, text;
+    } rows[] = {{0, SCHEME_BUTTON, 0x808080, 0xA0A0A0}, {0, SCHEME_EDIT, 0x400000, 0xA0A0A0},
+                {0, SCHEME_DIALOG, 0x000000, 0xA0A0A0}, {1, SCHEME_LISTBOX, 0x480000, 0xA8A8A8},
+                {2, SCHEME_STATIC, 0x202020, 0xB8B8B8}, {3, SCHEME_BUTTON, 0xB0B0B0, 0xC0C0C0},
+                {4, SCHEME_EDIT, 0x700000, 0xC0C0C0},   {4, SCHEME_SCROLLBAR, 0x404040, 0xC0C0C0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "scheme " << r.scheme << " entry " << r.entry);
+        EXPECT_EQ(t.At(r.scheme, r.entry).back, r.back);
+        EXPECT_EQ(t.At(r.scheme, r.entry).text, r.text);
+        EXPECT_TRUE(t.At(r.scheme, r.entry).brush);
+        EXPECT_EQ(t.Entry(r.scheme * 7 + r.entry).back, r.back);
+    }
+    EXPECT_EQ(t.Prompt(SCHEME_EDIT).back, 0x500000u);
+    EXPECT_EQ(t.Prompt(SCHEME_STATIC).text, 0x00C0D0u);
+}
+
+TEST(ColorBrushTableTest, GridPaintTableMakesEveryBrushAndPen)
+{
+    std::size_t before = ui::LiveDrawingObjects();
+    ASSERT_EQ(CreateGridPaintObjects(), 1);
+    EXPECT_EQ(ui::LiveDrawingObjects() - before, 30u);  // disabled + 3 x 7 fills + 8 pens
+    EXPECT_EQ(TheGridPaintTable().fill[SHADE_HIGHLIGHTED][3], 0x700000u);
+    EXPECT_EQ(TheGridPaintTable().frameHighlighted, 0xD0D0D0u);
+    TheGridPaintTable().Release();
+    EXPECT_EQ(ui::LiveDrawingObjects(), before);
+}
+
+TEST(DialogLookTest, DefaultColourAnswerTakesTheEntryOfEachControlKind)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    struct Row {
+        int kind;
+        uint32_t back;
+    } rows[] = {{ui::CTLCOLOR_MSGBOX, 0x000000}, {ui::CTLCOLOR_EDIT, 0x400000}, {ui::CTLCOLOR_LISTBOX, 0x400000},
+                {ui::CTLCOLOR_BTN, 0x808080},    {ui::CTLCOLOR_DLG, 0x000000},  {ui::CTLCOLOR_SCROLLBAR, 0x000000},
+                {ui::CTLCOLOR_STATIC, 0x000000}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        ui::CtlColors colors;
+        ASSERT_TRUE(DefaultDialogCtlColor(colors, r.kind));
+        EXPECT_EQ(ui::ToColorRef(colors.back), r.back);
+        EXPECT_EQ(ui::ToColorRef(colors.text), 0xA0A0A0u);
+    }
+    ui::CtlColors colors;
+    EXPECT_FALSE(DefaultDialogCtlColor(colors, 7));
+}
+
+TEST(DialogLookTest, HandleDialogCtlColorHonoursFlagsAndExclusions)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    ui::CtlColors colors;
+    EXPECT_TRUE(HandleDialogCtlColor(colors, nullptr, ui::CTLCOLOR_EDIT, CTLFLAG_EDIT, nullptr));
+    EXPECT_EQ(ui::ToColorRef(colors.back), 0x400000u);
+    EXPECT_FALSE(HandleDialogCtlColor(colors, nullptr, ui::CTLCOLOR_EDIT, CTLFLAG_ALL & ~CTLFLAG_EDIT, nullptr));
+    EXPECT_FALSE(HandleDialogCtlColor(colors, nullptr, 9, CTLFLAG_ALL, nullptr));
+    EXPECT_TRUE(SelectCtlColorBrush(colors, ui::CTLCOLOR_DLG, CTLFLAG_DIALOG));
+    EXPECT_EQ(ui::ToColorRef(colors.back), 0x101010u);
+    EXPECT_EQ(ui::ToColorRef(colors.text), 0xA8A8A8u);
+}
+
+TEST(DialogLookTest, FramePaletteHoldsTheBaseColoursAndSevenRamps)
+{
+    EXPECT_EQ(FramePalette[0], 0xA04000u);
+    EXPECT_EQ(FramePalette[7], 0x00FFFFu);
+    EXPECT_EQ(FramePalette[8], 0x000060u);
+    EXPECT_EQ(FramePalette[12], 0x0000C0u);
+    EXPECT_EQ(FramePalette[15], 0x0000F0u);
+    EXPECT_EQ(FramePalette[16], 0x006000u);
+    EXPECT_EQ(FramePalette[24], 0x600000u);
+    EXPECT_EQ(FramePalette[36], 0x00C0C0u);
+    EXPECT_EQ(FramePalette[47], 0xF000F0u);
+    EXPECT_EQ(FramePalette[55], 0xF0F000u);
+    EXPECT_EQ(FramePalette[63], 0xF0F0F0u);
+}
+
+TEST(CellLayoutTest, SixHundredPixelTemplateMovesEveryCellRightByTwo)
+{
+    CellLayouts layouts{};
+    // 600 wide with an 8-pixel "0": hx 4, columns of 37, cells of 33, 4 pixels left over on the right.
+    ApplyCellRectTemplate(CellTemplateKind::Channel, CellRect{0, 0, 600, 400}, 8, 16, layouts);
+    EXPECT_EQ(layouts.ChanCellRect[0].left, 4 + 2);
+    EXPECT_EQ(layouts.ChanCellRect[0].right - layouts.ChanCellRect[0].left, 33);
+    EXPECT_EQ(layouts.ChanCellRect[1].left - layouts.ChanCellRect[0].left, 37);
+    EXPECT_EQ(layouts.ChanCellRect[15].right, 4 + 15 * 37 + 33 + 2);
+    // Rows: vy 4, deflated height 392 gives rows of 49 and cells of 45; the last row ends 4 pixels
+    // short of the deflated bottom, so everything also moves down by 2.
+    EXPECT_EQ(layouts.ChanCellRect[16].top - layouts.ChanCellRect[0].top, 49);
+    EXPECT_EQ(layouts.ChanCellRect[0].top, 4 + 2);
+    // Inner lines: inset by round(8 / 3) = 3 and round(16 x 0.25) = 4, one "0" high.
+    EXPECT_EQ(layouts.ChanCellText[0], (CellRect{6 + 3, 6 + 4, 6 + 33 - 3, 6 + 4 + 16}));
+    EXPECT_EQ(layouts.ChanCellBottomText[0].bottom, 6 + 45 - 4);
+    EXPECT_EQ(layouts.ChanCellBottomText[0].top, 6 + 45 - 4 - 16);
+    // Other templates' arrays are untouched.
+    EXPECT_EQ(layouts.PatchCellRect[0], CellRect{});
+}
+
+TEST(CellLayoutTest, LeftoverHeightIsSplitDownward)
+{
+    CellLayouts layouts{};
+    ApplyCellRectTemplate(CellTemplateKind::Output, CellRect{0, 0, 592 + 8, 420}, 8, 12, layouts);
+    // vy 3, deflated height 414: rows of round(51.75) = 52, cells of 49; last ends at 3 + 7 x 52 + 49 = 416,
+    // 1 short of 417: moved down by round(0.5) = 1.
+    EXPECT_EQ(layouts.OutCellRect[0].top, 3 + 1);
+    EXPECT_EQ(layouts.OutCellLine2[0].top, layouts.OutCellLine1[0].top + 12);
+    EXPECT_EQ(layouts.OutCellLine3[0].bottom, layouts.OutCellLine1[0].bottom + 24);
+    EXPECT_LE(layouts.OutCellInner[0].bottom, layouts.OutCellLine3[0].bottom);
+}
+
+TEST(EditTextExtendTest, WheelReportsTheDeltaAsSixteenBitsWithCtrlAsBitSixteen)
+{
+    EXPECT_EQ(EditWheelParam(-120, false), 0xFF88);
+    EXPECT_EQ(EditWheelParam(120, false), 0x0078);
+    EXPECT_EQ(EditWheelParam(-120, true), 0x1FF88);
+}
+
+TEST(PanTiltOutputsTest, ResetClearsOnlyTheOverrideFlags)
+{
+    std::vector<uint8_t> overrides(2048, 0);
+    uint8_t* levels = overrides.data();
+    uint8_t* flags = levels + 1024;
+    for (int i = 0; i < 1024; ++i) {
+        levels[i] = 200;
+        flags[i] = 1;
+    }
+    ResetPanTiltOutputs(levels, 1, 10, 20, MOVE_FLAG_16BIT);
+    for (int index : {512 + 10, 512 + 11, 512 + 20, 512 + 21})
+        EXPECT_EQ(flags[index], 0) << index;
+    EXPECT_EQ(flags[512 + 12], 1);
+    EXPECT_EQ(flags[10], 1);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(levels[i], 200) << i;
+    ResetPanTiltOutputs(levels, 0, 30, 40, 0);
+    EXPECT_EQ(flags[30], 0);
+    EXPECT_EQ(flags[31], 1);
+    // A fine byte past the second universe is never written.
+    ResetPanTiltOutputs(levels, 1, 511, 0, MOVE_FLAG_16BIT);
+    EXPECT_EQ(flags[1023], 0);
+}
+
+class ScreenWindows : public GuiTest {};
+
+TEST_F(ScreenWindows, FrameThicknessOutsideOneToFourDrawsNothing)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog", wxDefaultPosition, wxSize(120, 80));
+    DialogFrame f;
+    EXPECT_EQ(InitDialogFrame(&f, frame, 5, 12), 0);
+    EXPECT_EQ(f.thickness, 0);
+    EXPECT_EQ(InitDialogFrame(&f, nullptr, 2, 12), 0);
+    ASSERT_EQ(InitDialogFrame(&f, frame, 4, 12), 1);
+    wxSize size = frame->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        PaintDialogFrame(&f, dc);
+    }
+    wxImage image = bitmap.ConvertToImage();
+    const wxColour red(0xC0, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(PixelAt(image, i, size.y / 2), red) << i;
+        EXPECT_EQ(PixelAt(image, size.x - 1 - i, size.y / 2), red) << i;
+    }
+    EXPECT_EQ(PixelAt(image, 4, size.y / 2), *wxBLACK);
+    frame->Destroy();
+}
+
+TEST_F(ScreenWindows, TextStyleWithBothFontFlagsUsesTheGivenFont)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
+    auto* edit = new CEditTextExtend();
+    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    wxFont given(wxFontInfo(13).Family(wxFONTFAMILY_TELETYPE));
+    edit->SetTextStyle(TEXT_STYLE_KEEP_FONT | TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_BOLD, 0x400000, 0xA0A0A0, &given);
+    EXPECT_EQ(edit->EffectiveFont().GetPointSize(), 13);
+    EXPECT_EQ(edit->EffectiveFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(ui::ToColorRef(edit->GetBackgroundColour()), 0x400000u);
+    ui::CtlColors colors;
+    ASSERT_TRUE(edit->AnswerCtlColor(ui::CTLCOLOR_EDIT, colors));
+    EXPECT_EQ(ui::ToColorRef(colors.text), 0xA0A0A0u);
+    frame->Destroy();
+}
+
+int AcceptDigits(const char* text, intptr_t, intptr_t)
+{
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return 0;
+    return 1;
+}
+int ParseDecimal(const char* text, int32_t* value, intptr_t, intptr_t)
+{
+    *value = std::atoi(text);
+    return *value <= 512;
+}
+int FormatDecimal(char* out, int32_t value, intptr_t, intptr_t)
+{
+    std::snprintf(out, 256, "%d", value);
+    return value >= 0;
+}
+
+TEST_F(ScreenWindows, PopupEditConvertsThroughItsCallbacksAndReportsOnlyTyping)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
+    auto* edit = new CXPOPUPEditTextCtrl();
+    ASSERT_TRUE(edit->Create(frame, 1003, wxPoint(0, 0), wxSize(100, 24)));
+    int changes = 0;
+    edit->SetChangeCallback([](void* data) { ++*static_cast<int*>(data); }, &changes);
+    EXPECT_EQ(edit->GetIntValue(), -1);
+    EXPECT_EQ(edit->SetValue(int32_t(12)), 0);
+    EditCallbacks callbacks;
+    callbacks.validator = AcceptDigits;
+    callbacks.intParser = ParseDecimal;
+    callbacks.intFormatter = FormatDecimal;
+    edit->SetCallbacks(callbacks);
+    EXPECT_EQ(edit->SetValidatedText("12a"), 0);
+    EXPECT_EQ(edit->SetValidatedText("120"), 1);
+    EXPECT_EQ(edit->GetIntValue(), 120);
+    EXPECT_EQ(edit->SetValue(int32_t(-4)), 0);
+    EXPECT_EQ(edit->SetValue(int32_t(48)), 1);
+    EXPECT_EQ(edit->wxTextCtrl::GetValue(), "48");
+    EXPECT_EQ(changes, 0);
+    edit->wxTextCtrl::SetValue("600");  // as if typed
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(edit->GetIntValue(), -1);
+    frame->Destroy();
+}
+
+TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
+    auto* edit = new CEditTextExtend();
+    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    edit->SetTextStyle(TEXT_STYLE_KEEP_FONT, 0x400000, 0xA0A0A0, nullptr);
+    edit->ChangeValue("99999");
+    frame->Show();
+    int ticks = 0;
+    ui::CallbackTimer timer([&]() { ++ticks; });
+    timer.StartEvery(20);
+    FlashInvalidField(edit);
+    timer.Stop();
+    EXPECT_GE(ticks, 5);  // other windows kept working during the flash
+    EXPECT_EQ(ui::ToColorRef(edit->GetBackgroundColour()), 0x400000u);
+    long from = -1, to = -1;
+    edit->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 5);
+    frame->Destroy();
+}
+
+TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
+{
+    ASSERT_EQ(RegisterViewWindowClasses(), 1);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog", wxDefaultPosition, wxSize(400, 300));
+    auto* placeholder = new wxWindow(frame, 1241, wxPoint(10, 20), wxSize(200, 50));
+    auto* view = new CQZNX_CCView();
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1241, 7));
+    EXPECT_EQ(view->GetRect(), placeholder->GetRect());
+    EXPECT_EQ(view->GetId(), 1241);
+    EXPECT_EQ(view->Value(), 7);
+    auto* missing = new CQZNX_View();
+    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, 9999));
+    delete missing;
+    frame->Destroy();
+    UnregisterViewWindowClasses();
+}
+
+}  // namespace

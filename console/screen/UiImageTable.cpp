@@ -1,0 +1,138 @@
+#include "console/screen/UiImageTable.h"
+
+#include "ui/PixelCanvas.h"
+
+#include <wx/image.h>
+
+const std::array<int, 59> ViewIconIndexes = {
+    9,  10, 11, 12, 13, 14,                                      // channel, editor and cue grids
+    15, 16, 17, 18, 19, 20,                                      // cue list header
+    44, 21, 22, 44, 25, 24, 26, 23, 44, 30, 31, 28, 44, 32, 33,  // status line
+    44, 35, 38, 36, 37, 44, 40, 43, 41, 42, 44, 49, 48, 47, 46,
+    45, 44, 50, 51, 44, 52, 53, 44, 55, 56, 54, 44, 57, 44, 58,
+    60, 59};
+
+namespace {
+
+class ProgramPictureSource : public ui::ResourceSource {
+public:
+    const ui::DialogTemplate* FindTemplate(int) const override { return nullptr; }
+    bool GetImageInfo(ui::ImageKind kind, int id, ui::ImageInfo& info) const override
+    {
+        if (kind == ui::ImageKind::Icon)
+            return false;
+        switch (id) {
+        case 596: info = {32, 32, 32}; return true;  // the layer strip's cursor
+        case 771: info = {16, 16, 1}; return true;   // menu mark
+        case 777:
+        case 779: info = {64, 64, 24}; return true;  // desktop frame
+        case 778:
+        case 780: info = {16, 16, 24}; return true;  // panel menus
+        default: return false;
+        }
+    }
+    bool RenderImage(ui::ImageKind kind, int id, uint8_t* rgba, std::size_t bytes) const override
+    {
+        ui::ImageInfo info;
+        if (!GetImageInfo(kind, id, info) || bytes < std::size_t(info.width) * info.height * 4)
+            return false;
+        ui::PixelCanvas c(rgba, info.width, info.height);
+        switch (id) {
+        case 596:
+            c.Fill({0, 0, 0, 0});
+            c.Line(16, 2, 16, 30, 2, {255, 255, 255, 255});
+            c.Line(2, 16, 30, 16, 2, {255, 255, 255, 255});
+            break;
+        case 771:
+            c.Fill({0, 0, 0, 255});
+            c.Line(3, 8, 7, 12, 2, {255, 255, 255, 255});
+            c.Line(7, 12, 13, 4, 2, {255, 255, 255, 255});
+            break;
+        default:
+            c.VerticalGradient({0x30, 0x30, 0x30, 255}, {0, 0, 0, 255});
+            c.FrameRect(0, 0, info.width, info.height, 1, {0x80, 0x80, 0x80, 255});
+            c.Disc(info.width / 2.0, info.height / 2.0, info.width * 0.25, id % 2 ? ui::Rgba{0xC0, 0, 0, 255}
+                                                                                 : ui::Rgba{0, 0x80, 0xC0, 255});
+        }
+        return true;
+    }
+};
+
+bool Take(ui::OwnedBitmap& slot, const ui::ResourceSource& source, int id)
+{
+    return slot.Reset(ui::LoadBitmapResource(source, id));
+}
+
+bool Take(ui::OwnedIcon& slot, const ui::ResourceSource& source, int id)
+{
+    return slot.Reset(ui::LoadIconResource(source, id));
+}
+
+}  // namespace
+
+UiImageTable& TheUiImageTable()
+{
+    static UiImageTable table;
+    return table;
+}
+
+const ui::ResourceSource& ProgramPictures()
+{
+    static const ProgramPictureSource source;
+    return source;
+}
+
+int LoadUiImages(const ui::ResourceSource& pack, const int32_t* bitmaps, const int32_t* icons)
+{
+    UiImageTable& t = TheUiImageTable();
+    const ui::ResourceSource& program = ProgramPictures();
+    bool ok = true;
+    t.arrowCursor = wxCursor(wxCURSOR_ARROW);
+    ui::ImageInfo info;
+    auto cursorPixels = ui::RenderImagePixels(program, ui::ImageKind::Bitmap, 596, info);
+    if (!cursorPixels.empty()) {
+        wxImage image = ui::LoadBitmapResource(program, 596).ConvertToImage();
+        image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 16);
+        image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 16);
+        t.layerStripCursor = wxCursor(image);
+    }
+    ok &= t.arrowCursor.IsOk() && t.layerStripCursor.IsOk();
+    for (int i = 0; i < 8; ++i)
+        ok &= Take(t.dialogIcons[i], pack, icons[1 + i]);
+    const int dmx[4] = {16, 13, 17, 15};
+    for (int i = 0; i < 4; ++i)
+        ok &= Take(t.dmxStatus[i], pack, bitmaps[dmx[i]]);
+    ok &= Take(t.saveShow[0], pack, bitmaps[43]) & Take(t.saveShow[1], pack, bitmaps[42]);
+    ok &= Take(t.showLists[0], pack, bitmaps[37]) & Take(t.showLists[1], pack, bitmaps[38]);
+    t.asciiBuffer.assign(64000, 0);
+    for (int i = 0; i < 4; ++i)
+        ok &= Take(t.setupPages[i], pack, bitmaps[25 + i]);
+    for (int i = 0; i < 3; ++i)
+        ok &= Take(t.quit[i], pack, bitmaps[10 + i]);
+    ok &= Take(t.desktopFrame[0], program, 779) & Take(t.desktopFrame[1], program, 777);
+    ok &= Take(t.menuMark, program, 771);
+    ok &= Take(t.setupPage44, pack, bitmaps[44]);
+    for (int i = 0; i < 5; ++i)
+        ok &= Take(t.setupPages5[i], pack, bitmaps[i]);
+    for (int i = 0; i < 4; ++i)
+        ok &= Take(t.setupPages32[i], pack, bitmaps[32 + i]);
+    const int tap[4] = {48, 49, 51, 50};
+    for (int i = 0; i < 4; ++i)
+        ok &= Take(t.tapTempo[i], pack, bitmaps[tap[i]]);
+    ok &= Take(t.panelMenus[0], program, 778) & Take(t.panelMenus[1], program, 780);
+    for (int i = 0; i < 59; ++i)
+        ok &= Take(t.viewIcons[i], pack, icons[ViewIconIndexes[i]]);
+    return ok && t.asciiBuffer.size() == 64000 ? 1 : 0;
+}
+
+void FreeUiImages()
+{
+    for (auto& icon : TheUiImageTable().viewIcons)
+        icon.Reset();
+}
+
+void ReleaseUiImages()
+{
+    FreeUiImages();
+    TheUiImageTable() = UiImageTable{};
+}
