@@ -2,6 +2,8 @@
 // tshark's E1.31 dissector reads every packet, all inside a private network namespace.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -10,6 +12,7 @@
 #include "engines/sacn/E131Packet.h"
 #include "engines/testsupport/EngineTestSite.h"
 #include "engines/testsupport/NetPeers.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -159,6 +162,46 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"Broadcast", SACN_MODE_BROADCAST, PrivateNetwork::BROADCAST_SENDER_ADDRESS,
                                  PrivateNetwork::BROADCAST_ADDRESS, PrivateNetwork::SENDER_VETH}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+// The console's own link code, as the enginectl tool runs it, drives the engine here.
+TEST_F(DrivexSOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
+    constexpr uint16_t UNIVERSE = 9;
+    std::string error;
+    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 9"}, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, UNIVERSE, PrivateNetwork::SENDER_ADDRESS,
+                               PrivateNetwork::RECEIVER_ADDRESS));
+    // enginectl leaves the engine running until its pause ends, so olad is read while the
+    // source is still live.
+    TestProcess enginectl;
+    ASSERT_TRUE(enginectl.Start(m_network.Inside({ProgramFolder() + "/enginectl", "--engine",
+                                                  ProgramFolder() + "/DrivexS", "start", "cmd:open", "cmd:start",
+                                                  "levels:201", "sleep:20000", "stop"}),
+                                m_site.Folder() + "/enginectl.log", m_site.Environment(), &error))
+        << error;
+    std::vector<uint8_t> held;
+    EXPECT_TRUE(m_olad.WaitForLevels(UNIVERSE, std::vector<uint8_t>(512, 201), 15000, &held, &error))
+        << (error.empty() ? DescribeDifference(std::vector<uint8_t>(512, 201), held) : error) << "\nenginectl:\n"
+        << enginectl.Log();
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
+    // The pause was only there to read olad: end enginectl, then the engine it started.
+    enginectl.Stop(15);
+    const std::string log = enginectl.Log();
+    const std::size_t pidAt = log.find(" pid=");
+    ASSERT_NE(pidAt, std::string::npos) << log;
+    const pid_t engine = static_cast<pid_t>(std::stol(log.substr(pidAt + 5)));
+    platform::StopProcessByPid(engine, "DrivexS", 15);
+    for (int waited = 0; waited < 500 && ::kill(engine, 0) == 0; ++waited) ::usleep(10000);
+
+    EXPECT_NE(log.find("start result=1"), std::string::npos) << log;
+    EXPECT_NE(log.find("open answered=1 result=1"), std::string::npos) << log;
+    const std::vector<CapturedPacket> packets = SacnPackets(captured);
+    ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
+    EXPECT_FALSE(packets[0].malformed);
+    EXPECT_EQ(packets[0].universe, UNIVERSE);
+    EXPECT_EQ(Slots(packets[0].payload), std::vector<uint8_t>(512, 201));
+}
 
 TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstallationsOwnCid) {
     std::string error;
