@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engines/common/EngineInfoText.h"
+#include "platform/TextCodec.h"
 
 namespace artnet {
 namespace {
@@ -15,8 +16,7 @@ netdriver::UdpSocketOptions SocketOptions(const ArtNetTarget& target) { return {
 }  // namespace
 
 std::string ArtNetEngine::DeviceName(const DmxDevDetectRecord& detect) const {
-    const char* text = detect.networkDeviceText;
-    return std::string(text, strnlen(text, sizeof detect.networkDeviceText));
+    return platform::FieldText(detect.networkDeviceText, sizeof detect.networkDeviceText);
 }
 
 std::string ArtNetEngine::DriverFile() const { return EngineLibraryFolder() + "/libUdpshim.so"; }

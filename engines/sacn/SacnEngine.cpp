@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engines/common/EngineInfoText.h"
+#include "platform/TextCodec.h"
 
 namespace sacn {
 namespace {
@@ -19,8 +20,7 @@ netdriver::UdpSocketOptions SocketOptions(const SacnOutputSettings& settings) {
 }  // namespace
 
 std::string SacnEngine::DeviceName(const DmxDevDetectRecord& detect) const {
-    const char* text = detect.networkDeviceText;
-    return std::string(text, strnlen(text, sizeof detect.networkDeviceText));
+    return platform::FieldText(detect.networkDeviceText, sizeof detect.networkDeviceText);
 }
 
 std::string SacnEngine::DriverFile() const { return EngineLibraryFolder() + "/libUdpshim.so"; }

@@ -81,6 +81,12 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
         error = "the destination address is 0.0.0.0";
         return false;
     }
+    // Multicast is refused as a mode; a multicast group typed in as the unicast target would
+    // bring it back by the side door, on whatever interface the system picks.
+    if (IN_MULTICAST(ntohl(destination.s_addr))) {
+        error = "the destination address is a multicast group; multicast output is not offered";
+        return false;
+    }
 
     SacnOutputSettings settings;
     settings.universe = record.universe;

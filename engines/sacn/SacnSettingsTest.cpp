@@ -94,6 +94,7 @@ TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
         {"unicast target empty", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, 0, 32); }},
         {"unicast target unterminated", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, '7', 32); }},
         {"unicast target any address", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "0.0.0.0"); }},
+        {"unicast target a multicast group", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "239.255.0.1"); }},
         {"broadcast address unterminated", [](SacnInitRecord& r) {
              r.mode = 2;
              std::memset(r.broadcastAddressText, '9', 64);
