@@ -362,35 +362,67 @@ private:
     BackgroundProgram m_olad;
 };
 
-// A capture of Art-Net traffic in one namespace.
+// A live capture of Art-Net traffic in one namespace, decoded by tshark. Marker datagrams to the
+// namespace's own loopback tell when the capture is running and when it has seen everything sent
+// before the end marker, so no packet is missed by starting or stopping too early.
 class ArtNetCapture {
 public:
-    bool Start(const TestNetworkNamespace& ns, const std::string& folder)
+    bool Start(TestNetworkNamespace& ns, const std::string& folder)
     {
-        m_file = folder + "/artnet.pcapng";
+        m_ns = &ns;
         std::vector<std::string> args = ns.ExecPrefix();
-        args.insert(args.end(), {"tshark", "-i", "any", "-f", "udp port 6454", "-w", m_file});
-        return m_tshark.Start(args, folder + "/tshark.log") && m_tshark.WaitForLog("Capturing on", 15000);
+        args.insert(args.end(), {"tshark", "-i", "any", "-l", "-f", "udp port 6454", "-T", "fields", "-E",
+                                 "separator=/s", "-e", "udp.length", "-e", "artnet.header.opcode"});
+        return m_tshark.Start(args, folder + "/tshark.log") && Mark(START_MARK);
     }
-    // Stops and decodes: one line per Art-Net packet, "<udp payload length> <opcode>".
+
+    // Every Art-Net packet seen between the markers: "<udp length> <opcode>".
     std::vector<std::string> Packets()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the last reply land
+        bool ended = Mark(END_MARK);
         m_tshark.Stop(2);
-        std::string output;
-        RunProgram({"tshark", "-r", m_file, "-Y", "artnet", "-T", "fields", "-E", "separator=/s", "-e", "udp.length",
-                    "-e", "artnet.header.opcode"},
-                   &output);
         std::vector<std::string> lines;
-        std::istringstream in(output);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+        if (!ended)
+            return {"capture did not see its end marker"};
+        std::istringstream in(m_tshark.Log());
+        bool started = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(LengthOf(START_MARK), 0) == 0)
+                started = true;
+            else if (line.rfind(LengthOf(END_MARK), 0) == 0)
+                break;
+            else if (started && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
                 lines.push_back(line);
+        }
         return lines;
     }
 
 private:
-    std::string m_file;
+    static constexpr const char* START_MARK = "BVT-MARK";
+    static constexpr const char* END_MARK = "BVT-MARK-END";
+
+    static std::string LengthOf(const char* mark) { return std::to_string(8 + strlen(mark)) + " "; }
+
+    // Sends the marker until the capture shows it.
+    bool Mark(const char* mark)
+    {
+        for (int i = 0; i < 150; ++i) {
+            m_ns->RunInside([mark] {
+                int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(detect::ARTNET_UDP_PORT);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                sendto(fd, mark, strlen(mark), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                close(fd);
+            });
+            if (m_tshark.WaitForLog("\n" + LengthOf(mark), 100) || m_tshark.Log().rfind(LengthOf(mark), 0) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    TestNetworkNamespace* m_ns = nullptr;
     BackgroundProgram m_tshark;
 };
 
@@ -595,6 +627,107 @@ TEST_F(LinkscoutNetworkTest, OnlyMalformedRepliesLeaveNoNode)
     WriteArtNetInit(ARTNET_MODE_MANUAL, "10.77.1.2", "10.77.1.1", "255.255.255.0");
     Run run = RunLinkscout(&m_console);
     EXPECT_EQ(run.exitCode, DETECT_RESULT_VIRTUAL) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// An X server of the test's own, so that no other window test can take the keyboard focus from
+// the dialog while keys are typed into it.
+class PrivateDisplay {
+public:
+    bool Start(const std::string& folder)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            int number = 300 + static_cast<int>((getpid() * 7 + attempt * 131) % 5000);
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (fs::exists(socket))
+                continue;
+            m_name = ":" + std::to_string(number);
+            if (!m_server.Start({"Xvfb", m_name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                                folder + "/xvfb.log"))
+                return false;
+            for (int i = 0; i < 200 && m_server.Running(); ++i) {
+                if (fs::exists(socket))
+                    return true;
+                m_server.Wait(10);
+            }
+            m_server.Stop();
+        }
+        return false;
+    }
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::string m_name;
+    BackgroundProgram m_server;
+};
+
+class LinkscoutChoiceDialogTest : public LinkscoutTest {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
+        LinkscoutTest::SetUp();
+        if (!m_display.Start(m_scratch))
+            GTEST_SKIP() << "no private X server could be started";
+        WriteArtNetInit(ARTNET_MODE_NOT_CONFIGURED);
+        WriteFtdiScript("device type=5 description=\"FT232R USB UART\"\n");
+    }
+
+    // Runs Linkscout on the private display and types keys into its choice dialog.
+    int ChooseWithKeys(const std::vector<std::string>& keys, std::string& log)
+    {
+        BackgroundProgram linkscout;
+        EXPECT_TRUE(linkscout.Start({"env", "DISPLAY=" + m_display.Name(), "BREVANTOR_FTDI_SIMULATION=" + m_ftdiScript,
+                                     "BREVANTOR_USER_REG=" + m_userReg, LinkscoutPath()},
+                                    m_scratch + "/linkscout.log"));
+        std::string window;
+        RunProgram({"env", "DISPLAY=" + m_display.Name(), "timeout", "20", "xdotool", "search", "--sync", "--name",
+                    "DMX Interface Detection"},
+                   &window);
+        window = window.substr(0, window.find('\n'));
+        std::vector<std::string> typing = {"env", "DISPLAY=" + m_display.Name(), "xdotool", "windowfocus", "--sync",
+                                           window, "key", "--delay", "50"};
+        typing.insert(typing.end(), keys.begin(), keys.end());
+        std::string output;
+        EXPECT_EQ(RunProgram(typing, &output), 0) << output;
+        int exitCode = linkscout.Wait(20000);
+        if (exitCode < 0)
+            exitCode = linkscout.Stop(9);
+        log = linkscout.Log();
+        return exitCode;
+    }
+
+    PrivateDisplay m_display;
+};
+
+TEST_F(LinkscoutChoiceDialogTest, ChosenRowGivesItsFamilyAndModel)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        int expected;
+        const char* model;
+    } cases[] = {
+        {"row 2, OK", {"Down", "Down", "Tab", "space"}, DETECT_RESULT_OPEN_DMX, "Electroconcept Open Dmx"},
+        {"row 5, OK", {"Down", "Down", "Down", "Down", "Down", "Tab", "space"}, DETECT_RESULT_PRO_CABLE,
+         "Eurolite USB-DMX512 Pro MK2"},
+        {"the empty row, OK", {"Tab", "space"}, DETECT_RESULT_UNSUPPORTED, ""},
+        {"row 4, Cancel", {"Down", "Down", "Down", "Down", "Tab", "Tab", "space"}, DETECT_RESULT_UNSUPPORTED, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string log;
+        EXPECT_EQ(ChooseWithKeys(c.keys, log), c.expected) << log;
+        DmxDevDetectRecord record{};
+        ASSERT_TRUE(ReadRecord(record));
+        EXPECT_EQ(record.detectResult, c.expected);
+        EXPECT_STREQ(record.modelText, c.model);
+    }
 }
 
 }  // namespace
