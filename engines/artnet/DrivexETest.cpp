@@ -168,7 +168,10 @@ TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     std::vector<uint8_t> packet;
     m_site.SendFrame(DistinctLevels(1));
     ASSERT_TRUE(m_receiver.Receive(packet, 5000));
-    const std::string sendingInfo = m_site.ShowInfo();
+    // The output thread notes the send a moment after the packet left.
+    std::string sendingInfo;
+    for (int tries = 0; tries < 200 && sendingInfo.find("Status  :  OK") == std::string::npos; ++tries)
+        sendingInfo = m_site.ShowInfo();
     EXPECT_NE(sendingInfo.find(std::string("DMX Device :  ") + NODE_TEXT), std::string::npos) << sendingInfo;
     EXPECT_NE(sendingInfo.find("Provider :  Kelmarin    UDP-DMX Network Driver"), std::string::npos) << sendingInfo;
     EXPECT_NE(sendingInfo.find("Status  :  OK"), std::string::npos) << sendingInfo;

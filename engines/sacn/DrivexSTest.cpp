@@ -252,7 +252,10 @@ TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     std::vector<uint8_t> packet;
     m_site.SendFrame(DistinctLevels(1));
     ASSERT_TRUE(m_receiver.Receive(packet, 5000));
-    const std::string sendingInfo = m_site.ShowInfo();
+    // The output thread notes the send a moment after the packet left.
+    std::string sendingInfo;
+    for (int tries = 0; tries < 200 && sendingInfo.find("Status  :  OK") == std::string::npos; ++tries)
+        sendingInfo = m_site.ShowInfo();
     EXPECT_NE(sendingInfo.find("DMX Device :  Streaming ACN - DMX  INTERFACE"), std::string::npos) << sendingInfo;
     EXPECT_NE(sendingInfo.find("Provider :  Kelmarin    UDP-DMX Network Driver"), std::string::npos) << sendingInfo;
     EXPECT_NE(sendingInfo.find("Driver version : 4.3.5.1"), std::string::npos) << sendingInfo;
