@@ -8,6 +8,7 @@
 
 #include <wx/apptrait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -39,13 +40,15 @@ void PumpEvents(int maxMs)
         active = own.get();
     }
     for (;;) {
-        app->ProcessPendingEvents();
+        // Yielding runs everything the toolkit has queued, painting included; waiting in
+        // DispatchTimeout alone leaves newly shown windows unpainted for seconds.
+        active->YieldFor(wxEVT_CATEGORY_ALL);
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             break;
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-        if (active->DispatchTimeout(left > 0 ? left : 1) <= 0)
-            break;  // timed out (0) or the loop is exiting (-1)
+        if (active->DispatchTimeout(std::clamp(left, 1, 10)) < 0)
+            break;  // the loop is exiting
     }
     app->ProcessPendingEvents();
     // Idle handling is where destroyed top-level windows are finally deleted.

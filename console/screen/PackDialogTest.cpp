@@ -1,0 +1,158 @@
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
+#include "console/screen/QZNXView.h"
+#include "console/screen/UiImageTable.h"
+
+#include "screenpack/Facepack.h"
+#include "ui/DrawingObjects.h"
+#include "ui/GuiTestMain.h"
+#include "ui/ResourceModule.h"
+#include "ui/UiThread.h"
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PackCase {
+    const char* suffix;
+    int sizeClass;
+};
+
+constexpr int kGoToCueEntry = 19;
+constexpr int kCellRectEntry = 4;
+constexpr int kCueNumberField = 1209;
+
+class PackDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string path = ui::testing::LibraryDir() + "/libFacepack120" + GetParam().suffix + ".so";
+        ASSERT_TRUE(pack.Load(path)) << pack.Error();
+        auto fill = reinterpret_cast<int (*)(int32_t*, int32_t*, int32_t*)>(pack.Symbol("FACEPACK_GetResourceIDs"));
+        ASSERT_NE(fill, nullptr);
+        ASSERT_EQ(fill(dialogIds.data(), bitmapIds.data(), iconIds.data()), 1);
+        ASSERT_EQ(CreateColorBrushes(), 1);
+        SetListFontForClass(GetParam().sizeClass);
+    }
+    void TearDown() override
+    {
+        ui::PumpEvents(10);
+        pack.Unload();
+    }
+
+    ui::ResourceModule pack;
+    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
+    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
+    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
+};
+
+// Grabs the whole X screen, as an operator's screenshot would show it.
+wxImage GrabScreen(const std::string& file)
+{
+    std::string command = "import -window root '" + file + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return wxImage();
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    std::filesystem::remove(file);
+    return image;
+}
+
+wxColour PixelAt(const wxImage& image, wxPoint p)
+{
+    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+TEST_P(PackDialogs, GoToCueDialogShowsTheFrameAndColoursOfTheConsole)
+{
+    if (std::system("command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's import is not installed";
+    if (wxDisplayDepth() < 24)
+        GTEST_SKIP() << "the display has " << wxDisplayDepth() << " bits per pixel; exact colours need 24";
+    CConsoleDialog dialog(2, 12);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[kGoToCueEntry]));
+    // Other window tests share the X server: keep to the bottom-right corner, where none of ours go,
+    // and come to the top before every look.
+    wxSize screen = wxGetDisplaySize();
+    wxSize size = dialog.GetSize();
+    dialog.Move(screen.x - size.x - 20 - 40 * GetParam().sizeClass, screen.y - size.y - 20);
+    dialog.Show();
+    wxWindow* field = dialog.Control(kCueNumberField);
+    ASSERT_NE(field, nullptr);
+
+    // The computed pixels: the client origin, the frame's two rows, the dialog ground inside it and
+    // the middle of the cue-number field.
+    const ui::DialogUnits& units = dialog.Units();
+    EXPECT_EQ(field->GetPosition(), wxPoint(units.ToPixelsX(4), units.ToPixelsY(4)));
+    EXPECT_EQ(dialog.GetClientSize(), wxSize(units.ToPixelsX(120), units.ToPixelsY(140)));
+    std::string file = (std::filesystem::temp_directory_path() /
+                        ("brv-shot-" + std::to_string(getpid()) + "-" + GetParam().suffix + ".png"))
+                           .string();
+    wxImage shot;
+    wxPoint origin, fieldMiddle;
+    const wxColour frameRed(0xC0, 0x00, 0x00), ground(0, 0, 0), fieldBlue(0, 0, 0x40);
+    // The X server draws when it gets to it: look again until the window is on screen (at most 5 s).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        dialog.Raise();
+        ui::PumpEvents(20);
+        origin = dialog.ClientToScreen(wxPoint(0, 0));
+        fieldMiddle = field->GetScreenPosition() + wxPoint(field->GetSize().x / 2, field->GetSize().y / 2);
+        shot = GrabScreen(file);
+        ASSERT_TRUE(shot.IsOk());
+        if (PixelAt(shot, origin) == frameRed && PixelAt(shot, fieldMiddle) == fieldBlue)
+            break;
+    }
+    EXPECT_EQ(PixelAt(shot, origin), frameRed);
+    EXPECT_EQ(PixelAt(shot, origin + wxPoint(1, 1)), frameRed);
+    EXPECT_EQ(PixelAt(shot, origin + wxPoint(dialog.GetClientSize().x - 2, 30)), frameRed);
+    EXPECT_EQ(PixelAt(shot, origin + wxPoint(2, 2)), ground);
+    EXPECT_EQ(PixelAt(shot, origin + wxPoint(2, dialog.GetClientSize().y - 3)), ground);
+    EXPECT_EQ(PixelAt(shot, fieldMiddle), fieldBlue);
+    dialog.Destroy();
+}
+
+TEST_P(PackDialogs, CellTemplateDialogComputesTheLayoutsAndEndsWithOk)
+{
+    ASSERT_EQ(RegisterViewWindowClasses(), 1);
+    CCellRectTemplate cells;
+    ASSERT_TRUE(cells.CreateFromTemplate(nullptr, pack, dialogIds[kCellRectEntry]));
+    EXPECT_EQ(cells.RunModal(), ui::IDOK);
+    const CellLayouts& layouts = TheCellLayouts();
+    wxSize chan = cells.Control(1016)->GetSize();
+    EXPECT_GT(layouts.ChanCellRect[0].right, layouts.ChanCellRect[0].left);
+    EXPECT_LT(layouts.ChanCellRect[127].right, chan.x);
+    EXPECT_LT(layouts.ChanCellRect[127].bottom, chan.y);
+    EXPECT_GT(layouts.PatchCellText[127].right, 0);
+    EXPECT_GT(layouts.OutCellLine3[127].bottom, layouts.OutCellLine1[127].bottom);
+    cells.Destroy();
+    UnregisterViewWindowClasses();
+}
+
+TEST_P(PackDialogs, ImageTableLoadsFromThePackAndReleasesEverything)
+{
+    std::size_t before = ui::LiveDrawingObjects();
+    EXPECT_EQ(LoadUiImages(pack, bitmapIds.data(), iconIds.data()), 1);
+    EXPECT_TRUE(TheUiImageTable().dmxStatus[0]);
+    EXPECT_TRUE(TheUiImageTable().viewIcons[58]);
+    EXPECT_EQ(TheUiImageTable().asciiBuffer.size(), 64000u);
+    FreeUiImages();
+    EXPECT_FALSE(TheUiImageTable().viewIcons[0]);
+    ReleaseUiImages();
+    EXPECT_EQ(ui::LiveDrawingObjects(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, PackDialogs,
+                         ::testing::Values(PackCase{"LO", 0}, PackCase{"ML", 1}, PackCase{"MH", 2}, PackCase{"HI", 3}),
+                         [](const auto& info) { return std::string(info.param.suffix); });
+
+}  // namespace
