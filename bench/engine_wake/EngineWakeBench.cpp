@@ -210,6 +210,13 @@ int RunConsoleSide(long frames, long rate)
     std::printf("BENCH engine_wake_p99 %.1f us ratio=%.2f target=1.5\n", e99, p99 > 0 ? e99 / p99 : 0.0);
     std::printf("BENCH engine_wake_frames_seen %zu frames ratio=%.4f target=1.0\n", event.size(),
                 static_cast<double>(event.size()) / static_cast<double>(frames));
+    // An event set while the previous one is still pending wakes the engine once: a frame goes
+    // unseen only when the engine woke a whole period late. The pipe reader, which cannot merge
+    // wakes, shows how often this machine let a waiting thread sleep that long in the same run.
+    const double periodUs = 1e6 / static_cast<double>(rate);
+    const auto pipeLate = std::count_if(pipe.begin(), pipe.end(), [&](double us) { return us >= periodUs; });
+    std::printf("# frames sent %ld, seen by the engine %zu; pipe wakes a period or more late: %ld\n", frames,
+                event.size(), static_cast<long>(pipeLate));
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engines/common/EngineStatusBitmaps.h"
+#include "engines/common/RelaybaseDialogs.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -97,15 +98,20 @@ __attribute__((visibility("default"))) int RLYB_InfoDialogBox(uint64_t ownerWind
 {
     try {
         LibraryState& s = State();
+        EngineInfoDialogContent content;
         {
             std::lock_guard lock(s.mutex);
             s.statusOk = statusOk;
             s.screenSizeClass = ClampSizeClass(screenSizeClass);
             s.infoText = infoText ? infoText : "";
             s.driverText = driverText ? driverText : "";
+            content = {s.screenSizeClass, statusOk != 0, s.infoText, s.driverText,
+                       statusOk ? &s.okBitmaps[s.screenSizeClass] : &s.errorBitmaps[s.screenSizeClass]};
         }
+        if (auto shown = ShowEngineInfoDialog(content))
+            return *shown;
         const char* status = statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT;
-        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no dialogs here): %s | %s | %s\n", ENGINE_INFO_CAPTION,
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no display): %s | %s | %s\n", ENGINE_INFO_CAPTION,
                      EngineDialogSizeTable[s.screenSizeClass].infoDialog, OneLine(s.infoText).c_str(),
                      OneLine(s.driverText).c_str(), status);
         return RLYB_IDOK;
@@ -123,7 +129,9 @@ __attribute__((visibility("default"))) int RLYB_WarnDialogBox(uint64_t ownerWind
             s.screenSizeClass = ClampSizeClass(screenSizeClass);
             s.warnCaption = critical ? ENGINE_CRITICAL_WARN_CAPTION : ENGINE_WARN_CAPTION;
         }
-        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no dialogs here): %s: taken as OK\n",
+        if (auto shown = ShowEngineWarnDialog(s.screenSizeClass, s.warnCaption))
+            return *shown;
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no display): %s: taken as OK\n",
                      s.warnCaption.c_str(), EngineDialogSizeTable[s.screenSizeClass].warningDialog,
                      OneLine(ENGINE_WARN_TEXT).c_str());
         return RLYB_IDOK;
