@@ -1,5 +1,6 @@
 #include "console/core/EngineLink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,8 @@ DmxInitRecord CurrentDmxInit{};
 DmxDevDetectRecord CurrentDmxDetect{};
 
 namespace {
+
+constexpr int ENGINE_ALIVE_CHECK_MS = 100;
 
 struct EngineLinkState {
     std::string programPath;
@@ -242,9 +245,13 @@ EngineCommandReply SendEngineCommandForReply(int command)
         const uint64_t now = platform::MonotonicMicros();
         if (now >= deadline)
             break;
+        // In slices, so that an engine that died is noticed without waiting out the time.
         const int leftMs = static_cast<int>((deadline - now + 999) / 1000);
-        if (!platform::WaitFdPumping(reply.ReadFd(), leftMs))
+        if (!platform::WaitFdPumping(reply.ReadFd(), std::min(leftMs, ENGINE_ALIVE_CHECK_MS))) {
+            if (link.engine.Pid() > 0 && !link.engine.IsRunning())
+                break;
             continue;
+        }
         if (reply.TryConsume() && LoadShared(block.replySequence, std::memory_order_acquire) == sequence) {
             outcome.answered = true;
             outcome.result = LoadShared(block.result);
