@@ -34,6 +34,9 @@ struct EngineLinkState {
     // A command is written and waits for its reply; a second one (from a handler that ran during
     // the pumped wait) would overwrite it and could take its reply, so it is refused.
     bool commandInFlight = false;
+    // Counts link teardowns: a handler that ran during a command's pumped wait may have killed
+    // the engine and unmapped the block under the waiting command.
+    uint64_t generation = 0;
     uint32_t lastSequence = 0;
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
     int lastExitCode = -1;
@@ -83,6 +86,7 @@ void RemoveEngineLeftovers()
 
 void RemoveLinkObjects(EngineLinkState& link)
 {
+    ++link.generation;
     for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
         link.events[i].Close();
         platform::NamedEvent::Remove(EngineObjectName(ENGINE_EVENT_NAMES[i]));
@@ -234,7 +238,8 @@ EngineCommandReply SendEngineCommandForReply(int command)
         return {};
     }
     link.commandInFlight = true;
-    EngineSharedBlock& block = *link.map.As<EngineSharedBlock>();
+    const uint64_t generation = link.generation;
+    EngineSharedBlock* block = link.map.As<EngineSharedBlock>();
     platform::NamedEvent& reply = link.events[ENGINE_EVENT_OPREPLY];
     reply.Reset();  // a late reply to a command that timed out must not count for this one
     const uint32_t sequence = WriteCommand(link, command);
@@ -247,14 +252,19 @@ EngineCommandReply SendEngineCommandForReply(int command)
             break;
         // In slices, so that an engine that died is noticed without waiting out the time.
         const int leftMs = static_cast<int>((deadline - now + 999) / 1000);
-        if (!platform::WaitFdPumping(reply.ReadFd(), std::min(leftMs, ENGINE_ALIVE_CHECK_MS))) {
+        const bool signalled = platform::WaitFdPumping(reply.ReadFd(), std::min(leftMs, ENGINE_ALIVE_CHECK_MS));
+        if (link.generation != generation) {
+            LogLink("command " + std::to_string(command) + " abandoned: the engine link was closed meanwhile");
+            return {};
+        }
+        if (!signalled) {
             if (link.engine.Pid() > 0 && !link.engine.IsRunning())
                 break;
             continue;
         }
-        if (reply.TryConsume() && LoadShared(block.replySequence, std::memory_order_acquire) == sequence) {
+        if (reply.TryConsume() && LoadShared(block->replySequence, std::memory_order_acquire) == sequence) {
             outcome.answered = true;
-            outcome.result = LoadShared(block.result);
+            outcome.result = LoadShared(block->result);
             break;
         }
     }
@@ -291,7 +301,9 @@ void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT])
 int StopEngine()
 {
     EngineLinkState& link = Link();
-    if (!link.running || !link.map.IsOpen())
+    // An engine whose first INIT failed is still ours to stop: only with no engine at all is
+    // there nothing to do.
+    if ((!link.running && link.engine.Pid() <= 0) || !link.map.IsOpen())
         return 1;
     if (link.commandInFlight) {
         KillEngine();

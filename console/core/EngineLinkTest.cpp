@@ -2,6 +2,7 @@
 // in its own process with its own runtime folder and object namespace.
 #include "console/core/EngineLink.h"
 
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -112,6 +113,36 @@ TEST_F(EngineLinkTest, ACommandIssuedWhileAnotherWaitsIsRefusedAndTheFirstGetsIt
     EXPECT_EQ(nestedResult, 0);
     EXPECT_EQ(EngineBlock()->command, ENGINE_CMD_SELF_TEST) << "the waiting command was overwritten";
     EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, AnEngineKilledDuringACommandsWaitEndsTheWaitWithoutAReply)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    bool killed = false;
+    platform::InstallMessagePump([&](int maxMs) {
+        if (!killed) {
+            killed = true;
+            KillEngine();
+        }
+        platform::SleepMicros(static_cast<uint64_t>(maxMs > 1 ? 1 : maxMs) * 1000);
+    });
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_SELF_TEST), 0);
+    platform::InstallMessagePump({});
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(EngineBlock(), nullptr);
+    SetEngineProgramPath(BuiltProgramFolder() + "/DrivexV");
+    EXPECT_EQ(StartEngine(SCREEN_SIZE_LO), 1) << "the link starts again after it";
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, AnEngineThatDiedMakesTheCommandFailWithoutWaitingOutTheTime)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    SetEngineReplyTimeoutMs(60000);
+    kill(EnginePid(), SIGKILL);
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_CHANNEL_COUNT), 0);
+    EXPECT_EQ(StopEngine(), 1) << "a dead engine is just freed";
+    EXPECT_EQ(EngineBlock(), nullptr);
 }
 
 TEST_F(EngineLinkTest, ALateReplyIsNotTakenForTheNextCommand)
