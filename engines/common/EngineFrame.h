@@ -104,6 +104,12 @@ private:
     class EngineRunner* m_runner = nullptr;
 };
 
+// The self-tests' tenth of a second, during which the engine's menu commands are still served.
+inline void WaitTenthSecondPumping(EngineFrame& frame)
+{
+    frame.WaitServingMessages(100);
+}
+
 // Runs the engine until QUIT, the menu's Quit or the terminate event; returns the exit code.
 int RunEngine(EngineFamily& family);
 
