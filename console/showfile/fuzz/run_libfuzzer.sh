@@ -18,11 +18,13 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
     exit 77
 fi
 
-cmake -S "$source_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$source_root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_C_COMPILER="$clangc" \
     -DBREVANTOR_SANITIZE=address -DBREVANTOR_SHOWFILE_FUZZ=ON >"$build_dir.configure.log" 2>&1 ||
     { cat "$build_dir.configure.log" >&2; exit 1; }
-cmake --build "$build_dir" --target showfile_fuzz
+cmake --build "$build_dir" --target showfile_fuzz --parallel "$(nproc)"
 
 corpus=$build_dir/showfile-corpus
 rm -rf "$corpus" && mkdir -p "$corpus"
