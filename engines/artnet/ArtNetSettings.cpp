@@ -1,9 +1,6 @@
 #include "engines/artnet/ArtNetSettings.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -30,26 +27,7 @@ std::string DottedText(uint32_t networkOrderAddress) {
 }  // namespace
 
 bool ReadArtNetInitFile(const std::string& path, ArtNetInitRecord& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    ArtNetInitRecord record;
-    struct stat st{};
-    bool ok = false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + " is not a regular file";
-    } else if (st.st_size != static_cast<off_t>(sizeof record)) {
-        error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(sizeof record);
-    } else if (::read(fd, &record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
-        error = "cannot read " + path + " whole";
-    } else {
-        ok = true;
-    }
-    ::close(fd);
-    if (ok) out = record;
-    return ok;
+    return ReadSettingsRecord(path, out, error);
 }
 
 bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error) {

@@ -7,8 +7,14 @@
 // little-endian; IPv4 fields are four bytes in network order (first octet first); texts are
 // 8-bit Windows-1252, NUL-terminated inside their field, the rest of the field zero. Writers
 // clear the whole record first, so every byte they do not set is zero.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -139,4 +145,32 @@ inline std::optional<std::string> ResolveSettingsFolder(std::string& error)
         return std::nullopt;
     }
     return folder + SETTINGS_SUBFOLDER;
+}
+
+// Reads one settings record, whole, from its file. A missing file, something that is not a
+// regular file, a file that is not exactly one record long, or a failed read gives false with
+// the reason in error; out is then untouched, so no half-read record is ever used.
+template <class Record>
+bool ReadSettingsRecord(const std::string& path, Record& out, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    Record record;
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        error = path + " is not a regular file";
+    else if (st.st_size != static_cast<off_t>(sizeof record))
+        error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(sizeof record);
+    else if (::read(fd, &record, sizeof record) != static_cast<ssize_t>(sizeof record))
+        error = "cannot read " + path + " whole";
+    else
+        ok = true;
+    ::close(fd);
+    if (ok)
+        out = record;
+    return ok;
 }

@@ -1,9 +1,6 @@
 #include "engines/sacn/SacnSettings.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -36,26 +33,7 @@ sockaddr_in SacnEndpoint(in_addr address) {
 }  // namespace
 
 bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    SacnInitRecord record;
-    struct stat st{};
-    bool ok = false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + " is not a regular file";
-    } else if (st.st_size != static_cast<off_t>(sizeof record)) {
-        error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(sizeof record);
-    } else if (::read(fd, &record, sizeof record) != static_cast<ssize_t>(sizeof record)) {
-        error = "cannot read " + path + " whole";
-    } else {
-        ok = true;
-    }
-    ::close(fd);
-    if (ok) out = record;
-    return ok;
+    return ReadSettingsRecord(path, out, error);
 }
 
 bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error) {
