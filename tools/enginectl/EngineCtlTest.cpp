@@ -292,4 +292,23 @@ TEST_F(EngineCtlTest, AfterTheConsoleIsKilledTheNextStartEndsTheStaleEngine)
     ExpectNothingLeftBehind();
 }
 
+TEST_F(EngineCtlTest, AStaleEngineThatCannotAnswerIsStoppedThroughItsPidFile)
+{
+    std::string out;
+    const pid_t console = RunInBackground({"start", "hold"}, "holding", &out);
+    ASSERT_GT(console, 0) << out;
+    const long stale = FieldOf(LineStarting(out, "start "), "pid");
+    ASSERT_GT(stale, 0) << out;
+    kill(console, SIGKILL);
+    waitpid(console, nullptr, 0);
+    // A hung engine: it never sees its terminate event.
+    kill(static_cast<pid_t>(stale), SIGSTOP);
+
+    const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
+    EXPECT_FALSE(ProcessAlive(static_cast<pid_t>(stale)));
+    ExpectNothingLeftBehind();
+}
+
 }  // namespace
