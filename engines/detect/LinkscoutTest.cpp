@@ -676,7 +676,13 @@ protected:
             GTEST_SKIP() << "no private X server could be started";
         WriteArtNetInit(ARTNET_MODE_NOT_CONFIGURED);
         WriteFtdiScript("device type=5 description=\"FT232R USB UART\"\n");
+        auto* block = m_startBlock.As<DetectProcInitBlock>();
+        block->ownerWindow = OWNER_WINDOW;
+        block->screenSizeClass = 2;
     }
+
+    // The console's splash window as the start block names it.
+    static constexpr uint64_t OWNER_WINDOW = 0x00C0FFEE;
 
     // Runs Linkscout on the private display and types keys into its choice dialog.
     int ChooseWithKeys(const std::vector<std::string>& keys, std::string& log)
@@ -690,6 +696,7 @@ protected:
                     "DMX Interface Detection"},
                    &window);
         window = window.substr(0, window.find('\n'));
+        RunProgram({"env", "DISPLAY=" + m_display.Name(), "xprop", "-id", window, "WM_TRANSIENT_FOR"}, &m_ownerProperty);
         std::vector<std::string> typing = {"env", "DISPLAY=" + m_display.Name(), "xdotool", "windowfocus", "--sync",
                                            window, "key", "--delay", "50"};
         typing.insert(typing.end(), keys.begin(), keys.end());
@@ -703,6 +710,7 @@ protected:
     }
 
     PrivateDisplay m_display;
+    std::string m_ownerProperty;
 };
 
 TEST_F(LinkscoutChoiceDialogTest, ChosenRowGivesItsFamilyAndModel)
@@ -727,6 +735,8 @@ TEST_F(LinkscoutChoiceDialogTest, ChosenRowGivesItsFamilyAndModel)
         ASSERT_TRUE(ReadRecord(record));
         EXPECT_EQ(record.detectResult, c.expected);
         EXPECT_STREQ(record.modelText, c.model);
+        EXPECT_NE(m_ownerProperty.find("window id # 0xc0ffee"), std::string::npos)
+            << "the dialog is owned by the console's window: " << m_ownerProperty;
     }
 }
 
