@@ -13,6 +13,7 @@
 #include "engines/testsupport/EngineTestSite.h"
 #include "engines/testsupport/NetPeers.h"
 #include "platform/Process.h"
+#include "platform/RegistryStore.h"
 
 namespace {
 
@@ -305,6 +306,20 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
          [](EngineTestSite& site) {
              const SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
              site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, sizeof r - 1);
+         },
+         0},
+        // Last: these take the settings folder away for good.
+        {"no user main folder in the store",
+         [&](EngineTestSite& site) {
+             withRecord([](SacnInitRecord&) {})(site);
+             platform::RegistryStore::DeleteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
+                                                  USER_MAIN_FOLDER_VALUE);
+         },
+         0},
+        {"user main folder stored as a number",
+         [&](EngineTestSite& site) {
+             platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
+                                                 USER_MAIN_FOLDER_VALUE, platform::RegValue::FromDword(1));
          },
          0},
     };
