@@ -112,6 +112,14 @@ TEST(DetectDecisionTest, OneUsbDeviceIsClassifiedByTypeAndDescription)
     }
 }
 
+TEST(DetectDecisionTest, UsbDeviceTakesPrecedenceOverSacn)
+{
+    Fixture f("device type=0 description=\"FT232BM\"\n");
+    StoreNetworkDeviceText(f.session.record, SACN_INTERFACE_TEXT);
+    EXPECT_EQ(DecideDetectResult(f.session, 1, 0, 1), DETECT_RESULT_OPEN_DMX);
+    EXPECT_STREQ(f.session.record.modelText, "ZENODAR OPEN DMX USB");
+}
+
 TEST(DetectDecisionTest, AmbiguousCableIsWhatTheOperatorChooses)
 {
     const struct {
