@@ -179,6 +179,19 @@ TEST_F(ShowFileOperations, SaveAsVersionTakesTheFirstFreeNumberAndTheShowKeepsIt
     EXPECT_EQ(written.created.year, 2027);
 }
 
+TEST_F(ShowFileOperations, NoVersionIsWrittenWhenAllNinetyNineExist)
+{
+    for (int version = 1; version <= 99; ++version) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Hamlet_[ v%02d ].bvw", version);
+        WriteBytes(m_tree.Shows() / name, {0});
+    }
+    SetupFoldersNVX copy = Folders();
+    EXPECT_EQ(SaveShowAsVersion(*m_show, copy), 0);
+    EXPECT_STREQ(copy.showName, "Hamlet");
+    EXPECT_EQ(FilesIn(m_tree.Shows()).size(), 100u);
+}
+
 TEST_F(ShowFileOperations, AVersionNameTakenByAFolderFailsTheSave)
 {
     fs::create_directory(m_tree.Shows() / "Hamlet_[ v01 ].bvw");
