@@ -143,7 +143,6 @@ int EngineRunner::Run()
     m_stopOutput.Set();
     m_outputThread.join();
     m_family.Shutdown(m_frame);
-    m_port.Close();
     for (auto& e : m_events)
         e.Close();
     m_map.Close();
