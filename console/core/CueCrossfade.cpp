@@ -195,45 +195,30 @@ int LongestDelayPlusTime(const int16_t* delays, const int16_t* times)
     return longestDelay + longestTime;
 }
 
-void WriteFadeLevel(LiveOutputState& state, int c, uint8_t level)
+// Moves a running value by its step: taken half up while the target is still ahead, the target
+// itself once it is reached or passed.
+inline uint8_t NextFadeLevel(double& current, double step, double target)
 {
-    LevelLayer& layer = state.fadeOutputLayer;
-    layer.source[c] = level;
-    if (layer.scaled)
-        layer.output[c] = ScaleLevel(level, layer.percent);
+    const double value = current + step;
+    current = value;
+    const bool ahead = step > 0 ? target > value : target < value;
+    return ahead ? static_cast<uint8_t>(static_cast<int>(value + 0.5)) : static_cast<uint8_t>(target);
 }
 
-// Moves one channel by its step: the running value taken half up while the target is still
-// ahead, the target itself once it is reached or passed.
-void AdvanceChannel(LiveOutputState& state, int c)
-{
-    const double step = state.fadeStep[c];
-    const double target = state.fadeTarget[c];
-    const double current = state.fadeCurrent[c] + step;
-    state.fadeCurrent[c] = current;
-    const bool ahead = step > 0 ? target > current : target < current;
-    const uint8_t level = ahead ? static_cast<uint8_t>(static_cast<int>(current + 0.5))
-                                : static_cast<uint8_t>(target);
-    WriteFadeLevel(state, c, level);
-}
-
-void CountDown(int16_t& value)
+inline void CountDown(int16_t& value)
 {
     if (value > 0)
         --value;
 }
 
-// One channel of the GO fade in one direction: its delay first, then its time.
-void StepDirectedChannel(LiveOutputState& state, int c, int16_t& delay, int16_t& time)
+// A scaled fade output (never the case as the console builds it) keeps its output levels too.
+void RescaleFadeOutput(LiveOutputState& state)
 {
-    if (delay > 0)
-        --delay;
-    else {
-        AdvanceChannel(state, c);
-        CountDown(time);
-    }
-    if (state.ownTimeMarks[c] != 0)
-        SetOwnTimeFlags(state, c, time > 0, delay > 0);
+    LevelLayer& layer = state.fadeOutputLayer;
+    if (!layer.scaled)
+        return;
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        layer.output[c] = ScaleLevel(layer.source[c], layer.percent);
 }
 
 void CountDownDisplayedCounters(LiveOutputState& state)
@@ -367,23 +352,46 @@ int StepCueFade(LiveOutputState& state)
         return 1;
     }
     CountDownDisplayedCounters(state);
+
+    // Plain pointers into the state: the compiler then knows that writing a level byte does not
+    // change the tables it reads, which keeps this loop tight on the playback thread.
+    double* __restrict current = state.fadeCurrent;
+    const double* __restrict steps = state.fadeStep;
+    const double* __restrict targets = state.fadeTarget;
+    uint8_t* __restrict levels = state.fadeOutputLayer.source;
+    int16_t* __restrict inTimes = state.inTimes;
+    int16_t* __restrict outTimes = state.outTimes;
+    int16_t* __restrict inDelays = state.inDelays;
+    int16_t* __restrict outDelays = state.outDelays;
+    const uint8_t* __restrict ownMarks = state.ownTimeMarks;
+
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        const double step = state.fadeStep[c];
-        if (step > 0)
-            StepDirectedChannel(state, c, state.inDelays[c], state.inTimes[c]);
-        else if (step < 0)
-            StepDirectedChannel(state, c, state.outDelays[c], state.outTimes[c]);
-        else {
-            if (state.inDelays[c] > 0)
-                --state.inDelays[c];
+        const double step = steps[c];
+        if (step == 0) {
+            if (inDelays[c] > 0)
+                --inDelays[c];
             else
-                CountDown(state.inTimes[c]);
-            if (state.outDelays[c] > 0)
-                --state.outDelays[c];
+                CountDown(inTimes[c]);
+            if (outDelays[c] > 0)
+                --outDelays[c];
             else
-                CountDown(state.outTimes[c]);
+                CountDown(outTimes[c]);
+            continue;
         }
+        int16_t& delay = step > 0 ? inDelays[c] : outDelays[c];
+        int16_t& time = step > 0 ? inTimes[c] : outTimes[c];
+        if (delay > 0) {
+            --delay;
+        } else {
+            levels[c] = NextFadeLevel(current[c], step, targets[c]);
+            CountDown(time);
+        }
+        // What remains of a channel's own time and delay shows in its flags.
+        if (ownMarks[c] != 0)
+            SetOwnTimeFlags(state, c, time > 0, delay > 0);
     }
+    RescaleFadeOutput(state);
+
     const int32_t tick = state.fadeTick.load(std::memory_order_relaxed) + 1;
     state.fadeTick.store(tick, std::memory_order_relaxed);
     return tick < state.fadeLength.load(std::memory_order_relaxed) ? 1 : 0;
@@ -393,10 +401,15 @@ int StepBackFade(LiveOutputState& state)
 {
     CountDown(state.outTimeLeft);
     CountDown(state.inTimeLeft);
+    double* __restrict current = state.fadeCurrent;
+    const double* __restrict steps = state.fadeStep;
+    const double* __restrict targets = state.fadeTarget;
+    uint8_t* __restrict levels = state.fadeOutputLayer.source;
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        if (state.fadeStep[c] != 0)
-            AdvanceChannel(state, c);
+        if (steps[c] != 0)
+            levels[c] = NextFadeLevel(current[c], steps[c], targets[c]);
     }
+    RescaleFadeOutput(state);
     return (state.outTimeLeft == 0 || state.inTimeLeft == 0) ? 0 : 1;
 }
 

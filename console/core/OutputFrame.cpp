@@ -74,6 +74,45 @@ uint8_t PatchedOutput(const LiveOutputState& state, const PatchEntry& entry, con
     return std::min(curved, entry.maxLevel);
 }
 
+// The merge of all 512 channels, source by source so that the compiler can run it over many
+// channels at once. Same rule as MergeFromSet: the submasters first, then the cue source and
+// the effect, each winning ties, so a submaster gave the level only when it stays strictly
+// above both.
+void MergeAllChannels(LiveOutputState& state, const LevelSourceSet& set, uint8_t* __restrict merged,
+                      uint8_t* __restrict submasterWon)
+{
+    std::memcpy(merged, set.sources[0], CONSOLE_CHANNELS);
+    for (int s = 1; s < SUBMASTER_STRIPS; ++s) {
+        const uint8_t* __restrict source = set.sources[s];
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            merged[c] = std::max(merged[c], source[c]);
+    }
+    const uint8_t* __restrict cue = set.sources[LEVEL_SOURCE_CUE];
+    const uint8_t* __restrict effect = set.sources[LEVEL_SOURCE_EFFECT];
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        const uint8_t submasters = merged[c];
+        submasterWon[c] = cue[c] < submasters && effect[c] < submasters;
+        merged[c] = std::max(submasters, std::max(cue[c], effect[c]));
+    }
+    state.activeSet = &set;
+    state.mergeFlag = submasterWon[CONSOLE_CHANNELS - 1];
+    state.mergeMaximum = merged[CONSOLE_CHANNELS - 1];
+}
+
+// The grand master for every level at one percent: level x percent / 100 + 0.5, truncated.
+// Built again only when the percent moves, so a tick spends no division on it.
+const uint8_t* GrandMasterTable(uint8_t percent)
+{
+    thread_local uint8_t table[256];
+    thread_local int tablePercent = -1;
+    if (tablePercent != percent) {
+        for (int level = 0; level < 256; ++level)
+            table[level] = static_cast<uint8_t>(static_cast<int>(level * static_cast<double>(percent) / 100.0 + 0.5));
+        tablePercent = percent;
+    }
+    return table;
+}
+
 // Channel i and output i in one step: an output patched to a later channel still sees that
 // channel's level of the previous tick.
 void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, uint8_t* frame)
@@ -82,24 +121,24 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
     const bool freeze = state.freezeOn.load(std::memory_order_relaxed) != 0;
     const int32_t transport = state.transportState.load(std::memory_order_relaxed);
     const bool stageEdited = state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE;
-    const double grandMaster = state.grandMasterPercent.load(std::memory_order_relaxed);
+    const uint8_t* grandMaster = GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
     const bool overrideOn = state.outputOverrideOn.load(std::memory_order_relaxed) != 0;
     LevelLayer& gm = state.grandMasterLayer;
 
+    uint8_t merged[CONSOLE_CHANNELS];
+    uint8_t submasterWon[CONSOLE_CHANNELS];
+    MergeAllChannels(state, ChooseSourceSet(state, freeze, transport), merged, submasterWon);
+
     for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
         const int32_t flags = LoadChannelFlags(state, i);
-        uint8_t level;
-        uint8_t submasterWon = 0;
-        if (flags & CHF_PARKED)
-            level = state.parkLevels[i];
-        else
-            level = MergeChannelLevels(state, i, freeze, transport, &submasterWon);
+        const bool parked = (flags & CHF_PARKED) != 0;
+        const uint8_t level = parked ? state.parkLevels[i] : merged[i];
 
         gm.source[i] = level;
         if (gm.scaled)
-            gm.output[i] = static_cast<uint8_t>(static_cast<int>(level * grandMaster / 100.0 + 0.5));
+            gm.output[i] = grandMaster[level];
         // A parked level does not come from a submaster.
-        UpdateSubmasterOwned(state, i, flags, stageEdited && !(flags & CHF_PARKED) && submasterWon == 1);
+        UpdateSubmasterOwned(state, i, flags, stageEdited && !parked && submasterWon[i]);
 
         state.channelLevels[i] =
             (flags & CHF_INDEPENDENT) ? HighestIndependent(state, i) : (gm.scaled ? gm.output[i] : gm.source[i]);
@@ -108,17 +147,23 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
     }
 }
 
-void OverlayDeviceLayers(uint8_t* frame, const uint8_t* deviceFrame, uint8_t* const* overrideBlock)
+// Each layer replaces the output where it holds something, written as selects so that the
+// compiler can run it over many outputs at once.
+void OverlayLayer(uint8_t* __restrict frame, const uint8_t* __restrict levels, const uint8_t* __restrict mask)
 {
     for (int j = 0; j < DMX_FRAME_OUTPUTS; ++j) {
-        if (deviceFrame && deviceFrame[j] != 0)
-            frame[j] = deviceFrame[j];
-        if (overrideBlock) {
-            if (overrideBlock[MOVER_MASK][j] != 0)
-                frame[j] = overrideBlock[MOVER_LEVELS][j];
-            if (overrideBlock[SECOND_MASK][j] != 0)
-                frame[j] = overrideBlock[SECOND_LEVELS][j];
-        }
+        const uint8_t take = static_cast<uint8_t>(-static_cast<int>(mask[j] != 0));  // 0xFF or 0
+        frame[j] = static_cast<uint8_t>((levels[j] & take) | (frame[j] & ~take));
+    }
+}
+
+void OverlayDeviceLayers(uint8_t* frame, const uint8_t* deviceFrame, uint8_t* const* overrideBlock)
+{
+    if (deviceFrame)
+        OverlayLayer(frame, deviceFrame, deviceFrame);  // only a non-zero device level counts
+    if (overrideBlock) {
+        OverlayLayer(frame, overrideBlock[MOVER_LEVELS], overrideBlock[MOVER_MASK]);
+        OverlayLayer(frame, overrideBlock[SECOND_LEVELS], overrideBlock[SECOND_MASK]);
     }
 }
 

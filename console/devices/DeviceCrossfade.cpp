@@ -180,58 +180,59 @@ void CountDownSummary(ConsoleStore& store)
         CountDown(store.inTimeLeft);
 }
 
-void WriteDeviceLevel(ConsoleStore& store, int k, uint8_t level)
-{
-    store.currentLevels.levels[k] = OutputParked(store, k) ? store.deviceParkLevels[k] : level;
-}
-
 uint8_t Rounded(double value)
 {
     return static_cast<uint8_t>(static_cast<int>(value + 0.5));
 }
 
-// One moving tick of output k after its delay. Returns false when the output's time is not to
-// be counted (a snap output has jumped and stops there).
-bool MoveDeviceOutput(ConsoleStore& store, int k, bool rising)
-{
-    const int32_t flags = store.deviceOutputFlags[k];
-    const uint8_t* targets = store.incomingLevels.levels;
-    if (flags & DEVPARAM_SNAP) {
-        WriteDeviceLevel(store, k, targets[k]);
-        return false;
-    }
-    if (flags & DEVPARAM_16BIT_COARSE)
-        return true;  // moved with its fine byte
+// The working tables as plain pointers for the per-tick loop: the compiler then knows that a
+// level written does not change the tables it reads.
+struct DeviceStepView {
+    ConsoleStore& store;
+    uint8_t* __restrict frame;
+    const uint8_t* __restrict targets;
+    const uint8_t* __restrict parkLevels;
+    const int32_t* __restrict flags;
+    double* __restrict current;
 
-    const double current = store.deviceFadeCurrent[k] + store.deviceFadeStep[k];
-    store.deviceFadeCurrent[k] = current;
-    const bool fine = (flags & DEVPARAM_16BIT_FINE) && k % UNIVERSE_OUTPUTS > 0;
-    if (fine) {
-        const double target = static_cast<double>(targets[k - 1]) * 256 + targets[k];
-        if (rising ? current < target : current > target) {
-            const int value = static_cast<int>(current + 0.5);
-            WriteDeviceLevel(store, k, static_cast<uint8_t>(value & 0xFF));
-            WriteDeviceLevel(store, k - 1, static_cast<uint8_t>((value >> 8) & 0xFF));
-        } else {
-            WriteDeviceLevel(store, k, targets[k]);
-            WriteDeviceLevel(store, k - 1, targets[k - 1]);
+    bool Parked(int k) const
+    {
+        return (store.devicesState[k].load(std::memory_order_relaxed) & DEVSTATE_PARKED) != 0;
+    }
+    // A parked output keeps its park level while the fade runs.
+    void Write(int k, uint8_t level) const { frame[k] = Parked(k) ? parkLevels[k] : level; }
+
+    // One moving tick of output k after its delay. Returns false when the output's time is
+    // not to be counted: a snap output has jumped and stops there.
+    bool Move(int k, double step) const
+    {
+        const int32_t outputFlags = flags[k];
+        if (outputFlags & DEVPARAM_SNAP) {
+            Write(k, targets[k]);
+            return false;
         }
+        if (outputFlags & DEVPARAM_16BIT_COARSE)
+            return true;  // moved with its fine byte
+        const double value = current[k] + step;
+        current[k] = value;
+        const bool rising = step > 0;
+        if ((outputFlags & DEVPARAM_16BIT_FINE) && k % UNIVERSE_OUTPUTS > 0) {
+            const double target = static_cast<double>(targets[k - 1]) * 256 + targets[k];
+            if (rising ? value < target : value > target) {
+                const int wide = static_cast<int>(value + 0.5);
+                Write(k, static_cast<uint8_t>(wide & 0xFF));
+                Write(k - 1, static_cast<uint8_t>((wide >> 8) & 0xFF));
+            } else {
+                Write(k, targets[k]);
+                Write(k - 1, targets[k - 1]);
+            }
+            return true;
+        }
+        const double target = targets[k];
+        Write(k, (rising ? value < target : value > target) ? Rounded(value) : targets[k]);
         return true;
     }
-    const double target = targets[k];
-    WriteDeviceLevel(store, k, (rising ? current < target : current > target) ? Rounded(current) : targets[k]);
-    return true;
-}
-
-void StepDirectedOutput(ConsoleStore& store, int k, bool rising, int16_t& delay, int16_t& time)
-{
-    if (delay > 0) {
-        --delay;
-        return;
-    }
-    if (MoveDeviceOutput(store, k, rising))
-        CountDown(time);
-}
+};
 
 }  // namespace
 
@@ -334,22 +335,32 @@ int StepDeviceCrossfade(ConsoleStore& store)
         return 1;
     }
     CountDownSummary(store);
+    const DeviceStepView view{store, store.currentLevels.levels, store.incomingLevels.levels,
+                              store.deviceParkLevels, store.deviceOutputFlags, store.deviceFadeCurrent};
+    const double* __restrict steps = store.deviceFadeStep;
+    int16_t* __restrict inTimes = store.inTimes;
+    int16_t* __restrict outTimes = store.outTimes;
+    int16_t* __restrict inDelays = store.inDelays;
+    int16_t* __restrict outDelays = store.outDelays;
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
-        const double step = store.deviceFadeStep[k];
-        if (step > 0)
-            StepDirectedOutput(store, k, true, store.inDelays[k], store.inTimes[k]);
-        else if (step < 0)
-            StepDirectedOutput(store, k, false, store.outDelays[k], store.outTimes[k]);
-        else {
-            if (store.inDelays[k] > 0)
-                --store.inDelays[k];
+        const double step = steps[k];
+        if (step == 0) {
+            if (inDelays[k] > 0)
+                --inDelays[k];
             else
-                CountDown(store.inTimes[k]);
-            if (store.outDelays[k] > 0)
-                --store.outDelays[k];
+                CountDown(inTimes[k]);
+            if (outDelays[k] > 0)
+                --outDelays[k];
             else
-                CountDown(store.outTimes[k]);
+                CountDown(outTimes[k]);
+            continue;
         }
+        int16_t& delay = step > 0 ? inDelays[k] : outDelays[k];
+        int16_t& time = step > 0 ? inTimes[k] : outTimes[k];
+        if (delay > 0)
+            --delay;
+        else if (view.Move(k, step))
+            CountDown(time);
     }
     const int32_t tick = store.deviceFadeTick.load(std::memory_order_relaxed) + 1;
     store.deviceFadeTick.store(tick, std::memory_order_relaxed);
