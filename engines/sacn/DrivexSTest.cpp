@@ -156,22 +156,26 @@ TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPa
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, DrivexSToOla,
-    ::testing::Values(OutputCase{"Unicast", SACN_MODE_UNICAST, PrivateNetwork::SENDER_ADDRESS,
-                                 PrivateNetwork::RECEIVER_ADDRESS, "lo"},
-                      OutputCase{"Broadcast", SACN_MODE_BROADCAST, PrivateNetwork::BROADCAST_SENDER_ADDRESS,
-                                 PrivateNetwork::BROADCAST_ADDRESS, PrivateNetwork::SENDER_VETH}),
-    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+const OutputCase OUTPUT_CASES[] = {
+    {"Unicast", SACN_MODE_UNICAST, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS, "lo"},
+    {"Broadcast", SACN_MODE_BROADCAST, PrivateNetwork::BROADCAST_SENDER_ADDRESS, PrivateNetwork::BROADCAST_ADDRESS,
+     PrivateNetwork::SENDER_VETH},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DrivexSToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
 
 // The console's own link code, as the enginectl tool runs it, drives the engine here.
-TEST_F(DrivexSOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
+class EnginectlToOla : public DrivexSOnANetwork, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote) {
+    const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 9;
     std::string error;
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 9"}, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
-    WriteSettings(SacnSettings(SACN_MODE_UNICAST, UNIVERSE, PrivateNetwork::SENDER_ADDRESS,
-                               PrivateNetwork::RECEIVER_ADDRESS));
+    ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(c.mode, UNIVERSE, c.local, c.destination));
     // enginectl leaves the engine running until its pause ends, so olad is read while the
     // source is still live.
     TestProcess enginectl;
@@ -200,9 +204,12 @@ TEST_F(DrivexSOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
     const std::vector<CapturedPacket> packets = SacnPackets(captured);
     ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
     EXPECT_FALSE(packets[0].malformed);
+    EXPECT_EQ(packets[0].destination, c.destination);
     EXPECT_EQ(packets[0].universe, UNIVERSE);
     EXPECT_EQ(Slots(packets[0].payload), std::vector<uint8_t>(512, 201));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, EnginectlToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
 
 TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstallationsOwnCid) {
     std::string error;
