@@ -13,7 +13,10 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/dcmemory.h>
+#include <wx/statbmp.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <functional>
@@ -343,6 +346,106 @@ TEST_F(PanelkitTest, SecondMaskLayerReplacesTheFirstAndMovesToTheClientOrigin)
     ui::PumpEvents(20);
     EXPECT_FALSE(ui::IsWindowAlive(second));
     frame->Destroy();
+}
+
+struct ColourCase {
+    const char* name;
+    const char* exportName;
+    uint32_t colour;  // 0x00BBGGRR
+};
+
+class BoxColours : public PanelkitTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(BoxColours, BoxFramesAndWritesInTheColourOfItsKind)
+{
+    auto box = kit.Get<int (*)(const char*)>(GetParam().exportName);
+    wxColour frame, text, back;
+    wxSize picture;
+    DriveNextModal(Action::Esc, [&](wxDialog* dialog) {
+        auto* templ = dynamic_cast<ui::TemplateDialog*>(dialog);
+        ASSERT_NE(templ, nullptr);
+        wxSize size = dialog->GetClientSize();
+        wxBitmap bitmap(size.x, size.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            templ->RenderClient(dc);
+        }
+        wxImage image = bitmap.ConvertToImage();
+        frame = wxColour(image.GetRed(0, size.y / 2), image.GetGreen(0, size.y / 2), image.GetBlue(0, size.y / 2));
+        back = wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2));
+        text = dialog->FindWindow(1026)->GetForegroundColour();
+        picture = static_cast<wxStaticBitmap*>(dialog->FindWindow(1025))->GetBitmap().GetSize();
+    });
+    box("Couleur");
+    EXPECT_EQ(ui::ToColorRef(frame), GetParam().colour);
+    EXPECT_EQ(ui::ToColorRef(text), GetParam().colour);
+    EXPECT_EQ(back, *wxBLACK);
+    EXPECT_EQ(picture, wxSize(48, 48));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxColours,
+                         ::testing::Values(ColourCase{"Info", "QZDC_InfoBox", 0xFF9080},
+                                           ColourCase{"Warn", "QZDC_WarnBox", 0x00C0D0},
+                                           ColourCase{"Error", "QZDC_ErrorBox", 0x0000E8},
+                                           ColourCase{"Quest", "QZDC_QuestBox", 0x00A800},
+                                           ColourCase{"QuestInfo", "QZDC_QuestInfoBox", 0xFF9080},
+                                           ColourCase{"QuestWarn", "QZDC_QuestWarnBox", 0x00C0D0},
+                                           ColourCase{"QuestStop", "QZDC_QuestStopBox", 0x0000E8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelkitTest, ClassIconExistsOnlyOnceAClassIsLoaded)
+{
+    auto icon = kit.Get<decltype(&QZDC_GetDlgClassIcon)>("QZDC_GetDlgClassIcon");
+    EXPECT_NE(icon(), nullptr);
+    kit.module.Unload();
+    ASSERT_TRUE(kit.module.Load(LibraryPath()));
+    icon = kit.Get<decltype(&QZDC_GetDlgClassIcon)>("QZDC_GetDlgClassIcon");
+    EXPECT_EQ(icon(), nullptr);
+    auto info = kit.Get<decltype(&QZDC_InfoBox)>("QZDC_InfoBox");
+    auto quest = kit.Get<decltype(&QZDC_QuestBox)>("QZDC_QuestBox");
+    // Without a class no box can be made: one-button boxes say -1, questions say no.
+    EXPECT_EQ(info("Sans classe"), -1);
+    EXPECT_EQ(quest("Sans classe"), 0);
+}
+
+TEST_F(PanelkitTest, TipNearTheBottomRightOpensLeftOfAndAboveThePointer)
+{
+    auto tip = kit.Get<decltype(&QZDC_DisplayTipInfo)>("QZDC_DisplayTipInfo");
+    auto destroy = kit.Get<decltype(&QZDC_DestroyTipInfo)>("QZDC_DestroyTipInfo");
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(400, 300));
+    frame->Show();
+    ui::PumpEvents(20);
+    wxSize client = frame->GetClientSize();
+    wxUIActionSimulator pointer;
+    pointer.MouseMove(frame->ClientToScreen(wxPoint(client.x - 3, client.y - 3)));
+    ui::PumpEvents(20);
+    wxPoint at = frame->ScreenToClient(wxGetMousePosition());
+    ASSERT_EQ(tip("Canal 512", ui::HandleOf(frame)), 1);
+    wxWindow* shown = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (child->FindWindow(1007))
+            shown = child;
+    ASSERT_NE(shown, nullptr);
+    wxSize size = shown->GetSize();
+    if (at.x + size.x > client.x)
+        EXPECT_EQ(shown->GetPosition().x, at.x - size.x);
+    if (at.y + size.y > client.y)
+        EXPECT_EQ(shown->GetPosition().y, at.y - size.y);
+    EXPECT_GT(at.x + size.x, client.x) << "the pointer did not reach the corner";
+    destroy();
+    frame->Destroy();
+}
+
+extern "C" __attribute__((visibility("default"))) const char* RESMOD_FindText(unsigned id)
+{
+    return id == 5 ? "Aide rapide" : nullptr;
+}
+
+TEST_F(PanelkitTest, TextResourceIsFoundByItsLowSixteenBits)
+{
+    auto load = kit.Get<decltype(&QZDC_LoadTextResource)>("QZDC_LoadTextResource");
+    EXPECT_STREQ(load(nullptr, 0x10005), "Aide rapide");
+    EXPECT_EQ(load(nullptr, 6), nullptr);
 }
 
 TEST_F(PanelkitTest, ThousandBoxesLeakNoWindowAndNoDrawingObject)

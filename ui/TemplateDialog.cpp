@@ -2,76 +2,21 @@
 
 #include "ui/UiThread.h"
 
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/combobox.h>
 #include <wx/dcbuffer.h>
-#include <wx/dcclient.h>
-#include <wx/gauge.h>
-#include <wx/listbox.h>
-#include <wx/listctrl.h>
-#include <wx/radiobut.h>
 #include <wx/settings.h>
-#include <wx/slider.h>
-#include <wx/spinbutt.h>
-#include <wx/statbmp.h>
-#include <wx/statbox.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include <charconv>
-#include <cstring>
 
 namespace ui {
 
-wxFont TemplateFont(const DialogTemplate& tmpl)
+namespace {
+
+void PaintBackground(wxDC& dc, const wxColour& back)
 {
-    int points = tmpl.pointSize > 0 ? tmpl.pointSize : 8;
-    // The templates name Windows faces; the desktop's sans face stands for all of them here.
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS));
+    dc.SetBackground(wxBrush(back.IsOk() ? back : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
 }
 
-DialogUnits MeasureDialogUnits(const wxFont& font)
-{
-    wxBitmap scratch(8, 8);
-    wxMemoryDC dc(scratch);
-    dc.SetFont(font);
-    wxCoord w = 0, h = 0;
-    dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &w, &h);
-    dc.SelectObject(wxNullBitmap);
-    DialogUnits units;
-    units.baseX = (w / 26 + 1) / 2;
-    units.baseY = h;
-    if (units.baseX <= 0)
-        units.baseX = 6;
-    if (units.baseY <= 0)
-        units.baseY = 13;
-    return units;
-}
-
-wxRect TemplateRectToPixels(const DialogUnits& units, int x, int y, int cx, int cy)
-{
-    return wxRect(units.ToPixelsX(x), units.ToPixelsY(y), units.ToPixelsX(cx), units.ToPixelsY(cy));
-}
-
-CtlColorKind CtlColorKindOf(ControlKind kind, uint32_t style)
-{
-    switch (kind) {
-    case ControlKind::PushButton:
-    case ControlKind::DefPushButton:
-        return CTLCOLOR_BTN;
-    case ControlKind::Edit:
-    case ControlKind::ComboBox:
-        return (style & STYLE_READONLY) ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
-    case ControlKind::ListBox:
-    case ControlKind::ReportList:
-        return CTLCOLOR_LISTBOX;
-    case ControlKind::Spin:
-        return CTLCOLOR_SCROLLBAR;
-    default:
-        return CTLCOLOR_STATIC;
-    }
-}
+}  // namespace
 
 TemplateDialog::TemplateDialog() = default;
 TemplateDialog::~TemplateDialog() = default;
@@ -85,7 +30,6 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const ResourceSource& 
 bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tmpl, const ResourceSource* images)
 {
     UI_ASSERT_THREAD();
-    m_template = &tmpl;
     long style = 0;
     if (tmpl.style & STYLE_CAPTION)
         style |= wxCAPTION;
@@ -94,15 +38,10 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
     if (!(tmpl.style & STYLE_CAPTION))
         style |= wxBORDER_NONE;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (!wxDialog::Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption ? tmpl.caption : ""),
-                          wxDefaultPosition, wxDefaultSize, style))
+    if (!wxDialog::Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption ? tmpl.caption : ""), wxDefaultPosition,
+                          wxDefaultSize, style))
         return false;
-
-    wxFont font = TemplateFont(tmpl);
-    SetFont(font);
-    m_units = MeasureDialogUnits(font);
-    SetClientSize(m_units.ToPixelsX(tmpl.cx), m_units.ToPixelsY(tmpl.cy));
-    BuildControls(images);
+    m_content.Build(this, tmpl, images);
 
     Bind(wxEVT_CHAR_HOOK, &TemplateDialog::HandleCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &TemplateDialog::HandleClose, this);
@@ -119,84 +58,6 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
         m_result = IDCANCEL;
     }
     return true;
-}
-
-void TemplateDialog::BuildControls(const ResourceSource* images)
-{
-    for (uint16_t i = 0; i < m_template->controlCount; ++i) {
-        const ControlTemplate& ct = m_template->controls[i];
-        wxWindow* control = MakeControl(ct, images);
-        if (!control)
-            continue;
-        if (ct.style & STYLE_HIDDEN)
-            control->Hide();
-        if (ct.style & STYLE_DISABLED)
-            control->Disable();
-        m_controls[ct.id] = control;
-        m_kinds[ct.id] = ct.kind;
-        if (ct.kind == ControlKind::DefPushButton) {
-            m_defaultId = ct.id;
-            if (auto* button = dynamic_cast<wxButton*>(control))
-                button->SetDefault();
-        }
-    }
-}
-
-wxWindow* TemplateDialog::MakeControl(const ControlTemplate& ct, const ResourceSource* images)
-{
-    wxRect r = TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy);
-    wxString text = wxString::FromUTF8(ct.text ? ct.text : "");
-    wxPoint pos = r.GetPosition();
-    wxSize size = r.GetSize();
-    long align = (ct.style & STYLE_ALIGN_CENTER) ? wxALIGN_CENTRE_HORIZONTAL
-                 : (ct.style & STYLE_ALIGN_RIGHT) ? wxALIGN_RIGHT
-                                                  : wxALIGN_LEFT;
-    long border = (ct.style & STYLE_BORDER) ? wxBORDER_SIMPLE : wxBORDER_NONE;
-    switch (ct.kind) {
-    case ControlKind::PushButton:
-    case ControlKind::DefPushButton:
-        return new wxButton(this, ct.id, text, pos, size);
-    case ControlKind::CheckBox:
-        return new wxCheckBox(this, ct.id, text, pos, size);
-    case ControlKind::RadioButton:
-        return new wxRadioButton(this, ct.id, text, pos, size);
-    case ControlKind::GroupBox:
-        return new wxStaticBox(this, ct.id, text, pos, size);
-    case ControlKind::Text:
-        return new wxStaticText(this, ct.id, text, pos, size, align | wxST_NO_AUTORESIZE | border);
-    case ControlKind::Picture: {
-        wxBitmap bitmap = (images && ct.imageId) ? LoadBitmapResource(*images, ct.imageId) : wxBitmap();
-        return new wxStaticBitmap(this, ct.id, bitmap.IsOk() ? bitmap : wxBitmap(size.x, size.y), pos, size);
-    }
-    case ControlKind::Edit: {
-        long style = border == wxBORDER_NONE ? 0 : border;
-        if (ct.style & STYLE_READONLY)
-            style |= wxTE_READONLY;
-        if (ct.style & STYLE_MULTILINE)
-            style |= wxTE_MULTILINE;
-        if (ct.style & STYLE_ALIGN_CENTER)
-            style |= wxTE_CENTRE;
-        if (ct.style & STYLE_ALIGN_RIGHT)
-            style |= wxTE_RIGHT;
-        return new wxTextCtrl(this, ct.id, text, pos, size, style);
-    }
-    case ControlKind::ListBox:
-        return new wxListBox(this, ct.id, pos, size);
-    case ControlKind::ComboBox:
-        return new wxComboBox(this, ct.id, text, pos, size, 0, nullptr, wxCB_READONLY);
-    case ControlKind::Slider:
-        return new wxSlider(this, ct.id, 0, 0, 100, pos, size,
-                            (ct.style & STYLE_VERTICAL) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
-    case ControlKind::Progress:
-        return new wxGauge(this, ct.id, 100, pos, size, (ct.style & STYLE_VERTICAL) ? wxGA_VERTICAL : wxGA_HORIZONTAL);
-    case ControlKind::Spin:
-        return new wxSpinButton(this, ct.id, pos, size, (ct.style & STYLE_VERTICAL) ? wxSP_VERTICAL : wxSP_HORIZONTAL);
-    case ControlKind::ReportList:
-        return new wxListCtrl(this, ct.id, pos, size, wxLC_REPORT | border);
-    case ControlKind::Placeholder:
-        return new wxWindow(this, ct.id, pos, size, wxBORDER_NONE);
-    }
-    return nullptr;
 }
 
 int TemplateDialog::RunModal()
@@ -221,137 +82,16 @@ void TemplateDialog::EndDialog(int result)
     // Not shown yet (ended during its initialisation): RunModal returns the result, the owner destroys.
 }
 
-wxWindow* TemplateDialog::Control(int id) const
-{
-    auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
-}
-
-void TemplateDialog::BindText(int id, std::string* value) { m_bindings[id] = {Binding::Kind::Text, value}; }
-void TemplateDialog::BindInt(int id, int* value) { m_bindings[id] = {Binding::Kind::Int, value}; }
-void TemplateDialog::BindCheck(int id, int* value) { m_bindings[id] = {Binding::Kind::Check, value}; }
-
-namespace {
-
-wxString ControlText(wxWindow* control)
-{
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(control))
-        return edit->GetValue();
-    if (auto* combo = dynamic_cast<wxComboBox*>(control))
-        return combo->GetValue();
-    return control->GetLabel();
-}
-
-void SetControlText(wxWindow* control, const wxString& text)
-{
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(control))
-        edit->ChangeValue(text);
-    else if (auto* combo = dynamic_cast<wxComboBox*>(control))
-        combo->SetValue(text);
-    else
-        control->SetLabel(text);
-}
-
-}  // namespace
-
-bool TemplateDialog::TransferToControls()
-{
-    for (auto& [id, binding] : m_bindings) {
-        wxWindow* control = Control(id);
-        if (!control)
-            continue;
-        switch (binding.kind) {
-        case Binding::Kind::Text:
-            SetControlText(control, wxString::FromUTF8(*static_cast<std::string*>(binding.value)));
-            break;
-        case Binding::Kind::Int:
-            SetControlText(control, wxString::Format("%d", *static_cast<int*>(binding.value)));
-            break;
-        case Binding::Kind::Check:
-            if (auto* check = dynamic_cast<wxCheckBox*>(control))
-                check->SetValue(*static_cast<int*>(binding.value) != 0);
-            else if (auto* radio = dynamic_cast<wxRadioButton*>(control))
-                radio->SetValue(*static_cast<int*>(binding.value) != 0);
-            break;
-        }
-    }
-    return true;
-}
-
-bool TemplateDialog::TransferFromControls()
-{
-    for (auto& [id, binding] : m_bindings) {
-        wxWindow* control = Control(id);
-        if (!control)
-            continue;
-        switch (binding.kind) {
-        case Binding::Kind::Text:
-            *static_cast<std::string*>(binding.value) = ControlText(control).utf8_string();
-            break;
-        case Binding::Kind::Int: {
-            std::string text = ControlText(control).utf8_string();
-            int parsed = 0;
-            auto begin = text.data();
-            while (begin < text.data() + text.size() && *begin == ' ')
-                ++begin;
-            auto [end, ec] = std::from_chars(begin, text.data() + text.size(), parsed);
-            if (ec != std::errc() || begin == end) {
-                control->SetFocus();
-                return false;
-            }
-            *static_cast<int*>(binding.value) = parsed;
-            break;
-        }
-        case Binding::Kind::Check:
-            if (auto* check = dynamic_cast<wxCheckBox*>(control))
-                *static_cast<int*>(binding.value) = check->GetValue() ? 1 : 0;
-            else if (auto* radio = dynamic_cast<wxRadioButton*>(control))
-                *static_cast<int*>(binding.value) = radio->GetValue() ? 1 : 0;
-            break;
-        }
-    }
-    return true;
-}
-
 void TemplateDialog::ApplyCtlColors()
 {
-    CtlColors own;
-    if (OnCtlColor(CTLCOLOR_DLG, this, own)) {
-        m_back = own.back;
-        SetBackgroundColour(own.back);
-        SetForegroundColour(own.text);
-    } else {
-        m_back = wxColour();
-    }
-    for (auto& [id, control] : m_controls) {
-        uint32_t style = 0;
-        if (m_template)
-            for (uint16_t i = 0; i < m_template->controlCount; ++i)
-                if (m_template->controls[i].id == id)
-                    style = m_template->controls[i].style;
-        CtlColorKind kind = CtlColorKindOf(m_kinds[id], style);
-        CtlColors colors;
-        bool answered = false;
-        if (auto* self = dynamic_cast<CtlColorAnswerer*>(control))
-            answered = self->AnswerCtlColor(kind, colors);
-        if (!answered)
-            answered = OnCtlColor(kind, control, colors);
-        if (answered) {
-            if (colors.back.IsOk())
-                control->SetBackgroundColour(colors.back);
-            if (colors.text.IsOk())
-                control->SetForegroundColour(colors.text);
-            control->Refresh();
-        }
-    }
-    Refresh();
+    m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
+        return OnCtlColor(kind, control, colors);
+    });
 }
 
 void TemplateDialog::RenderClient(wxDC& dc)
 {
-    wxColour back = m_back.IsOk() ? m_back : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    dc.SetBackground(wxBrush(back));
-    dc.Clear();
+    PaintBackground(dc, m_back);
     PaintClient(dc);
 }
 
@@ -401,7 +141,7 @@ void TemplateDialog::HandleCharHook(wxKeyEvent& event)
             event.Skip();
             return;
         }
-        OnCommand(m_defaultId);
+        OnCommand(DefaultCommandId());
         return;
     }
     default:
@@ -421,6 +161,65 @@ void TemplateDialog::HandleClose(wxCloseEvent& event)
 }
 
 void TemplateDialog::HandlePaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    RenderClient(dc);
+}
+
+TemplatePage::TemplatePage() = default;
+TemplatePage::~TemplatePage() = default;
+
+bool TemplatePage::CreateFromTemplate(wxWindow* parent, const ResourceSource& source, int templateId,
+                                      const wxPoint& pos)
+{
+    const DialogTemplate* tmpl = source.FindTemplate(templateId);
+    return tmpl && CreateFromTemplate(parent, *tmpl, &source, pos);
+}
+
+bool TemplatePage::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tmpl, const ResourceSource* images,
+                                      const wxPoint& pos)
+{
+    UI_ASSERT_THREAD();
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!parent || !wxPanel::Create(parent, wxID_ANY, pos, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL))
+        return false;
+    m_content.Build(this, tmpl, images);
+    Bind(wxEVT_PAINT, &TemplatePage::HandlePaint, this);
+    Bind(EVT_UI_MESSAGE, &TemplatePage::OnMessage, this);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        // Buttons of the page are the page's commands; others travel on to the parent.
+        if (Control(event.GetId()) == event.GetEventObject())
+            OnCommand(event.GetId());
+        else
+            event.Skip();
+    });
+    if (!(tmpl.style & STYLE_VISIBLE))
+        Hide();
+    HandleOf(this);
+    ApplyCtlColors();
+    return OnInitPage();
+}
+
+void TemplatePage::ApplyCtlColors()
+{
+    m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
+        return OnCtlColor(kind, control, colors);
+    });
+}
+
+void TemplatePage::RenderClient(wxDC& dc)
+{
+    PaintBackground(dc, m_back);
+    PaintClient(dc);
+}
+
+bool TemplatePage::OnInitPage() { return TransferToControls(); }
+void TemplatePage::OnCommand(int) {}
+bool TemplatePage::OnCtlColor(CtlColorKind, wxWindow*, CtlColors&) { return false; }
+void TemplatePage::PaintClient(wxDC&) {}
+void TemplatePage::OnMessage(UiMessageEvent& event) { event.Skip(); }
+
+void TemplatePage::HandlePaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     RenderClient(dc);

@@ -246,3 +246,79 @@ TEST_F(UiLayer, OwnedDrawingObjectsAreCountedWhileTheyLive)
 }
 
 }  // namespace
+
+namespace {
+
+const ui::ControlTemplate kPageControls[] = {
+    {ui::ControlKind::PushButton, 2001, 4, 4, 40, 14, ui::STYLE_VISIBLE, "GO", 0},
+    {ui::ControlKind::Edit, 2002, 50, 4, 40, 12, ui::STYLE_VISIBLE, "", 0},
+};
+const ui::DialogTemplate kPage = {9002, nullptr, "Microsoft Sans Serif", 8, 100, 30,
+                                  ui::STYLE_CHILD | ui::STYLE_VISIBLE, nullptr, kPageControls, 2};
+
+class GoPage : public ui::TemplatePage {
+public:
+    int commands = 0;
+    int level = 128;
+
+protected:
+    bool OnInitPage() override
+    {
+        BindInt(2002, &level);
+        return ui::TemplatePage::OnInitPage();
+    }
+    void OnCommand(int id) override
+    {
+        if (id == 2001)
+            ++commands;
+    }
+};
+
+class SolidView : public ui::OwnerDrawWindow {
+public:
+    void Draw(wxDC& dc) override
+    {
+        dc.SetBackground(wxBrush(wxColour(0x20, 0x40, 0x60)));
+        dc.Clear();
+        dc.SetPen(*wxWHITE_PEN);
+        dc.DrawPoint(3, 2);
+    }
+};
+
+TEST_F(UiLayer, ChildPageBuildsItsControlsAndRunsItsOwnButtons)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    auto* page = new GoPage();
+    ASSERT_TRUE(page->CreateFromTemplate(frame, kPage, nullptr, wxPoint(10, 10)));
+    EXPECT_EQ(page->GetParent(), frame);
+    EXPECT_EQ(page->GetPosition(), wxPoint(10, 10));
+    EXPECT_EQ(static_cast<wxTextCtrl*>(page->Control(2002))->GetValue(), "128");
+    wxCommandEvent click(wxEVT_BUTTON, 2001);
+    click.SetEventObject(page->Control(2001));
+    page->Control(2001)->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(page->commands, 1);
+    frame->Destroy();
+}
+
+TEST_F(UiLayer, OwnerDrawnWindowPaintsTheSameDrawingIntoABitmap)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    auto* view = new SolidView();
+    ASSERT_TRUE(view->Create(frame, wxID_ANY, wxPoint(0, 0), wxSize(16, 8)));
+    wxImage image = ui::RenderToBitmap(*view).ConvertToImage();
+    EXPECT_EQ(wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)), wxColour(0x20, 0x40, 0x60));
+    EXPECT_EQ(wxColour(image.GetRed(3, 2), image.GetGreen(3, 2), image.GetBlue(3, 2)), *wxWHITE);
+    frame->Destroy();
+}
+
+TEST_F(UiLayer, ShownWindowHasAnXWindowIdForOtherProcesses)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    frame->Show();
+    ui::PumpEvents(10);
+    EXPECT_NE(ui::NativeWindowId(frame), 0u);
+    EXPECT_EQ(ui::NativeWindowId(nullptr), 0u);
+    frame->Destroy();
+}
+
+}  // namespace

@@ -23,6 +23,10 @@ bool IsWindowAlive(WindowHandle handle);
 // Number of windows holding a handle now (leak checks).
 std::size_t LiveHandleCount();
 
+// The X11 id of a shown top-level or child window, for handing to another process (the engines'
+// dialogs take the console as their owner); 0 when the window is not realised or not on X11.
+uint64_t NativeWindowId(wxWindow* window);
+
 // A window message as the console's windows receive it. Handlers Bind(EVT_UI_MESSAGE, ...) and
 // look at Id(); a sent message's answer goes through SetResult.
 class UiMessageEvent : public wxEvent {
