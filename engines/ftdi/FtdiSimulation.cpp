@@ -167,6 +167,10 @@ bool ParseParams(const std::vector<Token>& tokens, SimulatedWidgetParams& params
             ok = ParseField(t, params.rate, 0, 255, error);
         else if (t.key == "end")
             ok = ParseField(t, params.endByte, 0, 255, error);
+        else if (t.key == "reply")
+            ok = ParseField(t, params.replyBytes, 0, 10, error);
+        else if (t.key == "answers")
+            ok = ParseField(t, params.answers, -1, INT32_MAX, error);
         else {
             error = "unknown params field " + t.key;
             return false;
@@ -342,8 +346,9 @@ public:
             const auto* begin = static_cast<const uint8_t*>(data);
             bytes.assign(begin, begin + size);
             written = size;
-            if (IsParamsRequest(bytes)) {
+            if (IsParamsRequest(bytes) && WidgetAnswers()) {
                 auto reply = BuildWidgetParamsReply(m_script.params);
+                reply.resize(std::min<size_t>(reply.size(), m_script.params.replyBytes));
                 device->pendingReply.insert(device->pendingReply.end(), reply.begin(), reply.end());
             }
         }
@@ -411,6 +416,13 @@ private:
         return 4 + length < bytes.size() && bytes[4 + length] == 0xE7;
     }
 
+    // Whether the widget still answers parameter requests (see params answers=).
+    bool WidgetAnswers()
+    {
+        const int32_t limit = m_script.params.answers;
+        return limit < 0 || m_paramsAnswered++ < limit;
+    }
+
     // The injected failure for this call, if a rule matches it now.
     FtdiStatus Injected(const std::string& call)
     {
@@ -467,6 +479,7 @@ private:
     std::mutex m_mutex;
     std::set<SimulatedHandle*> m_open;
     std::map<size_t, int64_t> m_ruleSeen;
+    int32_t m_paramsAnswered = 0;
     int m_logFd = -1;
 };
 
@@ -558,7 +571,8 @@ std::string FormatFtdiSimulationScript(const FtdiSimulationScript& script)
             << " times=" << f.times << '\n';
     const auto& p = script.params;
     out << "params firmware=" << p.firmware << " break=" << int(p.breakUnits) << " mab=" << int(p.markAfterBreakUnits)
-        << " rate=" << int(p.rate) << " end=" << int(p.endByte) << '\n';
+        << " rate=" << int(p.rate) << " end=" << int(p.endByte) << " reply=" << int(p.replyBytes)
+        << " answers=" << p.answers << '\n';
     if (!script.logPath.empty())
         out << "log " << script.logPath << '\n';
     return out.str();

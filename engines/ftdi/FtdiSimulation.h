@@ -10,8 +10,10 @@
 //   fail call=Open status=2 [after=0] [times=-1]
 //                                          the call answers status instead of working, after the
 //                                          first `after` matching calls, `times` times (-1: always)
-//   params [firmware=0x0144] [break=9] [mab=1] [rate=40] [end=0xE7]
-//                                          the widget's answer to a parameter request
+//   params [firmware=0x0144] [break=9] [mab=1] [rate=40] [end=0xE7] [reply=10] [answers=-1]
+//                                          the widget's answer to a parameter request: reply= bytes
+//                                          of it are sent (0: the widget stays silent, so the read
+//                                          times out), for the first answers= requests (-1: all)
 //   log /path/to/calls.log                 every call is appended there (see FtdiCallLog.h)
 //
 // The variable BREVANTOR_FTDI_SIMULATION names the script. It is honoured only when the script and
@@ -49,6 +51,8 @@ struct SimulatedWidgetParams {
     uint8_t markAfterBreakUnits = 1;
     uint8_t rate = 40;
     uint8_t endByte = 0xE7;
+    uint8_t replyBytes = 10;  // how much of the reply arrives; fewer than 10 is a cut-off reply
+    int32_t answers = -1;     // requests answered before the widget falls silent; -1: every one
 };
 
 struct FtdiSimulationScript {

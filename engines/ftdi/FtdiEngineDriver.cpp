@@ -1,0 +1,82 @@
+#include "engines/ftdi/FtdiEngineDriver.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <link.h>
+
+namespace ftdi {
+namespace {
+
+constexpr const char* USB_LIBRARY_NAME = "libftdi1.so.2";
+
+class MissingFtdiDriver final : public FtdiDriver {
+public:
+    FtdiStatus CreateDeviceList(uint32_t& count) override { return None(count); }
+    FtdiStatus GetDeviceList(FtdiDeviceNode*, uint32_t& count) override { return None(count); }
+    FtdiStatus ListDeviceCount(uint32_t& count) override { return None(count); }
+    FtdiStatus Open(uint32_t, FtdiHandle& handle) override
+    {
+        handle = nullptr;
+        return FtdiStatus::DeviceNotFound;
+    }
+    FtdiStatus Close(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus ResetDevice(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus Purge(FtdiHandle, uint32_t) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetTimeouts(FtdiHandle, uint32_t, uint32_t) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetDivisor(FtdiHandle, uint16_t) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetDataCharacteristics(FtdiHandle, uint8_t, uint8_t, uint8_t) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetFlowControl(FtdiHandle, uint16_t) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus ClearRts(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetBreakOn(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetBreakOff(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus Write(FtdiHandle, const void*, uint32_t, uint32_t& written) override
+    {
+        written = 0;
+        return FtdiStatus::InvalidHandle;
+    }
+    FtdiStatus Read(FtdiHandle, void*, uint32_t, uint32_t& read) override
+    {
+        read = 0;
+        return FtdiStatus::InvalidHandle;
+    }
+    FtdiStatus CyclePort(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+
+private:
+    static FtdiStatus None(uint32_t& count)
+    {
+        count = 0;
+        return FtdiStatus::Ok;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<FtdiDriver> MakeMissingFtdiDriver()
+{
+    return std::make_unique<MissingFtdiDriver>();
+}
+
+std::unique_ptr<FtdiDriver> LoadEngineFtdiDriver(const char* programName)
+{
+    FtdiLoad load = LoadFtdiDriver();
+    if (load.result == FtdiLoadResult::Loaded && load.driver)
+        return std::move(load.driver);
+    std::fprintf(stderr, "%s: no FTDI driver (%s); the interface cannot be opened\n", programName,
+                 load.detail.c_str());
+    return MakeMissingFtdiDriver();
+}
+
+std::string LoadedFtdiLibraryFile()
+{
+    void* library = dlopen(USB_LIBRARY_NAME, RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr)
+        return USB_LIBRARY_NAME;
+    std::string file = USB_LIBRARY_NAME;
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr && *map->l_name)
+        file = map->l_name;
+    dlclose(library);
+    return file;
+}
+
+}  // namespace ftdi
