@@ -1,0 +1,40 @@
+#pragma once
+// The 100 ms clock of the mover approaches (move in black): a loaded mover with Move in Black
+// first travels from where its device stands to the first point of its move, on a clock of its
+// own so that approaches run while the playback tick is busy. One thread serves every slot; an
+// approach holds one of its entries from LoadMover until FinishPanTiltMove or StopMoverTimer.
+#include <atomic>
+#include <thread>
+
+#include "console/devices/DeviceRecords.h"
+
+class MoverApproachClock {
+public:
+    MoverApproachClock() = default;
+    ~MoverApproachClock();
+    MoverApproachClock(const MoverApproachClock&) = delete;
+    MoverApproachClock& operator=(const MoverApproachClock&) = delete;
+
+    // Serves the mover runtime's approach timers from now on (one clock at a time).
+    void Attach();
+    // Attach, then step every running approach each 100 ms on a thread of its own.
+    bool Start();
+    // Ends the thread and stops serving; approaches still armed then never move.
+    void Stop();
+
+    // One 100 ms step of every running approach (the thread's work, callable directly).
+    void StepApproaches();
+    // Approaches holding an entry.
+    int RunningApproaches() const;
+
+private:
+    static constexpr int ENTRIES = MOVER_SLOTS + 1;  // the 16 slots and the preview slot
+
+    static void* StartTimer(MoverTimerRecord* record);
+    static void StopTimer(void* timer);
+    void Run();
+
+    std::atomic<MoverTimerRecord*> m_entries[ENTRIES] = {};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
