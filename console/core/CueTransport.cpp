@@ -1,0 +1,988 @@
+#include "console/core/CueTransport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "console/core/CueCrossfade.h"
+#include "console/devices/DeviceCueTransport.h"
+#include "console/devices/DeviceOperations.h"
+#include "platform/LocalEvent.h"
+
+// ---------------------------------------------------------------------------------------------
+// PlaybackGuard
+
+namespace {
+
+// What this thread holds of the guard: nested operations take nothing more.
+thread_local int t_guardDepth = 0;
+
+}  // namespace
+
+bool PlaybackGuard::EnterTick()
+{
+    uint32_t word = m_word.load(std::memory_order_acquire);
+    for (;;) {
+        if (word & SHOW_CHANGE)
+            return false;
+        if (word & IN_TRANSPORT) {
+            m_word.wait(word, std::memory_order_acquire);
+            word = m_word.load(std::memory_order_acquire);
+            continue;
+        }
+        if (m_word.compare_exchange_weak(word, word | IN_TICK, std::memory_order_acquire,
+                                         std::memory_order_acquire)) {
+            ++t_guardDepth;
+            return true;
+        }
+    }
+}
+
+void PlaybackGuard::LeaveTick()
+{
+    --t_guardDepth;
+    m_word.fetch_and(~IN_TICK, std::memory_order_release);
+    m_word.notify_all();
+}
+
+void PlaybackGuard::EnterTransport()
+{
+    uint32_t word = m_word.load(std::memory_order_acquire);
+    for (;;) {
+        if (word & IN_TICK) {
+            m_word.wait(word, std::memory_order_acquire);
+            word = m_word.load(std::memory_order_acquire);
+            continue;
+        }
+        if (m_word.compare_exchange_weak(word, word | IN_TRANSPORT, std::memory_order_acquire,
+                                         std::memory_order_acquire)) {
+            ++t_guardDepth;
+            return;
+        }
+    }
+}
+
+void PlaybackGuard::LeaveTransport()
+{
+    --t_guardDepth;
+    m_word.fetch_and(~IN_TRANSPORT, std::memory_order_release);
+    m_word.notify_all();
+}
+
+void PlaybackGuard::BeginShowChange()
+{
+    uint32_t word = m_word.fetch_or(SHOW_CHANGE, std::memory_order_acq_rel) | SHOW_CHANGE;
+    while (word & IN_TICK) {
+        m_word.wait(word, std::memory_order_acquire);
+        word = m_word.load(std::memory_order_acquire);
+    }
+}
+
+void PlaybackGuard::EndShowChange()
+{
+    m_word.fetch_and(~SHOW_CHANGE, std::memory_order_release);
+    m_word.notify_all();
+}
+
+bool PlaybackGuard::ShowChangeInProgress() const
+{
+    return (m_word.load(std::memory_order_acquire) & SHOW_CHANGE) != 0;
+}
+
+bool PlaybackGuard::HeldByThisThread()
+{
+    return t_guardDepth > 0;
+}
+
+TransportAccess::TransportAccess(PlaybackGuard& guard) : m_guard(PlaybackGuard::HeldByThisThread() ? nullptr : &guard)
+{
+    if (m_guard)
+        m_guard->EnterTransport();
+}
+
+TransportAccess::~TransportAccess()
+{
+    if (m_guard)
+        m_guard->LeaveTransport();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feedback mailboxes
+
+template <typename Queue, typename Entry, int Capacity>
+int FeedbackMailbox<Queue, Entry, Capacity>::Append(const Entry* entries, int count)
+{
+    int32_t state = m_state.load(std::memory_order_acquire);
+    for (;;) {
+        if (state == FREE || state == FILLED) {
+            if (m_state.compare_exchange_weak(state, FILLING, std::memory_order_acquire))
+                break;
+            continue;
+        }
+        // The sender is copying the content out (a few hundred bytes), or another filler
+        // appends: wait for it rather than write under it.
+        std::this_thread::yield();
+        state = m_state.load(std::memory_order_acquire);
+    }
+    if (state == FREE)
+        m_queue.count = 0;
+    const int room = Capacity - m_queue.count;
+    const int taken = std::clamp(count, 0, room);
+    for (int i = 0; i < taken; ++i) {
+        if constexpr (std::is_same_v<Queue, MidiFeedbackQueue>)
+            m_queue.messages[m_queue.count + i] = entries[i];
+        else
+            m_queue.entries[m_queue.count + i] = entries[i];
+    }
+    m_queue.count += taken;
+    m_state.store(m_queue.count > 0 ? FILLED : FREE, std::memory_order_release);
+    return taken;
+}
+
+template <typename Queue, typename Entry, int Capacity>
+bool FeedbackMailbox<Queue, Entry, Capacity>::Take(Queue& out)
+{
+    int32_t expected = FILLED;
+    if (!m_state.compare_exchange_strong(expected, TAKING, std::memory_order_acquire))
+        return false;
+    std::memcpy(&out, &m_queue, sizeof out);
+    m_queue.count = 0;
+    m_state.store(FREE, std::memory_order_release);
+    return out.count > 0;
+}
+
+template class FeedbackMailbox<MidiFeedbackQueue, MidiShortMessage, MIDI_FEEDBACK_MESSAGES>;
+template class FeedbackMailbox<OscSendQueue, OscSendEntry, OSC_SEND_ENTRIES>;
+
+// ---------------------------------------------------------------------------------------------
+// Transport command queue: a bounded queue of cells with sequence numbers, so that posters
+// never wait for one another and the drain never waits for a poster.
+
+TransportCommandQueue::TransportCommandQueue()
+{
+    for (uint32_t i = 0; i < CAPACITY; ++i)
+        m_cells[i].sequence.store(i, std::memory_order_relaxed);
+}
+
+bool TransportCommandQueue::Post(const TransportCommand& command)
+{
+    uint32_t position = m_enqueue.load(std::memory_order_relaxed);
+    for (;;) {
+        Cell& cell = m_cells[position % CAPACITY];
+        const uint32_t sequence = cell.sequence.load(std::memory_order_acquire);
+        const int32_t difference = static_cast<int32_t>(sequence - position);
+        if (difference == 0) {
+            if (m_enqueue.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+                cell.command = command;
+                cell.sequence.store(position + 1, std::memory_order_release);
+                return true;
+            }
+        } else if (difference < 0) {
+            return false;
+        } else {
+            position = m_enqueue.load(std::memory_order_relaxed);
+        }
+    }
+}
+
+bool TransportCommandQueue::Take(TransportCommand& command)
+{
+    const uint32_t position = m_dequeue.load(std::memory_order_relaxed);
+    Cell& cell = m_cells[position % CAPACITY];
+    const uint32_t sequence = cell.sequence.load(std::memory_order_acquire);
+    if (static_cast<int32_t>(sequence - (position + 1)) < 0)
+        return false;
+    command = cell.command;
+    m_dequeue.store(position + 1, std::memory_order_relaxed);
+    cell.sequence.store(position + CAPACITY, std::memory_order_release);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+int32_t CueIndexAfter(int32_t index, int32_t count)
+{
+    return index + 1 <= count - 1 ? index + 1 : -1;
+}
+
+int32_t FindCueByNumber(const ShowObject& show, float number)
+{
+    const CueRecord* cues = show.cues.load(std::memory_order_relaxed);
+    const int32_t count = show.cueCount.load(std::memory_order_relaxed);
+    if (!cues)
+        return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (cues[i].number == number)
+            return i;
+    }
+    return -1;
+}
+
+namespace {
+
+bool IsLinkToCue(float link)
+{
+    return link > 0.0f && link < 10000.0f;
+}
+
+bool IsLinkToMacro(float link)
+{
+    return link > 10000.0f && link <= CUE_LINK_MACRO_LAST;
+}
+
+uint8_t PercentOfFader(int32_t position)
+{
+    return static_cast<uint8_t>(static_cast<int>(position * 100.0 / 127.0 + 0.5));
+}
+
+void EmptyCueLayer(LevelLayer& layer)
+{
+    std::memset(layer.source, 0, sizeof layer.source);
+    std::memset(layer.output, 0, sizeof layer.output);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CueTransport
+
+CueTransport::CueTransport(LiveOutputState& state, ConsoleStore& store) : m_state(state), m_store(store)
+{
+    for (auto& row : m_views.cueRows)
+        row.store(-1, std::memory_order_relaxed);
+}
+
+void CueTransport::AttachShow(ShowObject* show)
+{
+    m_state.patchTable.store(show ? show->patch : nullptr, std::memory_order_release);
+    m_state.curveTable.store(show ? show->curves : nullptr, std::memory_order_release);
+    m_show.store(show, std::memory_order_release);
+}
+
+void CueTransport::SetSignals(platform::LocalEvent* midiOut, platform::LocalEvent* oscSend,
+                              platform::LocalEvent* macroRun)
+{
+    m_midiOutEvent = midiOut;
+    m_oscSendEvent = oscSend;
+    m_macroRunEvent = macroRun;
+}
+
+void CueTransport::SetWindows(ConsoleWindow mainDialog, ConsoleWindow levelEditor)
+{
+    m_mainDialog.store(mainDialog, std::memory_order_release);
+    m_levelEditor.store(levelEditor, std::memory_order_release);
+}
+
+bool CueTransport::TimeWaitDisabled(const ShowObject& show) const
+{
+    return (show.setup.options & SETUP_OPTION_DISABLE_TIMEWAIT_AUTO) != 0;
+}
+
+void CueTransport::SetTransportState(int32_t state)
+{
+    m_state.transportState.store(state, std::memory_order_relaxed);
+}
+
+void CueTransport::RedrawWith(int32_t state)
+{
+    m_views.stateCell.store(state, std::memory_order_relaxed);
+    m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CueTransport::ShowRunning(bool running)
+{
+    m_views.indicatorRunning.store(running ? 1 : 0, std::memory_order_relaxed);
+}
+
+void CueTransport::SendEditorRefresh()
+{
+    PostConsoleMessage(m_levelEditor.load(std::memory_order_acquire), WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_EDITOR, 0);
+}
+
+void CueTransport::SetCueRows(const ShowObject& show)
+{
+    const int32_t current = show.currentCue.load(std::memory_order_relaxed);
+    const int32_t next = show.nextCue.load(std::memory_order_relaxed);
+    const int32_t rows[CUE_ROWS] = {current - 1, current, next, next + 1, next + 2, next + 3};
+    for (int i = 0; i < CUE_ROWS; ++i)
+        m_views.cueRows[i].store(rows[i], std::memory_order_relaxed);
+}
+
+void CueTransport::ShowOutgoingCue(const ShowObject& show)
+{
+    const CueRecord* outgoing = GetActiveCue(const_cast<ShowObject&>(show));
+    m_views.outgoingCueNumber.store(outgoing ? outgoing->number : 0.0f, std::memory_order_relaxed);
+}
+
+void CueTransport::ClearTouched()
+{
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        ClearChannelFlagBits(m_state, c, CHF_TOUCHED);
+}
+
+void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
+{
+    m_midiFeedback.Append(messages, count);
+    if (m_midiOutEvent)
+        m_midiOutEvent->Set();
+    m_views.midiActivity.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, int16_t time)
+{
+    if (note != 0 && Show() && (midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
+        const MidiShortMessage noteOn{0x90, note, 64};
+        QueueMidi(&noteOn, 1);
+    }
+    if (networkFeedbackOn.load(std::memory_order_relaxed) && m_services.sendNetworkFeedback)
+        m_services.sendNetworkFeedback(m_services.context, code, cueNumber, time);
+}
+
+// A cue linked to a macro hands that macro to the macro runner when GO is pressed while the cue
+// is next, unless another macro is pending or that macro is not ready.
+void CueTransport::HandMacroLink(ShowObject& show)
+{
+    const CueRecord* next = GetNextCue(show);
+    if (!next || !IsLinkToMacro(next->link) || !show.macros)
+        return;
+    const int index = static_cast<int>(next->link - CUE_LINK_MACRO_FIRST);
+    if (index < 0 || index >= MAX_MACROS)
+        return;
+    MacroRecord* macro = &show.macros[index];
+    if (LoadMacroState(*macro) != MACRO_READY)
+        return;
+    MacroRecord* none = nullptr;
+    if (pendingMacro.compare_exchange_strong(none, macro, std::memory_order_acq_rel) && m_macroRunEvent)
+        m_macroRunEvent->Set();
+}
+
+// current = next, next = the one after (or -1); with followLink the current cue's link to a cue
+// number that exists chooses the next cue, and the next device cue takes the same index.
+void CueTransport::MoveToNextCue(ShowObject& show, bool followLink)
+{
+    const int32_t next = show.nextCue.load(std::memory_order_relaxed);
+    show.currentCue.store(next, std::memory_order_relaxed);
+    show.nextCue.store(CueIndexAfter(next, show.cueCount.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+    if (!followLink)
+        return;
+    const CueRecord* current = GetActiveCue(show);
+    if (!current || !IsLinkToCue(current->link))
+        return;
+    const int32_t linked = FindCueByNumber(show, current->link);
+    if (linked < 0)
+        return;
+    show.nextCue.store(linked, std::memory_order_relaxed);
+    show.nextDeviceCue.store(linked, std::memory_order_relaxed);
+}
+
+// The current and next cue loaded as a pair, and the manual crossfade prepared from them. A side
+// without a cue leaves the stage: its layer is emptied, so that after the last cue GO fades to
+// nothing and a step before the first cue takes the levels off.
+void CueTransport::LoadPairAndManual(ShowObject& show)
+{
+    const CueRecord* current = GetActiveCue(show);
+    const CueRecord* next = GetNextCue(show);
+    LoadCueCrossfade(m_state, current, next, show.setup);
+    if (!current)
+        EmptyCueLayer(m_state.currentCueLayer);
+    if (!next)
+        EmptyCueLayer(m_state.nextCueLayer);
+    if (current)
+        PrepareManualCrossfade(m_state, current->levels);
+    if (next) {
+        m_state.manualInPercent = 0.0;
+        std::memcpy(m_state.manualInLevels, next->levels, CONSOLE_CHANNELS);
+    }
+}
+
+// What every completed fade does once the indexes have moved: the next pairs of cues and device
+// cues, the next device cue's movers, the rows and the header.
+void CueTransport::LoadPairAfterFade(ShowObject& show)
+{
+    LoadPairAndManual(show);
+    LoadDeviceCuePair(m_store, show);
+    SetCueRows(show);
+    ShowOutgoingCue(show);
+}
+
+// --- buttons ---
+
+void CueTransport::OnGo()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    QueueButtonFeedback(NOTE_GO, NETFB_GO);
+    Go();
+}
+
+void CueTransport::OnPause()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    QueueButtonFeedback(NOTE_PAUSE, NETFB_PAUSE);
+    Pause();
+}
+
+void CueTransport::OnBack()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    QueueButtonFeedback(NOTE_BACK, NETFB_BACK);
+    Back();
+}
+
+void CueTransport::OnSequenceForward()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    QueueButtonFeedback(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD);
+    StepSequenceForward();
+}
+
+void CueTransport::OnSequenceBack()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    QueueButtonFeedback(NOTE_SEQ_BACK, NETFB_SEQ_BACK);
+    StepSequenceBack();
+}
+
+void CueTransport::OnSequenceRestart()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    ShowObject* show = Show();
+    if (show && (show->setup.autorunWord & AUTORUN_RUNNING)) {
+        show->setup.autorunWord &= ~AUTORUN_RUNNING;
+        ResetToFirstCue();
+        return;
+    }
+    if (m_services.confirmRestart && !m_services.confirmRestart(m_services.context))
+        return;
+    ResetToFirstCue();
+    QueueButtonFeedback(NOTE_RESTART, NETFB_RESTART);
+}
+
+void CueTransport::OnGoto(float cueNumber, int16_t time)
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    ShowObject* show = Show();
+    if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
+        return;
+    GoToDeviceCue(m_store, *show, cueNumber);
+    GoToCue(cueNumber, time);
+    QueueButtonFeedback(0, NETFB_GOTO, cueNumber, show->setup.gotoTime);
+}
+
+void CueTransport::OnNext(float cueNumber, int16_t time)
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    ShowObject* show = Show();
+    if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
+        return;
+    SetNextDeviceCue(m_store, *show, cueNumber);
+    SetNextCue(cueNumber, time);
+    QueueButtonFeedback(0, NETFB_NEXT, cueNumber, show->setup.gotoTime);
+}
+
+// --- operations ---
+
+void CueTransport::Go()
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    const int32_t state = m_state.transportState.load(std::memory_order_relaxed);
+    if (!show || (state & TRANSPORT_MANUAL_XF))
+        return;
+    if ((state & (TRANSPORT_GO | TRANSPORT_PAUSED)) == (TRANSPORT_GO | TRANSPORT_PAUSED)) {
+        DeviceCueGo(m_store, *show);
+        SetTransportState(TRANSPORT_GO);
+        RedrawWith(TRANSPORT_GO);
+        return;
+    }
+    const bool disabled = TimeWaitDisabled(*show);
+    if (!disabled)
+        HandMacroLink(*show);
+    DeviceCueGo(m_store, *show);
+    if (state & (TRANSPORT_GO | TRANSPORT_BACK)) {
+        // A fade runs or is paused: the cue it was fading to becomes current, and the new fade
+        // leaves from what is on stage.
+        SetTransportState(TRANSPORT_IDLE);
+        RedrawWith(TRANSPORT_IDLE);
+        MoveToNextCue(*show, false);
+        LoadGoCrossfade(m_state, GetActiveCue(*show), GetNextCue(*show), show->setup);
+        if (!GetNextCue(*show))
+            EmptyCueLayer(m_state.nextCueLayer);
+        SetCueRows(*show);
+        ShowOutgoingCue(*show);
+    }
+    if (!disabled)
+        RunCueActions(GetNextCue(*show));
+    StartCueFade(m_state);
+    SetTransportState(TRANSPORT_GO);
+    RedrawWith(TRANSPORT_GO);
+    ShowRunning(true);
+    SendEditorRefresh();
+}
+
+void CueTransport::Pause()
+{
+    TransportAccess access(m_guard);
+    const int32_t state = m_state.transportState.load(std::memory_order_relaxed);
+    if (state & TRANSPORT_MANUAL_XF)
+        return;
+    DeviceCuePause(m_store);
+    if (state == TRANSPORT_GO || state == TRANSPORT_BACK) {
+        SetTransportState(state | TRANSPORT_PAUSED);
+        m_views.stateCell.fetch_or(TRANSPORT_PAUSED, std::memory_order_relaxed);
+        m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+    }
+    SendEditorRefresh();
+}
+
+void CueTransport::Back()
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    const int32_t state = m_state.transportState.load(std::memory_order_relaxed);
+    if (!show || (state & TRANSPORT_MANUAL_XF))
+        return;
+    DeviceCueBack(m_store, *show);
+    if (state & TRANSPORT_BACK) {
+        if (state & TRANSPORT_PAUSED) {
+            SetTransportState(TRANSPORT_BACK);
+            RedrawWith(TRANSPORT_BACK);
+        }
+        return;
+    }
+    const int32_t current = show->currentCue.load(std::memory_order_relaxed);
+    if (state & TRANSPORT_GO) {
+        // From what is on stage back to the current cue.
+        if (current < 0)
+            return;
+        SetTransportState(TRANSPORT_IDLE);
+        RedrawWith(TRANSPORT_IDLE);
+        show->nextCue.store(current, std::memory_order_relaxed);
+        LoadReverseCrossfade(m_state, GetActiveCue(*show), GetActiveCue(*show), show->setup);
+        SetCueRows(*show);
+        SetTransportState(TRANSPORT_BACK);
+        RedrawWith(TRANSPORT_BACK);
+        return;
+    }
+    if (current - 1 >= 0) {
+        SetTransportState(TRANSPORT_IDLE);
+        RedrawWith(TRANSPORT_IDLE);
+        show->nextCue.store(current - 1, std::memory_order_relaxed);
+        LoadBackCrossfade(m_state, GetActiveCue(*show), GetNextCue(*show), show->setup);
+        SetCueRows(*show);
+        SetTransportState(TRANSPORT_BACK);
+        RedrawWith(TRANSPORT_BACK);
+    }
+    SendEditorRefresh();
+}
+
+void CueTransport::StepSequenceBack()
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF))
+        return;
+    StepDeviceCues(m_store, *show, -1);
+    SetTransportState(TRANSPORT_IDLE);
+    RedrawWith(TRANSPORT_IDLE);
+    const int32_t current = show->currentCue.load(std::memory_order_relaxed);
+    const int32_t moved = current <= 0 ? show->cueCount.load(std::memory_order_relaxed) : current - 1;
+    show->currentCue.store(moved, std::memory_order_relaxed);
+    show->nextCue.store(moved + 1, std::memory_order_relaxed);
+    ClearTouched();
+    LoadPairAndManual(*show);
+    SetCueRows(*show);
+    ShowOutgoingCue(*show);
+    SendEditorRefresh();
+}
+
+void CueTransport::StepSequenceForward()
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF))
+        return;
+    StepDeviceCues(m_store, *show, +1);
+    SetTransportState(TRANSPORT_IDLE);
+    RedrawWith(TRANSPORT_IDLE);
+    const int32_t current = show->currentCue.load(std::memory_order_relaxed);
+    const int32_t count = show->cueCount.load(std::memory_order_relaxed);
+    const int32_t moved = current < count - 1 ? current + 1 : -1;
+    show->currentCue.store(moved, std::memory_order_relaxed);
+    show->nextCue.store(moved + 1, std::memory_order_relaxed);
+    ClearTouched();
+    LoadPairAndManual(*show);
+    SetCueRows(*show);
+    ShowOutgoingCue(*show);
+    SendEditorRefresh();
+}
+
+void CueTransport::ResetToFirstCue()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    if (ShowObject* show = Show()) {
+        ResetDeviceCuesToStart(m_store, *show);
+        SetTransportState(TRANSPORT_IDLE);
+        RedrawWith(TRANSPORT_IDLE);
+        ShowRunning(false);
+        show->currentCue.store(0, std::memory_order_relaxed);
+        show->nextCue.store(1, std::memory_order_relaxed);
+        LoadPairAndManual(*show);
+        SetCueRows(*show);
+        ShowOutgoingCue(*show);
+        ClearTouched();
+    }
+    SendEditorRefresh();
+}
+
+void CueTransport::GoToCue(float cueNumber, int16_t time)
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    const int32_t state = m_state.transportState.load(std::memory_order_relaxed);
+    if (!show || (state & TRANSPORT_MANUAL_XF))
+        return;
+    const int32_t found = FindCueByNumber(*show, cueNumber);
+    if (found < 0)
+        return;
+    show->nextCue.store(found, std::memory_order_relaxed);
+    const uint16_t ticks = static_cast<uint16_t>(time);
+    LoadCueCrossfadeTimed(m_state, GetActiveCue(*show), GetNextCue(*show), ticks);
+    if (state & (TRANSPORT_GO | TRANSPORT_BACK)) {
+        SetTransportState(TRANSPORT_IDLE);
+        RedrawWith(TRANSPORT_IDLE);
+        LoadGotoCrossfadeFromLive(m_state, GetActiveCue(*show), GetNextCue(*show), ticks);
+    }
+    SetCueRows(*show);
+    if (!TimeWaitDisabled(*show))
+        RunCueActions(GetNextCue(*show));
+    StartCueFade(m_state);
+    SetTransportState(TRANSPORT_GO);
+    RedrawWith(TRANSPORT_GO);
+    ShowRunning(true);
+}
+
+void CueTransport::SetNextCue(float cueNumber, int16_t time)
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    const int32_t state = m_state.transportState.load(std::memory_order_relaxed);
+    if (!show || (state & (TRANSPORT_GO | TRANSPORT_BACK | TRANSPORT_MANUAL_XF)))
+        return;
+    const int32_t found = FindCueByNumber(*show, cueNumber);
+    if (found < 0)
+        return;
+    show->nextCue.store(found, std::memory_order_relaxed);
+    LoadCueCrossfadeTimed(m_state, GetActiveCue(*show), GetNextCue(*show), static_cast<uint16_t>(time));
+    SetCueRows(*show);
+    if (const CueRecord* current = GetActiveCue(*show))
+        PrepareManualCrossfade(m_state, current->levels);
+    m_state.manualInPercent = 0.0;
+    std::memcpy(m_state.manualInLevels, GetNextCue(*show)->levels, CONSOLE_CHANNELS);
+}
+
+void CueTransport::VuSequenceStep()
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    if (!show || m_state.transportState.load(std::memory_order_relaxed) != TRANSPORT_IDLE)
+        return;
+    MoveToNextCue(*show, true);
+    ClearTouched();
+    LoadPairAndManual(*show);
+    SetCueRows(*show);
+    ShowOutgoingCue(*show);
+    QueueButtonFeedback(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD);
+}
+
+// --- manual crossfade ---
+
+void CueTransport::ArmManualCrossfade(int controller, int value)
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
+        return;
+    m_views.midiInputMark.store(1, std::memory_order_relaxed);
+    if (m_views.manualIndicator.load(std::memory_order_relaxed) != 2) {
+        m_views.manualIndicator.store(2, std::memory_order_relaxed);
+        m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+    }
+    if ((value > 0 && value < 127) || (m_manual.outCaught && m_manual.inCaught))
+        return;
+    const int32_t direction = value == 0 ? 1 : -1;
+    if (controller == MANUAL_OUT_CONTROLLER) {
+        m_manual.direction = direction;
+        m_manual.outPosition = 127;
+        m_manual.outCaught = 1;
+        m_state.manualArmBits.fetch_or(1, std::memory_order_relaxed);
+        if (const CueRecord* current = GetActiveCue(*show))
+            PrepareManualCrossfade(m_state, current->levels);
+        m_manual.outPercentShown = m_manual.inCaught ? PercentOfFader(m_manual.outPosition) : 0;
+        MoveManualOutFader(m_state, m_manual.outPercentShown);
+        m_manual.phase |= MANUAL_PHASE_OUT_ARMED;
+    } else if (controller == MANUAL_IN_CONTROLLER) {
+        m_manual.direction = direction;
+        m_manual.inPosition = 0;
+        m_manual.inCaught = 1;
+        m_state.manualArmBits.fetch_or(2, std::memory_order_relaxed);
+        if (const CueRecord* next = GetNextCue(*show)) {
+            std::memcpy(m_state.manualInLevels, next->levels, CONSOLE_CHANNELS);
+            m_state.manualInPercent = 0.0;
+        }
+        m_manual.inPercentShown = m_manual.outCaught ? PercentOfFader(m_manual.inPosition) : 0;
+        MoveManualInFader(m_state, m_manual.inPercentShown);
+        m_manual.phase |= MANUAL_PHASE_IN_ARMED;
+    }
+    if ((m_manual.phase & (MANUAL_PHASE_OUT_ARMED | MANUAL_PHASE_IN_ARMED)) ==
+        (MANUAL_PHASE_OUT_ARMED | MANUAL_PHASE_IN_ARMED)) {
+        m_views.manualIndicator.store(1, std::memory_order_relaxed);
+        m_manual.phase |= MANUAL_PHASE_BOTH_ARMED;
+    }
+}
+
+void CueTransport::MoveManualCrossfade(int controller, int value)
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
+        return;
+    m_views.midiInputMark.store(1, std::memory_order_relaxed);
+    if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
+        const MidiShortMessage echo{0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value & 0x7F)};
+        QueueMidi(&echo, 1);
+    }
+    if (!(m_manual.phase & MANUAL_PHASE_IN_CONTROL)) {
+        const LevelLayer& stage = m_state.currentCueLayer;
+        PrepareManualCrossfade(m_state, stage.scaled ? stage.output : stage.source);
+        m_manual.outPercentShown = PercentOfFader(m_manual.outPosition);
+        m_manual.inPercentShown = PercentOfFader(m_manual.inPosition);
+        SetTransportState(TRANSPORT_MANUAL_XF);
+        m_manual.phase |= MANUAL_PHASE_IN_CONTROL;
+        RedrawWith(TRANSPORT_MANUAL_XF);
+    }
+    if (controller == MANUAL_OUT_CONTROLLER) {
+        m_manual.outPosition = m_manual.direction <= 0 ? value : 127 - value;
+        m_manual.outPercentShown = PercentOfFader(m_manual.outPosition);
+        MoveManualOutFader(m_state, m_manual.outPercentShown);
+    } else if (controller == MANUAL_IN_CONTROLLER) {
+        m_manual.inPosition = m_manual.direction <= 0 ? 127 - value : value;
+        m_manual.inPercentShown = PercentOfFader(m_manual.inPosition);
+        MoveManualInFader(m_state, m_manual.inPercentShown);
+    }
+    if (m_manual.outPosition == 0 && m_manual.inPosition == 127) {
+        // Both faders reached their far ends: they now rest there, so their direction turns.
+        m_manual.direction = -m_manual.direction;
+        m_manual.outPosition = 127;
+        m_manual.inPosition = 0;
+        SetTransportState(TRANSPORT_IDLE);
+        RedrawWith(TRANSPORT_IDLE);
+        CompleteManualCrossfade();
+        m_manual.phase &= ~MANUAL_PHASE_IN_CONTROL;
+    }
+}
+
+void CueTransport::CompleteManualCrossfade()
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    SetTransportState(TRANSPORT_IDLE);
+    RedrawWith(TRANSPORT_IDLE);
+    std::memcpy(m_state.manualOutLevels, m_state.manualInLevels, CONSOLE_CHANNELS);
+    m_state.manualInPercent = 0.0;
+    m_state.manualOutPercent = 100.0;
+    ClearTouched();
+    if (!show)
+        return;
+    MoveToNextCue(*show, true);
+    LoadPairAndManual(*show);
+    SetCueRows(*show);
+    ShowOutgoingCue(*show);
+}
+
+void CueTransport::ResetManualCrossfade()
+{
+    TransportAccess access(m_guard);
+    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+        return;
+    m_manual = ManualCrossfadeState{};
+    m_state.manualArmBits.store(0, std::memory_order_relaxed);
+    m_views.manualIndicator.store(0, std::memory_order_relaxed);
+    m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+}
+
+// --- cue actions and the grand master ---
+
+void CueTransport::RunCueActions(const CueRecord* cue)
+{
+    TransportAccess access(m_guard);
+    ShowObject* show = Show();
+    if (!cue || !show)
+        return;
+    if (cue->autoSubMask != 0 && m_services.runCueSubMasterActions)
+        m_services.runCueSubMasterActions(m_services.context, *cue);
+    if (cue->midiMessageCount >= 1 && cue->midiMessageCount <= CUE_MIDI_MESSAGES) {
+        MidiShortMessage messages[CUE_MIDI_MESSAGES];
+        for (int i = 0; i < cue->midiMessageCount; ++i)
+            messages[i] = {cue->midiMessages[i].status, cue->midiMessages[i].data1, cue->midiMessages[i].data2};
+        QueueMidi(messages, cue->midiMessageCount);
+    }
+    if (cue->netMessageCount >= 1 && cue->netMessageCount <= CUE_NET_MESSAGES) {
+        OscSendEntry entries[CUE_NET_MESSAGES];
+        int filled = 0;
+        for (int i = 0; i < cue->netMessageCount; ++i) {
+            const int index = cue->netMessages[i].oscIndex;
+            if (!show->oscMessages || index >= show->oscMessageCount)
+                continue;
+            std::memset(&entries[filled], 0, sizeof entries[filled]);
+            std::memcpy(entries[filled].bytes, show->oscMessages[index].packet, OSC_PACKET_BYTES);
+            ++filled;
+        }
+        m_oscFeedback.Append(entries, filled);
+        if (m_oscSendEvent)
+            m_oscSendEvent->Set();
+    }
+}
+
+void CueTransport::ApplyGrandMasterCommand(int32_t word)
+{
+    TransportAccess access(m_guard);
+    const int which = word & 0xFF;
+    const int value = (word >> 8) & 0xFF;
+    switch (which) {
+    case 1: {
+        // A percent above 100 is a damaged word: it is held at full.
+        const int percent = std::min(value, 100);
+        m_state.grandMasterPercent.store(static_cast<uint8_t>(percent), std::memory_order_relaxed);
+        ScaleLevelLayer(m_state.grandMasterLayer, percent);
+        std::snprintf(m_views.grandMasterCaption, sizeof m_views.grandMasterCaption, "[GM %3d%%]", percent);
+        m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+        if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
+            const MidiShortMessage control{0xB0, 115, static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
+            QueueMidi(&control, 1);
+        }
+        return;
+    }
+    case 2:
+        m_state.blackoutOn.store(value, std::memory_order_relaxed);
+        std::memset(m_store.blackoutSnapshot, 0, sizeof m_store.blackoutSnapshot);
+        for (const LiveDeviceRecord& device : m_store.devices) {
+            if (device.channel == 0)
+                continue;
+            for (int p = 0; p < DeviceParameterCount(device); ++p) {
+                const int output = DeviceParameterOutput(device, p);
+                // Byte 34 of a parameter is the value it takes at blackout.
+                if (output >= 0)
+                    m_store.blackoutSnapshot[output] = device.parameters[p].homeValue;
+            }
+        }
+        m_store.blackoutOn.store(value, std::memory_order_relaxed);
+        m_views.blackoutMark.store(value, std::memory_order_relaxed);
+        break;
+    case 4:
+        if (value != 0)
+            std::memcpy(m_state.xoutBlackoutSnapshot, m_state.outputFrame, DMX_FRAME_OUTPUTS);
+        m_state.xoutBlackoutOn.store(value, std::memory_order_relaxed);
+        m_views.xoutBlackoutMark.store(value, std::memory_order_relaxed);
+        break;
+    case 8:
+        m_state.freezeOn.store(value, std::memory_order_relaxed);
+        m_views.freezeMark.store(value, std::memory_order_relaxed);
+        break;
+    default: return;
+    }
+    m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+}
+
+// --- the tick's ends of fades ---
+
+void CueTransport::CompleteGoFade()
+{
+    ShowObject* show = Show();
+    if (!show)
+        return;
+    SetTransportState(TRANSPORT_IDLE);
+    RedrawWith(TRANSPORT_IDLE);
+    AdvanceDeviceCuesAfterGo(m_store, *show);
+    ShowRunning(false);
+    ClearTouched();
+    MoveToNextCue(*show, true);
+    LoadPairAfterFade(*show);
+    // The next cue's wait starts it by itself; its wait then delays its fade.
+    if (!TimeWaitDisabled(*show) && m_state.waitLeft != 0)
+        OnGo();
+    if (m_services.playCueSound)
+        m_services.playCueSound(m_services.context);
+}
+
+void CueTransport::CompleteBackFade()
+{
+    ShowObject* show = Show();
+    if (!show)
+        return;
+    SetTransportState(TRANSPORT_IDLE);
+    RedrawWith(TRANSPORT_IDLE);
+    ShowRunning(false);
+    ClearTouched();
+    AdvanceDeviceCuesAfterBack(m_store, *show);
+    MoveToNextCue(*show, true);
+    LoadPairAfterFade(*show);
+    if (m_services.playCueSound)
+        m_services.playCueSound(m_services.context);
+}
+
+// --- commands from other threads ---
+
+bool CueTransport::PostCommand(const TransportCommand& command)
+{
+    if (!m_commands.Post(command))
+        return false;
+    PostConsoleMessage(m_mainDialog.load(std::memory_order_acquire), WM_CONSOLE_COMMAND, CONSOLE_CMD_RUN_TRANSPORT, 0);
+    return true;
+}
+
+int CueTransport::DrainCommands()
+{
+    int ran = 0;
+    TransportCommand command;
+    while (m_commands.Take(command)) {
+        Execute(command);
+        ++ran;
+    }
+    return ran;
+}
+
+void CueTransport::Execute(const TransportCommand& command)
+{
+    switch (command.op) {
+    case TransportOp::Go: Go(); return;
+    case TransportOp::Pause: Pause(); return;
+    case TransportOp::Back: Back(); return;
+    case TransportOp::SequenceForward: StepSequenceForward(); return;
+    case TransportOp::SequenceBack: StepSequenceBack(); return;
+    case TransportOp::ResetToFirstCue: ResetToFirstCue(); return;
+    case TransportOp::GoToCue: GoToCue(command.cueNumber, command.time); return;
+    case TransportOp::SetNextCue: SetNextCue(command.cueNumber, command.time); return;
+    case TransportOp::GrandMaster: ApplyGrandMasterCommand(command.word); return;
+    case TransportOp::VuSequenceStep: VuSequenceStep(); return;
+    }
+}

@@ -1,0 +1,536 @@
+#include "console/core/PlaybackClock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <pthread.h>
+#include <thread>
+
+#include "console/core/CueCrossfade.h"
+#include "console/core/EngineLink.h"
+#include "console/devices/DeviceCrossfade.h"
+#include "console/devices/MoverRuntime.h"
+#include "platform/LocalEvent.h"
+#include "platform/PumpedWait.h"
+#include "platform/Timer.h"
+#include "platform/WorkerThread.h"
+
+// ---------------------------------------------------------------------------------------------
+// Dividers
+
+bool CountTickDivider(TickDivider& divider)
+{
+    const uint8_t reload = divider.reload.load(std::memory_order_relaxed);
+    uint8_t counter = divider.counter.load(std::memory_order_relaxed);
+    counter = static_cast<uint8_t>(counter - 1);
+    if (counter == 0)
+        counter = reload;
+    divider.counter.store(counter, std::memory_order_relaxed);
+    return counter == reload;
+}
+
+void SetTickSpeedPosition(TickDivider& divider, int position)
+{
+    const int held = std::clamp(position, 0, SPEED_FADER_POSITIONS - 1);
+    divider.reload.store(SPEED_FADER_RELOADS[held], std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tick
+
+PlaybackClock::PlaybackClock(CueTransport& transport) : m_transport(transport) {}
+
+void PlaybackClock::SetEventsToWake(platform::LocalEvent* displayRefresh, platform::LocalEvent* audioMeter)
+{
+    m_displayRefreshEvent.store(displayRefresh, std::memory_order_release);
+    m_audioMeterEvent.store(audioMeter, std::memory_order_release);
+}
+
+void PlaybackClock::SignalDisplayRefresh(int32_t reason)
+{
+    displayRefreshReason.store(reason, std::memory_order_relaxed);
+    if (platform::LocalEvent* event = m_displayRefreshEvent.load(std::memory_order_acquire))
+        event->Set();
+}
+
+bool PlaybackClock::OnClockEvent()
+{
+    bool ticked = false;
+    if (CountTickDivider(tickDivider)) {
+        RunPlaybackTick();
+        ticked = true;
+    }
+    if ((audioControl.load(std::memory_order_relaxed) & AUDIO_METER_ENABLED) && CountTickDivider(audioDivider)) {
+        if (platform::LocalEvent* event = m_audioMeterEvent.load(std::memory_order_acquire))
+            event->Set();
+    }
+    return ticked;
+}
+
+void PlaybackClock::RunPlaybackTick()
+{
+    if (hooks.tickStarted)
+        hooks.tickStarted(hooks.context);
+    PlaybackGuard& guard = m_transport.Guard();
+    // During a show change the show's tables may be freed at any moment: read nothing.
+    if (!guard.EnterTick()) {
+        ticksSkipped.fetch_add(1, std::memory_order_relaxed);
+        SignalDisplayRefresh(REFRESH_SUSPENDED);
+        return;
+    }
+    LiveOutputState& state = m_transport.Live();
+    ConsoleStore& store = m_transport.Store();
+    ShowObject* show = m_transport.Show();
+    const bool timeWaitDisabled = show && (show->setup.options & SETUP_OPTION_DISABLE_TIMEWAIT_AUTO);
+
+    // A fade ends only when the cue fade and the device-cue fade have both ended.
+    switch (state.transportState.load(std::memory_order_relaxed)) {
+    case TRANSPORT_GO: {
+        const int cueRuns = StepCueFade(state);
+        const int deviceRuns = StepDeviceCrossfade(store);
+        if (!cueRuns && !deviceRuns)
+            m_transport.CompleteGoFade();
+        break;
+    }
+    case TRANSPORT_BACK: {
+        const int cueRuns = StepBackFade(state);
+        const int deviceRuns = StepDeviceCrossfade(store);
+        if (!cueRuns && !deviceRuns)
+            m_transport.CompleteBackFade();
+        break;
+    }
+    default: break;
+    }
+
+    RunMoveInBlackTick(store);
+    StepMoversInTick(store, moverPadState.load(std::memory_order_relaxed));
+    if (!timeWaitDisabled && hooks.submasterStrips)
+        hooks.submasterStrips(hooks.context);
+    if (hooks.effectTestRun)
+        hooks.effectTestRun(hooks.context);
+
+    const uint8_t* deviceFrame = store.blackoutOn.load(std::memory_order_relaxed)
+                                     ? store.blackoutSnapshot
+                                     : store.outputSource.load(std::memory_order_relaxed);
+    ComputeOutputFrame(state, deviceFrame ? deviceFrame : store.currentLevels.levels, store.overrideBlock);
+
+    RecordVirtualSequenceFrame();
+    ticksRun.fetch_add(1, std::memory_order_relaxed);
+    guard.LeaveTick();
+    SignalDisplayRefresh(REFRESH_AFTER_TICK);
+}
+
+// One frame of the grand master's output per tick into the sequence being recorded; a full
+// sequence stores nothing more and asks the main dialog, every tick, to stop the recording.
+void PlaybackClock::RecordVirtualSequenceFrame()
+{
+    VirtualSeqRecord* sequence = recordingSequence.load(std::memory_order_acquire);
+    if (!sequence)
+        return;
+    if (sequence->frameIndex >= 0 && sequence->frameIndex < VSEQ_MAX_FRAMES) {
+        std::memcpy(sequence->frames[sequence->frameIndex], m_transport.Live().grandMasterLayer.output, CONSOLE_CHANNELS);
+        ++sequence->frameIndex;
+    } else {
+        PostConsoleMessage(MainDialog(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_REC_STOP, 0);
+    }
+    if (hooks.recorderClock)
+        hooks.recorderClock(hooks.context);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worker threads
+
+struct ConsoleWorkerThreads::Threads {
+    platform::WorkerThread displayRefresh;
+    platform::WorkerThread audioMeter;
+    platform::WorkerThread playbackClock;
+    platform::WorkerThread statusClock;
+    platform::WorkerThread midiOut;
+    platform::WorkerThread oscSend;
+    platform::WorkerThread macroRunner;
+    platform::MonotonicTimer clockTimer;
+    platform::MonotonicTimer statusTimer;
+    platform::LocalEvent clockStop;
+    std::thread clock;
+};
+
+namespace {
+
+constexpr int WORKER_EXIT_CODE = 32;
+// A clock thread held up for longer than this does not catch up on the missed events.
+constexpr uint64_t MAX_CATCH_UP_EVENTS = 200;
+constexpr int MACRO_TEXT_LIMIT = 255;
+constexpr uint64_t MIDI_ENGINE_SEND_SHORT = 1025;
+constexpr uint32_t METER_LEVEL_MESSAGE = 1026;
+constexpr int32_t NETWORK_ACTIVITY_COUNT = 2;
+
+}  // namespace
+
+ConsoleWorkerThreads::ConsoleWorkerThreads(PlaybackClock& clock, WorkerServices services)
+    : m_clock(clock), m_services(services), m_threads(std::make_unique<Threads>())
+{
+}
+
+ConsoleWorkerThreads::~ConsoleWorkerThreads()
+{
+    Stop();
+}
+
+// Start and Stop write the journal on the owner's thread; the workers never touch it.
+void ConsoleWorkerThreads::Log(const std::string& line)
+{
+    m_journal.push_back(line);
+}
+
+std::vector<std::string> ConsoleWorkerThreads::Journal() const
+{
+    return m_journal;
+}
+
+bool ConsoleWorkerThreads::Start()
+{
+    if (m_running)
+        return true;
+    Threads& t = *m_threads;
+    m_running = true;
+    const auto start = [&](platform::WorkerThread& thread, const char* name, void (ConsoleWorkerThreads::*body)()) {
+        if (!thread.Start(name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE))
+            return false;
+        Log(std::string("created ") + name);
+        return true;
+    };
+    bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
+              start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) &&
+              start(t.playbackClock, "PlaybackClock", &ConsoleWorkerThreads::PlaybackClockBody);
+    if (ok) {
+        m_clock.SetEventsToWake(&t.displayRefresh.WakeEvent(), &t.audioMeter.WakeEvent());
+        m_clock.tickDivider.counter.store(m_clock.tickDivider.reload.load());
+        m_clock.audioDivider.counter.store(m_clock.audioDivider.reload.load());
+        t.clockStop.Reset();
+        m_clockStartNanos = platform::MonotonicNanos();
+        ok = t.clockTimer.StartPeriodic(CLOCK_PERIOD_US) && t.statusTimer.StartPeriodic(STATUS_PERIOD_US);
+        if (ok) {
+            t.clock = std::thread([this] { ClockBody(); });
+            Log("clock started");
+        }
+    }
+    ok = ok && start(t.statusClock, "StatusClock", &ConsoleWorkerThreads::StatusClockBody) &&
+         start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody) &&
+         start(t.oscSend, "OscSend", &ConsoleWorkerThreads::OscSendBody);
+    if (ok)
+        m_clock.Transport().SetSignals(&t.midiOut.WakeEvent(), &t.oscSend.WakeEvent(), &t.macroRunner.WakeEvent());
+    ok = ok && start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody);
+    if (!ok)
+        Stop();
+    return ok;
+}
+
+void ConsoleWorkerThreads::Stop()
+{
+    if (!m_running)
+        return;
+    Threads& t = *m_threads;
+    if (t.clock.joinable()) {
+        t.clockStop.Set();
+        t.clock.join();
+        t.clockTimer.Stop();
+        t.statusTimer.Stop();
+        Log("clock stopped");
+    }
+    const auto stop = [&](platform::WorkerThread& thread, const char* name) {
+        const int code = thread.Stop();
+        if (code >= 0)
+            Log(std::string("stopped ") + name + " " + std::to_string(code));
+    };
+    stop(t.playbackClock, "PlaybackClock");
+    stop(t.audioMeter, "AudioMeter");
+    m_clock.SetEventsToWake(nullptr, nullptr);
+    stop(t.displayRefresh, "DisplayRefresh");
+    stop(t.statusClock, "StatusClock");
+    stop(t.midiOut, "MidiOut");
+    stop(t.oscSend, "OscSend");
+    stop(t.macroRunner, "MacroRunner");
+    m_clock.Transport().SetSignals(nullptr, nullptr, nullptr);
+    m_running = false;
+}
+
+// The 10 ms and 200 ms clocks only wake: the clock thread keeps no state of its own but the
+// count of 10 ms events the playback clock thread has not yet taken, so a late playback
+// thread catches up instead of losing ticks.
+void ConsoleWorkerThreads::ClockBody()
+{
+    pthread_setname_np(pthread_self(), "ConsoleClock");
+    Threads& t = *m_threads;
+    for (;;) {
+        pollfd fds[3] = {{t.clockStop.ReadFd(), POLLIN, 0}, {t.clockTimer.Fd(), POLLIN, 0}, {t.statusTimer.Fd(), POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (t.clockStop.TryConsume())
+            return;
+        if (const uint64_t events = t.clockTimer.Consume()) {
+            clockEvents.fetch_add(events, std::memory_order_relaxed);
+            m_pendingClockEvents.fetch_add(events, std::memory_order_release);
+            t.playbackClock.Wake();
+        }
+        if (t.statusTimer.Consume())
+            t.statusClock.Wake();
+    }
+}
+
+void ConsoleWorkerThreads::PlaybackClockBody()
+{
+    uint64_t events = m_pendingClockEvents.exchange(0, std::memory_order_acquire);
+    if (events > MAX_CATCH_UP_EVENTS) {
+        clockEventsDropped.fetch_add(events - MAX_CATCH_UP_EVENTS, std::memory_order_relaxed);
+        events = MAX_CATCH_UP_EVENTS;
+    }
+    for (uint64_t i = 0; i < events; ++i)
+        m_clock.OnClockEvent();
+}
+
+// Drawing happens on the user-interface thread: one refresh is posted at a time, so a slow
+// interface sees the latest state once instead of a queue of stale refreshes.
+void ConsoleWorkerThreads::DisplayRefreshBody()
+{
+    const ConsoleWindow mainDialog = m_clock.MainDialog();
+    if (!mainDialog || m_refreshPending.exchange(true, std::memory_order_acq_rel))
+        return;
+    const int32_t reason = m_clock.displayRefreshReason.load(std::memory_order_relaxed);
+    if (PostConsoleMessage(mainDialog, WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY, reason))
+        refreshesPosted.fetch_add(1, std::memory_order_relaxed);
+    else
+        m_refreshPending.store(false, std::memory_order_release);
+}
+
+int32_t ConsoleWorkerThreads::TakeDisplayRefresh()
+{
+    m_refreshPending.store(false, std::memory_order_release);
+    return m_clock.displayRefreshReason.load(std::memory_order_relaxed);
+}
+
+void ConsoleWorkerThreads::AudioMeterBody()
+{
+    if (!m_services.readAudioPeak)
+        return;
+    const int32_t setting = m_clock.audioControl.load(std::memory_order_relaxed);
+    int32_t source = 0;
+    if (setting & AUDIO_SOURCE_RENDER)
+        source = AUDIO_SOURCE_RENDER;
+    else if (setting & AUDIO_SOURCE_CAPTURE)
+        source = AUDIO_SOURCE_CAPTURE;
+    double peak = 0.0;
+    if (source == 0 || !m_services.readAudioPeak(m_services.context, source, &peak))
+        return;
+    const int level = static_cast<int>(std::clamp(peak, 0.0, 1.0) * 100.0);
+    if (setting & AUDIO_LEVEL_TO_SUBMASTERS) {
+        if (m_services.applyAudioLevelToSubmasters)
+            m_services.applyAudioLevelToSubmasters(m_services.context, level);
+    } else if (level > m_clock.audioThreshold.load(std::memory_order_relaxed)) {
+        const int32_t mode = setting & AUDIO_MODE_MASK;
+        if (mode == AUDIO_MODE_STROBE_STRIPS && m_services.stepSoundToLightStrips)
+            m_services.stepSoundToLightStrips(m_services.context);
+        else if (mode == AUDIO_MODE_SEQUENCE)
+            m_clock.Transport().PostCommand({TransportOp::VuSequenceStep, 0.0f, 0, 0});
+    }
+    PostConsoleMessage(m_clock.MainDialog(), METER_LEVEL_MESSAGE, 0, level);
+}
+
+void ConsoleWorkerThreads::StatusClockBody()
+{
+    PostConsoleMessage(m_statusLine.load(std::memory_order_acquire), WM_CONSOLE_COMMAND, CONSOLE_CMD_DRAW_STATUS, 0);
+}
+
+void ConsoleWorkerThreads::MidiOutBody()
+{
+    MidiFeedbackQueue queue;
+    if (!m_clock.Transport().MidiFeedback().Take(queue))
+        return;
+    if ((m_clock.Transport().midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) != MIDI_STATE_READY)
+        return;
+    const ConsoleWindow engine = m_midiEngine.load(std::memory_order_acquire);
+    for (int i = 0; i < queue.count; ++i) {
+        const MidiShortMessage& m = queue.messages[i];
+        const int64_t packed = m.status + m.data1 * 256 + m.data2 * 65536;
+        if (PostConsoleMessage(engine, WM_MIDI_ENGINE, MIDI_ENGINE_SEND_SHORT, packed))
+            midiMessagesPosted.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void ConsoleWorkerThreads::OscSendBody()
+{
+    OscSendQueue queue;
+    if (!m_clock.Transport().OscFeedback().Take(queue))
+        return;
+    for (int i = 0; i < queue.count; ++i) {
+        const int length = OscPacketLength(queue.entries[i].bytes);
+        if (length < 1 || length > OSC_PACKET_BYTES || !m_services.sendOscPacket)
+            continue;
+        if (m_services.sendOscPacket(m_services.context, queue.entries[i].bytes, length)) {
+            oscPacketsSent.fetch_add(1, std::memory_order_relaxed);
+            m_clock.Transport().Views().networkActivity.store(NETWORK_ACTIVITY_COUNT, std::memory_order_relaxed);
+        }
+    }
+}
+
+// Runs the pending macro line by line. Its transport commands are posted to the user-interface
+// thread by the line runner, never run here beside it.
+void ConsoleWorkerThreads::MacroRunnerBody()
+{
+    CueTransport& transport = m_clock.Transport();
+    MacroRecord* macro = transport.pendingMacro.load(std::memory_order_acquire);
+    if (!macro)
+        return;
+    StoreMacroState(*macro, MACRO_RUNNING);
+    transport.Views().macroLamp.store(1, std::memory_order_relaxed);
+    transport.Views().headerRedraws.fetch_add(1, std::memory_order_relaxed);
+    char text[MACRO_TEXT_LIMIT + 5] = {};
+    std::memcpy(text, macro->text, MACRO_TEXT_LIMIT);
+    char* cursor = text;
+    while (*cursor) {
+        const size_t length = std::strcspn(cursor, "\r\n");
+        if (length == 0) {
+            ++cursor;
+            continue;
+        }
+        char* line = cursor;
+        cursor += length;
+        if (*cursor)
+            *cursor++ = '\0';
+        if (line[0] != '#')
+            break;
+        if (m_services.runMacroLine)
+            m_services.runMacroLine(m_services.context, line + 1, transport);
+    }
+    StoreMacroState(*macro, MACRO_READY);
+    transport.Views().macroLamp.store(0, std::memory_order_relaxed);
+    transport.Views().headerRedraws.fetch_add(1, std::memory_order_relaxed);
+    transport.pendingMacro.store(nullptr, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
+// OSC packet length
+
+const uint8_t* FindOscTypeTags(const uint8_t* packet)
+{
+    const void* comma = std::memchr(packet, ',', OSC_PACKET_BYTES);
+    return static_cast<const uint8_t*>(comma);
+}
+
+int OscPacketLength(const uint8_t* packet)
+{
+    const uint8_t* tags = FindOscTypeTags(packet);
+    if (!tags)
+        return 0;
+    const auto pad4 = [](size_t n) { return static_cast<int>((n + 3) & ~size_t{3}); };
+    const size_t addressLength = strnlen(reinterpret_cast<const char*>(packet), OSC_PACKET_BYTES);
+    const size_t tagsLeft = OSC_PACKET_BYTES - static_cast<size_t>(tags - packet);
+    const size_t tagLength = strnlen(reinterpret_cast<const char*>(tags), tagsLeft);
+    const int tagCount = static_cast<int>(tagLength) - 1;
+    return pad4(addressLength + 1) + pad4(tagLength + 1) + 4 * tagCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine sink
+
+namespace {
+
+uint8_t g_engineFrame[DMX_FRAME_OUTPUTS];
+
+void HandFrameToEngine(void*)
+{
+    SendEngineLevels(g_engineFrame);
+}
+
+const OutputFrameSink g_engineSink{g_engineFrame, &HandFrameToEngine, nullptr};
+
+}  // namespace
+
+void AttachEngineFrameSink()
+{
+    AttachOutputFrameSink(&g_engineSink);
+}
+
+void DetachEngineFrameSink()
+{
+    AttachOutputFrameSink(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up abort, pumped waits, cursor
+
+std::atomic<int32_t> ConsoleErrorCode{0};
+std::atomic<int32_t> QuitPosted{0};
+
+namespace {
+
+std::atomic<ConsoleWindow> g_desktopFrame{nullptr};
+std::atomic<void (*)(ConsoleWindow, const char*)> g_setFrameTitle{nullptr};
+std::unique_ptr<platform::MonotonicTimer> g_uiWaitTimer;
+std::atomic<void (*)()> g_cursorRestore{nullptr};
+
+}  // namespace
+
+void SetDesktopFrame(ConsoleWindow frame, void (*setTitle)(ConsoleWindow frame, const char* title))
+{
+    g_desktopFrame.store(frame, std::memory_order_release);
+    g_setFrameTitle.store(setTitle, std::memory_order_release);
+}
+
+int AbortConsoleStart(int32_t code)
+{
+    ConsoleErrorCode.store(code, std::memory_order_relaxed);
+    if (QuitPosted.exchange(1, std::memory_order_acq_rel))
+        return 1;
+    const ConsoleWindow frame = g_desktopFrame.load(std::memory_order_acquire);
+    if (auto setTitle = g_setFrameTitle.load(std::memory_order_acquire); setTitle && frame)
+        setTitle(frame, "Brevantor");
+    PostConsoleMessage(frame, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
+    return 1;
+}
+
+int AbortConsoleStartCreate(int32_t code)
+{
+    return AbortConsoleStart(code);
+}
+
+bool CreateUiWaitTimer()
+{
+    auto timer = std::make_unique<platform::MonotonicTimer>();
+    if (timer->Fd() < 0)
+        return false;
+    g_uiWaitTimer = std::move(timer);
+    return true;
+}
+
+void DestroyUiWaitTimer()
+{
+    g_uiWaitTimer.reset();
+}
+
+int WaitPumpingMessages(int milliseconds)
+{
+    platform::MonotonicTimer* timer = g_uiWaitTimer.get();
+    if (!timer)
+        return milliseconds;
+    if (!timer->StartOneShot(static_cast<uint32_t>(std::max(milliseconds, 0)) * 1000u))
+        return 0;
+    // The timer fires after its time; the pumped wait's own limit only guards a stopped clock.
+    platform::WaitFdPumping(timer->Fd(), std::max(milliseconds, 0) + 1000);
+    timer->Stop();
+    return 1;
+}
+
+void SetCursorRestoreHook(void (*restore)())
+{
+    g_cursorRestore.store(restore, std::memory_order_release);
+}
+
+void RestoreSavedCursor()
+{
+    if (auto restore = g_cursorRestore.load(std::memory_order_acquire))
+        restore();
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The playback clock and the main dialog's worker threads. A 10 ms periodic timer wakes the
+// playback clock thread, which divides it by the TickDivider and runs one playback tick: the
+// fades, the device activities, the movers, the output frame for the engine, the sequence
+// recorder, then a display refresh. Six more threads serve the display refresh, the audio meter,
+// the status line, MIDI feedback, OSC feedback and the macro runner, each waiting on its own
+// event and ended by a queued stop request (exit code 32).
+//
+// Nothing here touches a window: what must be drawn or done on the user-interface thread is
+// posted to it (CONSOLE_CMD_REFRESH_DISPLAY, CONSOLE_CMD_DRAW_STATUS, CONSOLE_CMD_RUN_TRANSPORT).
+// The main dialog owns one PlaybackClock and one ConsoleWorkerThreads; tests and the headless
+// runner own them without any window.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/core/CueTransport.h"
+#include "console/core/OutputFrame.h"
+
+// A divider of the 10 ms clock: {counter, reload}. The speed fader writes the reload from its
+// table, so a tick comes every reload x 10 ms.
+struct TickDivider {
+    std::atomic<uint8_t> counter{10};
+    std::atomic<uint8_t> reload{10};
+};
+inline constexpr uint8_t DEFAULT_TICK_RELOAD = 10;
+inline constexpr int CLOCK_PERIOD_US = 10000;
+inline constexpr int STATUS_PERIOD_US = 200000;
+
+// Counts one clock event; true when the divider fires (at the reload-th event after a reload).
+bool CountTickDivider(TickDivider& divider);
+// The speed fader's table of reloads by position 0..20 (position 10 is the default of 10).
+inline constexpr int SPEED_FADER_POSITIONS = 21;
+inline constexpr uint8_t SPEED_FADER_RELOADS[SPEED_FADER_POSITIONS] = {
+    1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100,
+};
+// The fader's write: the reload of a position (positions outside 0..20 are held at the ends).
+void SetTickSpeedPosition(TickDivider& divider, int position);
+
+// Why the views are redrawn.
+enum DisplayRefreshReason : int32_t {
+    REFRESH_SUSPENDED = 1,   // playback suspended (show change): the views show the busy image
+    REFRESH_AFTER_TICK = 2,
+};
+
+// Bits of the audio-control setting that the clock and the audio meter read.
+inline constexpr int32_t AUDIO_METER_ENABLED = 0x40;     // the audio divider wakes the meter
+inline constexpr int32_t AUDIO_LEVEL_TO_SUBMASTERS = 0x10;
+inline constexpr int32_t AUDIO_MODE_MASK = 0xC;
+inline constexpr int32_t AUDIO_MODE_STROBE_STRIPS = 0x4; // sound-to-light strips take a step
+inline constexpr int32_t AUDIO_MODE_SEQUENCE = 0x8;      // the cue sequence takes a step
+inline constexpr int32_t AUDIO_SOURCE_RENDER = 0x10000;
+inline constexpr int32_t AUDIO_SOURCE_CAPTURE = 0x20000;
+
+// The per-tick work of the masters, effects and sequence recorder, which belong to other parts
+// of the console; every member may be null.
+struct PlaybackTickHooks {
+    void* context = nullptr;
+    void (*submasterStrips)(void* context) = nullptr;   // the 16 strips' per-tick work
+    void (*effectTestRun)(void* context) = nullptr;     // the effect editor's test run
+    void (*recorderClock)(void* context) = nullptr;     // one tick of the recorder's clock
+    void (*tickStarted)(void* context) = nullptr;       // measuring only (benchmarks)
+};
+
+// What the worker threads reach of the neighbouring parts; every member may be null.
+struct WorkerServices {
+    void* context = nullptr;
+    // Peak of the default render (source AUDIO_SOURCE_RENDER) or capture endpoint, 0.0..1.0;
+    // false when there is no meter or the read failed.
+    bool (*readAudioPeak)(void* context, int32_t source, double* peak) = nullptr;
+    void (*applyAudioLevelToSubmasters)(void* context, int level) = nullptr;
+    void (*stepSoundToLightStrips)(void* context) = nullptr;
+    // Sends one built OSC packet; true when it went out.
+    bool (*sendOscPacket)(void* context, const uint8_t* packet, int length) = nullptr;
+    // Runs one macro line (the text after '#').
+    void (*runMacroLine)(void* context, const char* line, CueTransport& transport) = nullptr;
+};
+
+class PlaybackClock {
+public:
+    explicit PlaybackClock(CueTransport& transport);
+    PlaybackClock(const PlaybackClock&) = delete;
+    PlaybackClock& operator=(const PlaybackClock&) = delete;
+
+    CueTransport& Transport() { return m_transport; }
+
+    // One playback tick, in the designed order. Takes the time it runs for: tests call it by hand.
+    void RunPlaybackTick();
+    // One 10 ms clock event: the tick divider, and the audio divider when the meter is on.
+    // True when a tick ran.
+    bool OnClockEvent();
+
+    TickDivider tickDivider;
+    TickDivider audioDivider;
+    std::atomic<int32_t> displayRefreshReason{0};
+    std::atomic<int32_t> audioControl{0};             // the show's audio-control setting
+    std::atomic<int32_t> audioThreshold{0};           // percent the level must pass
+    std::atomic<int32_t> moverPadState{0};            // MoverPadState
+    std::atomic<VirtualSeqRecord*> recordingSequence{nullptr};
+    std::atomic<uint64_t> ticksRun{0};
+    std::atomic<uint64_t> ticksSkipped{0};            // while a show change was in progress
+    PlaybackTickHooks hooks;
+
+    // Set by the worker threads while they run (null: nobody to wake).
+    void SetEventsToWake(platform::LocalEvent* displayRefresh, platform::LocalEvent* audioMeter);
+    void SetMainDialog(ConsoleWindow mainDialog) { m_mainDialog.store(mainDialog, std::memory_order_release); }
+    ConsoleWindow MainDialog() const { return m_mainDialog.load(std::memory_order_acquire); }
+
+private:
+    void SignalDisplayRefresh(int32_t reason);
+    void RecordVirtualSequenceFrame();
+
+    CueTransport& m_transport;
+    std::atomic<platform::LocalEvent*> m_displayRefreshEvent{nullptr};
+    std::atomic<platform::LocalEvent*> m_audioMeterEvent{nullptr};
+    std::atomic<ConsoleWindow> m_mainDialog{nullptr};
+};
+
+// The seven worker threads and the two clocks of the main dialog.
+class ConsoleWorkerThreads {
+public:
+    ConsoleWorkerThreads(PlaybackClock& clock, WorkerServices services = {});
+    ~ConsoleWorkerThreads();
+    ConsoleWorkerThreads(const ConsoleWorkerThreads&) = delete;
+    ConsoleWorkerThreads& operator=(const ConsoleWorkerThreads&) = delete;
+
+    // Creates the threads in the order display refresh, audio meter, playback clock, the 10 ms
+    // and 200 ms clocks, status clock, MIDI out, OSC send, macro runner. False (and everything
+    // started stopped again) when one cannot be made.
+    bool Start();
+    // Stops the clocks, then ends playback clock, audio meter, display refresh, status clock,
+    // MIDI out, OSC send and macro runner, in that order, each returning 32.
+    void Stop();
+    bool Running() const { return m_running; }
+
+    // Windows posted to (null: not posted): the status line and the MIDI engine.
+    void SetStatusLine(ConsoleWindow statusLine) { m_statusLine.store(statusLine, std::memory_order_release); }
+    void SetMidiEngineWindow(ConsoleWindow window) { m_midiEngine.store(window, std::memory_order_release); }
+
+    // The user-interface thread, on CONSOLE_CMD_REFRESH_DISPLAY: the reason to draw with, and the
+    // next refresh may be posted again.
+    int32_t TakeDisplayRefresh();
+
+    // "created <name>", "stopped <name> <exit code>", "clock started", "clock stopped", in order.
+    std::vector<std::string> Journal() const;
+    // The monotonic time (ns) at which the 10 ms clock was started.
+    uint64_t ClockStartNanos() const { return m_clockStartNanos; }
+    std::atomic<uint64_t> clockEvents{0};
+    std::atomic<uint64_t> clockEventsDropped{0};
+    std::atomic<uint64_t> refreshesPosted{0};
+    std::atomic<uint64_t> oscPacketsSent{0};
+    std::atomic<uint64_t> midiMessagesPosted{0};
+
+private:
+    struct Threads;
+    void DisplayRefreshBody();
+    void AudioMeterBody();
+    void PlaybackClockBody();
+    void StatusClockBody();
+    void MidiOutBody();
+    void OscSendBody();
+    void MacroRunnerBody();
+    void ClockBody();
+    void Log(const std::string& line);
+
+    PlaybackClock& m_clock;
+    WorkerServices m_services;
+    std::unique_ptr<Threads> m_threads;
+    std::atomic<uint64_t> m_pendingClockEvents{0};
+    std::atomic<bool> m_refreshPending{false};
+    std::atomic<ConsoleWindow> m_statusLine{nullptr};
+    std::atomic<ConsoleWindow> m_midiEngine{nullptr};
+    uint64_t m_clockStartNanos = 0;
+    bool m_running = false;
+    std::vector<std::string> m_journal;
+};
+
+// The OSC thread's length of a built packet: pad4(address + 1) + pad4(type tags + 1) + 4 for
+// each type tag; 0 when the packet has no type tags within its 160 bytes.
+int OscPacketLength(const uint8_t* packet);
+// The ',' that opens the type tags within the first 160 bytes, or null.
+const uint8_t* FindOscTypeTags(const uint8_t* packet);
+
+// Sends every computed frame to the running engine (the engine link's block and SENDDMX).
+void AttachEngineFrameSink();
+void DetachEngineFrameSink();
+
+// Start-up abort: ConsoleErrorCode = code and, unless a quit is already posted, the desktop
+// frame's title becomes "Brevantor" and CONSOLE_CMD_QUIT is posted to it. Returns 1.
+extern std::atomic<int32_t> ConsoleErrorCode;
+extern std::atomic<int32_t> QuitPosted;
+inline constexpr int32_t CONSOLE_ERROR_INIT_FAILED = 1042;
+inline constexpr int32_t CONSOLE_ERROR_CREATE_FAILED = 1040;
+int AbortConsoleStart(int32_t code);
+int AbortConsoleStartCreate(int32_t code);
+// The desktop frame the abort posts to, and how its title is set (the window layer's).
+void SetDesktopFrame(ConsoleWindow frame, void (*setTitle)(ConsoleWindow frame, const char* title));
+
+// The console's one wait timer (created at start-up). WaitPumpingMessages waits ms on it while
+// the user interface stays alive; without the timer it returns ms at once; 0 when the timer
+// cannot be set; else 1 once it fired and was cancelled.
+bool CreateUiWaitTimer();
+void DestroyUiWaitTimer();
+int WaitPumpingMessages(int milliseconds);
+// After a long operation: the saved cursor back and the mouse released (the window layer's
+// hook; nothing before the windows exist).
+void SetCursorRestoreHook(void (*restore)());
+void RestoreSavedCursor();

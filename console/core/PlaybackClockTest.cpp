@@ -1,0 +1,403 @@
+// The playback clock's dividers, the tick's own steps, the worker threads with their hand-offs
+// to the user-interface thread, and the show change against a running tick.
+#include "console/core/PlaybackClock.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "console/core/HeadlessConsole.h"
+#include "platform/PumpedWait.h"
+#include "platform/Timer.h"
+
+namespace {
+
+constexpr int CH1 = 0;
+
+// Pumps the console's user-interface loop until done() or five seconds.
+bool PumpUntil(HeadlessConsole& console, const std::function<bool()>& done)
+{
+    const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+    while (!done()) {
+        if (platform::MonotonicMicros() > deadline)
+            return false;
+        console.PumpMessages(5);
+    }
+    return true;
+}
+
+TEST(TickDivider, FiresEveryReloadEventsStartingAtTheReloadthEvent)
+{
+    struct Row { const char* name; uint8_t reload; int events; int ticks; int firstTickAt; };
+    const Row rows[] = {
+        {"fastest, every 10 ms", 1, 50, 50, 1},
+        {"default, every 100 ms", 10, 100, 10, 10},
+        {"speed fader position 11, every 200 ms", 20, 100, 5, 20},
+        {"slowest, every second", 100, 300, 3, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TickDivider divider;
+        divider.reload = row.reload;
+        divider.counter = row.reload;
+        int ticks = 0;
+        int first = 0;
+        for (int event = 1; event <= row.events; ++event) {
+            if (CountTickDivider(divider)) {
+                ++ticks;
+                if (first == 0)
+                    first = event;
+            }
+        }
+        EXPECT_EQ(ticks, row.ticks);
+        EXPECT_EQ(first, row.firstTickAt);
+    }
+}
+
+TEST(TickDivider, TheSpeedFaderWritesTheReloadOfItsPosition)
+{
+    struct Row { int position; uint8_t reload; };
+    const Row rows[] = {{0, 1}, {1, 1}, {2, 2}, {10, 10}, {11, 20}, {19, 100}, {20, 100}, {-3, 1}, {40, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("position " + std::to_string(row.position));
+        TickDivider divider;
+        SetTickSpeedPosition(divider, row.position);
+        EXPECT_EQ(divider.reload.load(), row.reload);
+    }
+}
+
+TEST(OscPacket, LengthCountsPaddedAddressTypeTagsAndFourBytesATag)
+{
+    struct Row { const char* name; std::vector<uint8_t> bytes; int length; };
+    const Row rows[] = {
+        {"one int", {'/', 'g', 'o', 0, ',', 'i', 0, 0, 0, 0, 0, 1}, 12},
+        {"two floats", {'/', 'a', 'b', 'c', 0, 0, 0, 0, ',', 'f', 'f', 0}, 20},
+        {"no arguments", {'/', 'x', 0, 0, ',', 0, 0, 0}, 8},
+        {"no type tags", {'/', 'x', 0, 0}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint8_t packet[OSC_PACKET_BYTES] = {};
+        std::memcpy(packet, row.bytes.data(), row.bytes.size());
+        EXPECT_EQ(OscPacketLength(packet), row.length);
+    }
+}
+
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console = std::make_unique<HeadlessConsole>();
+        ASSERT_TRUE(console->Ready());
+        CueRecord* cue1 = console->AddCue(1.0f, 30);
+        cue1->levels[CH1] = 255;
+        CueRecord* cue2 = console->AddCue(2.0f, 30);
+        cue2->levels[CH1] = 100;
+        CueRecord* cue3 = console->AddCue(3.0f, 30);
+        cue3->levels[CH1] = 60;
+        console->Restart();
+    }
+
+    std::unique_ptr<HeadlessConsole> console;
+};
+
+TEST_F(ClockTest, ThreadsStartAndStopInTheDesignedOrderAndEachReturns32)
+{
+    ASSERT_TRUE(console->StartThreads());
+    console->StopThreads();
+    const std::vector<std::string> expected = {
+        "created DisplayRefresh", "created AudioMeter", "created PlaybackClock", "clock started",
+        "created StatusClock",    "created MidiOut",    "created OscSend",       "created MacroRunner",
+        "clock stopped",          "stopped PlaybackClock 32", "stopped AudioMeter 32",
+        "stopped DisplayRefresh 32", "stopped StatusClock 32", "stopped MidiOut 32", "stopped OscSend 32",
+        "stopped MacroRunner 32",
+    };
+    EXPECT_EQ(console->Workers().Journal(), expected);
+}
+
+TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
+{
+    SetTickSpeedPosition(console->Clock().tickDivider, 0);   // a tick every 10 ms
+    ASSERT_TRUE(console->StartThreads());
+    console->Transport().OnGo();
+    EXPECT_TRUE(PumpUntil(*console, [&] {
+        return console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY) >= 3 &&
+               console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_DRAW_STATUS) >= 1;
+    }));
+    console->StopThreads();
+    EXPECT_GE(console->Clock().ticksRun.load(), 3u);
+    for (const PostedMessage& posted : console->Handled()) {
+        if (posted.wParam == CONSOLE_CMD_REFRESH_DISPLAY) {
+            EXPECT_EQ(posted.window, console->MainDialog());
+            EXPECT_EQ(posted.lParam, REFRESH_AFTER_TICK);
+        }
+        if (posted.wParam == CONSOLE_CMD_DRAW_STATUS)
+            EXPECT_EQ(posted.window, console->StatusLine());
+    }
+}
+
+TEST_F(ClockTest, MidiFeedbackReachesTheMidiEngineOnlyWhileOutputIsEnabledAndRunning)
+{
+    ASSERT_TRUE(console->StartThreads());
+    CueTransport& transport = console->Transport();
+    transport.midiState.store(MIDI_STATE_OUTPUT_ENABLED);   // the link is not running
+    const MidiShortMessage silent{0x90, 1, 1};
+    transport.MidiFeedback().Append(&silent, 1);
+    transport.midiState.store(MIDI_STATE_READY);
+    transport.OnPause();
+    EXPECT_TRUE(PumpUntil(*console, [&] { return console->HandledCount(WM_MIDI_ENGINE, 1025) >= 1; }));
+    console->StopThreads();
+    std::vector<int64_t> sent;
+    for (const PostedMessage& posted : console->Handled()) {
+        if (posted.message == WM_MIDI_ENGINE) {
+            EXPECT_EQ(posted.window, console->MidiEngine());
+            sent.push_back(posted.lParam);
+        }
+    }
+    // Note on 102 (the Hold button) at velocity 64, status + data 1 x 256 + data 2 x 65536.
+    const int64_t hold = 0x90 + 102 * 256 + 64 * 65536;
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), hold);
+}
+
+struct UdpReceiver {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    uint16_t port = 0;
+    UdpReceiver()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        timeval timeout{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~UdpReceiver() { close(fd); }
+};
+
+struct OscSendSite {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    uint16_t port = 0;
+    ~OscSendSite() { close(fd); }
+    static bool Send(void* context, const uint8_t* packet, int length)
+    {
+        auto* site = static_cast<OscSendSite*>(context);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(site->port);
+        return sendto(site->fd, packet, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == length;
+    }
+};
+
+TEST_F(ClockTest, ACuesOscMessagesLeaveAsWholePacketsOfTheirOwnLength)
+{
+    UdpReceiver receiver;
+    OscSendSite site;
+    site.port = receiver.port;
+    WorkerServices services;
+    services.context = &site;
+    services.sendOscPacket = &OscSendSite::Send;
+    ConsoleWorkerThreads workers(console->Clock(), services);
+    ASSERT_TRUE(workers.Start());
+
+    ShowObject& show = console->Show();
+    show.oscMessageCount = 1;
+    const uint8_t packet[] = {'/', 'c', 'u', 'e', 0, 0, 0, 0, ',', 'i', 0, 0, 0, 0, 0, 42};
+    std::memcpy(show.oscMessages[0].packet, packet, sizeof packet);
+    CueRecord& cue1 = show.cues.load()[1];
+    cue1.netMessageCount = 1;
+    cue1.netMessages[0] = {512, 0};
+    console->Transport().OnGo();
+
+    uint8_t received[512];
+    const ssize_t length = recv(receiver.fd, received, sizeof received, 0);
+    workers.Stop();
+    ASSERT_EQ(length, static_cast<ssize_t>(sizeof packet));
+    EXPECT_EQ(std::memcmp(received, packet, sizeof packet), 0);
+    EXPECT_EQ(workers.oscPacketsSent.load(), 1u);
+    EXPECT_EQ(console->Transport().Views().networkActivity.load(), 2);
+}
+
+// A stand-in for the macro language: the runner's lines become posted transport commands.
+void RunTestMacroLine(void*, const char* line, CueTransport& transport)
+{
+    if (std::strcmp(line, "GO") == 0)
+        transport.PostCommand({TransportOp::Go, 0.0f, 0, 0});
+    else if (std::strcmp(line, "GOTO 3") == 0)
+        transport.PostCommand({TransportOp::GoToCue, 3.0f, 10, 0});
+    else if (std::strcmp(line, "BACK") == 0)
+        transport.PostCommand({TransportOp::Back, 0.0f, 0, 0});
+}
+
+TEST_F(ClockTest, TheMacroRunnerPostsItsTransportCommandsToTheInterfaceThread)
+{
+    WorkerServices services;
+    services.runMacroLine = &RunTestMacroLine;
+    ConsoleWorkerThreads workers(console->Clock(), services);
+    ASSERT_TRUE(workers.Start());
+    ShowObject& show = console->Show();
+    MacroRecord& macro = show.macros[0];
+    std::strcpy(macro.text, "#GOTO 3\r\n\r\n#GO\r\nnot a command\r\n#BACK");
+    StoreMacroState(macro, MACRO_READY);
+    show.cues.load()[1].link = 10001.0f;   // cue 1 runs macro 1 when GO is pressed with it next
+    CueTransport& transport = console->Transport();
+
+    transport.Go();
+    EXPECT_TRUE(PumpUntil(*console, [&] {
+        return transport.pendingMacro.load() == nullptr && LoadMacroState(macro) == MACRO_READY;
+    }));
+    workers.Stop();
+    console->PumpMessages();
+    // GOTO 3, then GO, ran on this thread; the line after "not a command" never ran.
+    EXPECT_EQ(show.currentCue.load(), 3) << "GO during the GOTO fade made cue 3 current";
+    EXPECT_EQ(console->Live().transportState.load(), TRANSPORT_GO);
+    EXPECT_EQ(transport.Views().macroLamp.load(), 0);
+}
+
+struct AudioSite {
+    bool meterPresent = false;
+    double peak = 0.0;
+    static bool Read(void* context, int32_t, double* peak)
+    {
+        auto* site = static_cast<AudioSite*>(context);
+        *peak = site->peak;
+        return site->meterPresent;
+    }
+};
+
+TEST_F(ClockTest, TheAudioMeterStepsTheSequenceThroughTheInterfaceThreadAndSkipsAMissingMeter)
+{
+    AudioSite site;
+    WorkerServices services;
+    services.context = &site;
+    services.readAudioPeak = &AudioSite::Read;
+    PlaybackClock& clock = console->Clock();
+    clock.audioControl.store(AUDIO_METER_ENABLED | AUDIO_SOURCE_RENDER | AUDIO_MODE_SEQUENCE);
+    clock.audioThreshold.store(50);
+    ConsoleWorkerThreads workers(clock, services);
+    ASSERT_TRUE(workers.Start());
+    SetTickSpeedPosition(clock.audioDivider, 0);
+    clock.audioDivider.counter.store(1);
+
+    site.peak = 0.9;
+    for (int i = 0; i < 20; ++i)
+        console->PumpMessages(5);
+    EXPECT_EQ(console->Show().currentCue.load(), 0) << "no meter: nothing happens";
+
+    site.meterPresent = true;
+    EXPECT_TRUE(PumpUntil(*console, [&] { return console->Show().currentCue.load() >= 1; }));
+    workers.Stop();
+    console->PumpMessages();
+    EXPECT_EQ(console->Live().transportState.load(), TRANSPORT_IDLE) << "a step, not a fade";
+}
+
+TEST_F(ClockTest, TheSequenceRecorderStoresUpTo2400FramesThenAsksToStop)
+{
+    ShowObject& show = console->Show();
+    VirtualSeqRecord& sequence = show.virtualSeqs[0];
+    sequence.frameIndex = VSEQ_MAX_FRAMES - 1;
+    console->Transport().StepSequenceForward();
+    PlaybackClock& clock = console->Clock();
+    clock.recordingSequence.store(&sequence);
+    clock.RunPlaybackTick();
+    EXPECT_EQ(sequence.frameIndex, VSEQ_MAX_FRAMES);
+    EXPECT_EQ(sequence.frames[VSEQ_MAX_FRAMES - 1][CH1], 255);
+    clock.RunPlaybackTick();
+    EXPECT_EQ(sequence.frameIndex, VSEQ_MAX_FRAMES) << "the 2,400th frame is the last";
+    console->PumpMessages();
+    EXPECT_EQ(console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_REC_STOP), 1u);
+}
+
+// GO, posted from a second thread and pressed on the interface thread, against show changes on
+// the interface thread and ticks on a third: a show change never frees what a running tick reads
+// (run this under ThreadSanitizer).
+TEST_F(ClockTest, GoAndShowChangesFromTwoThreadsNeverMeetARunningTick)
+{
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+        while (!stop.load())
+            console->Clock().RunPlaybackTick();
+    });
+    std::thread poster([&] {
+        while (!stop.load()) {
+            console->Transport().PostCommand({TransportOp::Go, 0.0f, 0, 0});
+            std::this_thread::yield();
+        }
+    });
+    for (int change = 0; change < 150; ++change) {
+        console->PumpMessages();
+        console->Transport().OnGo();
+        console->ReplaceShow();
+    }
+    stop.store(true);
+    ticker.join();
+    poster.join();
+    console->PumpMessages();
+    EXPECT_EQ(console->Show().cueCount.load(), 4) << "every new show took the cue list whole";
+    EXPECT_GT(console->Clock().ticksRun.load(), 0u);
+}
+
+TEST(PumpedWait, WithoutTheWaitTimerTheWaitReturnsItsArgumentAtOnce)
+{
+    DestroyUiWaitTimer();
+    EXPECT_EQ(WaitPumpingMessages(250), 250);
+}
+
+TEST(PumpedWait, TheWaitKeepsTheInterfaceAliveUntilTheTimerFires)
+{
+    ASSERT_TRUE(CreateUiWaitTimer());
+    int pumped = 0;
+    platform::InstallMessagePump([&](int maxMs) {
+        ++pumped;
+        platform::SleepMicros(static_cast<uint64_t>(std::min(maxMs, 2)) * 1000);
+    });
+    const uint64_t start = platform::MonotonicMicros();
+    EXPECT_EQ(WaitPumpingMessages(30), 1);
+    EXPECT_GE(platform::MonotonicMicros() - start, 30'000u);
+    EXPECT_GT(pumped, 0);
+    platform::InstallMessagePump({});
+    DestroyUiWaitTimer();
+}
+
+std::vector<std::string> g_titles;
+void RecordTitle(ConsoleWindow, const char* title)
+{
+    g_titles.push_back(title);
+}
+
+TEST(AbortConsoleStart, SetsTheCodeAndPostsOneQuitToTheDesktopFrame)
+{
+    std::vector<PostedMessage> posted;
+    static std::vector<PostedMessage>* sink = nullptr;
+    sink = &posted;
+    SetConsoleMessagePoster([](ConsoleWindow w, uint32_t m, uint64_t wp, int64_t lp) { sink->push_back({w, m, wp, lp}); });
+    char frame = 0;
+    SetDesktopFrame(&frame, &RecordTitle);
+    QuitPosted.store(0);
+    EXPECT_EQ(AbortConsoleStart(CONSOLE_ERROR_INIT_FAILED), 1);
+    EXPECT_EQ(AbortConsoleStartCreate(CONSOLE_ERROR_CREATE_FAILED), 1);
+    SetConsoleMessagePoster(nullptr);
+    SetDesktopFrame(nullptr, nullptr);
+    EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED) << "the code is taken every time";
+    ASSERT_EQ(posted.size(), 1u) << "one quit only";
+    EXPECT_EQ(posted[0].message, WM_CONSOLE_COMMAND);
+    EXPECT_EQ(posted[0].wParam, CONSOLE_CMD_QUIT);
+    EXPECT_EQ(g_titles, std::vector<std::string>{"Brevantor"});
+    QuitPosted.store(0);
+    ConsoleErrorCode.store(0);
+}
+
+}  // namespace
