@@ -184,6 +184,18 @@ struct Bench {
         }
     }
 
+    // The same reads channel by channel, 18 sources each, as the merge is laid out.
+    [[gnu::noinline]] void ChannelByChannelPass(uint8_t* out) const
+    {
+        const LevelSourceSet& set = state->fadingSet;
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+            uint8_t highest = 0;
+            for (const uint8_t* source : set.sources)
+                highest = std::max(highest, source[c]);
+            out[c] = highest;
+        }
+    }
+
     // Each step alone, to see where a tick goes.
     void Parts(double* seconds)
     {
@@ -222,8 +234,10 @@ int main()
     Bench bench;
     std::vector<double> tickSeconds;
     std::vector<double> floorSeconds;
+    std::vector<double> channelFloorSeconds;
     tickSeconds.reserve(TIMED_TICKS);
     floorSeconds.reserve(TIMED_TICKS);
+    channelFloorSeconds.reserve(TIMED_TICKS);
     static uint8_t floorOut[CONSOLE_CHANNELS];
     volatile uint8_t keep = 0;
 
@@ -241,8 +255,14 @@ int main()
             keep = keep + floorOut[b];
         }
         const auto floored = Clock::now();
+        for (int b = 0; b < FLOOR_BATCH; ++b) {
+            bench.ChannelByChannelPass(floorOut);
+            keep = keep + floorOut[b];
+        }
+        const auto channelFloored = Clock::now();
         tickSeconds.push_back(Seconds(ticked - start));
         floorSeconds.push_back(Seconds(floored - ticked) / FLOOR_BATCH);
+        channelFloorSeconds.push_back(Seconds(channelFloored - floored) / FLOOR_BATCH);
     }
     const uint64_t allocations = g_allocations.load() - allocationsBefore;
     if (std::getenv("BENCH_TICK_PARTS")) {
@@ -258,9 +278,12 @@ int main()
     const double tickP99 = Percentile(tickSeconds, 0.99) * 1e6;
     const double floorMedian = Percentile(floorSeconds, 0.5) * 1e6;
     const double floorP99 = Percentile(floorSeconds, 0.99) * 1e6;
+    const double channelFloorMedian = Percentile(channelFloorSeconds, 0.5) * 1e6;
     std::printf("BENCH tick_median %.2f us ratio=%.2f target=10\n", tickMedian, tickMedian / floorMedian);
     std::printf("BENCH tick_p99 %.2f us ratio=%.2f target=10\n", tickP99, tickP99 / floorP99);
     std::printf("BENCH tick_floor_median %.3f us ratio=1.00 target=1\n", floorMedian);
+    std::printf("BENCH tick_median_vs_channel_pass %.2f us ratio=%.2f target=10\n", tickMedian,
+                tickMedian / channelFloorMedian);
     std::printf("BENCH tick_heap_allocations %.3f per_tick ratio=%.3f target=0\n",
                 static_cast<double>(allocations) / TIMED_TICKS, static_cast<double>(allocations));
     if (!running)

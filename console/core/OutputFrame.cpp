@@ -59,21 +59,6 @@ void UpdateSubmasterOwned(LiveOutputState& state, int c, int32_t flags, bool own
         ClearChannelFlagBits(state, c, CHF_SUBMASTER_OWNED);
 }
 
-// One output through its patch entry. A channel outside 1..512 counts as unpatched and a curve
-// above the show's five as curve 0: both come from show files.
-uint8_t PatchedOutput(const LiveOutputState& state, const PatchEntry& entry, const DimmerCurveTable* curves)
-{
-    const int channel = entry.channel;
-    if (channel < 1 || channel > CONSOLE_CHANNELS)
-        return 0;
-    const uint8_t level = state.channelLevels[channel - 1];
-    if (level == 0)
-        return 0;
-    const int curve = entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0;
-    const uint8_t curved = curves ? curves[curve].levels[level] : level;
-    return std::min(curved, entry.maxLevel);
-}
-
 // The merge of all 512 channels, source by source so that the compiler can run it over many
 // channels at once. Same rule as MergeFromSet: the submasters first, then the cue source and
 // the effect, each winning ties, so a submaster gave the level only when it stays strictly
@@ -113,17 +98,20 @@ const uint8_t* GrandMasterTable(uint8_t percent)
     return table;
 }
 
-// Channel i and output i in one step: an output patched to a later channel still sees that
-// channel's level of the previous tick.
-void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, uint8_t* frame)
+// The channel levels of this tick: park, grand master, independents. Also keeps the grand-master
+// layer and CHF_SUBMASTER_OWNED up to date.
+void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
 {
-    const DimmerCurveTable* curves = state.curveTable.load(std::memory_order_relaxed);
     const bool freeze = state.freezeOn.load(std::memory_order_relaxed) != 0;
     const int32_t transport = state.transportState.load(std::memory_order_relaxed);
     const bool stageEdited = state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE;
-    const uint8_t* grandMaster = GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
-    const bool overrideOn = state.outputOverrideOn.load(std::memory_order_relaxed) != 0;
+    const uint8_t* __restrict grandMaster =
+        GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
     LevelLayer& gm = state.grandMasterLayer;
+    const bool gmScaled = gm.scaled != 0;
+    uint8_t* __restrict gmSource = gm.source;
+    uint8_t* __restrict gmOutput = gm.output;
+    const uint8_t* __restrict parkLevels = state.parkLevels;
 
     uint8_t merged[CONSOLE_CHANNELS];
     uint8_t submasterWon[CONSOLE_CHANNELS];
@@ -132,19 +120,56 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
     for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
         const int32_t flags = LoadChannelFlags(state, i);
         const bool parked = (flags & CHF_PARKED) != 0;
-        const uint8_t level = parked ? state.parkLevels[i] : merged[i];
-
-        gm.source[i] = level;
-        if (gm.scaled)
-            gm.output[i] = grandMaster[level];
+        const uint8_t level = parked ? parkLevels[i] : merged[i];
+        const uint8_t mastered = gmScaled ? grandMaster[level] : level;
+        gmSource[i] = level;
+        if (gmScaled)
+            gmOutput[i] = mastered;
         // A parked level does not come from a submaster.
         UpdateSubmasterOwned(state, i, flags, stageEdited && !parked && submasterWon[i]);
-
-        state.channelLevels[i] =
-            (flags & CHF_INDEPENDENT) ? HighestIndependent(state, i) : (gm.scaled ? gm.output[i] : gm.source[i]);
-
-        frame[i] = overrideOn ? state.outputOverrideLevels[i] : PatchedOutput(state, patch[i], curves);
+        levels[i] = (flags & CHF_INDEPENDENT) ? HighestIndependent(state, i) : mastered;
     }
+}
+
+// Every output through its patch entry. Channels and outputs run as one loop in the console's
+// design, so an output patched to a later channel still sees that channel's level of the
+// previous tick: the output takes the new level of channels up to its own number, the level
+// kept from the last tick above it. A channel outside 1..512 counts as unpatched and a curve
+// above the show's five as curve 0: both come from show files.
+void ComputeOutputs(const LiveOutputState& state, const PatchEntry* __restrict patch,
+                    const uint8_t* __restrict levels, uint8_t* __restrict frame)
+{
+    if (state.outputOverrideOn.load(std::memory_order_relaxed)) {
+        std::memcpy(frame, state.outputOverrideLevels, DMX_FRAME_OUTPUTS);
+        return;
+    }
+    const DimmerCurveTable* __restrict curves = state.curveTable.load(std::memory_order_relaxed);
+    const uint8_t* __restrict previous = state.channelLevels;
+    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
+        const PatchEntry& entry = patch[i];
+        const int channel = entry.channel;
+        if (channel < 1 || channel > CONSOLE_CHANNELS) {
+            frame[i] = 0;
+            continue;
+        }
+        const int c = channel - 1;
+        const uint8_t level = c <= i ? levels[c] : previous[c];
+        if (level == 0) {
+            frame[i] = 0;
+            continue;
+        }
+        const int curve = entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0;
+        const uint8_t curved = curves ? curves[curve].levels[level] : level;
+        frame[i] = std::min(curved, entry.maxLevel);
+    }
+}
+
+void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, uint8_t* frame)
+{
+    uint8_t levels[CONSOLE_CHANNELS];
+    ComputeChannelLevels(state, levels);
+    ComputeOutputs(state, patch, levels, frame);
+    std::memcpy(state.channelLevels, levels, sizeof levels);
 }
 
 // Each layer replaces the output where it holds something, written as selects so that the
