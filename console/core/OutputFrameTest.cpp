@@ -270,6 +270,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, HighestTakesPrecedence,
                                          MergeRow{"AllZero", 0, 0, 0, 0, 0}),
                          [](const testing::TestParamInfo<MergeRow>& info) { return std::string(info.param.name); });
 
+TEST(OutputFrame, FrameMergeAgreesWithTheOneChannelMerge)
+{
+    FrameFixture f;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24); };
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        for (int s = 0; s < SUBMASTER_STRIPS; ++s)
+            f.SetSubmaster(s, c, next() & 0x7F);  // often below the cue, sometimes tied
+        f.SetCue(c, next() & 0x7F);
+        f.state->effectLayer.source[c] = (c % 3 == 0) ? next() & 0x7F : 0;
+    }
+    f.state->editTarget.store(EDIT_TARGET_STAGE);
+    f.Frame();
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel index " << c);
+        uint8_t won = 0;
+        EXPECT_EQ(MergeChannelLevels(*f.state, c, false, TRANSPORT_IDLE, &won), f.Channel(c + 1));
+        EXPECT_EQ(won == 1, (LoadChannelFlags(*f.state, c) & CHF_SUBMASTER_OWNED) != 0);
+    }
+}
+
 TEST(OutputFrame, TransportAndFreezeChooseTheSourceSet)
 {
     FrameFixture f;
