@@ -66,6 +66,9 @@ int TemplateDialog::RunModal()
     if (m_ended)
         return m_result;
     m_result = ShowModal();
+    // A close the dialog could not refuse (the application ending) comes back as the toolkit's cancel.
+    if (m_result == wxID_CANCEL)
+        m_result = IDCANCEL;
     m_ended = true;
     return m_result;
 }

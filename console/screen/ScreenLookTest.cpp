@@ -209,6 +209,40 @@ TEST_F(ScreenWindows, FrameThicknessOutsideOneToFourDrawsNothing)
     frame->Destroy();
 }
 
+TEST_F(ScreenWindows, ExcludedControlKeepsItsDefaultColours)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
+    auto* field = new wxWindow(frame, 1209);
+    auto* other = new wxWindow(frame, 1701);
+    const int32_t exclusions[] = {2, 1300, 1209};
+    ui::CtlColors colors;
+    EXPECT_FALSE(HandleDialogCtlColor(colors, field, ui::CTLCOLOR_EDIT, CTLFLAG_ALL, exclusions));
+    EXPECT_TRUE(HandleDialogCtlColor(colors, other, ui::CTLCOLOR_LISTBOX, CTLFLAG_ALL, exclusions));
+    EXPECT_EQ(ui::ToColorRef(colors.back), 0x400000u);
+    frame->Destroy();
+}
+
+TEST_F(ScreenWindows, WheelOverAnEditReachesItsDialogAsACommand)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
+    auto* edit = new CEditTextExtend();
+    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    int64_t received = -1;
+    frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
+        if (event.Id() == ui::WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_EDIT_WHEEL)
+            received = event.LParam();
+    });
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    wheel.m_controlDown = true;
+    wheel.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(wheel);
+    ui::PumpEvents(20);
+    EXPECT_EQ(received, 0x1FF88);
+    frame->Destroy();
+}
+
 TEST_F(ScreenWindows, TextStyleWithBothFontFlagsUsesTheGivenFont)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
