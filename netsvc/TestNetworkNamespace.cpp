@@ -190,7 +190,24 @@ bool TestNetworkNamespace::AddVethPair(const std::string& localEnd, const std::s
         return false;
     if (!peerCidr.empty() && !other.Ip({"addr", "add", peerCidr, "brd", "+", "dev", peerEnd}, error))
         return false;
-    return Ip({"link", "set", localEnd, "up"}, error) && other.Ip({"link", "set", peerEnd, "up"}, error);
+    if (!Ip({"link", "set", localEnd, "up"}, error) || !other.Ip({"link", "set", peerEnd, "up"}, error))
+        return false;
+    // The carrier of a new veth pair comes up a moment after the links are switched on.
+    return WaitForCarrier(localEnd, error) && other.WaitForCarrier(peerEnd, error);
+}
+
+bool TestNetworkNamespace::WaitForCarrier(const std::string& link, std::string* error)
+{
+    for (int i = 0; i < 500; ++i) {
+        std::string output;
+        RunProgram({"ip", "-n", m_name, "-o", "link", "show", "dev", link}, &output);
+        if (output.find("state UP") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (error)
+        *error = link + " in " + m_name + " did not come up";
+    return false;
 }
 
 std::vector<std::string> TestNetworkNamespace::ExecPrefix() const { return {"ip", "netns", "exec", m_name}; }

@@ -53,6 +53,8 @@ public:
     // with these addresses ("10.77.1.1/24"; empty: none).
     bool AddVethPair(const std::string& localEnd, const std::string& localCidr, TestNetworkNamespace* peer,
                      const std::string& peerEnd, const std::string& peerCidr, std::string* error = nullptr);
+    // Waits until the link has its carrier (state UP).
+    bool WaitForCarrier(const std::string& link, std::string* error = nullptr);
     // Runs ip with these arguments inside the namespace ("ip -n NAME ...").
     bool Ip(const std::vector<std::string>& args, std::string* error = nullptr);
 

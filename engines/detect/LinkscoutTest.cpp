@@ -689,7 +689,9 @@ protected:
     {
         BackgroundProgram linkscout;
         EXPECT_TRUE(linkscout.Start({"env", "DISPLAY=" + m_display.Name(), "BREVANTOR_FTDI_SIMULATION=" + m_ftdiScript,
-                                     "BREVANTOR_USER_REG=" + m_userReg, LinkscoutPath()},
+                                     "BREVANTOR_USER_REG=" + m_userReg,
+                                     std::string("LSAN_OPTIONS=suppressions=") + TOOLKIT_LEAK_SUPPRESSIONS,
+                                     LinkscoutPath()},
                                     m_scratch + "/linkscout.log"));
         std::string window;
         RunProgram({"env", "DISPLAY=" + m_display.Name(), "timeout", "20", "xdotool", "search", "--sync", "--name",

@@ -283,11 +283,12 @@ public:
         std::lock_guard lock(m_mutex);
         SimulatedHandle* device = nullptr;
         FtdiStatus status = Begin("Close", handle, device);
+        int64_t index = IndexOf(device);
         if (status == FtdiStatus::Ok) {
             m_open.erase(device);
             delete device;
         }
-        Log("Close", status, {IndexOf(device)});
+        Log("Close", status, {index});
         return status;
     }
 
@@ -442,8 +443,11 @@ private:
 
     FtdiStatus Begin(const std::string& call, FtdiHandle handle, SimulatedHandle*& device)
     {
-        auto* candidate = static_cast<SimulatedHandle*>(handle);
-        device = m_open.count(candidate) ? candidate : nullptr;
+        // A closed handle is only compared, never followed.
+        device = nullptr;
+        for (SimulatedHandle* open : m_open)
+            if (static_cast<FtdiDevice*>(open) == handle)
+                device = open;
         FtdiStatus status = Injected(call);
         if (status == FtdiStatus::Ok && device == nullptr)
             status = FtdiStatus::InvalidHandle;

@@ -349,9 +349,12 @@ private:
 
     LibFtdiHandle* Find(FtdiHandle handle)
     {
+        // A closed handle is only compared, never followed.
         std::lock_guard lock(m_mutex);
-        auto* candidate = static_cast<LibFtdiHandle*>(handle);
-        return m_open.count(candidate) ? candidate : nullptr;
+        for (LibFtdiHandle* open : m_open)
+            if (static_cast<FtdiDevice*>(open) == handle)
+                return open;
+        return nullptr;
     }
 
     template <class Action> FtdiStatus Run(FtdiHandle handle, Action action)
