@@ -378,9 +378,14 @@ private:
     std::set<LibFtdiHandle*> m_open;
 };
 
-bool IsMissingFile(const char* dlopenError)
+// Only the library's own file missing makes it absent; a library that is there but misses one of
+// its own dependencies is unusable. The loader names the file it could not open first.
+bool IsMissingFile(const char* libraryName, const char* dlopenError)
 {
-    return dlopenError != nullptr && std::strstr(dlopenError, "No such file or directory") != nullptr;
+    if (dlopenError == nullptr)
+        return false;
+    std::string expected = std::string(libraryName) + ": cannot open shared object file: No such file or directory";
+    return std::string(dlopenError).rfind(expected, 0) == 0;
 }
 
 }  // namespace
@@ -391,7 +396,7 @@ FtdiLoad LoadLibFtdiDriver(const char* libraryName)
     void* library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* error = dlerror();
-        load.result = IsMissingFile(error) ? FtdiLoadResult::Absent : FtdiLoadResult::Unusable;
+        load.result = IsMissingFile(libraryName, error) ? FtdiLoadResult::Absent : FtdiLoadResult::Unusable;
         load.detail = std::string(libraryName) + ": " + (error ? error : "cannot be loaded");
         return load;
     }
