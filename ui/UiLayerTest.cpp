@@ -222,6 +222,26 @@ TEST_F(UiLayer, PumpedWaitKeepsTimersFiring)
     EXPECT_GE(ticks, 5);
 }
 
+TEST_F(UiLayer, PumpedWaitsNestInsideHandlers)
+{
+    // A handler that itself waits (a flashing field inside a warning window's wait) still lets the
+    // outer wait's timers run.
+    int outerTicks = 0;
+    bool innerDone = false;
+    ui::CallbackTimer outer([&]() { ++outerTicks; });
+    ui::CallbackTimer nested;
+    nested.SetCallback([&]() {
+        platform::WaitPumping(100);
+        innerDone = true;
+    });
+    outer.StartEvery(10);
+    nested.StartOnce(10);
+    platform::WaitPumping(5000, [&]() { return innerDone && outerTicks >= 8; });
+    outer.Stop();
+    EXPECT_TRUE(innerDone);
+    EXPECT_GE(outerTicks, 8);
+}
+
 TEST_F(UiLayer, WindowClassNamesAreRegisteredOnce)
 {
     ui::WindowClassInfo info{"BRV_TEST_CLASS", ui::CLASS_DBLCLKS, ui::ClassCursor::Cross, 0, 0};
