@@ -2,7 +2,6 @@
 #include "syslib/PanelkitResources.h"
 #include "syslib/PanelkitState.h"
 
-#include "platform/PumpedWait.h"
 #include "platform/TextCodec.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"

@@ -2,6 +2,10 @@
 // Panelkit, the console's system and controls library: the exported C interface. The console loads
 // libPanelkit.so at start-up and finds every export by its name; the ordinal each export had is kept
 // in PanelkitOrdinals below, since two ordinals may name one routine.
+//
+// With BREVANTOR_TEST_MODE=1 every box also writes one line to standard error,
+// "box:<kind>:<text>", the text in UTF-8 with line breaks written as \n. Kinds: info, warn, error,
+// quest, questinfo, questwarn, queststop, and warnwindow for the modeless warning window.
 #include <cstddef>
 #include <cstdint>
 

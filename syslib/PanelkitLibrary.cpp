@@ -240,11 +240,10 @@ const char* QZDC_GetMsgBoxFormatString(const char* text, int flags)
 
 int QZDC_DestroyMaskLayerWnd()
 {
-    Guarded([] {
+    return Guarded([] {
         DestroyMaskLayer();
         return 0;
     }, 0);
-    return 0;
 }
 
 PanelkitWindow QZDC_CreateMaskLayerWnd(PanelkitWindow owner, int alpha)
