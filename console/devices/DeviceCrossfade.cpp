@@ -185,15 +185,14 @@ uint8_t Rounded(double value)
     return static_cast<uint8_t>(static_cast<int>(value + 0.5));
 }
 
-// The working tables as plain pointers for the per-tick loop: the compiler then knows that a
-// level written does not change the tables it reads.
+// The working tables that one tick of the device crossfade reads and writes, gathered once.
 struct DeviceStepView {
     ConsoleStore& store;
-    uint8_t* __restrict frame;
-    const uint8_t* __restrict targets;
-    const uint8_t* __restrict parkLevels;
-    const int32_t* __restrict flags;
-    double* __restrict current;
+    uint8_t* frame;
+    const uint8_t* targets;
+    const uint8_t* parkLevels;
+    const int32_t* flags;
+    double* current;
 
     bool Parked(int k) const
     {
