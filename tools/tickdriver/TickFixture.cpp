@@ -12,6 +12,12 @@
 
 namespace {
 
+bool Fail(std::string& error, const std::string& message)
+{
+    error = message;
+    return false;
+}
+
 std::vector<std::string> SplitWords(const std::string& line)
 {
     std::istringstream in(line.substr(0, line.find('#')));
@@ -130,43 +136,43 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
     int a = 0, b = 0;
     if ((what == "default-time" || what == "back-time") && words.size() == 2) {
         if (!ToInt(words[1], 0, 32767, a))
-            return error = "expected a time in tenths", false;
+            return Fail(error, "expected a time in tenths");
         (what == "default-time" ? m_setup.defaultCrossfadeTime : m_setup.defaultBackTime) = static_cast<int16_t>(a);
         return true;
     }
     if (what == "ticks" && words.size() == 2)
-        return ToInt(words[1], 0, 1000000, m_ticks) || (error = "expected a tick count", false);
+        return ToInt(words[1], 0, 1000000, m_ticks) || Fail(error, "expected a tick count");
     if (what == "show" && words.size() == 2) {
         const size_t dash = words[1].find('-');
         if (dash == std::string::npos || !ToInt(words[1].substr(0, dash), 1, DMX_FRAME_OUTPUTS, m_firstShown) ||
             !ToInt(words[1].substr(dash + 1), m_firstShown, DMX_FRAME_OUTPUTS, m_lastShown))
-            return error = "expected outputs FIRST-LAST within 1-512", false;
+            return Fail(error, "expected outputs FIRST-LAST within 1-512");
         return true;
     }
     if (what == "patch" && words.size() >= 3) {
         if (!ToInt(words[1], 1, PATCH_ENTRY_COUNT, a) || !ToInt(words[2], -32768, 32767, b))
-            return error = "expected an output and a channel", false;
+            return Fail(error, "expected an output and a channel");
         PatchEntry& entry = m_patch[a - 1];
         entry.channel = static_cast<int16_t>(b);
         for (size_t i = 3; i + 1 < words.size(); i += 2) {
             int value = 0;
             if (!ToInt(words[i + 1], 0, 255, value) || (words[i] != "max" && words[i] != "curve"))
-                return error = "expected max M or curve N", false;
+                return Fail(error, "expected max M or curve N");
             (words[i] == "max" ? entry.maxLevel : entry.curve) = static_cast<uint8_t>(value);
         }
-        return words.size() % 2 == 1 || (error = "expected max M or curve N", false);
+        return words.size() % 2 == 1 || Fail(error, "expected max M or curve N");
     }
     if (what == "cue" && words.size() >= 2) {
         CueRecord cue{};
         if (!ToFloat(words[1], cue.number) || cue.number <= 0)
-            return error = "expected a cue number above 0", false;
+            return Fail(error, "expected a cue number above 0");
         std::vector<std::string> levels;
         if (!TakeTimes(words, 2, &cue.defaultInTime, &cue.defaultOutTime, &cue.defaultInDelay,
                        &cue.defaultOutDelay, &cue.wait, levels))
-            return error = "expected a time after in, out, indelay, outdelay or wait", false;
+            return Fail(error, "expected a time after in, out, indelay, outdelay or wait");
         for (const std::string& word : levels) {
             if (!ToChannelLevel(word, a, b))
-                return error = "expected CH@LEVEL, got \"" + word + "\"", false;
+                return Fail(error, "expected CH@LEVEL, got \"" + word + "\"");
             cue.levels[a - 1] = static_cast<uint8_t>(b);
         }
         m_cues.push_back(cue);
@@ -175,28 +181,28 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
     if (what == "chan" && words.size() >= 3) {
         float number = 0;
         if (!ToFloat(words[1], number) || !ToInt(words[2], 1, CONSOLE_CHANNELS, a))
-            return error = "expected a cue number and a channel", false;
+            return Fail(error, "expected a cue number and a channel");
         auto cue = std::find_if(m_cues.begin(), m_cues.end(), [&](const CueRecord& c) { return c.number == number; });
         if (cue == m_cues.end())
-            return error = "no such cue (define it first)", false;
+            return Fail(error, "no such cue (define it first)");
         std::vector<std::string> rest;
         if (!TakeTimes(words, 3, &cue->inTimes[a - 1], &cue->outTimes[a - 1], &cue->inDelays[a - 1],
                        &cue->outDelays[a - 1], nullptr, rest) || !rest.empty())
-            return error = "expected in, out, indelay or outdelay with a time", false;
+            return Fail(error, "expected in, out, indelay or outdelay with a time");
         return true;
     }
     if ((what == "sub" || what == "independent") && words.size() >= 2) {
         const bool sub = what == "sub";
         if (!ToInt(words[1], 1, sub ? SUBMASTER_STRIPS : INDEPENDENT_LAYERS, a))
-            return error = "expected a submaster 1-16 or an independent 1-8", false;
+            return Fail(error, "expected a submaster 1-16 or an independent 1-8");
         int percent = 100;
         if (sub && (words.size() < 3 || !ToInt(words[2], 0, 100, percent)))
-            return error = "expected a percent 0-100", false;
+            return Fail(error, "expected a percent 0-100");
         LevelLayer& layer = sub ? m_state->subMasterLayers[a - 1] : m_state->independentLayers[a - 1];
         for (size_t i = sub ? 3 : 2; i < words.size(); ++i) {
             int channel = 0, level = 0;
             if (!ToChannelLevel(words[i], channel, level))
-                return error = "expected CH@LEVEL, got \"" + words[i] + "\"", false;
+                return Fail(error, "expected CH@LEVEL, got \"" + words[i] + "\"");
             layer.source[channel - 1] = static_cast<uint8_t>(level);
             if (!sub)
                 SetChannelFlagBits(*m_state, channel - 1, CHF_INDEPENDENT);
@@ -206,19 +212,19 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
     }
     if (what == "device" && words.size() == 3) {
         if (!ToInt(words[1], 1, DEVICE_OUTPUTS, a) || !ToInt(words[2], 0, 255, b))
-            return error = "expected a device output 1-1024 and a level", false;
+            return Fail(error, "expected a device output 1-1024 and a level");
         m_store->currentLevels.levels[a - 1] = static_cast<uint8_t>(b);
         return true;
     }
     if (what == "at" && words.size() >= 3) {
         TickCommand command;
         if (!ToInt(words[1], 1, 1000000, command.tick))
-            return error = "expected a tick number", false;
+            return Fail(error, "expected a tick number");
         command.words.assign(words.begin() + 2, words.end());
         m_commands.push_back(command);
         return true;
     }
-    return error = "statement not understood", false;
+    return Fail(error, "statement not understood");
 }
 
 bool TickFixture::ApplyCommand(const TickCommand& command, std::string& error)
@@ -227,10 +233,14 @@ bool TickFixture::ApplyCommand(const TickCommand& command, std::string& error)
     const std::string& what = w[0];
     int a = 0, b = 0;
     bool on = false;
-    if (what == "go" && w.size() == 1)
-        return Go(), true;
-    if (what == "back" && w.size() == 1)
-        return Back(), true;
+    if (what == "go" && w.size() == 1) {
+        Go();
+        return true;
+    }
+    if (what == "back" && w.size() == 1) {
+        Back();
+        return true;
+    }
     if (what == "gm" && w.size() == 2 && ToInt(w[1], 0, 100, a)) {
         m_state->grandMasterPercent.store(static_cast<uint8_t>(a));
         ScaleLevelLayer(m_state->grandMasterLayer, a);
@@ -250,14 +260,19 @@ bool TickFixture::ApplyCommand(const TickCommand& command, std::string& error)
         return true;
     }
     if (w.size() == 2 && ToSwitch(w[1], on)) {
-        if (what == "blackout")
-            return m_state->blackoutOn.store(on), true;
-        if (what == "freeze")
-            return m_state->freezeOn.store(on), true;
+        if (what == "blackout") {
+            m_state->blackoutOn.store(on);
+            return true;
+        }
+        if (what == "freeze") {
+            m_state->freezeOn.store(on);
+            return true;
+        }
         if (what == "xoutbo") {
             if (on)
                 std::memcpy(m_state->xoutBlackoutSnapshot, m_state->outputFrame, DMX_FRAME_OUTPUTS);
-            return m_state->xoutBlackoutOn.store(on), true;
+            m_state->xoutBlackoutOn.store(on);
+            return true;
         }
     }
     error = "tick " + std::to_string(command.tick) + ": command not understood: " + what;
