@@ -30,6 +30,119 @@ const ControlTemplate kGoToCueControls[] = {
     {ControlKind::ListBox, 1701, 4, 20, 112, 116, kVisible | ui::STYLE_BORDER, nullptr, 0},
 };
 
+constexpr uint32_t kCentre = ui::STYLE_ALIGN_CENTER;
+constexpr uint32_t kBorder = ui::STYLE_BORDER;
+constexpr uint32_t kHidden = ui::STYLE_HIDDEN;
+
+// The in-place edit popups (child 132, modal 17001) and the one-field popups over list cells.
+const ControlTemplate kEditPopupControls[] = {
+    {ControlKind::Edit, 1003, 0, 0, 40, 14, kVisible | kBorder, nullptr, 0},
+};
+const ControlTemplate kDmxValuePopupControls[] = {
+    {ControlKind::Edit, 1121, 0, 0, 40, 14, kVisible | kBorder | kCentre, nullptr, 0},
+};
+const ControlTemplate kDmxAddressPopupControls[] = {
+    {ControlKind::Edit, 1122, 0, 0, 40, 14, kVisible | kBorder | kCentre, nullptr, 0},
+};
+const ControlTemplate kDmxTextPopupControls[] = {
+    {ControlKind::Edit, 1128, 0, 0, 120, 14, kVisible | kBorder, nullptr, 0},
+};
+const ControlTemplate kPaletteSelectControls[] = {
+    {ControlKind::ComboBox, 1276, 2, 2, 116, 100, kVisible, nullptr, 0},
+};
+
+const ControlTemplate kRenameControls[] = {
+    {ControlKind::Text, 1146, 8, 8, 204, 20, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 8, 36, 50, 10, kVisible, "New Name :", 0},
+    {ControlKind::Edit, 1145, 60, 34, 152, 14, kVisible | kBorder, nullptr, 0},
+    {ControlKind::DefPushButton, ui::IDOK, 108, 58, 50, 14, kVisible, "OK", 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 162, 58, 50, 14, kVisible, "Cancel", 0},
+};
+
+// The system-initialisation window: its progress, its list of steps and its picture.
+const ControlTemplate kSysInitControls[] = {
+    {ControlKind::Picture, 1751, 8, 8, 48, 48, kVisible, nullptr, 0},
+    {ControlKind::Progress, 1264, 64, 8, 220, 10, kVisible, nullptr, 0},
+    {ControlKind::ListBox, 1266, 64, 24, 220, 96, kVisible | kBorder, nullptr, 0},
+};
+
+// A device master panel: the device submaster above, the mover panel below.
+const ControlTemplate kDeviceMasterFrameControls[] = {
+    {ControlKind::Placeholder, 1253, 2, 2, 56, 150, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 1254, 2, 154, 56, 60, kHidden, nullptr, 0},
+};
+
+const ControlTemplate kLayerEditorControls[] = {
+    {ControlKind::Placeholder, 1910, 4, 6, 366, 182, kVisible, nullptr, 0},
+    {ControlKind::GroupBox, -1, 376, 6, 80, 24, kVisible, nullptr, 0},
+    {ControlKind::Text, 1912, 380, 14, 72, 10, kVisible | kCentre, "0", 0},
+    {ControlKind::PushButton, 1923, 376, 36, 80, 14, kVisible, "Clear Channels Layer", 0},
+    {ControlKind::PushButton, 1911, 376, 54, 80, 14, kVisible, "Get Channels from Show", 0},
+    {ControlKind::Edit, 1918, 376, 80, 80, 14, kVisible | kBorder, nullptr, 0},
+    {ControlKind::DefPushButton, 1913, 376, 98, 38, 14, kVisible, "Insert", 0},
+    {ControlKind::PushButton, 1914, 418, 98, 38, 14, kVisible, "Delete", 0},
+    {ControlKind::PushButton, ui::IDOK, 376, 172, 80, 16, kVisible, "OK / Apply", 0},
+};
+
+const ControlTemplate kMidiNotesControls[] = {
+    {ControlKind::ComboBox, 2089, 8, 8, 120, 80, kVisible, nullptr, 0},
+    {ControlKind::ListBox, 1697, 8, 26, 244, 126, kVisible | kBorder, nullptr, 0},
+};
+
+// DMX device setup: one row per setting (frame rate, break, mark after break).
+const ControlTemplate kDmxSetupControls[] = {
+    {ControlKind::Text, 1638, 8, 8, 200, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, 1639, 8, 20, 200, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, 1643, 8, 32, 200, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, 1636, 8, 44, 200, 10, kVisible, nullptr, 0},
+    {ControlKind::Picture, 1637, 220, 8, 32, 32, kVisible, nullptr, 0},
+    {ControlKind::GroupBox, 1772, 8, 60, 292, 36, kVisible, " Frame Rate ", 0},
+    {ControlKind::Slider, 17000, 14, 72, 150, 16, kVisible, nullptr, 0},
+    {ControlKind::Text, 17009, 14, 86, 30, 8, kVisible, nullptr, 0},
+    {ControlKind::Text, 17010, 134, 86, 30, 8, kVisible | ui::STYLE_ALIGN_RIGHT, nullptr, 0},
+    {ControlKind::GroupBox, 1999, 168, 68, 50, 18, kVisible, nullptr, 0},
+    {ControlKind::Text, 17006, 172, 74, 42, 10, kVisible | kCentre, nullptr, 0},
+    {ControlKind::Text, 1769, 222, 74, 30, 10, kVisible, "f / Sec", 0},
+    {ControlKind::PushButton, 17003, 256, 72, 40, 14, kVisible, "Default", 0},
+    {ControlKind::GroupBox, 1773, 8, 100, 292, 36, kVisible, " Break ", 0},
+    {ControlKind::Slider, 17001, 14, 112, 150, 16, kVisible, nullptr, 0},
+    {ControlKind::Text, 17011, 14, 126, 30, 8, kVisible, nullptr, 0},
+    {ControlKind::Text, 17012, 134, 126, 30, 8, kVisible | ui::STYLE_ALIGN_RIGHT, nullptr, 0},
+    {ControlKind::GroupBox, 2000, 168, 108, 50, 18, kVisible, nullptr, 0},
+    {ControlKind::Text, 17007, 172, 114, 42, 10, kVisible | kCentre, nullptr, 0},
+    {ControlKind::Text, 1770, 222, 114, 30, 10, kVisible, "uSec", 0},
+    {ControlKind::PushButton, 17004, 256, 112, 40, 14, kVisible, "Default", 0},
+    {ControlKind::GroupBox, 1774, 8, 140, 292, 36, kVisible, " MAB ", 0},
+    {ControlKind::Slider, 17002, 14, 152, 150, 16, kVisible, nullptr, 0},
+    {ControlKind::Text, 17013, 14, 166, 30, 8, kVisible, nullptr, 0},
+    {ControlKind::Text, 17014, 134, 166, 30, 8, kVisible | ui::STYLE_ALIGN_RIGHT, nullptr, 0},
+    {ControlKind::GroupBox, 2001, 168, 148, 50, 18, kVisible, nullptr, 0},
+    {ControlKind::Text, 17008, 172, 154, 42, 10, kVisible | kCentre, nullptr, 0},
+    {ControlKind::Text, 1771, 222, 154, 30, 10, kVisible, "uSec", 0},
+    {ControlKind::PushButton, 17005, 256, 152, 40, 14, kVisible, "Default", 0},
+    {ControlKind::PushButton, 1644, 8, 184, 70, 14, kVisible, "Driver Info ...", 0},
+    {ControlKind::DefPushButton, ui::IDOK, 176, 184, 60, 14, kVisible, "Set values ...", 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 240, 184, 60, 14, kVisible, "Close", 0},
+};
+
+const ControlTemplate kDmxScanControls[] = {
+    {ControlKind::Text, 1004, 8, 8, 204, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, 1006, 8, 22, 204, 10, kVisible, nullptr, 0},
+    {ControlKind::DefPushButton, ui::IDOK, 96, 40, 56, 14, kVisible, "Rescan DMX", 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 156, 40, 56, 14, kVisible, "Cancel", 0},
+};
+
+const ControlTemplate kDmxPromptControls[] = {
+    {ControlKind::Text, 1645, 8, 8, 204, 24, kVisible, nullptr, 0},
+    {ControlKind::DefPushButton, ui::IDOK, 108, 40, 50, 14, kVisible, "OK", 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 162, 40, 50, 14, kVisible, "Cancel", 0},
+};
+
+const ControlTemplate kDmxRestartControls[] = {
+    {ControlKind::Text, 2055, 8, 8, 204, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 8, 24, 204, 10, kVisible, "Restarting DMX Device ...        Please Wait ...", 0},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -41,6 +154,24 @@ Layout LayoutOf(const DialogEntry& d)
     switch (d.id) {
     case kCellRectTemplateId: return {380, 572, kCellRectControls, uint16_t(std::size(kCellRectControls))};
     case 394: return {120, 140, kGoToCueControls, uint16_t(std::size(kGoToCueControls))};
+    case 132:
+    case 17001: return {40, 14, kEditPopupControls, 1};
+    case 17015: return {40, 14, kDmxValuePopupControls, 1};
+    case 17016: return {40, 14, kDmxAddressPopupControls, 1};
+    case 17018: return {120, 14, kDmxTextPopupControls, 1};
+    case 237: return {120, 18, kPaletteSelectControls, 1};
+    case 124: return {220, 80, kRenameControls, uint16_t(std::size(kRenameControls))};
+    case 154: return {292, 128, kSysInitControls, uint16_t(std::size(kSysInitControls))};
+    case 172: return {60, 216, kDeviceMasterFrameControls, uint16_t(std::size(kDeviceMasterFrameControls))};
+    case 594: return {462, 193, kLayerEditorControls, uint16_t(std::size(kLayerEditorControls))};
+    case 467: return {260, 160, kMidiNotesControls, uint16_t(std::size(kMidiNotesControls))};
+    case 17000: return {308, 206, kDmxSetupControls, uint16_t(std::size(kDmxSetupControls))};
+    case 107: return {220, 62, kDmxScanControls, uint16_t(std::size(kDmxScanControls))};
+    case 405: return {220, 62, kDmxPromptControls, uint16_t(std::size(kDmxPromptControls))};
+    case 642: return {220, 44, kDmxRestartControls, uint16_t(std::size(kDmxRestartControls))};
+    case 302: return {55, 173};   // the grand master panel
+    case 366: return {215, 103};  // the independents
+    case 697: return {203, 223};  // tap tempo and VU meter
     case 129: return {780, 470};  // the main console dialog
     case 244: return {320, 214};  // the splash, around its 480 x 320 picture
     default: break;

@@ -145,6 +145,49 @@ TEST_P(FacepackTest, EveryTemplateItNamesLoadsInTheFontOfItsClass)
     EXPECT_EQ(pack.FindTemplate(12345), nullptr);
 }
 
+struct NamedControls {
+    int32_t templateId;
+    std::vector<int> ids;
+};
+
+TEST_P(FacepackTest, TemplatesHoldTheControlsTheirDialogsName)
+{
+    const NamedControls rows[] = {
+        {109, {1016, 1017, 1018}},
+        {394, {1209, 1701}},
+        {132, {1003}},
+        {17001, {1003}},
+        {17015, {1121}},
+        {17016, {1122}},
+        {17018, {1128}},
+        {237, {1276}},
+        {124, {1146, 1145, 1, 2}},
+        {154, {1264, 1266, 1751}},
+        {172, {1253, 1254}},
+        {594, {1910, 1912, 1923, 1911, 1918, 1913, 1914, 1}},
+        {467, {1697, 2089}},
+        {17000, {1638, 1639, 1643, 1636, 1637, 1772, 1773, 1774, 17000, 17001, 17002, 17006, 17007, 17008, 1999,
+                 2000, 2001, 17009, 17010, 17011, 17012, 17013, 17014, 1769, 1770, 1771, 17003, 17004, 17005, 1644,
+                 1, 2}},
+        {107, {1004, 1006, 1, 2}},
+        {405, {1645, 1, 2}},
+        {642, {2055}},
+    };
+    for (const NamedControls& row : rows) {
+        SCOPED_TRACE(row.templateId);
+        const ui::DialogTemplate* tmpl = pack.FindTemplate(row.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        std::set<int> present;
+        for (uint16_t i = 0; i < tmpl->controlCount; ++i) {
+            int id = tmpl->controls[i].id;
+            if (id != -1)
+                EXPECT_TRUE(present.insert(id).second) << "control " << id << " twice";
+        }
+        for (int id : row.ids)
+            EXPECT_EQ(present.count(id), 1u) << "control " << id;
+    }
+}
+
 TEST_P(FacepackTest, EveryBitmapAndIconItNamesRenders)
 {
     // The larger classes carry larger bitmaps, by the screen-size factor of their class.

@@ -110,7 +110,9 @@ void TemplateContent::Build(wxWindow* host, const DialogTemplate& tmpl, const Re
             control->Hide();
         if (ct.style & STYLE_DISABLED)
             control->Disable();
-        m_controls[ct.id] = {control, ct.kind, ct.style};
+        m_made.push_back({control, ct.kind, ct.style});
+        if (ct.id != -1)
+            m_byId[ct.id] = control;
         if (ct.kind == ControlKind::DefPushButton) {
             m_defaultId = ct.id;
             if (auto* button = dynamic_cast<wxButton*>(control))
@@ -178,8 +180,8 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
 
 wxWindow* TemplateContent::Control(int id) const
 {
-    auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second.window;
+    auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
 }
 
 bool TemplateContent::TransferToControls()
@@ -251,7 +253,7 @@ wxColour TemplateContent::ApplyColors(wxWindow* host, const ColorAnswer& answer)
         host->SetBackgroundColour(own.back);
         host->SetForegroundColour(own.text);
     }
-    for (auto& [id, made] : m_controls) {
+    for (Made& made : m_made) {
         CtlColorKind kind = CtlColorKindOf(made.kind, made.style);
         CtlColors colors;
         bool answered = false;

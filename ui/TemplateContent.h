@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class wxWindow;
 
@@ -82,12 +83,14 @@ private:
         ControlKind kind;
         uint32_t style;
     };
+    // Unnamed controls (labels, frames) share id -1: every control is kept, the named ones by id too.
 
     wxWindow* MakeControl(wxWindow* host, const ControlTemplate& ct, const ResourceSource* images);
 
     const DialogTemplate* m_template = nullptr;
     DialogUnits m_units;
-    std::map<int, Made> m_controls;
+    std::vector<Made> m_made;
+    std::map<int, wxWindow*> m_byId;
     std::map<int, Binding> m_bindings;
     int m_defaultId = IDOK;
 };

@@ -212,6 +212,25 @@ TEST_F(UiLayer, ControlsTakeTheColourOfTheirKind)
     dialog.Destroy();
 }
 
+TEST_F(UiLayer, UnnamedLabelsAreColouredToo)
+{
+    const ui::ControlTemplate labels[] = {
+        {ui::ControlKind::Text, -1, 4, 4, 60, 10, ui::STYLE_VISIBLE, "New Name :", 0},
+        {ui::ControlKind::Text, -1, 4, 20, 60, 10, ui::STYLE_VISIBLE, "Level :", 0},
+    };
+    const ui::DialogTemplate tmpl = {9003, "Rename", "Microsoft Sans Serif", 8, 80, 40, ui::STYLE_CAPTION,
+                                     nullptr, labels, 2};
+    CueDialog dialog;
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, tmpl));
+    int coloured = 0;
+    for (wxWindow* child : dialog.GetChildren())
+        if (child->GetBackgroundColour() == wxColour(0, 0, 0))
+            ++coloured;
+    EXPECT_EQ(coloured, 2);
+    EXPECT_EQ(dialog.Control(-1), nullptr);
+    dialog.Destroy();
+}
+
 TEST_F(UiLayer, PumpedWaitKeepsTimersFiring)
 {
     int ticks = 0;
