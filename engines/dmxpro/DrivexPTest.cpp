@@ -59,9 +59,7 @@ TEST_F(DrivexPTest, EachFrameGoesOutAsOneDmxMessageWithTheConsoleLevels)
     m_site.SendFrame(levels);
     const auto messages = WaitForMessages(dmxpro::PRO_LABEL_SEND_DMX, 1);
     ASSERT_EQ(messages.size(), 1u) << m_site.EngineLog();
-    std::vector<uint8_t> expected{0};  // start code
-    expected.insert(expected.end(), levels.begin(), levels.end());
-    EXPECT_EQ(messages[0].data, expected);
+    EXPECT_EQ(messages[0].data, WithStartCode(levels));
     const std::vector<FtdiLoggedCall> writes = ftdi::CallsFrom(m_rig.Calls(), "Write");
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0].data.size(), 518u);
@@ -162,8 +160,9 @@ TEST_P(DrivexPReadParams, TheWidgetsReplyIsTakenOnlyWhenWholeAndValid)
     const bool writeFails = !c.failures.empty() && c.failures[0].call == "Write";
     const auto requests = MessagesWritten(m_rig.Calls(), dmxpro::PRO_LABEL_GET_PARAMS);
     ASSERT_EQ(requests.size(), writeFails ? 0u : 1u);
-    if (!requests.empty())
+    if (!requests.empty()) {
         EXPECT_EQ(requests[0].data, (std::vector<uint8_t>{0, 0}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

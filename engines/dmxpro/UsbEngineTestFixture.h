@@ -3,6 +3,7 @@
 // site, on a simulated FTDI bus whose call log shows what the engine did to the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -42,7 +43,15 @@ inline ftdi::SimulatedFailure Failing(const char* call, int after = 0, int times
     return {call, status, after, times};
 }
 
-// The calls made on the device, from the first call named from on, as "Name(arg,arg)" texts.
+// The slots of a DMX frame: start code 0, then the levels.
+inline std::vector<uint8_t> WithStartCode(const std::vector<uint8_t>& levels)
+{
+    std::vector<uint8_t> slots(levels.size() + 1, 0);
+    std::copy(levels.begin(), levels.end(), slots.begin() + 1);
+    return slots;
+}
+
+// Calls as "Name(arg,arg)" texts, with " failed" after a call that did not succeed.
 inline std::vector<std::string> CallTexts(const std::vector<FtdiLoggedCall>& calls)
 {
     std::vector<std::string> texts;

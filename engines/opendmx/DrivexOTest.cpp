@@ -22,9 +22,7 @@ FtdiSimulationScript OpenDmxBus(int devices = 1)
 
 std::vector<uint8_t> Slots(const std::vector<uint8_t>& levels)
 {
-    std::vector<uint8_t> slots{0};
-    slots.insert(slots.end(), levels.begin(), levels.end());
-    return slots;
+    return WithStartCode(levels);
 }
 
 class DrivexOTest : public UsbEngineTest {
@@ -87,8 +85,9 @@ TEST_F(DrivexOTest, FramesCarryTheConsoleLevelsAfterABreakAndMarkOfAtLeastTheSet
         EXPECT_GE(frame.breakNs, DEFAULT_BREAK_US * 1000u);
         EXPECT_GE(frame.markAfterBreakNs, DEFAULT_MAB_US * 1000u);
         // A frame leaves the chip whole before the next break.
-        if (previousWriteEnd != 0)
+        if (previousWriteEnd != 0) {
             EXPECT_GE(frame.breakStartNs, previousWriteEnd + opendmx::OPEN_DMX_FRAME_WIRE_NS);
+        }
         previousWriteEnd = frame.breakStartNs + frame.breakNs + frame.markAfterBreakNs;
     }
 }

@@ -36,9 +36,7 @@ TEST_F(DrivexUTest, EachFrameGoesOutAsOneDmxMessageWithTheConsoleLevels)
     const auto parse = ftdi::ParseProWidgetMessages(ftdi::WrittenBytes(calls));
     ASSERT_EQ(parse.messages.size(), 1u) << m_site.EngineLog();
     EXPECT_EQ(parse.messages[0].label, dmxpro::PRO_LABEL_SEND_DMX);
-    std::vector<uint8_t> expected{0};
-    expected.insert(expected.end(), levels.begin(), levels.end());
-    EXPECT_EQ(parse.messages[0].data, expected);
+    EXPECT_EQ(parse.messages[0].data, WithStartCode(levels));
 }
 
 TEST_F(DrivexUTest, TimingValuesAreOnlyStoredSinceTheCableHasNoParameters)
