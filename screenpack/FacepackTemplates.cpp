@@ -143,6 +143,39 @@ const ControlTemplate kDmxRestartControls[] = {
     {ControlKind::Text, -1, 8, 24, 204, 10, kVisible, "Restarting DMX Device ...        Please Wait ...", 0},
 };
 
+// The main console dialog: the views lie over placeholders (channel header and grid, cue list header
+// and list, status line, submaster page header and strips, level editor), the desk's keys below.
+const ControlTemplate kMainDialogControls[] = {
+    {ControlKind::Placeholder, 1028, 4, 4, 450, 14, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1010, 4, 20, 450, 225, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1029, 4, 249, 450, 14, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1012, 4, 264, 450, 96, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1524, 458, 4, 218, 118, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1046, 458, 126, 218, 12, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 2113, 458, 140, 218, 220, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1241, 4, 404, 672, 12, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1212, 4, 364, 64, 36, kVisible, "GO", 0},
+    {ControlKind::PushButton, 1008, 72, 364, 44, 17, kVisible, "Hold", 0},
+    {ControlKind::PushButton, 1009, 72, 383, 44, 17, kVisible, "Back", 0},
+    {ControlKind::PushButton, 1038, 120, 364, 44, 17, kVisible, "Seq+", 0},
+    {ControlKind::PushButton, 1007, 120, 383, 44, 17, kVisible, "Seq-", 0},
+    {ControlKind::PushButton, 1052, 168, 364, 44, 17, kVisible, "Seq Restart", 0},
+    {ControlKind::PushButton, 1039, 168, 383, 44, 17, kVisible, "Goto", 0},
+    {ControlKind::PushButton, 1047, 216, 364, 44, 17, kVisible, "Next", 0},
+    {ControlKind::PushButton, 1245, 216, 383, 44, 17, kVisible, "Record ...", 0},
+    {ControlKind::PushButton, 1248, 264, 364, 44, 17, kVisible, "Load ...", 0},
+    {ControlKind::PushButton, 1291, 264, 383, 44, 17, kVisible, "Clear", 0},
+    {ControlKind::PushButton, 1292, 312, 364, 44, 17, kVisible, "Park", 0},
+    {ControlKind::PushButton, 1521, 312, 383, 44, 17, kVisible, "Groups", 0},
+    {ControlKind::PushButton, 1522, 360, 364, 44, 17, kVisible, "Outputs", 0},
+    {ControlKind::PushButton, 1044, 360, 383, 44, 17, kVisible, "New ...", 0},
+    {ControlKind::PushButton, 1050, 408, 364, 44, 17, kVisible, "List ...", 0},
+    {ControlKind::PushButton, 1249, 408, 383, 44, 17, kVisible, "Devices", 0},
+    {ControlKind::PushButton, 1033, 458, 364, 52, 17, kVisible, "Palettes ...", 0},
+    {ControlKind::PushButton, 1925, 458, 383, 24, 17, kVisible, ">>", 0},
+    {ControlKind::Slider, 1369, 514, 366, 162, 16, kVisible, nullptr, 0},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -172,7 +205,7 @@ Layout LayoutOf(const DialogEntry& d)
     case 302: return {55, 173};   // the grand master panel
     case 366: return {215, 103};  // the independents
     case 697: return {203, 223};  // tap tempo and VU meter
-    case 129: return {780, 470};  // the main console dialog
+    case 129: return {680, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
     case 244: return {320, 214};  // the splash, around its 480 x 320 picture
     default: break;
     }

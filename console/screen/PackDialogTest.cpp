@@ -9,6 +9,7 @@
 #include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
 
+#include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
@@ -149,6 +150,22 @@ TEST_P(PackDialogs, ImageTableLoadsFromThePackAndReleasesEverything)
     EXPECT_FALSE(TheUiImageTable().viewIcons[0]);
     ReleaseUiImages();
     EXPECT_EQ(ui::LiveDrawingObjects(), before);
+}
+
+TEST_P(PackDialogs, MainConsolePageBuildsItsViewsPlaceholders)
+{
+    constexpr int kMainDialogEntry = 29;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Brevantor");
+    auto* page = new ui::TemplatePage();
+    ASSERT_TRUE(page->CreateFromTemplate(frame, pack, dialogIds[kMainDialogEntry]));
+    for (int id : {1028, 1010, 1029, 1012, 1241, 1046, 2113, 1524, 1212, 1369})
+        EXPECT_NE(page->Control(id), nullptr) << id;
+    if (GetParam().sizeClass == 0) {
+        // The console needs a display of at least 1200 x 768; the low-resolution page fits it.
+        EXPECT_LE(page->GetSize().x, 1200);
+        EXPECT_LE(page->GetSize().y, 768);
+    }
+    frame->Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, PackDialogs,
