@@ -146,34 +146,68 @@ const ControlTemplate kDmxRestartControls[] = {
 // The main console dialog: the views lie over placeholders (channel header and grid, cue list header
 // and list, status line, submaster page header and strips, level editor), the desk's keys below.
 const ControlTemplate kMainDialogControls[] = {
-    {ControlKind::Placeholder, 1028, 4, 4, 450, 14, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 1010, 4, 20, 450, 225, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 1029, 4, 249, 450, 14, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 1012, 4, 264, 450, 96, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 1524, 458, 4, 218, 118, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 1046, 458, 126, 218, 12, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 2113, 458, 140, 218, 220, kVisible, nullptr, 0},
-    {ControlKind::Placeholder, 1241, 4, 404, 672, 12, kVisible, nullptr, 0},
-    {ControlKind::PushButton, 1212, 4, 364, 64, 36, kVisible, "GO", 0},
-    {ControlKind::PushButton, 1008, 72, 364, 44, 17, kVisible, "Hold", 0},
-    {ControlKind::PushButton, 1009, 72, 383, 44, 17, kVisible, "Back", 0},
-    {ControlKind::PushButton, 1038, 120, 364, 44, 17, kVisible, "Seq+", 0},
-    {ControlKind::PushButton, 1007, 120, 383, 44, 17, kVisible, "Seq-", 0},
-    {ControlKind::PushButton, 1052, 168, 364, 44, 17, kVisible, "Seq Restart", 0},
-    {ControlKind::PushButton, 1039, 168, 383, 44, 17, kVisible, "Goto", 0},
-    {ControlKind::PushButton, 1047, 216, 364, 44, 17, kVisible, "Next", 0},
-    {ControlKind::PushButton, 1245, 216, 383, 44, 17, kVisible, "Record ...", 0},
-    {ControlKind::PushButton, 1248, 264, 364, 44, 17, kVisible, "Load ...", 0},
-    {ControlKind::PushButton, 1291, 264, 383, 44, 17, kVisible, "Clear", 0},
-    {ControlKind::PushButton, 1292, 312, 364, 44, 17, kVisible, "Park", 0},
-    {ControlKind::PushButton, 1521, 312, 383, 44, 17, kVisible, "Groups", 0},
-    {ControlKind::PushButton, 1522, 360, 364, 44, 17, kVisible, "Outputs", 0},
-    {ControlKind::PushButton, 1044, 360, 383, 44, 17, kVisible, "New ...", 0},
-    {ControlKind::PushButton, 1050, 408, 364, 44, 17, kVisible, "List ...", 0},
-    {ControlKind::PushButton, 1249, 408, 383, 44, 17, kVisible, "Devices", 0},
-    {ControlKind::PushButton, 1033, 458, 364, 52, 17, kVisible, "Palettes ...", 0},
-    {ControlKind::PushButton, 1925, 458, 383, 24, 17, kVisible, ">>", 0},
-    {ControlKind::Slider, 1369, 514, 366, 162, 16, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1028, 3, 4, 384, 14, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1010, 3, 20, 384, 225, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1029, 3, 249, 384, 14, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1012, 3, 264, 384, 96, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1524, 391, 4, 186, 118, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1046, 391, 126, 186, 12, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 2113, 391, 140, 186, 220, kVisible, nullptr, 0},
+    {ControlKind::Placeholder, 1241, 3, 404, 574, 12, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1212, 3, 364, 55, 36, kVisible, "GO", 0},
+    {ControlKind::PushButton, 1008, 61, 364, 38, 17, kVisible, "Hold", 0},
+    {ControlKind::PushButton, 1009, 61, 383, 38, 17, kVisible, "Back", 0},
+    {ControlKind::PushButton, 1038, 102, 364, 38, 17, kVisible, "Seq+", 0},
+    {ControlKind::PushButton, 1007, 102, 383, 38, 17, kVisible, "Seq-", 0},
+    {ControlKind::PushButton, 1052, 143, 364, 38, 17, kVisible, "Seq Restart", 0},
+    {ControlKind::PushButton, 1039, 143, 383, 38, 17, kVisible, "Goto", 0},
+    {ControlKind::PushButton, 1047, 184, 364, 38, 17, kVisible, "Next", 0},
+    {ControlKind::PushButton, 1245, 184, 383, 38, 17, kVisible, "Record ...", 0},
+    {ControlKind::PushButton, 1248, 225, 364, 38, 17, kVisible, "Load ...", 0},
+    {ControlKind::PushButton, 1291, 225, 383, 38, 17, kVisible, "Clear", 0},
+    {ControlKind::PushButton, 1292, 266, 364, 38, 17, kVisible, "Park", 0},
+    {ControlKind::PushButton, 1521, 266, 383, 38, 17, kVisible, "Groups", 0},
+    {ControlKind::PushButton, 1522, 307, 364, 38, 17, kVisible, "Outputs", 0},
+    {ControlKind::PushButton, 1044, 307, 383, 38, 17, kVisible, "New ...", 0},
+    {ControlKind::PushButton, 1050, 348, 364, 38, 17, kVisible, "List ...", 0},
+    {ControlKind::PushButton, 1249, 348, 383, 38, 17, kVisible, "Devices", 0},
+    {ControlKind::PushButton, 1033, 391, 364, 44, 17, kVisible, "Palettes ...", 0},
+    {ControlKind::PushButton, 1925, 391, 383, 20, 17, kVisible, ">>", 0},
+    {ControlKind::Slider, 1369, 438, 366, 139, 16, kVisible, nullptr, 0},
+};
+
+// The start dialog: a picture at the top, five coloured frames behind the hover buttons, the status.
+const ControlTemplate kStartControls[] = {
+    {ControlKind::Picture, -1, 4, 4, 232, 60, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 8, 68, 100, 10, kVisible, "Select Option", 0},
+    {ControlKind::Text, 1763, 6, 80, 228, 20, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1714, 8, 82, 180, 16, kVisible, "Run  Brevantor", 0},
+    {ControlKind::PushButton, 2197, 192, 82, 40, 16, kVisible, nullptr, 0},
+    {ControlKind::Text, 1764, 6, 102, 228, 20, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1716, 8, 104, 224, 16, kVisible, "User Manual  (pdf)", 0},
+    {ControlKind::Text, 1765, 6, 124, 228, 38, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1719, 8, 126, 224, 16, kVisible, "ArtNet - DMX Device  Setup", 0},
+    {ControlKind::PushButton, 1720, 8, 144, 224, 16, kVisible, "sACN  Setup", 0},
+    {ControlKind::Text, 1662, 6, 164, 228, 20, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1717, 8, 166, 224, 16, kVisible, "Tools", 0},
+    {ControlKind::Text, 1766, 6, 186, 228, 20, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1718, 8, 188, 224, 16, kVisible, "Quit", 0},
+    {ControlKind::Text, 1715, 4, 210, 232, 20, kVisible, nullptr, 0},
+};
+
+const ControlTemplate kStartOptionsControls[] = {
+    {ControlKind::CheckBox, 1626, 10, 10, 200, 12, kVisible, "Topmost Window", 0},
+    {ControlKind::CheckBox, 1294, 10, 26, 200, 12, kVisible, "Use Windows FilePaths (Open/Save)", 0},
+    {ControlKind::Text, -1, 10, 46, 90, 10, kVisible, "Adjust to Screen Size :", 0},
+    {ControlKind::ComboBox, 2241, 104, 44, 120, 80, kVisible, nullptr, 0},
+    {ControlKind::DefPushButton, ui::IDOK, 104, 70, 60, 14, kVisible, "OK / Apply", 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 168, 70, 56, 14, kVisible, "Cancel", 0},
+};
+
+const ControlTemplate kToolsControls[] = {
+    {ControlKind::ListBox, 2075, 8, 8, 120, 120, kVisible | kBorder, nullptr, 0},
+    {ControlKind::Text, 1865, 134, 8, 118, 100, kVisible, nullptr, 0},
+    {ControlKind::DefPushButton, 1866, 192, 114, 60, 14, kVisible, "Execute", 0},
 };
 
 struct Layout {
@@ -205,7 +239,10 @@ Layout LayoutOf(const DialogEntry& d)
     case 302: return {55, 173};   // the grand master panel
     case 366: return {215, 103};  // the independents
     case 697: return {203, 223};  // tap tempo and VU meter
-    case 129: return {680, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
+    case 469: return {240, 234, kStartControls, uint16_t(std::size(kStartControls))};
+    case 726: return {234, 92, kStartOptionsControls, uint16_t(std::size(kStartOptionsControls))};
+    case 575: return {260, 136, kToolsControls, uint16_t(std::size(kToolsControls))};
+    case 129: return {580, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
     case 244: return {320, 214};  // the splash, around its 480 x 320 picture
     default: break;
     }

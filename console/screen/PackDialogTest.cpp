@@ -160,11 +160,11 @@ TEST_P(PackDialogs, MainConsolePageBuildsItsViewsPlaceholders)
     ASSERT_TRUE(page->CreateFromTemplate(frame, pack, dialogIds[kMainDialogEntry]));
     for (int id : {1028, 1010, 1029, 1012, 1241, 1046, 2113, 1524, 1212, 1369})
         EXPECT_NE(page->Control(id), nullptr) << id;
-    if (GetParam().sizeClass == 0) {
-        // The console needs a display of at least 1200 x 768; the low-resolution page fits it.
-        EXPECT_LE(page->GetSize().x, 1200);
-        EXPECT_LE(page->GetSize().y, 768);
-    }
+    // Each class's page fits the smallest screen of its class: 1024 x 768, 1440 x 900, 1280 x 1024
+    // and 1920 x 1080.
+    const wxSize screens[4] = {{1024, 768}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+    EXPECT_LE(page->GetSize().x, screens[GetParam().sizeClass].x);
+    EXPECT_LE(page->GetSize().y, screens[GetParam().sizeClass].y);
     frame->Destroy();
 }
 
