@@ -210,6 +210,23 @@ const ControlTemplate kToolsControls[] = {
     {ControlKind::DefPushButton, 1866, 192, 114, 60, 14, kVisible, "Execute", 0},
 };
 
+const ControlTemplate kQuitControls[] = {
+    {ControlKind::Picture, 1675, 8, 8, 48, 48, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 64, 8, 180, 24, kVisible,
+     "Quitter Brevantor va interrompre la sortie DMX et provoquer un blackout sur les sorties.", 0},
+    {ControlKind::ComboBox, 1674, 64, 38, 180, 80, kVisible, nullptr, 0},
+    {ControlKind::DefPushButton, ui::IDOK, 130, 62, 56, 14, kVisible, "Quit", 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 190, 62, 56, 14, kVisible, "Cancel", 0},
+};
+
+// The splash: the 480 x 320 picture, the messages, the DMX status lamp and a Quit shown on errors.
+const ControlTemplate kSplashControls[] = {
+    {ControlKind::Picture, -1, 0, 0, 320, 150, kVisible, nullptr, 242},
+    {ControlKind::Text, 1470, 8, 154, 260, 52, kVisible, nullptr, 0},
+    {ControlKind::Picture, 1474, 272, 158, 24, 24, kHidden, nullptr, 0},
+    {ControlKind::PushButton, ui::IDCANCEL, 270, 194, 46, 14, kHidden, "Quit", 0},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -243,7 +260,8 @@ Layout LayoutOf(const DialogEntry& d)
     case 726: return {234, 92, kStartOptionsControls, uint16_t(std::size(kStartOptionsControls))};
     case 575: return {260, 136, kToolsControls, uint16_t(std::size(kToolsControls))};
     case 129: return {580, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
-    case 244: return {320, 214};  // the splash, around its 480 x 320 picture
+    case 244: return {320, 214, kSplashControls, uint16_t(std::size(kSplashControls))};
+    case 440: return {252, 84, kQuitControls, uint16_t(std::size(kQuitControls))};
     default: break;
     }
     switch (d.shape) {
