@@ -168,6 +168,26 @@ TEST_P(PackDialogs, MainConsolePageBuildsItsViewsPlaceholders)
     frame->Destroy();
 }
 
+TEST_P(PackDialogs, EveryTemplateOfTheTableBuildsItsWindow)
+{
+    auto* host = new wxFrame(nullptr, wxID_ANY, "Brevantor");
+    for (int e = 0; e < kFacepackDialogEntries; ++e) {
+        SCOPED_TRACE(::testing::Message() << "dialog entry " << e << ", template " << dialogIds[e]);
+        const ui::DialogTemplate* tmpl = pack.FindTemplate(dialogIds[e]);
+        ASSERT_NE(tmpl, nullptr);
+        if (tmpl->style & ui::STYLE_CHILD) {
+            auto* page = new ui::TemplatePage();
+            EXPECT_TRUE(page->CreateFromTemplate(host, *tmpl, &pack));
+            page->Destroy();
+        } else {
+            ui::TemplateDialog dialog;
+            EXPECT_TRUE(dialog.CreateFromTemplate(nullptr, *tmpl, &pack));
+            EXPECT_EQ(dialog.GetTitle().utf8_string(), tmpl->caption ? tmpl->caption : "");
+        }
+    }
+    host->Destroy();
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, PackDialogs,
                          ::testing::Values(PackCase{"LO", 0}, PackCase{"ML", 1}, PackCase{"MH", 2}, PackCase{"HI", 3}),
                          [](const auto& info) { return std::string(info.param.suffix); });
