@@ -227,6 +227,62 @@ const ControlTemplate kSplashControls[] = {
     {ControlKind::PushButton, ui::IDCANCEL, 270, 194, 46, 14, kHidden, "Quit", 0},
 };
 
+// The grand master panel: its fader, the percent above it, and the XoutBO, BlackOut and Freeze keys.
+const ControlTemplate kGrandMasterControls[] = {
+    {ControlKind::Text, 1498, 4, 4, 47, 8, kVisible | kCentre, "100%", 0},
+    {ControlKind::Slider, 1497, 13, 14, 28, 112, kVisible | ui::STYLE_VERTICAL, nullptr, 0},
+    {ControlKind::PushButton, 1501, 4, 130, 12, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 18, 131, 34, 8, kVisible, "XoutBO", 0},
+    {ControlKind::PushButton, 1499, 4, 144, 12, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 18, 145, 34, 8, kVisible, "BlackOut", 0},
+    {ControlKind::PushButton, 1500, 4, 158, 12, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 18, 159, 34, 8, kVisible, "Freeze", 0},
+};
+
+// The independents window: eight placeholders for the eight panels.
+const ControlTemplate kIndependentsControls[] = {
+    {ControlKind::Placeholder, 2042, 4, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2043, 30, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2044, 56, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2045, 82, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2046, 108, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2047, 134, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2048, 160, 4, 24, 96, kHidden, nullptr, 0},
+    {ControlKind::Placeholder, 2049, 186, 4, 24, 96, kHidden, nullptr, 0},
+};
+
+// One independent: label, level cell, fader and its key, in a grey frame.
+const ControlTemplate kIndependentPanelControls[] = {
+    {ControlKind::GroupBox, -1, 0, 0, 24, 96, kVisible, nullptr, 0},
+    {ControlKind::Text, 2035, 2, 2, 20, 8, kVisible | kCentre, nullptr, 0},
+    {ControlKind::Placeholder, 2034, 2, 11, 20, 12, kHidden, nullptr, 0},
+    {ControlKind::Slider, 2040, 2, 22, 20, 60, kVisible | ui::STYLE_VERTICAL, nullptr, 0},
+    {ControlKind::PushButton, 2041, 2, 83, 20, 12, kVisible, "00", 0},
+};
+
+const ControlTemplate kIndependentNameControls[] = {
+    {ControlKind::Edit, 1591, 0, 0, 24, 12, kVisible | kBorder | kCentre, nullptr, 0},
+};
+
+const ControlTemplate kTapTempoControls[] = {
+    {ControlKind::GroupBox, -1, 4, 4, 195, 48, kVisible, "TapTempo", 0},
+    {ControlKind::CheckBox, 2142, 10, 14, 120, 10, kVisible, " Enable TapTempo", 0},
+    {ControlKind::Text, 2149, 10, 26, 80, 8, kVisible, "Select Control :", 0},
+    {ControlKind::ComboBox, 2144, 10, 35, 120, 60, kVisible, nullptr, 0},
+    {ControlKind::GroupBox, -1, 4, 56, 195, 136, kVisible, "VUmeter", 0},
+    {ControlKind::CheckBox, 2143, 10, 66, 12, 10, kVisible, nullptr, 0},
+    {ControlKind::Text, 2152, 24, 67, 100, 8, kVisible, " Enable VUmeter", 0},
+    {ControlKind::Text, 2150, 10, 80, 80, 8, kVisible, "Select Control :", 0},
+    {ControlKind::ComboBox, 2145, 10, 89, 120, 60, kVisible, nullptr, 0},
+    {ControlKind::Text, 2154, 10, 106, 80, 8, kVisible, "Select Source :", 0},
+    {ControlKind::ComboBox, 2153, 10, 115, 120, 60, kVisible, nullptr, 0},
+    {ControlKind::Text, 2151, 10, 134, 80, 8, kVisible, "Trigger :", 0},
+    {ControlKind::Slider, 2146, 10, 143, 183, 16, kVisible, nullptr, 0},
+    {ControlKind::Progress, 2147, 10, 164, 183, 10, kVisible, nullptr, 0},
+    {ControlKind::Picture, 2155, 4, 196, 24, 24, kVisible, nullptr, 0},
+    {ControlKind::DefPushButton, 2148, 139, 202, 60, 16, kVisible, "Record", 0},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -253,9 +309,11 @@ Layout LayoutOf(const DialogEntry& d)
     case 107: return {220, 62, kDmxScanControls, uint16_t(std::size(kDmxScanControls))};
     case 405: return {220, 62, kDmxPromptControls, uint16_t(std::size(kDmxPromptControls))};
     case 642: return {220, 44, kDmxRestartControls, uint16_t(std::size(kDmxRestartControls))};
-    case 302: return {55, 173};   // the grand master panel
-    case 366: return {215, 103};  // the independents
-    case 697: return {203, 223};  // tap tempo and VU meter
+    case 302: return {55, 173, kGrandMasterControls, uint16_t(std::size(kGrandMasterControls))};
+    case 366: return {215, 103, kIndependentsControls, uint16_t(std::size(kIndependentsControls))};
+    case 637: return {24, 96, kIndependentPanelControls, uint16_t(std::size(kIndependentPanelControls))};
+    case 367: return {24, 12, kIndependentNameControls, 1};
+    case 697: return {203, 223, kTapTempoControls, uint16_t(std::size(kTapTempoControls))};
     case 469: return {240, 234, kStartControls, uint16_t(std::size(kStartControls))};
     case 726: return {234, 92, kStartOptionsControls, uint16_t(std::size(kStartOptionsControls))};
     case 575: return {260, 136, kToolsControls, uint16_t(std::size(kToolsControls))};
