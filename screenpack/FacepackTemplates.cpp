@@ -336,7 +336,7 @@ uint32_t StyleOf(Shape shape)
     case Shape::Captioned:
         return ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_MODALFRAME | ui::STYLE_CENTER;
     case Shape::ChildPage:
-        return ui::STYLE_CHILD;
+        return ui::STYLE_CHILD | ui::STYLE_VISIBLE;
     case Shape::Popup:
         return ui::STYLE_POPUP | ui::STYLE_MODALFRAME;
     }
