@@ -283,6 +283,41 @@ const ControlTemplate kTapTempoControls[] = {
     {ControlKind::DefPushButton, 2148, 139, 202, 60, 16, kVisible, "Record", 0},
 };
 
+// The patch editor: the channel grid over 1381 and the dimmer grid over 1382, sized as the cell
+// layouts of the patch and output templates; the command field and the patch keys on the right.
+const ControlTemplate kPatchControls[] = {
+    {ControlKind::GroupBox, -1, 4, 2, 374, 140, kVisible, "Channels", 0},
+    {ControlKind::Placeholder, 1381, 8, 14, 366, 122, kHidden, nullptr, 0},
+    {ControlKind::GroupBox, -1, 4, 144, 374, 258, kVisible, "Dimmers", 0},
+    {ControlKind::Placeholder, 1382, 8, 156, 366, 242, kHidden, nullptr, 0},
+    {ControlKind::Edit, 1859, 384, 6, 132, 14, kVisible | kBorder, nullptr, 0},
+    {ControlKind::PushButton, 1383, 384, 26, 30, 14, kVisible, "<<", 0},
+    {ControlKind::PushButton, 1384, 418, 26, 30, 14, kVisible, ">>", 0},
+    {ControlKind::PushButton, 1385, 452, 26, 30, 14, kVisible, "<<", 0},
+    {ControlKind::PushButton, 1331, 486, 26, 30, 14, kVisible, ">>", 0},
+    {ControlKind::Text, -1, 384, 48, 40, 8, kVisible, "Univrs : ", 0},
+    {ControlKind::ComboBox, 1034, 426, 46, 40, 60, kVisible, nullptr, 0},
+    {ControlKind::CheckBox, 1388, 384, 64, 80, 10, kVisible, "Live Check", 0},
+    {ControlKind::Text, 1387, 384, 80, 132, 8, kVisible, "Channel :", 0},
+    {ControlKind::Text, -1, 384, 94, 20, 8, kVisible, "To :", 0},
+    {ControlKind::Edit, 1390, 406, 92, 110, 14, kVisible | kBorder | ui::STYLE_READONLY, nullptr, 0},
+    {ControlKind::PushButton, 1389, 384, 112, 64, 14, kVisible, "Clear All", 0},
+    {ControlKind::PushButton, 1332, 452, 112, 64, 14, kVisible, "Set  1 : 1", 0},
+    {ControlKind::PushButton, 1335, 384, 130, 132, 14, kVisible, "Patch Group ...", 0},
+    {ControlKind::PushButton, 1333, 384, 148, 132, 14, kVisible, "Connect Dimmer(s) to Channel", 0},
+    {ControlKind::PushButton, 1334, 384, 166, 132, 14, kVisible, "Disconnect Dimmer(s) from Channel", 0},
+    {ControlKind::GroupBox, -1, 380, 186, 140, 118, kVisible, "Dimmer Params", 0},
+    {ControlKind::Text, -1, 386, 200, 50, 8, kVisible, "Max Level :", 0},
+    {ControlKind::Edit, 1386, 440, 198, 40, 14, kVisible | kBorder, nullptr, 0},
+    {ControlKind::Text, -1, 386, 218, 50, 8, kVisible, "Curve :", 0},
+    {ControlKind::ComboBox, 1211, 440, 216, 74, 80, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1598, 386, 236, 128, 14, kVisible, "Edit User Curve", 0},
+    {ControlKind::PushButton, 1391, 386, 254, 128, 14, kVisible, "Set Dimmer Params", 0},
+    {ControlKind::PushButton, 1392, 386, 272, 128, 14, kVisible, "Default Dimmer Params", 0},
+    {ControlKind::PushButton, 1832, 384, 312, 132, 14, kVisible, "List ...", 0},
+    {ControlKind::PushButton, 1831, 384, 330, 132, 14, kVisible, "Restore Previous Patch", 0},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -317,6 +352,7 @@ Layout LayoutOf(const DialogEntry& d)
     case 469: return {240, 234, kStartControls, uint16_t(std::size(kStartControls))};
     case 726: return {234, 92, kStartOptionsControls, uint16_t(std::size(kStartOptionsControls))};
     case 575: return {260, 136, kToolsControls, uint16_t(std::size(kToolsControls))};
+    case 236: return {522, 406, kPatchControls, uint16_t(std::size(kPatchControls))};
     case 129: return {580, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
     case 244: return {320, 214, kSplashControls, uint16_t(std::size(kSplashControls))};
     case 440: return {252, 84, kQuitControls, uint16_t(std::size(kQuitControls))};
