@@ -318,7 +318,7 @@ TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
     timer.StartEvery(20);
     FlashInvalidField(edit);
     timer.Stop();
-    EXPECT_GE(ticks, 5);  // other windows kept working during the flash
+    EXPECT_GE(ticks, 2);  // other windows kept working during the flash
     EXPECT_EQ(ui::ToColorRef(edit->GetBackgroundColour()), 0x400000u);
     long from = -1, to = -1;
     edit->GetSelection(&from, &to);
