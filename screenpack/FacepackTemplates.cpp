@@ -318,6 +318,36 @@ const ControlTemplate kPatchControls[] = {
     {ControlKind::PushButton, 1831, 384, 330, 132, 14, kVisible, "Restore Previous Patch", 0},
 };
 
+const ControlTemplate kPatchGroupControls[] = {
+    {ControlKind::Text, -1, 8, 10, 64, 8, kVisible, "First Channel :", 0},
+    {ControlKind::Edit, 2076, 76, 8, 36, 14, kVisible | kBorder | kCentre, nullptr, 0},
+    {ControlKind::Text, -1, 8, 28, 64, 8, kVisible, "Last Channel :", 0},
+    {ControlKind::Edit, 2077, 76, 26, 36, 14, kVisible | kBorder | kCentre, nullptr, 0},
+    {ControlKind::Text, -1, 8, 46, 64, 8, kVisible, "First Dimmer :", 0},
+    {ControlKind::Edit, 2078, 76, 44, 36, 14, kVisible | kBorder | kCentre, nullptr, 0},
+    {ControlKind::DefPushButton, 2079, 122, 8, 50, 14, kVisible, "Patch", 0},
+    {ControlKind::PushButton, 2081, 122, 26, 50, 14, kVisible, "Unpatch", 0},
+};
+
+const ControlTemplate kPatchListControls[] = {
+    {ControlKind::ReportList, 1996, 6, 6, 348, 240, kVisible | kBorder, nullptr, 0},
+};
+
+// Direct mover: the device list, where pan and tilt stand, and their Min, Max and Home keys.
+const ControlTemplate kDirectMoverControls[] = {
+    {ControlKind::ComboBox, 1260, 8, 8, 180, 80, kVisible, nullptr, 0},
+    {ControlKind::Text, -1, 8, 30, 50, 8, kVisible, "X ( Pan ) :", 0},
+    {ControlKind::Text, 1261, 60, 30, 40, 8, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1263, 104, 28, 26, 12, kVisible, "Min", 0},
+    {ControlKind::PushButton, 1264, 132, 28, 26, 12, kVisible, "Max", 0},
+    {ControlKind::PushButton, 1267, 160, 28, 28, 12, kVisible, "Home", 0},
+    {ControlKind::Text, -1, 8, 46, 50, 8, kVisible, "Y ( Tilt  ) :", 0},
+    {ControlKind::Text, 1262, 60, 46, 40, 8, kVisible, nullptr, 0},
+    {ControlKind::PushButton, 1265, 104, 44, 26, 12, kVisible, "Min", 0},
+    {ControlKind::PushButton, 1266, 132, 44, 26, 12, kVisible, "Max", 0},
+    {ControlKind::PushButton, 1268, 160, 44, 28, 12, kVisible, "Home", 0},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -352,6 +382,9 @@ Layout LayoutOf(const DialogEntry& d)
     case 469: return {240, 234, kStartControls, uint16_t(std::size(kStartControls))};
     case 726: return {234, 92, kStartOptionsControls, uint16_t(std::size(kStartOptionsControls))};
     case 575: return {260, 136, kToolsControls, uint16_t(std::size(kToolsControls))};
+    case 659: return {180, 66, kPatchGroupControls, uint16_t(std::size(kPatchGroupControls))};
+    case 632: return {360, 252, kPatchListControls, 1};
+    case 231: return {196, 64, kDirectMoverControls, uint16_t(std::size(kDirectMoverControls))};
     case 236: return {522, 406, kPatchControls, uint16_t(std::size(kPatchControls))};
     case 129: return {580, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
     case 244: return {320, 214, kSplashControls, uint16_t(std::size(kSplashControls))};
