@@ -40,13 +40,17 @@ __attribute__((visibility("default"))) int FACEPACK_GetResourceIDs(int32_t* dial
                                                                    int32_t* iconTable)
 {
     // A constant fill in entry order; entries past the pack's own are the console's and stay as they are.
-    for (const facepack::DialogEntry& d : facepack::DialogEntries())
-        dialogTable[d.entry] = d.id;
-    for (const facepack::PictureEntry& b : facepack::BitmapEntries())
-        if (b.entry >= 0)
-            bitmapTable[b.entry] = b.id;
-    for (const facepack::PictureEntry& i : facepack::IconEntries())
-        iconTable[i.entry] = i.id;
+    // A table the caller does not pass is skipped rather than written through a null pointer.
+    if (dialogTable)
+        for (const facepack::DialogEntry& d : facepack::DialogEntries())
+            dialogTable[d.entry] = d.id;
+    if (bitmapTable)
+        for (const facepack::PictureEntry& b : facepack::BitmapEntries())
+            if (b.entry >= 0)
+                bitmapTable[b.entry] = b.id;
+    if (iconTable)
+        for (const facepack::PictureEntry& i : facepack::IconEntries())
+            iconTable[i.entry] = i.id;
     return 1;
 }
 
