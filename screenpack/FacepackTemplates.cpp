@@ -348,6 +348,24 @@ const ControlTemplate kDirectMoverControls[] = {
     {ControlKind::PushButton, 1268, 160, 44, 28, 12, kVisible, "Home", 0},
 };
 
+// The setup sheet: seven page keys, the corner where every page goes and a frame around the pages.
+const ControlTemplate kSetupControls[] = {
+    {ControlKind::RadioButton, 1001, 4, 4, 50, 14, kVisible, "Program", 0},
+    {ControlKind::RadioButton, 1002, 56, 4, 50, 14, kVisible, "Show", 0},
+    {ControlKind::RadioButton, 1003, 108, 4, 50, 14, kVisible, "Misc", 0},
+    {ControlKind::RadioButton, 1004, 160, 4, 50, 14, kVisible, "Midi", 0},
+    {ControlKind::RadioButton, 1005, 212, 4, 50, 14, kVisible, "Network", 0},
+    {ControlKind::RadioButton, 1006, 264, 4, 50, 14, kVisible, "RmtCtrl", 0},
+    {ControlKind::RadioButton, 1007, 316, 4, 50, 14, kVisible, "About", 0},
+    {ControlKind::GroupBox, -1, 2, 20, 354, 246, kVisible, nullptr, 0},
+    {ControlKind::Text, 1008, 6, 22, 4, 4, kHidden, nullptr, 0},
+};
+
+// Every setup page starts with the same title picture (bitmap 607, 600 x 48 in this class).
+const ControlTemplate kSetupPageControls[] = {
+    {ControlKind::Picture, -1, 0, 0, 343, 30, kVisible, nullptr, 607},
+};
+
 struct Layout {
     int16_t cx, cy;
     const ControlTemplate* controls = nullptr;
@@ -385,6 +403,15 @@ Layout LayoutOf(const DialogEntry& d)
     case 659: return {180, 66, kPatchGroupControls, uint16_t(std::size(kPatchGroupControls))};
     case 632: return {360, 252, kPatchListControls, 1};
     case 231: return {196, 64, kDirectMoverControls, uint16_t(std::size(kDirectMoverControls))};
+    case 603: return {372, 270, kSetupControls, uint16_t(std::size(kSetupControls))};
+    case 606:
+    case 609:
+    case 610:
+    case 611:
+    case 618:
+    case 660:
+    case 608:
+    case 104: return {346, 240, kSetupPageControls, 1};
     case 236: return {522, 406, kPatchControls, uint16_t(std::size(kPatchControls))};
     case 129: return {580, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
     case 244: return {320, 214, kSplashControls, uint16_t(std::size(kSplashControls))};
