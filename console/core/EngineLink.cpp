@@ -4,8 +4,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "engines/common/EngineFrame.h"
 #include "engines/common/EngineObjectName.h"
@@ -39,6 +41,7 @@ struct EngineLinkState {
     uint64_t generation = 0;
     uint32_t lastSequence = 0;
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
+    bool dialogsOnScreen = true;
     int lastExitCode = -1;
 };
 
@@ -200,7 +203,11 @@ int StartEngine(int screenSizeClass)
         KillEngine();
         return 0;
     }
-    if (link.programPath.empty() || !link.engine.Spawn({link.programPath})) {
+    const char* display = std::getenv("DISPLAY");
+    std::vector<std::string> environment;
+    if (link.dialogsOnScreen && display && *display)
+        environment.push_back("BREVANTOR_ENGINE_DIALOGS=screen");
+    if (link.programPath.empty() || !link.engine.Spawn({link.programPath}, environment)) {
         LogLink("cannot start the engine program '" + link.programPath + "'");
         KillEngine();
         return 0;
@@ -377,6 +384,11 @@ bool WaitEngineExit(int timeoutMs)
         return false;
     link.lastExitCode = link.engine.ExitCode();
     return true;
+}
+
+void SetEngineDialogsOnScreen(bool onScreen)
+{
+    Link().dialogsOnScreen = onScreen;
 }
 
 void SetEngineReplyTimeoutMs(int milliseconds)

@@ -79,5 +79,10 @@ int EngineExitCode();
 // Waits up to timeoutMs for the engine to end on its own; true when it did.
 bool WaitEngineExit(int timeoutMs);
 
+// Whether the engine shows its info and quit dialogs on this display (the default when there is
+// one). Tools that drive engines unattended turn it off: a modal dialog nobody answers would hold
+// the engine's command loop; the engine then writes the dialog to standard error instead.
+void SetEngineDialogsOnScreen(bool onScreen);
+
 // Tests and tools: a shorter reply wait than ENGINE_REPLY_TIMEOUT_MS.
 void SetEngineReplyTimeoutMs(int milliseconds);

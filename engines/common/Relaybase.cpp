@@ -1,6 +1,6 @@
-// The engine common library. Without a display (an engine on a headless machine, a test) the
-// dialogs cannot be shown: they are skipped, said on standard error, and answered as the
-// operator's request stands (OK), so a Quit sent to a headless engine still ends it.
+// The engine common library. Without dialogs on screen (an engine on a headless machine, or one
+// not started by a console with a display) the dialogs are skipped, said on standard error, and
+// answered as the operator's request stands (OK), so a Quit sent to a headless engine still ends it.
 #include "engines/common/Relaybase.h"
 
 #include <array>
@@ -111,7 +111,7 @@ __attribute__((visibility("default"))) int RLYB_InfoDialogBox(uint64_t ownerWind
         if (auto shown = ShowEngineInfoDialog(content))
             return *shown;
         const char* status = statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT;
-        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no display): %s | %s | %s\n", ENGINE_INFO_CAPTION,
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (not on screen): %s | %s | %s\n", ENGINE_INFO_CAPTION,
                      EngineDialogSizeTable[s.screenSizeClass].infoDialog, OneLine(s.infoText).c_str(),
                      OneLine(s.driverText).c_str(), status);
         return RLYB_IDOK;
@@ -131,7 +131,7 @@ __attribute__((visibility("default"))) int RLYB_WarnDialogBox(uint64_t ownerWind
         }
         if (auto shown = ShowEngineWarnDialog(s.screenSizeClass, s.warnCaption))
             return *shown;
-        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (no display): %s: taken as OK\n",
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (not on screen): %s: taken as OK\n",
                      s.warnCaption.c_str(), EngineDialogSizeTable[s.screenSizeClass].warningDialog,
                      OneLine(ENGINE_WARN_TEXT).c_str());
         return RLYB_IDOK;

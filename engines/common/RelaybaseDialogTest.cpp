@@ -34,6 +34,7 @@ protected:
         if (!std::getenv(PRIVATE_DISPLAY_VARIABLE))
             return;  // the test body runs itself again on a display of its own
         setenv("BREVANTOR_TEST_MODE", "1", 1);
+        setenv("BREVANTOR_ENGINE_DIALOGS", "screen", 1);
         m_handle = dlopen((BuiltLibraryFolder() + "/libRelaybase.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         m_initialize = reinterpret_cast<RlybInitializeFn>(dlsym(m_handle, "RLYB_Initialize"));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -23,12 +24,22 @@ constexpr int ID_STATUS_BITMAP = 1005;
 
 bool g_toolkitStarted = false;
 
+}  // namespace
+
+bool EngineDialogsOnScreen()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* mode = std::getenv(ENGINE_DIALOGS_VARIABLE);
+    return display && *display && mode && std::string(mode) == ENGINE_DIALOGS_ON_SCREEN;
+}
+
+namespace {
+
 bool StartToolkit()
 {
     if (g_toolkitStarted)
         return true;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    if (!EngineDialogsOnScreen())
         return false;
     setenv("GDK_BACKEND", "x11", 0);
     static int argc = 1;

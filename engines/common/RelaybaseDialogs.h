@@ -1,12 +1,21 @@
 #pragma once
 // The engine dialogs on screen (wxWidgets). The toolkit starts on the first dialog only, so an
 // engine that never shows one never touches the display; once started it stays up until the
-// process ends (GTK starts only once per process). Nothing here when there is no display:
+// process ends (GTK starts only once per process).
+//
+// An engine shows its dialogs on screen only when the console that started it asked for it
+// (ENGINE_DIALOGS_VARIABLE = ENGINE_DIALOGS_ON_SCREEN) and a display is there: a modal dialog
+// stops the engine's command loop until someone answers it, which only a console's operator can. Nothing here when there is no display:
 // the callers then log the dialog instead.
 #include <optional>
 #include <string>
 
 #include "engines/common/EngineStatusBitmaps.h"
+
+inline constexpr const char* ENGINE_DIALOGS_VARIABLE = "BREVANTOR_ENGINE_DIALOGS";
+inline constexpr const char* ENGINE_DIALOGS_ON_SCREEN = "screen";
+
+bool EngineDialogsOnScreen();
 
 struct EngineInfoDialogContent {
     int screenSizeClass = 0;

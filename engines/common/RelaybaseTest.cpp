@@ -13,7 +13,7 @@ class RelaybaseLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unsetenv("DISPLAY");  // the headless road: dialogs are logged, not shown
+        unsetenv("BREVANTOR_ENGINE_DIALOGS");  // the headless road: dialogs are logged, not shown
         m_handle = dlopen((BuiltLibraryFolder() + "/libRelaybase.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         m_initialize = reinterpret_cast<RlybInitializeFn>(dlsym(m_handle, "RLYB_Initialize"));

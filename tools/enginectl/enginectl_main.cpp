@@ -23,7 +23,9 @@
 namespace {
 
 const char* USAGE =
-    "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] STEP...\n"
+    "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] [--engine-dialogs] STEP...\n"
+    "  --engine-dialogs           let the engine show its dialogs on this display (otherwise it\n"
+    "                             writes them to standard error and answers them OK)\n"
     "steps, run in order, each printing one line:\n"
     "  start                      start the engine and send INIT twice\n"
     "  open[:RATE,BREAK,MAB]      hand it the virtual interface's records and send OPEN\n"
@@ -59,6 +61,7 @@ struct Options {
     std::string engine;
     int screenSize = SCREEN_SIZE_LO;
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
+    bool engineDialogs = false;
     std::vector<std::string> steps;
 };
 
@@ -269,6 +272,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             if (!n)
                 return std::nullopt;
             (a == "--screen-size" ? options.screenSize : options.replyTimeoutMs) = static_cast<int>(*n);
+        } else if (a == "--engine-dialogs") {
+            options.engineDialogs = true;
         } else if (a == "--help" || a == "-h") {
             return std::nullopt;
         } else {
@@ -291,6 +296,7 @@ int main(int argc, char** argv)
     }
     SetEngineProgramPath(options->engine);
     SetEngineReplyTimeoutMs(options->replyTimeoutMs);
+    SetEngineDialogsOnScreen(options->engineDialogs);
     int status = 0;
     for (const std::string& step : options->steps) {
         if (!RunStep(step, *options)) {
