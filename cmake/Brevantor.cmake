@@ -16,9 +16,16 @@ function(brevantor_test name)
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The environment is one list value; its separators pass through two rounds of list expansion
+  # (here and in the discovery script written for the test run), hence the deep escaping.
+  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
+  set(props ENVIRONMENT "${env}")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}" ${T_PROPERTIES})
+    PROPERTIES ${props} ${T_PROPERTIES})
 endfunction()
 
 # brevantor_bench(NAME SOURCES... [LIBS libs...]): a benchmark program in build/bench, run by bench/run.

@@ -39,7 +39,10 @@ bool TestProcess::Start(const std::vector<std::string>& args, const std::string&
     m_exitCode = -1;
     std::vector<std::string> argTexts = args;
     std::vector<std::string> envTexts;
-    for (char** e = environ; *e; ++e) envTexts.emplace_back(*e);
+    // Engines under test run headless: with a display their info command opens a modal dialog
+    // that nobody closes, where the tests read the info line from the log instead.
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) envTexts.emplace_back(*e);
     envTexts.insert(envTexts.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv = PointerArray(argTexts);
     std::vector<char*> envp = PointerArray(envTexts);
