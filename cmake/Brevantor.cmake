@@ -18,7 +18,7 @@ function(brevantor_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The environment is one list value; its separators pass through two rounds of list expansion
   # (here and in the discovery script written for the test run), hence the deep escaping.
-  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
+  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
   set(props ENVIRONMENT "${env}")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
