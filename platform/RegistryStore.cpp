@@ -1,4 +1,5 @@
 #include "platform/RegistryStore.h"
+#include "platform/TextCodec.h"
 
 // Store file format (text, one record per line, '\n' line ends):
 //
@@ -118,17 +119,6 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool Unescape(const std::string& text, std::string& out)
 {
     out.clear();
@@ -139,7 +129,7 @@ bool Unescape(const std::string& text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+        int hi = HexDigitValue(text[i + 1]), lo = HexDigitValue(text[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         out += static_cast<char>(hi * 16 + lo);
@@ -219,7 +209,7 @@ bool DecodeData(RegType type, const std::string& text, RegValue& out)
             return false;
         out.data.clear();
         for (std::size_t i = 0; i < text.size(); i += 2) {
-            int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+            int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
             if (hi < 0 || lo < 0)
                 return false;
             out.data.push_back(static_cast<uint8_t>(hi * 16 + lo));

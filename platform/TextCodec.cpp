@@ -113,4 +113,15 @@ std::string FieldText(const char* field, std::size_t fieldSize)
     return std::string(field, strnlen(field, fieldSize));
 }
 
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace platform

@@ -14,4 +14,7 @@ void CopyToField(char* field, std::size_t fieldSize, std::string_view text);
 // Reads a fixed record field up to its first NUL or its end (a missing terminator is tolerated).
 std::string FieldText(const char* field, std::size_t fieldSize);
 
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
+
 }  // namespace platform

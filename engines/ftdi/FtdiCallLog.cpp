@@ -1,5 +1,7 @@
 #include "engines/ftdi/FtdiCallLog.h"
 
+#include "platform/TextCodec.h"
+
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -30,17 +32,6 @@ template <class T> bool ParseInteger(std::string_view text, T& value)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseArgs(std::string_view text, std::vector<int64_t>& args)
 {
     args.clear();
@@ -69,8 +60,8 @@ bool ParseData(std::string_view text, std::vector<uint8_t>& data)
         return false;
     data.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        int high = HexValue(text[i]);
-        int low = HexValue(text[i + 1]);
+        int high = platform::HexDigitValue(text[i]);
+        int low = platform::HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         data.push_back(static_cast<uint8_t>(high << 4 | low));
