@@ -3,6 +3,7 @@
 // run side by side.
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engines/common/DmxRecords.h"
 #include "engines/common/TestFolders.h"
 #include "platform/Timer.h"
 
@@ -223,6 +225,43 @@ TEST_F(EngineCtlTest, ShowInfoGetsNoReplyAndNamesTheVirtualInterfaceAndItsStatus
     ASSERT_NE(error, std::string::npos) << "no frame yet: " << run.err;
     ASSERT_NE(ok, std::string::npos) << "after a frame: " << run.err;
     EXPECT_LT(error, ok);
+}
+
+TEST_F(EngineCtlTest, OpenHandsTheEngineTheGivenDetectionRecord)
+{
+    DmxDevDetectRecord record{};
+    std::strcpy(record.versionText, "4.3.5.1");
+    record.detectResult = 13;
+    std::strcpy(record.deviceText, "NODE  FROM  A  FILE");
+    const std::string path = m_folder + "/DmxDevDetect.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(&record), sizeof record);
+
+    const ToolRun run = Run({"--detect-record", path, "start", "open", "cmd:show-info", "stop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FieldOf(LineStarting(run.out, "open "), "result"), 1) << run.out;
+    EXPECT_NE(run.err.find("DMX Device :  NODE  FROM  A  FILE"), std::string::npos) << run.err;
+}
+
+TEST_F(EngineCtlTest, ADetectionRecordFileThatIsNotOneWholeRecordIsRefusedBeforeAnythingStarts)
+{
+    struct Row { const char* name; std::size_t size; };
+    const Row rows[] = {{"one byte short", sizeof(DmxDevDetectRecord) - 1},
+                        {"one byte over", sizeof(DmxDevDetectRecord) + 1},
+                        {"empty", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = m_folder + "/detect-" + std::to_string(row.size);
+        std::ofstream(path, std::ios::binary) << std::string(row.size, 'x');
+        const ToolRun run = Run({"--detect-record", path, "start", "open", "stop"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("--detect-record: " + path + " holds " + std::to_string(row.size) + " bytes, expected 284"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "") << "no engine may start";
+    }
+    const ToolRun missing = Run({"--detect-record", m_folder + "/none", "start"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("cannot open " + m_folder + "/none"), std::string::npos) << missing.err;
 }
 
 TEST_F(EngineCtlTest, EachWayOfEndingTheEngineGivesItsExitCode)

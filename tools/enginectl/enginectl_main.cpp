@@ -14,6 +14,7 @@
 #include "console/core/EngineLink.h"
 #include "engines/common/EngineFrame.h"
 #include "engines/common/EngineObjectName.h"
+#include "engines/common/NetworkInitRecords.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
@@ -23,12 +24,16 @@
 namespace {
 
 const char* USAGE =
-    "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] [--engine-dialogs] STEP...\n"
+    "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] [--engine-dialogs]\n"
+    "                 [--detect-record FILE] STEP...\n"
     "  --engine-dialogs           let the engine show its dialogs on this display (otherwise it\n"
     "                             writes them to standard error and answers them OK)\n"
+    "  --detect-record FILE       the detection record OPEN hands over (284 bytes, as the detection\n"
+    "                             process writes DmxDevDetect.bin: an Art-Net node, its port address\n"
+    "                             and the local address) in place of the virtual interface's\n"
     "steps, run in order, each printing one line:\n"
     "  start                      start the engine and send INIT twice\n"
-    "  open[:RATE,BREAK,MAB]      hand it the virtual interface's records and send OPEN\n"
+    "  open[:RATE,BREAK,MAB]      hand it the interface's records and send OPEN\n"
     "  cmd:CODE[=PARAM]           send a command (a number or init, quit, read-params, channel-count,\n"
     "                             open, start, set-rate, set-break, set-mab, close, show-info, probe,\n"
     "                             self-test) and wait for its reply\n"
@@ -62,6 +67,7 @@ struct Options {
     int screenSize = SCREEN_SIZE_LO;
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
     bool engineDialogs = false;
+    std::optional<DmxDevDetectRecord> detectRecord;  // from --detect-record
     std::vector<std::string> steps;
 };
 
@@ -91,8 +97,9 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-// The records the console hands the virtual engine: as if detection found nothing.
-void PrepareVirtualRecords(int rate, int breakUs, int mabUs)
+// The records the console hands the engine at OPEN: the virtual interface's, as if detection
+// found nothing, unless a detection record was given.
+void PrepareRecords(int rate, int breakUs, int mabUs, const std::optional<DmxDevDetectRecord>& detect)
 {
     CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
     CurrentDmxInit = {};
@@ -115,6 +122,21 @@ void PrepareVirtualRecords(int rate, int breakUs, int mabUs)
     platform::CopyToField(CurrentDmxDetect.versionText, sizeof CurrentDmxDetect.versionText, "4.3.5.1");
     CurrentDmxDetect.detectResult = 10;
     platform::CopyToField(CurrentDmxDetect.deviceText, sizeof CurrentDmxDetect.deviceText, "VIRTUAL  DMX  INTERFACE");
+    if (detect)
+        CurrentDmxDetect = *detect;
+}
+
+// The detection record of --detect-record, read whole: anything but one record's worth of bytes
+// in a regular file is refused, so OPEN never hands over half a record.
+std::optional<DmxDevDetectRecord> ReadDetectRecordFile(const std::string& path)
+{
+    DmxDevDetectRecord record{};
+    std::string error;
+    if (!ReadSettingsRecord(path, record, error)) {
+        std::fprintf(stderr, "enginectl: --detect-record: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    return record;
 }
 
 bool RunCommand(const std::string& spec)
@@ -190,7 +212,7 @@ bool RunStep(const std::string& step, const Options& options)
         int rate = 40, breakUs = 176, mabUs = 12;
         if (!arg.empty() && std::sscanf(arg.c_str(), "%d,%d,%d", &rate, &breakUs, &mabUs) != 3)
             return false;
-        PrepareVirtualRecords(rate, breakUs, mabUs);
+        PrepareRecords(rate, breakUs, mabUs, options.detectRecord);
         Say("open result=" + std::to_string(OpenEngineDevice()));
     } else if (verb == "cmd") {
         return RunCommand(arg);
@@ -272,6 +294,11 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             if (!n)
                 return std::nullopt;
             (a == "--screen-size" ? options.screenSize : options.replyTimeoutMs) = static_cast<int>(*n);
+        } else if (a == "--detect-record") {
+            auto v = value();
+            options.detectRecord = v ? ReadDetectRecordFile(*v) : std::nullopt;
+            if (!options.detectRecord)
+                return std::nullopt;
         } else if (a == "--engine-dialogs") {
             options.engineDialogs = true;
         } else if (a == "--help" || a == "-h") {
