@@ -7,8 +7,7 @@
 #include <functional>
 
 #include "engines/artnet/ArtDmxPacket.h"
-#include "engines/testsupport/EngineTestSite.h"
-#include "engines/testsupport/NetPeers.h"
+#include "engines/testsupport/NetworkEngineTest.h"
 
 namespace {
 
@@ -33,57 +32,15 @@ void SetDetectedNode(DmxDevDetectRecord& detect, const char* node, uint16_t port
     detect.localAddress = inet_addr(local);
 }
 
-std::vector<uint8_t> Slots(const std::vector<uint8_t>& packet) {
-    return packet.size() == 530 ? std::vector<uint8_t>(packet.begin() + 18, packet.end()) : std::vector<uint8_t>{};
+bool IsArtDmxFrame(const CapturedPacket& p) {
+    return p.dstPort == artnet::ARTNET_PORT && p.srcPort == artnet::ARTNET_PORT && p.opcode == artnet::OP_DMX;
 }
 
-std::vector<CapturedPacket> ArtDmxPackets(const std::vector<CapturedPacket>& all) {
-    std::vector<CapturedPacket> dmx;
-    for (const CapturedPacket& p : all)
-        if (p.dstPort == artnet::ARTNET_PORT && p.srcPort == artnet::ARTNET_PORT && p.opcode == artnet::OP_DMX)
-            dmx.push_back(p);
-    return dmx;
-}
+constexpr NetworkEngineUnderTest DRIVEXE = {"DrivexE", "drivexe", "Art-Net", ARTNET_INIT_FILE_NAME,
+                                            artnet::ARTNET_PORT, artnet::ART_DMX_PACKET_SIZE, 18, IsArtDmxFrame};
 
-// Members in the order they must be torn down in reverse: the capture and olad first, then the
-// engine, and the namespace last.
-class DrivexETest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(m_site.Prepare("drivexe", &error)) << error;
-        ASSERT_TRUE(m_site.CreateLink(&error)) << error;
-    }
-
-    void WriteSettings(const ArtNetInitRecord& record) {
-        ASSERT_TRUE(m_site.WriteSettingsFile(ARTNET_INIT_FILE_NAME, &record, sizeof record));
-    }
-
-    void StartEngine(const std::vector<std::string>& wrapper = {}) {
-        std::string error;
-        ASSERT_TRUE(m_site.StartEngine("DrivexE", wrapper, &error)) << error;
-        ASSERT_TRUE(m_site.Initialise()) << m_site.EngineLog();
-    }
-
-    PrivateNetwork m_network;
-    EngineTestSite m_site;
-    OlaReceiver m_olad;
-    PacketCapture m_capture;
-    UdpReceiver m_receiver;
-};
-
-// Tests that put packets on a network: they need a namespace of their own.
-class DrivexEOnANetwork : public DrivexETest {
-protected:
-    void SetUp() override {
-        std::string error;
-        if (!m_network.Create("artnet", &error))
-            GTEST_SKIP() << "network namespaces cannot be made here, so no Art-Net packet may be sent: " << error;
-        DrivexETest::SetUp();
-    }
-
-    void StartEngineInside() { StartEngine(m_network.Inside({})); }
-};
+using DrivexETest = EngineFixture<DRIVEXE, false>;
+using DrivexEOnANetwork = EngineFixture<DRIVEXE, true>;
 
 TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket) {
     std::string error;
@@ -109,7 +66,7 @@ TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEv
 
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(frames.size(), captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = ArtDmxPackets(captured);
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), frames.size()) << "one packet per frame";
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
@@ -123,6 +80,41 @@ TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEv
         EXPECT_EQ(p.artSequence, 0) << "sequencing is not used";
         EXPECT_EQ(Slots(p.payload), frames[i]);
     }
+}
+
+// The console's own link code, as the enginectl tool runs it, drives the engine here, with the
+// detection record the detection process would have written for the node.
+TEST_F(DrivexEOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
+    const std::vector<uint8_t> levels(512, 173);
+    std::string error;
+    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"2-1-I-0 = 1"}, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(ArtNetSettings(ARTNET_MODE_AUTOMATIC | ARTNET_MODE_CHECKED));
+    DmxDevDetectRecord detect{};
+    SetDetectedNode(detect, PrivateNetwork::RECEIVER_ADDRESS, 0x0001, PrivateNetwork::SENDER_ADDRESS);
+    ASSERT_TRUE(m_site.WriteSettingsFile("DmxDevDetect.bin", &detect, sizeof detect));
+    EnginectlRun enginectl;
+    ASSERT_TRUE(enginectl.Start(m_network, m_site, "DrivexE",
+                                {"--detect-record", m_site.SettingsFolder() + "/DmxDevDetect.bin", "start", "open",
+                                 "cmd:start", "levels:173", "sleep:20000", "stop"},
+                                &error))
+        << error;
+    std::vector<uint8_t> held;
+    EXPECT_TRUE(m_olad.WaitForLevels(1, levels, 15000, &held, &error))
+        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n" << enginectl.Log();
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
+    const std::string log = enginectl.Stop();
+
+    EXPECT_NE(log.find("start result=1"), std::string::npos) << log;
+    EXPECT_NE(log.find("open result=1"), std::string::npos) << log;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
+    EXPECT_FALSE(packets[0].malformed);
+    EXPECT_EQ(packets[0].source, PrivateNetwork::SENDER_ADDRESS);
+    EXPECT_EQ(packets[0].destination, PrivateNetwork::RECEIVER_ADDRESS);
+    EXPECT_EQ(packets[0].portAddress, 1);
+    EXPECT_EQ(Slots(packets[0].payload), levels);
 }
 
 TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
@@ -148,7 +140,7 @@ TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
 
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(FRAMES, captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = ArtDmxPackets(captured);
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), static_cast<std::size_t>(FRAMES));
     for (const CapturedPacket& p : packets) {
         EXPECT_FALSE(p.malformed);
@@ -165,32 +157,7 @@ TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     SetDetectedNode(m_site.Block().dmxDetect, PrivateNetwork::RECEIVER_ADDRESS, 0x0000, PrivateNetwork::SENDER_ADDRESS);
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
 
-    std::vector<uint8_t> packet;
-    m_site.SendFrame(DistinctLevels(1));
-    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
-    // The output thread notes the send a moment after the packet left.
-    std::string sendingInfo;
-    for (int tries = 0; tries < 200 && sendingInfo.find("Status  :  OK") == std::string::npos; ++tries)
-        sendingInfo = m_site.ShowInfo();
-    EXPECT_NE(sendingInfo.find(std::string("DMX Device :  ") + NODE_TEXT), std::string::npos) << sendingInfo;
-    EXPECT_NE(sendingInfo.find("Provider :  Kelmarin    UDP-DMX Network Driver"), std::string::npos) << sendingInfo;
-    EXPECT_NE(sendingInfo.find("Status  :  OK"), std::string::npos) << sendingInfo;
-
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_SELF_TEST), 1) << m_site.EngineLog();
-    m_site.SendFrame(DistinctLevels(2));
-    std::string info;
-    for (int tries = 0; tries < 200 && info.find("Status  :  ERROR") == std::string::npos; ++tries) info = m_site.ShowInfo();
-    EXPECT_NE(info.find("Status  :  ERROR"), std::string::npos) << info;
-
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
-    m_site.SendFrame(DistinctLevels(3));
-    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
-    EXPECT_EQ(Slots(packet), DistinctLevels(3)) << "the frame sent between the self-test and the open never left";
-    EXPECT_EQ(m_site.Quit(), 0);
-
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
-    EXPECT_EQ(ArtDmxPackets(captured).size(), 2u);
+    ExpectSelfTestStopsOutputUntilTheNextOpen(NODE_TEXT);
 }
 
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.

@@ -1,18 +1,13 @@
 // DrivexS driven as the console drives it, against real peers: olad receives the frames and
 // tshark's E1.31 dissector reads every packet, all inside a private network namespace.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 #include <ostream>
 
 #include "engines/sacn/E131Packet.h"
-#include "engines/testsupport/EngineTestSite.h"
-#include "engines/testsupport/NetPeers.h"
-#include "platform/Process.h"
+#include "engines/testsupport/NetworkEngineTest.h"
 #include "platform/RegistryStore.h"
 
 namespace {
@@ -48,57 +43,23 @@ std::string CidText(const sacn::SourceCid& cid) {
     return text;
 }
 
-std::vector<uint8_t> Slots(const std::vector<uint8_t>& packet) {
-    return packet.size() == 638 ? std::vector<uint8_t>(packet.begin() + 126, packet.end()) : std::vector<uint8_t>{};
+bool IsSacnFrame(const CapturedPacket& p) { return p.dstPort == sacn::SACN_PORT; }
+
+constexpr NetworkEngineUnderTest DRIVEXS = {"DrivexS", "drivexs", "sACN", SACN_INIT_FILE_NAME, sacn::SACN_PORT,
+                                            sacn::E131_PACKET_SIZE, 126, IsSacnFrame};
+
+// The CID the engine keeps in the settings file; all zero while none is stored.
+sacn::SourceCid StoredCid(const EngineTestSite& site) {
+    SacnInitRecord r{};
+    std::string error;
+    EXPECT_TRUE(ReadSettingsRecord(site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, r, error)) << error;
+    sacn::SourceCid cid{};
+    std::memcpy(cid.data(), r.sourceCid, cid.size());
+    return cid;
 }
 
-std::vector<CapturedPacket> SacnPackets(const std::vector<CapturedPacket>& all) {
-    std::vector<CapturedPacket> sacn;
-    for (const CapturedPacket& p : all)
-        if (p.dstPort == sacn::SACN_PORT) sacn.push_back(p);
-    return sacn;
-}
-
-// Members in the order they must be torn down in reverse: the capture and olad first, then the
-// engine, and the namespace last.
-class DrivexSTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(m_site.Prepare("drivexs", &error)) << error;
-        ASSERT_TRUE(m_site.CreateLink(&error)) << error;
-    }
-
-    void WriteSettings(const SacnInitRecord& record) {
-        ASSERT_TRUE(m_site.WriteSettingsFile(SACN_INIT_FILE_NAME, &record, sizeof record));
-    }
-
-    void StartEngine(const std::vector<std::string>& wrapper = {}) {
-        std::string error;
-        ASSERT_TRUE(m_site.StartEngine("DrivexS", wrapper, &error)) << error;
-        ASSERT_TRUE(m_site.Initialise()) << m_site.EngineLog();
-        std::strcpy(m_site.Block().dmxDetect.networkDeviceText, SACN_DEVICE_TEXT);
-    }
-
-    PrivateNetwork m_network;
-    EngineTestSite m_site;
-    OlaReceiver m_olad;
-    PacketCapture m_capture;
-    UdpReceiver m_receiver;
-};
-
-// Tests that put packets on a network: they need a namespace of their own.
-class DrivexSOnANetwork : public DrivexSTest {
-protected:
-    void SetUp() override {
-        std::string error;
-        if (!m_network.Create("sacn", &error))
-            GTEST_SKIP() << "network namespaces cannot be made here, so no sACN packet may be sent: " << error;
-        DrivexSTest::SetUp();
-    }
-
-    void StartEngineInside() { StartEngine(m_network.Inside({})); }
-};
+using DrivexSTest = EngineFixture<DRIVEXS, false>;
+using DrivexSOnANetwork = EngineFixture<DRIVEXS, true>;
 
 struct OutputCase {
     const char* name;
@@ -134,9 +95,13 @@ TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPa
     }
     EXPECT_EQ(m_site.Quit(), 0);
 
+    // The settings held no CID: the engine drew one at OPEN and keeps it beside them.
+    const sacn::SourceCid own = StoredCid(m_site);
+    EXPECT_NE(own, sacn::SourceCid{});
+    EXPECT_NE(own, sacn::BUILT_IN_SOURCE_CID);
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(frames.size(), captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = SacnPackets(captured);
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), frames.size()) << "one packet per frame";
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
@@ -151,7 +116,7 @@ TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPa
         EXPECT_EQ(p.sequence, static_cast<int>(i));
         EXPECT_EQ(p.slotCount, 513);
         EXPECT_EQ(p.sourceName, "Kelmarin - Brevantor");
-        EXPECT_EQ(p.cid, CidText(sacn::BUILT_IN_SOURCE_CID)) << "the settings hold no CID of their own";
+        EXPECT_EQ(p.cid, CidText(own)) << "the installation's own CID";
         EXPECT_EQ(Slots(p.payload), frames[i]);
     }
 }
@@ -172,41 +137,30 @@ class EnginectlToOla : public DrivexSOnANetwork, public ::testing::WithParamInte
 TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote) {
     const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 9;
+    const std::vector<uint8_t> levels(512, 201);
     std::string error;
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 9"}, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
     WriteSettings(SacnSettings(c.mode, UNIVERSE, c.local, c.destination));
-    // enginectl leaves the engine running until its pause ends, so olad is read while the
-    // source is still live.
-    TestProcess enginectl;
-    ASSERT_TRUE(enginectl.Start(m_network.Inside({ProgramFolder() + "/enginectl", "--engine",
-                                                  ProgramFolder() + "/DrivexS", "start", "cmd:open", "cmd:start",
-                                                  "levels:201", "sleep:20000", "stop"}),
-                                m_site.Folder() + "/enginectl.log", m_site.Environment(), &error))
+    EnginectlRun enginectl;
+    ASSERT_TRUE(enginectl.Start(m_network, m_site, "DrivexS",
+                                {"start", "open", "cmd:start", "levels:201", "sleep:20000", "stop"}, &error))
         << error;
     std::vector<uint8_t> held;
-    EXPECT_TRUE(m_olad.WaitForLevels(UNIVERSE, std::vector<uint8_t>(512, 201), 15000, &held, &error))
-        << (error.empty() ? DescribeDifference(std::vector<uint8_t>(512, 201), held) : error) << "\nenginectl:\n"
-        << enginectl.Log();
+    EXPECT_TRUE(m_olad.WaitForLevels(UNIVERSE, levels, 15000, &held, &error))
+        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n" << enginectl.Log();
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
-    // The pause was only there to read olad: end enginectl, then the engine it started.
-    enginectl.Stop(15);
-    const std::string log = enginectl.Log();
-    const std::size_t pidAt = log.find(" pid=");
-    ASSERT_NE(pidAt, std::string::npos) << log;
-    const pid_t engine = static_cast<pid_t>(std::stol(log.substr(pidAt + 5)));
-    platform::StopProcessByPid(engine, "DrivexS", 15);
-    for (int waited = 0; waited < 500 && ::kill(engine, 0) == 0; ++waited) ::usleep(10000);
+    const std::string log = enginectl.Stop();
 
     EXPECT_NE(log.find("start result=1"), std::string::npos) << log;
-    EXPECT_NE(log.find("open answered=1 result=1"), std::string::npos) << log;
-    const std::vector<CapturedPacket> packets = SacnPackets(captured);
+    EXPECT_NE(log.find("open result=1"), std::string::npos) << log;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
     EXPECT_FALSE(packets[0].malformed);
     EXPECT_EQ(packets[0].destination, c.destination);
     EXPECT_EQ(packets[0].universe, UNIVERSE);
-    EXPECT_EQ(Slots(packets[0].payload), std::vector<uint8_t>(512, 201));
+    EXPECT_EQ(Slots(packets[0].payload), levels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EnginectlToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
@@ -235,10 +189,11 @@ TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstal
         ASSERT_EQ(Slots(packet), levels) << "frame " << i;
     }
     EXPECT_EQ(m_site.Quit(), 0);
+    EXPECT_EQ(StoredCid(m_site), own) << "a stored CID is only read";
 
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(FRAMES, captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = SacnPackets(captured);
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), static_cast<std::size_t>(FRAMES));
     for (int i = 0; i < FRAMES; ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
@@ -249,42 +204,103 @@ TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstal
     }
 }
 
+TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestart) {
+    std::string error;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 3, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+    sacn::SourceCid drawn{};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        StartEngineInside();
+        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+        m_site.SendFrame(DistinctLevels(run));
+        std::vector<uint8_t> packet;
+        ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
+        ASSERT_EQ(m_site.Quit(), 0);
+        if (run == 0) drawn = StoredCid(m_site);
+        EXPECT_EQ(StoredCid(m_site), drawn);
+    }
+    EXPECT_NE(drawn, sacn::SourceCid{});
+
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), 2u);
+    for (const CapturedPacket& p : packets) EXPECT_EQ(p.cid, CidText(drawn));
+}
+
+// The engine runs where it can read its settings but not replace them: the network tests run as
+// root, who writes through a folder's mode bits, so the settings folder is mounted read-only in a
+// mount namespace of the engine's own, which ends with the engine.
+std::vector<std::string> WithReadOnlyFolder(const std::string& folder) {
+    return {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+            "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder};
+}
+
+TEST_F(DrivexSOnANetwork, SettingsThatCannotBeReplacedLeaveTheBuiltInCidForThisRunAndOpenStillWorks) {
+    std::string error;
+    std::string probe;
+    if (RunToEnd(m_network.Inside(WithReadOnlyFolder(m_site.SettingsFolder())), &probe) != 0)
+        GTEST_SKIP() << "no read-only mount of the settings folder can be made here: " << probe;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    const SacnInitRecord settings =
+        SacnSettings(SACN_MODE_UNICAST, 4, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS);
+    WriteSettings(settings);
+    StartEngine(m_network.Inside(WithReadOnlyFolder(m_site.SettingsFolder())));
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    m_site.SendFrame(DistinctLevels(4));
+    std::vector<uint8_t> packet;
+    ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
+    EXPECT_EQ(m_site.Quit(), 0);
+
+    EXPECT_NE(m_site.EngineLog().find("the built-in CID stands in for this run"), std::string::npos)
+        << m_site.EngineLog();
+    SacnInitRecord after{};
+    ASSERT_TRUE(ReadSettingsRecord(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, after, error)) << error;
+    EXPECT_EQ(std::memcmp(&after, &settings, sizeof after), 0) << "the settings file is untouched";
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].cid, CidText(sacn::BUILT_IN_SOURCE_CID));
+}
+
 TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     std::string error;
     ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
     WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
     StartEngineInside();
+    std::strcpy(m_site.Block().dmxDetect.networkDeviceText, SACN_DEVICE_TEXT);
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ExpectSelfTestStopsOutputUntilTheNextOpen(SACN_DEVICE_TEXT);
+}
 
-    std::vector<uint8_t> packet;
-    m_site.SendFrame(DistinctLevels(1));
-    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
-    // The output thread notes the send a moment after the packet left.
-    std::string sendingInfo;
-    for (int tries = 0; tries < 200 && sendingInfo.find("Status  :  OK") == std::string::npos; ++tries)
-        sendingInfo = m_site.ShowInfo();
-    EXPECT_NE(sendingInfo.find("DMX Device :  Streaming ACN - DMX  INTERFACE"), std::string::npos) << sendingInfo;
-    EXPECT_NE(sendingInfo.find("Provider :  Kelmarin    UDP-DMX Network Driver"), std::string::npos) << sendingInfo;
-    EXPECT_NE(sendingInfo.find("Driver version : 4.3.5.1"), std::string::npos) << sendingInfo;
-    EXPECT_NE(sendingInfo.find("Status  :  OK"), std::string::npos) << sendingInfo;
-
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_SELF_TEST), 1) << m_site.EngineLog();
-    m_site.SendFrame(DistinctLevels(2));
-    // The frame after the self-test fails to go out, and the info dialog says so.
-    std::string info;
-    for (int tries = 0; tries < 200 && info.find("Status  :  ERROR") == std::string::npos; ++tries) info = m_site.ShowInfo();
-    EXPECT_NE(info.find("Status  :  ERROR"), std::string::npos) << info;
-
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
-    m_site.SendFrame(DistinctLevels(3));
-    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
-    EXPECT_EQ(Slots(packet), DistinctLevels(3)) << "the frame sent between the self-test and the open never left";
+TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOtherByte) {
+    SacnInitRecord fresh = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
+    std::strcpy(fresh.adapterName, "eth-stage-left");
+    std::memset(fresh.reserved544, 0xA5, sizeof fresh.reserved544);
+    StartEngine();
+    std::vector<sacn::SourceCid> drawn;
+    for (int file = 0; file < 2; ++file) {
+        SCOPED_TRACE("settings file " + std::to_string(file));
+        WriteSettings(fresh);
+        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+        SacnInitRecord stored{};
+        std::string error;
+        ASSERT_TRUE(ReadSettingsRecord(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, stored, error)) << error;
+        sacn::SourceCid cid{};
+        std::memcpy(cid.data(), stored.sourceCid, cid.size());
+        EXPECT_EQ(cid[6] >> 4, 4) << "version 4: random";
+        EXPECT_EQ(cid[8] & 0xC0, 0x80) << "RFC 4122 variant";
+        std::memset(stored.sourceCid, 0, sizeof stored.sourceCid);
+        EXPECT_EQ(std::memcmp(&stored, &fresh, sizeof stored), 0) << "only the CID field changed";
+        drawn.push_back(cid);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
     EXPECT_EQ(m_site.Quit(), 0);
-
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
-    EXPECT_EQ(SacnPackets(captured).size(), 2u);
 }
 
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.

@@ -2,7 +2,11 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
+
 #include <cstring>
+
+#include "platform/AtomicFile.h"
 
 namespace sacn {
 namespace {
@@ -77,6 +81,23 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
     else
         settings.cid = BUILT_IN_SOURCE_CID;
     out = settings;
+    return true;
+}
+
+bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid,
+                             std::string& error) {
+    SourceCid drawn{};
+    if (!NewInstallationCid(drawn)) {
+        error = "the system gave no random bytes for a CID";
+        return false;
+    }
+    SacnInitRecord withCid = record;
+    std::memcpy(withCid.sourceCid, drawn.data(), drawn.size());
+    if (!platform::WriteFileAtomically(path, &withCid, sizeof withCid)) {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    cid = drawn;
     return true;
 }
 

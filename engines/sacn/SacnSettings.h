@@ -28,4 +28,11 @@ bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string&
 // the destination of that mode as terminated dotted IPv4 texts. False with the reason in error; out is then untouched.
 bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error);
 
+// Draws the installation's own CID and keeps it in the settings file at path: record, as read
+// from that file, goes back whole with only the CID field set, replacing the file atomically so
+// that a failure leaves the old file as it was. False with the reason in error (no randomness,
+// the file cannot be replaced); cid is then untouched.
+bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid,
+                             std::string& error);
+
 }  // namespace sacn

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -172,6 +173,36 @@ TEST_F(SacnInitFile, RefusesAFolderInPlaceOfTheFile) {
     std::string error;
     EXPECT_FALSE(ReadSacnInitFile(m_path, read, error));
     ::rmdir(m_path.c_str());
+}
+
+TEST_F(SacnInitFile, ANewInstallationCidGoesBackIntoTheFileWithEveryOtherByteAsRead) {
+    SacnInitRecord written = UnicastRecord();
+    std::strcpy(written.adapterName, "eth-foh");
+    std::memset(written.reserved544, 0x5A, sizeof written.reserved544);
+    WriteBytes(&written, sizeof written);
+    ASSERT_EQ(::chmod(m_path.c_str(), 0640), 0);
+
+    SourceCid cid{};
+    std::string error;
+    ASSERT_TRUE(StoreNewInstallationCid(m_path, written, cid, error)) << error;
+    SacnInitRecord read{};
+    ASSERT_TRUE(ReadSacnInitFile(m_path, read, error)) << error;
+    EXPECT_EQ(std::memcmp(read.sourceCid, cid.data(), cid.size()), 0);
+    EXPECT_FALSE(IsEmptyCid(read.sourceCid));
+    std::memset(read.sourceCid, 0, sizeof read.sourceCid);
+    EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0) << "only the CID field changed";
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the settings file keeps its rights";
+}
+
+TEST_F(SacnInitFile, ACidThatCannotBeStoredLeavesTheCidAsItWasAndSaysWhere) {
+    const std::string unreachable = m_dir + "/no-such-folder/sACNInit.bin";
+    SourceCid cid = BUILT_IN_SOURCE_CID;
+    std::string error;
+    EXPECT_FALSE(StoreNewInstallationCid(unreachable, UnicastRecord(), cid, error));
+    EXPECT_EQ(cid, BUILT_IN_SOURCE_CID);
+    EXPECT_NE(error.find(unreachable), std::string::npos) << error;
 }
 
 }  // namespace

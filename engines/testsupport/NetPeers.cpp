@@ -253,8 +253,11 @@ bool PacketCapture::Start(PrivateNetwork& network, const std::string& interface,
 
 // tshark prints one summary line per packet taken, as it takes it:
 //   "1 0.000000000 127.0.0.2 → 127.0.0.1 UDP 680 5568 → 5568 Len=638"; a probe's ends "→ 9 Len=14".
+// Only whole lines count: a line tshark is still writing may not show its probe mark yet.
 std::size_t PacketCapture::PacketsTaken() const {
-    std::istringstream log(m_tshark.Log());
+    std::string text = m_tshark.Log();
+    text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::istringstream log(text);
     std::size_t n = 0;
     for (std::string line; std::getline(log, line);)
         if (line.find(" \u2192 ") != std::string::npos && line.find(PROBE_MARK) == std::string::npos) ++n;

@@ -1,0 +1,94 @@
+#include "engines/testsupport/NetworkEngineTest.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/Process.h"
+
+namespace enginetest {
+
+void NetworkEngineTest::SetUp() {
+    std::string error;
+    if (m_onANetwork && !m_network.Create(m_engine.tag, &error))
+        GTEST_SKIP() << "network namespaces cannot be made here, so no " << m_engine.protocol
+                     << " packet may be sent: " << error;
+    ASSERT_TRUE(m_site.Prepare(m_engine.tag, &error)) << error;
+    ASSERT_TRUE(m_site.CreateLink(&error)) << error;
+}
+
+void NetworkEngineTest::WriteSettingsBytes(const void* bytes, std::size_t size) {
+    ASSERT_TRUE(m_site.WriteSettingsFile(m_engine.settingsFile, bytes, size)) << m_engine.settingsFile;
+}
+
+void NetworkEngineTest::StartEngine(const std::vector<std::string>& wrapper) {
+    std::string error;
+    ASSERT_TRUE(m_site.StartEngine(m_engine.program, wrapper, &error)) << error;
+    ASSERT_TRUE(m_site.Initialise()) << m_site.EngineLog();
+}
+
+std::vector<uint8_t> NetworkEngineTest::Slots(const std::vector<uint8_t>& packet) const {
+    if (packet.size() != m_engine.packetSize) return {};
+    return std::vector<uint8_t>(packet.begin() + static_cast<std::ptrdiff_t>(m_engine.levelsOffset), packet.end());
+}
+
+std::vector<CapturedPacket> NetworkEngineTest::FramePackets(const std::vector<CapturedPacket>& captured) const {
+    std::vector<CapturedPacket> frames;
+    for (const CapturedPacket& p : captured)
+        if (m_engine.isFramePacket(p)) frames.push_back(p);
+    return frames;
+}
+
+std::string NetworkEngineTest::WaitForInfo(const std::string& text) {
+    std::string info;
+    for (int tries = 0; tries < 200 && info.find(text) == std::string::npos; ++tries) info = m_site.ShowInfo();
+    return info;
+}
+
+void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText) {
+    std::vector<uint8_t> packet;
+    m_site.SendFrame(DistinctLevels(1));
+    ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
+    const std::string sendingInfo = WaitForInfo("Status  :  OK");
+    EXPECT_NE(sendingInfo.find("DMX Device :  " + deviceText), std::string::npos) << sendingInfo;
+    EXPECT_NE(sendingInfo.find("Provider :  Kelmarin    UDP-DMX Network Driver"), std::string::npos) << sendingInfo;
+    EXPECT_NE(sendingInfo.find("Driver version : 4.3.5.1"), std::string::npos) << sendingInfo;
+    EXPECT_NE(sendingInfo.find("Status  :  OK"), std::string::npos) << sendingInfo;
+
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_SELF_TEST), 1) << m_site.EngineLog();
+    m_site.SendFrame(DistinctLevels(2));
+    const std::string info = WaitForInfo("Status  :  ERROR");
+    EXPECT_NE(info.find("Status  :  ERROR"), std::string::npos) << "the frame after the self-test fails: " << info;
+
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    m_site.SendFrame(DistinctLevels(3));
+    ASSERT_TRUE(m_receiver.Receive(packet, 5000));
+    EXPECT_EQ(Slots(packet), DistinctLevels(3)) << "the frame sent between the self-test and the open never left";
+    EXPECT_EQ(m_site.Quit(), 0);
+
+    std::vector<CapturedPacket> captured;
+    std::string error;
+    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
+    EXPECT_EQ(FramePackets(captured).size(), 2u);
+}
+
+bool EnginectlRun::Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,
+                         const std::vector<std::string>& arguments, std::string* error) {
+    m_program = program;
+    std::vector<std::string> args = {ProgramFolder() + "/enginectl", "--engine", ProgramFolder() + "/" + program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return m_enginectl.Start(network.Inside(args), site.Folder() + "/enginectl.log", site.Environment(), error);
+}
+
+std::string EnginectlRun::Stop() {
+    if (m_program.empty()) return m_enginectl.Log();
+    m_enginectl.Stop(15);
+    const std::string log = m_enginectl.Log();
+    const std::size_t pidAt = log.find(" pid=");
+    const pid_t engine = pidAt == std::string::npos ? -1 : static_cast<pid_t>(std::stol(log.substr(pidAt + 5)));
+    if (engine > 0 && platform::StopProcessByPid(engine, m_program, 15))
+        for (int waited = 0; waited < 500 && ::kill(engine, 0) == 0; ++waited) ::usleep(10000);
+    m_program.clear();
+    return log;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,101 @@
+#pragma once
+// The test fixture the network engines' tests share: a site for the engine, its settings file,
+// and the real peers (olad, tshark, a plain receiver) inside a private network namespace, torn
+// down in the right order; and the checks that read the same for sACN and Art-Net.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engines/testsupport/EngineTestSite.h"
+#include "engines/testsupport/NetPeers.h"
+#include "engines/testsupport/TestProcess.h"
+
+namespace enginetest {
+
+// What the shared checks need to know of an engine and its packets.
+struct NetworkEngineUnderTest {
+    const char* program;       // "DrivexS"
+    const char* tag;           // names the site and the namespace
+    const char* protocol;      // for skip messages: "sACN"
+    const char* settingsFile;  // the settings record's file name in the settings folder
+    uint16_t port;             // the protocol's UDP port, on both ends
+    std::size_t packetSize;    // bytes of one frame's packet
+    std::size_t levelsOffset;  // where slot 1 sits in it
+    // Which captured packets are the engine's frames (and not olad's own traffic).
+    bool (*isFramePacket)(const CapturedPacket& packet);
+};
+
+class NetworkEngineTest : public ::testing::Test {
+protected:
+    // onANetwork: the test sends packets, so it needs a namespace of its own and skips where
+    // none can be made.
+    NetworkEngineTest(const NetworkEngineUnderTest& engine, bool onANetwork)
+        : m_engine(engine), m_onANetwork(onANetwork) {}
+
+    void SetUp() override;
+
+    // Writes the engine's settings file whole.
+    template <class SettingsRecord>
+    void WriteSettings(const SettingsRecord& record) {
+        WriteSettingsBytes(&record, sizeof record);
+    }
+    void WriteSettingsBytes(const void* bytes, std::size_t size);
+    void StartEngine(const std::vector<std::string>& wrapper = {});
+    void StartEngineInside() { StartEngine(m_network.Inside({})); }
+
+    // The 512 levels of one frame's packet; empty when the packet has not the frame's size.
+    std::vector<uint8_t> Slots(const std::vector<uint8_t>& packet) const;
+    // The engine's frames among the captured packets.
+    std::vector<CapturedPacket> FramePackets(const std::vector<CapturedPacket>& captured) const;
+    // SHOW_INFO until the logged info line holds text (the output thread notes a send a moment
+    // after the packet left); the last line seen.
+    std::string WaitForInfo(const std::string& text);
+
+    // One frame goes out, a self-test drops the output socket so that the next frame fails (and
+    // the info says so), and output resumes with the next OPEN. The engine runs inside the
+    // network with its settings and detection record in place, OPEN answered; a receiver on
+    // the receiver address takes the packets.
+    void ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText);
+
+    // Members in the order they must be torn down in reverse: the capture and olad first, then
+    // the engine, and the namespace last.
+    PrivateNetwork m_network;
+    EngineTestSite m_site;
+    OlaReceiver m_olad;
+    PacketCapture m_capture;
+    UdpReceiver m_receiver;
+    const NetworkEngineUnderTest m_engine;
+
+private:
+    const bool m_onANetwork;
+};
+
+// One engine's fixture: offline (opening only reads and binds, so the machine's own loopback
+// serves), or on a network of its own for the tests that put packets on it.
+template <const NetworkEngineUnderTest& ENGINE, bool ON_A_NETWORK>
+class EngineFixture : public NetworkEngineTest {
+protected:
+    EngineFixture() : NetworkEngineTest(ENGINE, ON_A_NETWORK) {}
+};
+
+// enginectl, the console's side of the link, run inside the network against the test's site. It
+// starts the engine itself; the steps end in a pause long enough for the test to read olad while
+// the source is still live, after which the test ends both.
+class EnginectlRun {
+public:
+    ~EnginectlRun() { Stop(); }
+    bool Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,
+               const std::vector<std::string>& arguments, std::string* error);
+    // Ends enginectl, then the engine it started (by the pid it printed); what enginectl printed.
+    std::string Stop();
+    std::string Log() const { return m_enginectl.Log(); }
+
+private:
+    TestProcess m_enginectl;
+    std::string m_program;
+};
+
+}  // namespace enginetest
