@@ -26,7 +26,9 @@ bool PlaybackGuard::EnterTick()
     for (;;) {
         if (word & SHOW_CHANGE)
             return false;
-        if (word & IN_TRANSPORT) {
+        // A waiting operation goes first: it is short, and ticks come back to back only when
+        // the clock catches up.
+        if ((word & IN_TRANSPORT) || word >= TRANSPORT_WAITER) {
             m_word.wait(word, std::memory_order_acquire);
             word = m_word.load(std::memory_order_acquire);
             continue;
@@ -48,14 +50,14 @@ void PlaybackGuard::LeaveTick()
 
 void PlaybackGuard::EnterTransport()
 {
-    uint32_t word = m_word.load(std::memory_order_acquire);
+    uint32_t word = m_word.fetch_add(TRANSPORT_WAITER, std::memory_order_acq_rel) + TRANSPORT_WAITER;
     for (;;) {
-        if (word & IN_TICK) {
+        if (word & (IN_TICK | IN_TRANSPORT)) {
             m_word.wait(word, std::memory_order_acquire);
             word = m_word.load(std::memory_order_acquire);
             continue;
         }
-        if (m_word.compare_exchange_weak(word, word | IN_TRANSPORT, std::memory_order_acquire,
+        if (m_word.compare_exchange_weak(word, (word - TRANSPORT_WAITER) | IN_TRANSPORT, std::memory_order_acquire,
                                          std::memory_order_acquire)) {
             ++t_guardDepth;
             return;

@@ -33,7 +33,8 @@ inline constexpr uint32_t CONSOLE_CMD_RUN_TRANSPORT = 28930;     // drain the tr
 // Keeps the playback tick, the transport operations and the show change apart, with one word.
 // A tick never waits for a show change: it skips (ShowChangeInProgress). A show change waits for
 // the running tick to end. A tick and a transport operation wait for each other, which costs
-// microseconds: an operation only loads crossfade tables.
+// microseconds: an operation only loads crossfade tables. A waiting operation enters before the
+// next tick, and operations enter one at a time.
 class PlaybackGuard {
 public:
     // False (nothing entered) while a show change is in progress.
@@ -53,6 +54,7 @@ private:
     static constexpr uint32_t IN_TICK = 0x1;
     static constexpr uint32_t IN_TRANSPORT = 0x2;
     static constexpr uint32_t SHOW_CHANGE = 0x4;
+    static constexpr uint32_t TRANSPORT_WAITER = 0x100;   // counts the operations waiting to enter
     std::atomic<uint32_t> m_word{0};
 };
 

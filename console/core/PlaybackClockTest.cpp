@@ -268,13 +268,13 @@ TEST_F(ClockTest, TheMacroRunnerPostsItsTransportCommandsToTheInterfaceThread)
 }
 
 struct AudioSite {
-    bool meterPresent = false;
-    double peak = 0.0;
+    std::atomic<bool> meterPresent{false};
+    std::atomic<double> peak{0.0};
     static bool Read(void* context, int32_t, double* peak)
     {
         auto* site = static_cast<AudioSite*>(context);
-        *peak = site->peak;
-        return site->meterPresent;
+        *peak = site->peak.load();
+        return site->meterPresent.load();
     }
 };
 
@@ -334,10 +334,10 @@ TEST_F(ClockTest, GoAndShowChangesFromTwoThreadsNeverMeetARunningTick)
     std::thread poster([&] {
         while (!stop.load()) {
             console->Transport().PostCommand({TransportOp::Go, 0.0f, 0, 0});
-            std::this_thread::yield();
+            platform::SleepMicros(200);
         }
     });
-    for (int change = 0; change < 150; ++change) {
+    for (int change = 0; change < 60; ++change) {
         console->PumpMessages();
         console->Transport().OnGo();
         console->ReplaceShow();

@@ -1,0 +1,107 @@
+// corerun playing scripts on the console core with DrivexV behind the real engine link. Every
+// test has its own runtime folder and object namespace.
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engines/common/TestFolders.h"
+#include "platform/Process.h"
+
+namespace {
+
+struct ScriptRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CoreRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Short: the engine's message port lives in this folder, and socket paths are short.
+        static int runs = 0;
+        tag = "crun" + std::to_string(getpid()) + "_" + std::to_string(++runs);
+        folder = ::testing::TempDir() + "/" + tag;
+        ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    }
+    void TearDown() override { system(("rm -rf '" + folder + "'").c_str()); }
+
+    ScriptRun Play(const std::string& script)
+    {
+        const std::string scriptPath = folder + "/show.txt";
+        std::ofstream(scriptPath) << script;
+        const std::string out = folder + "/out.txt";
+        const std::string err = folder + "/err.txt";
+        platform::ChildProcess child;
+        ScriptRun run;
+        const std::string command = "exec '" + BuiltProgramFolder() + "/corerun' '" + scriptPath + "' >'" + out +
+                                    "' 2>'" + err + "'";
+        if (!child.Spawn({"/bin/sh", "-c", command},
+                         {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}) ||
+            !child.Wait(60000)) {
+            child.Kill();
+            return run;
+        }
+        run.exitCode = child.ExitCode();
+        std::istringstream in(ReadFile(out));
+        for (std::string line; std::getline(in, line);)
+            run.lines.push_back(line);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    std::string tag;
+    std::string folder;
+};
+
+TEST_F(CoreRunTest, PlaysACueAndItsWaitTriggeredFollowerFrameByFrameOnTheEngine)
+{
+    const ScriptRun run = Play("engine " + BuiltProgramFolder() + "/DrivexV\n"
+                         "channels 1 2\n"
+                         "cue 1 30 1=255 2=200   # 3.0 s\n"
+                         "cue 2 20 1=100 wait=5\n"
+                         "restart\n"
+                         "go\n"
+                         "tick 36\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 36u);
+    EXPECT_EQ(run.lines[0], "tick 1 state 1 current 0 next 1 levels 9 7");
+    EXPECT_EQ(run.lines[28], "tick 29 state 1 current 0 next 1 levels 247 193");
+    EXPECT_EQ(run.lines[29], "tick 30 state 1 current 1 next 2 levels 255 200") << "cue 2 started by its wait";
+    EXPECT_EQ(run.lines[34], "tick 35 state 1 current 1 next 2 levels 255 200");
+    EXPECT_EQ(run.lines[35], "tick 36 state 1 current 1 next 2 levels 250 193");
+}
+
+TEST_F(CoreRunTest, ALineItCannotReadStopsTheScriptWithItsNumber)
+{
+    const ScriptRun run = Play("channels 1\ncue 1 30 1=300\ngo\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.lines.empty());
+}
+
+TEST_F(CoreRunTest, TheRealClockRunsTheFadeToItsEnd)
+{
+    const ScriptRun run = Play("speed 0\n"   // a tick every 10 ms
+                         "cue 1 10 1=255\n"
+                         "restart\n"
+                         "go\n"
+                         "run 800\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_NE(run.lines[0].find("state 0 current 1 next -1 levels 255"), std::string::npos) << run.lines[0];
+}
+
+}  // namespace
