@@ -53,21 +53,9 @@ TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEv
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
 
-    std::vector<std::vector<uint8_t>> frames;
-    for (int i = 0; i < 3; ++i) {
-        frames.push_back(DistinctLevels(i + 5));
-        m_site.SendFrame(frames.back());
-        std::vector<uint8_t> held;
-        ASSERT_TRUE(m_olad.WaitForLevels(1, frames.back(), 10000, &held, &error))
-            << "frame " << i << ": " << (error.empty() ? DescribeDifference(frames.back(), held) : error)
-            << "\nengine:\n" << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
-    }
-    EXPECT_EQ(m_site.Quit(), 0);
-
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(frames.size(), captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = FramePackets(captured);
-    ASSERT_EQ(packets.size(), frames.size()) << "one packet per frame";
+    std::vector<CapturedPacket> packets;
+    SendFramesThroughOla(1, 3, 5, packets);
+    if (HasFatalFailure()) return;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
         const CapturedPacket& p = packets[i];
@@ -78,43 +66,28 @@ TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEv
         EXPECT_EQ(p.portAddress, 1);
         EXPECT_EQ(p.artLength, 512);
         EXPECT_EQ(p.artSequence, 0) << "sequencing is not used";
-        EXPECT_EQ(Slots(p.payload), frames[i]);
+        EXPECT_EQ(Slots(p.payload), DistinctLevels(static_cast<int>(i) + 5));
     }
 }
 
 // The console's own link code, as the enginectl tool runs it, drives the engine here, with the
 // detection record the detection process would have written for the node.
 TEST_F(DrivexEOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
-    const std::vector<uint8_t> levels(512, 173);
     std::string error;
+    // Art-Net input port 0 of olad listens to port address 1 once patched to universe 1.
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"2-1-I-0 = 1"}, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
     WriteSettings(ArtNetSettings(ARTNET_MODE_AUTOMATIC | ARTNET_MODE_CHECKED));
     DmxDevDetectRecord detect{};
     SetDetectedNode(detect, PrivateNetwork::RECEIVER_ADDRESS, 0x0001, PrivateNetwork::SENDER_ADDRESS);
     ASSERT_TRUE(m_site.WriteSettingsFile("DmxDevDetect.bin", &detect, sizeof detect));
-    EnginectlRun enginectl;
-    ASSERT_TRUE(enginectl.Start(m_network, m_site, "DrivexE",
-                                {"--detect-record", m_site.SettingsFolder() + "/DmxDevDetect.bin", "start", "open",
-                                 "cmd:start", "levels:173", "sleep:20000", "stop"},
-                                &error))
-        << error;
-    std::vector<uint8_t> held;
-    EXPECT_TRUE(m_olad.WaitForLevels(1, levels, 15000, &held, &error))
-        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n" << enginectl.Log();
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
-    const std::string log = enginectl.Stop();
-
-    EXPECT_NE(log.find("start result=1"), std::string::npos) << log;
-    EXPECT_NE(log.find("open result=1"), std::string::npos) << log;
-    const std::vector<CapturedPacket> packets = FramePackets(captured);
-    ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
-    EXPECT_FALSE(packets[0].malformed);
-    EXPECT_EQ(packets[0].source, PrivateNetwork::SENDER_ADDRESS);
-    EXPECT_EQ(packets[0].destination, PrivateNetwork::RECEIVER_ADDRESS);
-    EXPECT_EQ(packets[0].portAddress, 1);
-    EXPECT_EQ(Slots(packets[0].payload), levels);
+    CapturedPacket packet;
+    ExpectOlaToHoldTheLevelsEnginectlWrote(
+        1, 173, {"--detect-record", m_site.SettingsFolder() + "/DmxDevDetect.bin"}, packet);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(packet.source, PrivateNetwork::SENDER_ADDRESS);
+    EXPECT_EQ(packet.destination, PrivateNetwork::RECEIVER_ADDRESS);
+    EXPECT_EQ(packet.portAddress, 1);
 }
 
 TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
@@ -162,11 +135,6 @@ TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
 
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.
 TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsable) {
-    struct Row {
-        const char* name;
-        std::function<void(EngineTestSite&)> prepare;
-        int32_t expected;
-    };
     const auto withSettings = [](int32_t mode, const char* node, uint16_t port, const char* local) {
         return [=](EngineTestSite& site) {
             const ArtNetInitRecord r = ArtNetSettings(mode);
@@ -174,7 +142,7 @@ TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsab
             SetDetectedNode(site.Block().dmxDetect, node, port, local);
         };
     };
-    const Row rows[] = {
+    const std::vector<OpenCase> rows = {
         {"automatic mode", withSettings(1, "127.0.0.1", 0x0001, "127.0.0.1"), 1},
         {"manual mode, node checked", withSettings(0x102, "127.0.0.1", 0x7FFF, "127.0.0.1"), 1},
         {"mode 0 (not configured)", withSettings(0, "127.0.0.1", 0x0001, "127.0.0.1"), 0},
@@ -190,23 +158,14 @@ TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsab
          },
          0},
     };
-    StartEngine();
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.prepare(m_site);
-        EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), row.expected) << m_site.EngineLog();
-    }
-    EXPECT_EQ(m_site.Quit(), 0);
+    ExpectOpenAnswers(rows);
 }
 
 TEST_F(DrivexETest, CloseTwiceAnswers0TheSecondTime) {
     WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
     StartEngine();
     SetDetectedNode(m_site.Block().dmxDetect, "127.0.0.1", 0x0001, "127.0.0.1");
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
-    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1);
-    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0);
-    EXPECT_EQ(m_site.Quit(), 0);
+    ExpectTheSecondCloseToAnswer0();
 }
 
 }  // namespace

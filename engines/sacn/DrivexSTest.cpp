@@ -84,25 +84,14 @@ TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPa
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
 
-    std::vector<std::vector<uint8_t>> frames;
-    for (int i = 0; i < 3; ++i) {
-        frames.push_back(DistinctLevels(i));
-        m_site.SendFrame(frames.back());
-        std::vector<uint8_t> held;
-        ASSERT_TRUE(m_olad.WaitForLevels(UNIVERSE, frames.back(), 10000, &held, &error))
-            << "frame " << i << ": " << (error.empty() ? DescribeDifference(frames.back(), held) : error)
-            << "\nengine:\n" << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
-    }
-    EXPECT_EQ(m_site.Quit(), 0);
+    std::vector<CapturedPacket> packets;
+    SendFramesThroughOla(UNIVERSE, 3, 0, packets);
+    if (HasFatalFailure()) return;
 
     // The settings held no CID: the engine drew one at OPEN and keeps it beside them.
     const sacn::SourceCid own = StoredCid(m_site);
     EXPECT_NE(own, sacn::SourceCid{});
     EXPECT_NE(own, sacn::BUILT_IN_SOURCE_CID);
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(frames.size(), captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = FramePackets(captured);
-    ASSERT_EQ(packets.size(), frames.size()) << "one packet per frame";
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
         const CapturedPacket& p = packets[i];
@@ -117,7 +106,7 @@ TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPa
         EXPECT_EQ(p.slotCount, 513);
         EXPECT_EQ(p.sourceName, "Kelmarin - Brevantor");
         EXPECT_EQ(p.cid, CidText(own)) << "the installation's own CID";
-        EXPECT_EQ(Slots(p.payload), frames[i]);
+        EXPECT_EQ(Slots(p.payload), DistinctLevels(static_cast<int>(i)));
     }
 }
 
@@ -137,30 +126,16 @@ class EnginectlToOla : public DrivexSOnANetwork, public ::testing::WithParamInte
 TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote) {
     const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 9;
-    const std::vector<uint8_t> levels(512, 201);
     std::string error;
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 9"}, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
     WriteSettings(SacnSettings(c.mode, UNIVERSE, c.local, c.destination));
-    EnginectlRun enginectl;
-    ASSERT_TRUE(enginectl.Start(m_network, m_site, "DrivexS",
-                                {"start", "open", "cmd:start", "levels:201", "sleep:20000", "stop"}, &error))
-        << error;
-    std::vector<uint8_t> held;
-    EXPECT_TRUE(m_olad.WaitForLevels(UNIVERSE, levels, 15000, &held, &error))
-        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n" << enginectl.Log();
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
-    const std::string log = enginectl.Stop();
-
-    EXPECT_NE(log.find("start result=1"), std::string::npos) << log;
-    EXPECT_NE(log.find("open result=1"), std::string::npos) << log;
-    const std::vector<CapturedPacket> packets = FramePackets(captured);
-    ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
-    EXPECT_FALSE(packets[0].malformed);
-    EXPECT_EQ(packets[0].destination, c.destination);
-    EXPECT_EQ(packets[0].universe, UNIVERSE);
-    EXPECT_EQ(Slots(packets[0].payload), levels);
+    CapturedPacket packet;
+    ExpectOlaToHoldTheLevelsEnginectlWrote(UNIVERSE, 201, {}, packet);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(packet.cid, CidText(StoredCid(m_site)));
+    EXPECT_EQ(packet.destination, c.destination);
+    EXPECT_EQ(packet.universe, UNIVERSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EnginectlToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
@@ -305,7 +280,6 @@ TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOthe
 
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.
 TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLimits) {
-    struct Row { const char* name; std::function<void(EngineTestSite&)> prepare; int32_t expected; };
     const auto withRecord = [](void (*change)(SacnInitRecord&)) {
         return [change](EngineTestSite& site) {
             SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
@@ -313,7 +287,7 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
             site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, sizeof r);
         };
     };
-    const Row rows[] = {
+    const std::vector<OpenCase> rows = {
         {"universe 1", withRecord([](SacnInitRecord&) {}), 1},
         {"universe 63999", withRecord([](SacnInitRecord& r) { r.universe = 63999; }), 1},
         {"universe 0", withRecord([](SacnInitRecord& r) { r.universe = 0; }), 0},
@@ -346,23 +320,14 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
          },
          0},
     };
-    StartEngine();
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.prepare(m_site);
-        EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), row.expected) << m_site.EngineLog();
-    }
-    EXPECT_EQ(m_site.Quit(), 0);
+    ExpectOpenAnswers(rows);
 }
 
 TEST_F(DrivexSTest, CloseTwiceAnswers0TheSecondTime) {
     WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1"));
     StartEngine();
     EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0) << "nothing is open yet";
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
-    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1);
-    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0);
-    EXPECT_EQ(m_site.Quit(), 0);
+    ExpectTheSecondCloseToAnswer0();
 }
 
 TEST_F(DrivexSTest, AcknowledgesStartProbeAndStoresTheTimings) {

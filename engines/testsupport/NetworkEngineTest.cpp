@@ -44,6 +44,70 @@ std::string NetworkEngineTest::WaitForInfo(const std::string& text) {
     return info;
 }
 
+void NetworkEngineTest::SendFramesThroughOla(int olaUniverse, int count, int firstSeed,
+                                             std::vector<CapturedPacket>& packets) {
+    std::string error;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<uint8_t> levels = DistinctLevels(firstSeed + i);
+        m_site.SendFrame(levels);
+        std::vector<uint8_t> held;
+        ASSERT_TRUE(m_olad.WaitForLevels(olaUniverse, levels, 10000, &held, &error))
+            << "frame " << i << ": " << (error.empty() ? DescribeDifference(levels, held) : error) << "\nengine:\n"
+            << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
+    }
+    EXPECT_EQ(m_site.Quit(), 0);
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(static_cast<std::size_t>(count), captured, &error)) << error;
+    packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), static_cast<std::size_t>(count)) << "one packet per frame";
+}
+
+void NetworkEngineTest::ExpectOlaToHoldTheLevelsEnginectlWrote(int olaUniverse, uint8_t level,
+                                                               const std::vector<std::string>& options,
+                                                               CapturedPacket& packet) {
+    const std::vector<uint8_t> levels(512, level);
+    std::vector<std::string> arguments = options;
+    for (const std::string& step :
+         {std::string("start"), std::string("open"), std::string("cmd:start"), "levels:" + std::to_string(level),
+          std::string("sleep:20000"), std::string("stop")})
+        arguments.push_back(step);
+    std::string error;
+    EnginectlRun enginectl;
+    ASSERT_TRUE(enginectl.Start(m_network, m_site, m_engine.program, arguments, &error)) << error;
+    std::vector<uint8_t> held;
+    EXPECT_TRUE(m_olad.WaitForLevels(olaUniverse, levels, 15000, &held, &error))
+        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n" << enginectl.Log();
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
+    // The pause was only there to read olad while the source was live.
+    const std::string log = enginectl.Stop();
+
+    EXPECT_NE(log.find("start result=1"), std::string::npos) << log;
+    EXPECT_NE(log.find("open result=1"), std::string::npos) << log;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), 1u) << "one packet for the one frame";
+    EXPECT_FALSE(packets[0].malformed);
+    EXPECT_EQ(Slots(packets[0].payload), levels);
+    packet = packets[0];
+}
+
+void NetworkEngineTest::ExpectOpenAnswers(const std::vector<OpenCase>& rows) {
+    StartEngine();
+    for (const OpenCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.prepare(m_site);
+        EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), row.expected) << m_site.EngineLog();
+    }
+    EXPECT_EQ(m_site.Quit(), 0);
+}
+
+void NetworkEngineTest::ExpectTheSecondCloseToAnswer0() {
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1);
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0);
+    EXPECT_EQ(m_site.Quit(), 0);
+}
+
 void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText) {
     std::vector<uint8_t> packet;
     m_site.SendFrame(DistinctLevels(1));

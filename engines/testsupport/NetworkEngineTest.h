@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,32 @@ protected:
     // SHOW_INFO until the logged info line holds text (the output thread notes a send a moment
     // after the packet left); the last line seen.
     std::string WaitForInfo(const std::string& text);
+
+    // Sends count frames, DistinctLevels(firstSeed + i), to the engine running inside the network
+    // and opened; olad must hold each frame whole on olaUniverse before the next goes. Then ends
+    // the engine and hands back the captured frame packets, one per frame.
+    void SendFramesThroughOla(int olaUniverse, int count, int firstSeed, std::vector<CapturedPacket>& packets);
+
+    // enginectl, the console's side of the link, starts the engine, opens it (options go before
+    // the steps, for example a detection record), writes one frame with every slot at level and
+    // pauses; olad, started and patched by the test, must then hold exactly those 512 levels on
+    // olaUniverse, and the running capture must hold one well-formed packet carrying them,
+    // handed back for the family's own checks.
+    void ExpectOlaToHoldTheLevelsEnginectlWrote(int olaUniverse, uint8_t level, const std::vector<std::string>& options,
+                                                CapturedPacket& packet);
+
+    // One row of OPEN's answers: what the test puts in place (settings file, detection record,
+    // user store), then the answer OPEN must give.
+    struct OpenCase {
+        const char* name;
+        std::function<void(EngineTestSite&)> prepare;
+        int32_t expected;
+    };
+    // Starts the engine, runs the rows in order against it, and ends it.
+    void ExpectOpenAnswers(const std::vector<OpenCase>& rows);
+    // OPEN answers 1, then CLOSE answers 1 and a second CLOSE 0; the engine runs, its settings
+    // and detection record in place.
+    void ExpectTheSecondCloseToAnswer0();
 
     // One frame goes out, a self-test drops the output socket so that the next frame fails (and
     // the info says so), and output resumes with the next OPEN. The engine runs inside the
