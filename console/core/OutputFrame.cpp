@@ -41,13 +41,21 @@ uint8_t MergeFromSet(const LevelSourceSet& set, int c, uint8_t& submasterWon)
     return maximum;
 }
 
-uint8_t HighestIndependent(LiveOutputState& state, int c)
+void RaiseTo(uint8_t* __restrict highest, const uint8_t* __restrict levels)
 {
-    uint8_t maximum = 0;
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        const uint8_t level = levels[c];
+        const uint8_t kept = highest[c];
+        highest[c] = level > kept ? level : kept;
+    }
+}
+
+// The highest independent level of every channel, source by source.
+void HighestIndependents(const LiveOutputState& state, uint8_t* highest)
+{
+    std::memset(highest, 0, CONSOLE_CHANNELS);
     for (const uint8_t* source : state.independentSources)
-        maximum = std::max(maximum, source[c]);
-    state.independentMaximum = maximum;
-    return maximum;
+        RaiseTo(highest, source);
 }
 
 // Keeps CHF_SUBMASTER_OWNED in step without disturbing the bits the user interface writes.
@@ -99,68 +107,84 @@ const uint8_t* GrandMasterTable(uint8_t percent)
 }
 
 // The channel levels of this tick: park, grand master, independents. Also keeps the grand-master
-// layer and CHF_SUBMASTER_OWNED up to date.
-void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
+// layer and CHF_SUBMASTER_OWNED up to date. Only the channel flags are read one by one; what a
+// channel's level may come from is merged beforehand for all channels at once.
+template <bool GrandMasterScaled>
+void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
+                                     const uint8_t* __restrict submasterWon, const uint8_t* __restrict independents,
+                                     uint8_t* __restrict levels)
 {
-    const bool freeze = state.freezeOn.load(std::memory_order_relaxed) != 0;
-    const int32_t transport = state.transportState.load(std::memory_order_relaxed);
     const bool stageEdited = state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE;
     const uint8_t* __restrict grandMaster =
         GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
-    LevelLayer& gm = state.grandMasterLayer;
-    const bool gmScaled = gm.scaled != 0;
-    uint8_t* __restrict gmSource = gm.source;
-    uint8_t* __restrict gmOutput = gm.output;
+    uint8_t* __restrict gmSource = state.grandMasterLayer.source;
+    uint8_t* __restrict gmOutput = state.grandMasterLayer.output;
     const uint8_t* __restrict parkLevels = state.parkLevels;
-
-    uint8_t merged[CONSOLE_CHANNELS];
-    uint8_t submasterWon[CONSOLE_CHANNELS];
-    MergeAllChannels(state, ChooseSourceSet(state, freeze, transport), merged, submasterWon);
-
+    int lastIndependent = -1;
     for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
         const int32_t flags = LoadChannelFlags(state, i);
         const bool parked = (flags & CHF_PARKED) != 0;
         const uint8_t level = parked ? parkLevels[i] : merged[i];
-        const uint8_t mastered = gmScaled ? grandMaster[level] : level;
         gmSource[i] = level;
-        if (gmScaled)
+        uint8_t mastered = level;
+        if constexpr (GrandMasterScaled) {
+            mastered = grandMaster[level];
             gmOutput[i] = mastered;
+        }
         // A parked level does not come from a submaster.
-        UpdateSubmasterOwned(state, i, flags, stageEdited && !parked && submasterWon[i]);
-        levels[i] = (flags & CHF_INDEPENDENT) ? HighestIndependent(state, i) : mastered;
+        const bool owned = stageEdited & !parked & (submasterWon[i] != 0);
+        if (owned != ((flags & CHF_SUBMASTER_OWNED) != 0))
+            UpdateSubmasterOwned(state, i, flags, owned);
+        const bool independent = (flags & CHF_INDEPENDENT) != 0;
+        levels[i] = independent ? independents[i] : mastered;
+        lastIndependent = independent ? i : lastIndependent;
     }
+    // The last independent channel's level is the one the state shows.
+    if (lastIndependent >= 0)
+        state.independentMaximum = independents[lastIndependent];
+}
+
+void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
+{
+    const bool freeze = state.freezeOn.load(std::memory_order_relaxed) != 0;
+    const int32_t transport = state.transportState.load(std::memory_order_relaxed);
+    uint8_t merged[CONSOLE_CHANNELS];
+    uint8_t submasterWon[CONSOLE_CHANNELS];
+    uint8_t independents[CONSOLE_CHANNELS];
+    MergeAllChannels(state, ChooseSourceSet(state, freeze, transport), merged, submasterWon);
+    HighestIndependents(state, independents);
+    if (state.grandMasterLayer.scaled != 0)
+        ChannelLevelsThroughGrandMaster<true>(state, merged, submasterWon, independents, levels);
+    else
+        ChannelLevelsThroughGrandMaster<false>(state, merged, submasterWon, independents, levels);
 }
 
 // Every output through its patch entry. Channels and outputs run as one loop in the console's
 // design, so an output patched to a later channel still sees that channel's level of the
-// previous tick: the output takes the new level of channels up to its own number, the level
-// kept from the last tick above it. A channel outside 1..512 counts as unpatched and a curve
-// above the show's five as curve 0: both come from show files.
-void ComputeOutputs(const LiveOutputState& state, const PatchEntry* __restrict patch,
-                    const uint8_t* __restrict levels, uint8_t* __restrict frame)
+// previous tick: the kept levels take the new level of each channel as the loop reaches its
+// number, and every output reads the kept levels. A channel outside 1..512 counts as unpatched
+// and a curve above the show's five as curve 0: both come from show files.
+void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, const uint8_t* __restrict levels,
+                    uint8_t* __restrict frame)
 {
+    uint8_t* __restrict kept = state.channelLevels;
     if (state.outputOverrideOn.load(std::memory_order_relaxed)) {
         std::memcpy(frame, state.outputOverrideLevels, DMX_FRAME_OUTPUTS);
+        std::memcpy(kept, levels, CONSOLE_CHANNELS);
         return;
     }
+    static_assert(DMX_FRAME_OUTPUTS == CONSOLE_CHANNELS);
     const DimmerCurveTable* __restrict curves = state.curveTable.load(std::memory_order_relaxed);
-    const uint8_t* __restrict previous = state.channelLevels;
     for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
-        const PatchEntry& entry = patch[i];
-        const int channel = entry.channel;
-        if (channel < 1 || channel > CONSOLE_CHANNELS) {
-            frame[i] = 0;
-            continue;
-        }
-        const int c = channel - 1;
-        const uint8_t level = c <= i ? levels[c] : previous[c];
-        if (level == 0) {
-            frame[i] = 0;
-            continue;
-        }
+        kept[i] = levels[i];
+        const PatchEntry entry = patch[i];
+        const unsigned c = static_cast<unsigned>(entry.channel - 1);
+        const bool patched = c < CONSOLE_CHANNELS;
+        const uint8_t level = kept[patched ? c : 0];
         const int curve = entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0;
         const uint8_t curved = curves ? curves[curve].levels[level] : level;
-        frame[i] = std::min(curved, entry.maxLevel);
+        const uint8_t limited = std::min(curved, entry.maxLevel);
+        frame[i] = patched & (level != 0) ? limited : 0;
     }
 }
 
@@ -169,7 +193,6 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
     uint8_t levels[CONSOLE_CHANNELS];
     ComputeChannelLevels(state, levels);
     ComputeOutputs(state, patch, levels, frame);
-    std::memcpy(state.channelLevels, levels, sizeof levels);
 }
 
 // Each layer replaces the output where it holds something, written as selects so that the
