@@ -262,13 +262,20 @@ inline __m128i NarrowMasks(__m128d m0, __m128d m1, __m128d m2, __m128d m3)
     return _mm_packs_epi32(_mm_unpacklo_epi64(low(m0), low(m1)), _mm_unpacklo_epi64(low(m2), low(m3)));
 }
 
-inline __m128i FlagSet(__m128i flags0, __m128i flags1, int32_t bit)
+// The snap and 16-bit flags of eight outputs, narrowed to 16-bit lanes (all three bits lie in
+// the low 16 bits of the flags).
+inline __m128i NarrowFlags(const int32_t* flags)
 {
-    const __m128i mask = _mm_set1_epi32(bit);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i clear = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(flags0, mask), zero),
-                                          _mm_cmpeq_epi32(_mm_and_si128(flags1, mask), zero));
-    return _mm_andnot_si128(clear, _mm_set1_epi16(-1));
+    const __m128i used = _mm_set1_epi32(DEVPARAM_SNAP | DEVPARAM_16BIT_FINE | DEVPARAM_16BIT_COARSE);
+    static_assert((DEVPARAM_SNAP | DEVPARAM_16BIT_FINE | DEVPARAM_16BIT_COARSE) < 0x8000);
+    return _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(flags)), used),
+                           _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 4)), used));
+}
+
+inline __m128i FlagSet(__m128i flags16, int16_t bit)
+{
+    const __m128i mask = _mm_set1_epi16(bit);
+    return _mm_cmpeq_epi16(_mm_and_si128(flags16, mask), mask);
 }
 
 // The same tests as one output after another, eight outputs at a time in 16-bit lanes.
@@ -286,22 +293,21 @@ void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
     const auto load16 = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const auto store16 = [](int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (int k = 0; k < DEVICE_OUTPUTS; k += 8) {
-        __m128d rising64[4], resting64[4];
-        for (int q = 0; q < 4; ++q) {
-            const __m128d step = _mm_loadu_pd(steps + k + 2 * q);
-            rising64[q] = _mm_cmpgt_pd(step, none);
-            resting64[q] = _mm_cmpeq_pd(step, none);
-        }
-        const __m128i rising = NarrowMasks(rising64[0], rising64[1], rising64[2], rising64[3]);
-        const __m128i resting = NarrowMasks(resting64[0], resting64[1], resting64[2], resting64[3]);
-        const __m128i flags0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + k));
-        const __m128i flags1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + k + 4));
-        const __m128i snap = FlagSet(flags0, flags1, DEVPARAM_SNAP);
-        const __m128i coarse = _mm_andnot_si128(snap, FlagSet(flags0, flags1, DEVPARAM_16BIT_COARSE));
+        const __m128d step0 = _mm_loadu_pd(steps + k);
+        const __m128d step1 = _mm_loadu_pd(steps + k + 2);
+        const __m128d step2 = _mm_loadu_pd(steps + k + 4);
+        const __m128d step3 = _mm_loadu_pd(steps + k + 6);
+        const __m128i rising = NarrowMasks(_mm_cmpgt_pd(step0, none), _mm_cmpgt_pd(step1, none),
+                                           _mm_cmpgt_pd(step2, none), _mm_cmpgt_pd(step3, none));
+        const __m128i resting = NarrowMasks(_mm_cmpeq_pd(step0, none), _mm_cmpeq_pd(step1, none),
+                                            _mm_cmpeq_pd(step2, none), _mm_cmpeq_pd(step3, none));
+        const __m128i flags16 = NarrowFlags(flags + k);
+        const __m128i snap = FlagSet(flags16, DEVPARAM_SNAP);
+        const __m128i coarse = _mm_andnot_si128(snap, FlagSet(flags16, DEVPARAM_16BIT_COARSE));
         // A fine byte at address 0 has no coarse byte before it and fades alone.
         const __m128i notFirst = k % UNIVERSE_OUTPUTS == 0 ? _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)
                                                            : _mm_set1_epi16(-1);
-        const __m128i fine = _mm_and_si128(_mm_andnot_si128(_mm_or_si128(snap, coarse), FlagSet(flags0, flags1, DEVPARAM_16BIT_FINE)),
+        const __m128i fine = _mm_and_si128(_mm_andnot_si128(_mm_or_si128(snap, coarse), FlagSet(flags16, DEVPARAM_16BIT_FINE)),
                                            notFirst);
         const __m128i countIn = _mm_or_si128(rising, resting);
         const __m128i inDelay = load16(inDelays + k);
