@@ -38,13 +38,14 @@ public:
     void Shutdown(EngineFrame& frame) final;
 
     // ENGINE_CMD_OPEN: stores the two records, reads the family's settings, binds the socket and
-    // builds the packet; 1 when the output is ready. A failure leaves the previous output as it
-    // was (socket and packet), as the engines always did.
+    // builds the packet; 1 when the output is ready. Settings that fail a check leave the output
+    // of an earlier OPEN as it was, as the engines always did; a failed bind leaves no socket.
     int32_t OpenOutput(EngineFrame& frame);
     // ENGINE_CMD_CLOSE: shuts the socket down both ways and closes it; 1 when both steps worked.
     int32_t CloseOutput(EngineFrame& frame);
     // ENGINE_CMD_SELF_TEST: drops the output socket, then binds and closes a fresh one on the
-    // settings of the last OPEN that read them whole. Output resumes only with the next OPEN.
+    // settings of the last OPEN, when they passed every check. Output resumes only with the next
+    // OPEN.
     int32_t TestOutputSocket(EngineFrame& frame);
 
 protected:
