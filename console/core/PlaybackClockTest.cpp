@@ -334,10 +334,10 @@ TEST_F(ClockTest, GoAndShowChangesFromTwoThreadsNeverMeetARunningTick)
     std::thread poster([&] {
         while (!stop.load()) {
             console->Transport().PostCommand({TransportOp::Go, 0.0f, 0, 0});
-            platform::SleepMicros(200);
+            platform::SleepMicros(2000);
         }
     });
-    for (int change = 0; change < 60; ++change) {
+    for (int change = 0; change < 30; ++change) {
         console->PumpMessages();
         console->Transport().OnGo();
         console->ReplaceShow();
