@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::atomic<const OutputFrameSink*> g_outputSink{nullptr};
@@ -107,34 +111,92 @@ const uint8_t* GrandMasterTable(uint8_t percent)
 }
 
 // The channel levels of this tick: park, grand master, independents. Also keeps the grand-master
-// layer and CHF_SUBMASTER_OWNED up to date. Only the channel flags are read one by one; what a
-// channel's level may come from is merged beforehand for all channels at once.
-template <bool GrandMasterScaled>
+// layer and CHF_SUBMASTER_OWNED up to date. Only the channel flags and the grand master table
+// are read one channel at a time; what a channel's level may come from is merged beforehand.
+#if defined(__SSE2__)
+// Sixteen channels' flag bit as a byte mask.
+inline __m128i FlagBytes(const int32_t* flags, int32_t bit)
+{
+    const __m128i mask = _mm_set1_epi32(bit);
+    const auto set = [&](int i) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
+        return _mm_cmpeq_epi32(_mm_and_si128(f, mask), mask);
+    };
+    return _mm_packs_epi16(_mm_packs_epi32(set(0), set(4)), _mm_packs_epi32(set(8), set(12)));
+}
+
+void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
+                                     const uint8_t* __restrict submasterWon, const uint8_t* __restrict independents,
+                                     uint8_t* __restrict levels)
+{
+    int32_t flags[CONSOLE_CHANNELS];
+    for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+        flags[i] = LoadChannelFlags(state, i);
+    const __m128i stageEdited =
+        _mm_set1_epi8(state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE ? -1 : 0);
+    const __m128i zero = _mm_setzero_si128();
+    uint8_t* __restrict gmSource = state.grandMasterLayer.source;
+    const uint8_t* __restrict parkLevels = state.parkLevels;
+    for (int base = 0; base < CONSOLE_CHANNELS; base += 16) {
+        const auto load = [&](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base)); };
+        const __m128i parked = FlagBytes(flags + base, CHF_PARKED);
+        const __m128i level = _mm_or_si128(_mm_and_si128(parked, load(parkLevels)), _mm_andnot_si128(parked, load(merged)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(gmSource + base), level);
+        // A parked level does not come from a submaster.
+        const __m128i won = _mm_andnot_si128(_mm_cmpeq_epi8(load(submasterWon), zero), stageEdited);
+        const __m128i owned = _mm_andnot_si128(parked, won);
+        unsigned changed = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_xor_si128(owned, FlagBytes(flags + base, CHF_SUBMASTER_OWNED))));
+        while (changed) {
+            const int i = base + __builtin_ctz(changed);
+            changed &= changed - 1;
+            UpdateSubmasterOwned(state, i, flags[i], !(flags[i] & CHF_SUBMASTER_OWNED));
+        }
+    }
+    const LevelLayer& gm = state.grandMasterLayer;
+    const uint8_t* mastered = gm.source;
+    if (gm.scaled != 0) {
+        const uint8_t* __restrict grandMaster = GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
+        uint8_t* __restrict gmOutput = state.grandMasterLayer.output;
+        for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+            gmOutput[i] = grandMaster[gmSource[i]];
+        mastered = gmOutput;
+    }
+    int lastIndependent = -1;
+    for (int base = 0; base < CONSOLE_CHANNELS; base += 16) {
+        const __m128i independent = FlagBytes(flags + base, CHF_INDEPENDENT);
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(independents + base));
+        const __m128i master = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mastered + base));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + base),
+                         _mm_or_si128(_mm_and_si128(independent, from), _mm_andnot_si128(independent, master)));
+        const unsigned marked = static_cast<unsigned>(_mm_movemask_epi8(independent));
+        if (marked)
+            lastIndependent = base + 31 - __builtin_clz(marked);
+    }
+    // The last independent channel's level is the one the state shows.
+    if (lastIndependent >= 0)
+        state.independentMaximum = independents[lastIndependent];
+}
+#else
 void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
                                      const uint8_t* __restrict submasterWon, const uint8_t* __restrict independents,
                                      uint8_t* __restrict levels)
 {
     const bool stageEdited = state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE;
+    const bool gmScaled = state.grandMasterLayer.scaled != 0;
     const uint8_t* __restrict grandMaster =
         GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
-    uint8_t* __restrict gmSource = state.grandMasterLayer.source;
-    uint8_t* __restrict gmOutput = state.grandMasterLayer.output;
-    const uint8_t* __restrict parkLevels = state.parkLevels;
     int lastIndependent = -1;
     for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
         const int32_t flags = LoadChannelFlags(state, i);
         const bool parked = (flags & CHF_PARKED) != 0;
-        const uint8_t level = parked ? parkLevels[i] : merged[i];
-        gmSource[i] = level;
-        uint8_t mastered = level;
-        if constexpr (GrandMasterScaled) {
-            mastered = grandMaster[level];
-            gmOutput[i] = mastered;
-        }
+        const uint8_t level = parked ? state.parkLevels[i] : merged[i];
+        const uint8_t mastered = gmScaled ? grandMaster[level] : level;
+        state.grandMasterLayer.source[i] = level;
+        if (gmScaled)
+            state.grandMasterLayer.output[i] = mastered;
         // A parked level does not come from a submaster.
-        const bool owned = stageEdited & !parked & (submasterWon[i] != 0);
-        if (owned != ((flags & CHF_SUBMASTER_OWNED) != 0))
-            UpdateSubmasterOwned(state, i, flags, owned);
+        UpdateSubmasterOwned(state, i, flags, stageEdited && !parked && submasterWon[i]);
         const bool independent = (flags & CHF_INDEPENDENT) != 0;
         levels[i] = independent ? independents[i] : mastered;
         lastIndependent = independent ? i : lastIndependent;
@@ -143,6 +205,7 @@ void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __re
     if (lastIndependent >= 0)
         state.independentMaximum = independents[lastIndependent];
 }
+#endif
 
 void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
 {
@@ -153,10 +216,7 @@ void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
     uint8_t independents[CONSOLE_CHANNELS];
     MergeAllChannels(state, ChooseSourceSet(state, freeze, transport), merged, submasterWon);
     HighestIndependents(state, independents);
-    if (state.grandMasterLayer.scaled != 0)
-        ChannelLevelsThroughGrandMaster<true>(state, merged, submasterWon, independents, levels);
-    else
-        ChannelLevelsThroughGrandMaster<false>(state, merged, submasterWon, independents, levels);
+    ChannelLevelsThroughGrandMaster(state, merged, submasterWon, independents, levels);
 }
 
 // Every output through its patch entry. Channels and outputs run as one loop in the console's
@@ -174,15 +234,24 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
         return;
     }
     static_assert(DMX_FRAME_OUTPUTS == CONSOLE_CHANNELS);
-    const DimmerCurveTable* __restrict curves = state.curveTable.load(std::memory_order_relaxed);
+    // Without curves every curve is the straight line.
+    static constexpr DimmerCurveTable STRAIGHT = [] {
+        DimmerCurveTable table{};
+        for (int level = 0; level < 256; ++level)
+            table.levels[level] = static_cast<uint8_t>(level);
+        return table;
+    }();
+    const DimmerCurveTable* shown = state.curveTable.load(std::memory_order_relaxed);
+    const uint8_t* curves[DIMMER_CURVE_COUNT];
+    for (int n = 0; n < DIMMER_CURVE_COUNT; ++n)
+        curves[n] = shown ? shown[n].levels : STRAIGHT.levels;
     for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
         kept[i] = levels[i];
         const PatchEntry entry = patch[i];
         const unsigned c = static_cast<unsigned>(entry.channel - 1);
         const bool patched = c < CONSOLE_CHANNELS;
         const uint8_t level = kept[patched ? c : 0];
-        const int curve = entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0;
-        const uint8_t curved = curves ? curves[curve].levels[level] : level;
+        const uint8_t curved = curves[entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0][level];
         const uint8_t limited = std::min(curved, entry.maxLevel);
         frame[i] = patched & (level != 0) ? limited : 0;
     }
