@@ -251,7 +251,7 @@ inline __m128i NarrowMasks(__m128d m0, __m128d m1, __m128d m2, __m128d m3)
     return _mm_packs_epi32(_mm_unpacklo_epi64(low(m0), low(m1)), _mm_unpacklo_epi64(low(m2), low(m3)));
 }
 
-void CountDownChannels(LiveOutputState& state, uint8_t* __restrict moving)
+[[gnu::target_clones("avx2", "default")]] void CountDownChannels(LiveOutputState& state, uint8_t* __restrict moving)
 {
     const double* __restrict steps = state.fadeStep;
     int16_t* __restrict inTimes = state.inTimes;
@@ -315,7 +315,7 @@ inline __m128i MoveChannelPair(const double* __restrict steps, const double* __r
 }
 
 // The same double sums, comparisons and truncation as NextFadeLevel, two channels per register.
-void MoveFadingChannels(LiveOutputState& state, const uint8_t* __restrict moving)
+[[gnu::target_clones("avx2", "default")]] void MoveFadingChannels(LiveOutputState& state, const uint8_t* __restrict moving)
 {
     const double* __restrict steps = state.fadeStep;
     const double* __restrict targets = state.fadeTarget;

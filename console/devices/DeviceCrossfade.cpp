@@ -279,7 +279,7 @@ inline __m128i FlagSet(__m128i flags16, int16_t bit)
 }
 
 // The same tests as one output after another, eight outputs at a time in 16-bit lanes.
-void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
+[[gnu::target_clones("avx2", "default")]] void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
     const int32_t* __restrict flags = store.deviceOutputFlags;
@@ -400,7 +400,7 @@ inline __m128i MovePlainPair(const double* __restrict steps, double* __restrict 
 
 // Eight outputs at a time, two per register: the same double sums, comparisons and truncation
 // as one output after another, so every level comes out the same.
-void MovePlainOutputs(ConsoleStore& store, const uint8_t* __restrict moves)
+[[gnu::target_clones("avx2", "default")]] void MovePlainOutputs(ConsoleStore& store, const uint8_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
     const uint8_t* __restrict targets = store.incomingLevels.levels;
