@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <poll.h>
 #include <pthread.h>
 #include <thread>
@@ -141,23 +142,77 @@ void PlaybackClock::RecordVirtualSequenceFrame()
 // ---------------------------------------------------------------------------------------------
 // Worker threads
 
+namespace {
+
+constexpr int WORKER_EXIT_CODE = 32;
+
+// A worker whose event is a periodic timer: the playback clock thread on the 10 ms clock, the
+// status clock thread on the 200 ms clock. The timer's expirations are its wakes (a late thread
+// is told how many it missed, so no tick is lost), and a queued stop request ends it with 32,
+// as it ends every other worker.
+class TimerWorker {
+public:
+    using Body = std::function<void(uint64_t expirations)>;
+
+    ~TimerWorker() { Stop(); }
+    bool Arm(uint32_t periodUs) { return m_timer.StartPeriodic(periodUs); }
+    void Disarm() { m_timer.Stop(); }
+    bool Start(const char* name, Body body)
+    {
+        if (m_thread.joinable() || m_timer.Fd() < 0 || !m_stop.IsValid())
+            return false;
+        m_stop.Reset();
+        m_body = std::move(body);
+        m_thread = std::thread([this, name] { Run(name); });
+        return true;
+    }
+    int Stop()
+    {
+        if (!m_thread.joinable())
+            return -1;
+        m_stop.Set();
+        m_thread.join();
+        return WORKER_EXIT_CODE;
+    }
+
+private:
+    void Run(const char* name)
+    {
+        pthread_setname_np(pthread_self(), name);
+        for (;;) {
+            pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (m_stop.TryConsume())
+                return;
+            if (const uint64_t expirations = m_timer.Consume())
+                m_body(expirations);
+        }
+    }
+
+    platform::MonotonicTimer m_timer;
+    platform::LocalEvent m_stop;
+    std::thread m_thread;
+    Body m_body;
+};
+
+}  // namespace
+
 struct ConsoleWorkerThreads::Threads {
     platform::WorkerThread displayRefresh;
     platform::WorkerThread audioMeter;
-    platform::WorkerThread playbackClock;
-    platform::WorkerThread statusClock;
+    TimerWorker playbackClock;
+    TimerWorker statusClock;
     platform::WorkerThread midiOut;
     platform::WorkerThread oscSend;
     platform::WorkerThread macroRunner;
-    platform::MonotonicTimer clockTimer;
-    platform::MonotonicTimer statusTimer;
-    platform::LocalEvent clockStop;
-    std::thread clock;
 };
 
 namespace {
 
-constexpr int WORKER_EXIT_CODE = 32;
 // A clock thread held up for longer than this does not catch up on the missed events.
 constexpr uint64_t MAX_CATCH_UP_EVENTS = 200;
 constexpr int MACRO_TEXT_LIMIT = 255;
@@ -202,21 +257,21 @@ bool ConsoleWorkerThreads::Start()
     };
     bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
               start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) &&
-              start(t.playbackClock, "PlaybackClock", &ConsoleWorkerThreads::PlaybackClockBody);
+              t.playbackClock.Start("PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); });
     if (ok) {
+        Log("created PlaybackClock");
         m_clock.SetEventsToWake(&t.displayRefresh.WakeEvent(), &t.audioMeter.WakeEvent());
         m_clock.tickDivider.counter.store(m_clock.tickDivider.reload.load());
         m_clock.audioDivider.counter.store(m_clock.audioDivider.reload.load());
-        t.clockStop.Reset();
         m_clockStartNanos = platform::MonotonicNanos();
-        ok = t.clockTimer.StartPeriodic(CLOCK_PERIOD_US) && t.statusTimer.StartPeriodic(STATUS_PERIOD_US);
-        if (ok) {
-            t.clock = std::thread([this] { ClockBody(); });
+        ok = t.playbackClock.Arm(CLOCK_PERIOD_US) && t.statusClock.Arm(STATUS_PERIOD_US);
+        if (ok)
             Log("clock started");
-        }
     }
-    ok = ok && start(t.statusClock, "StatusClock", &ConsoleWorkerThreads::StatusClockBody) &&
-         start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody) &&
+    ok = ok && t.statusClock.Start("StatusClock", [this](uint64_t) { StatusClockBody(); });
+    if (ok)
+        Log("created StatusClock");
+    ok = ok && start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody) &&
          start(t.oscSend, "OscSend", &ConsoleWorkerThreads::OscSendBody);
     if (ok)
         m_clock.Transport().SetSignals(&t.midiOut.WakeEvent(), &t.oscSend.WakeEvent(), &t.macroRunner.WakeEvent());
@@ -231,14 +286,10 @@ void ConsoleWorkerThreads::Stop()
     if (!m_running)
         return;
     Threads& t = *m_threads;
-    if (t.clock.joinable()) {
-        t.clockStop.Set();
-        t.clock.join();
-        t.clockTimer.Stop();
-        t.statusTimer.Stop();
-        Log("clock stopped");
-    }
-    const auto stop = [&](platform::WorkerThread& thread, const char* name) {
+    t.playbackClock.Disarm();
+    t.statusClock.Disarm();
+    Log("clock stopped");
+    const auto stop = [&](auto& thread, const char* name) {
         const int code = thread.Stop();
         if (code >= 0)
             Log(std::string("stopped ") + name + " " + std::to_string(code));
@@ -255,35 +306,11 @@ void ConsoleWorkerThreads::Stop()
     m_running = false;
 }
 
-// The 10 ms and 200 ms clocks only wake: the clock thread keeps no state of its own but the
-// count of 10 ms events the playback clock thread has not yet taken, so a late playback
-// thread catches up instead of losing ticks.
-void ConsoleWorkerThreads::ClockBody()
+// Every 10 ms expiration is one clock event; a thread that was held up runs the events it
+// missed, up to two seconds of them.
+void ConsoleWorkerThreads::PlaybackClockBody(uint64_t events)
 {
-    pthread_setname_np(pthread_self(), "ConsoleClock");
-    Threads& t = *m_threads;
-    for (;;) {
-        pollfd fds[3] = {{t.clockStop.ReadFd(), POLLIN, 0}, {t.clockTimer.Fd(), POLLIN, 0}, {t.statusTimer.Fd(), POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (t.clockStop.TryConsume())
-            return;
-        if (const uint64_t events = t.clockTimer.Consume()) {
-            clockEvents.fetch_add(events, std::memory_order_relaxed);
-            m_pendingClockEvents.fetch_add(events, std::memory_order_release);
-            t.playbackClock.Wake();
-        }
-        if (t.statusTimer.Consume())
-            t.statusClock.Wake();
-    }
-}
-
-void ConsoleWorkerThreads::PlaybackClockBody()
-{
-    uint64_t events = m_pendingClockEvents.exchange(0, std::memory_order_acquire);
+    clockEvents.fetch_add(events, std::memory_order_relaxed);
     if (events > MAX_CATCH_UP_EVENTS) {
         clockEventsDropped.fetch_add(events - MAX_CATCH_UP_EVENTS, std::memory_order_relaxed);
         events = MAX_CATCH_UP_EVENTS;

@@ -127,8 +127,9 @@ public:
     ConsoleWorkerThreads& operator=(const ConsoleWorkerThreads&) = delete;
 
     // Creates the threads in the order display refresh, audio meter, playback clock, the 10 ms
-    // and 200 ms clocks, status clock, MIDI out, OSC send, macro runner. False (and everything
-    // started stopped again) when one cannot be made.
+    // and 200 ms clocks, status clock, MIDI out, OSC send, macro runner. The playback clock and
+    // status clock threads wait on their clocks themselves. False (and everything started
+    // stopped again) when one cannot be made.
     bool Start();
     // Stops the clocks, then ends playback clock, audio meter, display refresh, status clock,
     // MIDI out, OSC send and macro runner, in that order, each returning 32.
@@ -157,18 +158,16 @@ private:
     struct Threads;
     void DisplayRefreshBody();
     void AudioMeterBody();
-    void PlaybackClockBody();
+    void PlaybackClockBody(uint64_t events);
     void StatusClockBody();
     void MidiOutBody();
     void OscSendBody();
     void MacroRunnerBody();
-    void ClockBody();
     void Log(const std::string& line);
 
     PlaybackClock& m_clock;
     WorkerServices m_services;
     std::unique_ptr<Threads> m_threads;
-    std::atomic<uint64_t> m_pendingClockEvents{0};
     std::atomic<bool> m_refreshPending{false};
     std::atomic<ConsoleWindow> m_statusLine{nullptr};
     std::atomic<ConsoleWindow> m_midiEngine{nullptr};

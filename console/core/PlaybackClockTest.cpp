@@ -140,8 +140,9 @@ TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
             EXPECT_EQ(posted.window, console->MainDialog());
             EXPECT_EQ(posted.lParam, REFRESH_AFTER_TICK);
         }
-        if (posted.wParam == CONSOLE_CMD_DRAW_STATUS)
+        if (posted.wParam == CONSOLE_CMD_DRAW_STATUS) {
             EXPECT_EQ(posted.window, console->StatusLine());
+        }
     }
 }
 
