@@ -7,6 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+// The hottest passes are built twice on x86-64, once for processors with AVX2, and the one
+// that fits is chosen when the program loads. Same operations, so the same levels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
+#else
+#define WITH_AVX2_BUILD
+#endif
+
 namespace {
 
 // Bits of a channel's own-time mark.
@@ -251,7 +259,7 @@ inline __m128i NarrowMasks(__m128d m0, __m128d m1, __m128d m2, __m128d m3)
     return _mm_packs_epi32(_mm_unpacklo_epi64(low(m0), low(m1)), _mm_unpacklo_epi64(low(m2), low(m3)));
 }
 
-[[gnu::target_clones("avx2", "default")]] void CountDownChannels(LiveOutputState& state, uint8_t* __restrict moving)
+WITH_AVX2_BUILD void CountDownChannels(LiveOutputState& state, uint8_t* __restrict moving)
 {
     const double* __restrict steps = state.fadeStep;
     int16_t* __restrict inTimes = state.inTimes;
@@ -315,7 +323,7 @@ inline __m128i MoveChannelPair(const double* __restrict steps, const double* __r
 }
 
 // The same double sums, comparisons and truncation as NextFadeLevel, two channels per register.
-[[gnu::target_clones("avx2", "default")]] void MoveFadingChannels(LiveOutputState& state, const uint8_t* __restrict moving)
+WITH_AVX2_BUILD void MoveFadingChannels(LiveOutputState& state, const uint8_t* __restrict moving)
 {
     const double* __restrict steps = state.fadeStep;
     const double* __restrict targets = state.fadeTarget;

@@ -8,6 +8,14 @@
 #include <emmintrin.h>
 #endif
 
+// The hottest passes are built twice on x86-64, once for processors with AVX2, and the one
+// that fits is chosen when the program loads. Same operations, so the same levels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
+#else
+#define WITH_AVX2_BUILD
+#endif
+
 namespace {
 
 std::atomic<const OutputFrameSink*> g_outputSink{nullptr};
@@ -45,7 +53,7 @@ uint8_t MergeFromSet(const LevelSourceSet& set, int c, uint8_t& submasterWon)
     return maximum;
 }
 
-[[gnu::target_clones("avx2", "default")]] void RaiseTo(uint8_t* __restrict highest, const uint8_t* __restrict levels)
+WITH_AVX2_BUILD void RaiseTo(uint8_t* __restrict highest, const uint8_t* __restrict levels)
 {
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
         const uint8_t level = levels[c];
@@ -75,7 +83,7 @@ void UpdateSubmasterOwned(LiveOutputState& state, int c, int32_t flags, bool own
 // channels at once. Same rule as MergeFromSet: the submasters first, then the cue source and
 // the effect, each winning ties, so a submaster gave the level only when it stays strictly
 // above both.
-[[gnu::target_clones("avx2", "default")]] void MergeAllChannels(LiveOutputState& state, const LevelSourceSet& set, uint8_t* __restrict merged,
+WITH_AVX2_BUILD void MergeAllChannels(LiveOutputState& state, const LevelSourceSet& set, uint8_t* __restrict merged,
                       uint8_t* __restrict submasterWon)
 {
     std::memcpy(merged, set.sources[0], CONSOLE_CHANNELS);
@@ -125,7 +133,7 @@ inline __m128i FlagBytes(const int32_t* flags, int32_t bit)
     return _mm_packs_epi16(_mm_packs_epi32(set(0), set(4)), _mm_packs_epi32(set(8), set(12)));
 }
 
-[[gnu::target_clones("avx2", "default")]] void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
+WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
                                      const uint8_t* __restrict submasterWon, const uint8_t* __restrict independents,
                                      uint8_t* __restrict levels)
 {
@@ -266,7 +274,7 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
 
 // Each layer replaces the output where it holds something, written as selects so that the
 // compiler can run it over many outputs at once.
-[[gnu::target_clones("avx2", "default")]] void OverlayLayer(uint8_t* __restrict frame, const uint8_t* __restrict levels, const uint8_t* __restrict mask)
+WITH_AVX2_BUILD void OverlayLayer(uint8_t* __restrict frame, const uint8_t* __restrict levels, const uint8_t* __restrict mask)
 {
     for (int j = 0; j < DMX_FRAME_OUTPUTS; ++j) {
         const uint8_t take = static_cast<uint8_t>(-static_cast<int>(mask[j] != 0));  // 0xFF or 0

@@ -7,6 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+// The hottest passes are built twice on x86-64, once for processors with AVX2, and the one
+// that fits is chosen when the program loads. Same operations, so the same levels.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
+#else
+#define WITH_AVX2_BUILD
+#endif
+
 #include "console/core/ConsoleMessages.h"
 #include "console/devices/DeviceOperations.h"
 
@@ -279,7 +287,7 @@ inline __m128i FlagSet(__m128i flags16, int16_t bit)
 }
 
 // The same tests as one output after another, eight outputs at a time in 16-bit lanes.
-[[gnu::target_clones("avx2", "default")]] void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
+WITH_AVX2_BUILD void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
     const int32_t* __restrict flags = store.deviceOutputFlags;
@@ -400,7 +408,7 @@ inline __m128i MovePlainPair(const double* __restrict steps, double* __restrict 
 
 // Eight outputs at a time, two per register: the same double sums, comparisons and truncation
 // as one output after another, so every level comes out the same.
-[[gnu::target_clones("avx2", "default")]] void MovePlainOutputs(ConsoleStore& store, const uint8_t* __restrict moves)
+WITH_AVX2_BUILD void MovePlainOutputs(ConsoleStore& store, const uint8_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
     const uint8_t* __restrict targets = store.incomingLevels.levels;

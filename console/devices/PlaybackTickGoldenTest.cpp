@@ -410,6 +410,80 @@ struct Show {
         }
     }
 
+    // The edges of the arithmetic: fades of no time at all (an infinite step jumps), a device
+    // fade retargeted between two ticks without new steps, outputs and channels parked and
+    // unparked mid-fade, independents switched, the grand master unscaled, the curves and the
+    // patch taken away for a moment.
+    void OperateAtTheEdges(int tick)
+    {
+        switch (tick) {
+        case 1:
+            setup.defaultCrossfadeTime = 0;
+            cueB->defaultInTime = 0;
+            cueB->defaultOutTime = 0;
+            for (int c = 0; c < CONSOLE_CHANNELS; c += 2)
+                cueB->inTimes[c] = cueB->outTimes[c] = 0;
+            LoadCueCrossfade(*state, cueA.get(), cueB.get(), setup);
+            StartCueFade(*state);
+            deviceB->inTime = 0;
+            deviceB->outTime = 0;
+            for (int k = 0; k < DEVICE_OUTPUTS; k += 3)
+                deviceB->inTimes[k] = deviceB->outTimes[k] = 0;
+            LoadDeviceCrossfadeOwnTimes(*store, deviceA.get(), deviceB.get(), setup);
+            PrepareDeviceCrossfade(*store);
+            break;
+        case 20:
+            LoadCueCrossfade(*state, cueB.get(), cueC.get(), setup);
+            StartCueFade(*state);
+            state->transportState.store(TRANSPORT_GO);
+            LoadDeviceCrossfadeOwnTimes(*store, deviceB.get(), deviceC.get(), setup);
+            PrepareDeviceCrossfade(*store);
+            store->transportState.store(DEVCUE_GO);
+            deviceFading = true;
+            break;
+        case 26:  // new targets and times under a running fade, the steps stay
+            RetargetDeviceCrossfadeOwnTimes(*store, deviceC.get(), deviceA.get(), setup);
+            break;
+        case 30:
+            for (int k = 1; k < DEVICE_OUTPUTS; k += 5) {
+                store->devicesState[k].fetch_xor(DEVSTATE_PARKED);
+                store->deviceParkLevels[k] = static_cast<uint8_t>(k * 3);
+            }
+            for (int c = 0; c < CONSOLE_CHANNELS; c += 7)
+                state->channelFlags[c].fetch_xor(CHF_PARKED | CHF_INDEPENDENT);
+            break;
+        case 34:
+            state->grandMasterLayer.scaled = 0;
+            state->curveTable.store(nullptr);
+            break;
+        case 38:
+            state->patchTable.store(nullptr);
+            break;
+        case 39:
+            state->patchTable.store(patch.data());
+            state->curveTable.store(curves.data());
+            state->grandMasterLayer.scaled = 1;
+            SetGrandMaster(45);
+            state->editTarget.store(EDIT_TARGET_BLIND);
+            break;
+        case 44:
+            state->editTarget.store(EDIT_TARGET_STAGE);
+            for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+                store->devicesState[k].store(0);
+            break;
+        case 50:
+            LoadGotoCrossfadeFromLive(*state, cueC.get(), cueA.get(), 0);
+            StartCueFade(*state);
+            state->transportState.store(TRANSPORT_GO);
+            ReverseDeviceCrossfade(*store, deviceA.get(), deviceC.get(), setup);
+            PrepareDeviceCrossfade(*store);
+            deviceFading = true;
+            break;
+        default:
+            break;
+        }
+    }
+
     void Tick()
     {
         const int32_t transport = state->transportState.load();
@@ -522,6 +596,33 @@ TEST(PlaybackTickGolden, AWholeShowPlaysExactlyAsItAlwaysHas)
         }
     }
     EXPECT_EQ(show->framesHanded, SHOW_TICKS);
+}
+
+constexpr int EDGE_TICKS = 80;
+constexpr Checkpoint EDGE_GOLDEN[] = {
+    {10, 0xc1ecf8eefe4542baull},
+    {27, 0x7581a358daca3abdull},
+    {40, 0x55ae87c91cba5f8ull},
+    {EDGE_TICKS, 0xd8f434bb163f8ce5ull},
+};
+
+TEST(PlaybackTickGolden, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
+{
+    auto show = std::make_unique<Show>();
+    Fnv fnv;
+    size_t next = 0;
+    for (int tick = 1; tick <= EDGE_TICKS; ++tick) {
+        show->OperateAtTheEdges(tick);
+        show->Tick();
+        show->Fold(fnv);
+        if (next < std::size(EDGE_GOLDEN) && EDGE_GOLDEN[next].tick == tick) {
+            SCOPED_TRACE(testing::Message() << "after tick " << tick);
+            EXPECT_EQ(fnv.Hash(), EDGE_GOLDEN[next].hash) << std::hex << "0x" << fnv.Hash();
+            ++next;
+        }
+    }
+    // Tick 38 had no patch: nothing was computed and the sink was not told.
+    EXPECT_EQ(show->framesHanded, EDGE_TICKS - 1);
 }
 
 }  // namespace
