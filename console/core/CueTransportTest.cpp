@@ -264,6 +264,27 @@ TEST_F(TransportOnEngineTest, DisableTimeWaitAndAutoStopsTheAutoFollowButKeepsLi
     EXPECT_EQ(Show().nextCue.load(), 3);
 }
 
+TEST_F(TransportOnEngineTest, AGoFadeEndsOnlyWhenTheDeviceCueFadeHasEndedToo)
+{
+    // Device cue 1 brings output 5 to 200 in 3.0 s while cue 1 fades in 1.0 s.
+    constexpr int OUT5 = 4;
+    ShowObject& show = Show();
+    DeviceCueRecord& deviceCue = show.deviceCues.load()[1];
+    deviceCue.number = 1.0f;
+    deviceCue.levels[OUT5] = 200;
+    deviceCue.inTime = 30;
+    show.deviceCueCount.store(2);
+    cue1->defaultInTime = cue1->defaultOutTime = 10;
+    console->Restart();
+    Transport().OnGo();
+    EXPECT_EQ(Ticks(10)[CH1], 255) << "the cue fade is done";
+    EXPECT_EQ(TransportState(), TRANSPORT_GO) << "the device-cue fade still runs";
+    EXPECT_EQ(Ticks(5)[OUT5], 100);
+    EXPECT_EQ(Ticks(15)[OUT5], 200);
+    EXPECT_EQ(TransportState(), TRANSPORT_IDLE);
+    EXPECT_EQ(show.currentDeviceCue.load(), 1);
+}
+
 // --- without the engine: the transport's bookkeeping ---
 
 TEST_F(TransportTest, AfterTheLastCueGoFadesToNothingAndCueZeroBecomesNext)
