@@ -108,6 +108,8 @@ public:
     int Append(const Entry* entries, int count);
     // Moves the content into out and empties the mailbox; false when there was nothing.
     bool Take(Queue& out);
+    // True until the sender has taken what was appended.
+    bool Pending() const { return m_state.load(std::memory_order_acquire) != FREE; }
 
 private:
     enum : int32_t { FREE, FILLING, FILLED, TAKING };

@@ -151,8 +151,11 @@ TEST_F(ClockTest, MidiFeedbackReachesTheMidiEngineOnlyWhileOutputIsEnabledAndRun
     ASSERT_TRUE(console->StartThreads());
     CueTransport& transport = console->Transport();
     transport.midiState.store(MIDI_STATE_OUTPUT_ENABLED);   // the link is not running
-    const MidiShortMessage silent{0x90, 1, 1};
-    transport.MidiFeedback().Append(&silent, 1);
+    CueRecord silent{};
+    silent.midiMessageCount = 1;
+    silent.midiMessages[0] = {0x90, 1, 1, 0};
+    transport.RunCueActions(&silent);
+    EXPECT_TRUE(PumpUntil(*console, [&] { return !transport.MidiFeedback().Pending(); })) << "taken and dropped";
     transport.midiState.store(MIDI_STATE_READY);
     transport.OnPause();
     EXPECT_TRUE(PumpUntil(*console, [&] { return console->HandledCount(WM_MIDI_ENGINE, 1025) >= 1; }));
@@ -166,8 +169,7 @@ TEST_F(ClockTest, MidiFeedbackReachesTheMidiEngineOnlyWhileOutputIsEnabledAndRun
     }
     // Note on 102 (the Hold button) at velocity 64, status + data 1 x 256 + data 2 x 65536.
     const int64_t hold = 0x90 + 102 * 256 + 64 * 65536;
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), hold);
+    EXPECT_EQ(sent, std::vector<int64_t>{hold});
 }
 
 struct UdpReceiver {
