@@ -54,6 +54,19 @@ void StartLoadedMovers(ConsoleStore& store)
     store.moverRunMask.fetch_or(started, std::memory_order_relaxed);
 }
 
+using DeviceFadeLoader = void (*)(ConsoleStore&, const DeviceCueRecord*, const DeviceCueRecord*,
+                                  const SetupShow&);
+
+// Loads the fade between the active and the next device cue with load, readies its steps and
+// moves the transport from previous to state.
+void StartDeviceFade(ConsoleStore& store, ShowObject& show, DeviceFadeLoader load, int32_t previous,
+                     int32_t state)
+{
+    load(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
+    PrepareDeviceCrossfade(store);
+    SetState(store, previous, state);
+}
+
 void MoveIndexesOn(ShowObject& show)
 {
     const int32_t next = show.nextDeviceCue.load(std::memory_order_relaxed);
@@ -73,20 +86,15 @@ void DeviceCueGo(ConsoleStore& store, ShowObject& show)
         StartLoadedMovers(store);
         SetState(store, state, DEVCUE_GO);
         return;
-    case DEVCUE_GO:
-        MoveIndexesOn(show);
-        RetargetDeviceCrossfadeOwnTimes(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
-        PrepareDeviceCrossfade(store);
-        SetState(store, DEVCUE_IDLE, DEVCUE_GO);
-        return;
     case DEVCUE_GO | DEVCUE_PAUSED:
         SetState(store, state, DEVCUE_GO);
         return;
+    case DEVCUE_GO:
+        MoveIndexesOn(show);
+        [[fallthrough]];
     case DEVCUE_BACK:
     case DEVCUE_BACK | DEVCUE_PAUSED:
-        RetargetDeviceCrossfadeOwnTimes(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
-        PrepareDeviceCrossfade(store);
-        SetState(store, DEVCUE_IDLE, DEVCUE_GO);
+        StartDeviceFade(store, show, RetargetDeviceCrossfadeOwnTimes, DEVCUE_IDLE, DEVCUE_GO);
         return;
     default: return;
     }
@@ -101,16 +109,12 @@ void DeviceCueBack(ConsoleStore& store, ShowObject& show)
         if (previous < 0)
             return;
         show.nextDeviceCue.store(previous, std::memory_order_relaxed);
-        LoadDeviceCrossfadeBack(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
-        PrepareDeviceCrossfade(store);
-        SetState(store, DEVCUE_IDLE, DEVCUE_BACK);
+        StartDeviceFade(store, show, LoadDeviceCrossfadeBack, DEVCUE_IDLE, DEVCUE_BACK);
         return;
     }
     case DEVCUE_GO:
     case DEVCUE_GO | DEVCUE_PAUSED:
-        ReverseDeviceCrossfade(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
-        PrepareDeviceCrossfade(store);
-        SetState(store, state, DEVCUE_BACK);
+        StartDeviceFade(store, show, ReverseDeviceCrossfade, state, DEVCUE_BACK);
         return;
     case DEVCUE_BACK | DEVCUE_PAUSED:
         SetState(store, state, DEVCUE_BACK);
@@ -134,12 +138,9 @@ void GoToDeviceCue(ConsoleStore& store, ShowObject& show, float number)
     const int32_t old = store.transportState.load(std::memory_order_relaxed);
     show.nextDeviceCue.store(found, std::memory_order_relaxed);
     SetState(store, old, DEVCUE_IDLE);
-    if (!(old & (DEVCUE_GO | DEVCUE_BACK)))
-        LoadDeviceCrossfadeGotoTime(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
-    else
-        RetargetDeviceCrossfadeGotoTime(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
-    PrepareDeviceCrossfade(store);
-    SetState(store, DEVCUE_IDLE, DEVCUE_GO);
+    const bool fading = old & (DEVCUE_GO | DEVCUE_BACK);
+    StartDeviceFade(store, show, fading ? RetargetDeviceCrossfadeGotoTime : LoadDeviceCrossfadeGotoTime,
+                    DEVCUE_IDLE, DEVCUE_GO);
 }
 
 void SetNextDeviceCue(ConsoleStore& store, ShowObject& show, float number)

@@ -31,6 +31,23 @@ uint8_t HomeOfKind(const LiveDeviceRecord& device, uint8_t kind)
     return 0;
 }
 
+// Calls visit(output, parameter) for each parameter of an installed device that lands on an
+// output of the console.
+template <typename Visit>
+void ForEachPatchedParameter(const ConsoleStore& store, Visit visit)
+{
+    for (const LiveDeviceRecord& device : store.devices) {
+        if (!DeviceActive(device))
+            continue;
+        const int count = DeviceParameterCount(device);
+        for (int i = 0; i < count; ++i) {
+            const int output = DeviceParameterOutput(device, i);
+            if (output >= 0)
+                visit(output, device.parameters[i]);
+        }
+    }
+}
+
 }  // namespace
 
 int DeviceParameterCount(const LiveDeviceRecord& device)
@@ -50,46 +67,25 @@ int DeviceParameterOutput(const LiveDeviceRecord& device, int parameter)
 void BuildDeviceOutputFlags(ConsoleStore& store)
 {
     std::memset(store.deviceOutputFlags, 0, sizeof store.deviceOutputFlags);
-    for (const LiveDeviceRecord& device : store.devices) {
-        if (!DeviceActive(device))
-            continue;
-        const int count = DeviceParameterCount(device);
-        for (int i = 0; i < count; ++i) {
-            const int output = DeviceParameterOutput(device, i);
-            if (output >= 0)
-                store.deviceOutputFlags[output] = static_cast<int32_t>(device.parameters[i].flags);
-        }
-    }
+    ForEachPatchedParameter(store, [&](int output, const DeviceParameterRecord& parameter) {
+        store.deviceOutputFlags[output] = static_cast<int32_t>(parameter.flags);
+    });
 }
 
 void WriteAllDevicesHome(ConsoleStore& store)
 {
-    for (const LiveDeviceRecord& device : store.devices) {
-        if (!DeviceActive(device))
-            continue;
-        const int count = DeviceParameterCount(device);
-        for (int i = 0; i < count; ++i) {
-            const int output = DeviceParameterOutput(device, i);
-            if (output >= 0)
-                store.currentLevels.levels[output] = device.parameters[i].homeValue;
-        }
-    }
+    ForEachPatchedParameter(store, [&](int output, const DeviceParameterRecord& parameter) {
+        store.currentLevels.levels[output] = parameter.homeValue;
+    });
 }
 
 void BuildDeviceHomeFrame(ConsoleStore& store, uint8_t frame[DEVICE_OUTPUTS])
 {
     WriteAllDevicesHome(store);
     std::memset(frame, 0, DEVICE_OUTPUTS);
-    for (const LiveDeviceRecord& device : store.devices) {
-        if (!DeviceActive(device))
-            continue;
-        const int count = DeviceParameterCount(device);
-        for (int i = 0; i < count; ++i) {
-            const int output = DeviceParameterOutput(device, i);
-            if (output >= 0)
-                frame[output] = device.parameters[i].homeValue;
-        }
-    }
+    ForEachPatchedParameter(store, [&](int output, const DeviceParameterRecord& parameter) {
+        frame[output] = parameter.homeValue;
+    });
 }
 
 int FindDeviceDimmerAddress(const ConsoleStore& store, int channelIndex, int* is16)
