@@ -59,24 +59,25 @@ void SetPatchEntries(ShowObject& show, bool oneToOne) {
 }
 
 // Cue 0 and device cue 0 always exist; the transport starts on them with the next index 1.
-void CreateFirstCue(ShowObject& show, CueRecord* cues) {
-    Attach(show.cues, cues, MAX_CUES);
+template <class Cue>
+void CreateFirstOfList(std::atomic<Cue*>& list, Cue* cues, int capacity, std::atomic<int32_t>& count,
+                       std::atomic<int32_t>& current, std::atomic<int32_t>& next) {
+    Attach(list, cues, capacity);
     if (!cues) return;
     cues[0].number = 0.0f;
     cues[0].link = 0.0f;
-    show.currentCue.store(0);
-    show.nextCue.store(1);
-    show.cueCount.store(1);
+    current.store(0);
+    next.store(1);
+    count.store(1);
+}
+
+void CreateFirstCue(ShowObject& show, CueRecord* cues) {
+    CreateFirstOfList(show.cues, cues, MAX_CUES, show.cueCount, show.currentCue, show.nextCue);
 }
 
 void CreateFirstDeviceCue(ShowObject& show, DeviceCueRecord* deviceCues) {
-    Attach(show.deviceCues, deviceCues, MAX_DEVICE_CUES);
-    if (!deviceCues) return;
-    deviceCues[0].number = 0.0f;
-    deviceCues[0].link = 0.0f;
-    show.currentDeviceCue.store(0);
-    show.nextDeviceCue.store(1);
-    show.deviceCueCount.store(1);
+    CreateFirstOfList(show.deviceCues, deviceCues, MAX_DEVICE_CUES, show.deviceCueCount, show.currentDeviceCue,
+                      show.nextDeviceCue);
 }
 
 // Page 0 is the show's unnamed empty page; the operator starts on "SubMPage Main" behind it.
