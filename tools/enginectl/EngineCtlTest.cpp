@@ -148,6 +148,25 @@ protected:
             EXPECT_EQ(name.find(m_tag), std::string::npos) << "shared block left behind: " << name;
     }
 
+    // A console that started its engine and holds it running, as a session that has not ended.
+    void StartHeldEngine(pid_t* console, pid_t* engine)
+    {
+        std::string out;
+        *console = RunInBackground({"start", "hold"}, "holding", &out);
+        ASSERT_GT(*console, 0) << out;
+        *engine = static_cast<pid_t>(FieldOf(LineStarting(out, "start "), "pid"));
+        ASSERT_GT(*engine, 0) << out;
+    }
+
+    // The next session after a crash: it has to start its engine and stop it cleanly.
+    ToolRun ExpectTheNextSessionStartsAndStops()
+    {
+        ToolRun run = Run({"start", "cmd:channel-count", "stop"});
+        EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+        EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
+        return run;
+    }
+
     static bool ProcessAlive(pid_t pid)
     {
         const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -298,55 +317,40 @@ TEST_F(EngineCtlTest, AnEngineWithNoSharedBlockExitsWithOne)
 
 TEST_F(EngineCtlTest, AfterTheEngineIsKilledTheNextStartCleansUp)
 {
-    std::string out;
-    const pid_t console = RunInBackground({"start", "hold"}, "holding", &out);
-    ASSERT_GT(console, 0) << out;
-    const long engine = FieldOf(LineStarting(out, "start "), "pid");
-    ASSERT_GT(engine, 0) << out;
-    kill(static_cast<pid_t>(engine), SIGKILL);
+    pid_t console = -1, engine = -1;
+    ASSERT_NO_FATAL_FAILURE(StartHeldEngine(&console, &engine));
+    kill(engine, SIGKILL);
     kill(console, SIGKILL);
 
-    const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
-    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
-    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
+    ExpectTheNextSessionStartsAndStops();
     ExpectNothingLeftBehind();
 }
 
 TEST_F(EngineCtlTest, AfterTheConsoleIsKilledTheNextStartEndsTheStaleEngine)
 {
-    std::string out;
-    const pid_t console = RunInBackground({"start", "hold"}, "holding", &out);
-    ASSERT_GT(console, 0) << out;
-    const long stale = FieldOf(LineStarting(out, "start "), "pid");
-    ASSERT_GT(stale, 0) << out;
+    pid_t console = -1, stale = -1;
+    ASSERT_NO_FATAL_FAILURE(StartHeldEngine(&console, &stale));
     kill(console, SIGKILL);
     waitpid(console, nullptr, 0);
-    ASSERT_TRUE(ProcessAlive(static_cast<pid_t>(stale))) << "an engine outlives its console";
+    ASSERT_TRUE(ProcessAlive(stale)) << "an engine outlives its console";
 
-    const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
-    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+    const ToolRun run = ExpectTheNextSessionStartsAndStops();
     EXPECT_NE(run.err.find("stale engine"), std::string::npos) << run.err;
-    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
-    EXPECT_FALSE(ProcessAlive(static_cast<pid_t>(stale)));
+    EXPECT_FALSE(ProcessAlive(stale));
     ExpectNothingLeftBehind();
 }
 
 TEST_F(EngineCtlTest, AStaleEngineThatCannotAnswerIsStoppedThroughItsPidFile)
 {
-    std::string out;
-    const pid_t console = RunInBackground({"start", "hold"}, "holding", &out);
-    ASSERT_GT(console, 0) << out;
-    const long stale = FieldOf(LineStarting(out, "start "), "pid");
-    ASSERT_GT(stale, 0) << out;
+    pid_t console = -1, stale = -1;
+    ASSERT_NO_FATAL_FAILURE(StartHeldEngine(&console, &stale));
     kill(console, SIGKILL);
     waitpid(console, nullptr, 0);
     // A hung engine: it never sees its terminate event.
-    kill(static_cast<pid_t>(stale), SIGSTOP);
+    kill(stale, SIGSTOP);
 
-    const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
-    EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
-    EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
-    EXPECT_FALSE(ProcessAlive(static_cast<pid_t>(stale)));
+    ExpectTheNextSessionStartsAndStops();
+    EXPECT_FALSE(ProcessAlive(stale));
     ExpectNothingLeftBehind();
 }
 
