@@ -11,6 +11,7 @@
 
 #include "console/core/ShowObject.h"
 #include "console/showfile/ShowSections.h"
+#include "console/showfile/SmallShow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
@@ -42,19 +43,7 @@ std::vector<Bytes> SeedShows()
     LoadFixedDimmerCurves(show);
     std::memcpy(show.identity.showName, "Seed", 5);
     std::vector<Bytes> seeds{WrittenShow(show)};
-    show.cueCount.store(3);
-    show.cues.load()[1].number = 1;
-    show.cues.load()[2].number = 2;
-    show.groupCount = 2;
-    show.effectCount.store(1);
-    show.virtualSeqCount.store(1);
-    show.layerCellCount = 4;
-    show.oscMessageCount = 2;
-    show.devices[2].channel = 3;
-    show.devices[40].channel = 41;
-    show.moveTableCount = 1;
-    show.deviceCueCount.store(2);
-    show.snapCount = 1;
+    FillSmallShow(show);
     seeds.push_back(WrittenShow(show));
     return seeds;
 }
