@@ -32,6 +32,14 @@ protected:
         StartEngine("DrivexO", script, wrapper);
     }
 
+    // The engine started, its interface opened and the frame thread sending.
+    void StartSendingFrames(const FtdiSimulationScript& script = OpenDmxBus())
+    {
+        StartOpenDmx(script);
+        ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+        ASSERT_EQ(Command(ENGINE_CMD_START), 1) << m_site.EngineLog();
+    }
+
     // Waits until frames carrying levels are on the line, then returns the stream from the first
     // of them on.
     OpenDmxStream WaitForFramesWith(const std::vector<uint8_t>& levels, size_t count)
@@ -70,9 +78,7 @@ TEST_F(DrivexOTest, OpenSetsTheLineUpFor250kbaudWithTwoStopBitsInTheDesignedOrde
 
 TEST_F(DrivexOTest, FramesCarryTheConsoleLevelsAfterABreakAndMarkOfAtLeastTheSetTimes)
 {
-    StartOpenDmx();
-    ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
-    ASSERT_EQ(Command(ENGINE_CMD_START), 1);
+    ASSERT_NO_FATAL_FAILURE(StartSendingFrames());
     const std::vector<uint8_t> levels = enginetest::DistinctLevels(3);
     m_site.SendFrame(levels);
 
@@ -94,9 +100,7 @@ TEST_F(DrivexOTest, FramesCarryTheConsoleLevelsAfterABreakAndMarkOfAtLeastTheSet
 
 TEST_F(DrivexOTest, BreakAndMarkAfterBreakChangesTakeEffectAtTheNextFrames)
 {
-    StartOpenDmx();
-    ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
-    ASSERT_EQ(Command(ENGINE_CMD_START), 1);
+    ASSERT_NO_FATAL_FAILURE(StartSendingFrames());
     ASSERT_EQ(Command(ENGINE_CMD_SET_BREAK, 1500), 1);
     ASSERT_EQ(Command(ENGINE_CMD_SET_MAB, 700), 1);
     const std::vector<uint8_t> levels = enginetest::DistinctLevels(4);
@@ -115,9 +119,7 @@ TEST_F(DrivexOTest, BreakAndMarkAfterBreakChangesTakeEffectAtTheNextFrames)
 
 TEST_F(DrivexOTest, TheFrameRateCommandLeavesTheLineAtOneFrameEvery50Milliseconds)
 {
-    StartOpenDmx();
-    ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
-    ASSERT_EQ(Command(ENGINE_CMD_START), 1);
+    ASSERT_NO_FATAL_FAILURE(StartSendingFrames());
     ASSERT_EQ(Command(ENGINE_CMD_SET_RATE, 10), 1);
     ASSERT_EQ(Command(ENGINE_CMD_SET_RATE, 44), 1);
     const std::vector<uint8_t> levels = enginetest::DistinctLevels(5);
@@ -133,9 +135,7 @@ TEST_F(DrivexOTest, TheFrameRateCommandLeavesTheLineAtOneFrameEvery50Millisecond
 TEST_F(DrivexOTest, LevelsSentWhileTheEngineReportsAFailureDoNotReachTheLine)
 {
     // Two interfaces: PROBE fails and leaves the engine's status at "probe failed".
-    StartOpenDmx(OpenDmxBus(2));
-    ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
-    ASSERT_EQ(Command(ENGINE_CMD_START), 1);
+    ASSERT_NO_FATAL_FAILURE(StartSendingFrames(OpenDmxBus(2)));
     const std::vector<uint8_t> before = enginetest::DistinctLevels(6);
     m_site.SendFrame(before);
     ASSERT_FALSE(WaitForFramesWith(before, 1).frames.empty());
@@ -156,9 +156,7 @@ TEST_F(DrivexOTest, LevelsSentWhileTheEngineReportsAFailureDoNotReachTheLine)
 
 TEST_F(DrivexOTest, CloseStopsTheFramesAndReleasesTheDevice)
 {
-    StartOpenDmx();
-    ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
-    ASSERT_EQ(Command(ENGINE_CMD_START), 1);
+    ASSERT_NO_FATAL_FAILURE(StartSendingFrames());
     m_site.SendFrame(enginetest::DistinctLevels(9));
     ASSERT_FALSE(WaitForFramesWith(enginetest::DistinctLevels(9), 1).frames.empty());
     ASSERT_EQ(Command(ENGINE_CMD_CLOSE), 1);
@@ -175,9 +173,7 @@ TEST_F(DrivexOTest, CloseStopsTheFramesAndReleasesTheDevice)
 
 TEST_F(DrivexOTest, ASecondOpenWhileFramesRunRestartsThemOnAFreshEmptyFrame)
 {
-    StartOpenDmx();
-    ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
-    ASSERT_EQ(Command(ENGINE_CMD_START), 1);
+    ASSERT_NO_FATAL_FAILURE(StartSendingFrames());
     m_site.SendFrame(enginetest::DistinctLevels(11));
     ASSERT_FALSE(WaitForFramesWith(enginetest::DistinctLevels(11), 1).frames.empty());
     ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1);
