@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -158,6 +159,11 @@ struct BoxCase {
     Action action;
     int expected;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.exportName << " returns " << c.expected << ")";
+}
 
 class BoxResults : public PanelkitTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -353,6 +359,11 @@ struct ColourCase {
     const char* exportName;
     uint32_t colour;  // 0x00BBGGRR
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.exportName << ")";
+}
 
 class BoxColours : public PanelkitTest, public ::testing::WithParamInterface<ColourCase> {};
 

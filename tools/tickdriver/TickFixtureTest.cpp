@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -100,6 +101,11 @@ struct BadLine {
     const char* text;
     const char* message;
 };
+
+void PrintTo(const BadLine& row, std::ostream* os)
+{
+    *os << row.name << " (\"" << row.text << "\")";
+}
 
 class TickDriverRejects : public testing::TestWithParam<BadLine> {};
 
