@@ -266,9 +266,9 @@ void CueTransport::AttachShow(ShowObject* show)
 void CueTransport::SetSignals(platform::LocalEvent* midiOut, platform::LocalEvent* oscSend,
                               platform::LocalEvent* macroRun)
 {
-    m_midiOutEvent = midiOut;
-    m_oscSendEvent = oscSend;
-    m_macroRunEvent = macroRun;
+    m_midiOutEvent.store(midiOut, std::memory_order_release);
+    m_oscSendEvent.store(oscSend, std::memory_order_release);
+    m_macroRunEvent.store(macroRun, std::memory_order_release);
 }
 
 void CueTransport::SetWindows(ConsoleWindow mainDialog, ConsoleWindow levelEditor)
@@ -327,8 +327,8 @@ void CueTransport::ClearTouched()
 void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
 {
     m_midiFeedback.Append(messages, count);
-    if (m_midiOutEvent)
-        m_midiOutEvent->Set();
+    if (platform::LocalEvent* event = m_midiOutEvent.load(std::memory_order_acquire))
+        event->Set();
     m_views.midiActivity.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -356,8 +356,10 @@ void CueTransport::HandMacroLink(ShowObject& show)
     if (LoadMacroState(*macro) != MACRO_READY)
         return;
     MacroRecord* none = nullptr;
-    if (pendingMacro.compare_exchange_strong(none, macro, std::memory_order_acq_rel) && m_macroRunEvent)
-        m_macroRunEvent->Set();
+    if (!pendingMacro.compare_exchange_strong(none, macro, std::memory_order_acq_rel))
+        return;
+    if (platform::LocalEvent* event = m_macroRunEvent.load(std::memory_order_acquire))
+        event->Set();
 }
 
 // current = next, next = the one after (or -1); with followLink the current cue's link to a cue
@@ -411,55 +413,32 @@ void CueTransport::LoadPairAfterFade(ShowObject& show)
 
 // --- buttons ---
 
-void CueTransport::OnGo()
+bool CueTransport::ManualCrossfadeRuns() const
 {
-    TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
-        return;
-    QueueButtonFeedback(NOTE_GO, NETFB_GO);
-    Go();
+    return (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF) != 0;
 }
 
-void CueTransport::OnPause()
+// A button with a note: refused at once during a manual crossfade, otherwise its feedback goes
+// out before its operation runs.
+void CueTransport::PressButton(uint8_t note, int32_t code, void (CueTransport::*operation)())
 {
     TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+    if (ManualCrossfadeRuns())
         return;
-    QueueButtonFeedback(NOTE_PAUSE, NETFB_PAUSE);
-    Pause();
+    QueueButtonFeedback(note, code);
+    (this->*operation)();
 }
 
-void CueTransport::OnBack()
-{
-    TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
-        return;
-    QueueButtonFeedback(NOTE_BACK, NETFB_BACK);
-    Back();
-}
-
-void CueTransport::OnSequenceForward()
-{
-    TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
-        return;
-    QueueButtonFeedback(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD);
-    StepSequenceForward();
-}
-
-void CueTransport::OnSequenceBack()
-{
-    TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
-        return;
-    QueueButtonFeedback(NOTE_SEQ_BACK, NETFB_SEQ_BACK);
-    StepSequenceBack();
-}
+void CueTransport::OnGo() { PressButton(NOTE_GO, NETFB_GO, &CueTransport::Go); }
+void CueTransport::OnPause() { PressButton(NOTE_PAUSE, NETFB_PAUSE, &CueTransport::Pause); }
+void CueTransport::OnBack() { PressButton(NOTE_BACK, NETFB_BACK, &CueTransport::Back); }
+void CueTransport::OnSequenceForward() { PressButton(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD, &CueTransport::StepSequenceForward); }
+void CueTransport::OnSequenceBack() { PressButton(NOTE_SEQ_BACK, NETFB_SEQ_BACK, &CueTransport::StepSequenceBack); }
 
 void CueTransport::OnSequenceRestart()
 {
     TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+    if (ManualCrossfadeRuns())
         return;
     ShowObject* show = Show();
     if (show && (show->setup.autorunWord & AUTORUN_RUNNING)) {
@@ -476,7 +455,7 @@ void CueTransport::OnSequenceRestart()
 void CueTransport::OnGoto(float cueNumber, int16_t time)
 {
     TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+    if (ManualCrossfadeRuns())
         return;
     ShowObject* show = Show();
     if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
@@ -489,7 +468,7 @@ void CueTransport::OnGoto(float cueNumber, int16_t time)
 void CueTransport::OnNext(float cueNumber, int16_t time)
 {
     TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+    if (ManualCrossfadeRuns())
         return;
     ShowObject* show = Show();
     if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
@@ -599,7 +578,7 @@ void CueTransport::StepSequenceBack()
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
-    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF))
+    if (!show || ManualCrossfadeRuns())
         return;
     StepDeviceCues(m_store, *show, -1);
     SetTransportState(TRANSPORT_IDLE);
@@ -619,7 +598,7 @@ void CueTransport::StepSequenceForward()
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
-    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF))
+    if (!show || ManualCrossfadeRuns())
         return;
     StepDeviceCues(m_store, *show, +1);
     SetTransportState(TRANSPORT_IDLE);
@@ -639,7 +618,7 @@ void CueTransport::StepSequenceForward()
 void CueTransport::ResetToFirstCue()
 {
     TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+    if (ManualCrossfadeRuns())
         return;
     if (ShowObject* show = Show()) {
         ResetDeviceCuesToStart(m_store, *show);
@@ -824,7 +803,7 @@ void CueTransport::CompleteManualCrossfade()
 void CueTransport::ResetManualCrossfade()
 {
     TransportAccess access(m_guard);
-    if (m_state.transportState.load(std::memory_order_relaxed) & TRANSPORT_MANUAL_XF)
+    if (ManualCrossfadeRuns())
         return;
     m_manual = ManualCrossfadeState{};
     m_state.manualArmBits.store(0, std::memory_order_relaxed);
@@ -860,8 +839,8 @@ void CueTransport::RunCueActions(const CueRecord* cue)
             ++filled;
         }
         m_oscFeedback.Append(entries, filled);
-        if (m_oscSendEvent)
-            m_oscSendEvent->Set();
+        if (platform::LocalEvent* event = m_oscSendEvent.load(std::memory_order_acquire))
+            event->Set();
     }
 }
 

@@ -306,6 +306,8 @@ public:
 
 private:
     bool TimeWaitDisabled(const ShowObject& show) const;
+    bool ManualCrossfadeRuns() const;
+    void PressButton(uint8_t note, int32_t code, void (CueTransport::*operation)());
     void SetTransportState(int32_t state);
     void RedrawWith(int32_t state);
     void ShowRunning(bool running);
@@ -330,9 +332,10 @@ private:
     OscSendMailbox m_oscFeedback;
     TransportCommandQueue m_commands;
     TransportServices m_services;
-    platform::LocalEvent* m_midiOutEvent = nullptr;
-    platform::LocalEvent* m_oscSendEvent = nullptr;
-    platform::LocalEvent* m_macroRunEvent = nullptr;
+    // Set while the threads start and stop, read by a tick's auto-follow on the clock thread.
+    std::atomic<platform::LocalEvent*> m_midiOutEvent{nullptr};
+    std::atomic<platform::LocalEvent*> m_oscSendEvent{nullptr};
+    std::atomic<platform::LocalEvent*> m_macroRunEvent{nullptr};
     std::atomic<ConsoleWindow> m_mainDialog{nullptr};
     std::atomic<ConsoleWindow> m_levelEditor{nullptr};
 };

@@ -3,17 +3,23 @@
 // tick takes the time it runs for.
 #include "console/core/CueTransport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <thread>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
 #include "engines/common/TestFolders.h"
 #include "platform/PumpedWait.h"
+#include "platform/Timer.h"
 
 namespace {
 
@@ -55,6 +61,24 @@ protected:
 
     int32_t TransportState() { return console->Live().transportState.load(); }
 
+    // Channels 1 and 2 after the given tick, counted from now.
+    struct FrameRow {
+        int tick;
+        int ch1;
+        int ch2;
+    };
+    void ExpectFrames(std::initializer_list<FrameRow> rows)
+    {
+        int ticked = 0;
+        for (const FrameRow& row : rows) {
+            SCOPED_TRACE("tick " + std::to_string(row.tick));
+            const uint8_t* frame = Ticks(row.tick - ticked);
+            ticked = row.tick;
+            EXPECT_EQ(frame[CH1], row.ch1);
+            EXPECT_EQ(frame[CH2], row.ch2);
+        }
+    }
+
     std::unique_ptr<HeadlessConsole> console;
     CueRecord* cue1 = nullptr;
     CueRecord* cue2 = nullptr;
@@ -94,21 +118,12 @@ TEST_F(TransportOnEngineTest, ACueWithAThreeSecondFadeReachesItsLevelsAtTickThir
 {
     Transport().OnGo();
     EXPECT_EQ(TransportState(), TRANSPORT_GO);
-    struct Row { int tick; int ch1; int ch2; };
-    const Row rows[] = {
+    ExpectFrames({
         {1, 9, 7},      // 8.5 and 6.67 a tick, taken half up
         {10, 85, 67},
         {29, 247, 193},
         {30, 255, 200},
-    };
-    int ticked = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE("tick " + std::to_string(row.tick));
-        const uint8_t* frame = Ticks(row.tick - ticked);
-        ticked = row.tick;
-        EXPECT_EQ(frame[CH1], row.ch1);
-        EXPECT_EQ(frame[CH2], row.ch2);
-    }
+    });
     EXPECT_EQ(TransportState(), TRANSPORT_IDLE) << "the fade completed at tick 30";
     EXPECT_EQ(Show().currentCue.load(), 1);
     EXPECT_EQ(Show().nextCue.load(), 2);
@@ -138,16 +153,7 @@ TEST_F(TransportOnEngineTest, GoDuringAFadeStartsANewFadeFromTheStageToTheCueAft
     EXPECT_EQ(Show().nextCue.load(), 2);
     // Channel 1 rises from 85 to cue 2's 100 in cue 2's 20 ticks; channel 2 falls from 67 to 0
     // in cue 1's out time of 30 ticks.
-    struct Row { int tick; int ch1; int ch2; };
-    const Row rows[] = {{1, 86, 65}, {10, 93, 45}, {20, 100, 22}, {30, 100, 0}};
-    int ticked = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE("tick " + std::to_string(row.tick));
-        const uint8_t* frame = Ticks(row.tick - ticked);
-        ticked = row.tick;
-        EXPECT_EQ(frame[CH1], row.ch1);
-        EXPECT_EQ(frame[CH2], row.ch2);
-    }
+    ExpectFrames({{1, 86, 65}, {10, 93, 45}, {20, 100, 22}, {30, 100, 0}});
     EXPECT_EQ(TransportState(), TRANSPORT_IDLE);
     EXPECT_EQ(Show().currentCue.load(), 2);
 }
@@ -479,6 +485,215 @@ TEST_F(TransportTest, AMacroLinkHandsTheMacroToTheRunnerWhenItIsReady)
     StoreMacroState(Show().macros[2], MACRO_OFF);
     Transport().Go();
     EXPECT_EQ(Transport().pendingMacro.load(), nullptr) << "a macro that is not ready is not run";
+}
+
+TEST_F(TransportTest, GoPauseAndBackMoveTheStateAsTheStateTableSays)
+{
+    enum Op { GO, PAUSE, BACK };
+    struct Step { const char* name; Op op; int32_t state; int current; int next; };
+    const Step steps[] = {
+        {"GO from idle", GO, TRANSPORT_GO, 0, 1},
+        {"PAUSE a GO fade", PAUSE, TRANSPORT_GO | TRANSPORT_PAUSED, 0, 1},
+        {"GO resumes it", GO, TRANSPORT_GO, 0, 1},
+        {"PAUSE it again", PAUSE, TRANSPORT_GO | TRANSPORT_PAUSED, 0, 1},
+        {"BACK from a paused GO heads back to the current cue", BACK, TRANSPORT_BACK, 0, 0},
+        {"PAUSE a BACK fade", PAUSE, TRANSPORT_BACK | TRANSPORT_PAUSED, 0, 0},
+        {"BACK resumes it", BACK, TRANSPORT_BACK, 0, 0},
+        {"BACK during a BACK fade does nothing", BACK, TRANSPORT_BACK, 0, 0},
+        {"PAUSE the BACK fade again", PAUSE, TRANSPORT_BACK | TRANSPORT_PAUSED, 0, 0},
+        {"GO from a paused BACK fades on to the cue after", GO, TRANSPORT_GO, 0, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Ticks(2);
+        switch (step.op) {
+        case GO: Transport().OnGo(); break;
+        case PAUSE: Transport().OnPause(); break;
+        case BACK: Transport().OnBack(); break;
+        }
+        EXPECT_EQ(TransportState(), step.state);
+        EXPECT_EQ(Transport().Views().stateCell.load(), step.state);
+        EXPECT_EQ(Show().currentCue.load(), step.current);
+        EXPECT_EQ(Show().nextCue.load(), step.next);
+    }
+}
+
+// What the network feedback layer was asked to send.
+struct NetworkFeedbackLog {
+    std::vector<std::tuple<int32_t, float, int16_t>> sent;
+    static void Send(void* context, int32_t code, float cueNumber, int16_t time)
+    {
+        static_cast<NetworkFeedbackLog*>(context)->sent.emplace_back(code, cueNumber, time);
+    }
+};
+
+TEST_F(TransportTest, EachButtonSendsItsNoteAndNetworkCodeBeforeItsOperationOnlyWhileFeedbackIsOn)
+{
+    NetworkFeedbackLog network;
+    Transport().Services().context = &network;
+    Transport().Services().sendNetworkFeedback = &NetworkFeedbackLog::Send;
+    Show().setup.gotoTime = 45;
+    struct Button { const char* name; void (*press)(CueTransport&); int note; int32_t code; float cue; int16_t time; };
+    const Button buttons[] = {
+        {"GO", [](CueTransport& t) { t.OnGo(); }, NOTE_GO, NETFB_GO, 0.0f, 0},
+        {"Hold", [](CueTransport& t) { t.OnPause(); }, NOTE_PAUSE, NETFB_PAUSE, 0.0f, 0},
+        {"Back", [](CueTransport& t) { t.OnBack(); }, NOTE_BACK, NETFB_BACK, 0.0f, 0},
+        {"Seq+", [](CueTransport& t) { t.OnSequenceForward(); }, NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD, 0.0f, 0},
+        {"Seq-", [](CueTransport& t) { t.OnSequenceBack(); }, NOTE_SEQ_BACK, NETFB_SEQ_BACK, 0.0f, 0},
+        {"Goto, the show's go-to time", [](CueTransport& t) { t.OnGoto(3.0f, 10); }, 0, NETFB_GOTO, 3.0f, 45},
+        {"Next", [](CueTransport& t) { t.OnNext(2.0f, 10); }, 0, NETFB_NEXT, 2.0f, 45},
+    };
+    for (const bool feedbackOn : {true, false}) {
+        Transport().midiState.store(feedbackOn ? MIDI_STATE_READY : MIDI_STATE_OUTPUT_ENABLED);
+        Transport().networkFeedbackOn.store(feedbackOn ? 1 : 0);
+        for (const Button& button : buttons) {
+            SCOPED_TRACE(std::string(button.name) + (feedbackOn ? " with feedback" : " without feedback"));
+            Transport().ResetToFirstCue();
+            network.sent.clear();
+            button.press(Transport());
+            MidiFeedbackQueue midi{};
+            const bool noteSent = Transport().MidiFeedback().Take(midi);
+            EXPECT_EQ(noteSent, feedbackOn && button.note != 0);
+            if (noteSent) {
+                ASSERT_EQ(midi.count, 1);
+                EXPECT_EQ(midi.messages[0].status, 0x90);
+                EXPECT_EQ(midi.messages[0].data1, button.note);
+                EXPECT_EQ(midi.messages[0].data2, 64);
+            }
+            if (!feedbackOn) {
+                EXPECT_TRUE(network.sent.empty());
+                continue;
+            }
+            ASSERT_EQ(network.sent.size(), 1u);
+            EXPECT_EQ(std::get<0>(network.sent[0]), button.code);
+            EXPECT_EQ(std::get<1>(network.sent[0]), button.cue);
+            EXPECT_EQ(std::get<2>(network.sent[0]), button.time);
+        }
+    }
+}
+
+struct RestartQuestion {
+    bool answer = false;
+    int asked = 0;
+    static bool Ask(void* context)
+    {
+        auto* question = static_cast<RestartQuestion*>(context);
+        ++question->asked;
+        return question->answer;
+    }
+};
+
+TEST_F(TransportTest, SeqRestartAsksFirstUnlessAnAutorunRunsAndSendsFeedbackOnlyWhenAccepted)
+{
+    RestartQuestion question;
+    Transport().Services().context = &question;
+    Transport().Services().confirmRestart = &RestartQuestion::Ask;
+    Transport().midiState.store(MIDI_STATE_READY);
+    struct Row { const char* name; bool autorun; bool answer; int asked; int current; bool feedback; };
+    const Row rows[] = {
+        {"refused", false, false, 1, 2, false},
+        {"accepted", false, true, 1, 0, true},
+        {"during an autorun: no question, no feedback", true, false, 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Transport().StepSequenceForward();
+        Transport().StepSequenceForward();
+        question = RestartQuestion{row.answer, 0};
+        if (row.autorun)
+            Show().setup.autorunWord |= AUTORUN_RUNNING;
+        Transport().OnSequenceRestart();
+        EXPECT_EQ(question.asked, row.asked);
+        EXPECT_EQ(Show().currentCue.load(), row.current);
+        EXPECT_EQ(Show().setup.autorunWord & AUTORUN_RUNNING, 0) << "the autorun is over";
+        MidiFeedbackQueue midi{};
+        EXPECT_EQ(Transport().MidiFeedback().Take(midi), row.feedback);
+        if (row.feedback) {
+            EXPECT_EQ(midi.messages[0].data1, NOTE_RESTART);
+        }
+    }
+}
+
+TEST_F(TransportTest, WithDisableTimeWaitAndAutoGoRunsNoCueActionsAndNoMacroLink)
+{
+    Show().setup.options |= SETUP_OPTION_DISABLE_TIMEWAIT_AUTO;
+    cue1->link = 10001.0f;
+    cue1->midiMessageCount = 1;
+    cue1->midiMessages[0] = {0x90, 60, 100, 0};
+    StoreMacroState(Show().macros[0], MACRO_READY);
+    Transport().midiState.store(MIDI_STATE_READY);
+    Transport().OnGo();
+    EXPECT_EQ(TransportState(), TRANSPORT_GO);
+    EXPECT_EQ(Transport().pendingMacro.load(), nullptr);
+    MidiFeedbackQueue midi{};
+    ASSERT_TRUE(Transport().MidiFeedback().Take(midi));
+    ASSERT_EQ(midi.count, 1) << "the GO note only";
+    EXPECT_EQ(midi.messages[0].data1, NOTE_GO);
+    Transport().GoToCue(1.0f, 10);
+    EXPECT_FALSE(Transport().MidiFeedback().Take(midi)) << "GOTO runs no cue actions either";
+}
+
+TEST_F(TransportTest, TheManualCrossfadeResetPutsTheFadersAtRestButNotWhileTheyAreInControl)
+{
+    Transport().ArmManualCrossfade(MANUAL_OUT_CONTROLLER, 127);
+    Transport().ArmManualCrossfade(MANUAL_IN_CONTROLLER, 127);
+    ASSERT_EQ(Transport().Manual().phase, MANUAL_PHASE_OUT_ARMED | MANUAL_PHASE_IN_ARMED | MANUAL_PHASE_BOTH_ARMED);
+    ASSERT_EQ(Transport().Manual().direction, -1);
+    Transport().MoveManualCrossfade(MANUAL_OUT_CONTROLLER, 64);
+    Transport().ResetManualCrossfade();
+    EXPECT_EQ(TransportState(), TRANSPORT_MANUAL_XF) << "refused while the faders are in control";
+    EXPECT_NE(Transport().Manual().phase, 0);
+    Transport().MoveManualCrossfade(MANUAL_OUT_CONTROLLER, 0);
+    Transport().MoveManualCrossfade(MANUAL_IN_CONTROLLER, 0);
+    ASSERT_EQ(TransportState(), TRANSPORT_IDLE);
+    Transport().ResetManualCrossfade();
+    const ManualCrossfadeState& manual = Transport().Manual();
+    EXPECT_EQ(manual.direction, 1);
+    EXPECT_EQ(manual.outPosition, 0);
+    EXPECT_EQ(manual.inPosition, 0);
+    EXPECT_EQ(manual.outCaught + manual.inCaught, 0);
+    EXPECT_EQ(manual.phase, 0);
+    EXPECT_EQ(console->Live().manualArmBits.load(), 0);
+    EXPECT_EQ(Transport().Views().manualIndicator.load(), 0);
+}
+
+// Two threads fill the OSC queue while the sender takes it: every entry the sender gets was
+// written whole by one filler, and it never gets more than eight (run under ThreadSanitizer).
+TEST_F(TransportTest, TheSenderNeverTakesAHalfWrittenPacketWhileTwoThreadsFillTheQueue)
+{
+    OscSendMailbox& mailbox = Transport().OscFeedback();
+    std::atomic<bool> stop{false};
+    const auto fill = [&](uint8_t first) {
+        for (uint8_t round = 0; !stop.load(); ++round) {
+            OscSendEntry entries[3];
+            for (int i = 0; i < 3; ++i)
+                std::memset(entries[i].bytes, static_cast<uint8_t>(first + (round + i) % 100), OSC_ENTRY_BYTES);
+            mailbox.Append(entries, 3);
+        }
+    };
+    std::thread fillerA(fill, uint8_t{0});
+    std::thread fillerB(fill, uint8_t{100});
+    int taken = 0;
+    int torn = 0;
+    int overfull = 0;
+    const uint64_t deadline = platform::MonotonicMicros() + 10'000'000;
+    while (taken < 2000 && platform::MonotonicMicros() < deadline) {
+        OscSendQueue queue;
+        if (!mailbox.Take(queue))
+            continue;
+        ++taken;
+        overfull += queue.count > OSC_SEND_ENTRIES;
+        for (int e = 0; e < std::min(queue.count, OSC_SEND_ENTRIES); ++e) {
+            const uint8_t* bytes = queue.entries[e].bytes;
+            torn += std::count(bytes, bytes + OSC_ENTRY_BYTES, bytes[0]) != OSC_ENTRY_BYTES;
+        }
+    }
+    stop.store(true);
+    fillerA.join();
+    fillerB.join();
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(overfull, 0);
 }
 
 TEST_F(TransportTest, ATransportCommandPostedFromAnotherThreadRunsWhenTheInterfaceDrainsIt)
