@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/PlatformTestSupport.h"
@@ -46,6 +47,43 @@ TEST(MessagePort, AStrayDatagramIsDroppedAndTheNextMessageStillArrives)
     ASSERT_TRUE(got);
     EXPECT_EQ(got->msg, 2u);
     EXPECT_FALSE(port.Receive(0));
+}
+
+// A well-formed message from a process of another user is dropped: only our own uid may command
+// a receiver. The sender connects while it is still ours, then drops to another user before it
+// sends, so only the receiver's own check can turn it away.
+TEST(MessagePort, AMessageFromAnotherUserIsDropped)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to send as another user";
+    const std::string name = UniqueName("otheruid");
+    MessagePort port;
+    ASSERT_TRUE(port.Bind(name));
+    const std::string path = ObjectPath(name, ".port");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            _exit(3);
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(4);
+        unsigned char wire[20] = {};
+        wire[0] = 0x10;   // msg 16, wParam 0, lParam 0: well formed
+        _exit(send(fd, wire, sizeof wire, 0) == static_cast<ssize_t>(sizeof wire) ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user's datagram was not sent";
+    EXPECT_FALSE(port.Receive(200)) << "a message from another uid must be dropped";
+    ASSERT_TRUE(MessagePort::Post(name, {7, 0, 0}));
+    std::optional<PortMessage> got = port.Receive(10000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->msg, 7u);
 }
 
 TEST(MessagePort, PostingToAPortNobodyListensOnFails)
