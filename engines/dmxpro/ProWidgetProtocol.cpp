@@ -19,39 +19,43 @@ int32_t WidgetUnitsToMicros(uint8_t units)
     return static_cast<int32_t>(units * WIDGET_TIME_UNIT_US + 0.5);
 }
 
+namespace {
+
+// Every widget message is framed alike: start byte, label, length of the data, the data, end byte.
+template <class Message>
+Message FramedMessage(uint8_t label, uint16_t dataLength)
+{
+    Message m{};
+    m.start = PRO_START_BYTE;
+    m.label = label;
+    m.dataLength = dataLength;
+    m.end = PRO_END_BYTE;
+    return m;
+}
+
+}  // namespace
+
 ProDmxMessage MakeProDmxMessage()
 {
-    ProDmxMessage m{};
-    m.start = PRO_START_BYTE;
-    m.label = PRO_LABEL_SEND_DMX;
-    m.dataLength = PRO_DMX_DATA_LENGTH;
+    ProDmxMessage m = FramedMessage<ProDmxMessage>(PRO_LABEL_SEND_DMX, PRO_DMX_DATA_LENGTH);
     m.startCode = 0;
-    m.end = PRO_END_BYTE;
     return m;
 }
 
 ProParamsMessage MakeProParamsMessage()
 {
-    ProParamsMessage m{};
-    m.start = PRO_START_BYTE;
-    m.label = PRO_LABEL_SET_PARAMS;
-    m.dataLength = PRO_PARAMS_DATA_LENGTH;
+    ProParamsMessage m = FramedMessage<ProParamsMessage>(PRO_LABEL_SET_PARAMS, PRO_PARAMS_DATA_LENGTH);
     m.userConfigSize = 0;
     m.breakUnits = 9;
     m.markAfterBreakUnits = 1;
     m.rate = 40;
-    m.end = PRO_END_BYTE;
     return m;
 }
 
 ProParamsRequest MakeProParamsRequest()
 {
-    ProParamsRequest m{};
-    m.start = PRO_START_BYTE;
-    m.label = PRO_LABEL_GET_PARAMS;
-    m.dataLength = 2;
+    ProParamsRequest m = FramedMessage<ProParamsRequest>(PRO_LABEL_GET_PARAMS, 2);
     m.userConfigSize = 0;
-    m.end = PRO_END_BYTE;
     m.trailing = 0;
     return m;
 }
