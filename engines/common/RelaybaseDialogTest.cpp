@@ -2,7 +2,7 @@
 // outside with xdotool, as an operator would see them, and answered with the keyboard. Keys go to
 // the focused window, so each test runs again on a display of its own (xvfb-run -a), where no
 // other test's window can take the focus.
-#include "engines/common/Relaybase.h"
+#include "engines/common/RelaybaseEntryPoints.h"
 
 #include <atomic>
 #include <cstdio>
@@ -14,7 +14,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "engines/common/TestFolders.h"
 #include "platform/Process.h"
 #include "platform/Timer.h"
 
@@ -22,7 +21,7 @@ namespace {
 
 constexpr const char* PRIVATE_DISPLAY_VARIABLE = "RELAYBASE_DIALOG_TEST_PRIVATE_DISPLAY";
 
-class RelaybaseDialogTest : public ::testing::Test {
+class RelaybaseDialogTest : public ::testing::Test, protected RelaybaseEntryPoints {
 protected:
     void SetUp() override
     {
@@ -35,13 +34,8 @@ protected:
             return;  // the test body runs itself again on a display of its own
         setenv("BREVANTOR_TEST_MODE", "1", 1);
         setenv("BREVANTOR_ENGINE_DIALOGS", "screen", 1);
-        m_handle = dlopen((BuiltLibraryFolder() + "/libRelaybase.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_handle, nullptr) << dlerror();
-        m_initialize = reinterpret_cast<RlybInitializeFn>(dlsym(m_handle, "RLYB_Initialize"));
-        m_release = reinterpret_cast<RlybReleaseFn>(dlsym(m_handle, "RLYB_Release"));
-        m_info = reinterpret_cast<RlybInfoDialogBoxFn>(dlsym(m_handle, "RLYB_InfoDialogBox"));
-        m_warn = reinterpret_cast<RlybWarnDialogBoxFn>(dlsym(m_handle, "RLYB_WarnDialogBox"));
-        ASSERT_TRUE(m_initialize && m_release && m_info && m_warn);
+        std::string error;
+        ASSERT_TRUE(OpenRelaybase(error)) << error;
         ASSERT_EQ(m_initialize(), 1);
     }
     // True when this run only started the test on a private display (and checked its outcome).
@@ -99,11 +93,6 @@ protected:
     }
 
     std::atomic<bool> m_answered{false};
-    void* m_handle = nullptr;
-    RlybInitializeFn m_initialize = nullptr;
-    RlybReleaseFn m_release = nullptr;
-    RlybInfoDialogBoxFn m_info = nullptr;
-    RlybWarnDialogBoxFn m_warn = nullptr;
 };
 
 TEST_F(RelaybaseDialogTest, TheCriticalWarningTitleEndsWithCriticalQuitAndCancelKeepsTheEngine)

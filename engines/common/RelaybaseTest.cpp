@@ -1,5 +1,4 @@
-#include "engines/common/Relaybase.h"
-#include "engines/common/TestFolders.h"
+#include "engines/common/RelaybaseEntryPoints.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -9,30 +8,19 @@
 namespace {
 
 // The engines load the library by file, as the test does.
-class RelaybaseLibraryTest : public ::testing::Test {
+class RelaybaseLibraryTest : public ::testing::Test, protected RelaybaseEntryPoints {
 protected:
     void SetUp() override
     {
         unsetenv("BREVANTOR_ENGINE_DIALOGS");  // the headless road: dialogs are logged, not shown
-        m_handle = dlopen((BuiltLibraryFolder() + "/libRelaybase.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_handle, nullptr) << dlerror();
-        m_initialize = reinterpret_cast<RlybInitializeFn>(dlsym(m_handle, "RLYB_Initialize"));
-        m_release = reinterpret_cast<RlybReleaseFn>(dlsym(m_handle, "RLYB_Release"));
-        m_info = reinterpret_cast<RlybInfoDialogBoxFn>(dlsym(m_handle, "RLYB_InfoDialogBox"));
-        m_warn = reinterpret_cast<RlybWarnDialogBoxFn>(dlsym(m_handle, "RLYB_WarnDialogBox"));
-        ASSERT_TRUE(m_initialize && m_release && m_info && m_warn);
+        std::string error;
+        ASSERT_TRUE(OpenRelaybase(error)) << error;
     }
     void TearDown() override
     {
         if (m_handle)
             dlclose(m_handle);
     }
-
-    void* m_handle = nullptr;
-    RlybInitializeFn m_initialize = nullptr;
-    RlybReleaseFn m_release = nullptr;
-    RlybInfoDialogBoxFn m_info = nullptr;
-    RlybWarnDialogBoxFn m_warn = nullptr;
 };
 
 }  // namespace
