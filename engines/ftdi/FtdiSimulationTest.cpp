@@ -192,8 +192,17 @@ TEST(FtdiSimulationLoadTest, FolderIsNotAScript)
     EXPECT_FALSE(LoadFtdiSimulationFromEnvironment(script, reason));
 }
 
+// The widget's request for its parameters (label 3), as DrivexP writes it.
+constexpr uint8_t PARAMS_REQUEST[8] = {0x7E, 0x03, 0x02, 0x00, 0x00, 0x00, 0xE7, 0x00};
+
 class SimulatedDriverTest : public ::testing::Test {
 protected:
+    static void RequestParams(FtdiDriver& driver, FtdiHandle handle)
+    {
+        uint32_t written = 0;
+        ASSERT_EQ(driver.Write(handle, PARAMS_REQUEST, sizeof PARAMS_REQUEST, written), FtdiStatus::Ok);
+    }
+
     std::unique_ptr<FtdiDriver> Make(const std::string& text)
     {
         auto script = ParseOrFail(text + "log " + m_log + "\n");
@@ -302,9 +311,7 @@ TEST_F(SimulatedDriverTest, WidgetAnswersAParameterRequest)
     uint32_t read = 0;
     EXPECT_EQ(driver->Read(handle, buffer, sizeof buffer, read), FtdiStatus::Ok);
     EXPECT_EQ(read, 0u) << "no reply before a request";
-    const uint8_t request[8] = {0x7E, 0x03, 0x02, 0x00, 0x00, 0x00, 0xE7, 0x00};
-    uint32_t written = 0;
-    ASSERT_EQ(driver->Write(handle, request, sizeof request, written), FtdiStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(RequestParams(*driver, handle));
     ASSERT_EQ(driver->Read(handle, buffer, sizeof buffer, read), FtdiStatus::Ok);
     ASSERT_EQ(read, 10u);
     const uint8_t expected[10] = {0x7E, 0x03, 0x05, 0x00, 0x44, 0x01, 9, 1, 40, 0xE7};
@@ -316,9 +323,7 @@ TEST_F(SimulatedDriverTest, PurgeDropsAnUnreadReply)
     auto driver = Make("device type=5 description=\"DMX USB PRO\"\n");
     FtdiHandle handle = nullptr;
     ASSERT_EQ(driver->Open(0, handle), FtdiStatus::Ok);
-    const uint8_t request[8] = {0x7E, 0x03, 0x02, 0x00, 0x00, 0x00, 0xE7, 0x00};
-    uint32_t written = 0;
-    ASSERT_EQ(driver->Write(handle, request, sizeof request, written), FtdiStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(RequestParams(*driver, handle));
     ASSERT_EQ(driver->Purge(handle, FTDI_PURGE_RX | FTDI_PURGE_TX), FtdiStatus::Ok);
     uint8_t buffer[10];
     uint32_t read = 0;
@@ -331,9 +336,7 @@ TEST_F(SimulatedDriverTest, ScriptedEndByteGivesADamagedReply)
     auto driver = Make("device type=5 description=\"DMX USB PRO\"\nparams end=0x00\n");
     FtdiHandle handle = nullptr;
     ASSERT_EQ(driver->Open(0, handle), FtdiStatus::Ok);
-    const uint8_t request[8] = {0x7E, 0x03, 0x02, 0x00, 0x00, 0x00, 0xE7, 0x00};
-    uint32_t written = 0;
-    ASSERT_EQ(driver->Write(handle, request, sizeof request, written), FtdiStatus::Ok);
+    ASSERT_NO_FATAL_FAILURE(RequestParams(*driver, handle));
     uint8_t buffer[10] = {};
     uint32_t read = 0;
     ASSERT_EQ(driver->Read(handle, buffer, sizeof buffer, read), FtdiStatus::Ok);
