@@ -40,6 +40,26 @@ bool RunOrSay(const std::vector<std::string>& args, std::string* error)
     return false;
 }
 
+// Starts args[0], looked up in PATH, with the given file actions, which it releases; -1 when the
+// program cannot start.
+pid_t SpawnAndRelease(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// A program's exit code, or 128 and the signal that ended it, as a shell reports it.
+int ExitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, std::string* output)
@@ -53,27 +73,21 @@ int RunProgram(const std::vector<std::string>& args, std::string* output)
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     }
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnAndRelease(args, actions);
     if (output) {
         close(pipeFds[1]);
         char chunk[4096];
         ssize_t got = 0;
-        while (spawned == 0 && (got = read(pipeFds[0], chunk, sizeof chunk)) > 0)
+        while (pid > 0 && (got = read(pipeFds[0], chunk, sizeof chunk)) > 0)
             output->append(chunk, static_cast<size_t>(got));
         close(pipeFds[0]);
     }
-    if (spawned != 0)
+    if (pid < 0)
         return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitCodeOf(status);
 }
 
 bool BackgroundProgram::Start(const std::vector<std::string>& args, const std::string& logPath)
@@ -85,15 +99,8 @@ bool BackgroundProgram::Start(const std::vector<std::string>& args, const std::s
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    m_pid = spawned == 0 ? pid : -1;
-    return spawned == 0;
+    m_pid = SpawnAndRelease(args, actions);
+    return m_pid > 0;
 }
 
 std::string BackgroundProgram::Log() const
@@ -113,7 +120,7 @@ bool BackgroundProgram::WaitForLog(const std::string& text, int timeoutMs)
         int status = 0;
         if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
-            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_exitCode = ExitCodeOf(status);
             return Log().find(text) != std::string::npos;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -128,7 +135,7 @@ int BackgroundProgram::Wait(int timeoutMs)
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;
-            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_exitCode = ExitCodeOf(status);
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
