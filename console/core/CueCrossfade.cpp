@@ -7,13 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-// The hottest passes are built twice on x86-64, once for processors with AVX2, and the one
-// that fits is chosen when the program loads. Same operations, so the same levels.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
-#else
-#define WITH_AVX2_BUILD
-#endif
+#include "console/core/TickPasses.h"
 
 namespace {
 
@@ -207,16 +201,6 @@ int LongestDelayPlusTime(const int16_t* delays, const int16_t* times)
     return longestDelay + longestTime;
 }
 
-// Moves a running value by its step: taken half up while the target is still ahead, the target
-// itself once it is reached or passed.
-inline uint8_t NextFadeLevel(double& current, double step, double target)
-{
-    const double value = current + step;
-    current = value;
-    const bool ahead = step > 0 ? target > value : target < value;
-    return ahead ? static_cast<uint8_t>(static_cast<int>(value + 0.5)) : static_cast<uint8_t>(target);
-}
-
 inline void CountDown(int16_t& value)
 {
     if (value > 0)
@@ -247,142 +231,48 @@ void CountDownDisplayedCounters(LiveOutputState& state)
 
 // One tick of the GO fade runs in passes over the 512 channels, each free of branches so that
 // it runs over several channels at once:
-//  1. the delays and times: a channel at rest counts down both sides, a fading one the side it
+//  1. the direction of every channel's step;
+//  2. the delays and times: a channel at rest counts down both sides, a fading one the side it
 //     fades on, its delay first, and the channels that move this tick are marked;
-//  2. the marked channels take their next level;
-//  3. what remains of a channel's own time and delay shows in its flags.
-#if defined(__SSE2__)
-// Two channels' 64-bit lane masks of each of four registers as eight 16-bit lane masks.
-inline __m128i NarrowMasks(__m128d m0, __m128d m1, __m128d m2, __m128d m3)
-{
-    const auto low = [](__m128d m) { return _mm_shuffle_epi32(_mm_castpd_si128(m), _MM_SHUFFLE(2, 0, 2, 0)); };
-    return _mm_packs_epi32(_mm_unpacklo_epi64(low(m0), low(m1)), _mm_unpacklo_epi64(low(m2), low(m3)));
-}
-
-WITH_AVX2_BUILD void CountDownChannels(LiveOutputState& state, uint8_t* __restrict moving)
-{
-    const double* __restrict steps = state.fadeStep;
-    int16_t* __restrict inTimes = state.inTimes;
-    int16_t* __restrict outTimes = state.outTimes;
-    int16_t* __restrict inDelays = state.inDelays;
-    int16_t* __restrict outDelays = state.outDelays;
-    const __m128d none = _mm_setzero_pd();
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const auto load16 = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const auto store16 = [](int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    for (int c = 0; c < CONSOLE_CHANNELS; c += 8) {
-        const __m128d step0 = _mm_loadu_pd(steps + c);
-        const __m128d step1 = _mm_loadu_pd(steps + c + 2);
-        const __m128d step2 = _mm_loadu_pd(steps + c + 4);
-        const __m128d step3 = _mm_loadu_pd(steps + c + 6);
-        const __m128i rising = NarrowMasks(_mm_cmpgt_pd(step0, none), _mm_cmpgt_pd(step1, none),
-                                           _mm_cmpgt_pd(step2, none), _mm_cmpgt_pd(step3, none));
-        const __m128i resting = NarrowMasks(_mm_cmpeq_pd(step0, none), _mm_cmpeq_pd(step1, none),
-                                            _mm_cmpeq_pd(step2, none), _mm_cmpeq_pd(step3, none));
-        const __m128i countIn = _mm_or_si128(rising, resting);
-        const __m128i inDelay = load16(inDelays + c);
-        const __m128i outDelay = load16(outDelays + c);
-        const __m128i inTime = load16(inTimes + c);
-        const __m128i outTime = load16(outTimes + c);
-        const __m128i sideDelay = _mm_or_si128(_mm_and_si128(rising, inDelay), _mm_andnot_si128(rising, outDelay));
-        const __m128i moves = _mm_andnot_si128(resting, _mm_cmpgt_epi16(one, sideDelay));
-        const __m128i inWaits = _mm_cmpgt_epi16(inDelay, zero);
-        const __m128i outWaits = _mm_cmpgt_epi16(outDelay, zero);
-        // Adding a lane mask of all ones takes one off.
-        store16(inDelays + c, _mm_add_epi16(inDelay, _mm_and_si128(countIn, inWaits)));
-        store16(outDelays + c, _mm_add_epi16(outDelay, _mm_andnot_si128(rising, outWaits)));
-        store16(inTimes + c, _mm_add_epi16(inTime, _mm_andnot_si128(inWaits, _mm_and_si128(countIn, _mm_cmpgt_epi16(inTime, zero)))));
-        store16(outTimes + c, _mm_add_epi16(outTime, _mm_andnot_si128(_mm_or_si128(outWaits, rising), _mm_cmpgt_epi16(outTime, zero))));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(moving + c), _mm_packs_epi16(moves, zero));
-    }
-}
-
-// Two channels of a group of eight: their next levels in the low two 32-bit lanes, their running
-// values moved where they move. moving32 holds the group's half with this pair.
-template <bool HighPair>
-inline __m128i MoveChannelPair(const double* __restrict steps, const double* __restrict targets,
-                               double* __restrict current, __m128i moving32)
-{
-    const __m128d moving = _mm_castsi128_pd(HighPair ? _mm_unpackhi_epi32(moving32, moving32)
-                                                     : _mm_unpacklo_epi32(moving32, moving32));
-    const __m128d target = _mm_loadu_pd(targets);
-    const __m128d step = _mm_loadu_pd(steps);
-    const __m128d before = _mm_loadu_pd(current);
-    const __m128d value = _mm_add_pd(before, step);
-    const __m128d rising = _mm_cmpgt_pd(step, _mm_setzero_pd());
-    const __m128d ahead = _mm_or_pd(_mm_and_pd(rising, _mm_cmpgt_pd(target, value)),
-                                    _mm_andnot_pd(rising, _mm_cmplt_pd(target, value)));
-    // Only a level still ahead is rounded, so no infinite step is ever converted.
-    const __m128i rounded = _mm_cvttpd_epi32(_mm_add_pd(_mm_and_pd(ahead, value), _mm_set1_pd(0.5)));
-    const __m128i reached = _mm_cvttpd_epi32(target);
-    const __m128i aheadPair = _mm_shuffle_epi32(_mm_castpd_si128(ahead), _MM_SHUFFLE(2, 0, 2, 0));
-    _mm_storeu_pd(current, _mm_or_pd(_mm_and_pd(moving, value), _mm_andnot_pd(moving, before)));
-    return _mm_and_si128(_mm_or_si128(_mm_and_si128(aheadPair, rounded), _mm_andnot_si128(aheadPair, reached)),
-                         _mm_set1_epi32(0xFF));
-}
-
-// The same double sums, comparisons and truncation as NextFadeLevel, two channels per register.
-WITH_AVX2_BUILD void MoveFadingChannels(LiveOutputState& state, const uint8_t* __restrict moving)
+//  3. the marked channels take their next level;
+//  4. what remains of a channel's own time and delay shows in its flags (ShowOwnTimesLeft).
+TICK_PASS_BODY void CountDownAndMoveChannels(LiveOutputState& state)
 {
     const double* __restrict steps = state.fadeStep;
     const double* __restrict targets = state.fadeTarget;
     double* __restrict current = state.fadeCurrent;
     uint8_t* __restrict levels = state.fadeOutputLayer.source;
-    const __m128i zero = _mm_setzero_si128();
-    for (int c = 0; c < CONSOLE_CHANNELS; c += 8) {
-        const __m128i moving8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(moving + c));
-        if (_mm_movemask_epi8(moving8) == 0)
-            continue;
-        const __m128i moving16 = _mm_unpacklo_epi8(moving8, moving8);
-        const __m128i movingLow = _mm_unpacklo_epi16(moving16, moving16);
-        const __m128i movingHigh = _mm_unpackhi_epi16(moving16, moving16);
-        const __m128i levels0 = _mm_unpacklo_epi64(MoveChannelPair<false>(steps + c, targets + c, current + c, movingLow),
-                                                   MoveChannelPair<true>(steps + c + 2, targets + c + 2, current + c + 2, movingLow));
-        const __m128i levels1 = _mm_unpacklo_epi64(MoveChannelPair<false>(steps + c + 4, targets + c + 4, current + c + 4, movingHigh),
-                                                   MoveChannelPair<true>(steps + c + 6, targets + c + 6, current + c + 6, movingHigh));
-        const __m128i levels8 = _mm_packus_epi16(_mm_packs_epi32(levels0, levels1), zero);
-        const __m128i old8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + c));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(levels + c),
-                         _mm_or_si128(_mm_and_si128(moving8, levels8), _mm_andnot_si128(moving8, old8)));
-    }
-}
-#else
-void CountDownChannels(LiveOutputState& state, uint8_t* __restrict moving)
-{
+    int16_t* __restrict inTimes = state.inTimes;
+    int16_t* __restrict outTimes = state.outTimes;
+    int16_t* __restrict inDelays = state.inDelays;
+    int16_t* __restrict outDelays = state.outDelays;
+    int16_t directions[CONSOLE_CHANNELS];
+    int16_t moving[CONSOLE_CHANNELS];
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        directions[c] = FadeDirection(steps[c]);
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        moving[c] = static_cast<int16_t>(
+            CountDownFadeSides(directions[c], inDelays[c], outDelays[c], inTimes[c], outTimes[c], 0));
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        const double step = state.fadeStep[c];
-        moving[c] = 0;
-        if (step == 0) {
-            if (state.inDelays[c] > 0)
-                --state.inDelays[c];
-            else
-                CountDown(state.inTimes[c]);
-            if (state.outDelays[c] > 0)
-                --state.outDelays[c];
-            else
-                CountDown(state.outTimes[c]);
-            continue;
-        }
-        int16_t& delay = step > 0 ? state.inDelays[c] : state.outDelays[c];
-        int16_t& time = step > 0 ? state.inTimes[c] : state.outTimes[c];
-        if (delay > 0) {
-            --delay;
-        } else {
-            moving[c] = 0xFF;
-            CountDown(time);
-        }
+        const double step = steps[c];
+        const double before = current[c];
+        const double value = before + step;
+        const bool moves = moving[c] != 0;
+        current[c] = moves ? value : before;
+        const uint8_t level = FadeLevel(value, step, targets[c]);
+        levels[c] = moves ? level : levels[c];
     }
 }
 
-void MoveFadingChannels(LiveOutputState& state, const uint8_t* __restrict moving)
+TICK_PASS_AVX2_BUILD void CountDownAndMoveChannelsAvx2(LiveOutputState& state)
 {
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        if (moving[c])
-            state.fadeOutputLayer.source[c] = NextFadeLevel(state.fadeCurrent[c], state.fadeStep[c], state.fadeTarget[c]);
-    }
+    CountDownAndMoveChannels(state);
 }
-#endif
+
+TICK_PASS_DEFAULT_BUILD void CountDownAndMoveChannelsDefault(LiveOutputState& state)
+{
+    CountDownAndMoveChannels(state);
+}
 
 // Only channels with an own time or delay of their own are marked, and only a fading one
 // shows what remains of it.
@@ -532,9 +422,10 @@ int StepCueFade(LiveOutputState& state)
     }
     CountDownDisplayedCounters(state);
 
-    uint8_t moving[CONSOLE_CHANNELS];
-    CountDownChannels(state, moving);
-    MoveFadingChannels(state, moving);
+    if (TickPassesUseAvx2())
+        CountDownAndMoveChannelsAvx2(state);
+    else
+        CountDownAndMoveChannelsDefault(state);
     ShowOwnTimesLeft(state);
     RescaleFadeOutput(state);
 
@@ -552,8 +443,11 @@ int StepBackFade(LiveOutputState& state)
     const double* __restrict targets = state.fadeTarget;
     uint8_t* __restrict levels = state.fadeOutputLayer.source;
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        if (steps[c] != 0)
-            levels[c] = NextFadeLevel(current[c], steps[c], targets[c]);
+        if (steps[c] != 0) {
+            const double value = current[c] + steps[c];
+            current[c] = value;
+            levels[c] = FadeLevel(value, steps[c], targets[c]);
+        }
     }
     RescaleFadeOutput(state);
     return (state.outTimeLeft == 0 || state.inTimeLeft == 0) ? 0 : 1;
@@ -578,30 +472,30 @@ uint8_t ManualLevel(const LiveOutputState& state, int c, double percent)
         static_cast<int>(state.manualDeltas[c] * percent / 100.0 + state.manualStarts[c] + 0.5));
 }
 
+// Channels at the same level on both sides keep it; of the others, a fader moves those that fade
+// its way: the out fader the falling ones, the in fader the rising ones.
+void MoveManualChannels(LiveOutputState& state, double percent, bool falling)
+{
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        const uint8_t a = state.manualOutLevels[c];
+        const uint8_t b = state.manualInLevels[c];
+        if (a == b)
+            state.manualResult[c] = a;
+        else if ((b < a) == falling)
+            state.manualResult[c] = ManualLevel(state, c, percent);
+    }
+}
+
 }  // namespace
 
 void MoveManualOutFader(LiveOutputState& state, double percent)
 {
     state.manualOutPercent = 100.0 - percent;
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        const uint8_t a = state.manualOutLevels[c];
-        const uint8_t b = state.manualInLevels[c];
-        if (a == b)
-            state.manualResult[c] = a;
-        else if (b < a)
-            state.manualResult[c] = ManualLevel(state, c, state.manualOutPercent);
-    }
+    MoveManualChannels(state, state.manualOutPercent, true);
 }
 
 void MoveManualInFader(LiveOutputState& state, double percent)
 {
     state.manualInPercent = percent;
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        const uint8_t a = state.manualOutLevels[c];
-        const uint8_t b = state.manualInLevels[c];
-        if (a == b)
-            state.manualResult[c] = a;
-        else if (a < b)
-            state.manualResult[c] = ManualLevel(state, c, state.manualInPercent);
-    }
+    MoveManualChannels(state, state.manualInPercent, false);
 }

@@ -8,13 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-// The hottest passes are built twice on x86-64, once for processors with AVX2, and the one
-// that fits is chosen when the program loads. Same operations, so the same levels.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
-#else
-#define WITH_AVX2_BUILD
-#endif
+#include "console/core/TickPasses.h"
 
 namespace {
 

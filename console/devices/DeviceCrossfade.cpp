@@ -1,21 +1,15 @@
 #include "console/devices/DeviceCrossfade.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// The hottest passes are built twice on x86-64, once for processors with AVX2, and the one
-// that fits is chosen when the program loads. Same operations, so the same levels.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
-#else
-#define WITH_AVX2_BUILD
-#endif
-
 #include "console/core/ConsoleMessages.h"
+#include "console/core/TickPasses.h"
 #include "console/devices/DeviceOperations.h"
 
 namespace {
@@ -205,10 +199,11 @@ struct DeviceStepView {
     const uint8_t* parkLevels;
     const int32_t* flags;
     double* current;
+    bool anyParked;
 
     bool Parked(int k) const
     {
-        return (store.devicesState[k].load(std::memory_order_relaxed) & DEVSTATE_PARKED) != 0;
+        return anyParked && (store.devicesState[k].load(std::memory_order_relaxed) & DEVSTATE_PARKED) != 0;
     }
     // A parked output keeps its park level while the fade runs.
     void Write(int k, uint8_t level) const { frame[k] = Parked(k) ? parkLevels[k] : level; }
@@ -247,223 +242,94 @@ struct DeviceStepView {
 
 // One tick of the device crossfade runs in passes over the 1,024 outputs, each simple enough
 // for the compiler to run over many outputs at once where it can:
-//  1. the delays and times: an output at rest counts down both sides, a moving one the side it
+//  1. the direction of every output's step, and what moving means for it by its flags;
+//  2. the delays and times: an output at rest counts down both sides, a moving one the side it
 //     moves on, its delay first; a snap output that has jumped stops counting its time. The
 //     pass also sorts the outputs that move this tick by what moving means for them;
-//  2. the plain 8-bit outputs take their next level;
-//  3. in output order, the snap and 16-bit outputs (a coarse byte moves with its fine byte);
-//  4. a parked output written this tick takes its park level again.
+//  3. the plain 8-bit outputs take their next level;
+//  4. in output order, the snap and 16-bit outputs (a coarse byte moves with its fine byte);
+//  5. a parked output written this tick takes its park level again.
 // Writes land as they would one output after another: a fine byte only ever rewrites the
 // coarse byte just before it, and a park level wins whichever pass wrote the output.
-enum OutputMove : uint8_t {
+enum OutputMove : int16_t {
     OUTPUT_STILL = 0,      // at rest or waiting out its delay
     OUTPUT_PLAIN = 1,      // one byte fading alone
     OUTPUT_STEPPED = 2,    // a snap output or a fine byte with its coarse byte before it
     OUTPUT_COARSE = 3,     // moved by its fine byte
 };
 
-#if defined(__SSE2__)
-// Two outputs' 64-bit lane masks of each of four registers as eight 16-bit lane masks.
-inline __m128i NarrowMasks(__m128d m0, __m128d m1, __m128d m2, __m128d m3)
+// A flag as 0 or 1, by shifting rather than testing so that the pass runs over many outputs.
+template <int32_t Flag>
+TICK_PASS_BODY int FlagBit(int flags)
 {
-    const auto low = [](__m128d m) { return _mm_shuffle_epi32(_mm_castpd_si128(m), _MM_SHUFFLE(2, 0, 2, 0)); };
-    return _mm_packs_epi32(_mm_unpacklo_epi64(low(m0), low(m1)), _mm_unpacklo_epi64(low(m2), low(m3)));
+    return (flags >> std::countr_zero(static_cast<uint32_t>(Flag))) & 1;
 }
 
-// The snap and 16-bit flags of eight outputs, narrowed to 16-bit lanes (all three bits lie in
-// the low 16 bits of the flags).
-inline __m128i NarrowFlags(const int32_t* flags)
-{
-    const __m128i used = _mm_set1_epi32(DEVPARAM_SNAP | DEVPARAM_16BIT_FINE | DEVPARAM_16BIT_COARSE);
-    static_assert((DEVPARAM_SNAP | DEVPARAM_16BIT_FINE | DEVPARAM_16BIT_COARSE) < 0x8000);
-    return _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(flags)), used),
-                           _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + 4)), used));
-}
-
-inline __m128i FlagSet(__m128i flags16, int16_t bit)
-{
-    const __m128i mask = _mm_set1_epi16(bit);
-    return _mm_cmpeq_epi16(_mm_and_si128(flags16, mask), mask);
-}
-
-// The same tests as one output after another, eight outputs at a time in 16-bit lanes.
-WITH_AVX2_BUILD void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
+TICK_PASS_BODY void CountDownAndMovePlainOutputs(ConsoleStore& store, int16_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
     const int32_t* __restrict flags = store.deviceOutputFlags;
+    const uint8_t* __restrict targets = store.incomingLevels.levels;
+    double* __restrict current = store.deviceFadeCurrent;
+    uint8_t* __restrict frame = store.currentLevels.levels;
     int16_t* __restrict inTimes = store.inTimes;
     int16_t* __restrict outTimes = store.outTimes;
     int16_t* __restrict inDelays = store.inDelays;
     int16_t* __restrict outDelays = store.outDelays;
-    const __m128d none = _mm_setzero_pd();
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const auto load16 = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const auto store16 = [](int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    for (int k = 0; k < DEVICE_OUTPUTS; k += 8) {
-        const __m128d step0 = _mm_loadu_pd(steps + k);
-        const __m128d step1 = _mm_loadu_pd(steps + k + 2);
-        const __m128d step2 = _mm_loadu_pd(steps + k + 4);
-        const __m128d step3 = _mm_loadu_pd(steps + k + 6);
-        const __m128i rising = NarrowMasks(_mm_cmpgt_pd(step0, none), _mm_cmpgt_pd(step1, none),
-                                           _mm_cmpgt_pd(step2, none), _mm_cmpgt_pd(step3, none));
-        const __m128i resting = NarrowMasks(_mm_cmpeq_pd(step0, none), _mm_cmpeq_pd(step1, none),
-                                            _mm_cmpeq_pd(step2, none), _mm_cmpeq_pd(step3, none));
-        const __m128i flags16 = NarrowFlags(flags + k);
-        const __m128i snap = FlagSet(flags16, DEVPARAM_SNAP);
-        const __m128i coarse = _mm_andnot_si128(snap, FlagSet(flags16, DEVPARAM_16BIT_COARSE));
-        // A fine byte at address 0 has no coarse byte before it and fades alone.
-        const __m128i notFirst = k % UNIVERSE_OUTPUTS == 0 ? _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)
-                                                           : _mm_set1_epi16(-1);
-        const __m128i fine = _mm_and_si128(_mm_andnot_si128(_mm_or_si128(snap, coarse), FlagSet(flags16, DEVPARAM_16BIT_FINE)),
-                                           notFirst);
-        const __m128i countIn = _mm_or_si128(rising, resting);
-        const __m128i inDelay = load16(inDelays + k);
-        const __m128i outDelay = load16(outDelays + k);
-        const __m128i inTime = load16(inTimes + k);
-        const __m128i outTime = load16(outTimes + k);
-        const __m128i sideDelay = _mm_or_si128(_mm_and_si128(rising, inDelay), _mm_andnot_si128(rising, outDelay));
-        const __m128i moving = _mm_andnot_si128(resting, _mm_cmpgt_epi16(one, sideDelay));
-        const __m128i snapped = _mm_and_si128(moving, snap);
-        const __m128i inWaits = _mm_cmpgt_epi16(inDelay, zero);
-        const __m128i outWaits = _mm_cmpgt_epi16(outDelay, zero);
-        // Adding a lane mask of all ones takes one off.
-        store16(inDelays + k, _mm_add_epi16(inDelay, _mm_and_si128(countIn, inWaits)));
-        store16(outDelays + k, _mm_add_epi16(outDelay, _mm_andnot_si128(rising, outWaits)));
-        const __m128i inCounts = _mm_andnot_si128(_mm_or_si128(inWaits, snapped),
-                                                  _mm_and_si128(countIn, _mm_cmpgt_epi16(inTime, zero)));
-        const __m128i outCounts = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(outWaits, snapped), rising),
-                                                   _mm_cmpgt_epi16(outTime, zero));
-        store16(inTimes + k, _mm_add_epi16(inTime, inCounts));
-        store16(outTimes + k, _mm_add_epi16(outTime, outCounts));
-        const __m128i stepped = _mm_or_si128(snap, fine);
-        const __m128i kind = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(coarse, _mm_set1_epi16(OUTPUT_COARSE)), _mm_and_si128(stepped, _mm_set1_epi16(OUTPUT_STEPPED))),
-            _mm_andnot_si128(_mm_or_si128(coarse, stepped), _mm_set1_epi16(OUTPUT_PLAIN)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(moves + k), _mm_packus_epi16(_mm_and_si128(kind, moving), zero));
+    constexpr int32_t USED_FLAGS = DEVPARAM_SNAP | DEVPARAM_16BIT_FINE | DEVPARAM_16BIT_COARSE;
+    static_assert(USED_FLAGS < 0x8000);
+    int16_t directions[DEVICE_OUTPUTS];
+    int16_t outputFlags[DEVICE_OUTPUTS];
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+        directions[k] = FadeDirection(steps[k]);
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+        outputFlags[k] = static_cast<int16_t>(flags[k] & USED_FLAGS);
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        const int f = outputFlags[k];
+        const int snap = FlagBit<DEVPARAM_SNAP>(f);
+        const int coarse = (1 - snap) & FlagBit<DEVPARAM_16BIT_COARSE>(f);
+        const int stepped = snap | ((1 - coarse) & FlagBit<DEVPARAM_16BIT_FINE>(f));
+        const int moving = CountDownFadeSides(directions[k], inDelays[k], outDelays[k], inTimes[k], outTimes[k], snap);
+        moves[k] = static_cast<int16_t>(moving * (OUTPUT_PLAIN + stepped * (OUTPUT_STEPPED - OUTPUT_PLAIN) +
+                                                  coarse * (OUTPUT_COARSE - OUTPUT_PLAIN)));
     }
-}
-#else
-void CountDownOutputs(ConsoleStore& store, uint8_t* __restrict moves)
-{
-    const double* __restrict steps = store.deviceFadeStep;
-    const int32_t* __restrict flags = store.deviceOutputFlags;
-    int16_t* __restrict inTimes = store.inTimes;
-    int16_t* __restrict outTimes = store.outTimes;
-    int16_t* __restrict inDelays = store.inDelays;
-    int16_t* __restrict outDelays = store.outDelays;
+    // A fine byte at address 0 has no coarse byte before it and fades alone.
+    for (int k = 0; k < DEVICE_OUTPUTS; k += UNIVERSE_OUTPUTS) {
+        if (moves[k] == OUTPUT_STEPPED && !(flags[k] & DEVPARAM_SNAP))
+            moves[k] = OUTPUT_PLAIN;
+    }
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
         const double step = steps[k];
-        const bool rising = step > 0;
-        const bool resting = step == 0;
-        // Bitwise rather than short-circuit tests keep the loop free of branches.
-        const bool countIn = rising | resting;
-        const bool countOut = !rising;
-        const int16_t inDelay = inDelays[k];
-        const int16_t outDelay = outDelays[k];
-        const int16_t inTime = inTimes[k];
-        const int16_t outTime = outTimes[k];
-        const bool moving = !resting & ((rising ? inDelay : outDelay) <= 0);
-        const int32_t outputFlags = flags[k];
-        const bool snap = (outputFlags & DEVPARAM_SNAP) != 0;
-        const bool coarse = !snap & ((outputFlags & DEVPARAM_16BIT_COARSE) != 0);
-        // A fine byte at address 0 has no coarse byte before it and fades alone.
-        const bool fine = !snap & !coarse & ((outputFlags & DEVPARAM_16BIT_FINE) != 0) & (k % UNIVERSE_OUTPUTS > 0);
-        const bool snapped = moving & snap;
-        inDelays[k] = static_cast<int16_t>(inDelay - (countIn & (inDelay > 0)));
-        outDelays[k] = static_cast<int16_t>(outDelay - (countOut & (outDelay > 0)));
-        inTimes[k] = static_cast<int16_t>(inTime - (countIn & (inDelay <= 0) & (inTime > 0) & !snapped));
-        outTimes[k] = static_cast<int16_t>(outTime - (countOut & (outDelay <= 0) & (outTime > 0) & !snapped));
-        const uint8_t kind = coarse ? OUTPUT_COARSE : (snap | fine) ? OUTPUT_STEPPED : OUTPUT_PLAIN;
-        moves[k] = moving ? kind : uint8_t{OUTPUT_STILL};
+        const double before = current[k];
+        const double value = before + step;
+        const bool plain = moves[k] == OUTPUT_PLAIN;
+        current[k] = plain ? value : before;
+        const uint8_t level = FadeLevel(value, step, targets[k]);
+        frame[k] = plain ? level : frame[k];
     }
-}
-#endif
-
-// Taken half up while the target is still ahead, the target itself once it is reached or
-// passed. Only a level still ahead is rounded, so no infinite step is ever converted.
-#if defined(__SSE2__)
-// Two outputs of a group of eight: their next levels in the low two 32-bit lanes, their running
-// values moved where they move. target32 and moving32 hold the group's half with this pair.
-template <bool HighPair>
-inline __m128i MovePlainPair(const double* __restrict steps, double* __restrict current, __m128i target32,
-                             __m128i moving32)
-{
-    const __m128i pairTarget = HighPair ? _mm_unpackhi_epi64(target32, target32) : target32;
-    const __m128d moving = _mm_castsi128_pd(HighPair ? _mm_unpackhi_epi32(moving32, moving32)
-                                                     : _mm_unpacklo_epi32(moving32, moving32));
-    const __m128d target = _mm_cvtepi32_pd(pairTarget);
-    const __m128d step = _mm_loadu_pd(steps);
-    const __m128d before = _mm_loadu_pd(current);
-    const __m128d value = _mm_add_pd(before, step);
-    const __m128d rising = _mm_cmpgt_pd(step, _mm_setzero_pd());
-    const __m128d ahead = _mm_or_pd(_mm_and_pd(rising, _mm_cmplt_pd(value, target)),
-                                    _mm_andnot_pd(rising, _mm_cmpgt_pd(value, target)));
-    const __m128i rounded = _mm_cvttpd_epi32(_mm_add_pd(_mm_and_pd(ahead, value), _mm_set1_pd(0.5)));
-    const __m128i aheadPair = _mm_shuffle_epi32(_mm_castpd_si128(ahead), _MM_SHUFFLE(2, 0, 2, 0));
-    _mm_storeu_pd(current, _mm_or_pd(_mm_and_pd(moving, value), _mm_andnot_pd(moving, before)));
-    return _mm_or_si128(_mm_and_si128(aheadPair, _mm_and_si128(rounded, _mm_set1_epi32(0xFF))),
-                        _mm_andnot_si128(aheadPair, pairTarget));
 }
 
-// Eight outputs at a time, two per register: the same double sums, comparisons and truncation
-// as one output after another, so every level comes out the same.
-WITH_AVX2_BUILD void MovePlainOutputs(ConsoleStore& store, const uint8_t* __restrict moves)
+TICK_PASS_AVX2_BUILD void CountDownAndMovePlainOutputsAvx2(ConsoleStore& store, int16_t* moves)
 {
-    const double* __restrict steps = store.deviceFadeStep;
-    const uint8_t* __restrict targets = store.incomingLevels.levels;
-    double* __restrict current = store.deviceFadeCurrent;
-    uint8_t* __restrict frame = store.currentLevels.levels;
-    const __m128i plain = _mm_set1_epi8(OUTPUT_PLAIN);
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < DEVICE_OUTPUTS; k += 8) {
-        const __m128i moving8 = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(moves + k)), plain);
-        if (_mm_movemask_epi8(moving8) == 0)
-            continue;
-        const __m128i moving16 = _mm_unpacklo_epi8(moving8, moving8);
-        const __m128i target16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(targets + k)), zero);
-        const __m128i targetLow = _mm_unpacklo_epi16(target16, zero);
-        const __m128i targetHigh = _mm_unpackhi_epi16(target16, zero);
-        const __m128i movingLow = _mm_unpacklo_epi16(moving16, moving16);
-        const __m128i movingHigh = _mm_unpackhi_epi16(moving16, moving16);
-        const __m128i levels0 = _mm_unpacklo_epi64(MovePlainPair<false>(steps + k, current + k, targetLow, movingLow),
-                                                   MovePlainPair<true>(steps + k + 2, current + k + 2, targetLow, movingLow));
-        const __m128i levels1 = _mm_unpacklo_epi64(MovePlainPair<false>(steps + k + 4, current + k + 4, targetHigh, movingHigh),
-                                                   MovePlainPair<true>(steps + k + 6, current + k + 6, targetHigh, movingHigh));
-        const __m128i levels8 = _mm_packus_epi16(_mm_packs_epi32(levels0, levels1), zero);
-        const __m128i old8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(frame + k));
-        const __m128i written = _mm_or_si128(_mm_and_si128(moving8, levels8), _mm_andnot_si128(moving8, old8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(frame + k), written);
-    }
+    CountDownAndMovePlainOutputs(store, moves);
 }
-#else
-void MovePlainOutputs(ConsoleStore& store, const uint8_t* __restrict moves)
+
+TICK_PASS_DEFAULT_BUILD void CountDownAndMovePlainOutputsDefault(ConsoleStore& store, int16_t* moves)
 {
-    const double* __restrict steps = store.deviceFadeStep;
-    const uint8_t* __restrict targets = store.incomingLevels.levels;
-    double* __restrict current = store.deviceFadeCurrent;
-    uint8_t* __restrict frame = store.currentLevels.levels;
-    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
-        if (moves[k] != OUTPUT_PLAIN)
-            continue;
-        const double step = steps[k];
-        const double value = current[k] + step;
-        current[k] = value;
-        const double target = targets[k];
-        const bool ahead = step > 0 ? value < target : value > target;
-        frame[k] = ahead ? Rounded(value) : targets[k];
-    }
+    CountDownAndMovePlainOutputs(store, moves);
 }
-#endif
 
 // Calls visit(k), in output order, for every output whose move is kind.
 template <typename Visit>
-void ForEachOutputMoving(const uint8_t* moves, uint8_t kind, Visit visit)
+void ForEachOutputMoving(const int16_t* moves, int16_t kind, Visit visit)
 {
     for (int base = 0; base < DEVICE_OUTPUTS; base += 16) {
 #if defined(__SSE2__)
-        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moves + base));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(static_cast<char>(kind)))));
+        const auto group = [&](int at) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moves + base + at));
+            return _mm_cmpeq_epi16(m, _mm_set1_epi16(kind));
+        };
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(group(0), group(8))));
 #else
         unsigned bits = 0;
         for (int i = 0; i < 16; ++i)
@@ -476,16 +342,16 @@ void ForEachOutputMoving(const uint8_t* moves, uint8_t kind, Visit visit)
     }
 }
 
-void MoveSteppedOutputs(ConsoleStore& store, const uint8_t* moves)
+void MoveSteppedOutputs(ConsoleStore& store, const int16_t* moves, bool anyParked)
 {
     const DeviceStepView view{store, store.currentLevels.levels, store.incomingLevels.levels,
-                              store.deviceParkLevels, store.deviceOutputFlags, store.deviceFadeCurrent};
+                              store.deviceParkLevels, store.deviceOutputFlags, store.deviceFadeCurrent, anyParked};
     const double* steps = store.deviceFadeStep;
     ForEachOutputMoving(moves, OUTPUT_STEPPED, [&](int k) { view.Move(k, steps[k]); });
 }
 
 // Parked outputs are rare: one look at every output's state tells whether there is any.
-void ParkPlainOutputs(ConsoleStore& store, const uint8_t* moves)
+bool AnyOutputParked(const ConsoleStore& store)
 {
     const std::atomic<int32_t>* states = store.devicesState;
     int32_t anyState0 = 0, anyState1 = 0, anyState2 = 0, anyState3 = 0;
@@ -495,8 +361,11 @@ void ParkPlainOutputs(ConsoleStore& store, const uint8_t* moves)
         anyState2 |= states[k + 2].load(std::memory_order_relaxed);
         anyState3 |= states[k + 3].load(std::memory_order_relaxed);
     }
-    if (!((anyState0 | anyState1 | anyState2 | anyState3) & DEVSTATE_PARKED))
-        return;
+    return ((anyState0 | anyState1 | anyState2 | anyState3) & DEVSTATE_PARKED) != 0;
+}
+
+void ParkPlainOutputs(ConsoleStore& store, const int16_t* moves)
+{
     ForEachOutputMoving(moves, OUTPUT_PLAIN, [&](int k) {
         if (OutputParked(store, k))
             store.currentLevels.levels[k] = store.deviceParkLevels[k];
@@ -604,11 +473,15 @@ int StepDeviceCrossfade(ConsoleStore& store)
         return 1;
     }
     CountDownSummary(store);
-    uint8_t moves[DEVICE_OUTPUTS];
-    CountDownOutputs(store, moves);
-    MovePlainOutputs(store, moves);
-    MoveSteppedOutputs(store, moves);
-    ParkPlainOutputs(store, moves);
+    int16_t moves[DEVICE_OUTPUTS];
+    if (TickPassesUseAvx2())
+        CountDownAndMovePlainOutputsAvx2(store, moves);
+    else
+        CountDownAndMovePlainOutputsDefault(store, moves);
+    const bool anyParked = AnyOutputParked(store);
+    MoveSteppedOutputs(store, moves, anyParked);
+    if (anyParked)
+        ParkPlainOutputs(store, moves);
     const int32_t tick = store.deviceFadeTick.load(std::memory_order_relaxed) + 1;
     store.deviceFadeTick.store(tick, std::memory_order_relaxed);
     return tick < store.deviceFadeLength.load(std::memory_order_relaxed) ? 1 : 0;

@@ -1,0 +1,77 @@
+#pragma once
+// What the passes of the playback tick share: how they are built for the processor at hand,
+// and the per-element arithmetic of a running fade (the cue crossfade's channels and the device
+// crossfade's outputs count down and move by the same rules).
+//
+// The passes are plain loops over all channels or outputs, written without branches so that
+// the compiler runs them over many elements at once. On x86-64 they are built twice, once for
+// processors with AVX2; the build that fits is chosen when the program runs. Both builds do
+// the same double sums, comparisons and truncations, so they give the same levels.
+#include <cstdint>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TICK_PASSES_TWO_BUILDS 1
+// Simple byte passes: the compiler makes the two builds and picks one when the program loads.
+#define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
+// Fade passes: one body inlined into the two builds below. A comparison or conversion that
+// may not raise a floating-point exception is what lets the compiler evaluate both sides of
+// a select; nothing in the console reads those exception flags.
+#define TICK_PASS_BODY [[gnu::always_inline, gnu::optimize("no-trapping-math")]] inline
+#define TICK_PASS_AVX2_BUILD [[gnu::target("avx2"), gnu::optimize("no-trapping-math")]]
+#define TICK_PASS_DEFAULT_BUILD [[gnu::optimize("no-trapping-math")]]
+#else
+#define TICK_PASSES_TWO_BUILDS 0
+#define WITH_AVX2_BUILD
+#define TICK_PASS_BODY inline
+#define TICK_PASS_AVX2_BUILD
+#define TICK_PASS_DEFAULT_BUILD
+#endif
+
+// Whether the AVX2 builds of the fade passes run on this processor.
+inline bool TickPassesUseAvx2()
+{
+#if TICK_PASSES_TWO_BUILDS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+// Direction of a fade step: 1 rising, -1 falling, 0 at rest.
+TICK_PASS_BODY int16_t FadeDirection(double step)
+{
+    return static_cast<int16_t>(int{step > 0} - int{step < 0});
+}
+
+// One tick of an element's delays and times. An element at rest counts down both sides, a
+// fading one the side it fades on, its delay first; holdTime (0 or 1) keeps the times as they
+// are. Returns 1 when the element moves this tick (fading and its delay is over), else 0.
+// Written in 0/1 integers rather than bools so that it runs over many elements at once.
+TICK_PASS_BODY int CountDownFadeSides(int direction, int16_t& inDelay, int16_t& outDelay, int16_t& inTime,
+                                      int16_t& outTime, int holdTime)
+{
+    const int rising = direction > 0;
+    const int resting = direction == 0;
+    const int countIn = rising | resting;
+    const int countOut = 1 - rising;
+    const int inWaits = inDelay > 0;
+    const int outWaits = outDelay > 0;
+    const int moving = (1 - resting) & ((rising & (1 - inWaits)) | (countOut & (1 - outWaits)));
+    const int countTime = 1 - (moving & holdTime);
+    inTime = static_cast<int16_t>(inTime - (countIn & (1 - inWaits) & (inTime > 0) & countTime));
+    outTime = static_cast<int16_t>(outTime - (countOut & (1 - outWaits) & (outTime > 0) & countTime));
+    inDelay = static_cast<int16_t>(inDelay - (countIn & inWaits));
+    outDelay = static_cast<int16_t>(outDelay - (countOut & outWaits));
+    return moving;
+}
+
+// The level of a fading element once its running value has moved by step: taken half up while
+// the target is still ahead, the target itself once it is reached or passed. Only a value still
+// ahead is rounded, so an infinite step (a time of 0) is never converted.
+TICK_PASS_BODY uint8_t FadeLevel(double value, double step, double target)
+{
+    const bool ahead = step > 0 ? value < target : value > target;
+    const int rounded = static_cast<int>((ahead ? value : 0.0) + 0.5);
+    return ahead ? static_cast<uint8_t>(rounded) : static_cast<uint8_t>(static_cast<int>(target));
+}
