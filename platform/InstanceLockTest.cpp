@@ -11,17 +11,17 @@ namespace platform {
 namespace {
 
 using test::PeerProgram;
+using test::PeerReady;
 using test::UniqueName;
 
 TEST(InstanceLock, ASecondInstanceIsRefusedAndAfterKill9ANewOneStarts)
 {
     const std::string name = UniqueName("single");
-    NamedEvent ready;
-    ASSERT_TRUE(ready.Create(name + ".ready"));
+    PeerReady ready;
+    ASSERT_TRUE(ready.Create(name));
 
     ChildProcess first;
-    ASSERT_TRUE(first.Spawn({PeerProgram(), "hold-lock", name}));
-    ASSERT_TRUE(ready.Wait(10000));
+    ASSERT_TRUE(ready.Start(first, {"hold-lock", name}));
     EXPECT_TRUE(InstanceLock::IsHeld(name));
     EXPECT_EQ(InstanceLock::HolderPid(name), first.Pid());
 
@@ -35,8 +35,7 @@ TEST(InstanceLock, ASecondInstanceIsRefusedAndAfterKill9ANewOneStarts)
     EXPECT_FALSE(InstanceLock::IsHeld(name));
 
     ChildProcess third;
-    ASSERT_TRUE(third.Spawn({PeerProgram(), "hold-lock", name}));
-    ASSERT_TRUE(ready.Wait(10000)) << "a killed holder still blocks the next start";
+    ASSERT_TRUE(ready.Start(third, {"hold-lock", name})) << "a killed holder still blocks the next start";
     EXPECT_EQ(InstanceLock::HolderPid(name), third.Pid());
     third.Kill(SIGKILL);
     third.Wait(10000);

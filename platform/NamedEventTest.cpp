@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 using test::PeerProgram;
+using test::PeerReady;
 using test::UniqueName;
 
 TEST(NamedEvent, TwoSetsByAnotherProcessBeforeAWaitWakeExactlyOneWait)
@@ -31,14 +32,13 @@ TEST(NamedEvent, TwoSetsByAnotherProcessBeforeAWaitWakeExactlyOneWait)
 TEST(NamedEvent, ASetWakesOnlyOneOfTwoWaitingProcesses)
 {
     const std::string name = UniqueName("one-waiter");
-    NamedEvent ev, ready;
+    NamedEvent ev;
+    PeerReady ready;
     ASSERT_TRUE(ev.Create(name));
-    ASSERT_TRUE(ready.Create(name + ".ready"));
+    ASSERT_TRUE(ready.Create(name));
     ChildProcess a, b;
-    ASSERT_TRUE(a.Spawn({PeerProgram(), "wait", name, "20000"}));
-    ASSERT_TRUE(ready.Wait(10000));
-    ASSERT_TRUE(b.Spawn({PeerProgram(), "wait", name, "20000"}));
-    ASSERT_TRUE(ready.Wait(10000));
+    ASSERT_TRUE(ready.Start(a, {"wait", name, "20000"}));
+    ASSERT_TRUE(ready.Start(b, {"wait", name, "20000"}));
 
     ASSERT_TRUE(ev.Set());
     // Whichever wakes first consumes the set; the other must still be waiting afterwards.
@@ -60,13 +60,12 @@ TEST(NamedEvent, ASetWakesOnlyOneOfTwoWaitingProcesses)
 TEST(NamedEvent, APeerKilledWithSigkillLeavesNothingThatBlocksTheNextStart)
 {
     const std::string name = UniqueName("killed");
-    NamedEvent ready;
-    ASSERT_TRUE(ready.Create(name + ".ready"));
+    PeerReady ready;
+    ASSERT_TRUE(ready.Create(name));
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first start" : "start after SIGKILL");
         ChildProcess peer;
-        ASSERT_TRUE(peer.Spawn({PeerProgram(), "create-and-hang", name}));
-        ASSERT_TRUE(ready.Wait(10000)) << "peer could not create its block and event";
+        ASSERT_TRUE(ready.Start(peer, {"create-and-hang", name})) << "peer could not create its block and event";
         // The peer marked its new block and set its new event once.
         SharedMemory block;
         NamedEvent ev;

@@ -101,4 +101,16 @@ CapturedRun RunCapturing(const std::vector<std::string>& args)
     return run;
 }
 
+bool PeerReady::Create(const std::string& name)
+{
+    return m_event.Create(name + ".ready");
+}
+
+bool PeerReady::Start(ChildProcess& peer, const std::vector<std::string>& command)
+{
+    std::vector<std::string> args{PeerProgram()};
+    args.insert(args.end(), command.begin(), command.end());
+    return peer.Spawn(args) && m_event.Wait(10000);
+}
+
 }  // namespace platform::test

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/NamedEvent.h"
+#include "platform/Process.h"
+
 namespace platform::test {
 
 // The temporary folder of this test process (runtime folder, stores and scratch files below it).
@@ -21,5 +24,18 @@ struct CapturedRun {
 };
 // Runs a program (argument array, no shell) and captures its standard output and error.
 CapturedRun RunCapturing(const std::vector<std::string>& args);
+
+// The peer's ready signal: a peer command that sets something up (takes a lock, begins a wait,
+// creates a block) sets "<name>.ready" once it is done.
+class PeerReady {
+public:
+    // Made before any peer starts, so that no signal is missed.
+    bool Create(const std::string& name);
+    // Starts the peer with command and waits up to 10 s for its signal.
+    bool Start(ChildProcess& peer, const std::vector<std::string>& command);
+
+private:
+    NamedEvent m_event;
+};
 
 }  // namespace platform::test

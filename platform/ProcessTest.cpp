@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 using test::PeerProgram;
+using test::PeerReady;
 using test::UniqueName;
 
 TEST(ChildProcess, ExitCodesComeBackAsTheChildLeft)
@@ -52,11 +53,10 @@ TEST(ChildProcess, ARunningChildIsSeenRunningUntilItIsKilled)
 TEST(StopProcessByPid, StopsTheLockHolderOnlyWhenItsProgramNameMatches)
 {
     const std::string name = UniqueName("stop");
-    NamedEvent ready;
-    ASSERT_TRUE(ready.Create(name + ".ready"));
+    PeerReady ready;
+    ASSERT_TRUE(ready.Create(name));
     ChildProcess holder;
-    ASSERT_TRUE(holder.Spawn({PeerProgram(), "hold-lock", name}));
-    ASSERT_TRUE(ready.Wait(10000));
+    ASSERT_TRUE(ready.Start(holder, {"hold-lock", name}));
     pid_t pid = InstanceLock::HolderPid(name);
     ASSERT_EQ(pid, holder.Pid());
 
