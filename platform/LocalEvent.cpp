@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "platform/FdWait.h"
-#include "platform/Timer.h"
 
 namespace platform {
 
@@ -49,14 +48,7 @@ bool LocalEvent::TryConsume()
 
 bool LocalEvent::Wait(int timeoutMs)
 {
-    const unsigned long long start = MonotonicMicros();
-    for (;;) {
-        if (TryConsume())
-            return true;
-        int left = RemainingMs(timeoutMs, start);
-        if (left == 0 || !WaitReadable(m_fd, left))
-            return false;
-    }
+    return WaitToConsume(m_fd, timeoutMs, [this] { return TryConsume(); });
 }
 
 }  // namespace platform

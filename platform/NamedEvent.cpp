@@ -14,7 +14,6 @@
 
 #include "platform/FdWait.h"
 #include "platform/RuntimeFolder.h"
-#include "platform/Timer.h"
 
 namespace platform {
 namespace {
@@ -163,14 +162,7 @@ bool NamedEvent::Wait(int timeoutMs)
 {
     if (m_fd < 0)
         return false;
-    const unsigned long long start = MonotonicMicros();
-    for (;;) {
-        if (TryConsume())
-            return true;
-        int left = RemainingMs(timeoutMs, start);
-        if (left == 0 || !WaitReadable(m_fd, left))
-            return false;
-    }
+    return WaitToConsume(m_fd, timeoutMs, [this] { return TryConsume(); });
 }
 
 bool NamedEvent::Exists(const std::string& designName)
