@@ -18,6 +18,56 @@ void PaintBackground(wxDC& dc, const wxColour& back)
 
 }  // namespace
 
+template <class Window>
+void TemplateWindow<Window>::ApplyCtlColors()
+{
+    m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
+        return OnCtlColor(kind, control, colors);
+    });
+}
+
+template <class Window>
+void TemplateWindow<Window>::RenderClient(wxDC& dc)
+{
+    PaintBackground(dc, m_back);
+    PaintClient(dc);
+}
+
+template <class Window>
+bool TemplateWindow<Window>::OnCtlColor(CtlColorKind, wxWindow*, CtlColors&)
+{
+    return false;
+}
+
+template <class Window>
+void TemplateWindow<Window>::PaintClient(wxDC&)
+{
+}
+
+template <class Window>
+void TemplateWindow<Window>::OnMessage(UiMessageEvent& event)
+{
+    event.Skip();
+}
+
+template <class Window>
+void TemplateWindow<Window>::BuildContent(const DialogTemplate& tmpl, const ResourceSource* images)
+{
+    m_content.Build(this, tmpl, images);
+    this->Bind(wxEVT_PAINT, &TemplateWindow::HandlePaint, this);
+    this->Bind(EVT_UI_MESSAGE, &TemplateWindow::OnMessage, this);
+}
+
+template <class Window>
+void TemplateWindow<Window>::HandlePaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    RenderClient(dc);
+}
+
+template class TemplateWindow<wxDialog>;
+template class TemplateWindow<wxPanel>;
+
 TemplateDialog::TemplateDialog() = default;
 TemplateDialog::~TemplateDialog() = default;
 
@@ -41,12 +91,10 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
     if (!wxDialog::Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption ? tmpl.caption : ""), wxDefaultPosition,
                           wxDefaultSize, style))
         return false;
-    m_content.Build(this, tmpl, images);
+    BuildContent(tmpl, images);
 
     Bind(wxEVT_CHAR_HOOK, &TemplateDialog::HandleCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &TemplateDialog::HandleClose, this);
-    Bind(wxEVT_PAINT, &TemplateDialog::HandlePaint, this);
-    Bind(EVT_UI_MESSAGE, &TemplateDialog::OnMessage, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnCommand(event.GetId()); });
 
     if (tmpl.style & STYLE_CENTER)
@@ -85,19 +133,6 @@ void TemplateDialog::EndDialog(int result)
     // Not shown yet (ended during its initialisation): RunModal returns the result, the owner destroys.
 }
 
-void TemplateDialog::ApplyCtlColors()
-{
-    m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
-        return OnCtlColor(kind, control, colors);
-    });
-}
-
-void TemplateDialog::RenderClient(wxDC& dc)
-{
-    PaintBackground(dc, m_back);
-    PaintClient(dc);
-}
-
 void TemplateDialog::PostCommand(int id)
 {
     WindowHandle self = Handle();
@@ -124,12 +159,6 @@ void TemplateDialog::OnOK()
 }
 
 void TemplateDialog::OnCancel() { EndDialog(IDCANCEL); }
-
-bool TemplateDialog::OnCtlColor(CtlColorKind, wxWindow*, CtlColors&) { return false; }
-
-void TemplateDialog::PaintClient(wxDC&) {}
-
-void TemplateDialog::OnMessage(UiMessageEvent& event) { event.Skip(); }
 
 void TemplateDialog::HandleCharHook(wxKeyEvent& event)
 {
@@ -163,12 +192,6 @@ void TemplateDialog::HandleClose(wxCloseEvent& event)
     OnCommand(IDCANCEL);
 }
 
-void TemplateDialog::HandlePaint(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC dc(this);
-    RenderClient(dc);
-}
-
 TemplatePage::TemplatePage() = default;
 TemplatePage::~TemplatePage() = default;
 
@@ -186,9 +209,7 @@ bool TemplatePage::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tm
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!parent || !wxPanel::Create(parent, wxID_ANY, pos, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL))
         return false;
-    m_content.Build(this, tmpl, images);
-    Bind(wxEVT_PAINT, &TemplatePage::HandlePaint, this);
-    Bind(EVT_UI_MESSAGE, &TemplatePage::OnMessage, this);
+    BuildContent(tmpl, images);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
         // Buttons of the page are the page's commands; others travel on to the parent.
         if (Control(event.GetId()) == event.GetEventObject())
@@ -203,29 +224,7 @@ bool TemplatePage::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tm
     return OnInitPage();
 }
 
-void TemplatePage::ApplyCtlColors()
-{
-    m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
-        return OnCtlColor(kind, control, colors);
-    });
-}
-
-void TemplatePage::RenderClient(wxDC& dc)
-{
-    PaintBackground(dc, m_back);
-    PaintClient(dc);
-}
-
 bool TemplatePage::OnInitPage() { return TransferToControls(); }
 void TemplatePage::OnCommand(int) {}
-bool TemplatePage::OnCtlColor(CtlColorKind, wxWindow*, CtlColors&) { return false; }
-void TemplatePage::PaintClient(wxDC&) {}
-void TemplatePage::OnMessage(UiMessageEvent& event) { event.Skip(); }
-
-void TemplatePage::HandlePaint(wxPaintEvent&)
-{
-    wxAutoBufferedPaintDC dc(this);
-    RenderClient(dc);
-}
 
 }  // namespace ui

@@ -13,7 +13,52 @@ class wxDC;
 
 namespace ui {
 
-class TemplateDialog : public wxDialog {
+// What a dialog and a page built from a template share: the controls and the members bound to
+// them, the colour answer of each control, and the client area painted through PaintClient.
+// Window is wxDialog or wxPanel.
+template <class Window>
+class TemplateWindow : public Window {
+public:
+    WindowHandle Handle() { return HandleOf(this); }
+    wxWindow* Control(int id) const { return m_content.Control(id); }
+    const DialogTemplate* Template() const { return m_content.Template(); }
+    const DialogUnits& Units() const { return m_content.Units(); }
+
+    void BindText(int id, std::string* value) { m_content.BindText(id, value); }
+    void BindInt(int id, int* value) { m_content.BindInt(id, value); }
+    void BindCheck(int id, int* value) { m_content.BindCheck(id, value); }
+    bool TransferToControls() { return m_content.TransferToControls(); }
+    bool TransferFromControls() { return m_content.TransferFromControls(); }
+
+    // Asks every control and the window for its colours again and repaints.
+    void ApplyCtlColors();
+    // The client area as the window paints it: its background, then PaintClient.
+    void RenderClient(wxDC& dc);
+
+protected:
+    // The colour answer for a control (or for the window itself with CTLCOLOR_DLG); false keeps the
+    // toolkit's colours.
+    virtual bool OnCtlColor(CtlColorKind kind, wxWindow* control, CtlColors& colors);
+    // Owner-drawn parts of the client area (frames, pictures), over the background.
+    virtual void PaintClient(wxDC& dc);
+    // Window messages posted or sent to the window's handle.
+    virtual void OnMessage(UiMessageEvent& event);
+
+    // Makes the controls of the created window and routes its painting and its window messages.
+    void BuildContent(const DialogTemplate& tmpl, const ResourceSource* images);
+
+    TemplateContent m_content;
+
+private:
+    void HandlePaint(wxPaintEvent& event);
+
+    wxColour m_back;
+};
+
+extern template class TemplateWindow<wxDialog>;
+extern template class TemplateWindow<wxPanel>;
+
+class TemplateDialog : public TemplateWindow<wxDialog> {
 public:
     TemplateDialog();
     ~TemplateDialog() override;
@@ -31,22 +76,7 @@ public:
     bool HasEnded() const { return m_ended; }
     int Result() const { return m_result; }
 
-    WindowHandle Handle() { return HandleOf(this); }
-    wxWindow* Control(int id) const { return m_content.Control(id); }
-    const DialogTemplate* Template() const { return m_content.Template(); }
-    const DialogUnits& Units() const { return m_content.Units(); }
     int DefaultCommandId() const { return m_content.DefaultCommandId(); }
-
-    void BindText(int id, std::string* value) { m_content.BindText(id, value); }
-    void BindInt(int id, int* value) { m_content.BindInt(id, value); }
-    void BindCheck(int id, int* value) { m_content.BindCheck(id, value); }
-    bool TransferToControls() { return m_content.TransferToControls(); }
-    bool TransferFromControls() { return m_content.TransferFromControls(); }
-
-    // Asks every control and the dialog for its colours again and repaints.
-    void ApplyCtlColors();
-    // The client area as the dialog paints it: its background, then PaintClient.
-    void RenderClient(wxDC& dc);
 
     // A command as a button, Enter, Esc or the close box gives it; PostCommand runs it later.
     void PostCommand(int id);
@@ -59,26 +89,16 @@ protected:
     virtual void OnCommand(int id);
     virtual void OnOK();
     virtual void OnCancel();
-    // The colour answer for a control (or for the dialog itself with CTLCOLOR_DLG); false keeps the
-    // toolkit's colours.
-    virtual bool OnCtlColor(CtlColorKind kind, wxWindow* control, CtlColors& colors);
-    // Owner-drawn parts of the client area (frames, pictures), over the background.
-    virtual void PaintClient(wxDC& dc);
-    // Window messages posted or sent to the dialog's handle.
-    virtual void OnMessage(UiMessageEvent& event);
 
 private:
     void HandleCharHook(wxKeyEvent& event);
     void HandleClose(wxCloseEvent& event);
-    void HandlePaint(wxPaintEvent& event);
 
-    TemplateContent m_content;
     bool m_ended = false;
     int m_result = IDCANCEL;
-    wxColour m_back;
 };
 
-class TemplatePage : public wxPanel {
+class TemplatePage : public TemplateWindow<wxPanel> {
 public:
     TemplatePage();
     ~TemplatePage() override;
@@ -89,32 +109,9 @@ public:
     bool CreateFromTemplate(wxWindow* parent, const DialogTemplate& tmpl, const ResourceSource* images = nullptr,
                             const wxPoint& pos = wxPoint(0, 0));
 
-    WindowHandle Handle() { return HandleOf(this); }
-    wxWindow* Control(int id) const { return m_content.Control(id); }
-    const DialogTemplate* Template() const { return m_content.Template(); }
-    const DialogUnits& Units() const { return m_content.Units(); }
-
-    void BindText(int id, std::string* value) { m_content.BindText(id, value); }
-    void BindInt(int id, int* value) { m_content.BindInt(id, value); }
-    void BindCheck(int id, int* value) { m_content.BindCheck(id, value); }
-    bool TransferToControls() { return m_content.TransferToControls(); }
-    bool TransferFromControls() { return m_content.TransferFromControls(); }
-
-    void ApplyCtlColors();
-    void RenderClient(wxDC& dc);
-
 protected:
     virtual bool OnInitPage();
     virtual void OnCommand(int id);
-    virtual bool OnCtlColor(CtlColorKind kind, wxWindow* control, CtlColors& colors);
-    virtual void PaintClient(wxDC& dc);
-    virtual void OnMessage(UiMessageEvent& event);
-
-private:
-    void HandlePaint(wxPaintEvent& event);
-
-    TemplateContent m_content;
-    wxColour m_back;
 };
 
 }  // namespace ui
