@@ -268,12 +268,14 @@ struct OscMessageRecord {
 };
 static_assert(sizeof(OscMessageRecord) == 185 && offsetof(OscMessageRecord, packet) == 25);
 
-// A rectangle of the channel-grid layout (left, top, right, bottom).
+// A rectangle of the channel-grid layouts (left, top, right, bottom; right and bottom exclusive),
+// as the show's layer cells store it and the screen's cell layouts compute it.
 struct CellRect {
     int32_t left;
     int32_t top;
     int32_t right;
     int32_t bottom;
+    bool operator==(const CellRect&) const = default;
 };
 static_assert(sizeof(CellRect) == 16);
 

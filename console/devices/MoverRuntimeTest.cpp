@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -277,6 +278,42 @@ TEST(MoverRuntime, DeviceCueLoadsUsedLinksAndStopsAtAMissingMove)
     EXPECT_EQ(f.Slot(0).index, 0);
     EXPECT_EQ(f.Slot(0).table.pointCount, 4);
     EXPECT_EQ(f.Slot(4).index, -1);
+}
+
+TEST(MoverRuntime, ResetPanTiltOutputsClearsOnlyTheOverrideFlags)
+{
+    MoverFixture f;
+    std::memset(f.store->moverLevels, 200, DEVICE_OUTPUTS);
+    std::memset(f.store->moverMask, 1, DEVICE_OUTPUTS);
+    uint8_t* const behindMask = reinterpret_cast<uint8_t*>(&f.store->moverLevelsPointer);
+    uint8_t before[sizeof f.store->moverLevelsPointer];
+    std::memcpy(before, behindMask, sizeof before);
+    MoverSlot& slot = f.Slot();
+    auto table = std::make_unique<MoveTableRecord>();
+
+    table->flags = MOVE_FLAG_16BIT;
+    slot.universe = 1, slot.panAddress = 10, slot.tiltAddress = 20;
+    ResetPanTiltOutputs(slot, *table);
+    for (int k : {512 + 10, 512 + 11, 512 + 20, 512 + 21})
+        EXPECT_EQ(f.Claimed(k), 0) << k;
+    EXPECT_EQ(f.Claimed(512 + 12), 1);
+    EXPECT_EQ(f.Claimed(10), 1) << "the other universe";
+
+    table->flags = 0;
+    slot.universe = 0, slot.panAddress = 30, slot.tiltAddress = 40;
+    ResetPanTiltOutputs(slot, *table);
+    EXPECT_EQ(f.Claimed(30), 0);
+    EXPECT_EQ(f.Claimed(31), 1) << "an 8-bit move has no fine output";
+
+    // A fine output past the second universe is never written.
+    table->flags = MOVE_FLAG_16BIT;
+    slot.universe = 1, slot.panAddress = 511, slot.tiltAddress = 0;
+    ResetPanTiltOutputs(slot, *table);
+    EXPECT_EQ(f.Claimed(1023), 0);
+    EXPECT_EQ(std::memcmp(before, behindMask, sizeof before), 0);
+
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+        ASSERT_EQ(f.Level(k), 200) << "no level changes by itself, output " << k;
 }
 
 TEST(MoverApproach, WaitsDelayPlusOneTicksThenReachesTheFirstPointExactly)

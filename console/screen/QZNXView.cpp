@@ -49,7 +49,7 @@ void ApplyCellRectTemplate(CellTemplateKind kind, CellRect client, int cw, int c
     int colStep = Round((r.right - r.left) * 0.0625), cellW = colStep - hx;
     int rowStep = Round((r.bottom - r.top) * 0.125), cellH = rowStep - vy;
     int innerX = Round(cw / 3.0), innerY = Round(ch * 0.25);
-    CellRect last;
+    CellRect last{};
     for (int i = 0; i < 128; ++i) {
         int row = i / 16, col = i % 16;
         CellRect outer{r.left + col * colStep, r.top + row * rowStep, 0, 0};
@@ -225,23 +225,4 @@ bool CCellRectTemplate::OnInitDialog()
     }
     EndDialog(ui::IDOK);
     return true;
-}
-
-void ResetPanTiltOutputs(uint8_t* overrideLevels, uint16_t universe, uint16_t panAddress, uint16_t tiltAddress,
-                         uint32_t moveFlags)
-{
-    if (!overrideLevels)
-        return;
-    uint8_t* flags = overrideLevels + 1024;
-    auto clear = [&](unsigned address) {
-        unsigned index = universe * 512u + address;
-        if (index < 1024)
-            flags[index] = 0;
-    };
-    clear(panAddress);
-    clear(tiltAddress);
-    if (moveFlags & MOVE_FLAG_16BIT) {
-        clear(panAddress + 1u);
-        clear(tiltAddress + 1u);
-    }
 }

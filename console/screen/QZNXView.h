@@ -3,6 +3,8 @@
 // picker, the curve editor, the mover pad) and the 128-cell layouts the grids share. A view is laid over
 // a placeholder control of its dialog, so the screen pack's template decides where it lies and how
 // large it is.
+#include "console/core/ShowRecords.h"
+
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"
 
@@ -10,12 +12,8 @@
 #include <cstdint>
 #include <string>
 
-// A rectangle as the layouts keep it: right and bottom exclusive.
-struct CellRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const CellRect&) const = default;
-};
-
+// The layouts keep their rectangles as the show's layer cells do (CellRect): right and bottom
+// exclusive.
 using CellRectArray = std::array<CellRect, 128>;
 
 // The ten layouts: cell i sits at row i / 16, column i % 16.
@@ -109,11 +107,3 @@ private:
     CCellTemplateView* m_patch = nullptr;
     CCellTemplateView* m_out = nullptr;
 };
-
-// Mover outputs: clears the mover override flags of a slot's pan and tilt outputs (and of the fine
-// outputs after them for a 16-bit move), so the device's own values show again. The override levels
-// stay as they are: no output level changes by itself. overrideLevels points at the 1,024 override
-// levels, which the 1,024 flags follow directly.
-constexpr uint32_t MOVE_FLAG_16BIT = 0x100;
-void ResetPanTiltOutputs(uint8_t* overrideLevels, uint16_t universe, uint16_t panAddress, uint16_t tiltAddress,
-                         uint32_t moveFlags);

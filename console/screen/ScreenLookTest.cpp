@@ -157,30 +157,6 @@ TEST(EditTextExtendTest, WheelReportsTheDeltaAsSixteenBitsWithCtrlAsBitSixteen)
     EXPECT_EQ(EditWheelParam(-120, true), 0x1FF88);
 }
 
-TEST(PanTiltOutputsTest, ResetClearsOnlyTheOverrideFlags)
-{
-    std::vector<uint8_t> overrides(2048, 0);
-    uint8_t* levels = overrides.data();
-    uint8_t* flags = levels + 1024;
-    for (int i = 0; i < 1024; ++i) {
-        levels[i] = 200;
-        flags[i] = 1;
-    }
-    ResetPanTiltOutputs(levels, 1, 10, 20, MOVE_FLAG_16BIT);
-    for (int index : {512 + 10, 512 + 11, 512 + 20, 512 + 21})
-        EXPECT_EQ(flags[index], 0) << index;
-    EXPECT_EQ(flags[512 + 12], 1);
-    EXPECT_EQ(flags[10], 1);
-    for (int i = 0; i < 1024; ++i)
-        ASSERT_EQ(levels[i], 200) << i;
-    ResetPanTiltOutputs(levels, 0, 30, 40, 0);
-    EXPECT_EQ(flags[30], 0);
-    EXPECT_EQ(flags[31], 1);
-    // A fine byte past the second universe is never written.
-    ResetPanTiltOutputs(levels, 1, 511, 0, MOVE_FLAG_16BIT);
-    EXPECT_EQ(flags[1023], 0);
-}
-
 class ScreenWindows : public GuiTest {};
 
 TEST_F(ScreenWindows, FrameThicknessOutsideOneToFourDrawsNothing)
