@@ -34,6 +34,22 @@ wxCursor CursorOf(ui::ClassCursor cursor)
     return wxCursor(wxCURSOR_ARROW);
 }
 
+// Makes one template view over its placeholder and hides it; false (and no view) when it cannot.
+template <class View>
+bool MakeTemplateView(wxWindow* dialog, View*& view, unsigned placeholder)
+{
+    if (view)
+        view->Destroy();
+    view = new View();
+    if (!view->CreateOverPlaceholder(dialog, placeholder)) {
+        delete view;
+        view = nullptr;
+        return false;
+    }
+    view->Hide();
+    return true;
+}
+
 }  // namespace
 
 CellLayouts& TheCellLayouts()
@@ -194,35 +210,21 @@ CCellRectTemplate::~CCellRectTemplate() { DestroyViews(); }
 
 void CCellRectTemplate::DestroyViews()
 {
-    for (CCellTemplateView** view : {&m_chan, &m_patch, &m_out}) {
-        if (*view)
-            (*view)->Destroy();
-        *view = nullptr;
-    }
+    const auto destroy = [](auto*& view) {
+        if (view)
+            view->Destroy();
+        view = nullptr;
+    };
+    destroy(m_chan);
+    destroy(m_patch);
+    destroy(m_out);
 }
 
 bool CCellRectTemplate::OnInitDialog()
 {
     TheCellLayouts() = CellLayouts{};
-    const struct {
-        CCellTemplateView** view;
-        CellTemplateKind kind;
-        unsigned placeholder;
-    } templates[] = {{&m_chan, CellTemplateKind::Channel, 1016},
-                     {&m_patch, CellTemplateKind::Patch, 1017},
-                     {&m_out, CellTemplateKind::Output, 1018}};
-    for (const auto& t : templates) {
-        if (*t.view)
-            (*t.view)->Destroy();
-        *t.view = new CCellTemplateView(t.kind);
-        if (!(*t.view)->CreateOverPlaceholder(this, t.placeholder)) {
-            delete *t.view;
-            *t.view = nullptr;
-            EndDialog(ui::IDCANCEL);
-            return true;
-        }
-        (*t.view)->Hide();
-    }
-    EndDialog(ui::IDOK);
+    const bool made = MakeTemplateView(this, m_chan, 1016) && MakeTemplateView(this, m_patch, 1017) &&
+                      MakeTemplateView(this, m_out, 1018);
+    EndDialog(made ? ui::IDOK : ui::IDCANCEL);
     return true;
 }

@@ -80,14 +80,34 @@ protected:
     int m_value = 0;
 };
 
-// The three template views: each computes its layouts when it is created.
+// A cell template view: computes the layouts of its kind from its client size when it is created.
 class CCellTemplateView : public CQZNX_View {
 public:
-    explicit CCellTemplateView(CellTemplateKind kind) : m_kind(kind) {}
     bool CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId) override;
+    CellTemplateKind Kind() const { return m_kind; }
+
+protected:
+    explicit CCellTemplateView(CellTemplateKind kind) : m_kind(kind) {}
 
 private:
     CellTemplateKind m_kind;
+};
+
+// The three template views: channel grid (number, level and frame rectangles), patch grid (text
+// and frame rectangles) and output grid (three text lines, inner and frame rectangles).
+class CCRTemplateChan : public CCellTemplateView {
+public:
+    CCRTemplateChan() : CCellTemplateView(CellTemplateKind::Channel) {}
+};
+
+class CCRTemplateChanPatch : public CCellTemplateView {
+public:
+    CCRTemplateChanPatch() : CCellTemplateView(CellTemplateKind::Patch) {}
+};
+
+class CCRTemplateOutDimm : public CCellTemplateView {
+public:
+    CCRTemplateOutDimm() : CCellTemplateView(CellTemplateKind::Output) {}
 };
 
 // The hidden dialog of the screen pack's cell-layout template (dialog table entry 4): run once before
@@ -103,7 +123,7 @@ protected:
 private:
     void DestroyViews();
 
-    CCellTemplateView* m_chan = nullptr;
-    CCellTemplateView* m_patch = nullptr;
-    CCellTemplateView* m_out = nullptr;
+    CCRTemplateChan* m_chan = nullptr;
+    CCRTemplateChanPatch* m_patch = nullptr;
+    CCRTemplateOutDimm* m_out = nullptr;
 };

@@ -320,4 +320,66 @@ TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
     UnregisterViewWindowClasses();
 }
 
+// Each cell template view fills the layouts of its own grid from its client size and no other.
+template <class View>
+struct TemplateKindOf;
+template <>
+struct TemplateKindOf<CCRTemplateChan> {
+    static constexpr CellTemplateKind kind = CellTemplateKind::Channel;
+    static constexpr int filled = 3;  // ChanCellText, ChanCellBottomText, ChanCellRect
+};
+template <>
+struct TemplateKindOf<CCRTemplateChanPatch> {
+    static constexpr CellTemplateKind kind = CellTemplateKind::Patch;
+    static constexpr int filled = 2;  // PatchCellText, PatchCellRect
+};
+template <>
+struct TemplateKindOf<CCRTemplateOutDimm> {
+    static constexpr CellTemplateKind kind = CellTemplateKind::Output;
+    static constexpr int filled = 5;  // the three lines, OutCellInner, OutCellRect
+};
+
+template <class View>
+class CellTemplateViews : public GuiTest {};
+using TemplateViewClasses = ::testing::Types<CCRTemplateChan, CCRTemplateChanPatch, CCRTemplateOutDimm>;
+TYPED_TEST_SUITE(CellTemplateViews, TemplateViewClasses);
+
+TYPED_TEST(CellTemplateViews, ComputesOnlyTheLayoutsOfItsGrid)
+{
+    ASSERT_EQ(RegisterViewWindowClasses(), 1);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "cells", wxDefaultPosition, wxSize(700, 500));
+    new wxWindow(frame, 1016, wxPoint(5, 5), wxSize(600, 400));
+    TheCellLayouts() = CellLayouts{};
+    auto* view = new TypeParam();
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1016));
+    EXPECT_EQ(view->Kind(), TemplateKindOf<TypeParam>::kind);
+
+    // The same layouts, computed directly from the view's client size and the width and height
+    // of a "0" in the list font.
+    wxBitmap scratch(8, 8);
+    wxMemoryDC dc(scratch);
+    if (ListFont)
+        dc.SetFont(MakeListFont());
+    const wxSize zero = dc.GetTextExtent("0");
+    const wxSize client = view->GetClientSize();
+    CellLayouts expected{};
+    ApplyCellRectTemplate(TemplateKindOf<TypeParam>::kind, CellRect{0, 0, client.x, client.y}, zero.x, zero.y,
+                          expected);
+
+    const CellLayouts& layouts = TheCellLayouts();
+    const CellRectArray CellLayouts::*arrays[] = {
+        &CellLayouts::ChanCellText,  &CellLayouts::ChanCellBottomText, &CellLayouts::ChanCellRect,
+        &CellLayouts::PatchCellText, &CellLayouts::PatchCellRect,      &CellLayouts::OutCellLine1,
+        &CellLayouts::OutCellLine2,  &CellLayouts::OutCellLine3,       &CellLayouts::OutCellInner,
+        &CellLayouts::OutCellRect};
+    int filled = 0;
+    for (const CellRectArray CellLayouts::*array : arrays) {
+        EXPECT_EQ(layouts.*array, expected.*array);
+        filled += (layouts.*array)[127] != CellRect{};
+    }
+    EXPECT_EQ(filled, TemplateKindOf<TypeParam>::filled);
+    frame->Destroy();
+    UnregisterViewWindowClasses();
+}
+
 }  // namespace
