@@ -189,6 +189,71 @@ TEST(CueCrossfade, OwnTimesMarkTheirChannelsUntilTheyRunOut)
     EXPECT_EQ(LoadChannelFlags(*f.state, 1) & CHF_OWN_TIME, 0);
 }
 
+TEST(CueCrossfade, RecordedCueReplacesOnlyTheIncomingHalf)
+{
+    CrossfadeFixture f;
+    f.setup.defaultCrossfadeTime = 4;
+    f.outgoing->levels[CH] = 100;
+    f.outgoing->defaultOutTime = 6;
+    f.outgoing->defaultOutDelay = 1;
+    f.outgoing->outTimes[3] = 2;  // an own out-time marks channel 4
+    f.incoming->levels[1] = 90;
+    f.incoming->inTimes[1] = 9;
+    LoadCueCrossfade(*f.state, f.outgoing.get(), f.incoming.get(), f.setup);
+
+    auto recorded = std::make_unique<CueRecord>();
+    recorded->levels[CH] = 200;
+    recorded->levels[2] = 60;
+    recorded->defaultInDelay = 2;
+    recorded->inTimes[2] = 8;
+    recorded->inDelays[5] = 3;
+    recorded->wait = 7;
+    LoadIncomingCue(*f.state, recorded.get(), f.setup);
+
+    LiveOutputState& s = *f.state;
+    EXPECT_EQ(s.outgoingCue.load(), f.outgoing.get()) << "the outgoing half stays";
+    EXPECT_EQ(s.currentCueLayer.source[CH], 100);
+    EXPECT_EQ(s.outTimes[CH], 6);
+    EXPECT_EQ(s.outTimes[3], 2);
+    EXPECT_EQ(s.outDelays[CH], 1);
+    EXPECT_EQ(s.outTimeLeft, 6);
+    EXPECT_EQ(s.outDelayLeft, 1);
+
+    EXPECT_EQ(s.nextCueLayer.source[1], 0) << "the former incoming cue is gone";
+    EXPECT_EQ(s.nextCueLayer.source[CH], 200);
+    EXPECT_EQ(s.nextCueLayer.source[2], 60);
+    EXPECT_EQ(s.inTimes[CH], 4) << "no time of its own: the show's default";
+    EXPECT_EQ(s.inTimes[1], 4);
+    EXPECT_EQ(s.inTimes[2], 8);
+    EXPECT_EQ(s.inDelays[CH], 2);
+    EXPECT_EQ(s.inDelays[5], 3);
+    EXPECT_EQ(s.inTimeLeft, 4);
+    EXPECT_EQ(s.inDelayLeft, 2);
+    EXPECT_EQ(s.waitLeft, 7);
+
+    // The outgoing marks stay; the recorded cue marks its own channels beside them.
+    EXPECT_NE(s.ownTimeMarks[3], 0);
+    EXPECT_EQ(LoadChannelFlags(s, 3) & (CHF_OWN_TIME | CHF_OWN_DELAY), CHF_OWN_TIME);
+    EXPECT_EQ(LoadChannelFlags(s, 2) & (CHF_OWN_TIME | CHF_OWN_DELAY), CHF_OWN_TIME);
+    EXPECT_EQ(LoadChannelFlags(s, 5) & (CHF_OWN_TIME | CHF_OWN_DELAY), CHF_OWN_DELAY);
+    EXPECT_EQ(LoadChannelFlags(s, CH) & (CHF_OWN_TIME | CHF_OWN_DELAY), 0);
+
+    // GO then fades from the outgoing cue to the recorded one: 100 -> 200 after a delay of 2, in 4.
+    f.setup.options = SETUP_OPTION_DISABLE_TIMEWAIT_AUTO;
+    LoadIncomingCue(s, recorded.get(), f.setup);
+    EXPECT_EQ(s.waitLeft, 0);
+    StartCueFade(s);
+    const int expected[] = {100, 100, 125, 150, 175, 200};
+    for (int level : expected) {
+        StepCueFade(s);
+        EXPECT_EQ(f.Stage(), level);
+    }
+    while (StepCueFade(s)) {
+    }
+    EXPECT_EQ(f.Stage(2), 60);
+    EXPECT_EQ(f.Stage(1), 0);
+}
+
 TEST(CueCrossfade, GoFromStageLeavesFromWhatTheFadeShows)
 {
     CrossfadeFixture f;

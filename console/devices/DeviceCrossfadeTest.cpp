@@ -238,6 +238,144 @@ TEST(DeviceCrossfade, AddressesOutsideTheTwoUniversesAreNeverWritten)
     }
 }
 
+// The six loaders of the device-cue transport, each against the same pair of cues and the same
+// store, so that what distinguishes them shows: whether the outputs restart from the outgoing
+// cue, which time an output without its own takes, which cue the outputs head for, and whether
+// the move-in-black marks are copied.
+struct LoaderRow {
+    const char* name;
+    void (*load)(ConsoleStore&, const DeviceCueRecord*, const DeviceCueRecord*, const SetupShow&);
+    bool restarts;                                          // the frame takes the outgoing levels
+    int16_t outTime, outDelay, inTime, inDelay, wait;       // what outputs without their own take
+    bool copiesMoveInBlack;
+    uint8_t target;                                         // output 9 heads for it
+    uint8_t afterFirstTick;                                 // output 9
+};
+
+class DeviceLoaders : public testing::TestWithParam<LoaderRow> {};
+
+TEST_P(DeviceLoaders, FillTheTablesEachItsOwnWay)
+{
+    const LoaderRow& row = GetParam();
+    DeviceFixture f;
+    f.setup.defaultCrossfadeTime = 7;
+    f.setup.gotoTime = 8;
+    f.setup.defaultBackTime = 9;
+    f.from->levels[9] = 10, f.to->levels[9] = 200;
+    f.from->outTime = 3, f.from->outDelay = 2;
+    f.to->inTime = 5, f.to->inDelay = 4, f.to->waitTime = 6;
+    f.from->outTimes[1] = 11, f.from->outDelays[1] = 12;  // an output's own times always win
+    f.to->inTimes[1] = 13, f.to->inDelays[1] = 14;
+    f.from->moveInBlack[0] = 1, f.to->moveInBlack[1] = 1;
+    f.from->levels[20] = 100, f.to->levels[20] = 250;
+    f.Park(20, 33);
+    f.store->currentLevels.levels[9] = 120;  // where a running fade has brought output 9
+    f.store->currentLevels.levels[20] = 33;
+    f.store->currentLevels.saveArea[0] = 77;
+    f.store->incomingMoveInBlack[5] = 0x55, f.store->outgoingMoveInBlack[5] = 0x55;
+
+    row.load(*f.store, f.from.get(), f.to.get(), f.setup);
+    ConsoleStore& s = *f.store;
+    EXPECT_EQ(s.outgoingDeviceCue.load(), f.from.get());
+    EXPECT_EQ(f.Level(9), row.restarts ? 10 : 120);
+    EXPECT_EQ(s.currentLevels.saveArea[0], row.restarts ? 0 : 77);
+    EXPECT_EQ(f.Level(20), 33) << "parked";
+    EXPECT_EQ(s.incomingLevels.levels[9], row.target);
+    EXPECT_EQ(s.incomingLevels.levels[20], 33) << "parked";
+
+    EXPECT_EQ(s.outTimeLeft, row.outTime);
+    EXPECT_EQ(s.outDelayLeft, row.outDelay);
+    EXPECT_EQ(s.inTimeLeft, row.inTime);
+    EXPECT_EQ(s.inDelayLeft, row.inDelay);
+    EXPECT_EQ(s.waitLeft, row.wait);
+    EXPECT_EQ(s.outTimes[9], row.outTime);
+    EXPECT_EQ(s.outDelays[9], row.outDelay);
+    EXPECT_EQ(s.inTimes[9], row.inTime);
+    EXPECT_EQ(s.inDelays[9], row.inDelay);
+    EXPECT_EQ(s.outTimes[1], 11);
+    EXPECT_EQ(s.outDelays[1], 12);
+    EXPECT_EQ(s.inTimes[1], 13);
+    EXPECT_EQ(s.inDelays[1], 14);
+
+    EXPECT_EQ(s.outgoingMoveInBlack[0], row.copiesMoveInBlack ? 1 : 0);
+    EXPECT_EQ(s.outgoingMoveInBlack[5], row.copiesMoveInBlack ? 0 : 0x55);
+    EXPECT_EQ(s.incomingMoveInBlack[1], row.copiesMoveInBlack ? 1 : 0);
+    EXPECT_EQ(s.incomingMoveInBlack[5], row.copiesMoveInBlack ? 0 : 0x55);
+    EXPECT_EQ(s.transportState.load(), DEVCUE_IDLE) << "only the cue-list loader starts a move in black";
+
+    PrepareDeviceCrossfade(s);
+    StepDeviceCrossfade(s);
+    EXPECT_EQ(f.Level(9), row.afterFirstTick);
+    while (StepDeviceCrossfade(s)) {
+    }
+    EXPECT_EQ(f.Level(9), row.target);
+    EXPECT_EQ(f.Level(20), 33);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeviceLoaders,
+    testing::Values(
+        // A wait of 6 holds the first tick of the own-times loaders.
+        LoaderRow{"OwnTimes", LoadDeviceCrossfadeOwnTimes, true, 3, 2, 5, 4, 6, true, 200, 10},
+        LoaderRow{"OwnTimesRetarget", RetargetDeviceCrossfadeOwnTimes, false, 3, 2, 5, 4, 6, true, 200, 120},
+        // 10 -> 200 in 8: 33.75 after one tick.
+        LoaderRow{"GotoTime", LoadDeviceCrossfadeGotoTime, true, 8, 0, 8, 0, 0, true, 200, 34},
+        // 120 -> 200 in 8.
+        LoaderRow{"GotoTimeRetarget", RetargetDeviceCrossfadeGotoTime, false, 8, 0, 8, 0, 0, true, 200, 130},
+        // 10 -> 200 in 9: 31.1 after one tick.
+        LoaderRow{"Back", LoadDeviceCrossfadeBack, true, 9, 0, 9, 0, 0, false, 200, 31},
+        // 120 back to the active cue's 10 in 9: 107.8 after one tick.
+        LoaderRow{"Reverse", ReverseDeviceCrossfade, false, 9, 0, 9, 0, 0, false, 10, 108}),
+    [](const testing::TestParamInfo<LoaderRow>& info) { return std::string(info.param.name); });
+
+TEST(DeviceCrossfade, RecordedCueReplacesOnlyTheIncomingHalf)
+{
+    DeviceFixture f;
+    f.setup.defaultCrossfadeTime = 7;
+    f.from->levels[3] = 50;
+    f.from->outTime = 6, f.from->outDelay = 2;
+    f.to->levels[4] = 70;
+    f.to->inTimes[4] = 9;
+    f.Load();
+    auto recorded = std::make_unique<DeviceCueRecord>();
+    recorded->levels[5] = 120;
+    recorded->levels[8] = 200;
+    recorded->inDelay = 3;
+    recorded->inDelays[6] = 4;
+    recorded->waitTime = 5;
+    recorded->moveInBlack[2] = 1;
+    f.Park(8, 33);
+    LoadIncomingDeviceCue(*f.store, recorded.get(), f.setup);
+
+    ConsoleStore& s = *f.store;
+    EXPECT_EQ(s.outgoingDeviceCue.load(), f.from.get()) << "the outgoing half stays";
+    EXPECT_EQ(f.Level(3), 50);
+    EXPECT_EQ(s.outTimes[3], 6);
+    EXPECT_EQ(s.outDelays[3], 2);
+    EXPECT_EQ(s.outTimeLeft, 6);
+    EXPECT_EQ(s.outDelayLeft, 2);
+
+    EXPECT_EQ(s.incomingLevels.levels[4], 0) << "the former incoming cue is gone";
+    EXPECT_EQ(s.incomingLevels.levels[5], 120);
+    EXPECT_EQ(s.incomingLevels.levels[8], 33) << "parked";
+    EXPECT_EQ(s.inTimes[4], 7) << "no time of its own: the show's default";
+    EXPECT_EQ(s.inTimes[5], 7);
+    EXPECT_EQ(s.inDelays[5], 3);
+    EXPECT_EQ(s.inDelays[6], 4);
+    EXPECT_EQ(s.inTimeLeft, 7);
+    EXPECT_EQ(s.inDelayLeft, 3);
+    EXPECT_EQ(s.waitLeft, 5);
+    EXPECT_EQ(s.incomingMoveInBlack[2], 1);
+    EXPECT_EQ(s.transportState.load(), DEVCUE_IDLE) << "recording starts no move in black";
+
+    f.setup.options = SETUP_OPTION_DISABLE_TIMEWAIT_AUTO;
+    LoadIncomingDeviceCue(s, recorded.get(), f.setup);
+    EXPECT_EQ(s.waitLeft, 0);
+    LoadIncomingDeviceCue(s, nullptr, f.setup);
+    EXPECT_EQ(s.incomingLevels.levels[5], 0) << "no cue: every target 0";
+    EXPECT_EQ(f.Level(3), 50);
+}
+
 struct MoveInBlackRow {
     const char* name;
     int16_t delay, time;

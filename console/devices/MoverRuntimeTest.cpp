@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -315,6 +316,55 @@ TEST(MoverRuntime, ResetPanTiltOutputsClearsOnlyTheOverrideFlags)
     for (int k = 0; k < DEVICE_OUTPUTS; ++k)
         ASSERT_EQ(f.Level(k), 200) << "no level changes by itself, output " << k;
 }
+
+struct PointCountRow {
+    const char* name;
+    int32_t stored;  // the table's point count as a show file may hold it
+    int32_t played;
+};
+
+class StoredPointCount : public testing::TestWithParam<PointCountRow> {};
+
+// A move table holds 2,048 points; a larger count from a damaged show plays those 2,048 and
+// reverses only them, a negative count plays none.
+TEST_P(StoredPointCount, PlaysAtMostTheTablesPoints)
+{
+    const PointCountRow& row = GetParam();
+    MoverFixture f;
+    f.move->flags = MOVE_MODE_FRLOOP;
+    for (int i = 0; i < MOVE_TABLE_MAX_POINTS; ++i) {
+        f.move->pan[i] = static_cast<uint16_t>((1 + i % 200) << 8);
+        f.move->tilt[i] = 0xFE00;  // a tilt word read as a pan point would show 254
+    }
+    f.move->pointCount = row.stored;
+    f.move->panUniverse = 0x5A5A;  // the field after the points
+    f.link.moveTime = MOVE_TABLE_MAX_POINTS;
+    f.link.linkFlags = MOVERLINK_KEEP_ON_ENDING;
+    f.LoadAndStart();
+    EXPECT_EQ(f.Slot().pointCount, row.played);
+    if (row.played == 0) {
+        StepMoversInTick(*f.store, MOVER_PAD_IDLE);
+        EXPECT_EQ(f.Level(PAN), PAN_HOME) << "no point written";
+        EXPECT_TRUE(f.Running()) << "a loop restarts its empty pass";
+        return;
+    }
+    for (int i = 0; i < row.played; ++i) {
+        StepMoversInTick(*f.store, MOVER_PAD_IDLE);
+        ASSERT_EQ(f.Level(PAN), 1 + i % 200) << "point " << i;
+    }
+    StepMoversInTick(*f.store, MOVER_PAD_IDLE);  // end of the pass: reversed, restarted
+    EXPECT_EQ(f.Slot().table.panUniverse, 0x5A5A);
+    EXPECT_EQ(f.Slot().table.tilt[0], 0xFE00);
+    StepMoversInTick(*f.store, MOVER_PAD_IDLE);
+    EXPECT_EQ(f.Level(PAN), 1 + (row.played - 1) % 200) << "the last point first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredPointCount,
+                         testing::Values(PointCountRow{"Full", MOVE_TABLE_MAX_POINTS, MOVE_TABLE_MAX_POINTS},
+                                         PointCountRow{"OneTooMany", MOVE_TABLE_MAX_POINTS + 1, MOVE_TABLE_MAX_POINTS},
+                                         PointCountRow{"Largest", INT32_MAX, MOVE_TABLE_MAX_POINTS},
+                                         PointCountRow{"Negative", -7, 0}),
+                         [](const testing::TestParamInfo<PointCountRow>& info) { return std::string(info.param.name); });
 
 TEST(MoverApproach, WaitsDelayPlusOneTicksThenReachesTheFirstPointExactly)
 {
