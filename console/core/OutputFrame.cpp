@@ -98,18 +98,18 @@ WITH_AVX2_BUILD void MergeAllChannels(LiveOutputState& state, const LevelSourceS
     state.mergeMaximum = merged[CONSOLE_CHANNELS - 1];
 }
 
-// The grand master for every level at one percent: level x percent / 100 + 0.5, truncated.
-// Built again only when the percent moves, so a tick spends no division on it.
-const uint8_t* GrandMasterTable(uint8_t percent)
+// The grand master at one percent: level x percent / 100 + 0.5, truncated. For whole levels and
+// percents that is (level x percent + 50) / 100 in integers, exactly, and the sum stays below
+// 65,536, so all channels go through it in 16-bit lanes without a table or a double.
+inline uint8_t GrandMasterLevel(uint8_t level, uint8_t percent)
 {
-    thread_local uint8_t table[256];
-    thread_local int tablePercent = -1;
-    if (tablePercent != percent) {
-        for (int level = 0; level < 256; ++level)
-            table[level] = static_cast<uint8_t>(static_cast<int>(level * static_cast<double>(percent) / 100.0 + 0.5));
-        tablePercent = percent;
-    }
-    return table;
+    return static_cast<uint8_t>(static_cast<uint16_t>(level * percent + 50) / 100);
+}
+
+WITH_AVX2_BUILD void ScaleByGrandMaster(const uint8_t* __restrict levels, uint8_t percent, uint8_t* __restrict mastered)
+{
+    for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+        mastered[i] = GrandMasterLevel(levels[i], percent);
 }
 
 // The channel levels of this tick: park, grand master, independents. Also keeps the grand-master
@@ -158,11 +158,8 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
     const LevelLayer& gm = state.grandMasterLayer;
     const uint8_t* mastered = gm.source;
     if (gm.scaled != 0) {
-        const uint8_t* __restrict grandMaster = GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
-        uint8_t* __restrict gmOutput = state.grandMasterLayer.output;
-        for (int i = 0; i < CONSOLE_CHANNELS; ++i)
-            gmOutput[i] = grandMaster[gmSource[i]];
-        mastered = gmOutput;
+        ScaleByGrandMaster(gmSource, state.grandMasterPercent.load(std::memory_order_relaxed), state.grandMasterLayer.output);
+        mastered = state.grandMasterLayer.output;
     }
     int lastIndependent = -1;
     for (int base = 0; base < CONSOLE_CHANNELS; base += 16) {
@@ -186,14 +183,13 @@ void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __re
 {
     const bool stageEdited = state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE;
     const bool gmScaled = state.grandMasterLayer.scaled != 0;
-    const uint8_t* __restrict grandMaster =
-        GrandMasterTable(state.grandMasterPercent.load(std::memory_order_relaxed));
+    const uint8_t percent = state.grandMasterPercent.load(std::memory_order_relaxed);
     int lastIndependent = -1;
     for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
         const int32_t flags = LoadChannelFlags(state, i);
         const bool parked = (flags & CHF_PARKED) != 0;
         const uint8_t level = parked ? state.parkLevels[i] : merged[i];
-        const uint8_t mastered = gmScaled ? grandMaster[level] : level;
+        const uint8_t mastered = gmScaled ? GrandMasterLevel(level, percent) : level;
         state.grandMasterLayer.source[i] = level;
         if (gmScaled)
             state.grandMasterLayer.output[i] = mastered;
@@ -247,16 +243,19 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
     const uint8_t* curves[DIMMER_CURVE_COUNT];
     for (int n = 0; n < DIMMER_CURVE_COUNT; ++n)
         curves[n] = shown ? shown[n].levels : STRAIGHT.levels;
+    // Output i sees the new level of channels 1..i+1 and the kept level of the later ones; the
+    // kept levels take the new ones once all outputs are done.
     for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
-        kept[i] = levels[i];
         const PatchEntry entry = patch[i];
         const unsigned c = static_cast<unsigned>(entry.channel - 1);
         const bool patched = c < CONSOLE_CHANNELS;
-        const uint8_t level = kept[patched ? c : 0];
+        const unsigned from = patched ? c : 0;
+        const uint8_t level = from <= static_cast<unsigned>(i) ? levels[from] : kept[from];
         const uint8_t curved = curves[entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0][level];
         const uint8_t limited = std::min(curved, entry.maxLevel);
         frame[i] = patched & (level != 0) ? limited : 0;
     }
+    std::memcpy(kept, levels, CONSOLE_CHANNELS);
 }
 
 void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, uint8_t* frame)
