@@ -6,7 +6,10 @@
 #include <functional>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "console/core/CueCrossfade.h"
 #include "console/core/EngineLink.h"
@@ -146,6 +149,27 @@ namespace {
 
 constexpr int WORKER_EXIT_CODE = 32;
 
+// Asks the scheduler for a short time slice for the calling thread. The thread keeps the normal
+// policy, priority and weight; it is only woken ahead of threads that run long stretches, so a
+// clock thread that works for microseconds at a time is on time on a busy machine. A kernel
+// without per-thread slices keeps its default; nothing fails.
+void AskForShortTimeSlice()
+{
+    struct SchedulingAttributes {
+        uint32_t size;
+        uint32_t policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtimeNs;
+        uint64_t deadlineNs;
+        uint64_t periodNs;
+    };
+    constexpr uint64_t SHORT_SLICE_NS = 100'000;
+    SchedulingAttributes attributes{sizeof attributes, SCHED_OTHER, 0, 0, 0, SHORT_SLICE_NS, 0, 0};
+    syscall(SYS_sched_setattr, 0, &attributes, 0);
+}
+
 // A worker whose event is a periodic timer: the playback clock thread on the 10 ms clock, the
 // status clock thread on the 200 ms clock. The timer's expirations are its wakes (a late thread
 // is told how many it missed, so no tick is lost), and a queued stop request ends it with 32,
@@ -179,6 +203,7 @@ private:
     void Run(const char* name)
     {
         pthread_setname_np(pthread_self(), name);
+        AskForShortTimeSlice();
         for (;;) {
             pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
