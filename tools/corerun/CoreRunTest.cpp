@@ -86,10 +86,26 @@ TEST_F(CoreRunTest, PlaysACueAndItsWaitTriggeredFollowerFrameByFrameOnTheEngine)
 
 TEST_F(CoreRunTest, ALineItCannotReadStopsTheScriptWithItsNumber)
 {
-    const ScriptRun run = Play("channels 1\ncue 1 30 1=300\ngo\n");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.lines.empty());
+    const char* const badLines[] = {
+        "cue 1 30 1=300",      // a level above 255
+        "cue 1 30 wait=-5",
+        "cue 1 -30",
+        "goto 3 -1",
+        "gm zz",
+        "speed 40",
+        "tick abc",
+        "tick -2",
+        "run -5",
+        "backtime 99999",
+        "jump",
+    };
+    for (const char* bad : badLines) {
+        SCOPED_TRACE(bad);
+        const ScriptRun run = Play(std::string("channels 1\n") + bad + "\ngo\ntick 1\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.lines.empty());
+    }
 }
 
 TEST_F(CoreRunTest, TheRealClockRunsTheFadeToItsEnd)

@@ -65,7 +65,7 @@ bool Runner::AddCue(std::istringstream& in)
 {
     float number = 0;
     int time = 0;
-    if (!(in >> number >> time))
+    if (!(in >> number >> time) || time < 0 || time > 32767)
         return false;
     CueRecord* cue = m_console.AddCue(number, static_cast<int16_t>(time));
     if (!cue)
@@ -76,11 +76,13 @@ bool Runner::AddCue(std::istringstream& in)
             return false;
         const std::string key = field.substr(0, eq);
         const double value = std::atof(field.c_str() + eq + 1);
-        if (key == "wait")
+        if (key == "wait") {
+            if (value < 0 || value > 65535)
+                return false;
             cue->wait = static_cast<uint16_t>(value);
-        else if (key == "link")
+        } else if (key == "link") {
             cue->link = static_cast<float>(value);
-        else {
+        } else {
             const int channel = std::atoi(key.c_str());
             if (channel < 1 || channel > CONSOLE_CHANNELS || value < 0 || value > 255)
                 return false;
@@ -105,8 +107,9 @@ bool Runner::Run(const std::string& text, int lineNumber)
         ok = AddCue(in);
     } else if (command == "backtime") {
         int t = 0;
-        ok = static_cast<bool>(in >> t);
-        m_console.Show().setup.defaultBackTime = static_cast<int16_t>(t);
+        ok = static_cast<bool>(in >> t) && t >= 0 && t <= 32767;
+        if (ok)
+            m_console.Show().setup.defaultBackTime = static_cast<int16_t>(t);
     } else if (command == "option") {
         std::string name;
         ok = static_cast<bool>(in >> name) && name == "disable-timewait";
@@ -127,7 +130,7 @@ bool Runner::Run(const std::string& text, int lineNumber)
     } else if (command == "goto" || command == "next") {
         float number = 0;
         int time = 0;
-        ok = static_cast<bool>(in >> number >> time);
+        ok = static_cast<bool>(in >> number >> time) && time >= 0 && time <= 32767;
         if (ok && command == "goto")
             transport.OnGoto(number, static_cast<int16_t>(time));
         else if (ok)
@@ -135,11 +138,13 @@ bool Runner::Run(const std::string& text, int lineNumber)
     } else if (command == "gm") {
         int word = 0;
         ok = static_cast<bool>(in >> std::hex >> word);
-        transport.ApplyGrandMasterCommand(word);
+        if (ok)
+            transport.ApplyGrandMasterCommand(word);
     } else if (command == "speed") {
         int position = 10;
-        ok = static_cast<bool>(in >> position);
-        SetTickSpeedPosition(m_console.Clock().tickDivider, position);
+        ok = static_cast<bool>(in >> position) && position >= 0 && position < SPEED_FADER_POSITIONS;
+        if (ok)
+            SetTickSpeedPosition(m_console.Clock().tickDivider, position);
     } else if (command == "channels") {
         std::vector<int> channels;
         for (int c; in >> c;) {
@@ -152,7 +157,13 @@ bool Runner::Run(const std::string& text, int lineNumber)
             m_channels = channels;
     } else if (command == "tick") {
         int count = 1;
-        in >> count;
+        std::string word;
+        if (in >> word) {
+            char* end = nullptr;
+            const long n = std::strtol(word.c_str(), &end, 10);
+            ok = *end == '\0' && n >= 1 && n <= 1'000'000;
+            count = ok ? static_cast<int>(n) : 0;
+        }
         for (int i = 0; i < count; ++i) {
             m_console.Clock().RunPlaybackTick();
             ++m_tick;
@@ -161,14 +172,16 @@ bool Runner::Run(const std::string& text, int lineNumber)
         }
     } else if (command == "run") {
         int milliseconds = 0;
-        ok = static_cast<bool>(in >> milliseconds) && m_console.StartThreads();
+        ok = static_cast<bool>(in >> milliseconds) && milliseconds >= 0 && milliseconds <= 3'600'000 &&
+             m_console.StartThreads();
         const uint64_t end = platform::MonotonicMicros() + static_cast<uint64_t>(milliseconds) * 1000;
         while (ok && platform::MonotonicMicros() < end)
             m_console.PumpMessages(10);
         m_console.StopThreads();
         m_console.PumpMessages();
         m_tick = m_console.Clock().ticksRun.load();
-        PrintFrame();
+        if (ok)
+            PrintFrame();
     } else {
         ok = false;
     }
