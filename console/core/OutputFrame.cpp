@@ -250,10 +250,13 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
         const unsigned c = static_cast<unsigned>(entry.channel - 1);
         const bool patched = c < CONSOLE_CHANNELS;
         const unsigned from = patched ? c : 0;
-        const uint8_t level = from <= static_cast<unsigned>(i) ? levels[from] : kept[from];
+        const uint8_t* source = from <= static_cast<unsigned>(i) ? levels : kept;
+        const uint8_t level = source[from];
         const uint8_t curved = curves[entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0][level];
         const uint8_t limited = std::min(curved, entry.maxLevel);
-        frame[i] = patched & (level != 0) ? limited : 0;
+        // Selected by a mask: whether a level is 0 follows no pattern a branch could learn.
+        const int shown = -static_cast<int>(patched & (level != 0));
+        frame[i] = static_cast<uint8_t>(limited & shown);
     }
     std::memcpy(kept, levels, CONSOLE_CHANNELS);
 }
