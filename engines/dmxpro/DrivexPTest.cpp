@@ -11,15 +11,6 @@ namespace {
 
 using namespace usbtest;
 
-std::vector<ftdi::ProWidgetMessage> MessagesWritten(const std::vector<FtdiLoggedCall>& calls, uint8_t label)
-{
-    std::vector<ftdi::ProWidgetMessage> found;
-    for (const ftdi::ProWidgetMessage& m : ftdi::ParseProWidgetMessages(ftdi::WrittenBytes(calls)).messages)
-        if (m.label == label)
-            found.push_back(m);
-    return found;
-}
-
 // Data of a label-4 message: user configuration size (2 bytes), break, mark-after-break, rate.
 std::vector<uint8_t> ParamsData(uint8_t breakUnits, uint8_t mabUnits, uint8_t rate)
 {
@@ -198,6 +189,18 @@ TEST_F(DrivexPTest, CloseReleasesTheWidgetAndFramesStop)
     m_site.SendFrame(enginetest::DistinctLevels(23));
     EXPECT_EQ(Command(ENGINE_CMD_CLOSE), 0) << "nothing left to close";
     EXPECT_TRUE(ftdi::WrittenBytes(m_rig.Calls()).empty());
+}
+
+using DrivexPWithEnginectl = EnginectlOnSimulatedBus;
+
+TEST_F(DrivexPWithEnginectl, TheLevelsEnginectlWritesReachTheWidgetAsDmxMessages)
+{
+    const std::vector<FtdiLoggedCall> calls = RunEnginectl("DrivexP", ScriptWithDevices(1));
+    ExpectTheWrittenLevels(DmxMessageFrames(calls));
+    // START handed the widget the timing enginectl opened with: 200 us and 20 us in 10.67 us units.
+    const auto params = MessagesWritten(calls, dmxpro::PRO_LABEL_SET_PARAMS);
+    ASSERT_EQ(params.size(), 1u) << m_output;
+    EXPECT_EQ(params[0].data, ParamsData(19, 2, RATE));
 }
 
 }  // namespace

@@ -218,31 +218,18 @@ TEST_F(DrivexOTest, TheInfoTextSaysWhenFrameTimingIsOnlyBestEffort)
     EXPECT_NE(m_site.EngineLog().find("no real-time scheduling"), std::string::npos);
 }
 
-// The console's side played by enginectl, as an operator's check would.
-TEST(DrivexOWithEnginectl, TheLevelsEnginectlWritesReachTheLine)
+using DrivexOWithEnginectl = EnginectlOnSimulatedBus;
+
+TEST_F(DrivexOWithEnginectl, TheLevelsEnginectlWritesReachTheLine)
 {
-    enginetest::EngineTestSite site;
-    std::string error;
-    ASSERT_TRUE(site.Prepare("drivexo-ectl", &error)) << error;
-    ftdi::FtdiSimulationRig rig;
-    ASSERT_TRUE(rig.Install(site.Folder(), OpenDmxBus(), &error)) << error;
-    std::string output;
-    const int exitCode = enginetest::RunToEnd({enginetest::ProgramFolder() + "/enginectl", "--engine",
-                                               enginetest::ProgramFolder() + "/DrivexO", "start", "open:40,200,20",
-                                               "cmd:start", "levels:77", "sleep:400", "stop"},
-                                              &output);
-    ASSERT_EQ(exitCode, 0) << output;
-    EXPECT_NE(output.find("open result=1"), std::string::npos) << output;
-    EXPECT_NE(output.find("stop result=1 exit=0"), std::string::npos) << output;
-    const OpenDmxStream stream = RebuildOpenDmxStream(rig.Calls());
-    const std::vector<uint8_t> wanted = Slots(std::vector<uint8_t>(512, 77));
-    const auto carrying = std::count_if(stream.frames.begin(), stream.frames.end(),
-                                        [&](const ftdi::OpenDmxFrame& f) { return f.slots == wanted; });
-    EXPECT_GE(carrying, 1) << output;
+    const OpenDmxStream stream = RebuildOpenDmxStream(RunEnginectl("DrivexO", OpenDmxBus()));
+    std::vector<std::vector<uint8_t>> frames;
     for (const ftdi::OpenDmxFrame& frame : stream.frames) {
-        EXPECT_GE(frame.breakNs, 200'000u);
-        EXPECT_GE(frame.markAfterBreakNs, 20'000u);
+        frames.push_back(frame.slots);
+        EXPECT_GE(frame.breakNs, BREAK_US * 1000u);
+        EXPECT_GE(frame.markAfterBreakNs, MAB_US * 1000u);
     }
+    ExpectTheWrittenLevels(frames);
 }
 
 }  // namespace

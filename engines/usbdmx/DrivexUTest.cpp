@@ -68,4 +68,15 @@ TEST_F(DrivexUTest, AFailedLineSetupGivesTheCableBack)
     EXPECT_TRUE(ftdi::WrittenBytes(m_rig.Calls()).empty());
 }
 
+using DrivexUWithEnginectl = EnginectlOnSimulatedBus;
+
+TEST_F(DrivexUWithEnginectl, TheLevelsEnginectlWritesReachTheCableAsDmxMessages)
+{
+    const std::vector<FtdiLoggedCall> calls = RunEnginectl("DrivexU", ScriptWithDevices(1));
+    const std::vector<std::vector<uint8_t>> frames = DmxMessageFrames(calls);
+    ExpectTheWrittenLevels(frames);
+    // The cable has no parameters: every message written is a frame.
+    EXPECT_EQ(ftdi::ParseProWidgetMessages(ftdi::WrittenBytes(calls)).messages.size(), frames.size());
+}
+
 }  // namespace
