@@ -3,6 +3,8 @@
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 
+#include <optional>
+
 namespace {
 
 int32_t LowByte(int32_t state)
@@ -34,6 +36,19 @@ int FindDeviceCue(const ShowObject& show, float number)
             return i;
     }
     return -1;
+}
+
+// Makes the device cue numbered number the next one and idles the transport. Returns the state
+// the transport left, or nothing when no device cue has that number.
+std::optional<int32_t> TakeNextDeviceCue(ConsoleStore& store, ShowObject& show, float number)
+{
+    const int found = FindDeviceCue(show, number);
+    if (found < 0)
+        return std::nullopt;
+    const int32_t old = store.transportState.load(std::memory_order_relaxed);
+    show.nextDeviceCue.store(found, std::memory_order_relaxed);
+    SetState(store, old, DEVCUE_IDLE);
+    return old;
 }
 
 // Starts every loaded, allowed mover that neither runs nor holds its last position.
@@ -132,25 +147,20 @@ void DeviceCuePause(ConsoleStore& store)
 
 void GoToDeviceCue(ConsoleStore& store, ShowObject& show, float number)
 {
-    const int found = FindDeviceCue(show, number);
-    if (found < 0)
+    const std::optional<int32_t> old = TakeNextDeviceCue(store, show, number);
+    if (!old)
         return;
-    const int32_t old = store.transportState.load(std::memory_order_relaxed);
-    show.nextDeviceCue.store(found, std::memory_order_relaxed);
-    SetState(store, old, DEVCUE_IDLE);
-    const bool fading = old & (DEVCUE_GO | DEVCUE_BACK);
+    const bool fading = *old & (DEVCUE_GO | DEVCUE_BACK);
     StartDeviceFade(store, show, fading ? RetargetDeviceCrossfadeGotoTime : LoadDeviceCrossfadeGotoTime,
                     DEVCUE_IDLE, DEVCUE_GO);
 }
 
 void SetNextDeviceCue(ConsoleStore& store, ShowObject& show, float number)
 {
-    const int found = FindDeviceCue(show, number);
-    if (found < 0)
+    const std::optional<int32_t> found = TakeNextDeviceCue(store, show, number);
+    if (!found)
         return;
-    const int32_t old = store.transportState.load(std::memory_order_relaxed);
-    show.nextDeviceCue.store(found, std::memory_order_relaxed);
-    SetState(store, old, DEVCUE_IDLE);
+    const int32_t old = *found;
     if (!(old & (DEVCUE_GO | DEVCUE_BACK))) {
         LoadDeviceCrossfadeGotoTime(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
         return;
