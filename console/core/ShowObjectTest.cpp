@@ -8,21 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "console/core/ConsoleMessagesTestSupport.h"
 #include "console/core/DimmerCurves.h"
 
 namespace {
 
-struct PostedMessage {
-    ConsoleWindow window;
-    uint32_t message;
-    uint64_t wParam;
-    int64_t lParam;
-};
-std::vector<PostedMessage> g_posted;
-
-void RecordPost(ConsoleWindow window, uint32_t message, uint64_t wParam, int64_t lParam) {
-    g_posted.push_back({window, message, wParam, lParam});
-}
+using console_test::g_posted;
 
 int g_statusLine;   // stands for the window a show tells of its changes
 ConsoleWindow const STATUS_LINE = &g_statusLine;
@@ -35,11 +26,10 @@ struct ShowObjectTest : ::testing::Test {
         ASSERT_TRUE(AllocateShowTableAreas(areas));
         InitShowObject(show.get());
         ASSERT_EQ(CreateEmptyShow(*show, areas, STATUS_LINE, "3.0.5"), 1);
-        g_posted.clear();
-        SetConsoleMessagePoster(RecordPost);
+        console_test::StartRecordingPosts();
     }
     void TearDown() override {
-        SetConsoleMessagePoster(nullptr);
+        console_test::StopRecordingPosts();
         FreeShowTableAreas(areas);
     }
 

@@ -4,35 +4,22 @@
 
 #include <vector>
 
-#include "console/core/ConsoleMessages.h"
+#include "console/core/ConsoleMessagesTestSupport.h"
 #include "console/showfile/ShowFileTestSupport.h"
 
 namespace {
 
 using namespace showfile_test;
-
-struct PostedMessage {
-    ConsoleWindow window;
-    uint32_t message;
-    uint64_t wParam;
-    int64_t lParam;
-};
-std::vector<PostedMessage> g_posted;
-
-void RecordPost(ConsoleWindow window, uint32_t message, uint64_t wParam, int64_t lParam)
-{
-    g_posted.push_back({window, message, wParam, lParam});
-}
+using console_test::g_posted;
 
 class CuePagePrimitives : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_posted.clear();
-        SetConsoleMessagePoster(RecordPost);
+        console_test::StartRecordingPosts();
         m_show->notifyWindow.store(&m_window);
     }
-    void TearDown() override { SetConsoleMessagePoster(nullptr); }
+    void TearDown() override { console_test::StopRecordingPosts(); }
 
     void SetCueNumbers(std::initializer_list<float> numbers)
     {
