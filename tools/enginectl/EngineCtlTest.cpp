@@ -158,6 +158,15 @@ protected:
         ASSERT_GT(*engine, 0) << out;
     }
 
+    // The console crashes, as with kill -9; its engine is left as it was. Once reaped, its pid is
+    // no longer ours to signal in TearDown.
+    void KillConsole(pid_t console)
+    {
+        kill(console, SIGKILL);
+        waitpid(console, nullptr, 0);
+        std::erase(m_background, console);
+    }
+
     // The next session after a crash: it has to start its engine and stop it cleanly.
     ToolRun ExpectTheNextSessionStartsAndStops()
     {
@@ -320,7 +329,7 @@ TEST_F(EngineCtlTest, AfterTheEngineIsKilledTheNextStartCleansUp)
     pid_t console = -1, engine = -1;
     ASSERT_NO_FATAL_FAILURE(StartHeldEngine(&console, &engine));
     kill(engine, SIGKILL);
-    kill(console, SIGKILL);
+    KillConsole(console);
 
     ExpectTheNextSessionStartsAndStops();
     ExpectNothingLeftBehind();
@@ -330,8 +339,7 @@ TEST_F(EngineCtlTest, AfterTheConsoleIsKilledTheNextStartEndsTheStaleEngine)
 {
     pid_t console = -1, stale = -1;
     ASSERT_NO_FATAL_FAILURE(StartHeldEngine(&console, &stale));
-    kill(console, SIGKILL);
-    waitpid(console, nullptr, 0);
+    KillConsole(console);
     ASSERT_TRUE(ProcessAlive(stale)) << "an engine outlives its console";
 
     const ToolRun run = ExpectTheNextSessionStartsAndStops();
@@ -344,8 +352,7 @@ TEST_F(EngineCtlTest, AStaleEngineThatCannotAnswerIsStoppedThroughItsPidFile)
 {
     pid_t console = -1, stale = -1;
     ASSERT_NO_FATAL_FAILURE(StartHeldEngine(&console, &stale));
-    kill(console, SIGKILL);
-    waitpid(console, nullptr, 0);
+    KillConsole(console);
     // A hung engine: it never sees its terminate event.
     kill(stale, SIGSTOP);
 
