@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "engines/common/ScratchFolder.h"
+
 namespace artnet {
 namespace {
 
@@ -68,17 +70,9 @@ TEST(ArtNetTarget, RefusesDetectionFieldsThatNameNoNode) {
 
 class ArtNetInitFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/artnet-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_path = m_dir + "/ArtNetInit.bin";
-    }
-    void TearDown() override {
-        ::unlink(m_path.c_str());
-        ::rmdir(m_dir.c_str());
-    }
-    std::string m_dir, m_path;
+    void SetUp() override { ASSERT_TRUE(m_folder.Made()); }
+    ScratchFolder m_folder{"artnet-settings"};
+    std::string m_path = m_folder.File("ArtNetInit.bin");
 };
 
 TEST_F(ArtNetInitFile, ReadsOneWholeRecordAndRefusesAnyOtherLength) {

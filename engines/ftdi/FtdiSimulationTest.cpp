@@ -1,5 +1,6 @@
 #include "engines/ftdi/FtdiSimulation.h"
 
+#include "engines/common/ScratchFolder.h"
 #include "engines/ftdi/FtdiCallLog.h"
 #include "engines/ftdi/FtdiStreamDecoders.h"
 
@@ -14,25 +15,6 @@ namespace ftdi {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ftdi-sim-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { fs::remove_all(m_path); }
-    std::string File(const std::string& name) const { return (fs::path(m_path) / name).string(); }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(File(name)) << text;
-        return File(name);
-    }
-
-private:
-    std::string m_path;
-};
 
 class ScopedEnv {
 public:
@@ -117,7 +99,7 @@ TEST(FtdiSimulationScriptTest, DamagedScriptsAreRefusedWithTheLine)
 
 TEST(FtdiSimulationLoadTest, ScriptOfOurOwnIsHonoured)
 {
-    ScratchFolder folder;
+    ScratchFolder folder{"ftdi-sim"};
     std::string log = folder.File("calls.log");
     ScopedEnv env(FTDI_SIMULATION_ENV,
                   folder.Write("script", "device type=0 description=\"A\"\nlog " + log + "\n"));
@@ -135,7 +117,7 @@ TEST(FtdiSimulationLoadTest, ScriptOfOurOwnIsHonoured)
 
 TEST(FtdiSimulationLoadTest, LibraryAbsentAndUnusableAreToldApart)
 {
-    ScratchFolder folder;
+    ScratchFolder folder{"ftdi-sim"};
     const struct {
         const char* word;
         FtdiLoadResult expected;
@@ -151,7 +133,7 @@ TEST(FtdiSimulationLoadTest, LibraryAbsentAndUnusableAreToldApart)
 
 TEST(FtdiSimulationLoadTest, SymlinkedScriptIsNotHonoured)
 {
-    ScratchFolder folder;
+    ScratchFolder folder{"ftdi-sim"};
     std::string real = folder.Write("real", "device type=0 description=\"A\"\n");
     std::string link = folder.File("link");
     fs::create_symlink(real, link);
@@ -166,7 +148,7 @@ TEST(FtdiSimulationLoadTest, ScriptOrLogOfAnotherUserIsNotHonoured)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "giving a file to another user needs root";
-    ScratchFolder folder;
+    ScratchFolder folder{"ftdi-sim"};
     std::string foreign = folder.Write("foreign", "device type=0 description=\"A\"\n");
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
     std::string foreignLog = folder.Write("foreign.log", "");
@@ -184,7 +166,7 @@ TEST(FtdiSimulationLoadTest, ScriptOrLogOfAnotherUserIsNotHonoured)
 
 TEST(FtdiSimulationLoadTest, FolderIsNotAScript)
 {
-    ScratchFolder folder;
+    ScratchFolder folder{"ftdi-sim"};
     fs::create_directory(folder.File("dir"));
     ScopedEnv env(FTDI_SIMULATION_ENV, folder.File("dir"));
     FtdiSimulationScript script;
@@ -216,7 +198,7 @@ protected:
         return calls;
     }
 
-    ScratchFolder m_folder;
+    ScratchFolder m_folder{"ftdi-sim"};
     std::string m_log = m_folder.File("calls.log");
 };
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "engines/common/ScratchFolder.h"
+
 namespace sacn {
 namespace {
 
@@ -120,20 +122,12 @@ TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
 
 class SacnInitFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/sacn-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_path = m_dir + "/sACNInit.bin";
-    }
-    void TearDown() override {
-        ::unlink(m_path.c_str());
-        ::rmdir(m_dir.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(m_folder.Made()); }
     void WriteBytes(const void* data, std::size_t size) {
         std::ofstream(m_path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    std::string m_dir, m_path;
+    ScratchFolder m_folder{"sacn-settings"};
+    std::string m_path = m_folder.File("sACNInit.bin");
 };
 
 TEST_F(SacnInitFile, ReadsOneWholeRecord) {
@@ -197,7 +191,7 @@ TEST_F(SacnInitFile, ANewInstallationCidGoesBackIntoTheFileWithEveryOtherByteAsR
 }
 
 TEST_F(SacnInitFile, ACidThatCannotBeStoredLeavesTheCidAsItWasAndSaysWhere) {
-    const std::string unreachable = m_dir + "/no-such-folder/sACNInit.bin";
+    const std::string unreachable = m_folder.File("no-such-folder/sACNInit.bin");
     SourceCid cid = BUILT_IN_SOURCE_CID;
     std::string error;
     EXPECT_FALSE(StoreNewInstallationCid(unreachable, UnicastRecord(), cid, error));
