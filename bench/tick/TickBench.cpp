@@ -135,7 +135,7 @@ struct Bench {
         }
         deviceFrom->outTime = LONG_TIME;
         deviceTo->inTime = LONG_TIME;
-        deviceTo->inDelays[5] = 100;  // the snap parameter of the first device waits, then jumps
+        deviceTo->inDelays[4] = 100;  // the snap parameter of the first device (output 4) waits, then jumps
         LoadDeviceCrossfadeOwnTimes(*store, deviceFrom.get(), deviceTo.get(), setup);
         PrepareDeviceCrossfade(*store);
         store->transportState.store(DEVCUE_GO);
