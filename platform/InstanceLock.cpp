@@ -20,15 +20,7 @@ std::string LockPath(const std::string& designName)
 
 int OpenLockFile(const std::string& path, int flags)
 {
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenOwnObjectFile(path, flags, S_IFREG);
 }
 
 }  // namespace

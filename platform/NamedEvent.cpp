@@ -34,15 +34,7 @@ bool IsOurFifo(const std::string& path)
 
 int OpenFifo(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || st.st_uid != getuid()) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenOwnObjectFile(path, O_RDWR | O_NONBLOCK, S_IFIFO);
 }
 
 }  // namespace

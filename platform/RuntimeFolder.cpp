@@ -148,4 +148,17 @@ bool ClearFolderNoFollow(const std::string& folder)
     return ClearBelow(fd);
 }
 
+int OpenOwnObjectFile(const std::string& path, int flags, mode_t fileType)
+{
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != fileType || st.st_uid != getuid()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace platform

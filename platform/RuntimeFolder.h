@@ -9,6 +9,7 @@
 // meet; only when someone else holds that name does a process fall back to a private mkdtemp
 // folder (its objects are then not found by other processes, which fail to open them).
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -25,6 +26,10 @@ bool IsValidDesignName(const std::string& designName);
 // RuntimeFolder() + "/" + ObjectName(designName) + suffix; empty when there is no runtime folder
 // or the name is not valid.
 std::string ObjectPath(const std::string& designName, const std::string& suffix = "");
+
+// Opens the object file at path without following a symlink (O_CLOEXEC added, 0600 when flags
+// create it); -1 unless it is of fileType (S_IFREG, S_IFIFO) and belongs to this user.
+int OpenOwnObjectFile(const std::string& path, int flags, mode_t fileType);
 
 // The per-user private temporary folder (created 0700 on first use); empty on failure.
 // $TMPDIR/brevantor-<uid>-temp; BREVANTOR_TEMP_DIR overrides the location (tests).
