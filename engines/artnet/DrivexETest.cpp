@@ -40,7 +40,23 @@ constexpr NetworkEngineUnderTest DRIVEXE = {"DrivexE", "drivexe", "Art-Net", ART
                                             artnet::ARTNET_PORT, artnet::ART_DMX_PACKET_SIZE, 18, IsArtDmxFrame};
 
 using DrivexETest = EngineFixture<DRIVEXE, false>;
-using DrivexEOnANetwork = EngineFixture<DRIVEXE, true>;
+
+class DrivexEOnANetwork : public EngineFixture<DRIVEXE, true> {
+protected:
+    // The engine opened in manual mode towards a node at the receiving address, port address
+    // portAddress, with a plain receiver listening there and tshark capturing.
+    void OpenManualOutputTo(uint16_t portAddress) {
+        std::string error;
+        ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, artnet::ARTNET_PORT, &error))
+            << error;
+        ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+        WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
+        StartEngineInside();
+        SetDetectedNode(m_site.Block().dmxDetect, PrivateNetwork::RECEIVER_ADDRESS, portAddress,
+                        PrivateNetwork::SENDER_ADDRESS);
+        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    }
+};
 
 TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket) {
     std::string error;
@@ -91,13 +107,7 @@ TEST_F(DrivexEOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
 }
 
 TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
-    std::string error;
-    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, artnet::ARTNET_PORT, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
-    WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
-    StartEngineInside();
-    SetDetectedNode(m_site.Block().dmxDetect, PrivateNetwork::RECEIVER_ADDRESS, 0x0123, PrivateNetwork::SENDER_ADDRESS);
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ASSERT_NO_FATAL_FAILURE(OpenManualOutputTo(0x0123));
 
     constexpr int FRAMES = 4;
     for (int i = 0; i < FRAMES; ++i) {
@@ -112,6 +122,7 @@ TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
     EXPECT_EQ(m_site.Quit(), 0);
 
     std::vector<CapturedPacket> captured;
+    std::string error;
     ASSERT_TRUE(m_capture.Stop(FRAMES, captured, &error)) << error;
     const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), static_cast<std::size_t>(FRAMES));
@@ -122,13 +133,7 @@ TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
 }
 
 TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
-    std::string error;
-    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, artnet::ARTNET_PORT, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
-    WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
-    StartEngineInside();
-    SetDetectedNode(m_site.Block().dmxDetect, PrivateNetwork::RECEIVER_ADDRESS, 0x0000, PrivateNetwork::SENDER_ADDRESS);
-    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ASSERT_NO_FATAL_FAILURE(OpenManualOutputTo(0x0000));
 
     ExpectSelfTestStopsOutputUntilTheNextOpen(NODE_TEXT);
 }

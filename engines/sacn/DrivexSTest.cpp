@@ -71,15 +71,26 @@ struct OutputCase {
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
-class DrivexSToOla : public DrivexSOnANetwork, public ::testing::WithParamInterface<OutputCase> {};
+// olad listening on one universe, tshark capturing where the case's packets leave the sender.
+class SacnToOla : public DrivexSOnANetwork, public ::testing::WithParamInterface<OutputCase> {
+protected:
+    void ListenAndCapture(uint16_t universe) {
+        const OutputCase& c = GetParam();
+        std::string error;
+        // sACN input port 0 of olad listens to the universe once patched to it.
+        const std::string patch = "11-1-I-0 = " + std::to_string(universe);
+        ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {patch}, &error)) << error;
+        ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
+        WriteSettings(SacnSettings(c.mode, universe, c.local, c.destination));
+    }
+};
+
+class DrivexSToOla : public SacnToOla {};
 
 TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket) {
     const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 7;
-    std::string error;
-    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 7"}, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
-    WriteSettings(SacnSettings(c.mode, UNIVERSE, c.local, c.destination));
+    ASSERT_NO_FATAL_FAILURE(ListenAndCapture(UNIVERSE));
     StartEngineInside();
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
@@ -121,15 +132,12 @@ std::string CaseName(const ::testing::TestParamInfo<OutputCase>& info) { return 
 INSTANTIATE_TEST_SUITE_P(Modes, DrivexSToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
 
 // The console's own link code, as the enginectl tool runs it, drives the engine here.
-class EnginectlToOla : public DrivexSOnANetwork, public ::testing::WithParamInterface<OutputCase> {};
+class EnginectlToOla : public SacnToOla {};
 
 TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote) {
     const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 9;
-    std::string error;
-    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = 9"}, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, c.captureInterface, m_site.Folder(), &error)) << error;
-    WriteSettings(SacnSettings(c.mode, UNIVERSE, c.local, c.destination));
+    ASSERT_NO_FATAL_FAILURE(ListenAndCapture(UNIVERSE));
     CapturedPacket packet;
     ExpectOlaToHoldTheLevelsEnginectlWrote(UNIVERSE, 201, {}, packet);
     if (HasFatalFailure()) return;
