@@ -79,16 +79,37 @@ bool AnswerBoxBackground(ui::CtlColorKind kind, BoxBackground& slot)
     }
 }
 
-class MessageBoxDialog : public ui::TemplateDialog {
+// A request's text field (Windows-1252, NUL-terminated or full) as UTF-8.
+template <std::size_t N>
+std::string FieldUtf8(const char (&field)[N])
+{
+    return platform::Cp1252ToUtf8(platform::FieldText(field, N));
+}
+
+// A box shown for one request, with the caption and the text the caller gave.
+class RequestBox : public ui::TemplateDialog {
 public:
-    explicit MessageBoxDialog(const MsgBoxRequest& request) : m_request(request) {}
+    explicit RequestBox(const MsgBoxRequest& request) : m_request(request) {}
+
+protected:
+    void ShowCaptionAndText()
+    {
+        SetTitle(wxString::FromUTF8(FieldUtf8(m_request.caption)));
+        if (auto* text = Control(kBoxText))
+            text->SetLabel(wxString::FromUTF8(FieldUtf8(m_request.text)));
+    }
+
+    MsgBoxRequest m_request;
+};
+
+class MessageBoxDialog : public RequestBox {
+public:
+    using RequestBox::RequestBox;
 
 protected:
     bool OnInitDialog() override
     {
-        SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(platform::FieldText(m_request.caption, sizeof m_request.caption))));
-        if (auto* text = Control(kBoxText))
-            text->SetLabel(wxString::FromUTF8(platform::Cp1252ToUtf8(platform::FieldText(m_request.text, sizeof m_request.text))));
+        ShowCaptionAndText();
         int low = m_request.kind & 0xF;
         if (auto* picture = dynamic_cast<wxStaticBitmap*>(Control(kBoxPicture)); picture && low < 8 &&
                                                                                   State().boxBitmaps[low])
@@ -141,21 +162,16 @@ protected:
         dc.SetPen(wxPen(ui::FromColorRef(theme.kindColour[ColourSlotOfKind(m_request.kind)]), 1));
         dc.DrawRectangle(0, 0, size.x, size.y);
     }
-
-private:
-    MsgBoxRequest m_request;
 };
 
-class WarningWindow : public ui::TemplateDialog {
+class WarningWindow : public RequestBox {
 public:
-    explicit WarningWindow(const MsgBoxRequest& request) : m_request(request) {}
+    using RequestBox::RequestBox;
 
 protected:
     bool OnInitDialog() override
     {
-        SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(platform::FieldText(m_request.caption, sizeof m_request.caption))));
-        if (auto* text = Control(kBoxText))
-            text->SetLabel(wxString::FromUTF8(platform::Cp1252ToUtf8(platform::FieldText(m_request.text, sizeof m_request.text))));
+        ShowCaptionAndText();
         return true;
     }
     // The window stays while the long step runs: OK and Cancel (Enter, Esc, close box) do nothing.
@@ -170,9 +186,6 @@ protected:
         colors.text = ui::FromColorRef(kWarningText);
         return true;
     }
-
-private:
-    MsgBoxRequest m_request;
 };
 
 // A small yellow note at the mouse pointer, inside the window it explains.
@@ -191,7 +204,7 @@ public:
             const ui::ControlTemplate& ct = tmpl.controls[i];
             wxRect r = ui::TemplateRectToPixels(units, ct.x, ct.y, ct.cx, ct.cy);
             auto* text = new wxStaticText(this, ct.id,
-                                          wxString::FromUTF8(platform::Cp1252ToUtf8(platform::FieldText(request.text, sizeof request.text))),
+                                          wxString::FromUTF8(FieldUtf8(request.text)),
                                           r.GetPosition(), r.GetSize(), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
             text->SetBackgroundColour(ui::FromColorRef(kTipBack));
             text->SetForegroundColour(*wxBLACK);
@@ -228,7 +241,7 @@ int RunBox(const char* text, int kind)
     UI_ASSERT_THREAD();
     PanelkitState& state = State();
     MsgBoxRequest request = MakeRequest(text, kind);
-    ReportBox(KindName(kind), platform::Cp1252ToUtf8(platform::FieldText(request.text, sizeof request.text)));
+    ReportBox(KindName(kind), FieldUtf8(request.text));
     if (!state.boxClassReady)
         return -1;
     MessageBoxDialog box(request);
@@ -243,7 +256,7 @@ int StartWarningWindow(const char* text)
     PanelkitState& state = State();
     StopWarningWindow();
     MsgBoxRequest request = MakeRequest(text, MSGBOX_WARN);
-    ReportBox("warnwindow", platform::Cp1252ToUtf8(platform::FieldText(request.text, sizeof request.text)));
+    ReportBox("warnwindow", FieldUtf8(request.text));
     if (!state.boxClassReady)
         return 0;
     auto* window = new WarningWindow(request);
