@@ -1,6 +1,7 @@
 #include "console/core/OutputFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -217,6 +218,45 @@ void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
     ChannelLevelsThroughGrandMaster(state, merged, submasterWon, independents, levels);
 }
 
+// Per output: its channel's index into the new levels followed by the kept ones (a later
+// channel is read from the kept ones), its curve's offset and its maximum, 0 when unpatched.
+WITH_AVX2_BUILD void ReadPatch(const PatchEntry* __restrict patch, unsigned curveStride, uint16_t* __restrict levelAt,
+                               uint16_t* __restrict curveAt, uint8_t* __restrict limits)
+{
+    // The output numbers as a table: compared with the channels, they run over many outputs at once.
+    static constexpr auto OUTPUT_INDEX = [] {
+        std::array<uint16_t, DMX_FRAME_OUTPUTS> index{};
+        for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
+            index[i] = static_cast<uint16_t>(i);
+        return index;
+    }();
+    // Each entry read as one little-endian word, so that its fields come out by shifts.
+    static_assert(offsetof(PatchEntry, channel) == 0 && sizeof(PatchEntry) == sizeof(uint64_t));
+    const auto* __restrict words = reinterpret_cast<const unsigned char*>(patch);
+    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
+        uint64_t word;
+        std::memcpy(&word, words + i * sizeof(PatchEntry), sizeof word);
+        const unsigned c = static_cast<unsigned>(static_cast<int16_t>(word & 0xFFFF) - 1);
+        const unsigned maxLevel = static_cast<unsigned>(word >> 16) & 0xFF;
+        const unsigned curve = static_cast<unsigned>(word >> 24) & 0xFF;
+        const unsigned patched = c < CONSOLE_CHANNELS;
+        const unsigned later = c > OUTPUT_INDEX[i];
+        levelAt[i] = static_cast<uint16_t>(patched * (c + later * CONSOLE_CHANNELS));
+        curveAt[i] = static_cast<uint16_t>(unsigned{curve < DIMMER_CURVE_COUNT} * curve * curveStride);
+        limits[i] = static_cast<uint8_t>(patched * maxLevel);
+    }
+}
+
+// The curved levels under their maxima; a channel at 0 leaves its outputs dark whatever the curve.
+WITH_AVX2_BUILD void LimitOutputs(const uint8_t* __restrict curved, const uint8_t* __restrict limits,
+                                  const uint8_t* __restrict outputLevels, uint8_t* __restrict frame)
+{
+    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
+        const uint8_t limited = std::min(curved[i], limits[i]);
+        frame[i] = outputLevels[i] != 0 ? limited : 0;
+    }
+}
+
 // Every output through its patch entry. Channels and outputs run as one loop in the console's
 // design, so an output patched to a later channel still sees that channel's level of the
 // previous tick: the kept levels take the new level of each channel as the loop reaches its
@@ -240,24 +280,28 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
         return table;
     }();
     const DimmerCurveTable* shown = state.curveTable.load(std::memory_order_relaxed);
-    const uint8_t* curves[DIMMER_CURVE_COUNT];
-    for (int n = 0; n < DIMMER_CURVE_COUNT; ++n)
-        curves[n] = shown ? shown[n].levels : STRAIGHT.levels;
-    // Output i sees the new level of channels 1..i+1 and the kept level of the later ones; the
-    // kept levels take the new ones once all outputs are done.
+    // The show's curves lie one after another; without them every output reads the one line.
+    const uint8_t* curveBytes = shown ? reinterpret_cast<const uint8_t*>(shown) : STRAIGHT.levels;
+    const unsigned curveStride = shown ? sizeof(DimmerCurveTable) : 0;
+    // Output i sees the new level of channels 1..i+1 and the kept level of the later ones: both
+    // sets side by side, and each output's index into them. The kept levels take the new ones
+    // once all outputs are done. The passes over the patch entries alone and over the results
+    // run over many outputs at once; only the two look-ups go one output at a time.
+    uint8_t channelLevels[2 * CONSOLE_CHANNELS];
+    std::memcpy(channelLevels, levels, CONSOLE_CHANNELS);
+    std::memcpy(channelLevels + CONSOLE_CHANNELS, kept, CONSOLE_CHANNELS);
+    uint16_t levelAt[DMX_FRAME_OUTPUTS];
+    uint16_t curveAt[DMX_FRAME_OUTPUTS];
+    uint8_t limits[DMX_FRAME_OUTPUTS];
+    ReadPatch(patch, curveStride, levelAt, curveAt, limits);
+    uint8_t outputLevels[DMX_FRAME_OUTPUTS];
+    uint8_t curved[DMX_FRAME_OUTPUTS];
     for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
-        const PatchEntry entry = patch[i];
-        const unsigned c = static_cast<unsigned>(entry.channel - 1);
-        const bool patched = c < CONSOLE_CHANNELS;
-        const unsigned from = patched ? c : 0;
-        const uint8_t* source = from <= static_cast<unsigned>(i) ? levels : kept;
-        const uint8_t level = source[from];
-        const uint8_t curved = curves[entry.curve < DIMMER_CURVE_COUNT ? entry.curve : 0][level];
-        const uint8_t limited = std::min(curved, entry.maxLevel);
-        // Selected by a mask: whether a level is 0 follows no pattern a branch could learn.
-        const int shown = -static_cast<int>(patched & (level != 0));
-        frame[i] = static_cast<uint8_t>(limited & shown);
+        const uint8_t level = channelLevels[levelAt[i]];
+        outputLevels[i] = level;
+        curved[i] = curveBytes[curveAt[i] + level];
     }
+    LimitOutputs(curved, limits, outputLevels, frame);
     std::memcpy(kept, levels, CONSOLE_CHANNELS);
 }
 

@@ -66,12 +66,18 @@ TICK_PASS_BODY int CountDownFadeSides(int direction, int16_t& inDelay, int16_t& 
     return moving;
 }
 
-// The level of a fading element once its running value has moved by step: taken half up while
+// Where a fading element stands once its running value has moved by step: taken half up while
 // the target is still ahead, the target itself once it is reached or passed. Only a value still
 // ahead is rounded, so an infinite step (a time of 0) is never converted.
-TICK_PASS_BODY uint8_t FadeLevel(double value, double step, double target)
+TICK_PASS_BODY int FadeValue(double value, double step, double target)
 {
     const bool ahead = step > 0 ? value < target : value > target;
     const int rounded = static_cast<int>((ahead ? value : 0.0) + 0.5);
-    return ahead ? static_cast<uint8_t>(rounded) : static_cast<uint8_t>(static_cast<int>(target));
+    return ahead ? rounded : static_cast<int>(target);
+}
+
+// The same for an 8-bit level.
+TICK_PASS_BODY uint8_t FadeLevel(double value, double step, double target)
+{
+    return static_cast<uint8_t>(FadeValue(value, step, target));
 }

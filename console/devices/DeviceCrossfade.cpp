@@ -4,10 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/core/ConsoleMessages.h"
 #include "console/core/TickPasses.h"
 #include "console/devices/DeviceOperations.h"
@@ -191,71 +187,24 @@ uint8_t Rounded(double value)
     return static_cast<uint8_t>(static_cast<int>(value + 0.5));
 }
 
-// The working tables that one tick of the device crossfade reads and writes, gathered once.
-struct DeviceStepView {
-    ConsoleStore& store;
-    uint8_t* frame;
-    const uint8_t* targets;
-    const uint8_t* parkLevels;
-    const int32_t* flags;
-    double* current;
-    bool anyParked;
-
-    bool Parked(int k) const
-    {
-        return anyParked && (store.devicesState[k].load(std::memory_order_relaxed) & DEVSTATE_PARKED) != 0;
-    }
-    // A parked output keeps its park level while the fade runs.
-    void Write(int k, uint8_t level) const { frame[k] = Parked(k) ? parkLevels[k] : level; }
-
-    // One moving tick of output k after its delay. Returns false when the output's time is
-    // not to be counted: a snap output has jumped and stops there.
-    bool Move(int k, double step) const
-    {
-        const int32_t outputFlags = flags[k];
-        if (outputFlags & DEVPARAM_SNAP) {
-            Write(k, targets[k]);
-            return false;
-        }
-        if (outputFlags & DEVPARAM_16BIT_COARSE)
-            return true;  // moved with its fine byte
-        const double value = current[k] + step;
-        current[k] = value;
-        const bool rising = step > 0;
-        if ((outputFlags & DEVPARAM_16BIT_FINE) && k % UNIVERSE_OUTPUTS > 0) {
-            const double target = static_cast<double>(targets[k - 1]) * 256 + targets[k];
-            if (rising ? value < target : value > target) {
-                const int wide = static_cast<int>(value + 0.5);
-                Write(k, static_cast<uint8_t>(wide & 0xFF));
-                Write(k - 1, static_cast<uint8_t>((wide >> 8) & 0xFF));
-            } else {
-                Write(k, targets[k]);
-                Write(k - 1, targets[k - 1]);
-            }
-            return true;
-        }
-        const double target = targets[k];
-        Write(k, (rising ? value < target : value > target) ? Rounded(value) : targets[k]);
-        return true;
-    }
-};
-
-// One tick of the device crossfade runs in passes over the 1,024 outputs, each simple enough
-// for the compiler to run over many outputs at once where it can:
-//  1. the direction of every output's step, and what moving means for it by its flags;
+// One tick of the device crossfade runs in passes over the 1,024 outputs, each free of branches
+// so that it runs over many outputs at once:
+//  1. the direction of every output's step, and the flags that say what moving means for it;
 //  2. the delays and times: an output at rest counts down both sides, a moving one the side it
 //     moves on, its delay first; a snap output that has jumped stops counting its time. The
 //     pass also sorts the outputs that move this tick by what moving means for them;
-//  3. the plain 8-bit outputs take their next level;
-//  4. in output order, the snap and 16-bit outputs (a coarse byte moves with its fine byte);
-//  5. a parked output written this tick takes its park level again.
-// Writes land as they would one output after another: a fine byte only ever rewrites the
-// coarse byte just before it, and a park level wins whichever pass wrote the output.
+//  3. a plain output takes its next level, a snap output its target, a fine byte the low byte
+//     of its 16-bit value (coarse and fine bytes as one value);
+//  4. the coarse byte before a fine byte that moved takes the high byte;
+//  5. while any output is parked, a parked output written this tick takes its park level again.
+// The levels are those of one output after another: a fine byte only ever rewrites the byte
+// just before it, and a park level wins whichever pass wrote the output.
 enum OutputMove : int16_t {
     OUTPUT_STILL = 0,      // at rest or waiting out its delay
     OUTPUT_PLAIN = 1,      // one byte fading alone
-    OUTPUT_STEPPED = 2,    // a snap output or a fine byte with its coarse byte before it
-    OUTPUT_COARSE = 3,     // moved by its fine byte
+    OUTPUT_SNAP = 2,       // jumps to its target
+    OUTPUT_FINE = 3,       // a fine byte with its coarse byte before it
+    OUTPUT_COARSE = 4,     // moved by its fine byte
 };
 
 // A flag as 0 or 1, by shifting rather than testing so that the pass runs over many outputs.
@@ -265,7 +214,7 @@ TICK_PASS_BODY int FlagBit(int flags)
     return (flags >> std::countr_zero(static_cast<uint32_t>(Flag))) & 1;
 }
 
-TICK_PASS_BODY void CountDownAndMovePlainOutputs(ConsoleStore& store, int16_t* __restrict moves)
+TICK_PASS_BODY void CountDownAndMoveOutputs(ConsoleStore& store, int16_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
     const int32_t* __restrict flags = store.deviceOutputFlags;
@@ -288,66 +237,56 @@ TICK_PASS_BODY void CountDownAndMovePlainOutputs(ConsoleStore& store, int16_t* _
         const int f = outputFlags[k];
         const int snap = FlagBit<DEVPARAM_SNAP>(f);
         const int coarse = (1 - snap) & FlagBit<DEVPARAM_16BIT_COARSE>(f);
-        const int stepped = snap | ((1 - coarse) & FlagBit<DEVPARAM_16BIT_FINE>(f));
+        const int fine = (1 - snap) & (1 - coarse) & FlagBit<DEVPARAM_16BIT_FINE>(f);
         const int moving = CountDownFadeSides(directions[k], inDelays[k], outDelays[k], inTimes[k], outTimes[k], snap);
-        moves[k] = static_cast<int16_t>(moving * (OUTPUT_PLAIN + stepped * (OUTPUT_STEPPED - OUTPUT_PLAIN) +
+        moves[k] = static_cast<int16_t>(moving * (OUTPUT_PLAIN + snap * (OUTPUT_SNAP - OUTPUT_PLAIN) +
+                                                  fine * (OUTPUT_FINE - OUTPUT_PLAIN) +
                                                   coarse * (OUTPUT_COARSE - OUTPUT_PLAIN)));
     }
     // A fine byte at address 0 has no coarse byte before it and fades alone.
     for (int k = 0; k < DEVICE_OUTPUTS; k += UNIVERSE_OUTPUTS) {
-        if (moves[k] == OUTPUT_STEPPED && !(flags[k] & DEVPARAM_SNAP))
+        if (moves[k] == OUTPUT_FINE)
             moves[k] = OUTPUT_PLAIN;
     }
+    // A fine byte's target is its coarse byte's and its own as one 16-bit value. The tables
+    // run one past the last output, so that every pass covers all outputs alike.
+    uint8_t coarseTargets[DEVICE_OUTPUTS];
+    coarseTargets[0] = 0;
+    std::memcpy(coarseTargets + 1, targets, DEVICE_OUTPUTS - 1);
+    int16_t fineMoved[DEVICE_OUTPUTS + 1];
+    uint8_t highBytes[DEVICE_OUTPUTS + 1];
+    fineMoved[DEVICE_OUTPUTS] = 0;
+    highBytes[DEVICE_OUTPUTS] = 0;
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        const int move = moves[k];
+        const bool fine = move == OUTPUT_FINE;
+        const bool fades = (move == OUTPUT_PLAIN) | fine;
+        const bool snap = move == OUTPUT_SNAP;
         const double step = steps[k];
         const double before = current[k];
         const double value = before + step;
-        const bool plain = moves[k] == OUTPUT_PLAIN;
-        current[k] = plain ? value : before;
-        const uint8_t level = FadeLevel(value, step, targets[k]);
-        frame[k] = plain ? level : frame[k];
+        current[k] = fades ? value : before;
+        // Selects by mask: the compiler runs them over many outputs only in this form.
+        const int target = (coarseTargets[k] & -int{fine}) << 8 | targets[k];
+        const int reached = FadeValue(value, step, target);
+        const int snapMask = -int{snap};
+        const int kept = (targets[k] & snapMask) | (frame[k] & ~snapMask);
+        frame[k] = static_cast<uint8_t>(fades ? reached : kept);
+        highBytes[k] = static_cast<uint8_t>(reached >> 8);
+        fineMoved[k] = static_cast<int16_t>(fine);
     }
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+        frame[k] = fineMoved[k + 1] ? highBytes[k + 1] : frame[k];
 }
 
-TICK_PASS_AVX2_BUILD void CountDownAndMovePlainOutputsAvx2(ConsoleStore& store, int16_t* moves)
+TICK_PASS_AVX2_BUILD void CountDownAndMoveOutputsAvx2(ConsoleStore& store, int16_t* moves)
 {
-    CountDownAndMovePlainOutputs(store, moves);
+    CountDownAndMoveOutputs(store, moves);
 }
 
-TICK_PASS_DEFAULT_BUILD void CountDownAndMovePlainOutputsDefault(ConsoleStore& store, int16_t* moves)
+TICK_PASS_DEFAULT_BUILD void CountDownAndMoveOutputsDefault(ConsoleStore& store, int16_t* moves)
 {
-    CountDownAndMovePlainOutputs(store, moves);
-}
-
-// Calls visit(k), in output order, for every output whose move is kind.
-template <typename Visit>
-void ForEachOutputMoving(const int16_t* moves, int16_t kind, Visit visit)
-{
-    for (int base = 0; base < DEVICE_OUTPUTS; base += 16) {
-#if defined(__SSE2__)
-        const auto group = [&](int at) {
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moves + base + at));
-            return _mm_cmpeq_epi16(m, _mm_set1_epi16(kind));
-        };
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(group(0), group(8))));
-#else
-        unsigned bits = 0;
-        for (int i = 0; i < 16; ++i)
-            bits |= unsigned{moves[base + i] == kind} << i;
-#endif
-        while (bits) {
-            visit(base + __builtin_ctz(bits));
-            bits &= bits - 1;
-        }
-    }
-}
-
-void MoveSteppedOutputs(ConsoleStore& store, const int16_t* moves, bool anyParked)
-{
-    const DeviceStepView view{store, store.currentLevels.levels, store.incomingLevels.levels,
-                              store.deviceParkLevels, store.deviceOutputFlags, store.deviceFadeCurrent, anyParked};
-    const double* steps = store.deviceFadeStep;
-    ForEachOutputMoving(moves, OUTPUT_STEPPED, [&](int k) { view.Move(k, steps[k]); });
+    CountDownAndMoveOutputs(store, moves);
 }
 
 // Parked outputs are rare: one look at every output's state tells whether there is any.
@@ -364,12 +303,17 @@ bool AnyOutputParked(const ConsoleStore& store)
     return ((anyState0 | anyState1 | anyState2 | anyState3) & DEVSTATE_PARKED) != 0;
 }
 
-void ParkPlainOutputs(ConsoleStore& store, const int16_t* moves)
+// Every output written this tick: one that moved by itself, and the coarse byte of a fine byte
+// that moved.
+void ParkWrittenOutputs(ConsoleStore& store, const int16_t* moves)
 {
-    ForEachOutputMoving(moves, OUTPUT_PLAIN, [&](int k) {
-        if (OutputParked(store, k))
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        const int16_t move = moves[k];
+        const bool written = (move != OUTPUT_STILL && move != OUTPUT_COARSE) ||
+                             (k + 1 < DEVICE_OUTPUTS && moves[k + 1] == OUTPUT_FINE);
+        if (written && OutputParked(store, k))
             store.currentLevels.levels[k] = store.deviceParkLevels[k];
-    });
+    }
 }
 
 }  // namespace
@@ -475,13 +419,11 @@ int StepDeviceCrossfade(ConsoleStore& store)
     CountDownSummary(store);
     int16_t moves[DEVICE_OUTPUTS];
     if (TickPassesUseAvx2())
-        CountDownAndMovePlainOutputsAvx2(store, moves);
+        CountDownAndMoveOutputsAvx2(store, moves);
     else
-        CountDownAndMovePlainOutputsDefault(store, moves);
-    const bool anyParked = AnyOutputParked(store);
-    MoveSteppedOutputs(store, moves, anyParked);
-    if (anyParked)
-        ParkPlainOutputs(store, moves);
+        CountDownAndMoveOutputsDefault(store, moves);
+    if (AnyOutputParked(store))
+        ParkWrittenOutputs(store, moves);
     const int32_t tick = store.deviceFadeTick.load(std::memory_order_relaxed) + 1;
     store.deviceFadeTick.store(tick, std::memory_order_relaxed);
     return tick < store.deviceFadeLength.load(std::memory_order_relaxed) ? 1 : 0;
