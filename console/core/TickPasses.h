@@ -7,6 +7,7 @@
 // the compiler runs them over many elements at once. On x86-64 they are built twice, once for
 // processors with AVX2; the build that fits is chosen when the program runs. Both builds do
 // the same double sums, comparisons and truncations, so they give the same levels.
+#include <atomic>
 #include <cstdint>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -27,12 +28,16 @@
 #define TICK_PASS_DEFAULT_BUILD
 #endif
 
+// Whether the AVX2 builds of the fade passes may run; the tests turn it off to play the other
+// builds on a processor that has AVX2.
+inline std::atomic<bool> g_tickPassesAvx2Allowed{true};
+
 // Whether the AVX2 builds of the fade passes run on this processor.
 inline bool TickPassesUseAvx2()
 {
 #if TICK_PASSES_TWO_BUILDS
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return avx2 && g_tickPassesAvx2Allowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif

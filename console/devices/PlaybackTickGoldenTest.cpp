@@ -17,6 +17,7 @@
 #include "console/core/CueCrossfade.h"
 #include "console/core/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
+#include "console/core/TickPasses.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 
@@ -580,7 +581,7 @@ constexpr Checkpoint GOLDEN[] = {
     {SHOW_TICKS, 0x3e1f5976793f4bb4ull},
 };
 
-TEST(PlaybackTickGolden, AWholeShowPlaysExactlyAsItAlwaysHas)
+void PlayTheWholeShow()
 {
     auto show = std::make_unique<Show>();
     Fnv fnv;
@@ -606,7 +607,7 @@ constexpr Checkpoint EDGE_GOLDEN[] = {
     {EDGE_TICKS, 0xd8f434bb163f8ce5ull},
 };
 
-TEST(PlaybackTickGolden, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
+void PlayTheEdges()
 {
     auto show = std::make_unique<Show>();
     Fnv fnv;
@@ -623,6 +624,34 @@ TEST(PlaybackTickGolden, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
     }
     // Tick 38 had no patch: nothing was computed and the sink was not told.
     EXPECT_EQ(show->framesHanded, EDGE_TICKS - 1);
+}
+
+TEST(PlaybackTickGolden, AWholeShowPlaysExactlyAsItAlwaysHas)
+{
+    PlayTheWholeShow();
+}
+
+TEST(PlaybackTickGolden, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
+{
+    PlayTheEdges();
+}
+
+// The fade passes are built for processors with AVX2 and for the others; on a processor with
+// AVX2 the tests above play the first, these the second. Both must give the same show.
+class PlaybackTickGoldenWithoutAvx2 : public testing::Test {
+protected:
+    void SetUp() override { g_tickPassesAvx2Allowed.store(false); }
+    void TearDown() override { g_tickPassesAvx2Allowed.store(true); }
+};
+
+TEST_F(PlaybackTickGoldenWithoutAvx2, AWholeShowPlaysExactlyAsItAlwaysHas)
+{
+    PlayTheWholeShow();
+}
+
+TEST_F(PlaybackTickGoldenWithoutAvx2, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
+{
+    PlayTheEdges();
 }
 
 }  // namespace
