@@ -74,6 +74,11 @@ struct PackCase {
     int sizeClass;
 };
 
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.suffix << " (size class " << c.sizeClass << ")";
+}
+
 constexpr PackCase kPacks[] = {{"LO", 0}, {"ML", 1}, {"MH", 2}, {"HI", 3}};
 
 std::string PackPath(const char* suffix)

@@ -171,6 +171,11 @@ struct KeyCase {
     int expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name << " (returns " << c.expected << ")";
+}
+
 class ModalKeys : public GuiTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ModalKeys, ModalDialogEndsWithTheDesignedResult)

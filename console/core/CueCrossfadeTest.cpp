@@ -36,6 +36,12 @@ struct FadeRow {
     int firstMovingTick, arrivalTick;
 };
 
+void PrintTo(const FadeRow& row, std::ostream* os)
+{
+    *os << row.name << " (" << +row.from << " to " << +row.to << ", ticks " << row.firstMovingTick << " to "
+        << row.arrivalTick << ")";
+}
+
 class GoFadeTiming : public testing::TestWithParam<FadeRow> {};
 
 TEST_P(GoFadeTiming, ChannelMovesLinearlyBetweenItsDelayAndItsArrival)
@@ -289,6 +295,11 @@ struct BackRow {
     int16_t backTime;
     int ticks;
 };
+
+void PrintTo(const BackRow& row, std::ostream* os)
+{
+    *os << row.name << " (back time " << row.backTime << ", " << row.ticks << " ticks)";
+}
 
 class BackFade : public testing::TestWithParam<BackRow> {};
 

@@ -121,6 +121,12 @@ struct PatchRow {
     uint8_t expected;
 };
 
+void PrintTo(const PatchRow& row, std::ostream* os)
+{
+    *os << row.name << " (channel " << row.patchedChannel << ", maximum " << +row.maxLevel << ", curve " << +row.curve
+        << ", level " << +row.channelLevel << " gives " << +row.expected << ")";
+}
+
 class PatchedOutput : public testing::TestWithParam<PatchRow> {};
 
 TEST_P(PatchedOutput, TakesItsChannelThroughCurveAndMaximum)
@@ -168,6 +174,11 @@ struct SwitchRow {
     bool overrideOn, xoutBlackout, blackout;
     uint8_t expected;
 };
+
+void PrintTo(const SwitchRow& row, std::ostream* os)
+{
+    *os << row.name << " (output 1 is " << +row.expected << ")";
+}
 
 class FramePrecedence : public testing::TestWithParam<SwitchRow> {};
 
@@ -244,6 +255,12 @@ struct MergeRow {
     uint8_t level;
     uint8_t submasterWon;
 };
+
+void PrintTo(const MergeRow& row, std::ostream* os)
+{
+    *os << row.name << " (submaster " << +row.submaster << ", cue " << +row.cue << ", effect " << +row.effect
+        << " gives " << +row.level << ")";
+}
 
 class HighestTakesPrecedence : public testing::TestWithParam<MergeRow> {};
 

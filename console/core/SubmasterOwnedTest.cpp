@@ -23,6 +23,12 @@ struct OwnedRow {
     bool owned;
 };
 
+void PrintTo(const OwnedRow& row, std::ostream* os)
+{
+    *os << row.name << " (channel " << row.channel << (row.parked ? " parked" : "") << ", submaster "
+        << +row.submaster << ", cue " << +row.cue << ")";
+}
+
 class SubmasterOwned : public testing::TestWithParam<OwnedRow> {};
 
 TEST_P(SubmasterOwned, FollowsTheMergeButNeverMarksAParkedChannel)

@@ -61,6 +61,11 @@ struct WideRow {
     int16_t time;
 };
 
+void PrintTo(const WideRow& row, std::ostream* os)
+{
+    *os << row.name << std::hex << " (0x" << row.from << " to 0x" << row.to << std::dec << " in " << row.time << ")";
+}
+
 class SixteenBitParameter : public testing::TestWithParam<WideRow> {};
 
 TEST_P(SixteenBitParameter, FadesAsOneValueOnCoarseAndFine)
@@ -252,6 +257,11 @@ struct LoaderRow {
     uint8_t afterFirstTick;                                 // output 9
 };
 
+void PrintTo(const LoaderRow& row, std::ostream* os)
+{
+    *os << row.name << " (heads for " << +row.target << ", " << +row.afterFirstTick << " after one tick)";
+}
+
 class DeviceLoaders : public testing::TestWithParam<LoaderRow> {};
 
 TEST_P(DeviceLoaders, FillTheTablesEachItsOwnWay)
@@ -382,6 +392,11 @@ struct MoveInBlackRow {
     int ticksToEnd;
     uint8_t panAtEnd;
 };
+
+void PrintTo(const MoveInBlackRow& row, std::ostream* os)
+{
+    *os << row.name << " (delay " << row.delay << ", time " << row.time << ")";
+}
 
 class MoveInBlack : public testing::TestWithParam<MoveInBlackRow> {};
 

@@ -63,6 +63,11 @@ struct ModeRow {
     int endTick;                  // the tick whose step ends the move, 0 = never within the row
 };
 
+void PrintTo(const ModeRow& row, std::ostream* os)
+{
+    *os << row.name << " (mode " << row.mode << ", ends at tick " << row.endTick << ")";
+}
+
 class PlayMode : public testing::TestWithParam<ModeRow> {};
 
 TEST_P(PlayMode, MoverFollowsItsTable)
@@ -116,6 +121,11 @@ struct EndingRow {
     uint8_t panAfter;
     bool held;
 };
+
+void PrintTo(const EndingRow& row, std::ostream* os)
+{
+    *os << row.name << " (link flags " << row.linkFlags << ", pan after " << +row.panAfter << ")";
+}
 
 class MoveEnding : public testing::TestWithParam<EndingRow> {};
 
@@ -322,6 +332,11 @@ struct PointCountRow {
     int32_t stored;  // the table's point count as a show file may hold it
     int32_t played;
 };
+
+void PrintTo(const PointCountRow& row, std::ostream* os)
+{
+    *os << row.name << " (" << row.stored << " stored, " << row.played << " played)";
+}
 
 class StoredPointCount : public testing::TestWithParam<PointCountRow> {};
 

@@ -27,6 +27,11 @@ struct PackCase {
     int sizeClass;
 };
 
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.suffix << " (size class " << c.sizeClass << ")";
+}
+
 constexpr int kGoToCueEntry = 19;
 constexpr int kCellRectEntry = 4;
 constexpr int kCueNumberField = 1209;

@@ -293,6 +293,11 @@ struct PartCase {
     bool cues, channelStates, parkLevels, groups, pages, independents, patch, userCurve, effects, sequences, osc;
 };
 
+void PrintTo(const PartCase& c, std::ostream* os)
+{
+    *os << c.name << " (part kind " << c.kind << ")";
+}
+
 // Which parts of the show each partial open kind replaces.
 const PartCase PART_CASES[] = {
     {"Cues", SHOW_PART_CUES, true, true, true, false, false, false, false, false, false, false, false},

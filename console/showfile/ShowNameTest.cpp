@@ -11,6 +11,11 @@ struct NameCase {
     std::string stripped;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name << (c.valid ? " (accepted)" : " (refused)");
+}
+
 class ShowNameRule : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ShowNameRule, AcceptsOrRefusesAndStripsBlanks)
