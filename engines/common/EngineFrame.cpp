@@ -40,6 +40,8 @@ struct RelaybaseLibrary {
     RlybReleaseFn release = nullptr;
     RlybInfoDialogBoxFn infoDialogBox = nullptr;
     RlybWarnDialogBoxFn warnDialogBox = nullptr;
+    RlybAddTrayIconFn addTrayIcon = nullptr;
+    RlybRemoveTrayIconFn removeTrayIcon = nullptr;
 
     bool Load(std::string* error)
     {
@@ -53,7 +55,9 @@ struct RelaybaseLibrary {
         release = reinterpret_cast<RlybReleaseFn>(dlsym(handle, "RLYB_Release"));
         infoDialogBox = reinterpret_cast<RlybInfoDialogBoxFn>(dlsym(handle, "RLYB_InfoDialogBox"));
         warnDialogBox = reinterpret_cast<RlybWarnDialogBoxFn>(dlsym(handle, "RLYB_WarnDialogBox"));
-        if (!initialize || !release || !infoDialogBox || !warnDialogBox) {
+        addTrayIcon = reinterpret_cast<RlybAddTrayIconFn>(dlsym(handle, "RLYB_AddTrayIcon"));
+        removeTrayIcon = reinterpret_cast<RlybRemoveTrayIconFn>(dlsym(handle, "RLYB_RemoveTrayIcon"));
+        if (!initialize || !release || !infoDialogBox || !warnDialogBox || !addTrayIcon || !removeTrayIcon) {
             *error = path + " lacks an RLYB_ entry point";
             return false;
         }
@@ -136,6 +140,11 @@ int EngineRunner::Run()
         Log("cannot open the engine's message port");
         return Abort(ENGINE_EXIT_FAILURE);
     }
+    // The tray menu posts to that port, so both roads to the menu commands meet in one place.
+    if (m_relaybase.addTrayIcon(EngineObjectName(ENGINE_PORT_NAME).c_str()) == 1)
+        Log("tray icon shown");
+    else
+        Log("no tray icon: the menu commands arrive as posted messages only");
 
     RunCommandLoop();
 
@@ -143,6 +152,7 @@ int EngineRunner::Run()
     m_stopOutput.Set();
     m_outputThread.join();
     m_family.Shutdown(m_frame);
+    m_relaybase.removeTrayIcon();
     for (auto& e : m_events)
         e.Close();
     m_map.Close();

@@ -2,8 +2,9 @@
 // The process frame every output engine shares: single instance, the terminate event, the shared
 // block and its events opened by name, the output thread woken by SENDDMX, the command loop with
 // the commands common to every family, and the engine's own menu commands (Quit, Info, Critical
-// Quit). With no tray to click, those menu commands arrive as posted messages on the engine's
-// message port, so an engine runs with no display at all.
+// Quit). Those menu commands arrive as posted messages on the engine's message port: the tray
+// icon's menu posts them there where a tray exists, and without one they come from outside only,
+// so an engine runs with no display at all.
 //
 // A family (sACN, Art-Net, Open DMX, DMX USB Pro, FT232R cable, virtual) plugs in through
 // EngineFamily; its program's main is RunEngine(family).
@@ -21,8 +22,8 @@ enum EngineExitCode : int {
     ENGINE_EXIT_ALREADY_RUNNING = 2,  // another engine holds the instance; the block was not touched
 };
 
-// The engine's menu: a posted {WM_ENGINE_COMMAND, id, 0} on ENGINE_PORT_NAME does what the tray
-// menu item does.
+// The engine's menu: a posted {WM_ENGINE_COMMAND, id, 0} on ENGINE_PORT_NAME is what the tray
+// menu item sends.
 inline constexpr uint32_t WM_ENGINE_COMMAND = 0x0111;
 inline constexpr uint32_t WM_ENGINE_TRAYICON = 0x8060;
 inline constexpr uint64_t IDM_ENGINE_QUIT = 32773;

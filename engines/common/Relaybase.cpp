@@ -12,6 +12,8 @@
 
 #include "engines/common/EngineStatusBitmaps.h"
 #include "engines/common/RelaybaseDialogs.h"
+#include "engines/common/RelaybaseTray.h"
+#include "engines/common/RelaybaseUi.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -85,6 +87,9 @@ __attribute__((visibility("default"))) int RLYB_Initialize()
 __attribute__((visibility("default"))) int RLYB_Release()
 {
     try {
+        // The tray icon and the toolkit thread first: nothing on screen outlives the engine.
+        RemoveEngineTrayIcon();
+        StopEngineUi();
         LibraryState& s = State();
         std::lock_guard lock(s.mutex);
         ReleaseAll(s);
@@ -138,6 +143,32 @@ __attribute__((visibility("default"))) int RLYB_WarnDialogBox(uint64_t ownerWind
     } catch (const std::exception&) {
         return RLYB_IDCANCEL;
     }
+}
+
+__attribute__((visibility("default"))) int RLYB_AddTrayIcon(const char* portName)
+{
+    try {
+        if (!portName || !*portName)
+            return 0;
+        EngineStatusBitmap picture;
+        {
+            LibraryState& s = State();
+            std::lock_guard lock(s.mutex);
+            picture = s.okBitmaps[SCREEN_SIZE_LO];
+        }
+        return ShowEngineTrayIcon(portName, picture) ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+__attribute__((visibility("default"))) int RLYB_RemoveTrayIcon()
+{
+    try {
+        RemoveEngineTrayIcon();
+    } catch (const std::exception&) {
+    }
+    return 1;
 }
 
 }  // extern "C"

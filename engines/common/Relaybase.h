@@ -19,12 +19,20 @@ int RLYB_InfoDialogBox(uint64_t ownerWindow, int screenSizeClass, int statusOk, 
                        const char* driverText);
 // Quit warning, normal or critical; RLYB_IDOK or RLYB_IDCANCEL.
 int RLYB_WarnDialogBox(uint64_t ownerWindow, int screenSizeClass, int critical);
+// The engine's tray icon, where the engine may show itself on screen and the display has a system
+// tray: its menu posts {0x0111, id, 0} to the message port bound under portName. 1 when the icon
+// is shown, 0 when there is no tray (the menu commands then only arrive as posted messages).
+int RLYB_AddTrayIcon(const char* portName);
+// Takes the tray icon away; 1. RLYB_Release does so too.
+int RLYB_RemoveTrayIcon();
 }
 
 using RlybInitializeFn = int (*)();
 using RlybReleaseFn = int (*)();
 using RlybInfoDialogBoxFn = int (*)(uint64_t, int, int, const char*, const char*);
 using RlybWarnDialogBoxFn = int (*)(uint64_t, int, int);
+using RlybAddTrayIconFn = int (*)(const char*);
+using RlybRemoveTrayIconFn = int (*)();
 
 // Resource numbers of one screen-size class: the dialogs and their bitmaps.
 struct EngineDialogSizes {

@@ -61,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        // The library stays loaded: the toolkit it started lives until the process ends.
+        // The library stays loaded; its release ends the toolkit thread it started.
         if (m_release)
             m_release();
     }
@@ -79,8 +79,12 @@ protected:
             for (int attempt = 0; attempt < 3 && !m_answered; ++attempt) {
                 rc = platform::RunAndWait({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid",
                                            std::to_string(getpid()), "--name", titlePattern, "windowfocus", "--sync",
-                                           "%1", "key", "--clearmodifiers", key},
+                                           "%1"},
                                           10000);
+                // The key goes to the focused dialog as typed (XTEST): the dialog may close on the
+                // key press, before the release, which a key sent to the window itself then misses.
+                if (rc == 0)
+                    rc = platform::RunAndWait({"/usr/bin/xdotool", "key", "--clearmodifiers", key}, 10000);
                 for (int i = 0; i < 500 && !m_answered; ++i)
                     platform::SleepMicros(10000);
             }

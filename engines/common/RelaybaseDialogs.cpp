@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
-#include <wx/init.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "engines/common/Relaybase.h"
+#include "engines/common/RelaybaseUi.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -21,8 +20,6 @@ constexpr int ID_DRIVER_TEXT = 1000;
 constexpr int ID_INFO_TEXT = 1001;
 constexpr int ID_STATUS_TEXT = 1002;
 constexpr int ID_STATUS_BITMAP = 1005;
-
-bool g_toolkitStarted = false;
 
 }  // namespace
 
@@ -34,28 +31,6 @@ bool EngineDialogsOnScreen()
 }
 
 namespace {
-
-bool StartToolkit()
-{
-    if (g_toolkitStarted)
-        return true;
-    if (!EngineDialogsOnScreen())
-        return false;
-    setenv("GDK_BACKEND", "x11", 0);
-    static int argc = 1;
-    static char name[] = "Relaybase";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp)
-        wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv))
-        return false;
-    if (!wxTheApp->CallOnInit()) {
-        wxEntryCleanup();
-        return false;
-    }
-    g_toolkitStarted = true;
-    return true;
-}
 
 wxString FromRecordText(const std::string& cp1252)
 {
@@ -174,41 +149,45 @@ private:
 
 std::optional<int> ShowEngineInfoDialog(const EngineInfoDialogContent& content)
 {
-    if (!StartToolkit())
+    if (!StartEngineUi())
         return std::nullopt;
-    const EngineDialogSizes& sizes = EngineDialogSizeTable[content.screenSizeClass];
-    EngineDialog dialog(ENGINE_INFO_CAPTION, content.screenSizeClass, EngineInfoColors);
-    if (content.statusBitmap && content.statusBitmap->IsValid())
-        dialog.AddBitmap(ID_STATUS_BITMAP, ToBitmap(content.statusBitmap->side, content.statusBitmap->rgb), 4, 4);
-    dialog.AddText(ID_INFO_TEXT, FromRecordText(content.infoText), 82, 8, 206, 58);
-    dialog.AddText(ID_DRIVER_TEXT, FromRecordText(content.driverText), 82, 72, 206, 24);
-    dialog.AddText(ID_STATUS_TEXT, content.statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT, 82, 98, 206, 10);
-    dialog.AddBitmap(wxID_ANY, ToBitmap(sizes.logoSide, DrawSign(sizes.logoSide, false)), 294, 4);
-    dialog.AddButton(wxID_OK, "OK", 294, 84, 28, 24);
-    dialog.MakeDefault(wxID_OK);
-    dialog.FitTemplate(326, 111);
-    dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& e) {
-        ReportShown("info", dialog, {ID_INFO_TEXT, ID_DRIVER_TEXT, ID_STATUS_TEXT});
-        e.Skip();
+    return RunOnEngineUi([&content] {
+        const EngineDialogSizes& sizes = EngineDialogSizeTable[content.screenSizeClass];
+        EngineDialog dialog(ENGINE_INFO_CAPTION, content.screenSizeClass, EngineInfoColors);
+        if (content.statusBitmap && content.statusBitmap->IsValid())
+            dialog.AddBitmap(ID_STATUS_BITMAP, ToBitmap(content.statusBitmap->side, content.statusBitmap->rgb), 4, 4);
+        dialog.AddText(ID_INFO_TEXT, FromRecordText(content.infoText), 82, 8, 206, 58);
+        dialog.AddText(ID_DRIVER_TEXT, FromRecordText(content.driverText), 82, 72, 206, 24);
+        dialog.AddText(ID_STATUS_TEXT, content.statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT, 82, 98, 206, 10);
+        dialog.AddBitmap(wxID_ANY, ToBitmap(sizes.logoSide, DrawSign(sizes.logoSide, false)), 294, 4);
+        dialog.AddButton(wxID_OK, "OK", 294, 84, 28, 24);
+        dialog.MakeDefault(wxID_OK);
+        dialog.FitTemplate(326, 111);
+        dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& e) {
+            ReportShown("info", dialog, {ID_INFO_TEXT, ID_DRIVER_TEXT, ID_STATUS_TEXT});
+            e.Skip();
+        });
+        return dialog.RunModal();
     });
-    return dialog.RunModal();
 }
 
 std::optional<int> ShowEngineWarnDialog(int screenSizeClass, const std::string& caption)
 {
-    if (!StartToolkit())
+    if (!StartEngineUi())
         return std::nullopt;
-    const EngineDialogSizes& sizes = EngineDialogSizeTable[screenSizeClass];
-    EngineDialog dialog(FromRecordText(caption), screenSizeClass, EngineWarnColors);
-    dialog.AddBitmap(wxID_ANY, ToBitmap(sizes.warningSide, DrawSign(sizes.warningSide, true)), 2, 2);
-    dialog.AddText(ID_INFO_TEXT, FromRecordText(ENGINE_WARN_TEXT), 42, 10, 206, 18);
-    dialog.AddButton(wxID_OK, "OK", 254, 4, 48, 14);
-    dialog.AddButton(wxID_CANCEL, "Cancel", 254, 20, 48, 14);
-    dialog.MakeDefault(wxID_OK);
-    dialog.FitTemplate(306, 37);
-    dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& e) {
-        ReportShown("warn", dialog, {ID_INFO_TEXT});
-        e.Skip();
+    return RunOnEngineUi([screenSizeClass, &caption] {
+        const EngineDialogSizes& sizes = EngineDialogSizeTable[screenSizeClass];
+        EngineDialog dialog(FromRecordText(caption), screenSizeClass, EngineWarnColors);
+        dialog.AddBitmap(wxID_ANY, ToBitmap(sizes.warningSide, DrawSign(sizes.warningSide, true)), 2, 2);
+        dialog.AddText(ID_INFO_TEXT, FromRecordText(ENGINE_WARN_TEXT), 42, 10, 206, 18);
+        dialog.AddButton(wxID_OK, "OK", 254, 4, 48, 14);
+        dialog.AddButton(wxID_CANCEL, "Cancel", 254, 20, 48, 14);
+        dialog.MakeDefault(wxID_OK);
+        dialog.FitTemplate(306, 37);
+        dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& e) {
+            ReportShown("warn", dialog, {ID_INFO_TEXT});
+            e.Skip();
+        });
+        return dialog.RunModal();
     });
-    return dialog.RunModal();
 }

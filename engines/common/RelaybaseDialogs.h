@@ -1,7 +1,7 @@
 #pragma once
-// The engine dialogs on screen (wxWidgets). The toolkit starts on the first dialog only, so an
-// engine that never shows one never touches the display; once started it stays up until the
-// process ends (GTK starts only once per process).
+// The engine dialogs on screen (wxWidgets), built and run modally on the library's toolkit thread
+// (RelaybaseUi.h) while the calling thread waits for the answer. The toolkit starts with the first
+// thing shown, so an engine that never shows one never touches the display.
 //
 // An engine shows its dialogs on screen only when the console that started it asked for it
 // (ENGINE_DIALOGS_VARIABLE = ENGINE_DIALOGS_ON_SCREEN) and a display is there: a modal dialog
