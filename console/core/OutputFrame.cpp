@@ -132,7 +132,9 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
                                      const uint8_t* __restrict submasterWon, const uint8_t* __restrict independents,
                                      uint8_t* __restrict levels)
 {
+    // Atomic loads go one channel at a time; unrolled, the loop costs little more than the loads.
     int32_t flags[CONSOLE_CHANNELS];
+#pragma GCC unroll 8
     for (int i = 0; i < CONSOLE_CHANNELS; ++i)
         flags[i] = LoadChannelFlags(state, i);
     const __m128i stageEdited =
