@@ -355,6 +355,18 @@ TEST_F(EngineTrayTest, CriticalQuitFromTheTrayEndsTheEngineWithCodeOne)
     EXPECT_NE(EngineLog(ctl).find("critical quit"), std::string::npos) << EngineLog(ctl);
 }
 
+TEST_F(EngineTrayTest, AStopSignalEndsAnEngineWithItsIconInOrderAndTakesTheToolkitDown)
+{
+    Background ctl;
+    const std::string icon = StartEngineInTray(ctl);
+    ASSERT_FALSE(icon.empty());
+    // What a console's stale-engine stop sends; the toolkit thread must end with the engine.
+    ASSERT_TRUE(platform::StopProcessByPid(m_enginePid, "DrivexV", SIGTERM));
+    const std::string out = FinishEngineCtl(ctl, 10000);
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out << EngineLog(ctl);
+    EXPECT_NE(EngineLog(ctl).find("stop signal: shutting down"), std::string::npos) << EngineLog(ctl);
+}
+
 TEST_F(EngineTrayTest, ShowInfoPutsTheInfoDialogOnTheDisplayAndTheEngineGoesOnOnceItIsClosed)
 {
     // No tray here: the engine runs as before, its menu only by message.
