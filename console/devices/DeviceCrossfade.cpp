@@ -253,30 +253,31 @@ TICK_PASS_BODY void CountDownAndMoveOutputs(ConsoleStore& store, int16_t* __rest
     uint8_t coarseTargets[DEVICE_OUTPUTS];
     coarseTargets[0] = 0;
     std::memcpy(coarseTargets + 1, targets, DEVICE_OUTPUTS - 1);
-    int16_t fineMoved[DEVICE_OUTPUTS + 1];
     uint8_t highBytes[DEVICE_OUTPUTS + 1];
-    fineMoved[DEVICE_OUTPUTS] = 0;
     highBytes[DEVICE_OUTPUTS] = 0;
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
         const int move = moves[k];
         const bool fine = move == OUTPUT_FINE;
         const bool fades = (move == OUTPUT_PLAIN) | fine;
-        const bool snap = move == OUTPUT_SNAP;
         const double step = steps[k];
         const double before = current[k];
         const double value = before + step;
         current[k] = fades ? value : before;
-        // Selects by mask: the compiler runs them over many outputs only in this form.
+        // Selected by a mask: the compiler runs it over many outputs only in this form.
         const int target = (coarseTargets[k] & -int{fine}) << 8 | targets[k];
         const int reached = FadeValue(value, step, target);
-        const int snapMask = -int{snap};
-        const int kept = (targets[k] & snapMask) | (frame[k] & ~snapMask);
-        frame[k] = static_cast<uint8_t>(fades ? reached : kept);
+        frame[k] = fades ? static_cast<uint8_t>(reached) : frame[k];
         highBytes[k] = static_cast<uint8_t>(reached >> 8);
-        fineMoved[k] = static_cast<int16_t>(fine);
     }
-    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
-        frame[k] = fineMoved[k + 1] ? highBytes[k + 1] : frame[k];
+    // moves holds one more entry, at rest, after the last output.
+    // A snap output jumps to its target; the byte before a fine byte that moved takes its high
+    // byte. Selected by masks, for the same reason as above.
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        const int snap = -int{moves[k] == OUTPUT_SNAP};
+        const int coarse = -int{moves[k + 1] == OUTPUT_FINE};
+        const int level = (targets[k] & snap) | (frame[k] & ~snap);
+        frame[k] = static_cast<uint8_t>((highBytes[k + 1] & coarse) | (level & ~coarse));
+    }
 }
 
 TICK_PASS_AVX2_BUILD void CountDownAndMoveOutputsAvx2(ConsoleStore& store, int16_t* moves)
@@ -417,7 +418,8 @@ int StepDeviceCrossfade(ConsoleStore& store)
         return 1;
     }
     CountDownSummary(store);
-    int16_t moves[DEVICE_OUTPUTS];
+    int16_t moves[DEVICE_OUTPUTS + 1];
+    moves[DEVICE_OUTPUTS] = OUTPUT_STILL;
     if (TickPassesUseAvx2())
         CountDownAndMoveOutputsAvx2(store, moves);
     else
