@@ -298,6 +298,7 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
     ReadPatch(patch, curveStride, levelAt, curveAt, limits);
     uint8_t outputLevels[DMX_FRAME_OUTPUTS];
     uint8_t curved[DMX_FRAME_OUTPUTS];
+#pragma GCC unroll 4
     for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
         const uint8_t level = channelLevels[levelAt[i]];
         outputLevels[i] = level;
