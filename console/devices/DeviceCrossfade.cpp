@@ -193,9 +193,10 @@ uint8_t Rounded(double value)
 //  2. the delays and times: an output at rest counts down both sides, a moving one the side it
 //     moves on, its delay first; a snap output that has jumped stops counting its time. The
 //     pass also sorts the outputs that move this tick by what moving means for them;
-//  3. a plain output takes its next level, a snap output its target, a fine byte the low byte
-//     of its 16-bit value (coarse and fine bytes as one value);
-//  4. the coarse byte before a fine byte that moved takes the high byte;
+//  3. a plain output takes its next level, a fine byte the low byte of its 16-bit value (coarse
+//     and fine bytes as one value);
+//  4. a snap output takes its target, and the coarse byte before a fine byte that moved the high
+//     byte;
 //  5. while any output is parked, a parked output written this tick takes its park level again.
 // The levels are those of one output after another: a fine byte only ever rewrites the byte
 // just before it, and a park level wins whichever pass wrote the output.
