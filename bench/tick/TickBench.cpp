@@ -163,13 +163,33 @@ struct Bench {
         store->moverRunMask.store(0xFFFF);
     }
 
+    // Whether both fades were still running at every tick.
+    bool fadesRan = true;
+
     void Tick()
     {
-        StepCueFade(*state);
-        StepDeviceCrossfade(*store);
+        const int cueFading = StepCueFade(*state);
+        const int devicesFading = StepDeviceCrossfade(*store);
+        fadesRan &= (cueFading & devicesFading) != 0;
         RunMoveInBlackTick(*store);
         StepMoversInTick(*store, MOVER_PAD_IDLE);
         ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock);
+    }
+
+    // The load the run claims: 18 sources that all hold levels, every device output and every
+    // mover moving.
+    bool UnderFullLoad() const
+    {
+        const LevelSourceSet& set = state->fadingSet;
+        for (const uint8_t* source : set.sources) {
+            if (!source || std::all_of(source, source + CONSOLE_CHANNELS, [](uint8_t level) { return level == 0; }))
+                return false;
+        }
+        for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+            if (store->deviceFadeStep[k] == 0 && !(store->deviceOutputFlags[k] & DEVPARAM_16BIT_COARSE))
+                return false;
+        }
+        return fadesRan && state->transportState.load() == TRANSPORT_GO && store->moverRunMask.load() == 0xFFFF;
     }
 
     // The floor: the 18 sources of every channel read once, the highest written.
@@ -272,7 +292,7 @@ int main()
         std::fprintf(stderr, "cue %.2f device %.2f movers %.2f frame %.2f us\n", parts[0] / 2 * 1e3,
                      parts[1] / 2 * 1e3, parts[2] / 2 * 1e3, parts[3] / 2 * 1e3);
     }
-    const bool running = bench.state->transportState.load() == TRANSPORT_GO && bench.store->moverRunMask.load() == 0xFFFF;
+    const bool running = bench.UnderFullLoad();
 
     const double tickMedian = Percentile(tickSeconds, 0.5) * 1e6;
     const double tickP99 = Percentile(tickSeconds, 0.99) * 1e6;
@@ -287,6 +307,7 @@ int main()
     std::printf("BENCH tick_heap_allocations %.3f per_tick ratio=%.3f target=0\n",
                 static_cast<double>(allocations) / TIMED_TICKS, static_cast<double>(allocations));
     if (!running)
-        std::fprintf(stderr, "bench_tick: the fades or the movers stopped during the run\n");
+        std::fprintf(stderr, "bench_tick: the run was not under full load (a source empty, an output at rest, "
+                             "or the fades or the movers stopped)\n");
     return allocations == 0 && running ? 0 : 1;
 }
