@@ -53,7 +53,7 @@ TICK_PASS_BODY int16_t FadeDirection(double step)
 // fading one the side it fades on, its delay first; holdTime (0 or 1) keeps the times as they
 // are. Returns 1 when the element moves this tick (fading and its delay is over), else 0.
 // Written in 0/1 integers rather than bools so that it runs over many elements at once.
-TICK_PASS_BODY int CountDownFadeSides(int direction, int16_t& inDelay, int16_t& outDelay, int16_t& inTime,
+TICK_PASS_BODY int CountDownFadeSides(int16_t direction, int16_t& inDelay, int16_t& outDelay, int16_t& inTime,
                                       int16_t& outTime, int holdTime)
 {
     const int rising = direction > 0;
