@@ -192,8 +192,10 @@ struct Bench {
         return fadesRan && state->transportState.load() == TRANSPORT_GO && store->moverRunMask.load() == 0xFFFF;
     }
 
-    // The floor: the 18 sources of every channel read once, the highest written.
-    void PlainPass(uint8_t* __restrict out) const
+    // The floor: the 18 sources of every channel read once, the highest written. A function of
+    // its own on a 64-byte boundary: inlined, its speed moved by a third with wherever the
+    // compiler happened to place main's code.
+    [[gnu::noinline, gnu::aligned(64)]] void PlainPass(uint8_t* __restrict out) const
     {
         const LevelSourceSet& set = state->fadingSet;
         std::copy(set.sources[0], set.sources[0] + CONSOLE_CHANNELS, out);
