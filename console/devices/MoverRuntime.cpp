@@ -14,9 +14,12 @@ constexpr int UNIVERSE_OUTPUTS = 512;
 std::atomic<const MoverApproachTimerService*> g_approachTimers{nullptr};
 std::atomic<bool> g_windowsAlive{false};
 
+// A slot without a window (no panel or preview open) is told nothing: the tick steps every
+// running slot, so that case costs no call.
 void Notify(ConsoleWindow window, uint32_t subCode, int64_t argument)
 {
-    PostConsoleMessage(window, WM_CONSOLE_COMMAND, subCode, argument);
+    if (window)
+        PostConsoleMessage(window, WM_CONSOLE_COMMAND, subCode, argument);
 }
 
 // Notices from the approach set-up and its timer reach no window once the main dialog closes.
