@@ -107,16 +107,16 @@ inline uint8_t GrandMasterLevel(uint8_t level, uint8_t percent)
     return static_cast<uint8_t>(static_cast<uint16_t>(level * percent + 50) / 100);
 }
 
+// The channel levels of this tick: park, grand master, independents. Also keeps the grand-master
+// layer and CHF_SUBMASTER_OWNED up to date. Only the channel flags are read one channel at a
+// time; what a channel's level may come from is merged beforehand.
+#if defined(__SSE2__)
 WITH_AVX2_BUILD void ScaleByGrandMaster(const uint8_t* __restrict levels, uint8_t percent, uint8_t* __restrict mastered)
 {
     for (int i = 0; i < CONSOLE_CHANNELS; ++i)
         mastered[i] = GrandMasterLevel(levels[i], percent);
 }
 
-// The channel levels of this tick: park, grand master, independents. Also keeps the grand-master
-// layer and CHF_SUBMASTER_OWNED up to date. Only the channel flags and the grand master table
-// are read one channel at a time; what a channel's level may come from is merged beforehand.
-#if defined(__SSE2__)
 // Sixteen channels' flag bit as a byte mask.
 inline __m128i FlagBytes(const int32_t* flags, int32_t bit)
 {
