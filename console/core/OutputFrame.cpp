@@ -249,14 +249,12 @@ WITH_AVX2_BUILD void ReadPatch(const PatchEntry* __restrict patch, unsigned curv
     }
 }
 
-// The curved levels under their maxima; a channel at 0 leaves its outputs dark whatever the curve.
+// The curved levels under their maxima.
 WITH_AVX2_BUILD void LimitOutputs(const uint8_t* __restrict curved, const uint8_t* __restrict limits,
-                                  const uint8_t* __restrict outputLevels, uint8_t* __restrict frame)
+                                  uint8_t* __restrict frame)
 {
-    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
-        const uint8_t limited = std::min(curved[i], limits[i]);
-        frame[i] = outputLevels[i] != 0 ? limited : 0;
-    }
+    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
+        frame[i] = std::min(curved[i], limits[i]);
 }
 
 // Every output through its patch entry. Channels and outputs run as one loop in the console's
@@ -296,15 +294,14 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
     uint16_t curveAt[DMX_FRAME_OUTPUTS];
     uint8_t limits[DMX_FRAME_OUTPUTS];
     ReadPatch(patch, curveStride, levelAt, curveAt, limits);
-    uint8_t outputLevels[DMX_FRAME_OUTPUTS];
+    // A channel at 0 leaves its outputs dark whatever the curve (masked, not branched on).
     uint8_t curved[DMX_FRAME_OUTPUTS];
 #pragma GCC unroll 4
     for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
         const uint8_t level = channelLevels[levelAt[i]];
-        outputLevels[i] = level;
-        curved[i] = curveBytes[curveAt[i] + level];
+        curved[i] = static_cast<uint8_t>(curveBytes[curveAt[i] + level] & -int{level != 0});
     }
-    LimitOutputs(curved, limits, outputLevels, frame);
+    LimitOutputs(curved, limits, frame);
     std::memcpy(kept, levels, CONSOLE_CHANNELS);
 }
 
