@@ -43,10 +43,14 @@ inline bool TickPassesUseAvx2()
 #endif
 }
 
-// Direction of a fade step: 1 rising, -1 falling, 0 at rest.
+// Direction of a fade step: 1 rising, -1 falling, 0 at rest. Read from the step as a float,
+// which has the same sign and is 0 exactly when the step is: no step lies nearer 0 than a
+// float can tell (a difference of at least one level over at most 65,535 ticks), an infinite
+// one stays infinite. Eight floats fit where four doubles do, which halves the pass.
 TICK_PASS_BODY int16_t FadeDirection(double step)
 {
-    return static_cast<int16_t>(int{step > 0} - int{step < 0});
+    const float direction = static_cast<float>(step);
+    return static_cast<int16_t>(int{direction > 0} - int{direction < 0});
 }
 
 // One tick of an element's delays and times. An element at rest counts down both sides, a

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -634,6 +635,22 @@ TEST(PlaybackTickGolden, AWholeShowPlaysExactlyAsItAlwaysHas)
 TEST(PlaybackTickGolden, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
 {
     PlayTheEdges();
+}
+
+// The fade passes read a step's direction from it as a float. Every step the console makes, from
+// the smallest (one level over the longest time) to an infinite one (a time of 0), must keep
+// the direction the double has.
+TEST(PlaybackTickPasses, AStepKeepsItsDirectionFromTheSmallestToAnInfiniteOne)
+{
+    const double steps[] = {
+        1.0 / 65535, -1.0 / 65535, 1.0 / 32767, -1.0 / 32767, 255.0, -255.0, 65535.0, -65535.0,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, -0.0,
+    };
+    for (const double step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const int expected = step > 0 ? 1 : step < 0 ? -1 : 0;
+        EXPECT_EQ(FadeDirection(step), expected);
+    }
 }
 
 // The fade passes are built for processors with AVX2 and for the others; on a processor with
