@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set up a fresh Debian 12 machine (as root), build Brevantor, then run it or test it.
 #   ./bootstrap.sh run    install, build, start the console on the virtual interface
-#   ./bootstrap.sh test   install, build, run every test (GUI tests under Xvfb)
+#   ./bootstrap.sh test   install, build, run every test (GUI tests under Xvfb), then the threaded
+#                         parts' tests again under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -32,8 +33,10 @@ build
 case "$mode" in
     test)
         export BREVANTOR_TEST_MODE=1
-        exec xvfb-run -a -s '-screen 0 1280x800x24' \
+        xvfb-run -a -s '-screen 0 1280x800x24' \
             ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+        # The threaded parts again, built with ThreadSanitizer: any report fails the run.
+        exec ./scripts/sanitizer-check thread
         ;;
     run)
         exec ./scripts/run-console

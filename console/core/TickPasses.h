@@ -13,7 +13,12 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TICK_PASSES_TWO_BUILDS 1
 // Simple byte passes: the compiler makes the two builds and picks one when the program loads.
+// That choice runs before ThreadSanitizer is ready, so a sanitizer build keeps one build.
+#if defined(__SANITIZE_THREAD__)
+#define WITH_AVX2_BUILD
+#else
 #define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
+#endif
 // Fade passes: one body inlined into the two builds below. A comparison or conversion that
 // may not raise a floating-point exception is what lets the compiler evaluate both sides of
 // a select; nothing in the console reads those exception flags.

@@ -1,5 +1,6 @@
 // corerun playing scripts on the console core with DrivexV behind the real engine link. Every
 // test has its own runtime folder and object namespace.
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -118,6 +119,26 @@ TEST_F(CoreRunTest, TheRealClockRunsTheFadeToItsEnd)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 1u);
     EXPECT_NE(run.lines[0].find("state 0 current 1 next -1 levels 255"), std::string::npos) << run.lines[0];
+}
+
+// The show that the README's run command plays until the console's windows exist: each run of
+// the real clock ends with the cue list at rest where the script says.
+TEST_F(CoreRunTest, TheDemoShowOfTheRunCommandPlaysToItsEnd)
+{
+    const char* source = std::getenv("BREVANTOR_SOURCE");
+    ASSERT_NE(source, nullptr);
+    const std::string script = ReadFile(std::string(source) + "/scripts/demo-show.core");
+    ASSERT_FALSE(script.empty());
+    const ScriptRun run = Play(script);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.lines.size(), 3u);
+    const char* settled[] = {
+        "state 0 current 2 next 3 levels 100 0 200 0",   // cue 1, then cue 2 by its wait
+        "state 0 current 3 next -1 levels 0 0 0 255",    // GO: cue 3
+        "state 0 current 2 next 3 levels 100 0 200 0",   // BACK: cue 2 again
+    };
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(run.lines[i].find(settled[i]), std::string::npos) << run.lines[i];
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // corerun: plays a show on the console core without windows and prints the frames. The script
 // (a file, or standard input) holds one command per line; '#' starts a comment.
 //
-//   engine <program>                start an output engine through the engine link (DrivexV)
+//   engine <program>                start an output engine through the engine link (DrivexV);
+//                                   a bare name is the program beside corerun
 //   cue <number> <time> [c=level ...] [wait=t] [link=n]
 //                                   append a cue (numbers ascending), times in tenths
 //   backtime <t> | option disable-timewait
@@ -23,6 +24,7 @@
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
+#include "platform/Process.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -102,7 +104,10 @@ bool Runner::Run(const std::string& text, int lineNumber)
     bool ok = true;
     if (command == "engine") {
         std::string program;
-        ok = static_cast<bool>(in >> program) && m_console.StartEngine(program);
+        // A bare name is the engine program beside corerun itself.
+        if (static_cast<bool>(in >> program) && program.find('/') == std::string::npos)
+            program = platform::ExecutableFolder() + "/" + program;
+        ok = !program.empty() && m_console.StartEngine(program);
     } else if (command == "cue") {
         ok = AddCue(in);
     } else if (command == "backtime") {
