@@ -19,12 +19,13 @@
 #else
 #define WITH_AVX2_BUILD [[gnu::target_clones("avx2", "default")]]
 #endif
-// Fade passes: one body inlined into the two builds below. A comparison or conversion that
-// may not raise a floating-point exception is what lets the compiler evaluate both sides of
-// a select; nothing in the console reads those exception flags.
-#define TICK_PASS_BODY [[gnu::always_inline, gnu::optimize("no-trapping-math")]] inline
-#define TICK_PASS_AVX2_BUILD [[gnu::target("avx2"), gnu::optimize("no-trapping-math")]]
-#define TICK_PASS_DEFAULT_BUILD [[gnu::optimize("no-trapping-math")]]
+// Fade passes: one body inlined into the two builds below. They are compiled with
+// -fno-trapping-math (see the folders' CMakeLists): a comparison or conversion that may not
+// raise a floating-point exception is what lets the compiler evaluate both sides of a select;
+// nothing in the console reads those exception flags.
+#define TICK_PASS_BODY [[gnu::always_inline]] inline
+#define TICK_PASS_AVX2_BUILD [[gnu::target("avx2")]]
+#define TICK_PASS_DEFAULT_BUILD
 #else
 #define TICK_PASSES_TWO_BUILDS 0
 #define WITH_AVX2_BUILD
