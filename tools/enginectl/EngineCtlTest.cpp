@@ -255,6 +255,19 @@ TEST_F(EngineCtlTest, ShowInfoGetsNoReplyAndNamesTheVirtualInterfaceAndItsStatus
     EXPECT_LT(error, ok);
 }
 
+// The info command has three codes and the menu three ids; each way shows the same info text
+// (logged, as the engine runs without a screen here).
+TEST_F(EngineCtlTest, EveryCodeAndMenuIdOfTheInfoCommandShowsTheInfoText)
+{
+    for (const char* way : {"cmd:256", "cmd:8", "cmd:9", "menu:32774", "menu:32777", "menu:32779"}) {
+        SCOPED_TRACE(way);
+        const ToolRun run = Run({"start", "open", way, "sleep:200", "cmd:channel-count", "stop"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("DMX Device :  VIRTUAL  DMX  INTERFACE"), std::string::npos) << run.err;
+        EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << "the engine kept working";
+    }
+}
+
 TEST_F(EngineCtlTest, OpenHandsTheEngineTheGivenDetectionRecord)
 {
     DmxDevDetectRecord record{};
