@@ -254,6 +254,13 @@ double Seconds(Clock::duration d)
 int main()
 {
     Bench bench;
+    // Ticks alone, for a profiler: BENCH_TICK_ONLY=<ticks> runs that many and prints nothing.
+    if (const char* only = std::getenv("BENCH_TICK_ONLY")) {
+        const int ticks = std::atoi(only);
+        for (int i = 0; i < ticks; ++i)
+            bench.Tick();
+        return bench.UnderFullLoad() ? 0 : 1;
+    }
     std::vector<double> tickSeconds;
     std::vector<double> floorSeconds;
     std::vector<double> channelFloorSeconds;
