@@ -249,6 +249,33 @@ WITH_AVX2_BUILD void ReadPatch(const PatchEntry* __restrict patch, unsigned curv
     }
 }
 
+// The patch as the look-ups read it, built from a copy of the show's entries and kept for as
+// long as the entries and the curve table's stride stay the same: the patch changes seldom, the
+// look-ups run every tick. One per thread, so that consoles ticking on different threads never
+// share it; zero (not built) until a thread's first frame.
+struct PatchLookups {
+    PatchEntry entries[DMX_FRAME_OUTPUTS];
+    unsigned curveStride;
+    bool built;
+    uint16_t levelAt[DMX_FRAME_OUTPUTS];
+    uint16_t curveAt[DMX_FRAME_OUTPUTS];
+    uint8_t limits[DMX_FRAME_OUTPUTS];
+};
+thread_local PatchLookups t_patchLookups;
+
+const PatchLookups& LookupsFor(const PatchEntry* patch, unsigned curveStride)
+{
+    PatchLookups& lookups = t_patchLookups;
+    if (!lookups.built || lookups.curveStride != curveStride ||
+        std::memcmp(lookups.entries, patch, sizeof lookups.entries) != 0) {
+        std::memcpy(lookups.entries, patch, sizeof lookups.entries);
+        lookups.curveStride = curveStride;
+        ReadPatch(lookups.entries, curveStride, lookups.levelAt, lookups.curveAt, lookups.limits);
+        lookups.built = true;
+    }
+    return lookups;
+}
+
 // The curved levels under their maxima.
 WITH_AVX2_BUILD void LimitOutputs(const uint8_t* __restrict curved, const uint8_t* __restrict limits,
                                   uint8_t* __restrict frame)
@@ -290,10 +317,9 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
     uint8_t channelLevels[2 * CONSOLE_CHANNELS];
     std::memcpy(channelLevels, levels, CONSOLE_CHANNELS);
     std::memcpy(channelLevels + CONSOLE_CHANNELS, kept, CONSOLE_CHANNELS);
-    uint16_t levelAt[DMX_FRAME_OUTPUTS];
-    uint16_t curveAt[DMX_FRAME_OUTPUTS];
-    uint8_t limits[DMX_FRAME_OUTPUTS];
-    ReadPatch(patch, curveStride, levelAt, curveAt, limits);
+    const PatchLookups& lookups = LookupsFor(patch, curveStride);
+    const uint16_t* __restrict levelAt = lookups.levelAt;
+    const uint16_t* __restrict curveAt = lookups.curveAt;
     // A channel at 0 leaves its outputs dark whatever the curve (masked, not branched on).
     uint8_t curved[DMX_FRAME_OUTPUTS];
 #pragma GCC unroll 4
@@ -301,7 +327,7 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
         const uint8_t level = channelLevels[levelAt[i]];
         curved[i] = static_cast<uint8_t>(curveBytes[curveAt[i] + level] & -int{level != 0});
     }
-    LimitOutputs(curved, limits, frame);
+    LimitOutputs(curved, lookups.limits, frame);
     std::memcpy(kept, levels, CONSOLE_CHANNELS);
 }
 
