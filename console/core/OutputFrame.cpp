@@ -249,30 +249,53 @@ WITH_AVX2_BUILD void ReadPatch(const PatchEntry* __restrict patch, unsigned curv
     }
 }
 
-// The patch as the look-ups read it, built from a copy of the show's entries and kept for as
-// long as the entries and the curve table's stride stay the same: the patch changes seldom, the
-// look-ups run every tick. One per thread, so that consoles ticking on different threads never
-// share it; zero (not built) until a thread's first frame.
+// The patch and the curves as the look-ups read them, built from copies of the show's entries
+// and curves and kept for as long as those stay the same: they change seldom, the look-ups run
+// every tick. In the kept curves level 0 is dark in every curve, so that a channel at 0 leaves
+// its outputs dark whatever the curve without a test per output. One per thread, so that
+// consoles ticking on different threads never share it; zero (not built) until a thread's
+// first frame.
+constexpr size_t CURVE_BYTES = DIMMER_CURVE_COUNT * sizeof(DimmerCurveTable);
+
 struct PatchLookups {
     PatchEntry entries[DMX_FRAME_OUTPUTS];
-    unsigned curveStride;
+    uint8_t shownCurves[CURVE_BYTES];
+    bool withCurves;
     bool built;
     uint16_t levelAt[DMX_FRAME_OUTPUTS];
     uint16_t curveAt[DMX_FRAME_OUTPUTS];
     uint8_t limits[DMX_FRAME_OUTPUTS];
+    uint8_t darkCurves[CURVE_BYTES];
 };
 thread_local PatchLookups t_patchLookups;
 
-const PatchLookups& LookupsFor(const PatchEntry* patch, unsigned curveStride)
+const PatchLookups& LookupsFor(const PatchEntry* patch, const DimmerCurveTable* shown)
 {
+    // Without curves every curve is the straight line.
+    static constexpr DimmerCurveTable STRAIGHT = [] {
+        DimmerCurveTable table{};
+        for (int level = 0; level < 256; ++level)
+            table.levels[level] = static_cast<uint8_t>(level);
+        return table;
+    }();
+    // The show's curves lie one after another; without them every output reads the one line.
+    const bool withCurves = shown != nullptr;
+    const uint8_t* curves = withCurves ? shown->levels : STRAIGHT.levels;
+    const size_t curveBytes = withCurves ? CURVE_BYTES : sizeof STRAIGHT;
     PatchLookups& lookups = t_patchLookups;
-    if (!lookups.built || lookups.curveStride != curveStride ||
-        std::memcmp(lookups.entries, patch, sizeof lookups.entries) != 0) {
-        std::memcpy(lookups.entries, patch, sizeof lookups.entries);
-        lookups.curveStride = curveStride;
-        ReadPatch(lookups.entries, curveStride, lookups.levelAt, lookups.curveAt, lookups.limits);
-        lookups.built = true;
-    }
+    if (lookups.built && lookups.withCurves == withCurves &&
+        std::memcmp(lookups.entries, patch, sizeof lookups.entries) == 0 &&
+        std::memcmp(lookups.shownCurves, curves, curveBytes) == 0)
+        return lookups;
+    std::memcpy(lookups.entries, patch, sizeof lookups.entries);
+    std::memcpy(lookups.shownCurves, curves, curveBytes);
+    lookups.withCurves = withCurves;
+    ReadPatch(lookups.entries, withCurves ? sizeof(DimmerCurveTable) : 0, lookups.levelAt, lookups.curveAt,
+              lookups.limits);
+    std::memcpy(lookups.darkCurves, lookups.shownCurves, curveBytes);
+    for (size_t start = 0; start < curveBytes; start += sizeof(DimmerCurveTable))
+        lookups.darkCurves[start] = 0;
+    lookups.built = true;
     return lookups;
 }
 
@@ -299,17 +322,6 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
         return;
     }
     static_assert(DMX_FRAME_OUTPUTS == CONSOLE_CHANNELS);
-    // Without curves every curve is the straight line.
-    static constexpr DimmerCurveTable STRAIGHT = [] {
-        DimmerCurveTable table{};
-        for (int level = 0; level < 256; ++level)
-            table.levels[level] = static_cast<uint8_t>(level);
-        return table;
-    }();
-    const DimmerCurveTable* shown = state.curveTable.load(std::memory_order_relaxed);
-    // The show's curves lie one after another; without them every output reads the one line.
-    const uint8_t* curveBytes = shown ? reinterpret_cast<const uint8_t*>(shown) : STRAIGHT.levels;
-    const unsigned curveStride = shown ? sizeof(DimmerCurveTable) : 0;
     // Output i sees the new level of channels 1..i+1 and the kept level of the later ones: both
     // sets side by side, and each output's index into them. The kept levels take the new ones
     // once all outputs are done. The passes over the patch entries alone and over the results
@@ -317,16 +329,14 @@ void ComputeOutputs(LiveOutputState& state, const PatchEntry* __restrict patch, 
     uint8_t channelLevels[2 * CONSOLE_CHANNELS];
     std::memcpy(channelLevels, levels, CONSOLE_CHANNELS);
     std::memcpy(channelLevels + CONSOLE_CHANNELS, kept, CONSOLE_CHANNELS);
-    const PatchLookups& lookups = LookupsFor(patch, curveStride);
+    const PatchLookups& lookups = LookupsFor(patch, state.curveTable.load(std::memory_order_relaxed));
     const uint16_t* __restrict levelAt = lookups.levelAt;
     const uint16_t* __restrict curveAt = lookups.curveAt;
-    // A channel at 0 leaves its outputs dark whatever the curve (masked, not branched on).
+    const uint8_t* __restrict curves = lookups.darkCurves;
     uint8_t curved[DMX_FRAME_OUTPUTS];
 #pragma GCC unroll 4
-    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
-        const uint8_t level = channelLevels[levelAt[i]];
-        curved[i] = static_cast<uint8_t>(curveBytes[curveAt[i] + level] & -int{level != 0});
-    }
+    for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
+        curved[i] = curves[curveAt[i] + channelLevels[levelAt[i]]];
     LimitOutputs(curved, lookups.limits, frame);
     std::memcpy(kept, levels, CONSOLE_CHANNELS);
 }

@@ -169,6 +169,53 @@ TEST(OutputFrame, OutputPatchedToALaterChannelLagsOneTick)
     EXPECT_EQ(f.Out(3), 180);
 }
 
+// The output pass keeps what it read of the patch and the curves between frames: an edit made in
+// place between two frames, and curves taken away or given back, show at the next frame.
+TEST(OutputFrame, PatchAndCurveEditsBetweenFramesShowAtTheNextFrame)
+{
+    FrameFixture f;
+    f.SetCue(9, 100);   // channel 10
+    f.SetCue(19, 60);   // channel 20
+    f.patch[29] = PatchEntry{10, 255, 0, 0};  // output 30 -> channel 10
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 100);
+
+    f.patch[29].channel = 20;
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 60) << "patched to another channel";
+
+    f.patch[29].curve = 2;
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 80) << "through another curve";
+
+    f.curves[2].levels[60] = 7;
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 7) << "the curve edited in place";
+
+    f.patch[29].maxLevel = 5;
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 5) << "under a new maximum";
+
+    f.state->curveTable.store(nullptr);
+    f.patch[29].maxLevel = 255;
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 60) << "without curves every output is straight";
+
+    f.state->curveTable.store(f.curves);
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 7) << "the curves given back";
+
+    f.SetCue(19, 0);
+    f.curves[2].levels[0] = 90;
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 0) << "level 0 stays dark whatever the curve holds for it";
+
+    f.patch[29].channel = 0;
+    f.SetCue(19, 60);
+    f.Frame();
+    EXPECT_EQ(f.Out(30), 0) << "unpatched";
+}
+
 struct SwitchRow {
     const char* name;
     bool overrideOn, xoutBlackout, blackout;
