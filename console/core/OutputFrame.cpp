@@ -48,21 +48,85 @@ uint8_t MergeFromSet(const LevelSourceSet& set, int c, uint8_t& submasterWon)
     return maximum;
 }
 
-WITH_AVX2_BUILD void RaiseTo(uint8_t* __restrict highest, const uint8_t* __restrict levels)
+// A block of channel levels held as one value, so that a block stays in registers while every
+// source is merged into it: 32 levels for the build with AVX2, 16 (the narrowest vector register
+// of x86-64) for the other.
+using WideLevelBlock = uint8_t __attribute__((vector_size(32)));
+using NarrowLevelBlock = uint8_t __attribute__((vector_size(16)));
+
+// The blocks are only ever held in locals and never passed by value, which would tie the
+// build without AVX2 to a calling convention for 32-byte vectors.
+//
+// The highest independent level of every channel, a block of channels at a time.
+template <typename Block>
+TICK_PASS_BODY void HighestIndependentsIn(const LiveOutputState& state, uint8_t* __restrict highest)
 {
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        const uint8_t level = levels[c];
-        const uint8_t kept = highest[c];
-        highest[c] = level > kept ? level : kept;
+    static_assert(CONSOLE_CHANNELS % sizeof(Block) == 0);
+    for (int base = 0; base < CONSOLE_CHANNELS; base += static_cast<int>(sizeof(Block))) {
+        Block block{};
+        for (const uint8_t* source : state.independentSources) {
+            Block levels;
+            std::memcpy(&levels, source + base, sizeof levels);
+            block = levels > block ? levels : block;
+        }
+        std::memcpy(highest + base, &block, sizeof block);
     }
 }
 
-// The highest independent level of every channel, source by source.
-void HighestIndependents(const LiveOutputState& state, uint8_t* highest)
+// The merge of all 512 channels, a block of channels at a time with every source in turn. Same
+// rule as MergeFromSet: the submasters first, then the cue source and the effect, each winning
+// ties, so a submaster gave the level only when it stays strictly above both.
+template <typename Block>
+TICK_PASS_BODY void MergeAllChannelsIn(const LevelSourceSet& set, uint8_t* __restrict merged,
+                                       uint8_t* __restrict submasterWon)
 {
-    std::memset(highest, 0, CONSOLE_CHANNELS);
-    for (const uint8_t* source : state.independentSources)
-        RaiseTo(highest, source);
+    static_assert(CONSOLE_CHANNELS % sizeof(Block) == 0);
+    for (int base = 0; base < CONSOLE_CHANNELS; base += static_cast<int>(sizeof(Block))) {
+        Block submasters;
+        std::memcpy(&submasters, set.sources[0] + base, sizeof submasters);
+        for (int s = 1; s < SUBMASTER_STRIPS; ++s) {
+            Block levels;
+            std::memcpy(&levels, set.sources[s] + base, sizeof levels);
+            submasters = levels > submasters ? levels : submasters;
+        }
+        Block cue, effect;
+        std::memcpy(&cue, set.sources[LEVEL_SOURCE_CUE] + base, sizeof cue);
+        std::memcpy(&effect, set.sources[LEVEL_SOURCE_EFFECT] + base, sizeof effect);
+        // Highest of all: the submasters won where it is not the higher of the other two.
+        const Block others = cue > effect ? cue : effect;
+        const Block highest = others > submasters ? others : submasters;
+        const Block won = (highest != others) & 1;
+        std::memcpy(submasterWon + base, &won, sizeof won);
+        std::memcpy(merged + base, &highest, sizeof highest);
+    }
+}
+
+TICK_PASS_AVX2_BUILD void MergeSourcesAvx2(const LiveOutputState& state, const LevelSourceSet& set,
+                                           uint8_t* merged, uint8_t* submasterWon, uint8_t* independents)
+{
+    MergeAllChannelsIn<WideLevelBlock>(set, merged, submasterWon);
+    HighestIndependentsIn<WideLevelBlock>(state, independents);
+}
+
+TICK_PASS_DEFAULT_BUILD void MergeSourcesDefault(const LiveOutputState& state, const LevelSourceSet& set,
+                                                 uint8_t* merged, uint8_t* submasterWon, uint8_t* independents)
+{
+    MergeAllChannelsIn<NarrowLevelBlock>(set, merged, submasterWon);
+    HighestIndependentsIn<NarrowLevelBlock>(state, independents);
+}
+
+// The merged level and the submaster flag of every channel from the set, and the highest
+// independent level of every channel.
+void MergeSources(LiveOutputState& state, const LevelSourceSet& set, uint8_t* merged, uint8_t* submasterWon,
+                  uint8_t* independents)
+{
+    if (TickPassesUseAvx2())
+        MergeSourcesAvx2(state, set, merged, submasterWon, independents);
+    else
+        MergeSourcesDefault(state, set, merged, submasterWon, independents);
+    state.activeSet = &set;
+    state.mergeFlag = submasterWon[CONSOLE_CHANNELS - 1];
+    state.mergeMaximum = merged[CONSOLE_CHANNELS - 1];
 }
 
 // Keeps CHF_SUBMASTER_OWNED in step without disturbing the bits the user interface writes.
@@ -72,31 +136,6 @@ void UpdateSubmasterOwned(LiveOutputState& state, int c, int32_t flags, bool own
         SetChannelFlagBits(state, c, CHF_SUBMASTER_OWNED);
     else if (!owned && (flags & CHF_SUBMASTER_OWNED))
         ClearChannelFlagBits(state, c, CHF_SUBMASTER_OWNED);
-}
-
-// The merge of all 512 channels, source by source so that the compiler can run it over many
-// channels at once. Same rule as MergeFromSet: the submasters first, then the cue source and
-// the effect, each winning ties, so a submaster gave the level only when it stays strictly
-// above both.
-WITH_AVX2_BUILD void MergeAllChannels(LiveOutputState& state, const LevelSourceSet& set, uint8_t* __restrict merged,
-                      uint8_t* __restrict submasterWon)
-{
-    std::memcpy(merged, set.sources[0], CONSOLE_CHANNELS);
-    for (int s = 1; s < SUBMASTER_STRIPS; ++s) {
-        const uint8_t* __restrict source = set.sources[s];
-        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
-            merged[c] = std::max(merged[c], source[c]);
-    }
-    const uint8_t* __restrict cue = set.sources[LEVEL_SOURCE_CUE];
-    const uint8_t* __restrict effect = set.sources[LEVEL_SOURCE_EFFECT];
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        const uint8_t submasters = merged[c];
-        submasterWon[c] = cue[c] < submasters && effect[c] < submasters;
-        merged[c] = std::max(submasters, std::max(cue[c], effect[c]));
-    }
-    state.activeSet = &set;
-    state.mergeFlag = submasterWon[CONSOLE_CHANNELS - 1];
-    state.mergeMaximum = merged[CONSOLE_CHANNELS - 1];
 }
 
 // The grand master at one percent: level x percent / 100 + 0.5, truncated. For whole levels and
@@ -215,8 +254,7 @@ void ComputeChannelLevels(LiveOutputState& state, uint8_t* __restrict levels)
     uint8_t merged[CONSOLE_CHANNELS];
     uint8_t submasterWon[CONSOLE_CHANNELS];
     uint8_t independents[CONSOLE_CHANNELS];
-    MergeAllChannels(state, ChooseSourceSet(state, freeze, transport), merged, submasterWon);
-    HighestIndependents(state, independents);
+    MergeSources(state, ChooseSourceSet(state, freeze, transport), merged, submasterWon, independents);
     ChannelLevelsThroughGrandMaster(state, merged, submasterWon, independents, levels);
 }
 
