@@ -156,15 +156,12 @@ WITH_AVX2_BUILD void ScaleByGrandMaster(const uint8_t* __restrict levels, uint8_
         mastered[i] = GrandMasterLevel(levels[i], percent);
 }
 
-// Sixteen channels' flag bit as a byte mask.
-inline __m128i FlagBytes(const int32_t* flags, int32_t bit)
+// Sixteen channels' flag bit as a byte mask, from their flags' low bytes.
+inline __m128i FlagBytes(const uint8_t* flagBytes, int32_t bit)
 {
-    const __m128i mask = _mm_set1_epi32(bit);
-    const auto set = [&](int i) {
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
-        return _mm_cmpeq_epi32(_mm_and_si128(f, mask), mask);
-    };
-    return _mm_packs_epi16(_mm_packs_epi32(set(0), set(4)), _mm_packs_epi32(set(8), set(12)));
+    const __m128i mask = _mm_set1_epi8(static_cast<char>(bit));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flagBytes));
+    return _mm_cmpeq_epi8(_mm_and_si128(bytes, mask), mask);
 }
 
 WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
@@ -176,6 +173,11 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
 #pragma GCC unroll 8
     for (int i = 0; i < CONSOLE_CHANNELS; ++i)
         flags[i] = LoadChannelFlags(state, i);
+    // The bits read here all lie in the low byte: a byte per channel, sixteen to a register.
+    static_assert(((CHF_PARKED | CHF_SUBMASTER_OWNED | CHF_INDEPENDENT) & ~0xFF) == 0);
+    uint8_t flagBytes[CONSOLE_CHANNELS];
+    for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+        flagBytes[i] = static_cast<uint8_t>(flags[i]);
     const __m128i stageEdited =
         _mm_set1_epi8(state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE ? -1 : 0);
     const __m128i zero = _mm_setzero_si128();
@@ -183,14 +185,14 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
     const uint8_t* __restrict parkLevels = state.parkLevels;
     for (int base = 0; base < CONSOLE_CHANNELS; base += 16) {
         const auto load = [&](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base)); };
-        const __m128i parked = FlagBytes(flags + base, CHF_PARKED);
+        const __m128i parked = FlagBytes(flagBytes + base, CHF_PARKED);
         const __m128i level = _mm_or_si128(_mm_and_si128(parked, load(parkLevels)), _mm_andnot_si128(parked, load(merged)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(gmSource + base), level);
         // A parked level does not come from a submaster.
         const __m128i won = _mm_andnot_si128(_mm_cmpeq_epi8(load(submasterWon), zero), stageEdited);
         const __m128i owned = _mm_andnot_si128(parked, won);
         unsigned changed = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_xor_si128(owned, FlagBytes(flags + base, CHF_SUBMASTER_OWNED))));
+            _mm_movemask_epi8(_mm_xor_si128(owned, FlagBytes(flagBytes + base, CHF_SUBMASTER_OWNED))));
         while (changed) {
             const int i = base + __builtin_ctz(changed);
             changed &= changed - 1;
@@ -205,7 +207,7 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
     }
     int lastIndependent = -1;
     for (int base = 0; base < CONSOLE_CHANNELS; base += 16) {
-        const __m128i independent = FlagBytes(flags + base, CHF_INDEPENDENT);
+        const __m128i independent = FlagBytes(flagBytes + base, CHF_INDEPENDENT);
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(independents + base));
         const __m128i master = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mastered + base));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + base),
