@@ -296,6 +296,7 @@ bool AnyOutputParked(const ConsoleStore& store)
 {
     const std::atomic<int32_t>* states = store.devicesState;
     int32_t anyState0 = 0, anyState1 = 0, anyState2 = 0, anyState3 = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < DEVICE_OUTPUTS; k += 4) {
         anyState0 |= states[k].load(std::memory_order_relaxed);
         anyState1 |= states[k + 1].load(std::memory_order_relaxed);
