@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 
 #include "console/core/ConsoleMessages.h"
@@ -128,11 +127,15 @@ void WritePoint(MoverSlot& slot, uint8_t* levels)
 
 // The point after position, half away from zero. A move time of 0 gives an infinite (or, with
 // no points, undefined) step: the pass then ends at once instead of reading past the table.
+// Rounded here rather than by a call: the whole part and the fraction of a position (never
+// below 0, below the point count) are both exact, so this is what lround gives.
 int32_t PointAt(double position, int32_t pointCount)
 {
     if (!(position < pointCount))
         return pointCount;
-    return static_cast<int32_t>(std::lround(position));
+    const int32_t whole = static_cast<int32_t>(position);
+    const double fraction = position - whole;
+    return whole + int32_t{fraction >= 0.5} - int32_t{fraction <= -0.5};
 }
 
 int RestartPass(MoverSlot& slot)

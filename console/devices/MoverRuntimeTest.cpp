@@ -113,6 +113,27 @@ TEST(MoverRuntime, SlowerMoveSkipsNoPointAndFasterMoveSkipsSome)
     EXPECT_FALSE(f.Running());
 }
 
+// The next point is the position rounded half away from zero: 1.5 points per tick reaches point
+// 2 (not 1) at the second tick, 4/3 per tick point 1 and then point 3.
+TEST(MoverRuntime, ThePositionRoundsHalfAwayFromZeroToItsPoint)
+{
+    for (const auto& [moveTime, expected] :
+         std::vector<std::pair<uint16_t, std::vector<int>>>{{2, {10, 30}}, {3, {10, 20, 40}}}) {
+        SCOPED_TRACE(testing::Message() << "move time " << moveTime);
+        MoverFixture f;
+        f.SetPath(moveTime == 2 ? std::vector<int>{10, 20, 30} : std::vector<int>{10, 20, 30, 40}, MOVE_MODE_SINGLE);
+        f.link.linkFlags = MOVERLINK_KEEP_ON_ENDING;
+        f.link.moveTime = moveTime;
+        f.LoadAndStart();
+        for (const int level : expected) {
+            StepMoversInTick(*f.store, MOVER_PAD_IDLE);
+            EXPECT_EQ(f.Level(PAN), level);
+        }
+        StepMoversInTick(*f.store, MOVER_PAD_IDLE);
+        EXPECT_FALSE(f.Running());
+    }
+}
+
 struct EndingRow {
     const char* name;
     uint32_t linkFlags;
