@@ -50,6 +50,7 @@ void ClearSnaps(ConsoleStore& store) {
 
 void ClearDeviceOutputs(ConsoleStore& store) {
     ZeroRecord(store.deviceOutputFlags);
+    ZeroRecord(store.deviceOutputKinds);
     StoreAll(store.devicesState, 0);
     ZeroRecord(store.deviceParkLevels);
 }
@@ -110,6 +111,7 @@ ConsoleStore::ConsoleStore() {
     ResetAllMoverSlots(*this);
     ZeroRecord(moverPadTarget);
     ZeroRecord(deviceOutputFlags);
+    ZeroRecord(deviceOutputKinds);
     ZeroRecord(reserved1);
     ZeroRecord(inTimes);
     ZeroRecord(outTimes);
@@ -119,6 +121,7 @@ ConsoleStore::ConsoleStore() {
     ZeroRecord(deviceFadeCurrent);
     ZeroRecord(deviceFadeTarget);
     ZeroRecord(deviceFadeStep);
+    ZeroRecord(deviceFadeDirection);
     StoreAll(devicesState, 0);
     ZeroRecord(deviceParkLevels);
     ClearSnaps(*this);

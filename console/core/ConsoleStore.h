@@ -97,6 +97,12 @@ struct ConsoleStore {
     double deviceFadeCurrent[DEVICE_OUTPUTS];
     double deviceFadeTarget[DEVICE_OUTPUTS];
     double deviceFadeStep[DEVICE_OUTPUTS];
+    // Working tables of the device crossfade, kept by whatever writes the tables they follow so
+    // that the tick reads them ready: the direction of every step (1 rising, -1 falling, 0 at
+    // rest), written with deviceFadeStep; what moving means for every output (DeviceOutputKind
+    // of the device operations), written with deviceOutputFlags.
+    int16_t deviceFadeDirection[DEVICE_OUTPUTS];
+    int16_t deviceOutputKinds[DEVICE_OUTPUTS];
     std::atomic<int32_t> devicesState[DEVICE_OUTPUTS];   // DEVSTATE_PARKED per output; saved with the show
     uint8_t deviceParkLevels[DEVICE_OUTPUTS];            // saved with the show
     int32_t snapWord;
@@ -125,7 +131,7 @@ struct ConsoleStore {
     ConsoleStore& operator=(const ConsoleStore&) = delete;
 };
 static_assert(sizeof(std::atomic<int32_t>) == 4 && sizeof(std::atomic<void*>) == sizeof(void*));
-static_assert(sizeof(ConsoleStore) == 80447584);
+static_assert(sizeof(ConsoleStore) == 80451680);
 static_assert(offsetof(ConsoleStore, moverMask) == offsetof(ConsoleStore, moverLevels) + DEVICE_OUTPUTS);
 
 // Start-up, once, right after construction. Returns 1.

@@ -187,6 +187,7 @@ void PrepareStepTables(LiveOutputState& state)
         state.fadeCurrent[c] = current;
         state.fadeTarget[c] = target;
         state.fadeStep[c] = step;
+        state.fadeDirection[c] = FadeDirection(step);
     }
 }
 
@@ -230,15 +231,16 @@ void CountDownDisplayedCounters(LiveOutputState& state)
 }
 
 // One tick of the GO fade runs in passes over the 512 channels, each free of branches so that
-// it runs over several channels at once:
-//  1. the direction of every channel's step;
-//  2. the delays and times: a channel at rest counts down both sides, a fading one the side it
+// it runs over several channels at once. The direction of every channel's step is read from the
+// table written with the steps.
+//  1. the delays and times: a channel at rest counts down both sides, a fading one the side it
 //     fades on, its delay first, and the channels that move this tick are marked;
-//  3. the marked channels take their next level;
-//  4. what remains of a channel's own time and delay shows in its flags (ShowOwnTimesLeft).
+//  2. the marked channels take their next level;
+//  3. what remains of a channel's own time and delay shows in its flags (ShowOwnTimesLeft).
 TICK_PASS_BODY void CountDownAndMoveChannels(LiveOutputState& state)
 {
     const double* __restrict steps = state.fadeStep;
+    const int16_t* __restrict directions = state.fadeDirection;
     const double* __restrict targets = state.fadeTarget;
     double* __restrict current = state.fadeCurrent;
     uint8_t* __restrict levels = state.fadeOutputLayer.source;
@@ -246,10 +248,7 @@ TICK_PASS_BODY void CountDownAndMoveChannels(LiveOutputState& state)
     int16_t* __restrict outTimes = state.outTimes;
     int16_t* __restrict inDelays = state.inDelays;
     int16_t* __restrict outDelays = state.outDelays;
-    int16_t directions[CONSOLE_CHANNELS];
     int16_t moving[CONSOLE_CHANNELS];
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
-        directions[c] = FadeDirection(steps[c]);
     for (int c = 0; c < CONSOLE_CHANNELS; ++c)
         moving[c] = static_cast<int16_t>(
             CountDownFadeSides(directions[c], inDelays[c], outDelays[c], inTimes[c], outTimes[c], 0));

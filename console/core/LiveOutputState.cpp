@@ -57,6 +57,7 @@ void ClearChannelArrays(LiveOutputState& state) {
     ZeroRecord(state.fadeCurrent);
     ZeroRecord(state.fadeTarget);
     ZeroRecord(state.fadeStep);
+    ZeroRecord(state.fadeDirection);
     StoreAll(state.channelFlags, 0);
 }
 

@@ -82,6 +82,7 @@ struct LiveOutputState {
     double fadeCurrent[CONSOLE_CHANNELS];
     double fadeTarget[CONSOLE_CHANNELS];
     double fadeStep[CONSOLE_CHANNELS];
+    int16_t fadeDirection[CONSOLE_CHANNELS];           // of every step: 1 rising, -1 falling, 0 at rest; written with fadeStep
     std::atomic<int32_t> channelFlags[CONSOLE_CHANNELS];   // ChannelFlags
     int16_t inTimes[CONSOLE_CHANNELS];                 // ticks, counted down while fading
     int16_t outTimes[CONSOLE_CHANNELS];
@@ -153,7 +154,7 @@ struct LiveOutputState {
 };
 static_assert(sizeof(std::atomic<int32_t>) == 4 && sizeof(std::atomic<uint8_t>) == 1 &&
               sizeof(std::atomic<void*>) == sizeof(void*));
-static_assert(sizeof(LiveOutputState) == 100896);
+static_assert(sizeof(LiveOutputState) == 101920);
 
 // Start-up, once, right after construction. Returns 1.
 int InitLiveOutputState(LiveOutputState& state);

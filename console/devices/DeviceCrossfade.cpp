@@ -1,7 +1,6 @@
 #include "console/devices/DeviceCrossfade.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "console/core/ConsoleMessages.h"
@@ -188,37 +187,31 @@ uint8_t Rounded(double value)
 }
 
 // One tick of the device crossfade runs in passes over the 1,024 outputs, each free of branches
-// so that it runs over many outputs at once:
-//  1. the direction of every output's step, and the flags that say what moving means for it;
-//  2. the delays and times: an output at rest counts down both sides, a moving one the side it
+// so that it runs over many outputs at once. The direction of every output's step and what
+// moving means for it are read from the tables the loaders keep beside the steps and flags.
+//  1. the delays and times: an output at rest counts down both sides, a moving one the side it
 //     moves on, its delay first; a snap output that has jumped stops counting its time. The
 //     pass also sorts the outputs that move this tick by what moving means for them;
-//  3. a plain output takes its next level, a fine byte the low byte of its 16-bit value (coarse
+//  2. a plain output takes its next level, a fine byte the low byte of its 16-bit value (coarse
 //     and fine bytes as one value);
-//  4. a snap output takes its target, and the coarse byte before a fine byte that moved the high
+//  3. a snap output takes its target, and the coarse byte before a fine byte that moved the high
 //     byte;
-//  5. while any output is parked, a parked output written this tick takes its park level again.
+//  4. while any output is parked, a parked output written this tick takes its park level again.
 // The levels are those of one output after another: a fine byte only ever rewrites the byte
 // just before it, and a park level wins whichever pass wrote the output.
 enum OutputMove : int16_t {
-    OUTPUT_STILL = 0,      // at rest or waiting out its delay
-    OUTPUT_PLAIN = 1,      // one byte fading alone
-    OUTPUT_SNAP = 2,       // jumps to its target
-    OUTPUT_FINE = 3,       // a fine byte with its coarse byte before it
-    OUTPUT_COARSE = 4,     // moved by its fine byte
+    OUTPUT_STILL = 0,                                 // at rest or waiting out its delay
+    OUTPUT_PLAIN = 1 + DEVICE_OUTPUT_PLAIN,
+    OUTPUT_SNAP = 1 + DEVICE_OUTPUT_SNAP,
+    OUTPUT_FINE = 1 + DEVICE_OUTPUT_FINE,
+    OUTPUT_COARSE = 1 + DEVICE_OUTPUT_COARSE,
 };
-
-// A flag as 0 or 1, by shifting rather than testing so that the pass runs over many outputs.
-template <int32_t Flag>
-TICK_PASS_BODY int FlagBit(int flags)
-{
-    return (flags >> std::countr_zero(static_cast<uint32_t>(Flag))) & 1;
-}
 
 TICK_PASS_BODY void CountDownAndMoveOutputs(ConsoleStore& store, int16_t* __restrict moves)
 {
     const double* __restrict steps = store.deviceFadeStep;
-    const int32_t* __restrict flags = store.deviceOutputFlags;
+    const int16_t* __restrict directions = store.deviceFadeDirection;
+    const int16_t* __restrict kinds = store.deviceOutputKinds;
     const uint8_t* __restrict targets = store.incomingLevels.levels;
     double* __restrict current = store.deviceFadeCurrent;
     uint8_t* __restrict frame = store.currentLevels.levels;
@@ -226,28 +219,11 @@ TICK_PASS_BODY void CountDownAndMoveOutputs(ConsoleStore& store, int16_t* __rest
     int16_t* __restrict outTimes = store.outTimes;
     int16_t* __restrict inDelays = store.inDelays;
     int16_t* __restrict outDelays = store.outDelays;
-    constexpr int32_t USED_FLAGS = DEVPARAM_SNAP | DEVPARAM_16BIT_FINE | DEVPARAM_16BIT_COARSE;
-    static_assert(USED_FLAGS < 0x8000);
-    int16_t directions[DEVICE_OUTPUTS];
-    int16_t outputFlags[DEVICE_OUTPUTS];
-    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
-        directions[k] = FadeDirection(steps[k]);
-    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
-        outputFlags[k] = static_cast<int16_t>(flags[k] & USED_FLAGS);
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
-        const int f = outputFlags[k];
-        const int snap = FlagBit<DEVPARAM_SNAP>(f);
-        const int coarse = (1 - snap) & FlagBit<DEVPARAM_16BIT_COARSE>(f);
-        const int fine = (1 - snap) & (1 - coarse) & FlagBit<DEVPARAM_16BIT_FINE>(f);
+        const int kind = kinds[k];
+        const int snap = kind == DEVICE_OUTPUT_SNAP;
         const int moving = CountDownFadeSides(directions[k], inDelays[k], outDelays[k], inTimes[k], outTimes[k], snap);
-        moves[k] = static_cast<int16_t>(moving * (OUTPUT_PLAIN + snap * (OUTPUT_SNAP - OUTPUT_PLAIN) +
-                                                  fine * (OUTPUT_FINE - OUTPUT_PLAIN) +
-                                                  coarse * (OUTPUT_COARSE - OUTPUT_PLAIN)));
-    }
-    // A fine byte at address 0 has no coarse byte before it and fades alone.
-    for (int k = 0; k < DEVICE_OUTPUTS; k += UNIVERSE_OUTPUTS) {
-        if (moves[k] == OUTPUT_FINE)
-            moves[k] = OUTPUT_PLAIN;
+        moves[k] = static_cast<int16_t>(moving * (OUTPUT_PLAIN + kind));
     }
     // A fine byte's target is its coarse byte's and its own as one 16-bit value. The tables
     // run one past the last output, so that every pass covers all outputs alike.
@@ -378,6 +354,7 @@ void PrepareDeviceCrossfade(ConsoleStore& store)
 {
     BuildDeviceOutputFlags(store);
     std::memset(store.deviceFadeStep, 0, sizeof store.deviceFadeStep);
+    std::memset(store.deviceFadeDirection, 0, sizeof store.deviceFadeDirection);
     const uint8_t* frame = store.currentLevels.levels;
     const uint8_t* targets = store.incomingLevels.levels;
     int longestInDelay = 0, longestInTime = 0, longestOutDelay = 0, longestOutTime = 0;
@@ -403,6 +380,7 @@ void PrepareDeviceCrossfade(ConsoleStore& store)
         store.deviceFadeCurrent[k] = current;
         store.deviceFadeTarget[k] = target;
         store.deviceFadeStep[k] = step;
+        store.deviceFadeDirection[k] = FadeDirection(step);
         longestInDelay = std::max(longestInDelay, int{static_cast<uint16_t>(store.inDelays[k])});
         longestInTime = std::max(longestInTime, int{static_cast<uint16_t>(store.inTimes[k])});
         longestOutDelay = std::max(longestOutDelay, int{static_cast<uint16_t>(store.outDelays[k])});

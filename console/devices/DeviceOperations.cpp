@@ -64,12 +64,25 @@ int DeviceParameterOutput(const LiveDeviceRecord& device, int parameter)
     return universe * UNIVERSE_OUTPUTS + address;
 }
 
+DeviceOutputKind DeviceOutputKindOf(int32_t flags, int output)
+{
+    if (flags & DEVPARAM_SNAP)
+        return DEVICE_OUTPUT_SNAP;
+    if (flags & DEVPARAM_16BIT_COARSE)
+        return DEVICE_OUTPUT_COARSE;
+    if ((flags & DEVPARAM_16BIT_FINE) && output % UNIVERSE_OUTPUTS > 0)
+        return DEVICE_OUTPUT_FINE;
+    return DEVICE_OUTPUT_PLAIN;
+}
+
 void BuildDeviceOutputFlags(ConsoleStore& store)
 {
     std::memset(store.deviceOutputFlags, 0, sizeof store.deviceOutputFlags);
     ForEachPatchedParameter(store, [&](int output, const DeviceParameterRecord& parameter) {
         store.deviceOutputFlags[output] = static_cast<int32_t>(parameter.flags);
     });
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+        store.deviceOutputKinds[k] = DeviceOutputKindOf(store.deviceOutputFlags[k], k);
 }
 
 void WriteAllDevicesHome(ConsoleStore& store)

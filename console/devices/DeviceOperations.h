@@ -13,8 +13,21 @@ int DeviceParameterCount(const LiveDeviceRecord& device);
 // address read from a show lies outside the two universes.
 int DeviceParameterOutput(const LiveDeviceRecord& device, int parameter);
 
+// What moving means for an output in the device crossfade, as its flags say. 0 is a plain
+// output, so that the empty table of a store that holds no devices is right as it stands.
+enum DeviceOutputKind : int16_t {
+    DEVICE_OUTPUT_PLAIN = 0,    // one byte fading alone
+    DEVICE_OUTPUT_SNAP = 1,     // jumps to its target
+    DEVICE_OUTPUT_FINE = 2,     // a fine byte with its coarse byte before it
+    DEVICE_OUTPUT_COARSE = 3,   // moved by the fine byte after it
+};
+
+// The kind of an output with these flags. A snap parameter snaps whatever its other flags; a
+// fine byte at address 0 has no coarse byte before it and fades alone.
+DeviceOutputKind DeviceOutputKindOf(int32_t flags, int output);
+
 // Rebuilds the per-output parameter flags from every installed device (the later console
-// channel wins where two devices share an output).
+// channel wins where two devices share an output), and the output kinds that follow them.
 void BuildDeviceOutputFlags(ConsoleStore& store);
 
 // Writes every installed device's home values into the device frame.

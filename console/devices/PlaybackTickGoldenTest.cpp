@@ -20,6 +20,7 @@
 #include "console/core/OutputFrame.h"
 #include "console/core/TickPasses.h"
 #include "console/devices/DeviceCrossfade.h"
+#include "console/devices/DeviceOperations.h"
 #include "console/devices/MoverRuntime.h"
 
 namespace {
@@ -650,6 +651,70 @@ TEST(PlaybackTickPasses, AStepKeepsItsDirectionFromTheSmallestToAnInfiniteOne)
         SCOPED_TRACE(testing::Message() << "step " << step);
         const int expected = step > 0 ? 1 : step < 0 ? -1 : 0;
         EXPECT_EQ(FadeDirection(step), expected);
+    }
+}
+
+// The passes read a step's direction and an output's kind from tables that the loaders write
+// beside the steps and the flags; after every loader of the show and every tick they must say
+// what the steps and flags say.
+void ExpectTablesFollowStepsAndFlags(const LiveOutputState& state, const ConsoleStore& store, int tick)
+{
+    SCOPED_TRACE(testing::Message() << "at tick " << tick);
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        ASSERT_EQ(state.fadeDirection[c], FadeDirection(state.fadeStep[c])) << "channel " << c;
+    for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
+        ASSERT_EQ(store.deviceFadeDirection[k], FadeDirection(store.deviceFadeStep[k])) << "output " << k;
+        ASSERT_EQ(store.deviceOutputKinds[k], DeviceOutputKindOf(store.deviceOutputFlags[k], k)) << "output " << k;
+    }
+}
+
+TEST(PlaybackTickTables, EveryLoaderKeepsTheDirectionsAndKindsBesideTheStepsAndFlags)
+{
+    auto show = std::make_unique<Show>();
+    ExpectTablesFollowStepsAndFlags(*show->state, *show->store, 0);
+    for (int tick = 1; tick <= SHOW_TICKS; ++tick) {
+        show->Operate(tick);
+        ExpectTablesFollowStepsAndFlags(*show->state, *show->store, tick);
+        show->Tick();
+    }
+    auto edges = std::make_unique<Show>();
+    for (int tick = 1; tick <= EDGE_TICKS; ++tick) {
+        edges->OperateAtTheEdges(tick);
+        ExpectTablesFollowStepsAndFlags(*edges->state, *edges->store, tick);
+        edges->Tick();
+    }
+    // BACK from what the cues hold, and a store whose devices are all taken away.
+    LoadBackCrossfade(*edges->state, edges->cueC.get(), edges->cueA.get(), edges->setup);
+    for (LiveDeviceRecord& device : edges->store->devices)
+        device.channel = 0;
+    BuildDeviceOutputFlags(*edges->store);
+    ExpectTablesFollowStepsAndFlags(*edges->state, *edges->store, EDGE_TICKS);
+}
+
+TEST(PlaybackTickTables, AnOutputsKindFollowsItsFlags)
+{
+    const struct {
+        int32_t flags;
+        int output;
+        DeviceOutputKind kind;
+    } cases[] = {
+        {0, 0, DEVICE_OUTPUT_PLAIN},
+        {DEVPARAM_FADE | DEVPARAM_8BIT, 7, DEVICE_OUTPUT_PLAIN},
+        {DEVPARAM_SNAP, 7, DEVICE_OUTPUT_SNAP},
+        {DEVPARAM_SNAP | DEVPARAM_16BIT_FINE, 7, DEVICE_OUTPUT_SNAP},
+        {DEVPARAM_SNAP | DEVPARAM_16BIT_COARSE, 7, DEVICE_OUTPUT_SNAP},
+        {DEVPARAM_16BIT_COARSE, 0, DEVICE_OUTPUT_COARSE},
+        {DEVPARAM_16BIT_COARSE | DEVPARAM_16BIT_FINE, 7, DEVICE_OUTPUT_COARSE},
+        {DEVPARAM_16BIT_FINE, 1, DEVICE_OUTPUT_FINE},
+        {DEVPARAM_16BIT_FINE, 511, DEVICE_OUTPUT_FINE},
+        {DEVPARAM_16BIT_FINE, 513, DEVICE_OUTPUT_FINE},
+        // A fine byte that starts a universe has no coarse byte before it.
+        {DEVPARAM_16BIT_FINE, 0, DEVICE_OUTPUT_PLAIN},
+        {DEVPARAM_16BIT_FINE, 512, DEVICE_OUTPUT_PLAIN},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << test.flags << std::dec << " output " << test.output);
+        EXPECT_EQ(DeviceOutputKindOf(test.flags, test.output), test.kind);
     }
 }
 
