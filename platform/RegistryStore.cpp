@@ -171,12 +171,8 @@ std::string EncodeData(const RegValue& v)
     case RegType::ExpandString: return Escape(std::string(v.data.begin(), v.data.end()));
     case RegType::Dword: return std::to_string(v.AsDword());
     case RegType::Binary: {
-        static const char* HEX = "0123456789abcdef";
         std::string out;
-        for (uint8_t b : v.data) {
-            out += HEX[b >> 4];
-            out += HEX[b & 15];
-        }
+        AppendHexBytes(out, v.data.data(), v.data.size());
         return out;
     }
     }
@@ -204,18 +200,7 @@ bool DecodeData(RegType type, const std::string& text, RegValue& out)
         out = RegValue::FromDword(static_cast<uint32_t>(v));
         return true;
     }
-    case RegType::Binary: {
-        if (text.size() % 2 != 0)
-            return false;
-        out.data.clear();
-        for (std::size_t i = 0; i < text.size(); i += 2) {
-            int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
-            if (hi < 0 || lo < 0)
-                return false;
-            out.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
-        }
-        return true;
-    }
+    case RegType::Binary: return ParseHexBytes(text, out.data);
     }
     return false;
 }

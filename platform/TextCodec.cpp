@@ -124,4 +124,31 @@ int HexDigitValue(char c)
     return -1;
 }
 
+void AppendHexBytes(std::string& out, const uint8_t* data, std::size_t size)
+{
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    out.reserve(out.size() + 2 * size);
+    for (std::size_t i = 0; i < size; ++i) {
+        out += DIGITS[data[i] >> 4];
+        out += DIGITS[data[i] & 15];
+    }
+}
+
+bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (text.size() % 2 != 0)
+        return false;
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
+        if (hi < 0 || lo < 0) {
+            out.clear();
+            return false;
+        }
+        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -1,7 +1,10 @@
 #pragma once
 // Texts inside records and files are 8-bit Windows-1252; UTF-8 only for display and file names.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,5 +19,9 @@ std::string FieldText(const char* field, std::size_t fieldSize);
 
 // The value of one hexadecimal digit (either case), or -1.
 int HexDigitValue(char c);
+// Lower-case hex pairs of the bytes, appended to out.
+void AppendHexBytes(std::string& out, const uint8_t* data, std::size_t size);
+// Reads hex pairs (either case) into out; false, out left cleared, on an odd length or a non-hex digit.
+bool ParseHexBytes(std::string_view text, std::vector<uint8_t>& out);
 
 }  // namespace platform

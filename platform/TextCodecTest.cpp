@@ -64,5 +64,28 @@ TEST(FieldText, StopsAtTheFirstNulOrAtTheEndOfAnUnterminatedField)
     EXPECT_EQ(FieldText(unterminated, sizeof unterminated), "Wait");
 }
 
+TEST(HexBytes, WritesLowerCasePairsAndReadsEitherCaseBack)
+{
+    const std::vector<uint8_t> bytes = {0x00, 0x7F, 0x80, 0xAB, 0xFF};
+    std::string text = "data=";
+    AppendHexBytes(text, bytes.data(), bytes.size());
+    EXPECT_EQ(text, "data=007f80abff");
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(ParseHexBytes("007F80aBfF", back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_TRUE(ParseHexBytes("", back));
+    EXPECT_TRUE(back.empty());
+}
+
+TEST(HexBytes, RefusesOddLengthsAndNonHexDigits)
+{
+    for (const char* bad : {"0", "abc", "0g", "g0", "12 3", "-1", "0x12"}) {
+        SCOPED_TRACE(bad);
+        std::vector<uint8_t> out = {1, 2};
+        EXPECT_FALSE(ParseHexBytes(bad, out));
+        EXPECT_TRUE(out.empty());
+    }
+}
+
 }  // namespace
 }  // namespace platform

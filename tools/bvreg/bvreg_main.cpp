@@ -14,7 +14,6 @@
 //
 // Exit codes: 0 done, 1 no such key or value, 2 bad command line, 3 access denied,
 // 4 the store cannot be read or written (a damaged store is also reported on stderr).
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,20 +80,6 @@ bool ParseDword(const std::string& text, uint32_t& out)
     return true;
 }
 
-bool ParseHex(const std::string& text, std::vector<uint8_t>& out)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        char pair[3] = {text[i], text[i + 1], 0};
-        char* end = nullptr;
-        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
-            return false;
-        out.push_back(static_cast<uint8_t>(std::strtoul(pair, &end, 16)));
-    }
-    return true;
-}
-
 bool ParseValue(const std::string& type, const std::string& data, RegValue& out)
 {
     if (type == "sz" || type == "expand_sz") {
@@ -110,7 +95,7 @@ bool ParseValue(const std::string& type, const std::string& data, RegValue& out)
     }
     if (type == "binary") {
         std::vector<uint8_t> bytes;
-        if (!ParseHex(data, bytes))
+        if (!ParseHexBytes(data, bytes))
             return false;
         out = RegValue::FromBinary(std::move(bytes));
         return true;
@@ -126,11 +111,7 @@ std::string FormatValue(const RegValue& v)
     case RegType::Dword: return std::to_string(v.AsDword());
     case RegType::Binary: {
         std::string out;
-        char hex[3];
-        for (uint8_t b : v.data) {
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            out += hex;
-        }
+        AppendHexBytes(out, v.data.data(), v.data.size());
         return out;
     }
     }
