@@ -138,27 +138,6 @@ bool Unescape(const std::string& text, std::string& out)
     return true;
 }
 
-const char* TypeWord(RegType t)
-{
-    switch (t) {
-    case RegType::String: return "sz";
-    case RegType::ExpandString: return "expand_sz";
-    case RegType::Binary: return "binary";
-    case RegType::Dword: return "dword";
-    }
-    return "?";
-}
-
-bool ParseTypeWord(const std::string& w, RegType& t)
-{
-    for (RegType c : {RegType::String, RegType::ExpandString, RegType::Binary, RegType::Dword})
-        if (w == TypeWord(c)) {
-            t = c;
-            return true;
-        }
-    return false;
-}
-
 bool IsWellFormed(const RegValue& v)
 {
     return v.type != RegType::Dword || v.data.size() == 4;
@@ -224,7 +203,7 @@ std::string Serialize(const Hive& hive)
     for (const auto& [folded, key] : hive) {
         out += "key " + Escape(key.path) + "\n";
         for (const NamedValue& v : key.values)
-            out += "value " + Escape(v.name) + " " + TypeWord(v.value.type) + " " + EncodeData(v.value) + "\n";
+            out += "value " + Escape(v.name) + " " + RegTypeName(v.value.type) + " " + EncodeData(v.value) + "\n";
     }
     char end[32];
     std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(Fnv1a(out.data(), out.size())));
@@ -277,7 +256,7 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
                 return fail("value before any key");
             if (!Unescape(f[1], v.name))
                 return fail("bad value name");
-            if (!ParseTypeWord(f[2], type))
+            if (!ParseRegTypeName(f[2], type))
                 return fail("unknown value type");
             if (!DecodeData(type, f[3], v.value))
                 return fail("bad value data");
@@ -416,6 +395,27 @@ std::string EnvPath(const char* name)
 }
 
 }  // namespace
+
+const char* RegTypeName(RegType t)
+{
+    switch (t) {
+    case RegType::String: return "sz";
+    case RegType::ExpandString: return "expand_sz";
+    case RegType::Binary: return "binary";
+    case RegType::Dword: return "dword";
+    }
+    return "?";
+}
+
+bool ParseRegTypeName(const std::string& word, RegType& t)
+{
+    for (RegType c : {RegType::String, RegType::ExpandString, RegType::Binary, RegType::Dword})
+        if (word == RegTypeName(c)) {
+            t = c;
+            return true;
+        }
+    return false;
+}
 
 RegValue RegValue::FromString(const std::string& s, RegType t)
 {

@@ -27,6 +27,11 @@ struct RegValue {
     uint32_t AsDword() const;
 };
 
+// The word for a type in the store file and on bvreg's command line: sz, expand_sz, binary, dword.
+const char* RegTypeName(RegType t);
+// The type a word names; false for any other word.
+bool ParseRegTypeName(const std::string& word, RegType& t);
+
 // IoError also covers a damaged store file (reported on stderr, never overwritten) and a dword
 // value whose data is not 4 bytes.
 enum class RegResult { Ok, NoKey, NoValue, AccessDenied, IoError };

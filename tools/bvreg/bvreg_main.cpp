@@ -56,17 +56,6 @@ bool SplitKey(const std::string& full, RegHive& hive, std::string& key)
     return true;
 }
 
-const char* TypeName(RegType t)
-{
-    switch (t) {
-    case RegType::String: return "sz";
-    case RegType::ExpandString: return "expand_sz";
-    case RegType::Dword: return "dword";
-    case RegType::Binary: return "binary";
-    }
-    return "?";
-}
-
 bool ParseDword(const std::string& text, uint32_t& out)
 {
     if (text.empty() || text[0] == '-' || text[0] == '+')
@@ -80,25 +69,28 @@ bool ParseDword(const std::string& text, uint32_t& out)
     return true;
 }
 
-bool ParseValue(const std::string& type, const std::string& data, RegValue& out)
+bool ParseValue(const std::string& typeName, const std::string& data, RegValue& out)
 {
-    if (type == "sz" || type == "expand_sz") {
-        out = RegValue::FromString(Utf8ToCp1252(data), type == "sz" ? RegType::String : RegType::ExpandString);
-        return true;
-    }
-    if (type == "dword") {
+    RegType type;
+    if (!ParseRegTypeName(typeName, type))
+        return false;
+    switch (type) {
+    case RegType::String:
+    case RegType::ExpandString: out = RegValue::FromString(Utf8ToCp1252(data), type); return true;
+    case RegType::Dword: {
         uint32_t v = 0;
         if (!ParseDword(data, v))
             return false;
         out = RegValue::FromDword(v);
         return true;
     }
-    if (type == "binary") {
+    case RegType::Binary: {
         std::vector<uint8_t> bytes;
         if (!ParseHexBytes(data, bytes))
             return false;
         out = RegValue::FromBinary(std::move(bytes));
         return true;
+    }
     }
     return false;
 }
@@ -151,7 +143,7 @@ int main(int argc, char** argv)
         RegValue v;
         if (RegResult r = RegistryStore::ReadValue(hive, key, name, v); r != RegResult::Ok)
             return ExitFor(r, what);
-        std::printf("%s\n", command == "read" ? FormatValue(v).c_str() : TypeName(v.type));
+        std::printf("%s\n", command == "read" ? FormatValue(v).c_str() : RegTypeName(v.type));
         return EXIT_DONE;
     }
     if (command == "write" && argc == 6) {
@@ -174,7 +166,7 @@ int main(int argc, char** argv)
         for (const std::string& n : RegistryStore::ListValues(hive, key)) {
             RegValue v;
             if (RegistryStore::ReadValue(hive, key, n, v) == RegResult::Ok)
-                std::printf("%s %s\n", Cp1252ToUtf8(n).c_str(), TypeName(v.type));
+                std::printf("%s %s\n", Cp1252ToUtf8(n).c_str(), RegTypeName(v.type));
         }
         return EXIT_DONE;
     }
