@@ -55,14 +55,9 @@ void MonotonicTimer::Stop()
 
 uint64_t MonotonicTimer::Wait(int timeoutMs)
 {
-    const unsigned long long start = MonotonicMicros();
-    for (;;) {
-        if (uint64_t n = Consume())
-            return n;
-        int left = RemainingMs(timeoutMs, start);
-        if (left == 0 || !WaitReadable(m_fd, left))
-            return 0;
-    }
+    uint64_t expirations = 0;
+    WaitToConsume(m_fd, timeoutMs, [&] { return (expirations = Consume()) != 0; });
+    return expirations;
 }
 
 uint64_t MonotonicTimer::Consume()
