@@ -4,12 +4,12 @@
 #include <strings.h>
 
 #include "netsvc/NetworkAdapters.h"
+#include "platform/TextCodec.h"
 
 namespace detect {
 namespace {
 
 constexpr char ARTNET_ID[8] = {'A', 'r', 't', '-', 'N', 'e', 't', '\0'};
-constexpr uint8_t ARTNET_PROTOCOL_VERSION = 14;
 constexpr size_t NODE_NAME_TEXT_MAX = 63;
 
 uint16_t LittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
@@ -19,12 +19,6 @@ std::string BoundedText(const uint8_t* field, size_t fieldSize)
 {
     const auto* text = reinterpret_cast<const char*>(field);
     return std::string(text, strnlen(text, fieldSize));
-}
-
-void CopyText(char* field, size_t fieldSize, const std::string& text)
-{
-    std::memset(field, 0, fieldSize);
-    std::memcpy(field, text.data(), std::min(text.size(), fieldSize - 1));
 }
 
 uint32_t Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
@@ -43,7 +37,7 @@ void BuildArtPoll(uint8_t (&packet)[ARTPOLL_SIZE])
     packet[8] = ARTNET_OP_POLL & 0xFF;  // OpCode, little-endian
     packet[9] = ARTNET_OP_POLL >> 8;
     packet[10] = 0;                     // ProtVerHi
-    packet[11] = ARTNET_PROTOCOL_VERSION;
+    packet[11] = artnet::ARTNET_PROTOCOL_VERSION;
     packet[12] = 0;                     // TalkToMe
     packet[13] = 0;                     // Priority
 }
@@ -108,7 +102,7 @@ void StoreArtPollReply(const ArtPollReplyFields& reply, uint32_t sourceAddress, 
         return;
     record.artNetPortAddress = static_cast<uint16_t>((reply.swOut[port] & 0x0F) | (reply.subSwitch & 0x0F) << 4 |
                                                      (reply.netSwitch & 0x7F) << 8);
-    CopyText(record.networkDeviceText, sizeof record.networkDeviceText, NodeNameText(reply));
+    platform::CopyToField(record.networkDeviceText, sizeof record.networkDeviceText, NodeNameText(reply));
     uint32_t local = 0;
     std::memcpy(&local, settings.localAddress, 4);
     record.localAddress = local;

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engines/artnet/ArtDmxPacket.h"
 #include "engines/common/DmxRecords.h"
 #include "engines/common/NetworkInitRecords.h"
 
 namespace detect {
 
-inline constexpr uint16_t ARTNET_UDP_PORT = 6454;
 inline constexpr uint16_t ARTNET_OP_POLL = 0x2000;
 inline constexpr uint16_t ARTNET_OP_POLL_REPLY = 0x2100;
 inline constexpr size_t ARTPOLL_SIZE = 14;

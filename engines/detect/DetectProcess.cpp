@@ -23,7 +23,6 @@ namespace detect {
 namespace {
 
 constexpr const char* USER_KEY = "Software\\Kelmarin\\Brevantor\\CurrentVersion";
-constexpr uint16_t SACN_UDP_PORT = 5568;
 
 void Log(const std::string& line) { std::fprintf(stderr, "Linkscout: %s\n", line.c_str()); }
 
@@ -107,7 +106,7 @@ bool TestSacnBind(const DetectSession& session, bool broadcast)
     Socket probe;
     if (!probe.Valid() || (broadcast && !probe.SetFlag(SO_BROADCAST)))
         return false;
-    bool bound = probe.Bind(local, SACN_UDP_PORT);
+    bool bound = probe.Bind(local, sacn::SACN_PORT);
     if (!bound)
         Log("sACN bind on " + localText + ":5568 failed: " + std::strerror(errno));
     return probe.Close() && bound;
@@ -120,14 +119,14 @@ bool SendArtPoll(Socket& sender, uint32_t local, uint32_t broadcast)
 {
     // The listening socket already holds port 6454 on every address.
     if (!sender.Valid() || !sender.SetFlag(SO_BROADCAST) || !sender.SetFlag(SO_REUSEADDR) ||
-        !sender.Bind(local, ARTNET_UDP_PORT))
+        !sender.Bind(local, artnet::ARTNET_PORT))
         return false;
     uint8_t poll[ARTPOLL_SIZE];
     BuildArtPoll(poll);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = broadcast;
-    to.sin_port = htons(ARTNET_UDP_PORT);
+    to.sin_port = htons(artnet::ARTNET_PORT);
     ssize_t sent = sendto(sender.Fd(), poll, sizeof poll, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     return sent > 13;
 }
@@ -184,7 +183,7 @@ int PollArtNetNode(DetectSession& session)
         return 0;
     }
     Socket listener;
-    if (!listener.Valid() || !listener.SetFlag(SO_REUSEADDR) || !listener.Bind(INADDR_ANY, ARTNET_UDP_PORT)) {
+    if (!listener.Valid() || !listener.SetFlag(SO_REUSEADDR) || !listener.Bind(INADDR_ANY, artnet::ARTNET_PORT)) {
         Log(std::string("cannot listen on Art-Net port 6454: ") + std::strerror(errno));
         return 0;
     }

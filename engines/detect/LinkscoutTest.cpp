@@ -411,7 +411,7 @@ private:
                 int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
                 sockaddr_in to{};
                 to.sin_family = AF_INET;
-                to.sin_port = htons(detect::ARTNET_UDP_PORT);
+                to.sin_port = htons(artnet::ARTNET_PORT);
                 to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 sendto(fd, mark, strlen(mark), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
                 close(fd);
@@ -528,7 +528,7 @@ private:
 
     void Serve()
     {
-        int listener = Bound("0.0.0.0", detect::ARTNET_UDP_PORT, true);
+        int listener = Bound("0.0.0.0", artnet::ARTNET_PORT, true);
         int node = Bound("10.77.1.2", 0, false);
         int impostor = Bound("10.77.1.3", 0, false);
         m_ready = listener >= 0 && node >= 0 && impostor >= 0;
