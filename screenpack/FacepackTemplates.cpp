@@ -5,6 +5,8 @@
 #include "ui/WindowMessages.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -372,38 +374,46 @@ struct Layout {
     uint16_t count = 0;
 };
 
+// A template's size with its table of controls, counted from the table itself.
+template <std::size_t N>
+constexpr Layout WithControls(int16_t cx, int16_t cy, const ControlTemplate (&controls)[N])
+{
+    static_assert(N <= UINT16_MAX);
+    return {cx, cy, controls, uint16_t(N)};
+}
+
 Layout LayoutOf(const DialogEntry& d)
 {
     switch (d.id) {
-    case kCellRectTemplateId: return {380, 572, kCellRectControls, uint16_t(std::size(kCellRectControls))};
-    case 394: return {120, 140, kGoToCueControls, uint16_t(std::size(kGoToCueControls))};
+    case kCellRectTemplateId: return WithControls(380, 572, kCellRectControls);
+    case 394: return WithControls(120, 140, kGoToCueControls);
     case 132:
-    case 17001: return {40, 14, kEditPopupControls, 1};
-    case 17015: return {40, 14, kDmxValuePopupControls, 1};
-    case 17016: return {40, 14, kDmxAddressPopupControls, 1};
-    case 17018: return {120, 14, kDmxTextPopupControls, 1};
-    case 237: return {120, 18, kPaletteSelectControls, 1};
-    case 124: return {220, 80, kRenameControls, uint16_t(std::size(kRenameControls))};
-    case 154: return {292, 128, kSysInitControls, uint16_t(std::size(kSysInitControls))};
-    case 172: return {60, 216, kDeviceMasterFrameControls, uint16_t(std::size(kDeviceMasterFrameControls))};
-    case 594: return {462, 193, kLayerEditorControls, uint16_t(std::size(kLayerEditorControls))};
-    case 467: return {260, 160, kMidiNotesControls, uint16_t(std::size(kMidiNotesControls))};
-    case 17000: return {308, 206, kDmxSetupControls, uint16_t(std::size(kDmxSetupControls))};
-    case 107: return {220, 62, kDmxScanControls, uint16_t(std::size(kDmxScanControls))};
-    case 405: return {220, 62, kDmxPromptControls, uint16_t(std::size(kDmxPromptControls))};
-    case 642: return {220, 44, kDmxRestartControls, uint16_t(std::size(kDmxRestartControls))};
-    case 302: return {55, 173, kGrandMasterControls, uint16_t(std::size(kGrandMasterControls))};
-    case 366: return {215, 103, kIndependentsControls, uint16_t(std::size(kIndependentsControls))};
-    case 637: return {24, 96, kIndependentPanelControls, uint16_t(std::size(kIndependentPanelControls))};
-    case 367: return {24, 12, kIndependentNameControls, 1};
-    case 697: return {203, 223, kTapTempoControls, uint16_t(std::size(kTapTempoControls))};
-    case 469: return {240, 234, kStartControls, uint16_t(std::size(kStartControls))};
-    case 726: return {234, 92, kStartOptionsControls, uint16_t(std::size(kStartOptionsControls))};
-    case 575: return {260, 136, kToolsControls, uint16_t(std::size(kToolsControls))};
-    case 659: return {180, 66, kPatchGroupControls, uint16_t(std::size(kPatchGroupControls))};
-    case 632: return {360, 252, kPatchListControls, 1};
-    case 231: return {196, 64, kDirectMoverControls, uint16_t(std::size(kDirectMoverControls))};
-    case 603: return {372, 270, kSetupControls, uint16_t(std::size(kSetupControls))};
+    case 17001: return WithControls(40, 14, kEditPopupControls);
+    case 17015: return WithControls(40, 14, kDmxValuePopupControls);
+    case 17016: return WithControls(40, 14, kDmxAddressPopupControls);
+    case 17018: return WithControls(120, 14, kDmxTextPopupControls);
+    case 237: return WithControls(120, 18, kPaletteSelectControls);
+    case 124: return WithControls(220, 80, kRenameControls);
+    case 154: return WithControls(292, 128, kSysInitControls);
+    case 172: return WithControls(60, 216, kDeviceMasterFrameControls);
+    case 594: return WithControls(462, 193, kLayerEditorControls);
+    case 467: return WithControls(260, 160, kMidiNotesControls);
+    case 17000: return WithControls(308, 206, kDmxSetupControls);
+    case 107: return WithControls(220, 62, kDmxScanControls);
+    case 405: return WithControls(220, 62, kDmxPromptControls);
+    case 642: return WithControls(220, 44, kDmxRestartControls);
+    case 302: return WithControls(55, 173, kGrandMasterControls);
+    case 366: return WithControls(215, 103, kIndependentsControls);
+    case 637: return WithControls(24, 96, kIndependentPanelControls);
+    case 367: return WithControls(24, 12, kIndependentNameControls);
+    case 697: return WithControls(203, 223, kTapTempoControls);
+    case 469: return WithControls(240, 234, kStartControls);
+    case 726: return WithControls(234, 92, kStartOptionsControls);
+    case 575: return WithControls(260, 136, kToolsControls);
+    case 659: return WithControls(180, 66, kPatchGroupControls);
+    case 632: return WithControls(360, 252, kPatchListControls);
+    case 231: return WithControls(196, 64, kDirectMoverControls);
+    case 603: return WithControls(372, 270, kSetupControls);
     case 606:
     case 609:
     case 610:
@@ -411,11 +421,11 @@ Layout LayoutOf(const DialogEntry& d)
     case 618:
     case 660:
     case 608:
-    case 104: return {346, 240, kSetupPageControls, 1};
-    case 236: return {522, 406, kPatchControls, uint16_t(std::size(kPatchControls))};
-    case 129: return {580, 420, kMainDialogControls, uint16_t(std::size(kMainDialogControls))};
-    case 244: return {320, 214, kSplashControls, uint16_t(std::size(kSplashControls))};
-    case 440: return {252, 84, kQuitControls, uint16_t(std::size(kQuitControls))};
+    case 104: return WithControls(346, 240, kSetupPageControls);
+    case 236: return WithControls(522, 406, kPatchControls);
+    case 129: return WithControls(580, 420, kMainDialogControls);
+    case 244: return WithControls(320, 214, kSplashControls);
+    case 440: return WithControls(252, 84, kQuitControls);
     default: break;
     }
     switch (d.shape) {
