@@ -1,6 +1,7 @@
 #include "engines/ftdi/FtdiSimulation.h"
 
 #include "engines/ftdi/FtdiCallLog.h"
+#include "engines/ftdi/FtdiStreamDecoders.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,7 +20,6 @@ namespace ftdi {
 namespace {
 
 constexpr size_t MAX_SCRIPT_BYTES = 64 * 1024;
-constexpr uint8_t WIDGET_START = 0x7E;
 constexpr uint8_t WIDGET_LABEL_GET_PARAMS = 3;
 
 // ---- script parsing ------------------------------------------------------------------------
@@ -411,10 +411,10 @@ private:
     // A label-3 request: start byte, label 3, then a little-endian length and the end byte.
     static bool IsParamsRequest(const std::vector<uint8_t>& bytes)
     {
-        if (bytes.size() < 5 || bytes[0] != WIDGET_START || bytes[1] != WIDGET_LABEL_GET_PARAMS)
+        if (bytes.size() < 5 || bytes[0] != PRO_MESSAGE_START || bytes[1] != WIDGET_LABEL_GET_PARAMS)
             return false;
         size_t length = bytes[2] | bytes[3] << 8;
-        return 4 + length < bytes.size() && bytes[4 + length] == 0xE7;
+        return 4 + length < bytes.size() && bytes[4 + length] == PRO_MESSAGE_END;
     }
 
     // Whether the widget still answers parameter requests (see params answers=).
@@ -619,7 +619,7 @@ bool LoadFtdiSimulationFromEnvironment(FtdiSimulationScript& script, std::string
 
 std::vector<uint8_t> BuildWidgetParamsReply(const SimulatedWidgetParams& params)
 {
-    return {WIDGET_START,
+    return {PRO_MESSAGE_START,
             WIDGET_LABEL_GET_PARAMS,
             5,
             0,
