@@ -75,7 +75,7 @@ int32_t ProWidgetEngine::OpenWidget(EngineFrame& frame, LineSetup setup)
     bool ok = Check(m_driver->Purge(m_device, BOTH)) && Check(m_driver->ResetDevice(m_device)) &&
               Check(m_driver->SetTimeouts(m_device, PRO_READ_TIMEOUT_MS, PRO_WRITE_TIMEOUT_MS));
     if (ok && setup == LineSetup::CableAt250k) {
-        ok = Check(m_driver->SetDivisor(m_device, DMX_BAUD_DIVISOR)) &&
+        ok = Check(m_driver->SetDivisor(m_device, ftdi::FTDI_DMX_BAUD_DIVISOR)) &&
              Check(m_driver->SetDataCharacteristics(m_device, ftdi::FTDI_BITS_8, ftdi::FTDI_STOP_BITS_1,
                                                     ftdi::FTDI_PARITY_NONE)) &&
              Check(m_driver->SetFlowControl(m_device, ftdi::FTDI_FLOW_NONE)) && Check(m_driver->ClearRts(m_device));
@@ -113,27 +113,12 @@ int32_t ProWidgetEngine::CloseWidget()
 
 int32_t ProWidgetEngine::ProbeWidget()
 {
-    uint32_t count = 0;
-    if (!Check(m_driver->CreateDeviceList(count)) || count != 1)
-        return 0;
-    ftdi::FtdiHandle probe = nullptr;
-    if (!Check(m_driver->Open(0, probe)))
-        return 0;
-    return Check(m_driver->Close(probe)) ? 1 : 0;
+    return ftdi::ProbeOnlyFtdiDevice(*m_driver, m_lastStatus) ? 1 : 0;
 }
 
 int32_t ProWidgetEngine::SelfTestWidget(EngineFrame& frame)
 {
-    ftdi::FtdiHandle device = nullptr;
-    if (!Check(m_driver->Open(0, device)))
-        return 0;
-    frame.WaitServingMessages(SELF_TEST_PAUSE_MS);
-    if (!Check(m_driver->CyclePort(device))) {
-        m_driver->Close(device);
-        return 0;
-    }
-    frame.WaitServingMessages(SELF_TEST_PAUSE_MS);
-    return Check(m_driver->Close(device)) ? 1 : 0;
+    return ftdi::CycleFtdiDevicePort(*m_driver, m_lastStatus, [&](int ms) { frame.WaitServingMessages(ms); }) ? 1 : 0;
 }
 
 bool ProWidgetEngine::WriteMessage(const void* bytes, uint32_t size)

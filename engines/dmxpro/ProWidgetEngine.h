@@ -18,10 +18,6 @@ namespace dmxpro {
 // The read and write time-outs of a widget or cable.
 inline constexpr uint32_t PRO_READ_TIMEOUT_MS = 120;
 inline constexpr uint32_t PRO_WRITE_TIMEOUT_MS = 100;
-// 3 MHz / 12: the DMX rate of 250 kbaud, set by DrivexU on the cable's serial line.
-inline constexpr uint16_t DMX_BAUD_DIVISOR = 12;
-// The self-test's pauses around the port cycle.
-inline constexpr int SELF_TEST_PAUSE_MS = 100;
 
 class ProWidgetEngine : public EngineFamily {
 public:

@@ -66,6 +66,31 @@ std::unique_ptr<FtdiDriver> LoadEngineFtdiDriver(const char* programName)
     return MakeMissingFtdiDriver();
 }
 
+bool ProbeOnlyFtdiDevice(FtdiDriver& driver, FtdiStatus& last)
+{
+    uint32_t count = 0;
+    if ((last = driver.CreateDeviceList(count)) != FtdiStatus::Ok || count != 1)
+        return false;
+    FtdiHandle probe = nullptr;
+    if ((last = driver.Open(0, probe)) != FtdiStatus::Ok)
+        return false;
+    return (last = driver.Close(probe)) == FtdiStatus::Ok;
+}
+
+bool CycleFtdiDevicePort(FtdiDriver& driver, FtdiStatus& last, const std::function<void(int milliseconds)>& pause)
+{
+    FtdiHandle device = nullptr;
+    if ((last = driver.Open(0, device)) != FtdiStatus::Ok)
+        return false;
+    pause(FTDI_SELF_TEST_PAUSE_MS);
+    if ((last = driver.CyclePort(device)) != FtdiStatus::Ok) {
+        driver.Close(device);
+        return false;
+    }
+    pause(FTDI_SELF_TEST_PAUSE_MS);
+    return (last = driver.Close(device)) == FtdiStatus::Ok;
+}
+
 std::string LoadedFtdiLibraryFile()
 {
     void* library = dlopen(USB_LIBRARY_NAME, RTLD_LAZY | RTLD_NOLOAD);

@@ -4,6 +4,7 @@
 // with nothing plugged in, and the console can fall back to another interface.
 #include "engines/ftdi/FtdiDriver.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,15 @@ std::unique_ptr<FtdiDriver> LoadEngineFtdiDriver(const char* programName);
 
 // A driver that has no device at all.
 std::unique_ptr<FtdiDriver> MakeMissingFtdiDriver();
+
+// PROBE of a USB-DMX engine: exactly one device is attached, and device 0 opens and closes.
+// last takes the status of every call made.
+bool ProbeOnlyFtdiDevice(FtdiDriver& driver, FtdiStatus& last);
+
+// SELF_TEST of a USB-DMX engine: device 0 opens, its port is cycled between two pauses of
+// FTDI_SELF_TEST_PAUSE_MS (spent in pause) and it closes again. last as above.
+inline constexpr int FTDI_SELF_TEST_PAUSE_MS = 100;
+bool CycleFtdiDevicePort(FtdiDriver& driver, FtdiStatus& last, const std::function<void(int milliseconds)>& pause);
 
 // The file the USB driver was loaded from, for the engine's information box; the plain library
 // name when it is not loaded (the simulated device, or no library).

@@ -71,7 +71,8 @@ inline constexpr uint8_t FTDI_PARITY_EVEN = 2;
 
 inline constexpr uint16_t FTDI_FLOW_NONE = 0x0000;
 
-// The chip's baud clock: a divisor of 12 gives the DMX rate of 250 kbaud.
+// The chip's baud clock, and the divisor of it that gives the DMX rate of 250 kbaud.
 inline constexpr uint32_t FTDI_BAUD_CLOCK_HZ = 3'000'000;
+inline constexpr uint16_t FTDI_DMX_BAUD_DIVISOR = 12;
 
 }  // namespace ftdi

@@ -103,7 +103,7 @@ int32_t OpenDmxEngine::ConfigureOpenDmxDevice(EngineFrame& frame)
     }
     const bool configured =
         Check(m_driver->Purge(m_device, PURGE_BOTH)) && Check(m_driver->ResetDevice(m_device)) &&
-        Check(m_driver->SetDivisor(m_device, DMX_BAUD_DIVISOR)) &&
+        Check(m_driver->SetDivisor(m_device, ftdi::FTDI_DMX_BAUD_DIVISOR)) &&
         Check(m_driver->SetDataCharacteristics(m_device, ftdi::FTDI_BITS_8, ftdi::FTDI_STOP_BITS_2,
                                                ftdi::FTDI_PARITY_NONE)) &&
         Check(m_driver->SetFlowControl(m_device, ftdi::FTDI_FLOW_NONE)) && Check(m_driver->ClearRts(m_device)) &&
@@ -164,10 +164,7 @@ int32_t OpenDmxEngine::CloseDevice(EngineFrame& frame)
 
 int32_t OpenDmxEngine::ProbeDevice(EngineFrame& frame)
 {
-    uint32_t count = 0;
-    ftdi::FtdiHandle probe = nullptr;
-    const bool found = Check(m_driver->CreateDeviceList(count)) && count == 1 &&
-                       Check(m_driver->Open(0, probe)) && Check(m_driver->Close(probe));
+    const bool found = ftdi::ProbeOnlyFtdiDevice(*m_driver, m_lastStatus);
     if (!found)
         frame.SetStatus(ENGINE_STATUS_TEST_FAILED);
     return found ? 1 : 0;
@@ -175,23 +172,11 @@ int32_t OpenDmxEngine::ProbeDevice(EngineFrame& frame)
 
 int32_t OpenDmxEngine::SelfTestDevice(EngineFrame& frame)
 {
-    ftdi::FtdiHandle device = nullptr;
-    if (!Check(m_driver->Open(0, device))) {
+    const bool passed =
+        ftdi::CycleFtdiDevicePort(*m_driver, m_lastStatus, [&](int ms) { frame.WaitServingMessages(ms); });
+    if (!passed)
         frame.SetStatus(ENGINE_STATUS_TEST_FAILED);
-        return 0;
-    }
-    frame.WaitServingMessages(SELF_TEST_PAUSE_MS);
-    if (!Check(m_driver->CyclePort(device))) {
-        m_driver->Close(device);
-        frame.SetStatus(ENGINE_STATUS_TEST_FAILED);
-        return 0;
-    }
-    frame.WaitServingMessages(SELF_TEST_PAUSE_MS);
-    if (!Check(m_driver->Close(device))) {
-        frame.SetStatus(ENGINE_STATUS_TEST_FAILED);
-        return 0;
-    }
-    return 1;
+    return passed ? 1 : 0;
 }
 
 void OpenDmxEngine::SendLevels(EngineFrame& frame, const uint8_t* levels)

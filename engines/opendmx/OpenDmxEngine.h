@@ -11,10 +11,6 @@
 
 namespace opendmx {
 
-// The self-test's pauses around the port cycle.
-inline constexpr int SELF_TEST_PAUSE_MS = 100;
-// 3 MHz / 12: the DMX rate of 250 kbaud.
-inline constexpr uint16_t DMX_BAUD_DIVISOR = 12;
 // The note the information box carries when the frame thread runs without real-time scheduling.
 inline constexpr const char* BEST_EFFORT_TIMING_NOTE = "Frame timing : best effort (no real-time scheduling)";
 
