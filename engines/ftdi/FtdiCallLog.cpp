@@ -9,8 +9,6 @@
 namespace ftdi {
 namespace {
 
-constexpr char HEX_DIGITS[] = "0123456789abcdef";
-
 std::vector<std::string_view> SplitFields(std::string_view line)
 {
     std::vector<std::string_view> fields;
@@ -53,20 +51,11 @@ bool ParseArgs(std::string_view text, std::vector<int64_t>& args)
 
 bool ParseData(std::string_view text, std::vector<uint8_t>& data)
 {
-    data.clear();
-    if (text == "-")
+    if (text == "-") {
+        data.clear();
         return true;
-    if (text.size() % 2 != 0)
-        return false;
-    data.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        int high = platform::HexDigitValue(text[i]);
-        int low = platform::HexDigitValue(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        data.push_back(static_cast<uint8_t>(high << 4 | low));
     }
-    return true;
+    return platform::ParseHexBytes(text, data);
 }
 
 }  // namespace
@@ -95,11 +84,7 @@ std::string FormatFtdiLogLine(const FtdiLoggedCall& entry)
     if (entry.data.empty()) {
         line += '-';
     } else {
-        line.reserve(line.size() + entry.data.size() * 2 + 1);
-        for (uint8_t byte : entry.data) {
-            line += HEX_DIGITS[byte >> 4];
-            line += HEX_DIGITS[byte & 0x0F];
-        }
+        platform::AppendHexBytes(line, entry.data.data(), entry.data.size());
     }
     line += '\n';
     return line;
