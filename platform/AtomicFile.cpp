@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+// A write's temporary file: the target's name, this suffix and six random characters.
+constexpr char TEMP_SUFFIX[] = ".tmp-";
 
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
@@ -55,7 +59,7 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(const
 {
     if (path.empty() || path.back() == '/')
         return false;
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + TEMP_SUFFIX + "XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -83,6 +87,19 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(const
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     return WriteFileAtomically(path, [&](const ChunkWriter& write) { return size == 0 || write(data, size); });
+}
+
+void RemoveLeftTemporaryFiles(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TEMP_SUFFIX;
+    DIR* dir = opendir(FolderOf(path).c_str());
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir))
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+            unlinkat(dirfd(dir), e->d_name, 0);
+    closedir(dir);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize)

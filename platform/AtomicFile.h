@@ -16,6 +16,10 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
 using ChunkWriter = std::function<bool(const void* data, std::size_t size)>;
 bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce);
 
+// Removes the temporary files that writers of path killed mid-write left beside it. Only for a
+// caller that knows no other write of path is under way (it holds the file's lock).
+void RemoveLeftTemporaryFiles(const std::string& path);
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize = SIZE_MAX);
 
 }  // namespace platform

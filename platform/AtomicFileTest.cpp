@@ -70,6 +70,22 @@ TEST(AtomicFile, TheReplacementKeepsTheRightsOfTheOldFile)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(AtomicFile, LeftTemporaryFilesOfOneFileGoAndEverythingElseStays)
+{
+    const std::string folder = ScratchFolder() + "/" + UniqueName("left");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/user.reg";
+    ASSERT_TRUE(WriteFileAtomically(path, "kept", 4));
+    for (const char* name : {"user.reg.tmp-a1B2c3", "user.reg.tmp-zzzzzz", "user.reg.tmp", "user.reg.lock",
+                             "other.reg.tmp-a1B2c3"})
+        ASSERT_TRUE(WriteFileAtomically(folder + "/" + name, "x", 1)) << name;
+    RemoveLeftTemporaryFiles(path);
+    EXPECT_EQ(Read(path), "kept");
+    EXPECT_EQ(EntriesIn(folder), 4) << "user.reg, user.reg.tmp, user.reg.lock and other.reg.tmp-a1B2c3 stay";
+    EXPECT_EQ(Read(folder + "/user.reg.tmp-a1B2c3"), "<unreadable>");
+    EXPECT_EQ(Read(folder + "/other.reg.tmp-a1B2c3"), "x");
+}
+
 TEST(ReadWholeFile, RefusesAFileLargerThanTheCap)
 {
     const std::string path = ScratchFolder() + "/" + UniqueName("big");

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -338,22 +337,6 @@ RegResult ReadHive(RegHive which, Hive& hive)
     return LoadHive(RegistryStore::HivePath(which), hive) ? RegResult::Ok : RegResult::IoError;
 }
 
-// Under the store's lock no other write is under way, so every temporary file beside the store
-// was left by a writer killed mid-write.
-void RemoveLeftTemporaryFiles(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir))
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            unlinkat(dirfd(dir), e->d_name, 0);
-    closedir(dir);
-}
-
 // Read, change and write back one hive under its exclusive lock. The lock lives on a side file:
 // the store file itself is replaced by every write, so a lock on it would guard nothing.
 RegResult ChangeHive(RegHive which, const std::function<RegResult(Hive&)>& change)
@@ -374,6 +357,8 @@ RegResult ChangeHive(RegHive which, const std::function<RegResult(Hive&)>& chang
             return RegResult::IoError;
         }
     }
+    // Under the lock no other write is under way: a temporary file beside the store was left by a
+    // writer killed mid-write.
     RemoveLeftTemporaryFiles(path);
     Hive hive;
     const bool loaded = LoadHive(path, hive);
