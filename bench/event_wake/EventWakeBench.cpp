@@ -23,11 +23,6 @@ constexpr int CHUNK = 1000;
 constexpr int CHUNKS = 20;
 constexpr int WARM_UP = 500;
 
-struct Channel {
-    NamedEvent ping, pong;
-    int pingFd = -1, pongFd = -1;  // pipe ends this process writes to and reads from
-};
-
 bool PipeByte(int writeFd, int readFd)
 {
     char b = 1;
@@ -66,9 +61,9 @@ int main(int argc, char** argv)
         return Echo(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
 
     const std::string base = "bench-event-wake-" + std::to_string(getpid());
-    Channel ch;
+    NamedEvent ping, pong;
     int toEcho[2], fromEcho[2];
-    if (!ch.ping.Create(base + ".ping") || !ch.pong.Create(base + ".pong") || pipe(toEcho) != 0 || pipe(fromEcho) != 0) {
+    if (!ping.Create(base + ".ping") || !pong.Create(base + ".pong") || pipe(toEcho) != 0 || pipe(fromEcho) != 0) {
         std::fprintf(stderr, "bench_event_wake: cannot create events or pipes\n");
         return 1;
     }
@@ -83,7 +78,7 @@ int main(int argc, char** argv)
     for (int chunk = 0; chunk <= CHUNKS; ++chunk) {
         for (int i = 0; i < CHUNK; ++i) {
             const uint64_t t0 = MonotonicNanos();
-            if (!ch.ping.Set() || !ch.pong.Wait(10000)) {
+            if (!ping.Set() || !pong.Wait(10000)) {
                 std::fprintf(stderr, "bench_event_wake: the echo process stopped answering events\n");
                 echo.Kill();
                 return 1;
