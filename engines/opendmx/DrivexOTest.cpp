@@ -20,11 +20,6 @@ FtdiSimulationScript OpenDmxBus(int devices = 1)
     return ScriptWithDevices(devices, ftdi::FtdiChipType::Ft232BM);
 }
 
-std::vector<uint8_t> Slots(const std::vector<uint8_t>& levels)
-{
-    return WithStartCode(levels);
-}
-
 class DrivexOTest : public UsbEngineTest {
 protected:
     void StartOpenDmx(const FtdiSimulationScript& script = OpenDmxBus(), const std::vector<std::string>& wrapper = {})
@@ -44,7 +39,7 @@ protected:
     // of them on.
     OpenDmxStream WaitForFramesWith(const std::vector<uint8_t>& levels, size_t count)
     {
-        const std::vector<uint8_t> wanted = Slots(levels);
+        const std::vector<uint8_t> wanted = WithStartCode(levels);
         OpenDmxStream found;
         m_rig.WaitForCalls(
             [&](const std::vector<FtdiLoggedCall>& calls) {
@@ -87,7 +82,7 @@ TEST_F(DrivexOTest, FramesCarryTheConsoleLevelsAfterABreakAndMarkOfAtLeastTheSet
     uint64_t previousWriteEnd = 0;
     for (const ftdi::OpenDmxFrame& frame : stream.frames) {
         ASSERT_EQ(frame.slots.size(), 513u);
-        EXPECT_EQ(frame.slots, Slots(levels));
+        EXPECT_EQ(frame.slots, WithStartCode(levels));
         EXPECT_GE(frame.breakNs, DEFAULT_BREAK_US * 1000u);
         EXPECT_GE(frame.markAfterBreakNs, DEFAULT_MAB_US * 1000u);
         // A frame leaves the chip whole before the next break.
@@ -151,7 +146,7 @@ TEST_F(DrivexOTest, LevelsSentWhileTheEngineReportsAFailureDoNotReachTheLine)
 
     const OpenDmxStream stream = RebuildOpenDmxStream(m_rig.Calls());
     EXPECT_TRUE(std::none_of(stream.frames.begin(), stream.frames.end(),
-                             [&](const ftdi::OpenDmxFrame& f) { return f.slots == Slots(refused); }));
+                             [&](const ftdi::OpenDmxFrame& f) { return f.slots == WithStartCode(refused); }));
 }
 
 TEST_F(DrivexOTest, CloseStopsTheFramesAndReleasesTheDevice)
