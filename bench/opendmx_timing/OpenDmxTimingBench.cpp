@@ -123,22 +123,30 @@ bool RunOnce(const Options& options, bool loaded, Figures& figures)
         }
     });
 
-    if (!sender.StartTimer(OPEN_DMX_FRAME_PERIOD_MS))
-        return false;
-    while (sender.FramesWritten() < 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const uint64_t cpuStart = sender.ThreadCpuNanos();
-    const uint64_t framesStart = sender.FramesWritten();
-    while (sender.FramesWritten() < options.frames + 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const uint64_t cpuUsed = sender.ThreadCpuNanos() - cpuStart;
-    const uint64_t framesTimed = sender.FramesWritten() - framesStart;
+    // A timer the system refuses ends the run, but only after every thread started above.
+    const bool timerStarted = sender.StartTimer(OPEN_DMX_FRAME_PERIOD_MS);
+    uint64_t cpuUsed = 0;
+    uint64_t framesTimed = 0;
+    if (timerStarted) {
+        while (sender.FramesWritten() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint64_t cpuStart = sender.ThreadCpuNanos();
+        const uint64_t framesStart = sender.FramesWritten();
+        while (sender.FramesWritten() < options.frames + 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cpuUsed = sender.ThreadCpuNanos() - cpuStart;
+        framesTimed = sender.FramesWritten() - framesStart;
+    }
     sender.Stop();
     levelsRunning = false;
     levelThread.join();
     if (loaded)
         load.Stop();
     driver->Close(device);
+    if (!timerStarted) {
+        std::remove(log.c_str());
+        return false;
+    }
 
     std::vector<ftdi::FtdiLoggedCall> calls;
     std::string error;
