@@ -452,7 +452,11 @@ void CueTransport::OnSequenceRestart()
     QueueButtonFeedback(NOTE_RESTART, NETFB_RESTART);
 }
 
-void CueTransport::OnGoto(float cueNumber, int16_t time)
+// A cue number from a key or the network: refused during a manual crossfade and outside
+// 0..10000; the device cues take it first, then the channel cues, then the feedback goes out.
+void CueTransport::PressCueNumber(float cueNumber, int16_t time, int32_t code,
+                                  void (*deviceOperation)(ConsoleStore&, ShowObject&, float),
+                                  void (CueTransport::*operation)(float, int16_t))
 {
     TransportAccess access(m_guard);
     if (ManualCrossfadeRuns())
@@ -460,22 +464,19 @@ void CueTransport::OnGoto(float cueNumber, int16_t time)
     ShowObject* show = Show();
     if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
         return;
-    GoToDeviceCue(m_store, *show, cueNumber);
-    GoToCue(cueNumber, time);
-    QueueButtonFeedback(0, NETFB_GOTO, cueNumber, show->setup.gotoTime);
+    deviceOperation(m_store, *show, cueNumber);
+    (this->*operation)(cueNumber, time);
+    QueueButtonFeedback(0, code, cueNumber, show->setup.gotoTime);
+}
+
+void CueTransport::OnGoto(float cueNumber, int16_t time)
+{
+    PressCueNumber(cueNumber, time, NETFB_GOTO, &GoToDeviceCue, &CueTransport::GoToCue);
 }
 
 void CueTransport::OnNext(float cueNumber, int16_t time)
 {
-    TransportAccess access(m_guard);
-    if (ManualCrossfadeRuns())
-        return;
-    ShowObject* show = Show();
-    if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
-        return;
-    SetNextDeviceCue(m_store, *show, cueNumber);
-    SetNextCue(cueNumber, time);
-    QueueButtonFeedback(0, NETFB_NEXT, cueNumber, show->setup.gotoTime);
+    PressCueNumber(cueNumber, time, NETFB_NEXT, &SetNextDeviceCue, &CueTransport::SetNextCue);
 }
 
 // --- operations ---

@@ -308,6 +308,9 @@ private:
     bool TimeWaitDisabled(const ShowObject& show) const;
     bool ManualCrossfadeRuns() const;
     void PressButton(uint8_t note, int32_t code, void (CueTransport::*operation)());
+    void PressCueNumber(float cueNumber, int16_t time, int32_t code,
+                        void (*deviceOperation)(ConsoleStore&, ShowObject&, float),
+                        void (CueTransport::*operation)(float, int16_t));
     void SetTransportState(int32_t state);
     void RedrawWith(int32_t state);
     void ShowRunning(bool running);
