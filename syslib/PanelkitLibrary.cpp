@@ -15,10 +15,6 @@
 
 namespace panelkit {
 
-namespace {
-constexpr const char* kBoxClassName = "QZDC_MESSAGEBOXDLGCLASS";
-}
-
 PanelkitState& State()
 {
     static PanelkitState state;
@@ -31,7 +27,6 @@ bool BuildTheme()
     LibraryColorTheme& theme = State().theme;
     static constexpr uint32_t kAdapterBack[6] = {0x000000, 0x404040, 0x404040, 0x000000, 0x000000, 0x000000};
     static constexpr uint32_t kAdapterText[6] = {0xA0A0A0, 0xC0C0C0, 0xC0C0C0, 0xA0A0A0, 0xA0A0A0, 0xA0A0A0};
-    static constexpr uint32_t kKindColours[5] = {0xFF9080, 0x00C0D0, 0x0000E8, 0x00A800, 0xC0C0C0};
     static constexpr uint32_t kBackgrounds[7] = {0x000000, 0x000000, 0x500000, 0x500000, 0x000000, 0x000000, 0x000000};
     bool ok = true;
     for (int i = 0; i < 6; ++i) {

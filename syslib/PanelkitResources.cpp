@@ -24,7 +24,6 @@ using ui::DialogTemplate;
 constexpr uint32_t kBoxStyle = ui::STYLE_POPUP | ui::STYLE_VISIBLE | ui::STYLE_CAPTION | ui::STYLE_SYSMENU |
                                ui::STYLE_CENTER | ui::STYLE_MODALFRAME;
 constexpr const char* kFace = "Microsoft Sans Serif";
-constexpr const char* kBoxClass = "QZDC_MESSAGEBOXDLGCLASS";
 
 struct ClassTemplates {
     std::array<ControlTemplate, 4> boxControls;
@@ -51,12 +50,12 @@ ClassTemplates MakeClassTemplates(int sizeClass)
          WarningSignBitmap(sizeClass)},
         {ControlKind::Text, kBoxText, 38, 4, 206, 24, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_LEFT, "", 0},
     }};
-    t.box = {MessageBoxTemplate(sizeClass), "", kFace, points, 254, 33, kBoxStyle, kBoxClass,
+    t.box = {MessageBoxTemplate(sizeClass), "", kFace, points, 254, 33, kBoxStyle, kBoxClassName,
              nullptr, uint16_t(t.boxControls.size())};
     t.tip = {TipTemplate(sizeClass), nullptr, kFace, points, 32, 10,
              ui::STYLE_CHILD | ui::STYLE_VISIBLE | ui::STYLE_MODALFRAME, nullptr, nullptr,
              uint16_t(t.tipControls.size())};
-    t.warning = {WarningTemplate(sizeClass), "", kFace, points, 250, 33, kBoxStyle, kBoxClass,
+    t.warning = {WarningTemplate(sizeClass), "", kFace, points, 250, 33, kBoxStyle, kBoxClassName,
                  nullptr, uint16_t(t.warningControls.size())};
     return t;
 }
@@ -96,8 +95,8 @@ bool FindSign(int id, SignBitmap& out)
 {
     static constexpr Sign kSigns[8] = {Sign::Black,    Sign::LetterI,  Sign::Exclamation, Sign::Cross,
                                        Sign::Question, Sign::Question, Sign::Question,    Sign::Question};
-    static constexpr uint32_t kColours[8] = {0x000000, 0xFF9080, 0x00C0D0, 0x0000E8,
-                                             0x00A800, 0xFF9080, 0x00C0D0, 0x0000E8};
+    static constexpr uint32_t kColours[8] = {0x000000,        kKindColours[0], kKindColours[1], kKindColours[2],
+                                             kKindColours[3], kKindColours[0], kKindColours[1], kKindColours[2]};
     for (int c = 0; c < 4; ++c) {
         for (int k = 0; k < 8; ++k)
             if (BoxImageTable[c][k] == id) {

@@ -17,6 +17,12 @@ constexpr int kBoxPicture = 1025;
 constexpr int kBoxText = 1026;
 constexpr int kTipText = 1007;
 
+// The window class of the box and warning templates, registered while a class's box resources are loaded.
+constexpr const char* kBoxClassName = "QZDC_MESSAGEBOXDLGCLASS";
+// Kind colours (0x00BBGGRR) by colour slot: default, warning, error, question, silver. A box sign is
+// drawn in its slot's colour, and the box frame painted with it.
+constexpr uint32_t kKindColours[5] = {0xFF9080, 0x00C0D0, 0x0000E8, 0x00A800, 0xC0C0C0};
+
 // Box sign bitmaps by class and kind low part 0 to 7 (0 the plain black square).
 extern const int BoxImageTable[4][8];
 constexpr int WarningSignBitmap(int sizeClass) { return 164 + sizeClass; }
