@@ -16,13 +16,10 @@
 #include "engines/detect/DetectRecord.h"
 #include "engines/detect/DetectResult.h"
 #include "engines/sacn/SacnSettings.h"
-#include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
 
 namespace detect {
 namespace {
-
-constexpr const char* USER_KEY = "Software\\Kelmarin\\Brevantor\\CurrentVersion";
 
 void Log(const std::string& line) { std::fprintf(stderr, "Linkscout: %s\n", line.c_str()); }
 
@@ -211,14 +208,8 @@ bool IsRegularFile(const std::string& path)
 
 std::string ReadApplDataFolder()
 {
-    platform::RegValue value;
-    if (platform::RegistryStore::ReadValue(platform::RegHive::CurrentUser, USER_KEY, "UserMainFolder", value) !=
-        platform::RegResult::Ok)
-        return {};
-    std::string folder = value.AsString();
-    if (folder.empty())
-        return {};
-    return folder + "/System/ApplData";
+    std::string error;
+    return ResolveSettingsFolder(error).value_or(std::string());
 }
 
 int DetectSacn(DetectSession& session)

@@ -38,7 +38,6 @@ using netsvc::testing::BackgroundProgram;
 using netsvc::testing::RunProgram;
 using netsvc::testing::TestNetworkNamespace;
 
-constexpr const char* USER_KEY = "Software\\Kelmarin\\Brevantor\\CurrentVersion";
 
 std::string MakeScratch(const char* tag)
 {
@@ -91,8 +90,10 @@ protected:
         fs::create_directories(m_applData);
         m_userReg = m_scratch + "/user.reg";
         setenv("BREVANTOR_USER_REG", m_userReg.c_str(), 1);
-        ASSERT_EQ(platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_KEY), platform::RegResult::Ok);
-        ASSERT_EQ(platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_KEY, "UserMainFolder",
+        ASSERT_EQ(platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY),
+                  platform::RegResult::Ok);
+        ASSERT_EQ(platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
+                                                      USER_MAIN_FOLDER_VALUE,
                                                       platform::RegValue::FromString(m_scratch + "/user")),
                   platform::RegResult::Ok);
         ASSERT_TRUE(m_startBlock.Create(DETECT_PROC_INIT_BLOCK_NAME, DETECT_PROC_INIT_BLOCK_SIZE));
@@ -211,8 +212,9 @@ TEST_F(LinkscoutTest, MissingArtNetSettingsAreAnError)
 TEST_F(LinkscoutTest, MissingUserMainFolderFailsWithoutWriting)
 {
     WriteArtNetInit(ARTNET_MODE_NOT_CONFIGURED);
-    ASSERT_EQ(platform::RegistryStore::DeleteValue(platform::RegHive::CurrentUser, USER_KEY, "UserMainFolder"),
-              platform::RegResult::Ok);
+    ASSERT_EQ(
+        platform::RegistryStore::DeleteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY, USER_MAIN_FOLDER_VALUE),
+        platform::RegResult::Ok);
     Run run = RunLinkscout();
     EXPECT_EQ(run.exitCode, DETECT_RESULT_FAILED) << run.output;
     EXPECT_FALSE(fs::exists(m_applData + "/DmxDevDetect.bin"));
