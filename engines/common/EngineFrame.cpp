@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <thread>
@@ -14,7 +13,7 @@
 #include "engines/common/EngineInfoText.h"
 #include "engines/common/EngineObjectName.h"
 #include "engines/common/EnginePriority.h"
-#include "engines/common/Relaybase.h"
+#include "engines/common/RelaybaseLibrary.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalEvent.h"
 #include "platform/MessagePort.h"
@@ -32,38 +31,6 @@ template <class T> void StoreShared(T& field, T value, std::memory_order order =
 {
     std::atomic_ref<T>(field).store(value, order);
 }
-
-// The engine common library, loaded at start so that the engine itself links no toolkit.
-struct RelaybaseLibrary {
-    void* handle = nullptr;
-    RlybInitializeFn initialize = nullptr;
-    RlybReleaseFn release = nullptr;
-    RlybInfoDialogBoxFn infoDialogBox = nullptr;
-    RlybWarnDialogBoxFn warnDialogBox = nullptr;
-    RlybAddTrayIconFn addTrayIcon = nullptr;
-    RlybRemoveTrayIconFn removeTrayIcon = nullptr;
-
-    bool Load(std::string* error)
-    {
-        const std::string path = EngineLibraryFolder() + "/libRelaybase.so";
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            *error = dlerror();
-            return false;
-        }
-        initialize = reinterpret_cast<RlybInitializeFn>(dlsym(handle, "RLYB_Initialize"));
-        release = reinterpret_cast<RlybReleaseFn>(dlsym(handle, "RLYB_Release"));
-        infoDialogBox = reinterpret_cast<RlybInfoDialogBoxFn>(dlsym(handle, "RLYB_InfoDialogBox"));
-        warnDialogBox = reinterpret_cast<RlybWarnDialogBoxFn>(dlsym(handle, "RLYB_WarnDialogBox"));
-        addTrayIcon = reinterpret_cast<RlybAddTrayIconFn>(dlsym(handle, "RLYB_AddTrayIcon"));
-        removeTrayIcon = reinterpret_cast<RlybRemoveTrayIconFn>(dlsym(handle, "RLYB_RemoveTrayIcon"));
-        if (!initialize || !release || !infoDialogBox || !warnDialogBox || !addTrayIcon || !removeTrayIcon) {
-            *error = path + " lacks an RLYB_ entry point";
-            return false;
-        }
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -90,6 +57,7 @@ private:
 
     EngineFamily& m_family;
     EngineFrame m_frame;
+    // The engine common library, loaded at start so that the engine itself links no toolkit.
     RelaybaseLibrary m_relaybase;
     bool m_relaybaseInitialized = false;
     platform::InstanceLock m_instance;
@@ -107,7 +75,7 @@ private:
 int EngineRunner::Run()
 {
     std::string error;
-    if (!m_relaybase.Load(&error) || !m_relaybase.initialize()) {
+    if (!m_relaybase.Load(EngineLibraryFolder() + "/libRelaybase.so", &error) || !m_relaybase.initialize()) {
         Log("the engine common library did not start: " + error);
         return Abort(ENGINE_EXIT_FAILURE);
     }
