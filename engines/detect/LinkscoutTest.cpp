@@ -22,6 +22,7 @@
 
 #include "engines/common/DmxRecords.h"
 #include "engines/common/NetworkInitRecords.h"
+#include "engines/common/TestFolders.h"
 #include "engines/detect/ArtPollReply.h"
 #include "engines/detect/DetectProcInitBlock.h"
 #include "engines/detect/DetectResult.h"
@@ -52,12 +53,7 @@ uint32_t Ip(const std::string& text)
     return value;
 }
 
-std::string LinkscoutPath()
-{
-    if (const char* bin = std::getenv("BREVANTOR_BIN"); bin && *bin)
-        return std::string(bin) + "/Linkscout";
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/bin/Linkscout";
-}
+std::string LinkscoutPath() { return BuiltProgramFolder() + "/Linkscout"; }
 
 // The start block has one name per user, so detection runs of parallel tests take turns.
 class StartBlockTurn {
