@@ -23,11 +23,6 @@ struct LibraryState {
     bool colorsReady = false;
     std::array<EngineStatusBitmap, SCREEN_SIZE_CLASS_COUNT> okBitmaps;
     std::array<EngineStatusBitmap, SCREEN_SIZE_CLASS_COUNT> errorBitmaps;
-    int statusOk = 0;
-    int screenSizeClass = 0;
-    std::string infoText;
-    std::string driverText;
-    std::string warnCaption;
 };
 
 LibraryState& State()
@@ -103,22 +98,19 @@ __attribute__((visibility("default"))) int RLYB_InfoDialogBox(uint64_t ownerWind
 {
     try {
         LibraryState& s = State();
-        EngineInfoDialogContent content;
+        const int sizeClass = ClampSizeClass(screenSizeClass);
+        EngineInfoDialogContent content{sizeClass, statusOk != 0, infoText ? infoText : "",
+                                        driverText ? driverText : "", nullptr};
         {
             std::lock_guard lock(s.mutex);
-            s.statusOk = statusOk;
-            s.screenSizeClass = ClampSizeClass(screenSizeClass);
-            s.infoText = infoText ? infoText : "";
-            s.driverText = driverText ? driverText : "";
-            content = {s.screenSizeClass, statusOk != 0, s.infoText, s.driverText,
-                       statusOk ? &s.okBitmaps[s.screenSizeClass] : &s.errorBitmaps[s.screenSizeClass]};
+            content.statusBitmap = statusOk ? &s.okBitmaps[sizeClass] : &s.errorBitmaps[sizeClass];
         }
         if (auto shown = ShowEngineInfoDialog(content))
             return *shown;
         const char* status = statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT;
         std::fprintf(stderr, "Relaybase: %s dialog %d skipped (not on screen): %s | %s | %s\n", ENGINE_INFO_CAPTION,
-                     EngineDialogSizeTable[s.screenSizeClass].infoDialog, OneLine(s.infoText).c_str(),
-                     OneLine(s.driverText).c_str(), status);
+                     EngineDialogSizeTable[sizeClass].infoDialog, OneLine(content.infoText).c_str(),
+                     OneLine(content.driverText).c_str(), status);
         return RLYB_IDOK;
     } catch (const std::exception&) {
         return 0;
@@ -128,17 +120,12 @@ __attribute__((visibility("default"))) int RLYB_InfoDialogBox(uint64_t ownerWind
 __attribute__((visibility("default"))) int RLYB_WarnDialogBox(uint64_t ownerWindow, int screenSizeClass, int critical)
 {
     try {
-        LibraryState& s = State();
-        {
-            std::lock_guard lock(s.mutex);
-            s.screenSizeClass = ClampSizeClass(screenSizeClass);
-            s.warnCaption = critical ? ENGINE_CRITICAL_WARN_CAPTION : ENGINE_WARN_CAPTION;
-        }
-        if (auto shown = ShowEngineWarnDialog(s.screenSizeClass, s.warnCaption))
+        const int sizeClass = ClampSizeClass(screenSizeClass);
+        const std::string caption = critical ? ENGINE_CRITICAL_WARN_CAPTION : ENGINE_WARN_CAPTION;
+        if (auto shown = ShowEngineWarnDialog(sizeClass, caption))
             return *shown;
-        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (not on screen): %s: taken as OK\n",
-                     s.warnCaption.c_str(), EngineDialogSizeTable[s.screenSizeClass].warningDialog,
-                     OneLine(ENGINE_WARN_TEXT).c_str());
+        std::fprintf(stderr, "Relaybase: %s dialog %d skipped (not on screen): %s: taken as OK\n", caption.c_str(),
+                     EngineDialogSizeTable[sizeClass].warningDialog, OneLine(ENGINE_WARN_TEXT).c_str());
         return RLYB_IDOK;
     } catch (const std::exception&) {
         return RLYB_IDCANCEL;
