@@ -101,14 +101,7 @@ int32_t ProWidgetEngine::CloseWidget()
         m_lastStatus = FtdiStatus::InvalidHandle;
         return 0;
     }
-    const bool purged = Check(m_driver->Purge(m_device, ftdi::FTDI_PURGE_RX | ftdi::FTDI_PURGE_TX));
-    // Closed even when the purge failed: a handle forgotten while still open would keep the
-    // device taken, and every later OPEN of this engine would fail.
-    const FtdiStatus closeStatus = m_driver->Close(m_device);
-    m_device = nullptr;
-    if (!purged)
-        return 0;
-    return Check(closeStatus) ? 1 : 0;
+    return ftdi::PurgeAndCloseFtdiDevice(*m_driver, m_device, m_lastStatus) ? 1 : 0;
 }
 
 int32_t ProWidgetEngine::ProbeWidget()

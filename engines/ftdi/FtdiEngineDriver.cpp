@@ -66,6 +66,15 @@ std::unique_ptr<FtdiDriver> LoadEngineFtdiDriver(const char* programName)
     return MakeMissingFtdiDriver();
 }
 
+bool PurgeAndCloseFtdiDevice(FtdiDriver& driver, FtdiHandle& device, FtdiStatus& last)
+{
+    const FtdiStatus purged = driver.Purge(device, FTDI_PURGE_RX | FTDI_PURGE_TX);
+    const FtdiStatus closed = driver.Close(device);
+    device = nullptr;
+    last = purged != FtdiStatus::Ok ? purged : closed;
+    return purged == FtdiStatus::Ok && closed == FtdiStatus::Ok;
+}
+
 bool ProbeOnlyFtdiDevice(FtdiDriver& driver, FtdiStatus& last)
 {
     uint32_t count = 0;

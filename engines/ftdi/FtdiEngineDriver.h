@@ -17,6 +17,12 @@ std::unique_ptr<FtdiDriver> LoadEngineFtdiDriver(const char* programName);
 // A driver that has no device at all.
 std::unique_ptr<FtdiDriver> MakeMissingFtdiDriver();
 
+// CLOSE of a USB-DMX engine: purges both buffers of device and closes it, even after a failed
+// purge, since a forgotten open handle would keep the interface taken and every later OPEN would
+// fail. device is null afterwards; true only when both calls succeeded. last takes the status of
+// the purge when it failed, else that of the close.
+bool PurgeAndCloseFtdiDevice(FtdiDriver& driver, FtdiHandle& device, FtdiStatus& last);
+
 // PROBE of a USB-DMX engine: exactly one device is attached, and device 0 opens and closes.
 // last takes the status of every call made.
 bool ProbeOnlyFtdiDevice(FtdiDriver& driver, FtdiStatus& last);

@@ -148,16 +148,10 @@ int32_t OpenDmxEngine::CloseDevice(EngineFrame& frame)
 {
     m_sender.Stop();
     bool closed = false;
-    if (m_device == nullptr) {
+    if (m_device == nullptr)
         m_lastStatus = FtdiStatus::InvalidHandle;
-    } else {
-        const bool purged = Check(m_driver->Purge(m_device, PURGE_BOTH));
-        // Closed even after a failed purge: a forgotten open handle would keep the interface taken
-        // and every later OPEN would fail.
-        const FtdiStatus closeStatus = m_driver->Close(m_device);
-        closed = purged && Check(closeStatus);
-        m_device = nullptr;
-    }
+    else
+        closed = ftdi::PurgeAndCloseFtdiDevice(*m_driver, m_device, m_lastStatus);
     frame.SetStatus(closed ? ENGINE_STATUS_OK : ENGINE_STATUS_CLOSE_FAILED);
     return closed ? 1 : 0;
 }
