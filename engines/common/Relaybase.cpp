@@ -20,7 +20,6 @@ namespace {
 
 struct LibraryState {
     std::mutex mutex;
-    bool colorsReady = false;
     std::array<EngineStatusBitmap, SCREEN_SIZE_CLASS_COUNT> okBitmaps;
     std::array<EngineStatusBitmap, SCREEN_SIZE_CLASS_COUNT> errorBitmaps;
 };
@@ -51,7 +50,6 @@ void ReleaseAll(LibraryState& s)
         b = {};
     for (auto& b : s.errorBitmaps)
         b = {};
-    s.colorsReady = false;
 }
 
 }  // namespace
@@ -64,7 +62,7 @@ __attribute__((visibility("default"))) int RLYB_Initialize()
         LibraryState& s = State();
         std::lock_guard lock(s.mutex);
         ReleaseAll(s);
-        s.colorsReady = true;  // the colour table is constant data; nothing can fail to be made
+        // The colour table is constant data; only the status bitmaps are made here.
         for (int c = 0; c < SCREEN_SIZE_CLASS_COUNT; ++c) {
             const int side = EngineDialogSizeTable[c].statusSide;
             s.okBitmaps[c] = DrawEngineStatusBitmap(side, true);
