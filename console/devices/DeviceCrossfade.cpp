@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int UNIVERSE_OUTPUTS = 512;
-
 // What a loader uses for an output time of 0, and which tables it touches.
 enum class DefaultTimes { OwnTimes, GotoTime, BackTime };
 

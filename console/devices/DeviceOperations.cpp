@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int UNIVERSE_OUTPUTS = 512;
 constexpr int DEVICE_UNIVERSES = DEVICE_OUTPUTS / UNIVERSE_OUTPUTS;
 
 bool DeviceActive(const LiveDeviceRecord& device)

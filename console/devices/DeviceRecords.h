@@ -10,7 +10,8 @@
 #include "console/core/ConsoleMessages.h"
 #include "console/core/ShowRecords.h"
 
-inline constexpr int DEVICE_OUTPUTS = 1024;           // two universes of 512
+inline constexpr int UNIVERSE_OUTPUTS = 512;          // outputs of one universe
+inline constexpr int DEVICE_OUTPUTS = 2 * UNIVERSE_OUTPUTS;  // two universes
 inline constexpr int DEVICE_MAX_PARAMETERS = 64;
 inline constexpr int DEVICE_MAX_SUBFUNCTIONS = 96;
 inline constexpr int DEVICE_CUE_MOVER_LINKS = 16;

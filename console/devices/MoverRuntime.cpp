@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int UNIVERSE_OUTPUTS = 512;
-
 std::atomic<const MoverApproachTimerService*> g_approachTimers{nullptr};
 std::atomic<bool> g_windowsAlive{false};
 
