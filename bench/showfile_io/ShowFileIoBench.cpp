@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/core/ShowObject.h"
+#include "console/showfile/FullShow.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/ShowSections.h"
@@ -43,56 +44,6 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-void Fill(void* data, std::size_t size, uint32_t seed)
-{
-    auto* words = static_cast<uint32_t*>(data);
-    uint32_t x = seed * 2654435761u + 1;
-    for (std::size_t i = 0; i < size / 4; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        words[i] = x;
-    }
-}
-
-template <class Record>
-void FillTable(Record* table, int count, uint32_t seed)
-{
-    Fill(table, sizeof(Record) * static_cast<std::size_t>(count), seed);
-}
-
-// Every table at capacity. Texts need no care here: nothing reads them back but the reader.
-void FillToCapacity(ShowObject& show)
-{
-    FillTable(show.cues.load(), MAX_CUES, 1);
-    for (int i = 0; i < MAX_CUES; ++i)
-        show.cues.load()[i].number = static_cast<float>(i);
-    show.cueCount.store(MAX_CUES);
-    FillTable(show.groups, MAX_GROUPS, 2);
-    show.groupCount = MAX_GROUPS;
-    FillTable(show.effects, MAX_EFFECTS, 3);
-    show.effectCount.store(MAX_EFFECTS);
-    FillTable(show.subMasterPages, MAX_SUBMASTER_PAGES, 4);
-    show.subMasterPageCount = MAX_SUBMASTER_PAGES;
-    FillTable(show.virtualSeqs, MAX_VIRTUAL_SEQS, 5);
-    show.virtualSeqCount.store(MAX_VIRTUAL_SEQS);
-    FillTable(show.layerCells, MAX_LAYER_CELLS, 6);
-    show.layerCellCount = MAX_LAYER_CELLS;
-    FillTable(show.oscMessages, MAX_OSC_MESSAGES, 7);
-    show.oscMessageCount = MAX_OSC_MESSAGES;
-    FillTable(show.devices, MAX_SHOW_DEVICES, 8);
-    for (int i = 0; i < MAX_SHOW_DEVICES; ++i)
-        show.devices[i].channel = i + 1;
-    FillTable(show.palettes, MAX_DEVICE_PALETTES, 9);
-    show.paletteCount = MAX_DEVICE_PALETTES;
-    FillTable(show.moveTables, MAX_MOVE_TABLES, 10);
-    show.moveTableCount = MAX_MOVE_TABLES;
-    FillTable(show.deviceCues.load(), MAX_DEVICE_CUES, 11);
-    show.deviceCueCount.store(MAX_DEVICE_CUES);
-    FillTable(show.snaps, MAX_DEVICE_SNAPS, 12);
-    show.snapCount = MAX_DEVICE_SNAPS;
 }
 
 bool Fsync(const std::string& path)
@@ -171,7 +122,7 @@ int main(int argc, char** argv)
     if (!BuildShowPaths("Full", folders))
         return Fail("the bench folder's path is too long");
     InitSysIdent(show, folders);
-    FillToCapacity(show);
+    showfile_test::FillToCapacity(show);
 
     const std::string showPath = (shows / "Full.bvw").string();
     const std::string copyPath = (shows / "Copy.bvw").string();
