@@ -66,26 +66,6 @@ int ReadWholeShow(ShowObject& show, const char* pathField)
     return 1;
 }
 
-unsigned char Cp1252Upper(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-    case 0x9A: return 0x8A;   // s caron
-    case 0x9C: return 0x8C;   // oe
-    case 0x9E: return 0x8E;   // z caron
-    case 0xFF: return 0x9F;   // y diaeresis
-    default: return c;
-    }
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Cp1252Upper(static_cast<unsigned char>(x)) == Cp1252Upper(static_cast<unsigned char>(y));
-           });
-}
-
 bool ReadExactFile(const std::string& path, void* data, std::size_t size)
 {
     ShowFileSource file;
@@ -105,7 +85,7 @@ void ApplyChannelSelectionFile(ShowObject& show, const SetupFoldersNVX& folders)
     for (int32_t& state : block.states)
         state &= ~CHF_TOUCHED;
     std::memcpy(show.channelStateFileBlock, &block, sizeof block);
-    if (!SameNameIgnoringCase(FieldView(block.showName, sizeof block.showName), NameOf(folders)))
+    if (!SameShowName(FieldView(block.showName, sizeof block.showName), NameOf(folders)))
         return;
     for (int channel = 0; channel < CONSOLE_CHANNELS; ++channel)
         show.channelStates[channel] = (show.channelStates[channel] & ~CHF_SELECTED) | (block.states[channel] & CHF_SELECTED);

@@ -12,15 +12,17 @@ constexpr std::array<std::string_view, 22> RESERVED_DEVICE_NAMES = {
 
 constexpr std::string_view FORBIDDEN_CHARACTERS = "<>:/\\|?*\"";
 
-char AsciiUpper(char c)
+unsigned char Cp1252Upper(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 0x20);
+    switch (c) {
+    case 0x9A: return 0x8A;   // s caron
+    case 0x9C: return 0x8C;   // oe
+    case 0x9E: return 0x8E;   // z caron
+    case 0xFF: return 0x9F;   // y diaeresis
+    default: return c;
+    }
 }
 
 bool IsForbiddenCharacter(char c)
@@ -30,6 +32,13 @@ bool IsForbiddenCharacter(char c)
 }
 
 }  // namespace
+
+bool SameShowName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Cp1252Upper(static_cast<unsigned char>(x)) == Cp1252Upper(static_cast<unsigned char>(y));
+           });
+}
 
 bool IsValidShowName(std::string& text)
 {
@@ -45,12 +54,12 @@ bool IsValidShowName(std::string& text)
     if (std::any_of(text.begin(), text.end(), IsForbiddenCharacter))
         return false;
     return std::none_of(RESERVED_DEVICE_NAMES.begin(), RESERVED_DEVICE_NAMES.end(),
-                        [&](std::string_view reserved) { return EqualsIgnoringCase(text, reserved); });
+                        [&](std::string_view reserved) { return SameShowName(text, reserved); });
 }
 
 bool IsLastBackupShowName(std::string_view text)
 {
-    return EqualsIgnoringCase(text, "[LastBackup]");
+    return SameShowName(text, "[LastBackup]");
 }
 
 bool IsUsableShowName(std::string_view text)

@@ -8,6 +8,10 @@
 
 inline constexpr std::size_t SHOW_NAME_MAX_CHARS = 63;  // the name edit controls hold 64 bytes
 
+// Whether two names (Windows-1252 text) are the same but for the case of their letters. A name
+// of plain ASCII matches only names of plain ASCII.
+bool SameShowName(std::string_view a, std::string_view b);
+
 // Strips leading and trailing blanks from text in place, then accepts it when it is not empty, does
 // not end with a full stop, holds no control character (1 to 31), none of < > : / \ | ? * and no
 // double quote, and is not a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case).

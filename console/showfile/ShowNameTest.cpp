@@ -60,6 +60,15 @@ TEST(ShowName, LastBackupNameIsRecognisedInAnyCase)
     EXPECT_FALSE(IsLastBackupShowName("[LastBackup]x"));
 }
 
+TEST(ShowName, SameNameIgnoresTheCaseOfWindows1252Letters)
+{
+    EXPECT_TRUE(SameShowName("Hamlet", "hAMLET"));
+    EXPECT_TRUE(SameShowName("F\xEAte \x9A\xFF", "F\xCATE \x8A\x9F"));
+    EXPECT_FALSE(SameShowName("\xF7", "\xD7")) << "division and multiplication signs are no letters";
+    EXPECT_FALSE(SameShowName("CON", "C\xD3N"));
+    EXPECT_FALSE(SameShowName("Hamlet", "Hamlet "));
+}
+
 TEST(ShowName, UsableNameMustNeedNoStripping)
 {
     EXPECT_TRUE(IsUsableShowName("Hamlet"));
