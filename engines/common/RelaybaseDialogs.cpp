@@ -30,6 +30,13 @@ bool EngineDialogsOnScreen()
     return display && *display && mode && std::string(mode) == ENGINE_DIALOGS_ON_SCREEN;
 }
 
+wxBitmap ToBitmap(int side, const std::vector<uint8_t>& rgb)
+{
+    wxImage image(side, side);
+    std::copy(rgb.begin(), rgb.end(), image.GetData());
+    return wxBitmap(image);
+}
+
 namespace {
 
 wxString FromRecordText(const std::string& cp1252)
@@ -40,13 +47,6 @@ wxString FromRecordText(const std::string& cp1252)
 wxColour FromColorRef(uint32_t c)
 {
     return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-wxBitmap ToBitmap(int side, const std::vector<uint8_t>& rgb)
-{
-    wxImage image(side, side);
-    std::copy(rgb.begin(), rgb.end(), image.GetData());
-    return wxBitmap(image);
 }
 
 // The logo of the info dialog and the sign of the warning: drawn, as the status pictures are.

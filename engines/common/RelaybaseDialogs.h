@@ -7,15 +7,22 @@
 // (ENGINE_DIALOGS_VARIABLE = ENGINE_DIALOGS_ON_SCREEN) and a display is there: a modal dialog
 // stops the engine's command loop until someone answers it, which only a console's operator can. Nothing here when there is no display:
 // the callers then log the dialog instead.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engines/common/EngineStatusBitmaps.h"
+
+class wxBitmap;
 
 inline constexpr const char* ENGINE_DIALOGS_VARIABLE = "BREVANTOR_ENGINE_DIALOGS";
 inline constexpr const char* ENGINE_DIALOGS_ON_SCREEN = "screen";
 
 bool EngineDialogsOnScreen();
+
+// A drawn picture (side by side pixels, RGB rows) as a toolkit bitmap; on the toolkit thread only.
+wxBitmap ToBitmap(int side, const std::vector<uint8_t>& rgb);
 
 struct EngineInfoDialogContent {
     int screenSizeClass = 0;

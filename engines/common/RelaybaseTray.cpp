@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <wx/bitmap.h>
 #include <wx/icon.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/taskbar.h>
 
 #include "engines/common/EngineFrame.h"
+#include "engines/common/RelaybaseDialogs.h"
 #include "engines/common/RelaybaseUi.h"
 #include "platform/MessagePort.h"
 
@@ -74,10 +75,8 @@ EngineTrayIcon* g_trayIcon = nullptr;
 
 wxIcon ToIcon(const EngineStatusBitmap& picture)
 {
-    wxImage image(picture.side, picture.side);
-    std::copy(picture.rgb.begin(), picture.rgb.end(), image.GetData());
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(image));
+    icon.CopyFromBitmap(ToBitmap(picture.side, picture.rgb));
     return icon;
 }
 
