@@ -85,9 +85,11 @@ std::optional<DriverVersionRecord> ReadDriverVersionRecord(const std::string& dr
     return record;
 }
 
-bool ReadDriverVersionStrings(const std::string& driverFile, std::string* company, std::string* product)
+namespace {
+
+// The strings of a record the caller has read.
+bool VersionStringsOf(const std::optional<DriverVersionRecord>& record, std::string* company, std::string* product)
 {
-    auto record = ReadDriverVersionRecord(driverFile);
     if (!record || record->translationCount == 0)
         return false;
     const DriverVersionTranslation* chosen = &record->translations[0];
@@ -112,6 +114,13 @@ bool ReadDriverVersionStrings(const std::string& driverFile, std::string* compan
     return allFound;
 }
 
+}  // namespace
+
+bool ReadDriverVersionStrings(const std::string& driverFile, std::string* company, std::string* product)
+{
+    return VersionStringsOf(ReadDriverVersionRecord(driverFile), company, product);
+}
+
 std::string BuildEngineInfoText(const std::string& deviceName)
 {
     return std::string("Brevantor DMX Engine\nversion  ") + ENGINE_VERSION_TEXT + "\n\nDMX Device :  " + deviceName;
@@ -122,7 +131,7 @@ std::string BuildDriverText(const std::string& driverFile)
     auto record = ReadDriverVersionRecord(driverFile);
     std::string version = record ? FormatVersion(record->productVersion) : NO_DRIVER_VERSION_TEXT;
     std::string company, product;
-    std::string provider = ReadDriverVersionStrings(driverFile, &company, &product)
+    std::string provider = VersionStringsOf(record, &company, &product)
                                ? company + "    " + product
                                : std::string(NO_DRIVER_PROVIDER_TEXT);
     return "Provider :  " + provider + "\nDriver version : " + version;
