@@ -53,7 +53,7 @@ private:
     void ServePostedMessages();
     void HandleMenuCommand(uint64_t id);
     void RemoveOwnNames();
-    void Log(const std::string& text) const { std::fprintf(stderr, "%s: %s\n", m_family.ProgramName(), text.c_str()); }
+    void Log(const std::string& text) const { m_family.Log(text); }
 
     EngineFamily& m_family;
     EngineFrame m_frame;
@@ -354,6 +354,11 @@ void EngineRunner::WaitServingMessages(int milliseconds)
 void EngineFrame::WaitServingMessages(int milliseconds)
 {
     m_runner->WaitServingMessages(milliseconds);
+}
+
+void EngineFamily::Log(const std::string& text) const
+{
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
 }
 
 int32_t EngineFamily::ReadParams(EngineFrame& frame)

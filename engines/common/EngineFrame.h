@@ -51,6 +51,8 @@ public:
 
     // Program name, for log lines ("DrivexV").
     virtual const char* ProgramName() const = 0;
+    // One line on standard error: "<program>: <text>".
+    void Log(const std::string& text) const;
     // The device named in the info dialog, taken from the stored detection record.
     virtual std::string DeviceName(const DmxDevDetectRecord& detect) const = 0;
     // The driver file whose version record the info dialog shows.

@@ -1,7 +1,5 @@
 #include "engines/netdriver/NetworkOutputEngine.h"
 
-#include <cstdio>
-
 #include "engines/common/EngineInfoText.h"
 #include "platform/TextCodec.h"
 
@@ -12,10 +10,6 @@ std::string NetworkOutputEngine::DeviceName(const DmxDevDetectRecord& detect) co
 }
 
 std::string NetworkOutputEngine::DriverFile() const { return EngineLibraryFolder() + "/libUdpshim.so"; }
-
-void NetworkOutputEngine::Log(const std::string& line) const {
-    std::fprintf(stderr, "%s: %s\n", ProgramName(), line.c_str());
-}
 
 void NetworkOutputEngine::ResetForInit(EngineFrame&) {
     m_checkedSocket.reset();

@@ -62,8 +62,6 @@ protected:
     // Whether CLOSE may touch the socket, judged on the settings of the last OPEN.
     virtual bool CloseAllowed() const { return true; }
 
-    void Log(const std::string& line) const;
-
 private:
     UdpOutputSocket m_socket;
     // The socket the settings of the last OPEN asked for; nothing when they failed a check.
