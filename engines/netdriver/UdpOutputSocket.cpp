@@ -88,10 +88,10 @@ bool UdpOutputSocket::IsOpen() const {
 
 bool UdpOutputSocket::SendTo(const uint8_t* bytes, std::size_t size, const sockaddr_in& destination) {
     std::lock_guard lock(m_guard);
-    return SendLocked(bytes, size, destination);
+    return SendWhileGuarded(bytes, size, destination);
 }
 
-bool UdpOutputSocket::SendLocked(const uint8_t* bytes, std::size_t size, const sockaddr_in& destination) {
+bool UdpOutputSocket::SendWhileGuarded(const uint8_t* bytes, std::size_t size, const sockaddr_in& destination) {
     if (m_fd < 0) {
         errno = EBADF;
         return false;

@@ -47,12 +47,9 @@ public:
     // The guard: the output thread holds it while it fills and sends a frame, the main thread
     // while it rebuilds that frame. While holding it, call no member but SendWhileGuarded.
     std::mutex& Guard() { return m_guard; }
-    bool SendWhileGuarded(const uint8_t* bytes, std::size_t size, const sockaddr_in& destination) {
-        return SendLocked(bytes, size, destination);
-    }
+    bool SendWhileGuarded(const uint8_t* bytes, std::size_t size, const sockaddr_in& destination);
 
 private:
-    bool SendLocked(const uint8_t* bytes, std::size_t size, const sockaddr_in& destination);
     static int OpenBound(const UdpSocketOptions& options, std::string& error);
 
     mutable std::mutex m_guard;
