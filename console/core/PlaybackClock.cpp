@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "console/devices/MoverRuntime.h"
 #include "platform/LocalEvent.h"
 #include "platform/PumpedWait.h"
+#include "platform/TimelyScheduling.h"
 #include "platform/Timer.h"
 #include "platform/WorkerThread.h"
 
@@ -149,27 +149,6 @@ namespace {
 
 constexpr int WORKER_EXIT_CODE = 32;
 
-// Asks the scheduler for a short time slice for the calling thread. The thread keeps the normal
-// policy, priority and weight; it is only woken ahead of threads that run long stretches, so a
-// clock thread that works for microseconds at a time is on time on a busy machine. A kernel
-// without per-thread slices keeps its default; nothing fails.
-void AskForShortTimeSlice()
-{
-    struct SchedulingAttributes {
-        uint32_t size;
-        uint32_t policy;
-        uint64_t flags;
-        int32_t nice;
-        uint32_t priority;
-        uint64_t runtimeNs;
-        uint64_t deadlineNs;
-        uint64_t periodNs;
-    };
-    constexpr uint64_t SHORT_SLICE_NS = 100'000;
-    SchedulingAttributes attributes{sizeof attributes, SCHED_OTHER, 0, 0, 0, SHORT_SLICE_NS, 0, 0};
-    syscall(SYS_sched_setattr, 0, &attributes, 0);
-}
-
 // A worker whose event is a periodic timer: the playback clock thread on the 10 ms clock, the
 // status clock thread on the 200 ms clock. The timer's expirations are its wakes (a late thread
 // is told how many it missed, so no tick is lost), and a queued stop request ends it with 32,
@@ -181,13 +160,15 @@ public:
     ~TimerWorker() { Stop(); }
     bool Arm(uint32_t periodUs) { return m_timer.StartPeriodic(periodUs); }
     void Disarm() { m_timer.Stop(); }
-    bool Start(const char* name, Body body)
+    bool RealTime() const { return m_realTime.load(std::memory_order_relaxed); }
+    // timely: the thread asks for the output threads' scheduling (RequestTimelyScheduling).
+    bool Start(const char* name, Body body, bool timely = false)
     {
         if (m_thread.joinable() || m_timer.Fd() < 0 || !m_stop.IsValid())
             return false;
         m_stop.Reset();
         m_body = std::move(body);
-        m_thread = std::thread([this, name] { Run(name); });
+        m_thread = std::thread([this, name, timely] { Run(name, timely); });
         return true;
     }
     int Stop()
@@ -200,10 +181,11 @@ public:
     }
 
 private:
-    void Run(const char* name)
+    void Run(const char* name, bool timely)
     {
         pthread_setname_np(pthread_self(), name);
-        AskForShortTimeSlice();
+        if (timely)
+            m_realTime.store(platform::RequestTimelyScheduling().realTime, std::memory_order_relaxed);
         for (;;) {
             pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
@@ -222,6 +204,7 @@ private:
     platform::LocalEvent m_stop;
     std::thread m_thread;
     Body m_body;
+    std::atomic<bool> m_realTime{false};
 };
 
 }  // namespace
@@ -240,6 +223,13 @@ namespace {
 
 // A clock thread held up for longer than this does not catch up on the missed events.
 constexpr uint64_t MAX_CATCH_UP_EVENTS = 200;
+// Two ticks never hand their frames to the engine closer together than this. The link holds one
+// frame of levels and SENDDMX is an auto-reset event: a second frame handed over before the
+// engine's output thread has taken the first would overwrite it, and the two sets would wake
+// the thread once, so one frame would never become a packet. After a late wake the missed
+// events therefore run no faster than this apart (twice the speed of the clock at its fastest
+// tick, so the clock still catches up).
+constexpr uint64_t MIN_FRAME_HANDOVER_NS = 5'000'000;
 constexpr int MACRO_TEXT_LIMIT = 255;
 constexpr uint64_t MIDI_ENGINE_SEND_SHORT = 1025;
 constexpr uint32_t METER_LEVEL_MESSAGE = 1026;
@@ -282,13 +272,14 @@ bool ConsoleWorkerThreads::Start()
     };
     bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
               start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) &&
-              t.playbackClock.Start("PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); });
+              t.playbackClock.Start("PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true);
     if (ok) {
         Log("created PlaybackClock");
         m_clock.SetEventsToWake(&t.displayRefresh.WakeEvent(), &t.audioMeter.WakeEvent());
         m_clock.tickDivider.counter.store(m_clock.tickDivider.reload.load());
         m_clock.audioDivider.counter.store(m_clock.audioDivider.reload.load());
         m_clockStartNanos = platform::MonotonicNanos();
+        m_lastTickNanos = 0;
         ok = t.playbackClock.Arm(CLOCK_PERIOD_US) && t.statusClock.Arm(STATUS_PERIOD_US);
         if (ok)
             Log("clock started");
@@ -304,6 +295,11 @@ bool ConsoleWorkerThreads::Start()
     if (!ok)
         Stop();
     return ok;
+}
+
+bool ConsoleWorkerThreads::ClockRealTime() const
+{
+    return m_threads->playbackClock.RealTime();
 }
 
 void ConsoleWorkerThreads::Stop()
@@ -332,7 +328,7 @@ void ConsoleWorkerThreads::Stop()
 }
 
 // Every 10 ms expiration is one clock event; a thread that was held up runs the events it
-// missed, up to two seconds of them.
+// missed, up to two seconds of them, each at least MIN_FRAME_HANDOVER_NS after the last tick.
 void ConsoleWorkerThreads::PlaybackClockBody(uint64_t events)
 {
     clockEvents.fetch_add(events, std::memory_order_relaxed);
@@ -340,8 +336,19 @@ void ConsoleWorkerThreads::PlaybackClockBody(uint64_t events)
         clockEventsDropped.fetch_add(events - MAX_CATCH_UP_EVENTS, std::memory_order_relaxed);
         events = MAX_CATCH_UP_EVENTS;
     }
-    for (uint64_t i = 0; i < events; ++i)
-        m_clock.OnClockEvent();
+    for (uint64_t i = 0; i < events; ++i) {
+        if (m_lastTickNanos != 0) {
+            const uint64_t earliest = m_lastTickNanos + MIN_FRAME_HANDOVER_NS;
+            if (platform::MonotonicNanos() < earliest) {
+                const timespec at{static_cast<time_t>(earliest / 1'000'000'000),
+                                  static_cast<long>(earliest % 1'000'000'000)};
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+                handOversHeldBack.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        if (m_clock.OnClockEvent())
+            m_lastTickNanos = platform::MonotonicNanos();
+    }
 }
 
 // Drawing happens on the user-interface thread: one refresh is posted at a time, so a slow

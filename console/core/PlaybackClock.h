@@ -150,6 +150,11 @@ public:
     uint64_t ClockStartNanos() const { return m_clockStartNanos; }
     std::atomic<uint64_t> clockEvents{0};
     std::atomic<uint64_t> clockEventsDropped{0};
+    // Clock events held back after a late wake, so that two frames are never handed to the
+    // engine closer together than the engine can take them.
+    std::atomic<uint64_t> handOversHeldBack{0};
+    // Whether the playback clock thread runs with real-time priority (set once it has started).
+    bool ClockRealTime() const;
     std::atomic<uint64_t> refreshesPosted{0};
     std::atomic<uint64_t> oscPacketsSent{0};
     std::atomic<uint64_t> midiMessagesPosted{0};
@@ -172,6 +177,7 @@ private:
     std::atomic<ConsoleWindow> m_statusLine{nullptr};
     std::atomic<ConsoleWindow> m_midiEngine{nullptr};
     uint64_t m_clockStartNanos = 0;
+    uint64_t m_lastTickNanos = 0;  // the clock thread's own: when its last tick ran
     bool m_running = false;
     std::vector<std::string> m_journal;
 };

@@ -139,6 +139,22 @@ TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
 }
 
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.
+// The console's clock, link and this engine, for a minute of ticks at the default speed: every
+// tick's frame on the wire once, idle and with every processor kept busy. The node comes from the
+// detection record the console hands over at OPEN.
+class DrivexEOnTheConsoleClock : public DrivexEOnANetwork, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DrivexEOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder) {
+    WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
+    DmxDevDetectRecord detect{};
+    SetDetectedNode(detect, PrivateNetwork::RECEIVER_ADDRESS, 0x0001, PrivateNetwork::SENDER_ADDRESS);
+    ASSERT_TRUE(m_site.WriteSettingsFile("DmxDevDetect.bin", &detect, sizeof detect));
+    ExpectOnePacketPerTickOfAFade(600, {"--detect-record", m_site.SettingsFolder() + "/DmxDevDetect.bin"}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, DrivexEOnTheConsoleClock, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AllCoresBusy" : "Idle"; });
+
 TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsable) {
     const auto withSettings = [](int32_t mode, const char* node, uint16_t port, const char* local) {
         return [=](EngineTestSite& site) {

@@ -19,6 +19,7 @@
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemory.h"
+#include "platform/TimelyScheduling.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -197,6 +198,12 @@ void EngineRunner::RemoveOwnNames()
 
 void EngineRunner::RunOutputThread()
 {
+    // The same request as the console's playback clock thread, before the thread id is known to
+    // INIT (whose nice values then only matter where real-time priority was refused).
+    const platform::TimelyScheduling scheduling = platform::RequestTimelyScheduling();
+    m_frame.m_outputRealTime.store(scheduling.realTime, std::memory_order_relaxed);
+    if (!scheduling.realTime)
+        Log("no real-time scheduling for the output thread: output timing is best effort");
     m_outputTid = gettid();
     platform::NamedEvent& sendDmx = m_events[ENGINE_EVENT_SENDDMX];
     pollfd fds[2] = {{sendDmx.ReadFd(), POLLIN, 0}, {m_stopOutput.ReadFd(), POLLIN, 0}};
@@ -207,12 +214,14 @@ void EngineRunner::RunOutputThread()
             Log(std::string("output thread wait failed: ") + std::strerror(errno));
             return;
         }
-        if (fds[1].revents)
-            return;
+        // A frame handed over before the stop still leaves: the console counts on every frame
+        // it handed over becoming a packet.
         if ((fds[0].revents & POLLIN) && sendDmx.TryConsume()) {
             m_frame.m_framesSeen.fetch_add(1, std::memory_order_relaxed);
             m_family.SendLevels(m_frame, m_frame.m_block->levels);
         }
+        if (fds[1].revents)
+            return;
     }
 }
 
@@ -300,7 +309,9 @@ int32_t EngineRunner::InitEngine()
 
 void EngineRunner::ShowInfoDialog(uint64_t ownerWindow)
 {
-    const std::string info = BuildEngineInfoText(m_family.DeviceName(m_frame.m_storedDetect));
+    std::string info = BuildEngineInfoText(m_family.DeviceName(m_frame.m_storedDetect));
+    if (!m_frame.OutputRealTime())
+        info += std::string("\n") + BEST_EFFORT_OUTPUT_TIMING_NOTE;
     const std::string driver = BuildDriverText(m_family.DriverFile());
     m_relaybase.infoDialogBox(ownerWindow, m_frame.m_screenSizeClass, m_frame.SendingOk() ? 1 : 0, info.c_str(),
                               driver.c_str());

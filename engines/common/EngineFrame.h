@@ -86,6 +86,8 @@ public:
     bool SendingOk() const { return m_sendingOk.load(std::memory_order_relaxed); }
     void SetStatus(int status) { m_status.store(status, std::memory_order_relaxed); }
     int Status() const { return m_status.load(std::memory_order_relaxed); }
+    // Whether the output thread runs with real-time priority (RequestTimelyScheduling).
+    bool OutputRealTime() const { return m_outputRealTime.load(std::memory_order_relaxed); }
     // Frames the output thread has taken since the start.
     uint64_t FramesSeen() const { return m_framesSeen.load(std::memory_order_relaxed); }
 
@@ -103,6 +105,7 @@ private:
     std::atomic<bool> m_sendingOk{false};
     std::atomic<int> m_status{ENGINE_STATUS_OK};
     std::atomic<uint64_t> m_framesSeen{0};
+    std::atomic<bool> m_outputRealTime{false};
     bool m_loopRunning = false;
     class EngineRunner* m_runner = nullptr;
 };

@@ -18,6 +18,9 @@ std::optional<DriverVersionRecord> ReadDriverVersionRecord(const std::string& dr
 // is none; false when the record or a value is missing.
 bool ReadDriverVersionStrings(const std::string& driverFile, std::string* company, std::string* product);
 
+// The info text's last line when the engine's output thread runs without real-time priority.
+inline constexpr const char* BEST_EFFORT_OUTPUT_TIMING_NOTE = "Output timing : best effort (no real-time scheduling)";
+
 // "Brevantor DMX Engine\nversion  4.3.5.1\n\nDMX Device :  <device>"
 std::string BuildEngineInfoText(const std::string& deviceName);
 

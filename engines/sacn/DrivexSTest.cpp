@@ -261,6 +261,18 @@ TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     ExpectSelfTestStopsOutputUntilTheNextOpen(SACN_DEVICE_TEXT);
 }
 
+// The console's clock, link and this engine, for a minute of ticks at the default speed: every
+// tick's frame on the wire once, idle and with every processor kept busy.
+class DrivexSOnTheConsoleClock : public DrivexSOnANetwork, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DrivexSOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder) {
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+    ExpectOnePacketPerTickOfAFade(600, {}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, DrivexSOnTheConsoleClock, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AllCoresBusy" : "Idle"; });
+
 TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOtherByte) {
     SacnInitRecord fresh = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
     std::strcpy(fresh.adapterName, "eth-stage-left");

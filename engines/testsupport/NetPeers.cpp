@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -116,6 +118,11 @@ bool UdpReceiver::Open(PrivateNetwork& network, const std::string& address, uint
             m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             const int on = 1;
             ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+            // Beyond the system's limit where the test may (root), else as much as it allows.
+            const int buffer = 16 << 20;
+            if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
             sockaddr_in local{};
             local.sin_family = AF_INET;
             local.sin_port = htons(port);
@@ -132,12 +139,32 @@ bool UdpReceiver::Open(PrivateNetwork& network, const std::string& address, uint
 }
 
 bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int timeoutMs) {
+    int64_t arrivalNs = 0;
+    return Receive(datagram, arrivalNs, timeoutMs);
+}
+
+bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int64_t& arrivalNs, int timeoutMs) {
     pollfd p{m_fd, POLLIN, 0};
     if (m_fd < 0 || ::poll(&p, 1, timeoutMs) != 1) return false;
     datagram.resize(2048);
-    const ssize_t got = ::recv(m_fd, datagram.data(), datagram.size(), 0);
+    iovec io{datagram.data(), datagram.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(m_fd, &message, 0);
     if (got < 0) return false;
     datagram.resize(static_cast<std::size_t>(got));
+    arrivalNs = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            arrivalNs = static_cast<int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+        }
+    }
     return true;
 }
 

@@ -108,13 +108,17 @@ private:
 };
 
 // A plain UDP socket of the test inside the network, bound to one address and port, that takes
-// the engine's packets in place of a receiver (sharing the port as the engines do).
+// the engine's packets in place of a receiver (sharing the port as the engines do). The kernel
+// stamps every datagram as it arrives (SO_TIMESTAMPNS), and the receive buffer holds minutes of
+// frames, so neither the stamps nor the count depend on when the test gets to read them.
 class UdpReceiver {
 public:
     ~UdpReceiver();
     bool Open(PrivateNetwork& network, const std::string& address, uint16_t port, std::string* error);
     // The next datagram within timeoutMs; false when none came.
     bool Receive(std::vector<uint8_t>& datagram, int timeoutMs);
+    // The same, with the kernel's arrival time (CLOCK_REALTIME, ns; 0 when none was given).
+    bool Receive(std::vector<uint8_t>& datagram, int64_t& arrivalNs, int timeoutMs);
 
 private:
     int m_fd = -1;

@@ -3,6 +3,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engines/common/EngineObjectName.h"
+#include "platform/InstanceLock.h"
 #include "platform/Process.h"
 
 namespace enginetest {
@@ -133,6 +140,167 @@ void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::str
     std::string error;
     ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
     EXPECT_EQ(FramePackets(captured).size(), 2u);
+}
+
+bool CpuLoad::Start(const std::string& folder, std::string* error) {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < processors; ++i) {
+        auto spinner = std::make_unique<TestProcess>();
+        if (!spinner->Start({"timeout", "-s", "KILL", "900", "sh", "-c", "while :; do :; done"},
+                            folder + "/load" + std::to_string(i) + ".log", {}, error)) {
+            Stop();
+            return false;
+        }
+        m_spinners.push_back(std::move(spinner));
+    }
+    return true;
+}
+
+void CpuLoad::Stop() {
+    for (auto& spinner : m_spinners) spinner->Stop(9);
+    m_spinners.clear();
+}
+
+namespace {
+
+// One frame line of corerun: "tick <k> state <s> current <i> next <j> levels <l1> <l2> ...".
+struct FrameLine {
+    uint64_t tick = 0;
+    std::vector<int> levels;
+};
+
+std::vector<FrameLine> FrameLines(const std::string& output) {
+    std::vector<FrameLine> frames;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("tick ", 0) != 0) continue;
+        std::istringstream words(line);
+        std::string word;
+        FrameLine frame;
+        words >> word >> frame.tick;
+        while (words >> word && word != "levels") {}
+        for (int level; words >> level;) frame.levels.push_back(level);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Arrival intervals (ms) of the packets around index i, for failure messages.
+std::string IntervalsAround(const std::vector<int64_t>& arrivals, std::size_t i) {
+    std::ostringstream text;
+    text << "arrival intervals (ms) around packet " << i << ":";
+    const std::size_t from = i > 3 ? i - 3 : 1;
+    for (std::size_t k = from; k < arrivals.size() && k <= i + 3; ++k)
+        text << " " << static_cast<double>(arrivals[k] - arrivals[k - 1]) / 1e6;
+    return text.str();
+}
+
+}  // namespace
+
+void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vector<std::string>& corerunOptions,
+                                                      bool underLoad) {
+    if (underLoad && RunToEnd({"chrt", "-f", "1", "true"}) != 0)
+        GTEST_SKIP() << "no real-time scheduling here: under a full load the output timing is only best effort";
+    std::string error;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, m_engine.port, &error)) << error;
+
+    // Four channels fade up from black to four levels in longer than the run, so that the
+    // levels move on every few ticks, each channel at its own pace.
+    const std::string show = "channels 1 2 3 4\n"
+                             "cue 1 " + std::to_string(ticks + 50) + " 1=255 2=100 3=17 4=200\n"
+                             "restart\n"
+                             "go\n";
+    const std::string handScript = m_site.Folder() + "/byhand.txt";
+    const std::string clockScript = m_site.Folder() + "/onclock.txt";
+    std::ofstream(handScript) << show << "tick " << ticks + 20 << "\n";
+    std::ofstream(clockScript) << "engine " << m_engine.program << "\n" << show << "run-ticks " << ticks << "\n";
+    const std::string corerun = ProgramFolder() + "/corerun";
+    std::string handOutput;
+    ASSERT_EQ(RunToEnd({corerun, handScript}, &handOutput), 0) << handOutput;
+    const std::vector<FrameLine> byHand = FrameLines(handOutput);
+    ASSERT_EQ(byHand.size(), static_cast<std::size_t>(ticks + 20)) << handOutput;
+
+    CpuLoad load;
+    if (underLoad) {
+        ASSERT_TRUE(load.Start(m_site.Folder(), &error)) << error;
+    }
+    const std::size_t spinners = load.Spinners();
+
+    // corerun stops its engine at its end; one left behind by a failed run is stopped by the
+    // pid its instance lock holds.
+    struct EngineLeftBehind {
+        const char* program;
+        ~EngineLeftBehind() {
+            const pid_t pid = platform::InstanceLock::HolderPid(EngineObjectName(ENGINE_INSTANCE_NAME));
+            if (pid > 0) platform::StopProcessByPid(pid, program, 9);
+        }
+    } engineLeftBehind{m_engine.program};
+    std::vector<std::string> args = {corerun};
+    args.insert(args.end(), corerunOptions.begin(), corerunOptions.end());
+    args.push_back(clockScript);
+    const std::string logPath = m_site.Folder() + "/corerun.log";
+    TestProcess console;
+    ASSERT_TRUE(console.Start(m_network.Inside(args), logPath, m_site.Environment(), &error)) << error;
+
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<int64_t> arrivals;
+    int others = 0;
+    const auto take = [&](int timeoutMs) {
+        std::vector<uint8_t> datagram;
+        int64_t arrival = 0;
+        if (!m_receiver.Receive(datagram, arrival, timeoutMs)) return false;
+        if (datagram.size() == m_engine.packetSize) {
+            packets.push_back(datagram);
+            arrivals.push_back(arrival);
+        } else {
+            ++others;
+        }
+        return true;
+    };
+    // The run lasts ticks tenths of a second; a console that never ends it is stopped after a minute more.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks * 100 + 60000);
+    while (console.Running() && std::chrono::steady_clock::now() < deadline) take(100);
+    const int exitCode = console.Running() ? console.Stop() : console.WaitExit(0);
+    while (take(300)) {}
+    load.Stop();
+    const std::string log = ReadWholeFile(logPath);
+    ASSERT_EQ(exitCode, 0) << log;
+
+    const std::vector<FrameLine> onClock = FrameLines(log);
+    ASSERT_EQ(onClock.size(), 1u) << log;
+    const std::size_t ticksRun = onClock[0].tick;
+    ASSERT_GE(ticksRun, static_cast<std::size_t>(ticks)) << log;
+    ASSERT_LE(ticksRun, byHand.size()) << log;
+    EXPECT_EQ(others, 0) << "datagrams of another size than a frame's";
+    EXPECT_EQ(packets.size(), ticksRun) << "one packet per tick; " << log;
+    for (std::size_t i = 0; i < std::min(packets.size(), ticksRun); ++i) {
+        const std::vector<uint8_t> slots = Slots(packets[i]);
+        const std::vector<int> got = {slots[0], slots[1], slots[2], slots[3]};
+        if (got != byHand[i].levels) {
+            ADD_FAILURE() << "packet " << i << " holds levels " << ::testing::PrintToString(got) << ", tick " << i + 1
+                          << " computed " << ::testing::PrintToString(byHand[i].levels) << "; "
+                          << IntervalsAround(arrivals, i);
+            break;
+        }
+    }
+    EXPECT_EQ(onClock[0].levels, byHand[ticksRun - 1].levels) << "the last tick's levels";
+    if (!arrivals.empty()) {
+        std::vector<double> intervals;
+        for (std::size_t k = 1; k < arrivals.size(); ++k)
+            intervals.push_back(static_cast<double>(arrivals[k] - arrivals[k - 1]) / 1e6);
+        std::sort(intervals.begin(), intervals.end());
+        const auto at = [&](double p) { return intervals[static_cast<std::size_t>(p * (intervals.size() - 1))]; };
+        std::printf("%zu packets for %zu ticks%s; intervals p50 %.2f ms, p99 %.2f ms, worst %.2f ms\n",
+                    packets.size(), ticksRun, underLoad ? (", " + std::to_string(spinners) + " spinners").c_str() : "",
+                    at(0.5), at(0.99), intervals.back());
+    }
 }
 
 bool EnginectlRun::Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,15 @@ protected:
     // the receiver address takes the packets.
     void ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText);
 
+    // corerun, the console core on its real playback clock, plays a fade through the engine
+    // running inside the network for ticks ticks, at the default speed (10 ticks a second); a
+    // receiver of the test's own on the receiver address takes the packets. The engine's
+    // settings must be in place; corerunOptions go before the script (a detection record).
+    // Every tick must reach the wire as exactly one packet, in order, and the levels must step
+    // through the fade exactly as the same fade ticked by hand does. underLoad: busy threads on
+    // every processor for the whole run.
+    void ExpectOnePacketPerTickOfAFade(int ticks, const std::vector<std::string>& corerunOptions, bool underLoad);
+
     // Members in the order they must be torn down in reverse: the capture and olad first, then
     // the engine, and the namespace last.
     PrivateNetwork m_network;
@@ -106,6 +116,20 @@ template <const NetworkEngineUnderTest& ENGINE, bool ON_A_NETWORK>
 class EngineFixture : public NetworkEngineTest {
 protected:
     EngineFixture() : NetworkEngineTest(ENGINE, ON_A_NETWORK) {}
+};
+
+// Busy threads on every processor for as long as the object lives: one spinning process per
+// processor, each started and stopped by its own pid, also when the test fails (and ended by
+// the system after a quarter of an hour should the test itself be killed).
+class CpuLoad {
+public:
+    bool Start(const std::string& folder, std::string* error);
+    std::size_t Spinners() const { return m_spinners.size(); }
+    void Stop();
+    ~CpuLoad() { Stop(); }
+
+private:
+    std::vector<std::unique_ptr<TestProcess>> m_spinners;
 };
 
 // enginectl, the console's side of the link, run inside the network against the test's site. It

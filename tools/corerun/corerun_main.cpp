@@ -1,6 +1,11 @@
 // corerun: plays a show on the console core without windows and prints the frames. The script
 // (a file, or standard input) holds one command per line; '#' starts a comment.
 //
+//   corerun [--detect-record FILE] [script]
+//   --detect-record FILE            the detection record the engine is handed at OPEN (284 bytes,
+//                                   as the detection process writes it), so that an engine that
+//                                   drives a detected device (Art-Net) runs from the clock too
+//
 //   engine <program>                start an output engine through the engine link (DrivexV);
 //                                   a bare name is the program beside corerun
 //   cue <number> <time> [c=level ...] [wait=t] [link=n]
@@ -11,6 +16,7 @@
 //   channels <c> ...                the channels (1-based) printed with each frame
 //   tick [n]                        n ticks by hand, one line per tick
 //   run <milliseconds>              the real clock and threads for that long, then one line
+//   run-ticks <n>                   the real clock and threads until n ticks have run, then one line
 //
 // Each frame line: "tick <k> state <s> current <i> next <j> levels <l1> <l2> ...", the levels
 // as the engine was handed them (or as computed, without an engine).
@@ -24,6 +30,7 @@
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
+#include "engines/common/NetworkInitRecords.h"
 #include "platform/Process.h"
 #include "platform/Timer.h"
 
@@ -175,12 +182,15 @@ bool Runner::Run(const std::string& text, int lineNumber)
             m_console.PumpMessages();
             PrintFrame();
         }
-    } else if (command == "run") {
-        int milliseconds = 0;
-        ok = static_cast<bool>(in >> milliseconds) && milliseconds >= 0 && milliseconds <= 3'600'000 &&
-             m_console.StartThreads();
-        const uint64_t end = platform::MonotonicMicros() + static_cast<uint64_t>(milliseconds) * 1000;
-        while (ok && platform::MonotonicMicros() < end)
+    } else if (command == "run" || command == "run-ticks") {
+        int amount = 0;
+        ok = static_cast<bool>(in >> amount) && amount >= 0 && amount <= 3'600'000 && m_console.StartThreads();
+        const uint64_t end = platform::MonotonicMicros() + static_cast<uint64_t>(amount) * 1000;
+        const uint64_t ticks = m_console.Clock().ticksRun.load() + static_cast<uint64_t>(amount);
+        const auto more = [&] {
+            return command == "run" ? platform::MonotonicMicros() < end : m_console.Clock().ticksRun.load() < ticks;
+        };
+        while (ok && more())
             m_console.PumpMessages(10);
         m_console.StopThreads();
         m_console.PumpMessages();
@@ -199,19 +209,30 @@ bool Runner::Run(const std::string& text, int lineNumber)
 
 int main(int argc, char** argv)
 {
-    std::ifstream file;
-    if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
-        std::fprintf(stderr, "usage: corerun [script]   (standard input without a script)\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--detect-record") {
+        // Read whole: anything but one record's worth of bytes in a regular file is refused, so
+        // OPEN never hands over half a record.
+        std::string error;
+        if (!ReadSettingsRecord(args[1], CurrentDmxDetect, error)) {
+            std::fprintf(stderr, "corerun: --detect-record: %s\n", error.c_str());
+            return 2;
+        }
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() > 1 || (args.size() == 1 && args[0].rfind("--", 0) == 0)) {
+        std::fprintf(stderr, "usage: corerun [--detect-record FILE] [script]   (standard input without a script)\n");
         return 2;
     }
-    if (argc == 2) {
-        file.open(argv[1]);
+    std::ifstream file;
+    if (args.size() == 1) {
+        file.open(args[0]);
         if (!file) {
-            std::fprintf(stderr, "corerun: cannot read %s\n", argv[1]);
+            std::fprintf(stderr, "corerun: cannot read %s\n", args[0].c_str());
             return 1;
         }
     }
-    std::istream& script = argc == 2 ? static_cast<std::istream&>(file) : std::cin;
+    std::istream& script = args.size() == 1 ? static_cast<std::istream&>(file) : std::cin;
     HeadlessConsole console;
     if (!console.Ready()) {
         std::fprintf(stderr, "corerun: cannot allocate the console records\n");
