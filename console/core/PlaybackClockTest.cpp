@@ -146,6 +146,51 @@ TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
     }
 }
 
+// The link holds one frame and SENDDMX is an auto-reset event: two frames handed over within
+// microseconds of each other wake the engine once and one of them never leaves. A clock thread
+// held up for twenty clock events catches up on them no faster than one hand-over per 5 ms.
+struct HandOverLog {
+    static constexpr int HOLD_US = 200'000;
+    uint8_t frame[DMX_FRAME_OUTPUTS] = {};
+    uint64_t nanos[40] = {};
+    std::atomic<int> count{0};
+    std::atomic<bool> held{false};
+    static void FrameReady(void* context)
+    {
+        auto* log = static_cast<HandOverLog*>(context);
+        const int i = log->count.load();
+        if (i < 40) {
+            log->nanos[i] = platform::MonotonicNanos();
+            log->count.store(i + 1);
+        }
+    }
+    static void TickStarted(void* context)
+    {
+        auto* log = static_cast<HandOverLog*>(context);
+        if (!log->held.exchange(true))
+            usleep(HOLD_US);
+    }
+};
+
+TEST_F(ClockTest, AClockHeldUpCatchesUpWithoutHandingTwoFramesCloserThan5ms)
+{
+    HandOverLog log;
+    const OutputFrameSink sink{log.frame, &HandOverLog::FrameReady, &log};
+    AttachOutputFrameSink(&sink);
+    SetTickSpeedPosition(console->Clock().tickDivider, 0);   // a tick every 10 ms event
+    console->Clock().hooks.context = &log;
+    console->Clock().hooks.tickStarted = &HandOverLog::TickStarted;
+    ASSERT_TRUE(console->StartThreads());
+    EXPECT_TRUE(PumpUntil(*console, [&] { return log.count.load() >= 30; }));
+    console->StopThreads();
+    AttachOutputFrameSink(nullptr);
+    console->Clock().hooks.tickStarted = nullptr;
+
+    EXPECT_GT(console->Workers().handOversHeldBack.load(), 0u) << "the clock caught up on missed events";
+    for (int i = 1; i < log.count.load(); ++i)
+        EXPECT_GE(log.nanos[i] - log.nanos[i - 1], 5'000'000u) << "hand-over " << i;
+}
+
 TEST_F(ClockTest, MidiFeedbackReachesTheMidiEngineOnlyWhileOutputIsEnabledAndRunning)
 {
     ASSERT_TRUE(console->StartThreads());

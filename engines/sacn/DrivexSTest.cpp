@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 
+#include "engines/common/EngineInfoText.h"
 #include "engines/sacn/E131Packet.h"
 #include "engines/testsupport/NetworkEngineTest.h"
 #include "platform/RegistryStore.h"
@@ -272,6 +273,31 @@ TEST_P(DrivexSOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder
 
 INSTANTIATE_TEST_SUITE_P(Load, DrivexSOnTheConsoleClock, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AllCoresBusy" : "Idle"; });
+
+// The output thread asks for real-time priority as the console's clock thread does; without the
+// right to it, the info says that output timing is only best effort (the frame is every engine's).
+TEST_F(DrivexSTest, TheInfoSaysWhenTheOutputThreadRunsWithoutRealTimePriority) {
+    const std::vector<std::string> withoutRealTime = {"setpriv", "--bounding-set", "-sys_nice", "--inh-caps",
+                                                      "-sys_nice", "--"};
+    std::vector<std::string> probe = withoutRealTime;
+    probe.push_back("true");
+    if (RunToEnd(probe) != 0 || RunToEnd({"chrt", "-f", "1", "true"}) != 0)
+        GTEST_SKIP() << "real-time scheduling cannot be both granted and withheld here";
+    struct Row {
+        const char* name;
+        std::vector<std::string> wrapper;
+        bool bestEffort;
+    };
+    for (const Row& row : {Row{"with the right", {}, false}, Row{"without it", withoutRealTime, true}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(StartEngine(row.wrapper));
+        const std::string info = m_site.ShowInfo();
+        EXPECT_EQ(info.find(BEST_EFFORT_OUTPUT_TIMING_NOTE) != std::string::npos, row.bestEffort) << info;
+        EXPECT_EQ(m_site.EngineLog().find("no real-time scheduling for the output thread") != std::string::npos,
+                  row.bestEffort);
+        EXPECT_EQ(m_site.Quit(), 0);
+    }
+}
 
 TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOtherByte) {
     SacnInitRecord fresh = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");

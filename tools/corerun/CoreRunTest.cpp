@@ -39,7 +39,8 @@ protected:
     }
     void TearDown() override { system(("rm -rf '" + folder + "'").c_str()); }
 
-    ScriptRun Play(const std::string& script)
+    // options: words put before the script on corerun's command line (already quoted).
+    ScriptRun Play(const std::string& script, const std::string& options = "")
     {
         const std::string scriptPath = folder + "/show.txt";
         std::ofstream(scriptPath) << script;
@@ -47,7 +48,7 @@ protected:
         const std::string err = folder + "/err.txt";
         platform::ChildProcess child;
         ScriptRun run;
-        const std::string command = "exec '" + BuiltProgramFolder() + "/corerun' '" + scriptPath + "' >'" + out +
+        const std::string command = "exec '" + BuiltProgramFolder() + "/corerun' " + options + " '" + scriptPath + "' >'" + out +
                                     "' 2>'" + err + "'";
         if (!child.Spawn({"/bin/sh", "-c", command},
                          {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}) ||
@@ -139,6 +140,42 @@ TEST_F(CoreRunTest, TheDemoShowOfTheRunCommandPlaysToItsEnd)
     };
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NE(run.lines[i].find(settled[i]), std::string::npos) << run.lines[i];
+}
+
+}  // namespace
+
+namespace {
+
+// A detection record for OPEN is taken whole or not at all: corerun refuses to start on anything
+// but one record's worth of bytes in a regular file, before any engine runs.
+TEST_F(CoreRunTest, ADetectionRecordIsTakenWholeOrCorerunDoesNotStart)
+{
+    struct Row {
+        const char* name;
+        long bytes;  // -1: no file at all; -2: a folder
+        int exitCode;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"one record", 284, 0, ""},
+        {"no file", -1, 2, "cannot open"},
+        {"a folder", -2, 2, "not a regular file"},
+        {"one byte short", 283, 2, "holds 283 bytes, expected 284"},
+        {"one byte over", 285, 2, "holds 285 bytes, expected 284"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string record = folder + "/detect.bin";
+        system(("rm -rf '" + record + "'").c_str());
+        if (row.bytes == -2)
+            ASSERT_EQ(system(("mkdir '" + record + "'").c_str()), 0);
+        else if (row.bytes >= 0)
+            std::ofstream(record, std::ios::binary) << std::string(static_cast<size_t>(row.bytes), '\x01');
+        const ScriptRun run = Play("channels 1\ncue 1 0 1=9\nrestart\ngo\ntick 1\n", "--detect-record '" + record + "'");
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.lines.size(), row.exitCode == 0 ? 1u : 0u);
+    }
 }
 
 }  // namespace
