@@ -144,7 +144,7 @@ void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
 void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, int16_t time)
 {
     if (note != 0 && Show() && (midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-        const MidiShortMessage noteOn{0x90, note, 64};
+        const MidiShortMessage noteOn{MIDI_NOTE_ON, note, 64};
         QueueMidi(&noteOn, 1);
     }
     if (networkFeedbackOn.load(std::memory_order_relaxed) && m_services.sendNetworkFeedback)
@@ -548,7 +548,7 @@ void CueTransport::MoveManualCrossfade(int controller, int value)
         return;
     m_views.midiInputMark.store(1, std::memory_order_relaxed);
     if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-        const MidiShortMessage echo{0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value & 0x7F)};
+        const MidiShortMessage echo{MIDI_CONTROL_CHANGE, static_cast<uint8_t>(controller), static_cast<uint8_t>(value & 0x7F)};
         QueueMidi(&echo, 1);
     }
     if (!(m_manual.phase & MANUAL_PHASE_IN_CONTROL)) {
@@ -649,7 +649,7 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
     const int which = word & 0xFF;
     const int value = (word >> 8) & 0xFF;
     switch (which) {
-    case 1: {
+    case GRAND_MASTER_LEVEL: {
         // A percent above 100 is a damaged word: it is held at full.
         const int percent = std::min(value, 100);
         m_state.grandMasterPercent.store(static_cast<uint8_t>(percent), std::memory_order_relaxed);
@@ -657,12 +657,12 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         std::snprintf(m_views.grandMasterCaption, sizeof m_views.grandMasterCaption, "[GM %3d%%]", percent);
         m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
         if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-            const MidiShortMessage control{0xB0, 115, static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
+            const MidiShortMessage control{MIDI_CONTROL_CHANGE, GRAND_MASTER_CONTROLLER, static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
             QueueMidi(&control, 1);
         }
         return;
     }
-    case 2:
+    case GRAND_MASTER_BLACKOUT:
         m_state.blackoutOn.store(value, std::memory_order_relaxed);
         std::memset(m_store.blackoutSnapshot, 0, sizeof m_store.blackoutSnapshot);
         for (const LiveDeviceRecord& device : m_store.devices) {
@@ -678,13 +678,13 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         m_store.blackoutOn.store(value, std::memory_order_relaxed);
         m_views.blackoutMark.store(value, std::memory_order_relaxed);
         break;
-    case 4:
+    case GRAND_MASTER_XOUT_BLACKOUT:
         if (value != 0)
             std::memcpy(m_state.xoutBlackoutSnapshot, m_state.outputFrame, DMX_FRAME_OUTPUTS);
         m_state.xoutBlackoutOn.store(value, std::memory_order_relaxed);
         m_views.xoutBlackoutMark.store(value, std::memory_order_relaxed);
         break;
-    case 8:
+    case GRAND_MASTER_FREEZE:
         m_state.freezeOn.store(value, std::memory_order_relaxed);
         m_views.freezeMark.store(value, std::memory_order_relaxed);
         break;

@@ -33,6 +33,20 @@ inline constexpr uint32_t CONSOLE_CMD_REFRESH_DISPLAY = 28928;   // lParam: the 
 inline constexpr uint32_t CONSOLE_CMD_DRAW_STATUS = 28929;       // to the status line
 inline constexpr uint32_t CONSOLE_CMD_RUN_TRANSPORT = 28930;     // drain the transport commands
 
+// The grand-master word (TransportCommand::word, ApplyGrandMasterCommand): the low byte says what
+// it sets, the next byte the value (a percent for the level, 0 or 1 for the switches).
+enum GrandMasterCode : int32_t {
+    GRAND_MASTER_LEVEL = 1,
+    GRAND_MASTER_BLACKOUT = 2,
+    GRAND_MASTER_XOUT_BLACKOUT = 4,
+    GRAND_MASTER_FREEZE = 8,
+};
+// MIDI feedback status bytes (channel 1). The grand master's level goes out as a control change
+// on GRAND_MASTER_CONTROLLER when MIDI feedback is on.
+inline constexpr uint8_t MIDI_NOTE_ON = 0x90;
+inline constexpr uint8_t MIDI_CONTROL_CHANGE = 0xB0;
+inline constexpr uint8_t GRAND_MASTER_CONTROLLER = 115;
+
 // The manual crossfade's fader state.
 struct ManualCrossfadeState {
     int32_t direction = 1;        // +1 or -1
@@ -138,7 +152,7 @@ public:
 
     std::atomic<int32_t> midiState{0};               // MIDI_STATE_*
     std::atomic<int32_t> networkFeedbackOn{0};
-    std::atomic<MacroRecord*> pendingMacro{nullptr}; // PendingMacro
+    std::atomic<MacroRecord*> pendingMacro{nullptr};
 
     // The buttons: feedback first, then the operation. Refused at once during a manual crossfade.
     void OnGo();
@@ -164,7 +178,7 @@ public:
     void ArmManualCrossfade(int controller, int value);
     void MoveManualCrossfade(int controller, int value);
     void CompleteManualCrossfade();
-    // Console command 49: the manual crossfade state back to rest (not while it runs).
+    // CONSOLE_CMD_MANUAL_XF_OFF: the manual crossfade state back to rest (not while it runs).
     void ResetManualCrossfade();
 
     void RunCueActions(const CueRecord* cue);

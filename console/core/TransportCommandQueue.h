@@ -19,7 +19,7 @@ struct TransportCommand {
     TransportOp op;
     float cueNumber;    // GoToCue, SetNextCue
     int16_t time;       // GoToCue, SetNextCue: tenths
-    int32_t word;       // GrandMaster
+    int32_t word;       // GrandMaster: a GrandMasterCode in the low byte, the value above
 };
 
 // Many posting threads, one draining thread; a full queue drops the command.
