@@ -25,7 +25,7 @@
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "engines/testsupport/EngineTestSite.h"
 #include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/NetworkEngineTest.h"
@@ -172,8 +172,8 @@ void BuildEndlessShow(HeadlessConsole& console)
 }
 
 struct Series {
-    std::vector<double> intervalsMs;   // between consecutive packets
-    std::vector<double> toSendMs;      // from the due time of the tick (timer expiration) to arrival
+    std::vector<double> intervalsMs;  // between consecutive packets
+    std::vector<double> toSendMs;     // from the due time of the tick (timer expiration) to arrival
     size_t packets = 0;
 };
 
@@ -217,7 +217,8 @@ RunResult RunFor(HeadlessConsole& console, PrivateNetwork& network, UdpReceiver&
     console.StartThreads();
     console.Transport().OnGo();
     const int64_t clockStart = static_cast<int64_t>(console.Workers().ClockStartNanos());
-    const uint64_t end = static_cast<uint64_t>(clockStart) + static_cast<uint64_t>(seconds) * 1'000'000'000ULL + TICK_NS / 2;
+    const uint64_t end =
+        static_cast<uint64_t>(clockStart) + static_cast<uint64_t>(seconds) * 1'000'000'000ULL + TICK_NS / 2;
     while (platform::MonotonicNanos() < end)
         console.PumpMessages(50);
     result.clockRealTime = console.Workers().ClockRealTime();
@@ -274,7 +275,10 @@ SacnInitRecord UnicastSettings()
     return r;
 }
 
-double Above100(double ms) { return std::max(ms - 100.0, 0.001); }
+double Above100(double ms)
+{
+    return std::max(ms - 100.0, 0.001);
+}
 
 }  // namespace
 
@@ -345,7 +349,8 @@ int main(int argc, char** argv)
         std::printf("# %s: %zu packets for %zu ticks (%zu lost, %zu extra); intervals p50 %.3f p99 %.3f worst %.3f ms; "
                     "tick to send p50 %.3f p99 %.3f worst %.3f ms; baseline %zu packets, intervals p50 %.3f p99 %.3f "
                     "worst %.3f ms, timer to send p99 %.3f ms; clock %s, baseline %s\n",
-                    name, r->output.packets, r->ticks, runLost, r->output.packets > r->ticks ? r->output.packets - r->ticks : 0,
+                    name, r->output.packets, r->ticks, runLost,
+                    r->output.packets > r->ticks ? r->output.packets - r->ticks : 0,
                     Percentile(r->output.intervalsMs, 0.5), Percentile(r->output.intervalsMs, 0.99),
                     Percentile(r->output.intervalsMs, 1.0), Percentile(r->output.toSendMs, 0.5),
                     Percentile(r->output.toSendMs, 0.99), Percentile(r->output.toSendMs, 1.0), r->baseline.packets,

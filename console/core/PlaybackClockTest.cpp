@@ -176,14 +176,14 @@ TEST_F(ClockTest, AClockHeldUpCatchesUpWithoutHandingTwoFramesCloserThan5ms)
 {
     HandOverLog log;
     const OutputFrameSink sink{log.frame, &HandOverLog::FrameReady, &log};
-    AttachOutputFrameSink(&sink);
+    console->Clock().FrameOutput().Attach(&sink);
     SetTickSpeedPosition(console->Clock().tickDivider, 0);   // a tick every 10 ms event
     console->Clock().hooks.context = &log;
     console->Clock().hooks.tickStarted = &HandOverLog::TickStarted;
     ASSERT_TRUE(console->StartThreads());
     EXPECT_TRUE(PumpUntil(*console, [&] { return log.count.load() >= 30; }));
     console->StopThreads();
-    AttachOutputFrameSink(nullptr);
+    console->Clock().FrameOutput().Attach(nullptr);
     console->Clock().hooks.tickStarted = nullptr;
 
     EXPECT_GT(console->Workers().handOversHeldBack.load(), 0u) << "the clock caught up on missed events";

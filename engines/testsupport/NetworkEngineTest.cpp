@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engines/common/EngineObjectName.h"
+#include "engines/common/contract/EngineObjectName.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
 

@@ -30,7 +30,7 @@
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "platform/Process.h"
 #include "platform/Timer.h"
 
