@@ -280,7 +280,6 @@ bool ConsoleWorkerThreads::Start()
         m_clock.tickDivider.counter.store(m_clock.tickDivider.reload.load());
         m_clock.audioDivider.counter.store(m_clock.audioDivider.reload.load());
         m_clockStartNanos = platform::MonotonicNanos();
-        m_lastTickNanos = 0;
         ok = t.playbackClock.Arm(CLOCK_PERIOD_US) && t.statusClock.Arm(STATUS_PERIOD_US);
         if (ok)
             Log("clock started");
@@ -317,6 +316,7 @@ void ConsoleWorkerThreads::Stop()
             Log(std::string("stopped ") + name + " " + std::to_string(code));
     };
     stop(t.playbackClock, "PlaybackClock");
+    m_lastTickNanos = 0;  // the next start hands its first frame at once
     stop(t.audioMeter, "AudioMeter");
     m_clock.SetEventsToWake(nullptr, nullptr);
     stop(t.displayRefresh, "DisplayRefresh");
