@@ -12,12 +12,14 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
 #include "engines/common/TestFolders.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"
 
@@ -94,6 +96,8 @@ protected:
     {
         const std::string tag = "xport" + std::to_string(getpid());
         runtime = ::testing::TempDir() + "/" + tag;
+        // Made here, as the test before in this process removed it.
+        mkdir(runtime.c_str(), 0700);
         setenv("BREVANTOR_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("BREVANTOR_OBJECT_NAMESPACE", tag.c_str(), 1);
         unsetenv("DISPLAY");
@@ -107,6 +111,9 @@ protected:
     {
         console.reset();
         KillEngine();
+        // The test's runtime folder goes whatever the outcome.
+        if (platform::ClearFolderNoFollow(runtime))
+            rmdir(runtime.c_str());
     }
 
     const uint8_t* Frame() override { return console->EngineLevels(); }

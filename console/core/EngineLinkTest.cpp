@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/common/TestFolders.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Process.h"
 #include "platform/PumpedWait.h"
 #include "platform/SharedMemory.h"
@@ -23,6 +24,8 @@ protected:
     {
         const std::string tag = "elink" + std::to_string(getpid());
         m_runtime = ::testing::TempDir() + "/" + tag;
+        // Made here, as the test before in this process removed it.
+        mkdir(m_runtime.c_str(), 0700);
         setenv("BREVANTOR_RUNTIME_DIR", m_runtime.c_str(), 1);
         setenv("BREVANTOR_OBJECT_NAMESPACE", tag.c_str(), 1);
         unsetenv("DISPLAY");
@@ -34,6 +37,9 @@ protected:
     {
         platform::InstallMessagePump({});
         KillEngine();
+        // The test's runtime folder goes whatever the outcome.
+        if (platform::ClearFolderNoFollow(m_runtime))
+            rmdir(m_runtime.c_str());
     }
 
     std::string m_runtime;

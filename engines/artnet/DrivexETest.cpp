@@ -156,6 +156,8 @@ TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsab
         {"local address 0.0.0.0", withSettings(1, "127.0.0.1", 0x0001, "0.0.0.0"), 0},
         {"local address not on this machine", withSettings(1, "127.0.0.1", 0x0001, "192.0.2.1"), 0},
         {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(ARTNET_INIT_FILE_NAME); }, 0},
+        {"a FIFO in the file's place", [](EngineTestSite& site) { site.PutFifoAsSettingsFile(ARTNET_INIT_FILE_NAME); }, 0,
+         "not a regular file"},
         {"file one byte short",
          [](EngineTestSite& site) {
              const ArtNetInitRecord r = ArtNetSettings(1);

@@ -307,6 +307,8 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
         {"local address not on this machine",
          withRecord([](SacnInitRecord& r) { std::strcpy(r.localAddressText, "192.0.2.1"); }), 0},
         {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(SACN_INIT_FILE_NAME); }, 0},
+        {"a FIFO in the file's place", [](EngineTestSite& site) { site.PutFifoAsSettingsFile(SACN_INIT_FILE_NAME); }, 0,
+         "not a regular file"},
         {"file one byte short",
          [](EngineTestSite& site) {
              const SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");

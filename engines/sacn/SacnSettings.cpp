@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/AtomicFile.h"
+#include "platform/LastError.h"
 
 namespace sacn {
 namespace {
@@ -94,7 +95,7 @@ bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& reco
     SacnInitRecord withCid = record;
     std::memcpy(withCid.sourceCid, drawn.data(), drawn.size());
     if (!platform::WriteFileAtomically(path, &withCid, sizeof withCid)) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
+        error = "cannot replace " + path + ": " + platform::LastErrorText();
         return false;
     }
     cid = drawn;

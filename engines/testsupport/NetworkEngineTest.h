@@ -74,6 +74,7 @@ protected:
         const char* name;
         std::function<void(EngineTestSite&)> prepare;
         int32_t expected;
+        const char* logHas = nullptr;  // a reason the engine's log must give
     };
     // Starts the engine, runs the rows in order against it, and ends it.
     void ExpectOpenAnswers(const std::vector<OpenCase>& rows);
