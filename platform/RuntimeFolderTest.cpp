@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/PlatformTestSupport.h"
-#include "platform/SecondUser.h"
+#include "platform/SecondUserTestSupport.h"
 
 namespace platform {
 namespace {

@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engines/common/DmxRecords.h"
+#include "engines/common/contract/DmxRecords.h"
 #include "engines/common/TestFolders.h"
-#include "engines/common/EngineSharedBlock.h"
+#include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
-#include "platform/SecondUser.h"
+#include "platform/SecondUserTestSupport.h"
 #include "platform/Timer.h"
 
 extern char** environ;

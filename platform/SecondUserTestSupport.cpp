@@ -1,4 +1,4 @@
-#include "platform/SecondUser.h"
+#include "platform/SecondUserTestSupport.h"
 
 #include <atomic>
 #include <dirent.h>
