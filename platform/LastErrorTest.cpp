@@ -30,15 +30,36 @@ TEST(LastError, AFailedCallNamesItsObjectAndTheReason)
         std::string object;
         std::string reason;
     } rows[] = {
-        {"event that nobody created", [&] { NamedEvent e; return e.Open(missing); }, ObjectPath(missing, ".event"),
-         std::strerror(ENOENT)},
-        {"block that nobody created", [&] { SharedMemory b; return b.Open(missing, 64); },
+        {"event that nobody created",
+         [&] {
+             NamedEvent e;
+             return e.Open(missing);
+         },
+         ObjectPath(missing, ".event"), std::strerror(ENOENT)},
+        {"block that nobody created",
+         [&] {
+             SharedMemory b;
+             return b.Open(missing, 64);
+         },
          ObjectPath(missing, ".shm"), std::strerror(ENOENT)},
-        {"block smaller than asked", [&] { SharedMemory b; return b.Open(small, 4096); }, ObjectPath(small, ".shm"),
-         "holds 64 bytes, 4096 expected"},
-        {"program that does not exist", [] { ChildProcess c; return c.Spawn({"/nonexistent/DrivexQ"}); },
+        {"block smaller than asked",
+         [&] {
+             SharedMemory b;
+             return b.Open(small, 4096);
+         },
+         ObjectPath(small, ".shm"), "holds 64 bytes, 4096 expected"},
+        {"program that does not exist",
+         [] {
+             ChildProcess c;
+             return c.Spawn({"/nonexistent/DrivexQ"});
+         },
          "/nonexistent/DrivexQ", std::strerror(ENOENT)},
-        {"name with a slash", [] { InstanceLock l; return l.Acquire("a/b"); }, "a/b", "not a valid object name"},
+        {"name with a slash",
+         [] {
+             InstanceLock l;
+             return l.Acquire("a/b");
+         },
+         "a/b", "not a valid object name"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
