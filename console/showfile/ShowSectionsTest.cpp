@@ -1,6 +1,7 @@
 #include "console/showfile/ShowSections.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -111,6 +112,22 @@ TEST_F(ShowSections, NewShowTakesDefaultSettingsAndMakesTheMainPageCurrent)
     EXPECT_EQ(m_show->subMasterPageCount, 2);
     EXPECT_STREQ(m_show->subMasterPages[1].name, "SubMPage Main");
     EXPECT_EQ(m_show->setup.currentSubMasterPage, 1);
+}
+
+// A FIFO (or folder, or device) in a show file's place is refused at once, never waited on.
+TEST_F(ShowSections, OnlyARegularFileOpensAsAShow)
+{
+    const std::filesystem::path fifo = m_tree.Shows() / "Fifo.bvw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path folder = m_tree.Shows() / "Folder.bvw";
+    std::filesystem::create_directory(folder);
+    for (const std::filesystem::path& path : {fifo, folder, std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        ShowFileSource file;
+        EXPECT_FALSE(OpenSource(file, path));
+    }
+    ShowFileSource file;
+    EXPECT_TRUE(OpenSource(file, WriteNewShow()));
 }
 
 TEST_F(ShowSections, SeekFindsMacrosBehindTheTwelveSectionsBeforeIt)
