@@ -267,7 +267,11 @@ wxColour TemplateContent::ApplyColors(wxWindow* host, const ColorAnswer& answer)
             answered = self->AnswerCtlColor(kind, colors);
         if (!answered)
             answered = answer(kind, made.window, colors);
-        if (answered) {
+        // A stock push button keeps the theme's face and text: a colour answer for buttons colours the
+        // ground around a themed button, and its text colour on the face reads grey on grey.
+        bool stockButton = (made.kind == ControlKind::PushButton || made.kind == ControlKind::DefPushButton) &&
+                           !dynamic_cast<CtlColorAnswerer*>(made.window);
+        if (answered && !stockButton) {
             if (colors.back.IsOk())
                 made.window->SetBackgroundColour(colors.back);
             if (colors.text.IsOk())
