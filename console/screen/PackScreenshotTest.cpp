@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -141,6 +142,49 @@ protected:
     std::string m_file;
 };
 
+// What is wrong with one control in the shot, as text ("" when it is shown whole and readable).
+std::string FaultsOf(const wxImage& shot, const ui::ControlTemplate& ct, const wxRect& r, const wxColour& ground,
+                     const ui::DialogUnits& units)
+{
+    std::ostringstream faults;
+    if (!wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(r))
+        return "lies outside the shot";
+    Look look = LookAt(shot, r);
+    // Visible: something stands out from the ground inside it.
+    if (look.ink.IsEmpty() && look.face == ground)
+        return "nothing of it shows";
+    if (!ct.text || !*ct.text || ct.kind == ui::ControlKind::GroupBox)
+        return "";
+    if (ct.kind == ui::ControlKind::PushButton || ct.kind == ui::ControlKind::DefPushButton) {
+        // The face is drawn inside a border: the label's ink keeps clear of the face's edges (cut text
+        // runs into the edge it is cut at).
+        const wxRect face = wxRect(r).Deflate(3);
+        look = LookAt(shot, face);
+        if (look.ink.IsEmpty())
+            return "no label on the face";
+        if (look.ink.y <= face.y || look.ink.GetBottom() >= face.GetBottom() || look.ink.x <= face.x ||
+            look.ink.GetRight() >= face.GetRight())
+            faults << "label runs into the face's edge; ";
+        // Readable: a stock push button's text stands out from its face by 4.5:1 at least.
+        if (look.strongest < 4.5)
+            faults << "label " << look.inkColour.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << " on face "
+                   << look.face.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << " at " << look.strongest << ":1; ";
+    } else {
+        if (look.ink.IsEmpty())
+            return "no label";
+        // A label is one line of the font at least (descenders may reach its last row), and its top
+        // is not cut.
+        if (r.height < units.baseY)
+            faults << "lower than a line of its font; ";
+        if (look.ink.y <= r.y)
+            faults << "label runs into the top edge; ";
+    }
+    // The ink is as tall as half a line at least: not cut down to a sliver.
+    if (look.ink.height < units.baseY / 2)
+        faults << "label cut down to " << look.ink.height << " rows; ";
+    return faults.str();
+}
+
 TEST_P(PackScreenshots, EveryControlIsShownWholeAndTheButtonsReadable)
 {
     CConsoleDialog dialog(2, 12);
@@ -159,61 +203,36 @@ TEST_P(PackScreenshots, EveryControlIsShownWholeAndTheButtonsReadable)
             picture->SetSize(designed);
         }
     }
-    wxSize screen = wxGetDisplaySize();
-    dialog.Move(screen.x - dialog.GetSize().x - 20 - 40 * GetParam().sizeClass, screen.y - dialog.GetSize().y - 20);
-    dialog.Show();
-    wxImage shot;
-    // The X server draws when it gets to it: look again until the frame is on screen (at most 5 s).
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        dialog.Raise();
-        ui::PumpEvents(20);
-        shot = Shoot(&dialog);
-        ASSERT_TRUE(shot.IsOk());
-        wxPoint origin = dialog.GetClientAreaOrigin();
-        if (shot.GetWidth() >= dialog.GetClientSize().x && PixelAt(shot, origin.x, origin.y) == wxColour(0xC0, 0, 0))
-            break;
-    }
-    ASSERT_EQ(shot.GetWidth(), dialog.GetClientSize().x) << "the shot holds the client area only";
-    const wxColour ground = dialog.GetBackgroundColour();
-    const ui::DialogUnits& units = dialog.Units();
     const std::vector<wxWindow*> controls(dialog.GetChildren().begin(), dialog.GetChildren().end());
     ASSERT_EQ(controls.size(), tmpl->controlCount);
-    for (uint16_t i = 0; i < tmpl->controlCount; ++i) {
-        const ui::ControlTemplate& ct = tmpl->controls[i];
-        if (!(ct.style & ui::STYLE_VISIBLE) || (ct.style & ui::STYLE_HIDDEN))
+    // Other window tests share the X server and a shot of a window shows whatever lies over it: keep
+    // to the bottom-left, one place per case, and look again until the shot is whole (at most 5 s).
+    wxSize screen = wxGetDisplaySize();
+    dialog.Move(10 + 30 * GetParam().sizeClass + (GetParam().templateId == IDD_QUIT ? 0 : 200),
+                screen.y - dialog.GetSize().y - 10);
+    dialog.Show();
+    std::string faults = "no shot";
+    for (int attempt = 0; attempt < 50 && !faults.empty(); ++attempt) {
+        dialog.Raise();
+        ui::PumpEvents(20);
+        wxImage shot = Shoot(&dialog);
+        ASSERT_TRUE(shot.IsOk());
+        if (shot.GetSize() != dialog.GetClientSize() || PixelAt(shot, 0, 0) != wxColour(0xC0, 0, 0)) {
+            faults = "the dialog's frame is not on the shot";
             continue;
-        wxWindow* control = controls[i];
-        SCOPED_TRACE(::testing::Message() << "control " << ct.id << " \"" << (ct.text ? ct.text : "") << "\"");
-        wxRect r = control->GetRect();
-        ASSERT_TRUE(wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(r));
-        Look look = LookAt(shot, r);
-        // Visible: something stands out from the ground inside it.
-        EXPECT_FALSE(look.ink.IsEmpty() && look.face == ground) << "nothing of it shows";
-        if (!ct.text || !*ct.text || ct.kind == ui::ControlKind::GroupBox)
-            continue;
-        // Whole: the label's ink is as tall as a line of the dialog's font at least half-way, and it
-        // keeps clear of the control's edge rows (cut text runs into the edge it is cut at).
-        ASSERT_FALSE(look.ink.IsEmpty()) << "no label ink";
-        EXPECT_GE(look.ink.height, units.baseY / 2) << "label cut down to " << look.ink.height << " rows";
-        if (ct.kind == ui::ControlKind::PushButton || ct.kind == ui::ControlKind::DefPushButton) {
-            // The face is drawn inside a border: the label's ink stays clear of the face's edges.
-            wxRect face = r.Deflate(3);
-            Look label = LookAt(shot, face);
-            ASSERT_FALSE(label.ink.IsEmpty()) << "no label ink on the face";
-            EXPECT_GT(label.ink.y, face.y) << "label runs into the top edge";
-            EXPECT_LT(label.ink.GetBottom(), face.GetBottom()) << "label runs into the bottom edge";
-            EXPECT_GT(label.ink.x, face.x) << "label runs into the left edge";
-            EXPECT_LT(label.ink.GetRight(), face.GetRight()) << "label runs into the right edge";
-            look = label;
-            // Readable: a stock push button's text stands out from its face by 4.5:1 at least.
-            EXPECT_GE(look.strongest, 4.5) << "label " << look.inkColour.GetAsString(wxC2S_HTML_SYNTAX) << " on face "
-                                           << look.face.GetAsString(wxC2S_HTML_SYNTAX);
-        } else {
-            // A label is one line of the font at least (descenders may reach its last row).
-            EXPECT_GE(r.height, units.baseY) << "a label lower than a line of its font";
-            EXPECT_GT(look.ink.y, r.y) << "label runs into the top edge";
+        }
+        faults.clear();
+        for (uint16_t i = 0; i < tmpl->controlCount; ++i) {
+            const ui::ControlTemplate& ct = tmpl->controls[i];
+            if (!(ct.style & ui::STYLE_VISIBLE) || (ct.style & ui::STYLE_HIDDEN))
+                continue;
+            std::string fault =
+                FaultsOf(shot, ct, controls[i]->GetRect(), dialog.GetBackgroundColour(), dialog.Units());
+            if (!fault.empty())
+                faults += "control " + std::to_string(ct.id) + " \"" + (ct.text ? ct.text : "") + "\": " + fault + "\n";
         }
     }
+    EXPECT_EQ(faults, "");
     dialog.Destroy();
 }
 
