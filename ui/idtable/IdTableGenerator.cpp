@@ -602,6 +602,8 @@ void WriteSource(const Table& t, std::ostream& out, const std::string& tablePath
         }
         out << "    }},\n";
     }
+    if (t.dialogs.empty())
+        out << "    {nullptr, -1, {}},\n";  // a table of pictures only
     out << "};\n";
     auto pictures = [&](const char* array, const std::vector<Picture>& list) {
         out << "\nconst ui::IdTablePicture " << array << "[] = {\n";
@@ -615,7 +617,7 @@ void WriteSource(const Table& t, std::ostream& out, const std::string& tablePath
     pictures("kBitmaps", t.bitmaps);
     pictures("kIcons", t.icons);
     out << "\n}  // namespace\n\nconst ui::IdTable& " << t.function << "()\n{\n    static const ui::IdTable table{"
-        << "kDialogs, std::span(kBitmaps, " << t.bitmaps.size() << "), std::span(kIcons, " << t.icons.size()
+        << "std::span(kDialogs, " << t.dialogs.size() << "), std::span(kBitmaps, " << t.bitmaps.size() << "), std::span(kIcons, " << t.icons.size()
         << ")};\n    return table;\n}\n\n}  // namespace " << t.nameSpace << "\n";
 }
 
