@@ -11,7 +11,10 @@
 
 namespace facepack {
 
-inline const ui::IdTable& Table() { return GeneratedIdTable(); }
+inline const ui::IdTable& Table()
+{
+    return GeneratedIdTable();
+}
 
 // Template of the pack of one class; null when the pack has no template of that id.
 const ui::DialogTemplate* FindTemplate(int sizeClass, int id);

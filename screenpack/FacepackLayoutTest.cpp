@@ -25,7 +25,10 @@ struct PackCase {
     int sizeClass;
 };
 
-void PrintTo(const PackCase& c, std::ostream* os) { *os << c.suffix << " (size class " << c.sizeClass << ")"; }
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.suffix << " (size class " << c.sizeClass << ")";
+}
 
 // Controls laid over others on purpose: (template, control drawn over, control underneath, why).
 struct Overlay {
@@ -165,7 +168,8 @@ TEST_P(PackLayouts, TheWindowsFaceIsDrawnInItsMetricTwinAndEachClassKeepsItsDesi
     EXPECT_EQ(units.baseY, designed.baseY);
     // The small class and the medium-low one differ in both directions: a wider screen gets a wider
     // dialog, not only a taller one (the desktop's own sans face gave both classes the same width).
-    static_assert(kDesignedUnits[0].baseX < kDesignedUnits[1].baseX && kDesignedUnits[0].baseY < kDesignedUnits[1].baseY);
+    static_assert(kDesignedUnits[0].baseX < kDesignedUnits[1].baseX &&
+                  kDesignedUnits[0].baseY < kDesignedUnits[1].baseY);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, PackLayouts,

@@ -17,8 +17,8 @@ std::string SubstituteRules()
         // have preferred another sans face.
         xml += std::string("  <match target=\"pattern\">\n    <test name=\"family\" qual=\"any\"><string>") +
                s.templateFace +
-               "</string></test>\n    <edit name=\"family\" mode=\"assign\" binding=\"strong\"><string>" +
-               s.freeFace + "</string></edit>\n  </match>\n";
+               "</string></test>\n    <edit name=\"family\" mode=\"assign\" binding=\"strong\"><string>" + s.freeFace +
+               "</string></edit>\n  </match>\n";
     }
     return xml + "</fontconfig>\n";
 }

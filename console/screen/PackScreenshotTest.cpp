@@ -40,7 +40,10 @@ struct ShotCase {
     int32_t picture;  // the bitmap its picture shows
 };
 
-void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.name << " " << c.suffix; }
+void PrintTo(const ShotCase& c, std::ostream* os)
+{
+    *os << c.name << " " << c.suffix;
+}
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them.
 double Luminance(const wxColour& c)
@@ -79,9 +82,8 @@ Look LookAt(const wxImage& shot, const wxRect& r)
         for (int x = r.x; x < r.GetRight() + 1; ++x)
             ++counts[PixelAt(shot, x, y).GetRGB()];
     Look look;
-    unsigned long face = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                             return a.second < b.second;
-                         })->first;
+    unsigned long face =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     look.face.SetRGB(face);
     for (int y = r.y; y < r.GetBottom() + 1; ++y)
         for (int x = r.x; x < r.GetRight() + 1; ++x) {
@@ -126,8 +128,8 @@ protected:
     // The dialog's own window as the X server shows it (import -window <id>), once it is drawn.
     wxImage Shoot(wxWindow* window)
     {
-        std::string command = "import -window " + std::to_string(ui::NativeWindowId(window)) + " '" + m_file +
-                              "' 2>/dev/null";
+        std::string command =
+            "import -window " + std::to_string(ui::NativeWindowId(window)) + " '" + m_file + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0)
             return wxImage();
         wxImage image(m_file, wxBITMAP_TYPE_PNG);

@@ -83,21 +83,32 @@ struct Table {
 };
 
 const std::map<std::string, std::string> kControlKinds = {
-    {"button", "PushButton"},   {"defbutton", "DefPushButton"}, {"check", "CheckBox"},
-    {"radio", "RadioButton"},   {"group", "GroupBox"},          {"text", "Text"},
-    {"picture", "Picture"},     {"edit", "Edit"},               {"listbox", "ListBox"},
-    {"combo", "ComboBox"},      {"slider", "Slider"},           {"progress", "Progress"},
-    {"spin", "Spin"},           {"report", "ReportList"},       {"placeholder", "Placeholder"},
+    {"button", "PushButton"},
+    {"defbutton", "DefPushButton"},
+    {"check", "CheckBox"},
+    {"radio", "RadioButton"},
+    {"group", "GroupBox"},
+    {"text", "Text"},
+    {"picture", "Picture"},
+    {"edit", "Edit"},
+    {"listbox", "ListBox"},
+    {"combo", "ComboBox"},
+    {"slider", "Slider"},
+    {"progress", "Progress"},
+    {"spin", "Spin"},
+    {"report", "ReportList"},
+    {"placeholder", "Placeholder"},
 };
 
 // The style bits of ui/DialogTemplate.h by their word in the tables.
 std::map<std::string, uint32_t> BaseStyleWords()
 {
-    return {{"visible", 0x0001},     {"child", 0x0002},        {"popup", 0x0004},     {"caption", 0x0008},
-            {"sysmenu", 0x0010},     {"center", 0x0020},       {"modalframe", 0x0040}, {"hidden", 0x0080},
-            {"disabled", 0x0100},    {"align-left", 0x0200},   {"align-center", 0x0400},
-            {"align-right", 0x0800}, {"readonly", 0x1000},     {"multiline", 0x2000}, {"border", 0x4000},
-            {"vertical", 0x8000},    {"noclose", 0x10000},     {"none", 0}};
+    return {{"visible", 0x0001},    {"child", 0x0002},        {"popup", 0x0004},
+            {"caption", 0x0008},    {"sysmenu", 0x0010},      {"center", 0x0020},
+            {"modalframe", 0x0040}, {"hidden", 0x0080},       {"disabled", 0x0100},
+            {"align-left", 0x0200}, {"align-center", 0x0400}, {"align-right", 0x0800},
+            {"readonly", 0x1000},   {"multiline", 0x2000},    {"border", 0x4000},
+            {"vertical", 0x8000},   {"noclose", 0x10000},     {"none", 0}};
 }
 
 // Names every table may use without defining them: the commands of ui/WindowMessages.h.
@@ -530,16 +541,23 @@ std::string ControlRows(const Dialog& d, int c)
     return rows;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string BaseName(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
 
-std::string Identifier(const std::string& name) { return "k" + name; }
+std::string Identifier(const std::string& name)
+{
+    return "k" + name;
+}
 
 void WriteHeader(const Table& t, std::ostream& out, const std::string& tablePath)
 {
-    out << "#pragma once\n// Generated from " << BaseName(tablePath) << " by brevantor_idtable: edit the table, not this file.\n"
+    out << "#pragma once\n// Generated from " << BaseName(tablePath)
+        << " by brevantor_idtable: edit the table, not this file.\n"
         << "#include \"ui/IdTable.h\"\n\n#include <cstdint>\n\nnamespace " << t.nameSpace << " {\n";
-    const char* titles[][2] = {{"dialog", "Dialog templates"}, {"control", "Controls"}, {"bitmap", "Bitmaps"},
-                               {"icon", "Icons"}};
+    const char* titles[][2] = {
+        {"dialog", "Dialog templates"}, {"control", "Controls"}, {"bitmap", "Bitmaps"}, {"icon", "Icons"}};
     for (auto& [kind, title] : titles) {
         out << "\n// " << title << "\n";
         for (const std::string& name : t.order) {
@@ -567,8 +585,9 @@ void WriteHeader(const Table& t, std::ostream& out, const std::string& tablePath
 
 void WriteSource(const Table& t, std::ostream& out, const std::string& tablePath, const std::string& include)
 {
-    out << "// Generated from " << BaseName(tablePath) << " by brevantor_idtable: edit the table, not this file.\n#include \""
-        << include << "\"\n\n#include \"ui/WindowMessages.h\"\n\nnamespace " << t.nameSpace << " {\n\nnamespace {\n\n";
+    out << "// Generated from " << BaseName(tablePath)
+        << " by brevantor_idtable: edit the table, not this file.\n#include \"" << include
+        << "\"\n\n#include \"ui/WindowMessages.h\"\n\nnamespace " << t.nameSpace << " {\n\nnamespace {\n\n";
     // Control arrays: one per dialog with controls of its own, or one per class where a class differs.
     std::map<std::string, std::string> arrays[kClasses];  // dialog -> array name per class
     for (const Dialog& d : t.dialogs) {
@@ -597,8 +616,8 @@ void WriteSource(const Table& t, std::ostream& out, const std::string& tablePath
         for (int c = 0; c < kClasses; ++c) {
             auto it = arrays[c].find(owner);
             out << "        {" << d.id[c] << ", " << CString(d.caption) << ", \"" << d.face << "\", " << d.points[c]
-                << ", " << d.cx[c] << ", " << d.cy[c] << ", " << Hex(d.style) << ", " << CString(d.windowClass)
-                << ", " << (it == arrays[c].end() ? "nullptr" : it->second) << ", " << count << "},\n";
+                << ", " << d.cx[c] << ", " << d.cy[c] << ", " << Hex(d.style) << ", " << CString(d.windowClass) << ", "
+                << (it == arrays[c].end() ? "nullptr" : it->second) << ", " << count << "},\n";
         }
         out << "    }},\n";
     }
@@ -617,8 +636,9 @@ void WriteSource(const Table& t, std::ostream& out, const std::string& tablePath
     pictures("kBitmaps", t.bitmaps);
     pictures("kIcons", t.icons);
     out << "\n}  // namespace\n\nconst ui::IdTable& " << t.function << "()\n{\n    static const ui::IdTable table{"
-        << "std::span(kDialogs, " << t.dialogs.size() << "), std::span(kBitmaps, " << t.bitmaps.size() << "), std::span(kIcons, " << t.icons.size()
-        << ")};\n    return table;\n}\n\n}  // namespace " << t.nameSpace << "\n";
+        << "std::span(kDialogs, " << t.dialogs.size() << "), std::span(kBitmaps, " << t.bitmaps.size()
+        << "), std::span(kIcons, " << t.icons.size() << ")};\n    return table;\n}\n\n}  // namespace " << t.nameSpace
+        << "\n";
 }
 
 // Writes only when the text changed, so that an unchanged table rebuilds nothing.

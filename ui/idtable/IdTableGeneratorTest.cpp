@@ -63,15 +63,14 @@ const char* const kHead = "namespace test\nfunction Table\nfont \"Microsoft Sans
 
 TEST_F(IdTableGenerator, SoundTableGivesOneConstantPerNameAndTheTemplatesOfEveryClass)
 {
-    Outcome o = Run(std::string(kHead) +
-                    "bitmap IDB_LOGO={10 11 12 13} entry=0 size=16x16@24\n"
-                    "dialog IDD_ASK=100 entry=0 style=popup|caption size=120,40 caption=\"Ask\"\n"
-                    "  text    -             4 4 80 10 visible \"Sure ?\"\n"
-                    "  picture IDC_SIGN=1000 90 4 {24 24 24 26} 24 visible image=IDB_LOGO\n"
-                    "  defbutton IDOK        4 20 40 14 visible \"OK\"\n"
-                    "dialog IDD_ASK_AGAIN=101 entry=1 style=popup size=120,40 controls=IDD_ASK\n"
-                    "dialog IDD_OTHER=102 style=popup size=60,20\n"
-                    "  text    IDC_SIGN      4 4 20 10 visible\n");
+    Outcome o = Run(std::string(kHead) + "bitmap IDB_LOGO={10 11 12 13} entry=0 size=16x16@24\n"
+                                         "dialog IDD_ASK=100 entry=0 style=popup|caption size=120,40 caption=\"Ask\"\n"
+                                         "  text    -             4 4 80 10 visible \"Sure ?\"\n"
+                                         "  picture IDC_SIGN=1000 90 4 {24 24 24 26} 24 visible image=IDB_LOGO\n"
+                                         "  defbutton IDOK        4 20 40 14 visible \"OK\"\n"
+                                         "dialog IDD_ASK_AGAIN=101 entry=1 style=popup size=120,40 controls=IDD_ASK\n"
+                                         "dialog IDD_OTHER=102 style=popup size=60,20\n"
+                                         "  text    IDC_SIGN      4 4 20 10 visible\n");
     ASSERT_EQ(o.exitCode, 0) << o.errors;
     EXPECT_NE(o.header.find("inline constexpr int32_t IDD_ASK = 100;"), std::string::npos) << o.header;
     EXPECT_NE(o.header.find("inline constexpr int32_t IDB_LOGO[ui::kSizeClasses] = {10, 11, 12, 13};"),
@@ -83,8 +82,7 @@ TEST_F(IdTableGenerator, SoundTableGivesOneConstantPerNameAndTheTemplatesOfEvery
     EXPECT_EQ(o.header.find("IDC_SIGN =", first + 1), std::string::npos);
     EXPECT_EQ(o.header.find("IDOK"), std::string::npos);
     // The class that differs gets its own control array, with its own picture.
-    EXPECT_NE(o.source.find("{ui::ControlKind::Picture, IDC_SIGN, 90, 4, 26, 24, 0x1, nullptr, 13}"),
-              std::string::npos)
+    EXPECT_NE(o.source.find("{ui::ControlKind::Picture, IDC_SIGN, 90, 4, 26, 24, 0x1, nullptr, 13}"), std::string::npos)
         << o.source;
     EXPECT_NE(o.source.find("{ui::ControlKind::DefPushButton, ui::IDOK, 4, 20, 40, 14, 0x1, \"OK\", 0}"),
               std::string::npos);
@@ -96,7 +94,10 @@ struct BadTable {
     const char* error;
 };
 
-void PrintTo(const BadTable& t, std::ostream* os) { *os << t.what; }
+void PrintTo(const BadTable& t, std::ostream* os)
+{
+    *os << t.what;
+}
 
 class IdTableRefusal : public IdTableGenerator, public ::testing::WithParamInterface<BadTable> {};
 
@@ -111,8 +112,8 @@ const BadTable kBadTables[] = {
     {"a dialog number reused as a control of another kind",
      "dialog IDD_SETUP=17000 style=popup size=10,10\n  slider IDC_RATE=17000 0 0 5 5 visible\n",
      "number 17000 is shared by IDC_RATE (control) and IDD_SETUP (dialog)"},
-    {"a bitmap and an icon with one number",
-     "bitmap IDB_A=5 size=1x1@24\nicon IDI_A=5 size=1x1@24\n", "number 5 is shared by"},
+    {"a bitmap and an icon with one number", "bitmap IDB_A=5 size=1x1@24\nicon IDI_A=5 size=1x1@24\n",
+     "number 5 is shared by"},
     {"one name with two numbers",
      "dialog IDD_A=1 style=popup size=10,10\n  edit IDC_X=10 0 0 5 5 visible\n"
      "dialog IDD_B=2 style=popup size=10,10\n  edit IDC_X=11 0 0 5 5 visible\n",
@@ -126,8 +127,8 @@ const BadTable kBadTables[] = {
     {"a name used before it is defined", "dialog IDD_A=1 style=popup size=10,10\n  edit IDC_X 0 0 5 5 visible\n",
      "'IDC_X' is not defined"},
     {"a shared line without its reason", "shared 5 \"\"\n", "needs its reason"},
-    {"a shared line for a number one kind uses",
-     "shared 5 \"no\"\ndialog IDD_A=5 style=popup size=1,1\n", "only one kind uses it"},
+    {"a shared line for a number one kind uses", "shared 5 \"no\"\ndialog IDD_A=5 style=popup size=1,1\n",
+     "only one kind uses it"},
     {"two entries in one table", "icon IDI_A=1 entry=3 size=1x1@24\nicon IDI_B=2 entry=3 size=1x1@24\n",
      "icon entry 3 twice"},
     {"an unknown style word", "dialog IDD_A=1 style=popup|glow size=1,1\n", "unknown style word 'glow'"},
