@@ -97,6 +97,31 @@ std::string Utf8ToCp1252(std::string_view utf8)
     return out;
 }
 
+std::u16string Cp1252ToUtf16(std::string_view cp1252)
+{
+    std::u16string out;
+    out.reserve(cp1252.size());
+    for (char ch : cp1252)
+        out += static_cast<char16_t>(ToCodePoint(static_cast<uint8_t>(ch)));
+    return out;
+}
+
+bool Utf16ToCp1252(std::u16string_view utf16, std::string& out)
+{
+    out.clear();
+    out.reserve(utf16.size());
+    for (char16_t unit : utf16) {
+        const char c = FromCodePoint(unit);
+        // '?' is also the stand-in for a character without a form: only a real '?' may give it.
+        if (c == '?' && unit != u'?') {
+            out.clear();
+            return false;
+        }
+        out += c;
+    }
+    return true;
+}
+
 void CopyToField(char* field, std::size_t fieldSize, std::string_view text)
 {
     if (!field || fieldSize == 0)
