@@ -18,6 +18,11 @@ std::string Utf8ToCp1252(std::string_view utf8);
 std::u16string Cp1252ToUtf16(std::string_view cp1252);
 bool Utf16ToCp1252(std::u16string_view utf16, std::string& out);
 
+// UTF-8 and UTF-16 (file names inside archives, paths of the wide exports). A malformed UTF-8
+// sequence or a lone surrogate becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 // Copies text into a fixed record field, truncating, always NUL-terminated and zero-padded.
 void CopyToField(char* field, std::size_t fieldSize, std::string_view text);
 // Reads a fixed record field up to its first NUL or its end (a missing terminator is tolerated).
