@@ -142,10 +142,8 @@ inline constexpr ShowliftOrdinal ShowliftOrdinals[] = {
 };
 static_assert(std::size(ShowliftOrdinals) == 36);
 
-// Exports not part of this build yet: the upgrade chain (ordinals 6, 8, 24 and 26) and the user
-// folder tree (9 to 15, 27 to 33).
+// The upgrade chain's exports (ordinals 6, 8, 24 and 26) are not part of this build yet.
 inline constexpr bool ShowliftExportPending(int ordinal)
 {
-    const int a = ordinal > 18 ? ordinal - 18 : ordinal;
-    return a == 6 || a == 8 || (a >= 9 && a <= 15);
+    return ordinal == 6 || ordinal == 8 || ordinal == 24 || ordinal == 26;
 }
