@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "console/core/ShowObject.h"
+#include "console/core/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 
 namespace showlift_test {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/core/ProgramSetupRecords.h"
-#include "console/core/ShowObject.h"
+#include "console/core/records/ProgramSetupRecords.h"
+#include "console/core/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/SetupFolders.h"
 
