@@ -85,7 +85,7 @@ long MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     case ZLIB_FILEFUNC_SEEK_END: from = source->length; break;
     default: return -1;
     }
-    // minizip passes a backwards step from the end as a wrapped unsigned offset.
+    // A position past the end is allowed; reads there return nothing.
     source->position = from + offset;
     return 0;
 }
