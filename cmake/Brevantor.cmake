@@ -1,11 +1,13 @@
 # Helpers shared by every CMakeLists of the tree.
 
-# Adds each listed folder that has a CMakeLists.txt (folders appear as their first code arrives).
+# Adds each listed folder. A folder is listed when its first code arrives; a listed folder without a
+# CMakeLists.txt is an error, so that a renamed or lost folder never drops out of the build unseen.
 function(brevantor_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}: listed in the build but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 

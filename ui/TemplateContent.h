@@ -1,7 +1,8 @@
 #pragma once
 // What a window built from a template holds: its controls made from kind, id, rectangle in dialog
-// units, style and text; the members bound to them (the binding step that stands where data exchange
-// stood); and the colour answer by control type. Dialogs and child pages share it.
+// units, style and text; the members bound to them (TransferToControls and TransferFromControls
+// copy their values in and out); and the colour answer by control type. Dialogs and child pages
+// share it.
 #include "ui/DialogTemplate.h"
 #include "ui/ResourceModule.h"
 #include "ui/WindowMessages.h"

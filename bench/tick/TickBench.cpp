@@ -59,6 +59,7 @@ struct Bench {
     std::unique_ptr<MoveTableRecord> move = std::make_unique<MoveTableRecord>();
     uint8_t engineLevels[DMX_FRAME_OUTPUTS] = {};
     OutputFrameSink sink{engineLevels, [](void*) {}, nullptr};
+    FrameHandoff handoff;
     SetupShow setup{};
 
     Bench()
@@ -68,7 +69,7 @@ struct Bench {
         SetUpLevels();
         SetUpDevices();
         SetUpMovers();
-        AttachOutputFrameSink(&sink);
+        handoff.Attach(&sink);
     }
 
     void SetUpLevels()
@@ -173,7 +174,7 @@ struct Bench {
         fadesRan &= (cueFading & devicesFading) != 0;
         RunMoveInBlackTick(*store);
         StepMoversInTick(*store, MOVER_PAD_IDLE);
-        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock);
+        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock, handoff);
     }
 
     // The load the run claims: 18 sources that all hold levels, every device output and every
@@ -228,7 +229,7 @@ struct Bench {
         auto t2 = Clock::now();
         StepMoversInTick(*store, MOVER_PAD_IDLE);
         auto t3 = Clock::now();
-        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock);
+        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock, handoff);
         auto t4 = Clock::now();
         seconds[0] += std::chrono::duration<double>(t1 - t0).count();
         seconds[1] += std::chrono::duration<double>(t2 - t1).count();

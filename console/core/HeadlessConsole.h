@@ -88,6 +88,7 @@ private:
     std::unique_ptr<ShowObject> m_show;
     std::unique_ptr<CueTransport> m_transport;
     std::unique_ptr<PlaybackClock> m_clock;
+    EngineFrameSink m_engineSink;
     std::unique_ptr<ConsoleWorkerThreads> m_workers;
     bool m_engineStarted = false;
 

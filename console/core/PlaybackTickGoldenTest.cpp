@@ -78,6 +78,7 @@ struct Show {
     uint8_t sinkLevels[DMX_FRAME_OUTPUTS] = {};
     int framesHanded = 0;
     OutputFrameSink sink{sinkLevels, [](void* self) { ++static_cast<Show*>(self)->framesHanded; }, this};
+    FrameHandoff handoff;
     SetupShow setup{};
     Dice dice{20261217};
     bool backFade = false;
@@ -98,9 +99,8 @@ struct Show {
         SetUpCues();
         SetUpDevices();
         SetUpMovers();
-        AttachOutputFrameSink(&sink);
+        handoff.Attach(&sink);
     }
-    ~Show() { AttachOutputFrameSink(nullptr); }
 
     uint8_t Byte() { return static_cast<uint8_t>(dice.Next()); }
     // Levels with plenty of zeros and fulls, as shows have.
@@ -499,7 +499,7 @@ struct Show {
         RunMoveInBlackTick(*store);
         StepMoversInTick(*store, padState);
         const uint8_t* deviceFrame = state->blackoutOn.load() ? store->blackoutSnapshot : store->currentLevels.levels;
-        ComputeOutputFrame(*state, deviceFrame, store->overrideBlock);
+        ComputeOutputFrame(*state, deviceFrame, store->overrideBlock, handoff);
     }
 
     void Fold(Fnv& fnv) const
