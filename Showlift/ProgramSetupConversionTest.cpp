@@ -25,11 +25,7 @@ std::vector<uint8_t> PatternedOldSetup()
 class ProgramSetupConversion : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(lib.Loaded()); }
-    template <class Fn>
-    Fn Get(const char* name)
-    {
-        return lib.Get<Fn>(name);
-    }
+    template <class Fn> Fn Get(const char* name) { return lib.Get<Fn>(name); }
     ScratchDir scratch;
     LoadedShowlift lib;
 };
@@ -39,7 +35,7 @@ TEST_F(ProgramSetupConversion, TheLayoutIsToldBySizeAloneInBothForms)
     auto versionA = Get<decltype(&SHLF_GetSetupProgramVersionA)>("SHLF_GetSetupProgramVersionA");
     auto versionW = Get<decltype(&SHLF_GetSetupProgramVersionW)>("SHLF_GetSetupProgramVersionW");
     struct Row {
-        std::ptrdiff_t size;   // -1: no file, -2: a folder of that name
+        std::ptrdiff_t size;  // -1: no file, -2: a folder of that name
         int expected;
     };
     for (Row row : {Row{3436, 2029}, Row{3964, 2035}, Row{3965, 0}, Row{3435, 0}, Row{0, 0}, Row{-1, 0}, Row{-2, 0}}) {
@@ -62,7 +58,8 @@ TEST_F(ProgramSetupConversion, AConvertedFileCarriesEveryFieldToItsNewPlaceAndNo
     const std::string converted = scratch / "Converted.bin";
     const std::vector<uint8_t> old = PatternedOldSetup();
     WriteBytes(source, old.data(), old.size());
-    auto convertFile = Get<decltype(&SHLF_UpgradeSetupProgram2029to2035FileA)>("SHLF_UpgradeSetupProgram2029to2035FileA");
+    auto convertFile =
+        Get<decltype(&SHLF_UpgradeSetupProgram2029to2035FileA)>("SHLF_UpgradeSetupProgram2029to2035FileA");
     ASSERT_EQ(convertFile(source.c_str(), converted.c_str()), 1);
     const std::vector<uint8_t> now = ReadBytes(converted);
     ASSERT_EQ(now.size(), PROGRAM_SETUP_2035_SIZE);
@@ -90,7 +87,8 @@ TEST_F(ProgramSetupConversion, AConvertedFileCarriesEveryFieldToItsNewPlaceAndNo
 
     // The same bytes as a dump shows them: path 0 at 822, path 9 at 3171, old 2908 at 292.
     const auto dump = [&](int offset, int length) {
-        auto run = RunCapturing({"/usr/bin/xxd", "-s", std::to_string(offset), "-l", std::to_string(length), "-p", converted});
+        auto run =
+            RunCapturing({"/usr/bin/xxd", "-s", std::to_string(offset), "-l", std::to_string(length), "-p", converted});
         return run.out.substr(0, run.out.find('\n'));
     };
     const auto hex = [](const void* data, std::size_t size) {
@@ -125,7 +123,7 @@ TEST_F(ProgramSetupConversion, FullFieldsAreCutToTheirWidthAndAShortSourceReadsA
     const std::string source = scratch / "Full.bin";
     WriteBytes(source, old.data(), old.size());
     auto convertA = Get<decltype(&SHLF_UpgradeSetupProgram2029to2035A)>("SHLF_UpgradeSetupProgram2029to2035A");
-    ProgramSetup2035 record {};
+    ProgramSetup2035 record{};
     ASSERT_EQ(convertA(source.c_str(), &record), 1);
     EXPECT_EQ(std::string(record.lastHelpTopic), std::string(263, 'x'));
     for (int i = 0; i < PROGRAM_SETUP_FOLDER_COUNT; ++i)
@@ -154,7 +152,7 @@ TEST_F(ProgramSetupConversion, AMissingSourceLeavesTheRecordAndCreatesNoDestinat
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
     EXPECT_EQ(convertFileA(missing.c_str(), destination.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(destination));
-    EXPECT_EQ(convertA(scratch.Path().c_str(), &record), 0);   // a folder is no source
+    EXPECT_EQ(convertA(scratch.Path().c_str(), &record), 0);  // a folder is no source
 
     // A destination that cannot be written fails and leaves the old file as it was.
     const std::vector<uint8_t> old = PatternedOldSetup();

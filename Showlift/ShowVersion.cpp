@@ -73,7 +73,7 @@ std::string ShowPathOf(std::string_view folder, std::string_view name, std::stri
 bool ReadFolderIdent(const std::string& osPath, SysIdent& ident)
 {
     FileDescriptor fd(open(osPath.c_str(), O_RDONLY | O_CLOEXEC));
-    SysIdent read {};
+    SysIdent read{};
     if (fd.Get() < 0 || !ReadExactly(fd.Get(), &read, sizeof read))
         return false;
     ident = read;
@@ -104,9 +104,9 @@ bool ReadShowHead(const std::string& osPath, SysIdent& ident)
     FileDescriptor fd(open(osPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0)
         return false;
-    ShowSectionHeader begin {};
-    ShowSectionHeader identHeader {};
-    SysIdent read {};
+    ShowSectionHeader begin{};
+    ShowSectionHeader identHeader{};
+    SysIdent read{};
     if (!ReadExactly(fd.Get(), &begin, sizeof begin) || !HeaderNameIs(begin, ShowSectionNames[SECTION_BEGIN]) ||
         !ReadExactly(fd.Get(), &identHeader, sizeof identHeader) ||
         !HeaderNameIs(identHeader, ShowSectionNames[SECTION_SYS_IDENT]) || !ReadExactly(fd.Get(), &read, sizeof read))
@@ -122,7 +122,8 @@ int DetectShowKind(const SetupFoldersNVX& folders, std::string_view name)
     if (folder.empty())
         return SHOW_KIND_NONE;
     if (IsFolder(folder)) {
-        const std::string identFile = ShowPathOf(SetupSlotText(folders, 1), std::string(name) + "/" + SHOW_FOLDER_IDENT_FILE);
+        const std::string identFile =
+            ShowPathOf(SetupSlotText(folders, 1), std::string(name) + "/" + SHOW_FOLDER_IDENT_FILE);
         return !identFile.empty() && IsFileOfAtLeast(identFile, sizeof(SysIdent)) ? SHOW_KIND_FOLDER : SHOW_KIND_NONE;
     }
     const std::string file = ShowPathOf(shows, RemoveExtension(name), SHOW_FILE_EXTENSION);
@@ -132,7 +133,7 @@ int DetectShowKind(const SetupFoldersNVX& folders, std::string_view name)
 int GetShowVersionIndex(const SetupFoldersNVX& folders, std::string_view name)
 {
     const std::string_view shows = SetupSlotText(folders, 1);
-    SysIdent ident {};
+    SysIdent ident{};
     switch (DetectShowKind(folders, name)) {
     case SHOW_KIND_FOLDER: {
         const std::string identFile = ShowPathOf(shows, std::string(name) + "/" + SHOW_FOLDER_IDENT_FILE);
@@ -156,7 +157,7 @@ namespace {
 
 int VerifyShowVersion(const char* path)
 {
-    SysIdent ident {};
+    SysIdent ident{};
     if (!path || !ReadShowHead(platform::Cp1252ToUtf8(path), ident))
         return 0;
     const std::string_view current = Showlift().Version();
@@ -174,7 +175,7 @@ int VerifyRemoteShowVersion(const char* path)
     const std::size_t slash = full.rfind('/');
     if (slash == std::string_view::npos || full.size() >= SETUP_PATH_SIZE)
         return 0;
-    SetupFoldersNVX folders {};
+    SetupFoldersNVX folders{};
     std::memcpy(folders.showsFolder, full.data(), slash);
     const std::string name(RemoveExtension(full.substr(slash + 1)));
     if (name.empty())
@@ -185,7 +186,7 @@ int VerifyRemoteShowVersion(const char* path)
 
 int GetShowIdent(const char* path, SysIdent* out)
 {
-    SysIdent ident {};
+    SysIdent ident{};
     if (!path || !out || !ReadShowHead(platform::Cp1252ToUtf8(path), ident))
         return 0;
     *out = ident;
@@ -200,7 +201,7 @@ int VerifyMainVersion(const SetupFoldersNVX* folders)
     if (path.empty())
         return 0;
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    MainVersionFile record {};
+    MainVersionFile record{};
     if (fd.Get() < 0 || !ReadExactly(fd.Get(), &record, sizeof record))
         return 0;
     const std::string_view current = Showlift().Version();
@@ -242,7 +243,7 @@ int SHLF_GetShowSYSIDENTA(const char* showFilePath, SysIdent* out)
 int SHLF_GetShowSYSIDENTW(const char16_t* showFilePath, SysIdentW* out)
 {
     return Guarded(0, [&] {
-        SysIdent ident {};
+        SysIdent ident{};
         if (!out || !GetShowIdent(ToNarrowText(showFilePath), &ident))
             return 0;
         WidenField(ident.ident, sizeof ident.ident, out->ident, std::size(out->ident));
@@ -267,7 +268,7 @@ int SHLF_VerifyMainVersionW(const SetupFoldersNVXW* folders)
     return Guarded(0, [&] {
         if (!folders)
             return 0;
-        SetupFoldersNVX narrow {};
+        SetupFoldersNVX narrow{};
         NarrowSetupFolders(*folders, narrow);
         return VerifyMainVersion(&narrow);
     });

@@ -35,13 +35,13 @@ struct VersionExports {
 
 struct VersionCase {
     const char* description;
-    std::function<void(const std::string& shows)> make;   // builds the show "X" in shows
+    std::function<void(const std::string& shows)> make;  // builds the show "X" in shows
     const char* name;                                    // as the dispatcher passes it
     int kind;
     int index;
     int remote;
-    int verify;   // of shows/X.bvw
-    int ident;    // SHLF_GetShowSYSIDENTA of shows/X.bvw
+    int verify;  // of shows/X.bvw
+    int ident;   // SHLF_GetShowSYSIDENTA of shows/X.bvw
 };
 
 void IdentFile(const std::string& folder, const SysIdent& ident, std::size_t size = sizeof(SysIdent))
@@ -51,20 +51,28 @@ void IdentFile(const std::string& folder, const SysIdent& ident, std::size_t siz
 }
 
 const VersionCase VERSION_CASES[] = {
-    {"older known show file", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "2.0.4.5")); },
-     "X", SHOW_KIND_FILE, 21, 1, 0, 1},
-    {"current show file", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", CURRENT_VERSION)); },
-     "X", SHOW_KIND_FILE, 23, 1, 1, 1},
-    {"extension of the name is dropped", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "1.6.0.0")); },
-     "X.old", SHOW_KIND_FILE, 0, 1, 0, 1},
-    {"version with a trailing blank", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "2.0.4.5 ")); },
-     "X", SHOW_KIND_FILE, -1, 0, 0, 1},
-    {"version the table does not know", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "9.9.9.9")); },
-     "X", SHOW_KIND_FILE, -1, 0, 0, 1},
-    {"show file with a folder ident", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorDir", CURRENT_VERSION)); },
-     "X", SHOW_KIND_FILE, -1, 0, 0, 1},
+    {"older known show file",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "2.0.4.5")); }, "X",
+     SHOW_KIND_FILE, 21, 1, 0, 1},
+    {"current show file",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", CURRENT_VERSION)); }, "X",
+     SHOW_KIND_FILE, 23, 1, 1, 1},
+    {"extension of the name is dropped",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "1.6.0.0")); }, "X.old",
+     SHOW_KIND_FILE, 0, 1, 0, 1},
+    {"version with a trailing blank",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "2.0.4.5 ")); }, "X",
+     SHOW_KIND_FILE, -1, 0, 0, 1},
+    {"version the table does not know",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", "9.9.9.9")); }, "X",
+     SHOW_KIND_FILE, -1, 0, 0, 1},
+    {"show file with a folder ident",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorDir", CURRENT_VERSION)); }, "X",
+     SHOW_KIND_FILE, -1, 0, 0, 1},
     {"first header of another name",
-     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", CURRENT_VERSION), "BEGIN BrevantorShowFilf"); },
+     [](const std::string& s) {
+         WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", CURRENT_VERSION), "BEGIN BrevantorShowFilf");
+     },
      "X", SHOW_KIND_FILE, -1, 0, 0, 0},
     {"read-only show file",
      [](const std::string& s) {
@@ -72,9 +80,10 @@ const VersionCase VERSION_CASES[] = {
          chmod((s + "/X.bvw").c_str(), 0444);
      },
      "X", SHOW_KIND_FILE, -1, 0, 0, 0},
-    {"short show file", [](const std::string& s) { WriteBytes(s + "/X.bvw", "BEGIN", 5); }, "X", SHOW_KIND_FILE, -1, 0, 0, 0},
-    {"old show folder", [](const std::string& s) { IdentFile(s + "/X", MakeIdent("BrevantorDir", "1.9.0.5")); },
-     "X", SHOW_KIND_FOLDER, 6, 1, 0, 0},
+    {"short show file", [](const std::string& s) { WriteBytes(s + "/X.bvw", "BEGIN", 5); }, "X", SHOW_KIND_FILE, -1, 0,
+     0, 0},
+    {"old show folder", [](const std::string& s) { IdentFile(s + "/X", MakeIdent("BrevantorDir", "1.9.0.5")); }, "X",
+     SHOW_KIND_FOLDER, 6, 1, 0, 0},
     {"folder ident of 371 bytes beside a current file",
      [](const std::string& s) {
          IdentFile(s + "/X", MakeIdent("BrevantorDir", "1.9.0.5"), sizeof(SysIdent) - 1);
@@ -87,12 +96,14 @@ const VersionCase VERSION_CASES[] = {
          WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow", CURRENT_VERSION));
      },
      "X", SHOW_KIND_FOLDER, 10, 1, 1, 1},
-    {"old show folder with a show-file ident", [](const std::string& s) { IdentFile(s + "/X", MakeIdent("BrevantorShow", "1.9.0.5")); },
-     "X", SHOW_KIND_FOLDER, -1, 0, 0, 0},
-    {"folder ident that is itself a folder", [](const std::string& s) { fs::create_directories(s + "/X/SysIdent.bin"); },
-     "X", SHOW_KIND_NONE, -1, 0, 0, 0},
-    {"unterminated ident", [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow\1\1\1", CURRENT_VERSION)); },
-     "X", SHOW_KIND_FILE, -1, 0, 0, 1},
+    {"old show folder with a show-file ident",
+     [](const std::string& s) { IdentFile(s + "/X", MakeIdent("BrevantorShow", "1.9.0.5")); }, "X", SHOW_KIND_FOLDER,
+     -1, 0, 0, 0},
+    {"folder ident that is itself a folder",
+     [](const std::string& s) { fs::create_directories(s + "/X/SysIdent.bin"); }, "X", SHOW_KIND_NONE, -1, 0, 0, 0},
+    {"unterminated ident",
+     [](const std::string& s) { WriteShowHead(s + "/X.bvw", MakeIdent("BrevantorShow\1\1\1", CURRENT_VERSION)); }, "X",
+     SHOW_KIND_FILE, -1, 0, 0, 1},
     {"nothing there", [](const std::string&) {}, "X", SHOW_KIND_NONE, -1, 0, 0, 0},
 };
 
@@ -111,7 +122,7 @@ TEST_P(ShowVersionChecks, KindIndexAndEveryExportAgreeInBothForms)
 
     // The dispatcher's view, through the code linked into this test.
     ASSERT_EQ(SHLF_InitializeA(), 1);
-    SetupFoldersNVX folders {};
+    SetupFoldersNVX folders{};
     std::strcpy(folders.showsFolder, shows.c_str());
     EXPECT_EQ(DetectShowKind(folders, c.name), c.kind);
     EXPECT_EQ(GetShowVersionIndex(folders, c.name), c.index);
@@ -126,8 +137,8 @@ TEST_P(ShowVersionChecks, KindIndexAndEveryExportAgreeInBothForms)
     EXPECT_EQ(x.remoteW(Wide(remote).c_str()), c.remote);
     EXPECT_EQ(x.verifyA(file.c_str()) != 0, c.verify != 0);
     EXPECT_EQ(x.verifyW(Wide(file).c_str()) != 0, c.verify != 0);
-    SysIdent ident {};
-    SysIdentW identW {};
+    SysIdent ident{};
+    SysIdentW identW{};
     EXPECT_EQ(x.identA(file.c_str(), &ident) != 0, c.ident != 0);
     EXPECT_EQ(x.identW(Wide(file).c_str(), &identW) != 0, c.ident != 0);
 }
@@ -151,7 +162,7 @@ protected:
     }
     ScratchDir scratch;
     LoadedShowlift lib;
-    VersionExports x {lib};
+    VersionExports x{lib};
 };
 
 TEST_F(ShowliftIdentity, TheWideIdentityHoldsEveryFieldAndLeavesTheBytesAfterEachText)
@@ -159,7 +170,7 @@ TEST_F(ShowliftIdentity, TheWideIdentityHoldsEveryFieldAndLeavesTheBytesAfterEac
     const std::string file = scratch / "Gala.bvw";
     const SysIdent written = MakeIdent("BrevantorShow", "2.0.4.5", "Gala \xE9t\xE9");
     WriteShowHead(file, written);
-    SysIdent narrow {};
+    SysIdent narrow{};
     ASSERT_EQ(x.identA(file.c_str(), &narrow), 1);
     EXPECT_EQ(std::memcmp(&narrow, &written, sizeof written), 0);
 
@@ -179,7 +190,7 @@ TEST_F(ShowliftIdentity, AWidePathWithoutAWindows1252FormIsTheEmptyPath)
 {
     const std::u16string snowman = Wide(scratch.Path()) + u"/\u2603.bvw";
     WriteShowHead(scratch / "\xE2\x98\x83.bvw", MakeIdent("BrevantorShow", CURRENT_VERSION));
-    SysIdentW wide {};
+    SysIdentW wide{};
     EXPECT_EQ(x.verifyW(snowman.c_str()), x.verifyA(""));
     EXPECT_EQ(x.identW(snowman.c_str(), &wide), 0);
     EXPECT_EQ(x.remoteW(snowman.c_str()), 0);
@@ -201,14 +212,14 @@ TEST_F(ShowliftIdentity, MainVersionPassesOnlyTheCurrentVersionUnderItsMark)
     };
     const std::string setup = scratch / "Setup";
     fs::create_directories(setup);
-    SetupFoldersNVX folders {};
+    SetupFoldersNVX folders{};
     std::strcpy(folders.setupFolder, setup.c_str());
-    SetupFoldersNVXW wide {};
+    SetupFoldersNVXW wide{};
     const std::u16string wideSetup = Wide(setup);
     std::copy(wideSetup.begin(), wideSetup.end(), wide.paths[8]);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.version) + " " + row.mark);
-        MainVersionFile record {};
+        MainVersionFile record{};
         std::strcpy(record.mark, row.mark);
         std::strcpy(record.versionText, row.version);
         WriteBytes(setup + "/QZVER.bin", &record, row.size);

@@ -56,9 +56,9 @@ static_assert(sizeof(SysIdentW) == 688 && offsetof(SysIdentW, versionText) == 32
 inline constexpr char MAIN_VERSION_FILE_NAME[] = "QZVER.bin";
 inline constexpr char MAIN_VERSION_MARK[] = "[Brevantor Main Folder]";
 struct MainVersionFile {
-    char mark[32];            // MAIN_VERSION_MARK, zero-padded
+    char mark[32];  // MAIN_VERSION_MARK, zero-padded
     char versionText[8];
-    SystemTime written;       // local time of the write
+    SystemTime written;  // local time of the write
 };
 static_assert(sizeof(MainVersionFile) == 56 && offsetof(MainVersionFile, versionText) == 32 &&
               offsetof(MainVersionFile, written) == 40);
@@ -66,10 +66,10 @@ static_assert(sizeof(MainVersionFile) == 56 && offsetof(MainVersionFile, version
 // UserSetup.bin in the Setup folder.
 inline constexpr char USER_SETUP_FILE_NAME[] = "UserSetup.bin";
 struct UserSetupRecord {
-    int32_t one;              // always 1
-    SystemTime written;       // local time of the write
+    int32_t one;         // always 1
+    SystemTime written;  // local time of the write
     char versionText[8];
-    uint8_t reserved[156];    // zero
+    uint8_t reserved[156];  // zero
 };
 static_assert(sizeof(UserSetupRecord) == 184 && offsetof(UserSetupRecord, written) == 4 &&
               offsetof(UserSetupRecord, versionText) == 20);
@@ -121,24 +121,42 @@ struct ShowliftOrdinal {
 
 // The export table by ordinal: the A forms at 1 to 18, the W forms at 19 to 36.
 inline constexpr ShowliftOrdinal ShowliftOrdinals[] = {
-    {1, "SHLF_InitializeA"},                          {2, "SHLF_GetBrevantorVersionA"},
-    {3, "SHLF_VerifyShowVersionA"},                   {4, "SHLF_VerifyRemoteShowVersionA"},
-    {5, "SHLF_GetShowSYSIDENTA"},                     {6, "SHLF_ImportAndFullUpgradeOneShowA"},
-    {7, "SHLF_VerifyMainVersionA"},                   {8, "SHLF_Enum_UpgradeAllShowsA"},
-    {9, "SHLF_CleanupDirsTo2025A"},                   {10, "SHLF_ConstructSetupFoldersNVXA"},
-    {11, "SHLF_UpdateUserDirectoriesTreeA"},          {12, "SHLF_CreateUserDirectoriesTreeA"},
-    {13, "SHLF_WriteMainVersionFileA"},               {14, "SHLF_WriteUserSetupInfoFileA"},
-    {15, "SHLF_CreateUserSystemFilesA"},              {16, "SHLF_GetSetupProgramVersionA"},
-    {17, "SHLF_UpgradeSetupProgram2029to2035FileA"},  {18, "SHLF_UpgradeSetupProgram2029to2035A"},
-    {19, "SHLF_InitializeW"},                         {20, "SHLF_GetBrevantorVersionW"},
-    {21, "SHLF_VerifyShowVersionW"},                  {22, "SHLF_VerifyRemoteShowVersionW"},
-    {23, "SHLF_GetShowSYSIDENTW"},                    {24, "SHLF_ImportAndFullUpgradeOneShowW"},
-    {25, "SHLF_VerifyMainVersionW"},                  {26, "SHLF_Enum_UpgradeAllShowsW"},
-    {27, "SHLF_CleanupDirsTo2025W"},                  {28, "SHLF_ConstructSetupFoldersNVXW"},
-    {29, "SHLF_UpdateUserDirectoriesTreeW"},          {30, "SHLF_CreateUserDirectoriesTreeW"},
-    {31, "SHLF_WriteMainVersionFileW"},               {32, "SHLF_WriteUserSetupInfoFileW"},
-    {33, "SHLF_CreateUserSystemFilesW"},              {34, "SHLF_GetSetupProgramVersionW"},
-    {35, "SHLF_UpgradeSetupProgram2029to2035FileW"},  {36, "SHLF_UpgradeSetupProgram2029to2035W"},
+    {1, "SHLF_InitializeA"},
+    {2, "SHLF_GetBrevantorVersionA"},
+    {3, "SHLF_VerifyShowVersionA"},
+    {4, "SHLF_VerifyRemoteShowVersionA"},
+    {5, "SHLF_GetShowSYSIDENTA"},
+    {6, "SHLF_ImportAndFullUpgradeOneShowA"},
+    {7, "SHLF_VerifyMainVersionA"},
+    {8, "SHLF_Enum_UpgradeAllShowsA"},
+    {9, "SHLF_CleanupDirsTo2025A"},
+    {10, "SHLF_ConstructSetupFoldersNVXA"},
+    {11, "SHLF_UpdateUserDirectoriesTreeA"},
+    {12, "SHLF_CreateUserDirectoriesTreeA"},
+    {13, "SHLF_WriteMainVersionFileA"},
+    {14, "SHLF_WriteUserSetupInfoFileA"},
+    {15, "SHLF_CreateUserSystemFilesA"},
+    {16, "SHLF_GetSetupProgramVersionA"},
+    {17, "SHLF_UpgradeSetupProgram2029to2035FileA"},
+    {18, "SHLF_UpgradeSetupProgram2029to2035A"},
+    {19, "SHLF_InitializeW"},
+    {20, "SHLF_GetBrevantorVersionW"},
+    {21, "SHLF_VerifyShowVersionW"},
+    {22, "SHLF_VerifyRemoteShowVersionW"},
+    {23, "SHLF_GetShowSYSIDENTW"},
+    {24, "SHLF_ImportAndFullUpgradeOneShowW"},
+    {25, "SHLF_VerifyMainVersionW"},
+    {26, "SHLF_Enum_UpgradeAllShowsW"},
+    {27, "SHLF_CleanupDirsTo2025W"},
+    {28, "SHLF_ConstructSetupFoldersNVXW"},
+    {29, "SHLF_UpdateUserDirectoriesTreeW"},
+    {30, "SHLF_CreateUserDirectoriesTreeW"},
+    {31, "SHLF_WriteMainVersionFileW"},
+    {32, "SHLF_WriteUserSetupInfoFileW"},
+    {33, "SHLF_CreateUserSystemFilesW"},
+    {34, "SHLF_GetSetupProgramVersionW"},
+    {35, "SHLF_UpgradeSetupProgram2029to2035FileW"},
+    {36, "SHLF_UpgradeSetupProgram2029to2035W"},
 };
 static_assert(std::size(ShowliftOrdinals) == 36);
 

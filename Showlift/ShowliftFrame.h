@@ -51,8 +51,7 @@ public:
 
 // Runs an export's work; an exception (no memory) becomes the failure result, so that none
 // crosses the C boundary.
-template <class Result, class Work>
-Result Guarded(Result failure, Work&& work) noexcept
+template <class Result, class Work> Result Guarded(Result failure, Work&& work) noexcept
 {
     try {
         return work();

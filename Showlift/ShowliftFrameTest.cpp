@@ -82,8 +82,8 @@ TEST_P(ShowliftInitialize, FillsOnlyTheRecordOfItsFormAndOnlyOnSuccess)
     ASSERT_TRUE(lib.Loaded()) << dlerror();
     auto versionA = lib.Get<decltype(&SHLF_GetBrevantorVersionA)>("SHLF_GetBrevantorVersionA");
     auto versionW = lib.Get<decltype(&SHLF_GetBrevantorVersionW)>("SHLF_GetBrevantorVersionW");
-    const LibraryVersionRecord zeroA {};
-    const LibraryVersionRecordW zeroW {};
+    const LibraryVersionRecord zeroA{};
+    const LibraryVersionRecordW zeroW{};
     // Nothing ran at load: both records are empty before any initialisation.
     EXPECT_EQ(std::memcmp(versionA(), &zeroA, sizeof zeroA), 0);
     EXPECT_EQ(std::memcmp(versionW(), &zeroW, sizeof zeroW), 0);
@@ -91,8 +91,8 @@ TEST_P(ShowliftInitialize, FillsOnlyTheRecordOfItsFormAndOnlyOnSuccess)
     const int result = c.wide ? lib.Get<decltype(&SHLF_InitializeW)>("SHLF_InitializeW")()
                               : lib.Get<decltype(&SHLF_InitializeA)>("SHLF_InitializeA")();
     EXPECT_EQ(result, c.result);
-    LibraryVersionRecord wantA {};
-    LibraryVersionRecordW wantW {};
+    LibraryVersionRecord wantA{};
+    LibraryVersionRecordW wantW{};
     if (c.wide) {
         const std::u16string text = Wide(c.expected);
         std::copy(text.begin(), text.end(), wantW.text);
@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InitCase{"eight-character version", "4.3.5.10", "/opt/brevantor", false, 0, ""},
                       InitCase{"seven-character version", "4.3.5.9", "/opt/brevantor", false, 1, "4.3.5.9"},
                       InitCase{"install folder over 260", "4.3.5.1", "/" + std::string(260, 'i'), false, 0, ""},
-                      InitCase{"icon library path would be cut", "4.3.5.1", "/" + std::string(255, 'i'), false, 0,
-                               ""}),
+                      InitCase{"icon library path would be cut", "4.3.5.1", "/" + std::string(255, 'i'), false, 0, ""}),
     [](const ::testing::TestParamInfo<InitCase>& info) {
         std::string name = info.param.description;
         for (char& ch : name)

@@ -84,11 +84,7 @@ public:
     }
     bool Loaded() const { return m_handle != nullptr; }
     void* Symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
-    template <class Fn>
-    Fn Get(const char* name) const
-    {
-        return reinterpret_cast<Fn>(Symbol(name));
-    }
+    template <class Fn> Fn Get(const char* name) const { return reinterpret_cast<Fn>(Symbol(name)); }
 
 private:
     void* m_handle = nullptr;
@@ -96,7 +92,7 @@ private:
 
 inline SysIdent MakeIdent(const std::string& ident, const std::string& version, const std::string& name = "Gala")
 {
-    SysIdent record {};
+    SysIdent record{};
     std::strncpy(record.ident, ident.c_str(), sizeof record.ident);
     std::strncpy(record.versionText, version.c_str(), sizeof record.versionText);
     std::strncpy(record.showName, name.c_str(), sizeof record.showName);
@@ -123,10 +119,10 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
 // The head of a show file: the BEGIN header, the identity's header and the identity, then a tail.
 inline void WriteShowHead(const std::string& path, const SysIdent& ident, const char* firstName = nullptr)
 {
-    ShowSectionHeader begin {};
+    ShowSectionHeader begin{};
     const std::string_view name = firstName ? std::string_view(firstName) : ShowSectionNames[SECTION_BEGIN];
     std::memcpy(begin.name, name.data(), name.size());
-    ShowSectionHeader identHeader {};
+    ShowSectionHeader identHeader{};
     std::memcpy(identHeader.name, "SysIdent", 8);
     identHeader.payloadLength = sizeof(SysIdent);
     std::vector<uint8_t> bytes(sizeof begin + sizeof identHeader + sizeof ident + 64, 0);

@@ -37,8 +37,9 @@ enum Slot : int {
 };
 
 // Sub-folders of slots 1 to 8 below the main folder.
-constexpr const char* SUB_FOLDERS[] = {"Shows", "System", "System/AutoSave", "System/Generic", "System/LastBackup",
-                                       "System/WebRed", "System/ApplData", "Setup"};
+constexpr const char* SUB_FOLDERS[] = {
+    "Shows",           "System", "System/AutoSave", "System/Generic", "System/LastBackup", "System/WebRed",
+    "System/ApplData", "Setup"};
 
 struct TreeFolder {
     int slot;
@@ -46,9 +47,9 @@ struct TreeFolder {
 };
 // The order in which the tree is created and dressed: each parent before its children.
 constexpr TreeFolder TREE_ORDER[] = {
-    {SLOT_MAIN, FOLDER_KIND_MAIN},       {SLOT_SETUP, FOLDER_KIND_SETUP},    {SLOT_SHOWS, FOLDER_KIND_SHOWS},
-    {SLOT_SYSTEM, FOLDER_KIND_SYSTEM},   {SLOT_AUTOSAVE, FOLDER_KIND_SYSTEM}, {SLOT_GENERIC, FOLDER_KIND_SYSTEM},
-    {SLOT_LAST_BACKUP, FOLDER_KIND_SYSTEM}, {SLOT_WEBRED, FOLDER_KIND_SYSTEM}, {SLOT_APPLDATA, FOLDER_KIND_SYSTEM},
+    {SLOT_MAIN, FOLDER_KIND_MAIN},          {SLOT_SETUP, FOLDER_KIND_SETUP},     {SLOT_SHOWS, FOLDER_KIND_SHOWS},
+    {SLOT_SYSTEM, FOLDER_KIND_SYSTEM},      {SLOT_AUTOSAVE, FOLDER_KIND_SYSTEM}, {SLOT_GENERIC, FOLDER_KIND_SYSTEM},
+    {SLOT_LAST_BACKUP, FOLDER_KIND_SYSTEM}, {SLOT_WEBRED, FOLDER_KIND_SYSTEM},   {SLOT_APPLDATA, FOLDER_KIND_SYSTEM},
 };
 
 struct SystemArchive {
@@ -89,12 +90,12 @@ SystemTime LocalNow()
 {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now.tv_sec, &local);
     return SystemTime{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                      static_cast<uint16_t>(local.tm_wday), static_cast<uint16_t>(local.tm_mday),
-                      static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                      static_cast<uint16_t>(local.tm_sec), static_cast<uint16_t>(now.tv_nsec / 1000000)};
+                      static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+                      static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+                      static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
 }
 
 // The name Desktop.ini already has in folder (any case), or the usual one.
@@ -135,7 +136,7 @@ int WriteSetupRecord(const SetupFoldersNVX& folders, const char* name, const voi
 
 int WriteMainVersion(const SetupFoldersNVX& folders)
 {
-    MainVersionFile record {};
+    MainVersionFile record{};
     std::memcpy(record.mark, MAIN_VERSION_MARK, sizeof MAIN_VERSION_MARK);
     const std::string_view version = Showlift().Version();
     std::memcpy(record.versionText, version.data(), std::min(version.size(), sizeof record.versionText - 1));
@@ -145,7 +146,7 @@ int WriteMainVersion(const SetupFoldersNVX& folders)
 
 int WriteUserSetup(const SetupFoldersNVX& folders)
 {
-    UserSetupRecord record {};
+    UserSetupRecord record{};
     record.one = 1;
     record.written = LocalNow();
     const std::string_view version = Showlift().Version();
@@ -201,7 +202,8 @@ int ConstructFolders(SetupFoldersNVX& out, std::string_view name, std::string_vi
 int ConstructFoldersW(SetupFoldersNVXW& out, std::u16string_view name, std::u16string_view main)
 {
     std::memset(&out, 0, sizeof out);
-    const auto put = [&](int slot, std::u16string_view folder, std::u16string_view leaf, std::u16string_view extension) {
+    const auto put = [&](int slot, std::u16string_view folder, std::u16string_view leaf,
+                         std::u16string_view extension) {
         if (folder.empty() || folder.size() + 1 + leaf.size() + extension.size() >= SETUP_PATH_SIZE)
             return false;
         std::u16string path(folder);
@@ -227,12 +229,11 @@ int ConstructFoldersW(SetupFoldersNVXW& out, std::u16string_view name, std::u16s
 }
 
 // Runs the A work of a W export on its converted folder record.
-template <class Work>
-int WithNarrowFolders(const SetupFoldersNVXW* wide, Work work)
+template <class Work> int WithNarrowFolders(const SetupFoldersNVXW* wide, Work work)
 {
     if (!wide)
         return 0;
-    SetupFoldersNVX narrow {};
+    SetupFoldersNVX narrow{};
     NarrowSetupFolders(*wide, narrow);
     return work(narrow);
 }
@@ -266,8 +267,8 @@ int WriteFolderDesktopIni(std::string_view folder, int kind)
     if (folder.empty() || !IsFolder(platform::Cp1252ToUtf8(folder)))
         return 0;
     const char* tip = lift.folderTips[kind] ? lift.folderTips[kind] : "";
-    return WriteDesktopIni(folder, FieldView(lift.iconLibraryPath, sizeof lift.iconLibraryPath),
-                           lift.folderIcons[kind], tip);
+    return WriteDesktopIni(folder, FieldView(lift.iconLibraryPath, sizeof lift.iconLibraryPath), lift.folderIcons[kind],
+                           tip);
 }
 
 int DeleteFilesInFolder(std::string_view folder)
@@ -309,7 +310,7 @@ int UnzipArchiveToFolder(std::string_view archivePath, std::string_view folder)
     ZipExtractHandle* handle = OpenZipFromMemory(bytes.data(), bytes.size());
     if (!handle)
         return 0;
-    ZipItemInfo info {};
+    ZipItemInfo info{};
     uint32_t result = ReadZipItemInfo(handle, -1, &info);
     const int count = info.index;
     if (result == ZIP_RESULT_OK)
@@ -371,16 +372,18 @@ int RefreshOldUserTree()
         return 1;
     const std::string iconFile(FieldView(Showlift().iconLibraryPath, sizeof Showlift().iconLibraryPath));
     struct OldFolder {
-        const char* sub;   // nullptr: the main folder itself
+        const char* sub;  // nullptr: the main folder itself
         int kind;
     };
-    constexpr OldFolder OLD_TREE[] = {{nullptr, FOLDER_KIND_MAIN},     {"Shows", FOLDER_KIND_SHOWS},
-                                      {"System", FOLDER_KIND_SYSTEM},   {"System/AutoSave", FOLDER_KIND_SYSTEM},
-                                      {"System/Generic", FOLDER_KIND_SYSTEM}, {"System/LastBackup", FOLDER_KIND_SYSTEM}};
+    constexpr OldFolder OLD_TREE[] = {{nullptr, FOLDER_KIND_MAIN},
+                                      {"Shows", FOLDER_KIND_SHOWS},
+                                      {"System", FOLDER_KIND_SYSTEM},
+                                      {"System/AutoSave", FOLDER_KIND_SYSTEM},
+                                      {"System/Generic", FOLDER_KIND_SYSTEM},
+                                      {"System/LastBackup", FOLDER_KIND_SYSTEM}};
     for (const OldFolder& old : OLD_TREE) {
         char folder[SETUP_PATH_SIZE] = {};
-        if (old.sub ? !FormatShowPath(folder, sizeof folder, main, old.sub)
-                    : std::strlen(main) >= sizeof folder)
+        if (old.sub ? !FormatShowPath(folder, sizeof folder, main, old.sub) : std::strlen(main) >= sizeof folder)
             return 0;
         if (!old.sub)
             std::memcpy(folder, main, std::strlen(main));
@@ -402,7 +405,8 @@ int SHLF_ConstructSetupFoldersNVXA(SetupFoldersNVX* out, const char* showName, c
 
 int SHLF_ConstructSetupFoldersNVXW(SetupFoldersNVXW* out, const char16_t* showName, const char16_t* mainFolder)
 {
-    return Guarded(0, [&] { return out && showName && mainFolder ? ConstructFoldersW(*out, showName, mainFolder) : 0; });
+    return Guarded(0,
+                   [&] { return out && showName && mainFolder ? ConstructFoldersW(*out, showName, mainFolder) : 0; });
 }
 
 int SHLF_CreateUserDirectoriesTreeA(const SetupFoldersNVX* folders)
@@ -412,7 +416,8 @@ int SHLF_CreateUserDirectoriesTreeA(const SetupFoldersNVX* folders)
 
 int SHLF_CreateUserDirectoriesTreeW(const SetupFoldersNVXW* folders)
 {
-    return Guarded(0, [&] { return WithNarrowFolders(folders, [](const SetupFoldersNVX& f) { return DressTree(f, true); }); });
+    return Guarded(
+        0, [&] { return WithNarrowFolders(folders, [](const SetupFoldersNVX& f) { return DressTree(f, true); }); });
 }
 
 int SHLF_UpdateUserDirectoriesTreeA(const SetupFoldersNVX* folders)
@@ -422,7 +427,8 @@ int SHLF_UpdateUserDirectoriesTreeA(const SetupFoldersNVX* folders)
 
 int SHLF_UpdateUserDirectoriesTreeW(const SetupFoldersNVXW* folders)
 {
-    return Guarded(0, [&] { return WithNarrowFolders(folders, [](const SetupFoldersNVX& f) { return DressTree(f, false); }); });
+    return Guarded(
+        0, [&] { return WithNarrowFolders(folders, [](const SetupFoldersNVX& f) { return DressTree(f, false); }); });
 }
 
 int SHLF_WriteMainVersionFileA(const SetupFoldersNVX* folders)

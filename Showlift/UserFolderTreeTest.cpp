@@ -35,13 +35,13 @@ std::vector<std::string> TreeOf(const std::string& root)
 
 std::string IniText(const std::string& iconFile, int icon, const std::string& tip)
 {
-    return "[.ShellClassInfo]\r\nConfirmFileOp=0\r\nNoSharing=1\r\nIconFile=" + iconFile + "\r\nIconIndex=" +
-           std::to_string(icon) + "\r\nInfoTip=" + tip + "\r\n";
+    return "[.ShellClassInfo]\r\nConfirmFileOp=0\r\nNoSharing=1\r\nIconFile=" + iconFile +
+           "\r\nIconIndex=" + std::to_string(icon) + "\r\nInfoTip=" + tip + "\r\n";
 }
 
 SetupFoldersNVXW WideFolders(const SetupFoldersNVX& narrow)
 {
-    SetupFoldersNVXW wide {};
+    SetupFoldersNVXW wide{};
     for (int slot = 0; slot < SETUP_FOLDER_SLOTS; ++slot) {
         const std::u16string text = Wide(reinterpret_cast<const char*>(&narrow) + slot * SETUP_PATH_SIZE);
         std::copy(text.begin(), text.end(), wide.paths[slot]);
@@ -101,14 +101,14 @@ protected:
     SetupFoldersNVX Folders(const std::string& main, const std::string& show = "Gala")
     {
         fs::create_directories(main);
-        SetupFoldersNVX folders {};
+        SetupFoldersNVX folders{};
         EXPECT_GT(x.constructA(&folders, show.c_str(), main.c_str()), 0);
         return folders;
     }
     ScratchDir scratch;
     std::string install;
     LoadedShowlift lib;
-    TreeExports x {lib};
+    TreeExports x{lib};
 };
 
 TEST_F(UserFolderTree, TheRecordNamesEveryFolderOfTheTreeInBothForms)
@@ -119,8 +119,16 @@ TEST_F(UserFolderTree, TheRecordNamesEveryFolderOfTheTreeInBothForms)
     EXPECT_STREQ(folders.showFilePath, "/u/Shows/Gala.bvw");
     EXPECT_STREQ(folders.showSubFolderPath, "/u/Shows/Gala");
     EXPECT_STREQ(folders.lastBackupFolder, "/u/System/LastBackup");
-    const char* expected[] = {"/u", "/u/Shows", "/u/System", "/u/System/AutoSave", "/u/System/Generic",
-                              "/u/System/LastBackup", "/u/System/WebRed", "/u/System/ApplData", "/u/Setup", "Gala"};
+    const char* expected[] = {"/u",
+                              "/u/Shows",
+                              "/u/System",
+                              "/u/System/AutoSave",
+                              "/u/System/Generic",
+                              "/u/System/LastBackup",
+                              "/u/System/WebRed",
+                              "/u/System/ApplData",
+                              "/u/Setup",
+                              "Gala"};
     for (int slot = 0; slot < 10; ++slot)
         EXPECT_STREQ(reinterpret_cast<const char*>(&folders) + slot * SETUP_PATH_SIZE, expected[slot]) << slot;
     // Bytes after each terminator are zero.
@@ -136,7 +144,7 @@ TEST_F(UserFolderTree, TheRecordNamesEveryFolderOfTheTreeInBothForms)
     // A path that does not fit its slot fails the whole record.
     const std::string longMain = "/" + std::string(250, 'm');
     EXPECT_EQ(x.constructA(&folders, "Gala", longMain.c_str()), 0);
-    const SetupFoldersNVX zero {};
+    const SetupFoldersNVX zero{};
     EXPECT_EQ(std::memcmp(&folders, &zero, sizeof zero), 0);
     EXPECT_EQ(x.constructW(&wide, u"Gala", Wide(longMain).c_str()), 0);
 }
@@ -152,17 +160,21 @@ TEST_F(UserFolderTree, CreateMakesEightFoldersAndNineDesktopIniFilesAndAgainOnly
         int icon;
         const char* tip;
     };
-    const Dressed dressed[] = {{"", 1, "Brevantor Main"},           {"/Setup", 2, "Brevantor Setup"},
-                               {"/Shows", 3, "Brevantor Shows"},    {"/System", 4, "Brevantor System"},
-                               {"/System/AutoSave", 4, "Brevantor System"}, {"/System/Generic", 4, "Brevantor System"},
-                               {"/System/LastBackup", 4, "Brevantor System"}, {"/System/WebRed", 4, "Brevantor System"},
+    const Dressed dressed[] = {{"", 1, "Brevantor Main"},
+                               {"/Setup", 2, "Brevantor Setup"},
+                               {"/Shows", 3, "Brevantor Shows"},
+                               {"/System", 4, "Brevantor System"},
+                               {"/System/AutoSave", 4, "Brevantor System"},
+                               {"/System/Generic", 4, "Brevantor System"},
+                               {"/System/LastBackup", 4, "Brevantor System"},
+                               {"/System/WebRed", 4, "Brevantor System"},
                                {"/System/ApplData", 4, "Brevantor System"}};
     for (const Dressed& d : dressed) {
         SCOPED_TRACE(d.folder);
         EXPECT_EQ(ReadText(main + d.folder + "/Desktop.ini"), IniText(icons, d.icon, d.tip));
     }
     const std::vector<std::string> tree = TreeOf(main);
-    EXPECT_EQ(tree.size(), 17u);   // eight folders, nine Desktop.ini files
+    EXPECT_EQ(tree.size(), 17u);  // eight folders, nine Desktop.ini files
 
     // Again: the same tree, the Desktop.ini files written anew, a show left alone; an existing
     // Desktop.ini of another case is the one rewritten.
@@ -173,7 +185,8 @@ TEST_F(UserFolderTree, CreateMakesEightFoldersAndNineDesktopIniFilesAndAgainOnly
     std::vector<std::string> again = TreeOf(main);
     again.erase(std::remove(again.begin(), again.end(), "Shows/Gala.bvw"), again.end());
     std::vector<std::string> expectedAgain = tree;
-    std::replace(expectedAgain.begin(), expectedAgain.end(), std::string("Setup/Desktop.ini"), std::string("Setup/desktop.INI"));
+    std::replace(expectedAgain.begin(), expectedAgain.end(), std::string("Setup/Desktop.ini"),
+                 std::string("Setup/desktop.INI"));
     std::sort(expectedAgain.begin(), expectedAgain.end());
     EXPECT_EQ(again, expectedAgain);
     EXPECT_EQ(ReadText(main + "/Setup/desktop.INI"), IniText(icons, 2, "Brevantor Setup"));
@@ -191,8 +204,8 @@ TEST_F(UserFolderTree, UpdateStopsAtTheFirstMissingFolder)
 {
     const std::string main = scratch / "u";
     const SetupFoldersNVX folders = Folders(main);
-    for (const char* sub : {"/Setup", "/Shows", "/System/AutoSave", "/System/Generic", "/System/LastBackup",
-                            "/System/ApplData"})
+    for (const char* sub :
+         {"/Setup", "/Shows", "/System/AutoSave", "/System/Generic", "/System/LastBackup", "/System/ApplData"})
         fs::create_directories(main + sub);
     EXPECT_EQ(x.updateA(&folders), 0);
     EXPECT_TRUE(fs::exists(main + "/System/LastBackup/Desktop.ini"));
@@ -253,7 +266,7 @@ TEST_F(UserFolderTree, TheVersionFileAndTheUserSetupFileHoldTheirRecords)
         return run.out.substr(0, run.out.find('\n'));
     };
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     const auto hex16 = [](int v) {
         char text[5];
@@ -303,7 +316,7 @@ TEST_F(UserFolderTree, SystemFilesUnpackIntoTheTreeAndTheGenericShowOpens)
     EXPECT_EQ(fs::file_size(main + "/System/ApplData/ProgramSetup.bin"), PROGRAM_SETUP_2035_SIZE);
     EXPECT_TRUE(fs::exists(main + "/System/WebRed/index.html"));
 
-    ShowTableAreas areas {};
+    ShowTableAreas areas{};
     ASSERT_TRUE(AllocateShowTableAreas(areas));
     auto show = std::make_unique<ShowObject>();
     InitShowObject(show.get());
@@ -342,13 +355,12 @@ TEST_F(UserFolderTree, AMissingArchiveFailsAfterItsFolderWasEmptied)
 TEST_F(UserFolderTree, UnpackingKeepsEveryItemInsideItsFolder)
 {
     const std::string archive = scratch / "crafted.bin";
-    const std::string script =
-        "import zipfile, sys\n"
-        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-        "z.writestr('../escape.txt', 'a')\n"
-        "z.writestr('/abs/x.txt', 'b')\n"
-        "z.writestr('C:\\\\win.txt', 'c')\n"
-        "z.close()\n";
+    const std::string script = "import zipfile, sys\n"
+                               "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                               "z.writestr('../escape.txt', 'a')\n"
+                               "z.writestr('/abs/x.txt', 'b')\n"
+                               "z.writestr('C:\\\\win.txt', 'c')\n"
+                               "z.close()\n";
     ASSERT_EQ(RunCapturing({"/usr/bin/env", "python3", "-c", script, archive}).exitCode, 0);
     const std::string target = scratch / "target";
     fs::create_directories(target);
@@ -378,10 +390,13 @@ protected:
     {
         SetInstalled(InstalledSystemFiles());
         ASSERT_EQ(SHLF_InitializeA(), 1);
-        platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Brevantor\\CurrentVersion");
-        platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Brevantor\\CurrentVersion",
-                                            "UserMainFolder", platform::RegValue::FromString(main));
-        for (const char* sub : {"/Shows/Old", "/Shows/Plain", "/System/AutoSave", "/System/Generic", "/System/LastBackup"})
+        platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser,
+                                           "Software\\Kelmarin\\Brevantor\\CurrentVersion");
+        platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser,
+                                            "Software\\Kelmarin\\Brevantor\\CurrentVersion", "UserMainFolder",
+                                            platform::RegValue::FromString(main));
+        for (const char* sub :
+             {"/Shows/Old", "/Shows/Plain", "/System/AutoSave", "/System/Generic", "/System/LastBackup"})
             fs::create_directories(main + sub);
         std::ofstream(main + "/Shows/Old/SysIdent.bin") << "ident";
     }

@@ -31,15 +31,15 @@ constexpr uint64_t FILE_TIME_UNITS_PER_SECOND = 10000000ULL;
 }  // namespace
 
 struct ZipExtractState {
-    ZipMemorySource source {};
+    ZipMemorySource source{};
     unzFile archive = nullptr;
     uint64_t itemCount = 0;
-    int64_t currentIndex = 0;     // the item minizip is positioned on
-    int32_t openItem = -1;        // an item left open for reading; -1 none
+    int64_t currentIndex = 0;  // the item minizip is positioned on
+    int32_t openItem = -1;     // an item left open for reading; -1 none
     int32_t cachedIndex = -1;
-    ZipItemInfo cachedInfo {};
+    ZipItemInfo cachedInfo{};
     std::unique_ptr<uint8_t[]> outputBuffer;
-    std::u16string baseFolder;    // always ends in "\" or "/"
+    std::u16string baseFolder;  // always ends in "\" or "/"
     bool baseTooLong = false;
     uint64_t written = 0;
     uint64_t writeLimit = ZIP_DEFAULT_WRITE_LIMIT;
@@ -80,10 +80,17 @@ long MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
     auto* source = static_cast<ZipMemorySource*>(stream);
     uint64_t from = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: from = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: from = source->position; break;
-    case ZLIB_FILEFUNC_SEEK_END: from = source->length; break;
-    default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        from = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        from = source->position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        from = source->length;
+        break;
+    default:
+        return -1;
     }
     // A position past the end is allowed; reads there return nothing.
     source->position = from + offset;
@@ -185,13 +192,14 @@ bool IsLinkItem(const unz_file_info64& info)
 
 uint64_t FileTimeOfUnix(int64_t seconds)
 {
-    return static_cast<uint64_t>(seconds + static_cast<int64_t>(UNIX_TO_FILE_TIME_SECONDS)) * FILE_TIME_UNITS_PER_SECOND;
+    return static_cast<uint64_t>(seconds + static_cast<int64_t>(UNIX_TO_FILE_TIME_SECONDS)) *
+           FILE_TIME_UNITS_PER_SECOND;
 }
 
 // The DOS date and time, taken as local time.
 uint64_t FileTimeOfDos(uLong dos)
 {
-    std::tm local {};
+    std::tm local{};
     local.tm_year = static_cast<int>((dos >> 25) & 0x7F) + 80;
     local.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
     local.tm_mday = static_cast<int>((dos >> 16) & 0x1F);
@@ -214,7 +222,8 @@ void ApplyTimestampBlock(const std::vector<uint8_t>& extra, ZipItemInfo& info)
 {
     std::size_t at = 0;
     while (extra.size() - at >= 5) {
-        const std::size_t dataSize = static_cast<std::size_t>(extra[at + 2]) | static_cast<std::size_t>(extra[at + 3]) << 8;
+        const std::size_t dataSize = static_cast<std::size_t>(extra[at + 2]) | static_cast<std::size_t>(extra[at + 3])
+                                                                                   << 8;
         if (extra[at] == 'U' && extra[at + 1] == 'T') {
             const std::size_t end = std::min(extra.size(), at + 4 + dataSize);
             const uint8_t flags = extra[at + 4];
@@ -252,8 +261,8 @@ uint32_t PositionOn(ZipExtractState& state, int32_t index)
 }
 
 struct ItemDetails {
-    ZipItemInfo info {};
-    unz_file_info64 entry {};
+    ZipItemInfo info{};
+    unz_file_info64 entry{};
 };
 
 uint32_t ReadItem(ZipExtractState& state, int32_t index, ItemDetails& item)
@@ -268,7 +277,8 @@ uint32_t ReadItem(ZipExtractState& state, int32_t index, ItemDetails& item)
         return ZIP_RESULT_BAD_LOCAL_HEADER;
     const int extraSize = unzGetLocalExtrafield(state.archive, nullptr, 0);
     std::vector<uint8_t> extra(extraSize > 0 ? static_cast<std::size_t>(extraSize) : 0);
-    const int got = extra.empty() ? 0 : unzGetLocalExtrafield(state.archive, extra.data(), static_cast<unsigned>(extra.size()));
+    const int got =
+        extra.empty() ? 0 : unzGetLocalExtrafield(state.archive, extra.data(), static_cast<unsigned>(extra.size()));
     unzCloseCurrentFile(state.archive);
     if (extraSize < 0 || got != extraSize)
         return ZIP_RESULT_BAD_EXTRA_FIELD;
@@ -495,7 +505,8 @@ uint32_t ExtractItem(ZipExtractState& state, int32_t index, const char16_t* targ
     std::vector<std::string> levels;
     if (!SplitLevels(path, levels))
         return ZIP_RESULT_CREATE_FAILED;
-    const bool folderItem = (item.info.attributes & ZIP_ATTRIBUTE_DIRECTORY) || path.empty() || IsSeparator(path.back());
+    const bool folderItem =
+        (item.info.attributes & ZIP_ATTRIBUTE_DIRECTORY) || path.empty() || IsSeparator(path.back());
     Descriptor base = OpenBase(absolute ? std::string("/") : OsBase(state.baseFolder));
     if (folderItem) {
         WalkLevels(std::move(base), levels, levels.size());
@@ -526,7 +537,7 @@ ZipExtractHandle* OpenZipFromMemory(const void* bytes, uint64_t length)
         state->baseFolder = base + u"/";
     }
     state->source = ZipMemorySource{static_cast<const uint8_t*>(bytes), length, 0};
-    zlib_filefunc64_def functions {};
+    zlib_filefunc64_def functions{};
     functions.zopen64_file = MemoryOpen;
     functions.zread_file = MemoryRead;
     functions.zwrite_file = MemoryWrite;
@@ -536,8 +547,9 @@ ZipExtractHandle* OpenZipFromMemory(const void* bytes, uint64_t length)
     functions.zerror_file = MemoryError;
     functions.opaque = &state->source;
     state->archive = unzOpen2_64(&state->source, &functions);
-    unz_global_info64 global {};
-    if (state->archive && (unzGetGlobalInfo64(state->archive, &global) != UNZ_OK || global.number_entry > ZIP_MAX_ITEMS)) {
+    unz_global_info64 global{};
+    if (state->archive &&
+        (unzGetGlobalInfo64(state->archive, &global) != UNZ_OK || global.number_entry > ZIP_MAX_ITEMS)) {
         unzClose(state->archive);
         state->archive = nullptr;
     }

@@ -13,15 +13,15 @@
 #include <cstdint>
 
 inline constexpr uint32_t ZIP_RESULT_OK = 0;
-inline constexpr uint32_t ZIP_RESULT_CREATE_FAILED = 0x200;      // opening the archive or creating a file
+inline constexpr uint32_t ZIP_RESULT_CREATE_FAILED = 0x200;  // opening the archive or creating a file
 inline constexpr uint32_t ZIP_RESULT_WRITE_FAILED = 0x400;
-inline constexpr uint32_t ZIP_RESULT_BAD_LOCAL_HEADER = 0x700;   // local header differs from its entry
+inline constexpr uint32_t ZIP_RESULT_BAD_LOCAL_HEADER = 0x700;  // local header differs from its entry
 inline constexpr uint32_t ZIP_RESULT_BAD_EXTRA_FIELD = 0x800;
 inline constexpr uint32_t ZIP_RESULT_ENCRYPTED = 0x1000;
-inline constexpr uint32_t ZIP_RESULT_BAD_ARGUMENT = 0x10000;     // no handle, or an index out of range
-inline constexpr uint32_t ZIP_RESULT_NOT_EXTRACTION = 0x80000;   // a handle of another mode
+inline constexpr uint32_t ZIP_RESULT_BAD_ARGUMENT = 0x10000;    // no handle, or an index out of range
+inline constexpr uint32_t ZIP_RESULT_NOT_EXTRACTION = 0x80000;  // a handle of another mode
 inline constexpr uint32_t ZIP_RESULT_STATE_IN_USE = 0x1000000;
-inline constexpr uint32_t ZIP_RESULT_INFLATE_FAILED = 0x5000000; // also a CRC mismatch at the item's end
+inline constexpr uint32_t ZIP_RESULT_INFLATE_FAILED = 0x5000000;  // also a CRC mismatch at the item's end
 
 // Windows file-attribute bits of ZipItemInfo::attributes.
 inline constexpr uint32_t ZIP_ATTRIBUTE_READONLY = 0x1;
@@ -30,7 +30,7 @@ inline constexpr uint32_t ZIP_ATTRIBUTE_SYSTEM = 0x4;
 inline constexpr uint32_t ZIP_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t ZIP_ATTRIBUTE_ARCHIVE = 0x20;
 
-inline constexpr std::size_t ZIP_NAME_UNITS = 260;         // with the terminator
+inline constexpr std::size_t ZIP_NAME_UNITS = 260;  // with the terminator
 inline constexpr uint32_t ZIP_EXTRACTION_MODE = 1;
 // Guards against crafted archives: more items than this fail the open, and one handle writes at
 // most this many bytes in all (an item past it fails with ZIP_RESULT_WRITE_FAILED).
@@ -45,10 +45,10 @@ struct ZipMemorySource {
 };
 
 struct ZipItemInfo {
-    int32_t index;                    // the item's place; for index -1 the number of items
-    char16_t name[ZIP_NAME_UNITS];    // stored name, made safe, terminated
-    uint32_t attributes;              // ZIP_ATTRIBUTE_*
-    uint64_t accessTime;              // Windows file times: 100 ns since 1601, UTC
+    int32_t index;                  // the item's place; for index -1 the number of items
+    char16_t name[ZIP_NAME_UNITS];  // stored name, made safe, terminated
+    uint32_t attributes;            // ZIP_ATTRIBUTE_*
+    uint64_t accessTime;            // Windows file times: 100 ns since 1601, UTC
     uint64_t creationTime;
     uint64_t modificationTime;
     int32_t compressedSize;
@@ -62,8 +62,8 @@ static_assert(sizeof(ZipItemInfo) == 560 && offsetof(ZipItemInfo, name) == 4 &&
 struct ZipExtractState;
 
 struct ZipExtractHandle {
-    uint32_t mode;             // ZIP_EXTRACTION_MODE
-    ZipExtractState* state;    // owned; freed by CloseZipArchive
+    uint32_t mode;           // ZIP_EXTRACTION_MODE
+    ZipExtractState* state;  // owned; freed by CloseZipArchive
 };
 
 // The result of the most recent open, item information, base folder or close (process-wide; the

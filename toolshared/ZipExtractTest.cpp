@@ -57,8 +57,8 @@ std::vector<uint8_t> PythonZip(const std::string& path, const std::string& body,
                                const std::string& compression = "zipfile.ZIP_DEFLATED")
 {
     const std::string script = "import zipfile, sys, struct, time\n"
-                               "z = zipfile.ZipFile(sys.argv[1], 'w', " + compression + ")\n" + body +
-                               "\nz.close()\n";
+                               "z = zipfile.ZipFile(sys.argv[1], 'w', " +
+                               compression + ")\n" + body + "\nz.close()\n";
     const auto run = RunCapturing({"/usr/bin/env", "python3", "-c", script, path});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return ReadFile(path);
@@ -90,7 +90,7 @@ Extraction ExtractAll(const std::vector<uint8_t>& archive, const std::string& ba
     }
     if (writeLimit)
         SetZipExtractWriteLimit(handle, writeLimit);
-    ZipItemInfo info {};
+    ZipItemInfo info{};
     out.result = ReadZipItemInfo(handle, -1, &info);
     const int count = info.index;
     if (out.result == 0)
@@ -126,9 +126,14 @@ struct NameCase {
 TEST(ZipExtract, StoredNamesAreMadeSafeAndLandBelowTheBase)
 {
     const NameCase cases[] = {
-        {"../x1.txt", "x1.txt"},         {"a\\\\..\\\\x2.txt", "x2.txt"},   {"C:\\\\x3.txt", "x3.txt"},
-        {"/dir/x4.txt", "dir/x4.txt"},    {"..\\\\..\\\\x5.txt", "x5.txt"},   {"a/b/../../x6.txt", "x6.txt"},
-        {"deep/er/still/x7.txt", "deep/er/still/x7.txt"}, {"C:/../D:x8.txt", "x8.txt"},
+        {"../x1.txt", "x1.txt"},
+        {"a\\\\..\\\\x2.txt", "x2.txt"},
+        {"C:\\\\x3.txt", "x3.txt"},
+        {"/dir/x4.txt", "dir/x4.txt"},
+        {"..\\\\..\\\\x5.txt", "x5.txt"},
+        {"a/b/../../x6.txt", "x6.txt"},
+        {"deep/er/still/x7.txt", "deep/er/still/x7.txt"},
+        {"C:/../D:x8.txt", "x8.txt"},
         {"r\\u00e9gie/\\u00e9t\\u00e9.txt", "r\xC3\xA9gie/\xC3\xA9t\xC3\xA9.txt"},
     };
     ScratchDir scratch;
@@ -160,7 +165,8 @@ TEST(ZipExtract, TimesComeFromTheTimestampBlockAndElseFromTheDosTime)
     std::ofstream(scratch / "in/show.txt") << "cue 1";
     ASSERT_EQ(RunCapturing({"/usr/bin/touch", "-m", "-d", "@1600000000", scratch / "in/show.txt"}).exitCode, 0);
     ASSERT_EQ(RunCapturing({"/usr/bin/touch", "-a", "-d", "@1500000000", scratch / "in/show.txt"}).exitCode, 0);
-    const auto zipped = RunCapturing({"/bin/sh", "-c", "cd '" + scratch / "in" + "' && /usr/bin/zip -q -X0 ../t.zip show.txt"});
+    const auto zipped =
+        RunCapturing({"/bin/sh", "-c", "cd '" + scratch / "in" + "' && /usr/bin/zip -q -X0 ../t.zip show.txt"});
     ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
     const std::string base = scratch / "base";
     ASSERT_EQ(ExtractAll(ReadFile(scratch / "t.zip"), base).result, 0u);
@@ -168,18 +174,19 @@ TEST(ZipExtract, TimesComeFromTheTimestampBlockAndElseFromTheDosTime)
     EXPECT_EQ(statY.out, "1600000000\n");
 
     // python3: a block of 300 data bytes, then a timestamp block with the modification time only.
-    const std::string body =
-        "i = zipfile.ZipInfo('m.txt', date_time=(2021, 6, 5, 4, 3, 2))\n"
-        "i.extra = b'\\x99\\x99' + struct.pack('<H', 300) + bytes(300) + b'UT' + struct.pack('<HBi', 5, 1, 1234567890)\n"
-        "z.writestr(i, 'x')\n";
+    const std::string body = "i = zipfile.ZipInfo('m.txt', date_time=(2021, 6, 5, 4, 3, 2))\n"
+                             "i.extra = b'\\x99\\x99' + struct.pack('<H', 300) + bytes(300) + b'UT' + "
+                             "struct.pack('<HBi', 5, 1, 1234567890)\n"
+                             "z.writestr(i, 'x')\n";
     const auto archive = PythonZip(scratch / "u.zip", body);
     ZipExtractHandle* handle = OpenZipFromMemory(archive.data(), archive.size());
     ASSERT_NE(handle, nullptr);
-    ZipItemInfo info {};
+    ZipItemInfo info{};
     ASSERT_EQ(ReadZipItemInfo(handle, 0, &info), 0u);
     EXPECT_EQ(info.modificationTime, (1234567890ULL + 11644473600ULL) * 10000000ULL);
-    std::tm dos {};
-    dos.tm_year = 121, dos.tm_mon = 5, dos.tm_mday = 5, dos.tm_hour = 4, dos.tm_min = 3, dos.tm_sec = 2, dos.tm_isdst = -1;
+    std::tm dos{};
+    dos.tm_year = 121, dos.tm_mon = 5, dos.tm_mday = 5, dos.tm_hour = 4, dos.tm_min = 3, dos.tm_sec = 2,
+    dos.tm_isdst = -1;
     const uint64_t dosTime = (static_cast<uint64_t>(mktime(&dos)) + 11644473600ULL) * 10000000ULL;
     EXPECT_EQ(info.accessTime, dosTime);
     EXPECT_EQ(info.creationTime, dosTime);
@@ -194,7 +201,7 @@ TEST(ZipExtract, ArgumentsHandlesAndTheItemCountAnswerWithTheirCodes)
     ZipExtractHandle* handle = OpenZipFromMemory(archive.data(), archive.size());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(ZipLastResult, 0u);
-    ZipItemInfo info {};
+    ZipItemInfo info{};
     EXPECT_EQ(ReadZipItemInfo(handle, -1, &info), 0u);
     EXPECT_EQ(info.index, 2);
     EXPECT_EQ(info.name[0], u'\0');
@@ -205,7 +212,7 @@ TEST(ZipExtract, ArgumentsHandlesAndTheItemCountAnswerWithTheirCodes)
     EXPECT_EQ(ReadZipItemInfo(nullptr, 0, &info), ZIP_RESULT_BAD_ARGUMENT);
 
     // The same index twice gives the same record; going back to an earlier item rewinds.
-    ZipItemInfo first {}, again {}, second {};
+    ZipItemInfo first{}, again{}, second{};
     ASSERT_EQ(ReadZipItemInfo(handle, 1, &second), 0u);
     ASSERT_EQ(ReadZipItemInfo(handle, 0, &first), 0u);
     ASSERT_EQ(ReadZipItemInfo(handle, 0, &again), 0u);
@@ -230,14 +237,13 @@ TEST(ZipExtract, ArgumentsHandlesAndTheItemCountAnswerWithTheirCodes)
 TEST(ZipExtract, FoldersAttributesAndReplacedTargets)
 {
     ScratchDir scratch;
-    const std::string body =
-        "d = zipfile.ZipInfo('empty/')\n"
-        "d.external_attr = (0o40755 << 16) | 0x10\n"
-        "z.writestr(d, '')\n"
-        "r = zipfile.ZipInfo('locked.txt')\n"
-        "r.external_attr = 0o100444 << 16\n"
-        "z.writestr(r, 'read only')\n"
-        "z.writestr('plain.txt', 'new')\n";
+    const std::string body = "d = zipfile.ZipInfo('empty/')\n"
+                             "d.external_attr = (0o40755 << 16) | 0x10\n"
+                             "z.writestr(d, '')\n"
+                             "r = zipfile.ZipInfo('locked.txt')\n"
+                             "r.external_attr = 0o100444 << 16\n"
+                             "z.writestr(r, 'read only')\n"
+                             "z.writestr('plain.txt', 'new')\n";
     const auto archive = PythonZip(scratch / "f.zip", body);
     const std::string base = scratch / "base";
     fs::create_directories(base);
@@ -261,7 +267,7 @@ TEST(ZipExtract, FoldersAttributesAndReplacedTargets)
 
 struct CraftedCase {
     const char* description;
-    std::string pythonBody;        // empty: the archive comes from make
+    std::string pythonBody;  // empty: the archive comes from make
     uint32_t expected;
     uint64_t writeLimit = 0;
 };
@@ -278,7 +284,8 @@ TEST_P(CraftedArchives, FailWithTheirCodeAndWriteNothingOutsideTheBase)
     if (c.pythonBody == "password") {
         std::ofstream(scratch / "secret.txt") << "hidden";
         const auto zipped =
-            RunCapturing({"/bin/sh", "-c", "cd '" + scratch.Path() + "' && /usr/bin/zip -q -P pw enc.zip secret.txt && rm secret.txt"});
+            RunCapturing({"/bin/sh", "-c",
+                          "cd '" + scratch.Path() + "' && /usr/bin/zip -q -P pw enc.zip secret.txt && rm secret.txt"});
         ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
         archive = ReadFile(scratch / "enc.zip");
     } else if (c.pythonBody == "crc") {

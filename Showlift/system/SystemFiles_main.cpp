@@ -50,7 +50,7 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size)
 
 ProgramSetup2035 DefaultProgramSetup()
 {
-    ProgramSetup2035 setup {};
+    ProgramSetup2035 setup{};
     setup.autoSave = 1;
     setup.startAction = START_ACTION_NOTHING;
     setup.sound = SOUND_ON | 40;
@@ -65,14 +65,14 @@ ProgramSetup2035 DefaultProgramSetup()
 
 bool WriteGenericShow(const std::string& folder, const char* version)
 {
-    ShowTableAreas areas {};
+    ShowTableAreas areas{};
     if (!AllocateShowTableAreas(areas))
         return false;
     auto show = std::make_unique<ShowObject>();
     InitShowObject(show.get());
     CreateEmptyShow(*show, areas, nullptr, version);
     PatchOneToOne(*show);
-    SetupFoldersNVX folders {};
+    SetupFoldersNVX folders{};
     std::strncpy(folders.showsFolder, folder.c_str(), sizeof folders.showsFolder - 1);
     const bool written = WriteNewShowFile(*show, folders, "[Generic]") == 1;
     DetachShowTables(*show);
@@ -84,7 +84,7 @@ bool WriteGenericShow(const std::string& folder, const char* version)
 std::vector<uint8_t> IconLibrary()
 {
     constexpr int COUNT = 16, SIDE = 16;
-    constexpr uint32_t IMAGE_BYTES = 40 + SIDE * SIDE * 4 + SIDE * 4;   // header, pixels, mask rows of 4 bytes
+    constexpr uint32_t IMAGE_BYTES = 40 + SIDE * SIDE * 4 + SIDE * 4;  // header, pixels, mask rows of 4 bytes
     std::vector<uint8_t> out;
     const auto put16 = [&](uint16_t v) { out.push_back(v & 0xFF), out.push_back(v >> 8); };
     const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };

@@ -97,7 +97,7 @@ bool ExtractWithLayer(const std::vector<uint8_t>& archive, const std::string& ba
     ZipExtractHandle* handle = OpenZipFromMemory(archive.data(), archive.size());
     if (!handle)
         return false;
-    ZipItemInfo info {};
+    ZipItemInfo info{};
     uint32_t result = ReadZipItemInfo(handle, -1, &info);
     const int count = info.index;
     if (result == 0)

@@ -113,19 +113,20 @@ private:
     static bool TwoPaths(void* symbol, bool wide, const std::string& a, const std::string& b)
     {
         if (wide)
-            return Result(reinterpret_cast<int (*)(const char16_t*, const char16_t*)>(symbol)(Wide(a).c_str(),
-                                                                                              Wide(b).c_str()));
-        return Result(reinterpret_cast<int (*)(const char*, const char*)>(symbol)(Narrow(a).c_str(), Narrow(b).c_str()));
+            return Result(
+                reinterpret_cast<int (*)(const char16_t*, const char16_t*)>(symbol)(Wide(a).c_str(), Wide(b).c_str()));
+        return Result(
+            reinterpret_cast<int (*)(const char*, const char*)>(symbol)(Narrow(a).c_str(), Narrow(b).c_str()));
     }
 
     static bool ShowIdent(void* symbol, bool wide, const std::string& path)
     {
         if (wide) {
-            SysIdentW record {};
+            SysIdentW record{};
             Result(reinterpret_cast<decltype(&SHLF_GetShowSYSIDENTW)>(symbol)(Wide(path).c_str(), &record));
             PrintHex("SysIdentW", &record, sizeof record);
         } else {
-            SysIdent record {};
+            SysIdent record{};
             Result(reinterpret_cast<decltype(&SHLF_GetShowSYSIDENTA)>(symbol)(Narrow(path).c_str(), &record));
             PrintHex("SysIdent", &record, sizeof record);
         }
@@ -134,11 +135,13 @@ private:
 
     static bool SetupRecord(void* symbol, bool wide, const std::string& path)
     {
-        ProgramSetup2035 record {};
+        ProgramSetup2035 record{};
         if (wide)
-            Result(reinterpret_cast<decltype(&SHLF_UpgradeSetupProgram2029to2035W)>(symbol)(Wide(path).c_str(), &record));
+            Result(
+                reinterpret_cast<decltype(&SHLF_UpgradeSetupProgram2029to2035W)>(symbol)(Wide(path).c_str(), &record));
         else
-            Result(reinterpret_cast<decltype(&SHLF_UpgradeSetupProgram2029to2035A)>(symbol)(Narrow(path).c_str(), &record));
+            Result(reinterpret_cast<decltype(&SHLF_UpgradeSetupProgram2029to2035A)>(symbol)(Narrow(path).c_str(),
+                                                                                            &record));
         PrintHex("ProgramSetup2035", &record, sizeof record);
         return true;
     }
@@ -181,8 +184,8 @@ private:
     }
 
     void* m_library;
-    SetupFoldersNVX m_folders {};
-    SetupFoldersNVXW m_foldersW {};
+    SetupFoldersNVX m_folders{};
+    SetupFoldersNVXW m_foldersW{};
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string g_root;   // holds only "base"
+std::string g_root;  // holds only "base"
 std::string g_base;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!handle)
         return 0;
     SetZipExtractWriteLimit(handle, 1 << 20);
-    ZipItemInfo info {};
+    ZipItemInfo info{};
     ReadZipItemInfo(handle, -1, &info);
     const int count = info.index < 64 ? info.index : 64;
     SetZipExtractFolder(handle, platform::Utf8ToUtf16(g_base).c_str());
     for (int i = 0; i < count; ++i) {
         if (ReadZipItemInfo(handle, i, &info) == 0)
             ExtractZipItemToFile(handle, i, info.name);
-        ReadZipItemInfo(handle, i, &info);   // the cached record
+        ReadZipItemInfo(handle, i, &info);  // the cached record
     }
     CloseZipArchive(handle);
 
