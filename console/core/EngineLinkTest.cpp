@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engines/common/EngineObjectName.h"
+#include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/TestFolders.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
