@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,8 @@ protected:
     {
         platform::InstallMessagePump({});
         KillEngine();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_runtime, ignored);
     }
 
     std::string m_runtime;
