@@ -57,11 +57,17 @@ void UnloadPanelkit()
     link.module.Unload();
 }
 
-bool PanelkitLoaded() { return Link().questBox != nullptr; }
+bool PanelkitLoaded()
+{
+    return Link().questBox != nullptr;
+}
 
 int InitPanelkitBoxes(const char* caption, uint32_t mainWindow, int sizeClass)
 {
     return Link().initBoxes ? Link().initBoxes(caption, mainWindow, sizeClass) : 0;
 }
 
-int PanelkitQuestBox(const char* text) { return Link().questBox ? Link().questBox(text) : 0; }
+int PanelkitQuestBox(const char* text)
+{
+    return Link().questBox ? Link().questBox(text) : 0;
+}

@@ -2,6 +2,12 @@
 
 #include "console/prompts/PanelkitLink.h"
 
-bool AskSequenceRestart(void*) { return PanelkitQuestBox(SEQ_RESTART_QUESTION) == 1; }
+bool AskSequenceRestart(void*)
+{
+    return PanelkitQuestBox(SEQ_RESTART_QUESTION) == 1;
+}
 
-void ConnectTransportQuestions(TransportServices& services) { services.confirmRestart = &AskSequenceRestart; }
+void ConnectTransportQuestions(TransportServices& services)
+{
+    services.confirmRestart = &AskSequenceRestart;
+}

@@ -62,7 +62,10 @@ struct AnswerCase {
     bool feedbackSent;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SeqRestartQuestion : public ui::testing::GuiTest, public ::testing::WithParamInterface<AnswerCase> {
 protected:
@@ -105,7 +108,7 @@ TEST_P(SeqRestartQuestion, TheOperatorsAnswerDecidesWhetherTheSequenceGoesBackTo
     transport.OnSequenceRestart();
 
     EXPECT_EQ(text, platform::Cp1252ToUtf8(SEQ_RESTART_QUESTION));
-    EXPECT_EQ(text, "\nRemettre la s\xC3\xA9quence au d\xC3\xA9" "but ?");
+    EXPECT_EQ(text, "\nRemettre la s\303\251quence au d\303\251but ?");  // UTF-8 on screen
     EXPECT_EQ(console->Show().currentCue.load(), c.currentCueAfter);
     MidiFeedbackQueue midi{};
     EXPECT_EQ(transport.MidiFeedback().Take(midi), c.feedbackSent);
