@@ -232,10 +232,12 @@ TEST_F(TransportOnEngineTest, GotoFadesToTheNamedCueWithTheGivenTime)
 TEST_F(TransportOnEngineTest, ACueLinkChoosesTheNextCueWhenItsFadeCompletes)
 {
     cue1->link = 4.0f;
+    ASSERT_NE(Show().nextDeviceCue.load(), 4);
     Transport().OnGo();
     Ticks(30);
     EXPECT_EQ(Show().currentCue.load(), 1);
     EXPECT_EQ(Show().nextCue.load(), 4) << "cue 1 links to cue 4";
+    EXPECT_EQ(Show().nextDeviceCue.load(), 4) << "the device cues follow the link to the same index";
     Transport().OnGo();
     const uint8_t* frame = Ticks(30);
     EXPECT_EQ(frame[CH1], 0);

@@ -626,7 +626,9 @@ public:
             if (fs::exists(socket))
                 continue;
             m_name = ":" + std::to_string(number);
-            if (!m_server.Start({"Xvfb", m_name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            // -noreset: a server that starts over when its last client leaves refuses the
+            // clients that connect meanwhile (the dialog, or xdotool looking for it).
+            if (!m_server.Start({"Xvfb", m_name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
                                 folder + "/xvfb.log"))
                 return false;
             for (int i = 0; i < 200 && m_server.Running(); ++i) {

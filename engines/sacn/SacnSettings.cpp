@@ -71,6 +71,14 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
         return false;
     }
 
+    // The same for the limited broadcast: a unicast socket has no SO_BROADCAST, so every send
+    // to it would fail. (A subnet's own broadcast address is refused when the engine opens,
+    // where the local interface can be asked.)
+    if (record.mode == SACN_MODE_UNICAST && destination.s_addr == htonl(INADDR_BROADCAST)) {
+        error = "the unicast target is the broadcast address 255.255.255.255; choose broadcast mode to send to it";
+        return false;
+    }
+
     SacnOutputSettings settings;
     settings.universe = record.universe;
     settings.mode = record.mode;
