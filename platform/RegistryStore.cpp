@@ -580,4 +580,33 @@ void RegistryStore::AllowMachineWrites(bool allow)
     g_machineWritesAllowed.store(allow);
 }
 
+bool ParseRegistryText(const std::string& text, std::vector<RegStoreKey>& keys, std::string& why)
+{
+    keys.clear();
+    Hive hive;
+    if (!Parse(text, hive, why))
+        return false;
+    for (const auto& [folded, key] : hive) {
+        RegStoreKey& out = keys.emplace_back();
+        out.path = key.path;
+        for (const NamedValue& v : key.values)
+            out.values.emplace_back(v.name, v.value);
+    }
+    return true;
+}
+
+std::string RegistryTextOf(const std::vector<RegStoreKey>& keys)
+{
+    Hive hive;
+    for (const RegStoreKey& key : keys) {
+        const std::string path = TrimKey(key.path);
+        Key& k = hive[Fold(path)];
+        if (k.path.empty())
+            k.path = path;
+        for (const auto& [name, value] : key.values)
+            k.values.push_back({name, value});
+    }
+    return Serialize(hive);
+}
+
 }  // namespace platform
