@@ -5,8 +5,8 @@
 // the file ends with this section), and the target frames it with the other sections of a new show
 // written by the console's own writer. Every reader then takes it: the whole-file read, the reads
 // of the parts the partial open uses and of the one section, the identity read and the seek of a
-// section named by the input's last byte; and the whole and one-section reads again into a show
-// with no tables attached.
+// section named by the input's last byte (its read alone and its write too); and the whole and
+// one-section reads and that write again with a show that has no tables attached.
 //
 // Beyond the sanitizers: a show the whole-file read accepts is written again and read into a show
 // that held devices on channels of its own, and what that second show writes must be the same
@@ -145,8 +145,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (std::find(std::begin(part), std::end(part), index) != std::end(part))
             ReadChosenShowSections(frame.show, file, part);
     ReadChosenShowSections(frame.bare, file, alone);
+
     // Any name, those of the older layouts too, and one either side of the names.
+    const int sought = static_cast<int>(data[size - 1] % (SECTION_NAME_COUNT + 2)) - 1;
     file.SeekTo(sizeof(ShowSectionHeader));
-    SeekShowSection(frame.show, file, static_cast<int>(data[size - 1] % (SECTION_NAME_COUNT + 2)) - 1);
+    SeekShowSection(frame.show, file, sought);
+    if (sought >= 0 && sought < SECTION_NAME_COUNT) {
+        const ShowSectionIndex named[] = {static_cast<ShowSectionIndex>(sought)};
+        ReadChosenShowSections(frame.show, file, named);
+        const ShowSectionLayout* layout = FindShowSectionLayout(sought);
+        const auto count = [](const void*, std::size_t) { return true; };
+        WriteShowSection(frame.show, named[0], count);
+        if (WriteShowSection(frame.bare, named[0], count) != 0 && layout &&
+            (layout->payload == SectionPayload::Table || layout->payload == SectionPayload::LayerCells ||
+             layout->payload == SectionPayload::Devices))
+            Finding("a show with no tables writes a table");
+    }
     return 0;
 }
