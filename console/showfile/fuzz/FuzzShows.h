@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/ShowObject.h"
+#include "console/core/records/ShowObject.h"
 #include "console/showfile/ShowSections.h"
-#include "console/showfile/SmallShow.h"
+#include "console/showfile/testsupport/SmallShow.h"
 
 namespace fuzzshows {
 
