@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +219,10 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
     std::size_t pos = 0;
     int lineNo = 0;
     Key* current = nullptr;
+    // The folded value names of each key so far: a name given twice in one key (a hand-made store)
+    // would be read from its first line and come back from its second once deleted.
+    std::map<std::string, std::set<std::string>> names;
+    std::set<std::string>* currentNames = nullptr;
     bool ended = false;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -248,6 +253,7 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
             if (k.path.empty())
                 k.path = path;
             current = &k;
+            currentNames = &names[Fold(path)];
         } else if (f[0] == "value" && f.size() == 4) {
             NamedValue v;
             RegType type;
@@ -259,6 +265,8 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
                 return fail("unknown value type");
             if (!DecodeData(type, f[3], v.value))
                 return fail("bad value data");
+            if (!currentNames->insert(Fold(v.name)).second)
+                return fail("value named twice in its key");
             current->values.push_back(std::move(v));
         } else if (f[0] == "end" && f.size() == 2) {
             char expected[17];
