@@ -3,6 +3,7 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 
+#include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
@@ -189,9 +190,11 @@ TEST_F(ScreenWindows, ExcludedControlKeepsItsDefaultColours)
 {
     ASSERT_EQ(CreateColorBrushes(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
-    auto* field = new wxWindow(frame, 1209);
-    auto* other = new wxWindow(frame, 1701);
-    const int32_t exclusions[] = {2, 1300, 1209};
+    auto* field = new wxWindow(frame, facepack::IDC_GOTO_CUE_NUMBER);
+    auto* other = new wxWindow(frame, facepack::IDC_GOTO_CUE_LIST);
+    // A count, then the excluded ids (an id of no control here, then the field).
+    constexpr int32_t kIdOfNoControl = 1300;
+    const int32_t exclusions[] = {2, kIdOfNoControl, facepack::IDC_GOTO_CUE_NUMBER};
     ui::CtlColors colors;
     EXPECT_FALSE(HandleDialogCtlColor(colors, field, ui::CTLCOLOR_EDIT, CTLFLAG_ALL, exclusions));
     EXPECT_TRUE(HandleDialogCtlColor(colors, other, ui::CTLCOLOR_LISTBOX, CTLFLAG_ALL, exclusions));
@@ -203,7 +206,7 @@ TEST_F(ScreenWindows, WheelOverAnEditReachesItsDialogAsACommand)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     int64_t received = -1;
     frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
         if (event.Id() == ui::WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_EDIT_WHEEL)
@@ -223,7 +226,7 @@ TEST_F(ScreenWindows, TextStyleWithBothFontFlagsUsesTheGivenFont)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     wxFont given(wxFontInfo(13).Family(wxFONTFAMILY_TELETYPE));
     edit->SetTextStyle(TEXT_STYLE_KEEP_FONT | TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_BOLD, 0x400000, 0xA0A0A0, &given);
     EXPECT_EQ(edit->EffectiveFont().GetPointSize(), 13);
@@ -257,7 +260,7 @@ TEST_F(ScreenWindows, PopupEditConvertsThroughItsCallbacksAndReportsOnlyTyping)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CXPOPUPEditTextCtrl();
-    ASSERT_TRUE(edit->Create(frame, 1003, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_EDIT_POPUP_FIELD, wxPoint(0, 0), wxSize(100, 24)));
     int changes = 0;
     edit->SetChangeCallback([](void* data) { ++*static_cast<int*>(data); }, &changes);
     EXPECT_EQ(edit->GetIntValue(), -1);
@@ -285,7 +288,7 @@ TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
     ASSERT_EQ(CreateColorBrushes(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     edit->SetTextStyle(TEXT_STYLE_KEEP_FONT, 0x400000, 0xA0A0A0, nullptr);
     edit->ChangeValue("99999");
     frame->Show();
@@ -307,14 +310,15 @@ TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog", wxDefaultPosition, wxSize(400, 300));
-    auto* placeholder = new wxWindow(frame, 1241, wxPoint(10, 20), wxSize(200, 50));
+    auto* placeholder = new wxWindow(frame, facepack::IDC_MAIN_STATUS_LINE, wxPoint(10, 20), wxSize(200, 50));
     auto* view = new CQZNX_CCView();
-    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1241, 7));
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, facepack::IDC_MAIN_STATUS_LINE, 7));
     EXPECT_EQ(view->GetRect(), placeholder->GetRect());
-    EXPECT_EQ(view->GetId(), 1241);
+    EXPECT_EQ(view->GetId(), facepack::IDC_MAIN_STATUS_LINE);
     EXPECT_EQ(view->Value(), 7);
     auto* missing = new CQZNX_View();
-    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, 9999));
+    constexpr int kNoSuchPlaceholder = 9999;
+    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, kNoSuchPlaceholder));
     delete missing;
     frame->Destroy();
     UnregisterViewWindowClasses();
@@ -348,10 +352,10 @@ TYPED_TEST(CellTemplateViews, ComputesOnlyTheLayoutsOfItsGrid)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "cells", wxDefaultPosition, wxSize(700, 500));
-    new wxWindow(frame, 1016, wxPoint(5, 5), wxSize(600, 400));
+    new wxWindow(frame, facepack::IDC_CELL_CHAN_TEMPLATE, wxPoint(5, 5), wxSize(600, 400));
     TheCellLayouts() = CellLayouts{};
     auto* view = new TypeParam();
-    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1016));
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, facepack::IDC_CELL_CHAN_TEMPLATE));
     EXPECT_EQ(view->Kind(), TemplateKindOf<TypeParam>::kind);
 
     // The same layouts, computed directly from the view's client size and the width and height
