@@ -66,8 +66,9 @@ TEST(RegistryStoreText, AValueNamedTwiceInOneKeyIsRefused)
         std::vector<RegStoreKey> keys;
         std::string why;
         EXPECT_EQ(ParseRegistryText(HandMadeStore(row.lines), keys, why), row.refusal == nullptr) << why;
-        if (row.refusal)
+        if (row.refusal) {
             EXPECT_EQ(why, std::string(row.refusal) + ": value named twice in its key");
+        }
     }
 }
 

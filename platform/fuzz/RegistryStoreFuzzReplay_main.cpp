@@ -30,7 +30,8 @@ std::vector<std::string> SeedStores()
          {"Software\\Kelmarin", {}},
          {version,
           {{"InstallDir", RegValue::FromString("/opt/brevantor")},
-           {"Odd text", RegValue::FromString("a%b c\n\xE9\xFF" "end")},
+           {"Odd text", RegValue::FromString("a%b c\n\xE9\xFF"
+                                             "end")},
            {"Empty", RegValue::FromString("")},
            {"DocPath", RegValue::FromString("%HOME%/Brevantor", RegType::ExpandString)},
            {"StartOptions", RegValue::FromDword(0x101)},
@@ -63,11 +64,21 @@ std::string Damaged(const std::string& seed, int round)
     const std::size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     const std::size_t lineEnd = text.find('\n', at) == std::string::npos ? text.size() : text.find('\n', at) + 1;
     switch (round % 5) {
-    case 0: text[at] = static_cast<char>(NextRandom()); break;
-    case 1: text.erase(lineStart, lineEnd - lineStart); break;
-    case 2: text.insert(lineStart, text.substr(lineStart, lineEnd - lineStart)); break;
-    case 3: text.resize(at); break;
-    default: text.insert(at, round & 1 ? " " : "%"); break;
+    case 0:
+        text[at] = static_cast<char>(NextRandom());
+        break;
+    case 1:
+        text.erase(lineStart, lineEnd - lineStart);
+        break;
+    case 2:
+        text.insert(lineStart, text.substr(lineStart, lineEnd - lineStart));
+        break;
+    case 3:
+        text.resize(at);
+        break;
+    default:
+        text.insert(at, round & 1 ? " " : "%");
+        break;
     }
     return text;
 }

@@ -56,8 +56,7 @@ inline void MakeEmptyShow(ShowObject& show, ShowTableAreas& areas, const char* n
     std::memcpy(show.identity.showName, name, std::min(std::strlen(name), sizeof show.identity.showName - 1));
 }
 
-template <std::size_t N>
-void SetText(char (&field)[N], const char* text)
+template <std::size_t N> void SetText(char (&field)[N], const char* text)
 {
     std::memset(field, 0, N);
     std::memcpy(field, text, std::min(std::strlen(text), N - 1));
@@ -144,14 +143,14 @@ inline Bytes Damaged(const Bytes& seed, int round, std::size_t fields = 0)
         return bytes;
     const std::size_t span = fields >= 4 && fields <= bytes.size() && (round & 16) ? fields : bytes.size();
     switch (round % 4) {
-    case 0:   // a few flipped bytes
+    case 0:  // a few flipped bytes
         for (int i = 0; i < 1 + round % 7; ++i)
             bytes[NextRandom() % span] ^= static_cast<uint8_t>(1 + NextRandom() % 255);
         break;
-    case 1:   // a cut tail
+    case 1:  // a cut tail
         bytes.resize(NextRandom() % bytes.size());
         break;
-    case 2: { // a header's length or a count overwritten with a large or boundary value
+    case 2: {  // a header's length or a count overwritten with a large or boundary value
         const uint32_t values[] = {0, 1, 2, 0xFFFFFFFF, 0x80000000, 4097, 513, 512, 65, 129, 17, 1025, 156368};
         const std::size_t at = (NextRandom() % (span / 4)) * 4;
         const uint32_t value = values[NextRandom() % std::size(values)];

@@ -32,9 +32,9 @@ struct Frame {
     ShowTableAreas checkAreas{};
     ShowObject show{};
     ShowObject check{};
-    ShowObject bare{};                   // no table areas attached
-    Bytes file;                          // the new show's file
-    std::vector<std::size_t> starts;     // where its sections begin, and its size
+    ShowObject bare{};                // no table areas attached
+    Bytes file;                       // the new show's file
+    std::vector<std::size_t> starts;  // where its sections begin, and its size
 };
 
 Frame& TheFrame()
@@ -110,9 +110,11 @@ void CheckWritesBack(Frame& frame, int failAt)
         return;
     const std::vector<std::size_t> a = fuzzshows::SectionStarts(first), b = fuzzshows::SectionStarts(second);
     for (std::size_t i = 0; i + 1 < std::min(a.size(), b.size()); ++i)
-        if (!std::equal(first.begin() + a[i], first.begin() + a[i + 1], second.begin() + b[i], second.begin() + b[i + 1]))
+        if (!std::equal(first.begin() + a[i], first.begin() + a[i + 1], second.begin() + b[i],
+                        second.begin() + b[i + 1]))
             Finding((std::string("an accepted show written, read and written again changes in section ") +
-                     std::string(ShowSectionNames[ShowFileLayout[i].index])).c_str());
+                     std::string(ShowSectionNames[ShowFileLayout[i].index]))
+                        .c_str());
     Finding("an accepted show written, read and written again changes");
 }
 

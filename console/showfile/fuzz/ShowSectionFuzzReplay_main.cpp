@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         for (int round = 0; round < 64; ++round, ++inputs) {
             Bytes bytes = fuzzshows::Damaged(seed, round, FIELDS);
             if (!bytes.empty())
-                bytes[0] = static_cast<uint8_t>(seed[0] | (round % 8 == 7 ? 0x80 : 0));   // the same section
+                bytes[0] = static_cast<uint8_t>(seed[0] | (round % 8 == 7 ? 0x80 : 0));  // the same section
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         }
     }
