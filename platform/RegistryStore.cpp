@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -228,6 +229,10 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
     std::size_t pos = 0;
     int lineNo = 0;
     Key* current = nullptr;
+    // The folded value names of each key so far: a name given twice in one key (a hand-made store)
+    // would be read from its first line and come back from its second once deleted.
+    std::map<std::string, std::set<std::string>> names;
+    std::set<std::string>* currentNames = nullptr;
     bool ended = false;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -268,6 +273,7 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
             if (k.path.empty())
                 k.path = path;
             current = &k;
+            currentNames = &names[Fold(path)];
         } else if (f[0] == "value" && f.size() == 4) {
             NamedValue v;
             RegType type;
@@ -279,6 +285,8 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
                 return fail("unknown value type");
             if (!DecodeData(type, f[3], v.value))
                 return fail("bad value data");
+            if (!currentNames->insert(Fold(v.name)).second)
+                return fail("value named twice in its key");
             current->values.push_back(std::move(v));
         } else if (f[0] == "end" && f.size() == 2) {
             char expected[17];
@@ -610,6 +618,35 @@ std::vector<std::string> RegistryStore::ListValues(RegHive which, const std::str
 void RegistryStore::AllowMachineWrites(bool allow)
 {
     g_machineWritesAllowed.store(allow);
+}
+
+bool ParseRegistryText(const std::string& text, std::vector<RegStoreKey>& keys, std::string& why)
+{
+    keys.clear();
+    Hive hive;
+    if (!Parse(text, hive, why))
+        return false;
+    for (const auto& [folded, key] : hive) {
+        RegStoreKey& out = keys.emplace_back();
+        out.path = key.path;
+        for (const NamedValue& v : key.values)
+            out.values.emplace_back(v.name, v.value);
+    }
+    return true;
+}
+
+std::string RegistryTextOf(const std::vector<RegStoreKey>& keys)
+{
+    Hive hive;
+    for (const RegStoreKey& key : keys) {
+        const std::string path = TrimKey(key.path);
+        Key& k = hive[Fold(path)];
+        if (k.path.empty())
+            k.path = path;
+        for (const auto& [name, value] : key.values)
+            k.values.push_back({name, value});
+    }
+    return Serialize(hive);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,6 +34,45 @@ protected:
         return RegistryStore::ReadValue(RegHive::CurrentUser, KEY, name, v);
     }
 };
+
+// A store text as a hand could make it: the header, the lines, and an end line with their hash.
+std::string HandMadeStore(const std::string& lines)
+{
+    const std::string text = "brevantor-registry 1\n" + lines;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char byte : text)
+        hash = (hash ^ byte) * 0x100000001b3ull;
+    char end[32];
+    std::snprintf(end, sizeof end, "end %016llx\n", static_cast<unsigned long long>(hash));
+    return text + end;
+}
+
+// A hand-made store that names a value twice in one key is refused as damaged: the store would
+// read the first and, once that was deleted, bring the second back.
+TEST(RegistryStoreText, AValueNamedTwiceInOneKeyIsRefused)
+{
+    const struct {
+        const char* what;
+        const char* lines;
+        const char* refusal;   // null: accepted
+    } rows[] = {
+        {"one name, two lines", "key K\nvalue Port dword 1\nvalue Port dword 2\n", "line 4"},
+        {"names alike but for case", "key K\nvalue Port dword 1\nvalue PORT dword 2\n", "line 4"},
+        {"accented names alike but for case", "key K\nvalue %C9t%E9 dword 1\nvalue %E9T%C9 dword 2\n", "line 4"},
+        {"one key given twice", "key K\nvalue Port dword 1\nkey k%5C\nvalue port dword 2\n", "line 5"},
+        {"the name in two keys", "key K\nvalue Port dword 1\nkey K%5CL\nvalue Port dword 2\n", nullptr},
+        {"two names", "key K\nvalue Port dword 1\nvalue Ports dword 2\n", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<RegStoreKey> keys;
+        std::string why;
+        EXPECT_EQ(ParseRegistryText(HandMadeStore(row.lines), keys, why), row.refusal == nullptr) << why;
+        if (row.refusal) {
+            EXPECT_EQ(why, std::string(row.refusal) + ": value named twice in its key");
+        }
+    }
+}
 
 TEST_F(RegistryStoreTest, EachTypeReadsBackAsWritten)
 {
