@@ -64,3 +64,48 @@ function(brevantor_folder_library name)
     brevantor_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS})
   endif()
 endfunction()
+
+# brevantor_id_table(TARGET TABLE HEADER): a pack's id table (TABLE, a *.ids file beside the code)
+# becomes, at build time, the header of named ids HEADER (included as "HEADER") and the source of
+# its templates, both under build/generated and compiled into TARGET. A table whose names or numbers
+# clash stops the build (ui/idtable/README.md). Code elsewhere that only needs the names links the
+# interface target TARGET_ids.
+function(brevantor_id_table target table header)
+  get_filename_component(table_path ${table} ABSOLUTE)
+  string(REGEX REPLACE "\\.h$" ".cpp" source ${header})
+  set(out_header ${CMAKE_BINARY_DIR}/generated/${header})
+  set(out_source ${CMAKE_BINARY_DIR}/generated/${source})
+  add_custom_command(OUTPUT ${out_header} ${out_source}
+    COMMAND brevantor_idtable ${table_path} ${out_header} ${out_source} ${header}
+    DEPENDS brevantor_idtable ${table_path}
+    COMMENT "Generating ${header} from ${table}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out_source} ${out_header})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  add_library(${target}_ids INTERFACE)
+  target_include_directories(${target}_ids INTERFACE ${CMAKE_BINARY_DIR}/generated)
+  add_dependencies(${target}_ids ${target})
+endfunction()
+
+# brevantor_fuzz_target(NAME SOURCES... LIBS libs... SEEDER program SECONDS n [ARGS libFuzzer options...])
+# A libFuzzer target. In the fuzz build (BREVANTOR_FUZZ, clang, ASan and UBSan halting on error) it
+# is a program in build/fuzz/tests; in the ordinary build it is the test NAME.RunsBoundedWithoutFinding,
+# which runs that program for SECONDS on the seeds SEEDER --write-seeds writes, after the fuzz
+# build test has built it.
+function(brevantor_fuzz_target name)
+  cmake_parse_arguments(F "" "SEEDER;SECONDS" "SOURCES;LIBS;ARGS" ${ARGN})
+  if(BREVANTOR_FUZZ)
+    add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_dependencies(fuzz_targets ${name})
+  else()
+    add_test(NAME ${name}.RunsBoundedWithoutFinding
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-target run ${CMAKE_BINARY_DIR}/fuzz ${name} ${F_SECONDS}
+                     $<TARGET_FILE:${F_SEEDER}> ${F_ARGS})
+    set_tests_properties(${name}.RunsBoundedWithoutFinding PROPERTIES LABELS "fuzz" TIMEOUT 900
+                         SKIP_RETURN_CODE 77 FIXTURES_REQUIRED fuzz_programs)
+  endif()
+endfunction()

@@ -1,5 +1,6 @@
 #include "ui/GuiTestMain.h"
 
+#include "ui/FontSubstitutes.h"
 #include "ui/UiThread.h"
 
 #include <wx/app.h>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     if (display && *display && !listing) {
         // Window ids are handed between processes as X11 ids.
         setenv("GDK_BACKEND", "x11", 1);
+        ui::InstallFontSubstitutes();
         wxApp::SetInstance(new wxApp());
         if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
             wxInitAllImageHandlers();

@@ -29,7 +29,8 @@ struct DialogUnits {
     static int RoundDiv(int a, int b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
 };
 
-// The font a template names, as this system has it (the Windows faces map to the desktop sans).
+// The font a template names, as this system has it (the Windows faces map to metric-compatible free
+// faces once InstallFontSubstitutes has run).
 wxFont TemplateFont(const DialogTemplate& tmpl);
 // Dialog units of a font: average width of the Latin letters and the line height.
 DialogUnits MeasureDialogUnits(const wxFont& font);

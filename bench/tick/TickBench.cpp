@@ -16,6 +16,7 @@
 #include "console/core/CueCrossfade.h"
 #include "console/core/records/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
+#include "console/devices/testsupport/TestDevices.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 
@@ -112,24 +113,9 @@ struct Bench {
     // parameter and twelve 8-bit ones each.
     void SetUpDevices()
     {
-        for (int d = 0; d < 64; ++d) {
-            LiveDeviceRecord& device = store->devices[d];
-            device.channel = d + 1;
-            device.universe = static_cast<uint16_t>(d / 32);
-            device.parameterCount = 16;
-            for (int p = 0; p < 16; ++p) {
-                device.addresses[p] = static_cast<uint16_t>((d % 32) * 16 + p);
-                uint32_t flags = DEVPARAM_FADE;
-                if (p == 0 || p == 2)
-                    flags = DEVPARAM_16BIT_COARSE;
-                if (p == 1 || p == 3)
-                    flags = DEVPARAM_16BIT_FINE;
-                if (p == 4)
-                    flags = DEVPARAM_SNAP;
-                device.parameters[p].flags = flags;
-                device.parameters[p].kind = static_cast<uint8_t>(10 + p);
-            }
-        }
+        for (int d = 0; d < 64; ++d)
+            LayOutMovingLight(store->devices[d], d + 1, static_cast<uint16_t>(d / 32), (d % 32) * 16, 16,
+                              DEVPARAM_FADE, 10);
         for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
             deviceFrom->levels[k] = static_cast<uint8_t>(k & 0xFF);
             deviceTo->levels[k] = static_cast<uint8_t>(~k & 0xFF);

@@ -16,6 +16,7 @@
 #include "console/core/records/ConsoleStore.h"
 #include "console/core/CueTransport.h"
 #include "console/core/records/LiveOutputState.h"
+#include "console/core/EngineFrameSink.h"
 #include "console/core/PlaybackClock.h"
 #include "console/core/records/ShowObject.h"
 

@@ -12,6 +12,8 @@
 
 #include "console/core/CueCrossfade.h"
 #include "console/core/EngineLink.h"
+#include "console/core/OscPacket.h"
+#include "console/core/OutputFrame.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 #include "platform/LocalEvent.h"

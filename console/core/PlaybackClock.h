@@ -17,11 +17,7 @@
 #include <vector>
 
 #include "console/core/CueTransport.h"
-#include "console/core/EngineFrameSink.h"
-#include "console/core/OscPacket.h"
-#include "console/core/OutputFrame.h"
-#include "console/core/StartupAbort.h"
-#include "console/core/UiWait.h"
+#include "console/core/FrameHandoff.h"
 
 // A divider of the 10 ms clock: {counter, reload}. The speed fader writes the reload from its
 // table, so a tick comes every reload x 10 ms.

@@ -1,4 +1,6 @@
 #pragma once
+// How a console start that cannot go on ends: the error code it leaves with and the quit posted
+// to the desktop frame.
 #include <atomic>
 #include <cstdint>
 

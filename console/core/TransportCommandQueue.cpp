@@ -1,8 +1,5 @@
 #include "console/core/TransportCommandQueue.h"
 
-// Transport command queue: a bounded queue of cells with sequence numbers, so that posters
-// never wait for one another and the drain never waits for a poster.
-
 TransportCommandQueue::TransportCommandQueue()
 {
     for (uint32_t i = 0; i < CAPACITY; ++i)

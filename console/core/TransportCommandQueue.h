@@ -22,7 +22,9 @@ struct TransportCommand {
     int32_t word;       // GrandMaster: a GrandMasterCode in the low byte, the value above
 };
 
-// Many posting threads, one draining thread; a full queue drops the command.
+// Many posting threads, one draining thread; a full queue drops the command. A bounded queue of
+// cells with sequence numbers, so that posters never wait for one another and the drain never
+// waits for a poster.
 class TransportCommandQueue {
 public:
     static constexpr uint32_t CAPACITY = 64;

@@ -3,6 +3,7 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 
+#include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
@@ -71,22 +72,36 @@ TEST(ColorBrushTableTest, GridPaintTableMakesEveryBrushAndPen)
 
 TEST(DialogLookTest, DefaultColourAnswerTakesTheEntryOfEachControlKind)
 {
+    // The console's own table repeats colours between kinds, so the test gives scheme 0 a table
+    // in which every entry has a background (the brush the control is painted with) and a text
+    // colour of its own: an answer taken from the wrong entry then shows.
     ASSERT_EQ(CreateColorBrushes(), 1);
+    ColorBrushTable& table = TheColorBrushTable();
+    for (int entry = 0; entry < ColorBrushTable::kEntriesPerScheme; ++entry) {
+        ColorBrush& e = table.At(0, entry);
+        e.back = 0x100000u * static_cast<uint32_t>(entry + 1) + 0x0A;
+        e.text = 0x001000u * static_cast<uint32_t>(entry + 1) + 0xB0;
+        ASSERT_TRUE(e.brush.Reset(wxBrush(ui::FromColorRef(e.back))));
+    }
     struct Row {
         int kind;
-        uint32_t back;
-    } rows[] = {{ui::CTLCOLOR_MSGBOX, 0x000000}, {ui::CTLCOLOR_EDIT, 0x400000}, {ui::CTLCOLOR_LISTBOX, 0x400000},
-                {ui::CTLCOLOR_BTN, 0x808080},    {ui::CTLCOLOR_DLG, 0x000000},  {ui::CTLCOLOR_SCROLLBAR, 0x000000},
-                {ui::CTLCOLOR_STATIC, 0x000000}};
+        int entry;
+    } rows[] = {{ui::CTLCOLOR_MSGBOX, SCHEME_MSGBOX},       {ui::CTLCOLOR_EDIT, SCHEME_EDIT},
+                {ui::CTLCOLOR_LISTBOX, SCHEME_LISTBOX},     {ui::CTLCOLOR_BTN, SCHEME_BUTTON},
+                {ui::CTLCOLOR_DLG, SCHEME_DIALOG},          {ui::CTLCOLOR_SCROLLBAR, SCHEME_SCROLLBAR},
+                {ui::CTLCOLOR_STATIC, SCHEME_STATIC}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << r.kind);
         ui::CtlColors colors;
         ASSERT_TRUE(DefaultDialogCtlColor(colors, r.kind));
-        EXPECT_EQ(ui::ToColorRef(colors.back), r.back);
-        EXPECT_EQ(ui::ToColorRef(colors.text), 0xA0A0A0u);
+        const uint32_t expectedBack = 0x100000u * static_cast<uint32_t>(r.entry + 1) + 0x0A;
+        EXPECT_EQ(ui::ToColorRef(colors.back), expectedBack) << "the brush";
+        EXPECT_EQ(ui::ToColorRef(colors.back), ui::ToColorRef(table.At(0, r.entry).brush->GetColour()));
+        EXPECT_EQ(ui::ToColorRef(colors.text), 0x001000u * static_cast<uint32_t>(r.entry + 1) + 0xB0) << "the text";
     }
     ui::CtlColors colors;
     EXPECT_FALSE(DefaultDialogCtlColor(colors, 7));
+    ASSERT_EQ(CreateColorBrushes(), 1) << "the console's own table again";
 }
 
 TEST(DialogLookTest, HandleDialogCtlColorHonoursFlagsAndExclusions)
@@ -189,9 +204,11 @@ TEST_F(ScreenWindows, ExcludedControlKeepsItsDefaultColours)
 {
     ASSERT_EQ(CreateColorBrushes(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
-    auto* field = new wxWindow(frame, 1209);
-    auto* other = new wxWindow(frame, 1701);
-    const int32_t exclusions[] = {2, 1300, 1209};
+    auto* field = new wxWindow(frame, facepack::IDC_GOTO_CUE_NUMBER);
+    auto* other = new wxWindow(frame, facepack::IDC_GOTO_CUE_LIST);
+    // A count, then the excluded ids (an id of no control here, then the field).
+    constexpr int32_t kIdOfNoControl = 1300;
+    const int32_t exclusions[] = {2, kIdOfNoControl, facepack::IDC_GOTO_CUE_NUMBER};
     ui::CtlColors colors;
     EXPECT_FALSE(HandleDialogCtlColor(colors, field, ui::CTLCOLOR_EDIT, CTLFLAG_ALL, exclusions));
     EXPECT_TRUE(HandleDialogCtlColor(colors, other, ui::CTLCOLOR_LISTBOX, CTLFLAG_ALL, exclusions));
@@ -203,7 +220,7 @@ TEST_F(ScreenWindows, WheelOverAnEditReachesItsDialogAsACommand)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     int64_t received = -1;
     frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
         if (event.Id() == ui::WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_EDIT_WHEEL)
@@ -223,7 +240,7 @@ TEST_F(ScreenWindows, TextStyleWithBothFontFlagsUsesTheGivenFont)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     wxFont given(wxFontInfo(13).Family(wxFONTFAMILY_TELETYPE));
     edit->SetTextStyle(TEXT_STYLE_KEEP_FONT | TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_BOLD, 0x400000, 0xA0A0A0, &given);
     EXPECT_EQ(edit->EffectiveFont().GetPointSize(), 13);
@@ -257,7 +274,7 @@ TEST_F(ScreenWindows, PopupEditConvertsThroughItsCallbacksAndReportsOnlyTyping)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CXPOPUPEditTextCtrl();
-    ASSERT_TRUE(edit->Create(frame, 1003, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_EDIT_POPUP_FIELD, wxPoint(0, 0), wxSize(100, 24)));
     int changes = 0;
     edit->SetChangeCallback([](void* data) { ++*static_cast<int*>(data); }, &changes);
     EXPECT_EQ(edit->GetIntValue(), -1);
@@ -285,7 +302,7 @@ TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
     ASSERT_EQ(CreateColorBrushes(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     edit->SetTextStyle(TEXT_STYLE_KEEP_FONT, 0x400000, 0xA0A0A0, nullptr);
     edit->ChangeValue("99999");
     frame->Show();
@@ -307,14 +324,15 @@ TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog", wxDefaultPosition, wxSize(400, 300));
-    auto* placeholder = new wxWindow(frame, 1241, wxPoint(10, 20), wxSize(200, 50));
+    auto* placeholder = new wxWindow(frame, facepack::IDC_MAIN_STATUS_LINE, wxPoint(10, 20), wxSize(200, 50));
     auto* view = new CQZNX_CCView();
-    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1241, 7));
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, facepack::IDC_MAIN_STATUS_LINE, 7));
     EXPECT_EQ(view->GetRect(), placeholder->GetRect());
-    EXPECT_EQ(view->GetId(), 1241);
+    EXPECT_EQ(view->GetId(), facepack::IDC_MAIN_STATUS_LINE);
     EXPECT_EQ(view->Value(), 7);
     auto* missing = new CQZNX_View();
-    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, 9999));
+    constexpr int kNoSuchPlaceholder = 9999;
+    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, kNoSuchPlaceholder));
     delete missing;
     frame->Destroy();
     UnregisterViewWindowClasses();
@@ -348,10 +366,10 @@ TYPED_TEST(CellTemplateViews, ComputesOnlyTheLayoutsOfItsGrid)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "cells", wxDefaultPosition, wxSize(700, 500));
-    new wxWindow(frame, 1016, wxPoint(5, 5), wxSize(600, 400));
+    new wxWindow(frame, facepack::IDC_CELL_CHAN_TEMPLATE, wxPoint(5, 5), wxSize(600, 400));
     TheCellLayouts() = CellLayouts{};
     auto* view = new TypeParam();
-    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1016));
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, facepack::IDC_CELL_CHAN_TEMPLATE));
     EXPECT_EQ(view->Kind(), TemplateKindOf<TypeParam>::kind);
 
     // The same layouts, computed directly from the view's client size and the width and height
