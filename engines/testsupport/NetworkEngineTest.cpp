@@ -308,6 +308,7 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
                     packets.size(), ticksRun, underLoad ? (", " + std::to_string(spinners) + " spinners").c_str() : "",
                     at(0.5), at(0.99), intervals.back());
     }
+}
 
 void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(
     const std::function<void(EngineTestSite&)>& spoil) {
