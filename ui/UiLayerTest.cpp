@@ -311,9 +311,9 @@ protected:
         BindInt(2002, &level);
         return ui::TemplatePage::OnInitPage();
     }
-    void OnCommand(int id) override
+    void OnCommand(int id, int code) override
     {
-        if (id == 2001)
+        if (id == 2001 && code == ui::BN_CLICKED)
             ++commands;
     }
 };

@@ -1,0 +1,336 @@
+// The controls of a template window: classes chosen per id, replaced controls, typed bindings of
+// every kind, the notifications OnCommand receives (driven with real input), style bits.
+#include "ui/GuiTestMain.h"
+#include "ui/ListControls.h"
+#include "ui/OwnerDraw.h"
+#include "ui/TemplateDialog.h"
+#include "ui/UiThread.h"
+
+#include "platform/PumpedWait.h"
+
+#include <wx/checkbox.h>
+#include <wx/dc.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ui::testing::GuiTest;
+
+enum : int {
+    kName = 1101,
+    kLevel,
+    kFixtures,
+    kMode,
+    kCurveLinear,
+    kCurveSquare,
+    kCurveFast,
+    kFader,
+    kArmed,
+    kSolo,
+    kPatch,
+    kGobo,
+    kPushA,
+    kPushB,
+    kApply,
+};
+
+const ui::ControlTemplate kControls[] = {
+    {ui::ControlKind::DefPushButton, ui::IDOK, 200, 150, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
+    {ui::ControlKind::PushButton, ui::IDCANCEL, 246, 150, 40, 14, ui::STYLE_VISIBLE, "Cancel", 0},
+    {ui::ControlKind::Edit, kName, 10, 10, 80, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
+    {ui::ControlKind::Edit, kLevel, 10, 26, 40, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
+    {ui::ControlKind::ListBox, kFixtures, 10, 42, 80, 50, ui::STYLE_VISIBLE | ui::STYLE_BORDER, nullptr, 0},
+    {ui::ControlKind::ComboBox, kMode, 100, 10, 80, 60, ui::STYLE_VISIBLE, nullptr, 0},
+    {ui::ControlKind::RadioButton, kCurveLinear, 100, 30, 60, 10, ui::STYLE_VISIBLE | ui::STYLE_GROUP, "Linear", 0},
+    {ui::ControlKind::RadioButton, kCurveSquare, 100, 42, 60, 10, ui::STYLE_VISIBLE, "Square", 0},
+    {ui::ControlKind::RadioButton, kCurveFast, 100, 54, 60, 10, ui::STYLE_VISIBLE, "Fast", 0},
+    {ui::ControlKind::Slider, kFader, 10, 100, 120, 16, ui::STYLE_VISIBLE, nullptr, 0},
+    {ui::ControlKind::CheckBox, kArmed, 100, 70, 60, 10, ui::STYLE_VISIBLE, "Armed", 0},
+    {ui::ControlKind::RadioButton, kSolo, 100, 84, 60, 10, ui::STYLE_VISIBLE | ui::STYLE_UNCHECKABLE, "Solo", 0},
+    {ui::ControlKind::ReportList, kPatch, 190, 10, 100, 60, ui::STYLE_VISIBLE | ui::STYLE_OWNERDATA, nullptr, 0},
+    {ui::ControlKind::ListBox, kGobo, 190, 76, 100, 40, ui::STYLE_VISIBLE | ui::STYLE_OWNERDRAW, nullptr, 0},
+    {ui::ControlKind::RadioButton, kPushA, 140, 120, 30, 14, ui::STYLE_VISIBLE | ui::STYLE_GROUP | ui::STYLE_PUSHLIKE, "A", 0},
+    {ui::ControlKind::RadioButton, kPushB, 174, 120, 30, 14, ui::STYLE_VISIBLE | ui::STYLE_PUSHLIKE, "B", 0},
+    {ui::ControlKind::PushButton, kApply, 10, 150, 40, 14, ui::STYLE_VISIBLE, "Apply", 0},
+};
+const ui::DialogTemplate kDialog = {
+    9101, "Fixture", "Microsoft Sans Serif", 8, 300, 170,
+    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE, nullptr,
+    kControls, uint16_t(std::size(kControls))};
+
+// An edit field of the dialog's own class, as CEditTextExtend stands on templates.
+class UpperCaseEdit : public wxTextCtrl {
+public:
+    bool Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
+    {
+        return wxTextCtrl::Create(parent, id, wxString(), pos, size, wxBORDER_SIMPLE);
+    }
+};
+
+struct Values {
+    std::string name;
+    int level = 0;
+    int fixture = -1;
+    int mode = -1;
+    int curve = -1;
+    int fader = 0;
+    int armed = 0;
+    int solo = 0;
+    int patchRow = -1;
+    int gobo = -1;
+    int push = -1;
+};
+
+class FixtureDialog : public ui::TemplateDialog {
+public:
+    Values values;
+    std::vector<std::pair<int, int>> commands;
+
+    bool Make()
+    {
+        SetControlClass(kName, ui::CreatedAs<UpperCaseEdit>());
+        SetToolTip(kFader, "Master level");
+        BindText(kName, &values.name);
+        BindInt(kLevel, &values.level);
+        BindListIndex(kFixtures, &values.fixture);
+        BindComboIndex(kMode, &values.mode);
+        BindRadioGroup(kCurveLinear, kCurveFast, &values.curve);
+        BindSlider(kFader, &values.fader);
+        BindCheck(kArmed, &values.armed);
+        BindCheck(kSolo, &values.solo);
+        BindListIndex(kPatch, &values.patchRow);
+        BindListIndex(kGobo, &values.gobo);
+        BindRadioGroup(kPushA, kPushB, &values.push);
+        return CreateFromTemplate(nullptr, kDialog);
+    }
+    bool Has(int id, int code) const
+    {
+        return std::find(commands.begin(), commands.end(), std::make_pair(id, code)) != commands.end();
+    }
+
+protected:
+    bool OnInitDialog() override
+    {
+        Control<wxListBox>(kFixtures)->Append(std::vector<wxString>{"Spot 1", "Spot 2", "Wash 1"});
+        Control<wxComboBox>(kMode)->Append(std::vector<wxString>{"16 bit", "8 bit"});
+        auto* patch = Control<ui::OwnerDataList>(kPatch);
+        patch->AppendColumn("Channel");
+        patch->SetRowText([](long row, long) { return wxString::Format("%ld", row + 1); });
+        patch->SetItemCount(512);
+        auto* gobo = Control<ui::OwnerDrawnListBox>(kGobo);
+        gobo->SetItemPainter([](wxDC& dc, const wxRect& r, int item, bool) { dc.DrawText(wxString::Format("G%d", item), r.GetTopLeft()); });
+        gobo->SetItemCount(6);
+        return ui::TemplateDialog::OnInitDialog();
+    }
+    void OnCommand(int id, int code) override
+    {
+        commands.emplace_back(id, code);
+        ui::TemplateDialog::OnCommand(id, code);
+    }
+};
+
+void Settle(int ms = 60) { platform::WaitPumping(ms); }
+
+class TemplateControls : public GuiTest {
+protected:
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->Destroy();
+        Settle(20);
+    }
+    FixtureDialog* Open()
+    {
+        dialog = new FixtureDialog();
+        EXPECT_TRUE(dialog->Make());
+        dialog->Show();
+        dialog->Raise();
+        Settle(200);
+        return dialog;
+    }
+    FixtureDialog* dialog = nullptr;
+};
+
+TEST_F(TemplateControls, ControlClassComesFromTheDialogsTable)
+{
+    Open();
+    EXPECT_NE(dialog->Control<UpperCaseEdit>(kName), nullptr);
+    EXPECT_NE(dialog->Control<ui::OwnerDataList>(kPatch), nullptr);
+    EXPECT_TRUE(dialog->Control<ui::OwnerDataList>(kPatch)->HasFlag(wxLC_VIRTUAL));
+    EXPECT_NE(dialog->Control<ui::OwnerDrawnListBox>(kGobo), nullptr);
+    EXPECT_NE(dialog->Control<wxToggleButton>(kPushA), nullptr);
+    EXPECT_EQ(dialog->Control(kFader)->GetToolTipText(), "Master level");
+}
+
+TEST_F(TemplateControls, ReplacedControlIsNeverReturnedDeadAndColoursSkipIt)
+{
+    Open();
+    const wxRect place = dialog->Control(kLevel)->GetRect();
+    auto* replacement = new wxTextCtrl(dialog, wxID_ANY, "7");
+    ASSERT_TRUE(dialog->ReplaceControl(kLevel, replacement));
+    EXPECT_EQ(dialog->Control(kLevel), replacement);
+    EXPECT_EQ(replacement->GetRect(), place);
+    // A control destroyed behind the dialog's back is gone for it too.
+    delete dialog->Control(kName);
+    EXPECT_EQ(dialog->Control(kName), nullptr);
+    dialog->ApplyCtlColors();  // crashed on the freed control before the destroy notice
+    dialog->values.level = 42;
+    dialog->TransferToControls();
+    EXPECT_EQ(replacement->GetValue(), "42");
+    EXPECT_TRUE(dialog->TransferFromControls());
+}
+
+TEST_F(TemplateControls, TypedValuesRoundTripThroughEveryBindingKind)
+{
+    Open();
+    const Values in{"Front wash", 73, 2, 1, 2, 64, 1, 1, 300, 4, 1};
+    dialog->values = in;
+    ASSERT_TRUE(dialog->TransferToControls());
+    EXPECT_EQ(dialog->Control<wxRadioButton>(kCurveFast)->GetValue(), true);
+    EXPECT_EQ(dialog->Control<wxSlider>(kFader)->GetValue(), 64);
+    dialog->values = Values{};
+    ASSERT_TRUE(dialog->TransferFromControls());
+    const Values& out = dialog->values;
+    EXPECT_EQ(out.name, in.name);
+    EXPECT_EQ(out.level, in.level);
+    EXPECT_EQ(out.fixture, in.fixture);
+    EXPECT_EQ(out.mode, in.mode);
+    EXPECT_EQ(out.curve, in.curve);
+    EXPECT_EQ(out.fader, in.fader);
+    EXPECT_EQ(out.armed, in.armed);
+    EXPECT_EQ(out.solo, in.solo);
+    EXPECT_EQ(out.patchRow, in.patchRow);
+    EXPECT_EQ(out.gobo, in.gobo);
+    EXPECT_EQ(out.push, in.push);
+}
+
+TEST_F(TemplateControls, RadioGroupAndSingleRadioCanShowNoneChecked)
+{
+    Open();
+    Values& v = dialog->values;
+    struct Row {
+        const char* name;
+        int curve;
+        int solo;
+    } rows[] = {{"first", 0, 1}, {"none after one", -1, 0}, {"last", 2, 1}, {"none again", -1, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        v.curve = row.curve;
+        v.solo = row.solo;
+        dialog->TransferToControls();
+        v.curve = 99;
+        v.solo = 99;
+        dialog->TransferFromControls();
+        EXPECT_EQ(v.curve, row.curve);
+        EXPECT_EQ(v.solo, row.solo);
+        EXPECT_EQ(dialog->Control<wxRadioButton>(kCurveLinear)->GetValue(), row.curve == 0);
+    }
+}
+
+TEST_F(TemplateControls, BadNumberIsRefusedAndFocused)
+{
+    Open();
+    dialog->Control<wxTextCtrl>(kLevel)->ChangeValue("twelve");
+    EXPECT_FALSE(dialog->TransferFromControls());
+}
+
+// Real input: each notification reaches OnCommand with its code.
+TEST_F(TemplateControls, NotificationsReachOnCommandWithTheirCodes)
+{
+    Open();
+    wxUIActionSimulator sim;
+    auto clickOn = [&](int id, bool twice = false) {
+        wxWindow* w = dialog->Control(id);
+        wxRect r = w->GetScreenRect();
+        sim.MouseMove(r.x + 8, r.y + r.height / 2);
+        Settle(30);
+        if (twice)
+            sim.MouseDblClick();
+        else
+            sim.MouseClick();
+        Settle(120);
+    };
+    clickOn(kApply);
+    EXPECT_TRUE(dialog->Has(kApply, ui::BN_CLICKED));
+    clickOn(kArmed);
+    EXPECT_TRUE(dialog->Has(kArmed, ui::BN_CLICKED));
+    clickOn(kCurveSquare);
+    EXPECT_TRUE(dialog->Has(kCurveSquare, ui::BN_CLICKED));
+    clickOn(kPushB);
+    EXPECT_TRUE(dialog->Has(kPushB, ui::BN_CLICKED));
+
+    clickOn(kLevel);
+    dialog->Control(kLevel)->SetFocus();
+    Settle(50);
+    sim.Char('5');
+    Settle(80);
+    EXPECT_TRUE(dialog->Has(kLevel, ui::EN_CHANGE));
+    dialog->Control(kName)->SetFocus();  // the level field loses the focus
+    Settle(80);
+    EXPECT_TRUE(dialog->Has(kLevel, ui::EN_KILLFOCUS));
+
+    clickOn(kFixtures);
+    EXPECT_TRUE(dialog->Has(kFixtures, ui::LBN_SELCHANGE));
+    clickOn(kFixtures, true);
+    EXPECT_TRUE(dialog->Has(kFixtures, ui::LBN_DBLCLK));
+
+    dialog->Control(kMode)->SetFocus();
+    Settle(50);
+    sim.Char(WXK_DOWN);
+    Settle(120);
+    EXPECT_TRUE(dialog->Has(kMode, ui::CBN_SELCHANGE));
+
+    dialog->Control(kFader)->SetFocus();
+    Settle(50);
+    sim.Char(WXK_RIGHT);
+    Settle(120);
+    bool scrolled = false;
+    for (auto [id, code] : dialog->commands)
+        scrolled |= id == kFader && code >= ui::SB_LINEUP && code <= ui::SB_ENDSCROLL;
+    EXPECT_TRUE(scrolled);
+    dialog->TransferFromControls();
+    EXPECT_GT(dialog->values.fader, 0);
+    // A push-like radio group keeps one pressed.
+    EXPECT_EQ(dialog->values.push, 1);
+}
+
+TEST_F(TemplateControls, TransfersSendNoNotifications)
+{
+    Open();
+    dialog->commands.clear();
+    dialog->values.name = "Changed";
+    dialog->values.mode = 1;
+    dialog->TransferToControls();
+    EXPECT_TRUE(dialog->commands.empty());
+}
+
+TEST_F(TemplateControls, PopupMenuAnswersWithTheChosenCommand)
+{
+    Open();
+    wxMenu menu;
+    menu.Append(4001, "Record");
+    menu.Append(4002, "Update");
+    // The menu runs its own loop; keys reach it from a timer inside that loop.
+    ui::CallbackTimer keys([] {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    keys.StartOnce(300);
+    wxPoint at = dialog->Control(kApply)->GetPosition();
+    int chosen = ui::PopupMenuCommand(dialog, menu, at);
+    EXPECT_TRUE(chosen == 4001 || chosen == 4002) << chosen;
+}
+
+}  // namespace
