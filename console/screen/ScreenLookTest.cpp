@@ -3,13 +3,17 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 
+#include "platform/PumpedWait.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +305,36 @@ TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
     EXPECT_EQ(from, 0);
     EXPECT_EQ(to, 5);
     frame->Destroy();
+}
+
+// Esc pressed while a refused entry flashes ends the modeless dialog that holds the field. The flash
+// pumps messages, so the dialog's end runs inside it: the dialog is destroyed only once the flash's
+// waits have returned, and the flash stops touching the field (AddressSanitizer run: no report).
+TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedField)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    static const ui::ControlTemplate controls[] = {
+        {ui::ControlKind::DefPushButton, ui::IDOK, 60, 30, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
+        {ui::ControlKind::Edit, 1209, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "99999", 0},
+    };
+    static const ui::DialogTemplate tmpl = {9301, "Go to cue", "Microsoft Sans Serif", 8, 110, 50,
+                                            ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE, nullptr,
+                                            controls, 2};
+    auto* dialog = new ui::TemplateDialog();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, tmpl));
+    dialog->Show();
+    dialog->Raise();
+    dialog->Control(1209)->SetFocus();
+    platform::WaitPumping(150);
+    const ui::WindowHandle handle = dialog->Handle();
+    ui::CallbackTimer esc([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    esc.StartOnce(60);
+    FlashInvalidField(dialog->Control<wxTextCtrl>(1209));
+    EXPECT_FALSE(ui::IsWindowAlive(handle));
+    EXPECT_TRUE(dialog->HasEnded());
+    // The deferred destruction has run; the next idle frees the window.
+    platform::WaitPumping(50);
+    EXPECT_FALSE(ui::IsWindowAlive(handle));
 }
 
 TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
