@@ -73,6 +73,27 @@ CtlColorKind CtlColorKindOf(ControlKind kind, uint32_t style)
     }
 }
 
+namespace {
+
+const wxEventTypeTag<wxCommandEvent> kCommandEvents[] = {
+    wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_TOGGLEBUTTON,
+    wxEVT_TEXT,   wxEVT_LISTBOX,  wxEVT_LISTBOX_DCLICK, wxEVT_COMBOBOX,
+};
+const wxEventTypeTag<wxListEvent> kListEvents[] = {wxEVT_LIST_ITEM_SELECTED, wxEVT_LIST_ITEM_ACTIVATED};
+const std::pair<wxEventTypeTag<wxScrollEvent>, int> kScrollCodes[] = {
+    {wxEVT_SCROLL_TOP, SB_TOP},
+    {wxEVT_SCROLL_BOTTOM, SB_BOTTOM},
+    {wxEVT_SCROLL_LINEUP, SB_LINEUP},
+    {wxEVT_SCROLL_LINEDOWN, SB_LINEDOWN},
+    {wxEVT_SCROLL_PAGEUP, SB_PAGEUP},
+    {wxEVT_SCROLL_PAGEDOWN, SB_PAGEDOWN},
+    {wxEVT_SCROLL_THUMBTRACK, SB_THUMBTRACK},
+    {wxEVT_SCROLL_THUMBRELEASE, SB_THUMBPOSITION},
+    {wxEVT_SCROLL_CHANGED, SB_ENDSCROLL},
+};
+
+}  // namespace
+
 void ReportWrongControlClass(int id, const char* wanted)
 {
     wxFAIL_MSG(wxString::Format("control %d is not of the class %s", id, wanted));
@@ -80,9 +101,21 @@ void ReportWrongControlClass(int id, const char* wanted)
 
 TemplateContent::~TemplateContent()
 {
-    // The host's base tears the controls down after this member is gone: stop their notices here.
-    for (Made& made : m_made)
+    // The host's base tears the controls down after this member is gone (and a field losing the
+    // focus then still speaks): every handler bound to this object is removed here.
+    for (Made& made : m_made) {
         made.window->Unbind(wxEVT_DESTROY, &TemplateContent::HandleControlDestroyed, this);
+        if (made.kind == ControlKind::Edit)
+            made.window->Unbind(wxEVT_KILL_FOCUS, &TemplateContent::HandleKillFocus, this);
+    }
+    if (!m_host)
+        return;
+    for (auto type : kCommandEvents)
+        m_host->Unbind(type, &TemplateContent::HandleCommandEvent, this);
+    for (auto type : kListEvents)
+        m_host->Unbind(type, &TemplateContent::HandleListEvent, this);
+    for (auto [type, code] : kScrollCodes)
+        m_host->Unbind(type, &TemplateContent::HandleScrollEvent, this);
 }
 
 void TemplateContent::SetControlClass(int id, ControlFactory factory)
@@ -142,28 +175,12 @@ void TemplateContent::Build(wxWindow* host, const DialogTemplate& tmpl, const Re
                 button->SetDefault();
         }
     }
-    for (auto type : {wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_TOGGLEBUTTON, wxEVT_TEXT, wxEVT_LISTBOX,
-                      wxEVT_LISTBOX_DCLICK, wxEVT_COMBOBOX})
+    for (auto type : kCommandEvents)
         host->Bind(type, &TemplateContent::HandleCommandEvent, this);
-    for (auto type : {wxEVT_LIST_ITEM_SELECTED, wxEVT_LIST_ITEM_ACTIVATED})
-        host->Bind(type, [this](wxListEvent& event) {
-            if (const Made* made = Find(event.GetEventObject()))
-                Notify(made->id, event.GetEventType() == wxEVT_LIST_ITEM_SELECTED ? LVN_ITEMCHANGED : NM_DBLCLK);
-            event.Skip();
-        });
-    static const std::pair<wxEventTypeTag<wxScrollEvent>, int> kScrollCodes[] = {
-        {wxEVT_SCROLL_TOP, SB_TOP},           {wxEVT_SCROLL_BOTTOM, SB_BOTTOM},
-        {wxEVT_SCROLL_LINEUP, SB_LINEUP},     {wxEVT_SCROLL_LINEDOWN, SB_LINEDOWN},
-        {wxEVT_SCROLL_PAGEUP, SB_PAGEUP},     {wxEVT_SCROLL_PAGEDOWN, SB_PAGEDOWN},
-        {wxEVT_SCROLL_THUMBTRACK, SB_THUMBTRACK}, {wxEVT_SCROLL_THUMBRELEASE, SB_THUMBPOSITION},
-        {wxEVT_SCROLL_CHANGED, SB_ENDSCROLL},
-    };
+    for (auto type : kListEvents)
+        host->Bind(type, &TemplateContent::HandleListEvent, this);
     for (auto [type, code] : kScrollCodes)
-        host->Bind(type, [this, code = code](wxScrollEvent& event) {
-            if (const Made* made = Find(event.GetEventObject()))
-                Notify(made->id, code);
-            event.Skip();
-        });
+        host->Bind(type, &TemplateContent::HandleScrollEvent, this);
 }
 
 wxWindow* TemplateContent::MakeStyledControl(wxWindow* host, const ControlTemplate& ct, const wxPoint& pos,
@@ -270,6 +287,22 @@ void TemplateContent::UncheckPushLikeRadios(const Made& checked)
     for (Made& other : m_made)
         if (other.group == checked.group && other.window != checked.window && other.kind == ControlKind::RadioButton)
             SetControlChecked(other.window, false);
+}
+
+void TemplateContent::HandleListEvent(wxListEvent& event)
+{
+    if (const Made* made = Find(event.GetEventObject()))
+        Notify(made->id, event.GetEventType() == wxEVT_LIST_ITEM_SELECTED ? LVN_ITEMCHANGED : NM_DBLCLK);
+    event.Skip();
+}
+
+void TemplateContent::HandleScrollEvent(wxScrollEvent& event)
+{
+    if (const Made* made = Find(event.GetEventObject()))
+        for (auto [type, code] : kScrollCodes)
+            if (type == event.GetEventType())
+                Notify(made->id, code);
+    event.Skip();
 }
 
 void TemplateContent::HandleKillFocus(wxFocusEvent& event)

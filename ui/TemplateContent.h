@@ -20,6 +20,8 @@
 
 class wxCommandEvent;
 class wxFocusEvent;
+class wxListEvent;
+class wxScrollEvent;
 class wxWindow;
 class wxWindowDestroyEvent;
 
@@ -170,6 +172,8 @@ private:
     void Notify(int id, int code);
     void HandleCommandEvent(wxCommandEvent& event);
     void HandleKillFocus(wxFocusEvent& event);
+    void HandleListEvent(wxListEvent& event);
+    void HandleScrollEvent(wxScrollEvent& event);
     void HandleControlDestroyed(wxWindowDestroyEvent& event);
     void UncheckPushLikeRadios(const Made& checked);
 

@@ -130,6 +130,15 @@ void PumpEvents(int maxMs)
 void InstallPumpedWaits()
 {
     platform::InstallMessagePump([](int maxMs) { PumpEvents(maxMs); });
+    // A wait pumps in many short runs; the windows destroyed during it wait for the whole wait.
+    platform::InstallWaitBoundary([](bool entering) {
+        if (!IsUiThread())
+            return;
+        if (entering)
+            ++g_pumpDepth;
+        else if (--g_pumpDepth == 0)
+            RunDeferredDestruction();
+    });
 }
 
 }  // namespace ui

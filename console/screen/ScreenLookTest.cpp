@@ -330,9 +330,9 @@ TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedFi
     ui::CallbackTimer esc([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
     esc.StartOnce(60);
     FlashInvalidField(dialog->Control<wxTextCtrl>(1209));
+    // The dialog ended (its handle is dead); it is freed at the next idle, so the test no longer
+    // touches it either.
     EXPECT_FALSE(ui::IsWindowAlive(handle));
-    EXPECT_TRUE(dialog->HasEnded());
-    // The deferred destruction has run; the next idle frees the window.
     platform::WaitPumping(50);
     EXPECT_FALSE(ui::IsWindowAlive(handle));
 }
