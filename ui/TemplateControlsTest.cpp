@@ -4,6 +4,7 @@
 #include "ui/ListControls.h"
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"
+#include "ui/UiApp.h"
 #include "ui/UiThread.h"
 
 #include "platform/PumpedWait.h"
@@ -331,6 +332,43 @@ TEST_F(TemplateControls, PopupMenuAnswersWithTheChosenCommand)
     wxPoint at = dialog->Control(kApply)->GetPosition();
     int chosen = ui::PopupMenuCommand(dialog, menu, at);
     EXPECT_TRUE(chosen == 4001 || chosen == 4002) << chosen;
+}
+
+// The console's keys reach its hook ahead of every window while they are enabled, and the focused
+// field gets them again when they are not.
+TEST_F(TemplateControls, ConsoleKeysGoToTheHookOnlyWhileEnabled)
+{
+    Open();
+    auto* app = dynamic_cast<ui::UiApp*>(wxTheApp);
+    ASSERT_NE(app, nullptr);
+    int hooked = 0;
+    app->SetConsoleKeyHook([&](wxKeyEvent& key) {
+        if (key.GetKeyCode() != 'G')
+            return false;
+        ++hooked;
+        return true;
+    });
+    auto* field = dialog->Control<wxTextCtrl>(kLevel);
+    field->ChangeValue("");
+    field->SetFocus();
+    Settle(50);
+    wxUIActionSimulator sim;
+    struct Row {
+        const char* name;
+        bool enabled;
+        int hooked;
+        const char* text;
+    } rows[] = {{"enabled: the console takes it", true, 1, ""}, {"disabled: the field gets it", false, 1, "g"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app->SetConsoleKeysEnabled(row.enabled);
+        sim.Char('g');
+        Settle(80);
+        EXPECT_EQ(hooked, row.hooked);
+        EXPECT_EQ(field->GetValue(), row.text);
+    }
+    app->SetConsoleKeysEnabled(false);
+    app->SetConsoleKeyHook({});
 }
 
 }  // namespace

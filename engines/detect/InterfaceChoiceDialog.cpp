@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "engines/common/Relaybase.h"
+#include "ui/UiApp.h"
 #include "platform/TextCodec.h"
 
 namespace detect {
@@ -143,12 +144,11 @@ InterfaceChoice RunInterfaceChoiceDialog(uint64_t ownerWindow, int screenSizeCla
         std::fprintf(stderr, "Linkscout: no display for the interface choice dialog; counted as cancelled\n");
         return {};
     }
-    // Window ids pass between processes only on X11.
-    setenv("GDK_BACKEND", "x11", 0);
+    ui::UiApp::PrepareEnvironment();
     int argc = 1;
     char programName[] = "Linkscout";
     char* argv[] = {programName, nullptr};
-    wxApp::SetInstance(new wxApp);
+    wxApp::SetInstance(new ui::UiApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "Linkscout: the display cannot be used; interface choice counted as cancelled\n");
         wxEntryCleanup();
