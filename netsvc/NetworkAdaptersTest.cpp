@@ -1,6 +1,6 @@
 #include "netsvc/NetworkAdapters.h"
 
-#include "netsvc/TestNetworkNamespace.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/ShowObject.h"
-#include "console/showfile/FullShow.h"
+#include "console/core/records/ShowObject.h"
+#include "console/showfile/testsupport/FullShow.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/ShowSections.h"

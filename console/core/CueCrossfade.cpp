@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/core/TickPasses.h"
+#include "console/core/records/TickPasses.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "console/core/ConsoleMessages.h"
-#include "console/core/ConsoleStore.h"
-#include "console/core/LiveOutputState.h"
-#include "console/core/ShowObject.h"
+#include "console/core/records/ConsoleMessages.h"
+#include "console/core/records/ConsoleStore.h"
+#include "console/core/records/LiveOutputState.h"
+#include "console/core/records/ShowObject.h"
 
 namespace platform {
 class LocalEvent;

@@ -9,8 +9,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "engines/common/EngineFrame.h"
-#include "engines/common/EngineObjectName.h"
+#include "engines/common/contract/EngineObjectName.h"
+#include "engines/common/contract/EngineProcess.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"

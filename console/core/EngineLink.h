@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/types.h>
 
-#include "engines/common/DmxRecords.h"
-#include "engines/common/EngineSharedBlock.h"
+#include "engines/common/contract/DmxRecords.h"
+#include "engines/common/contract/EngineSharedBlock.h"
 
 // The interface family of the running engine with its settings and detection records (set by
 // the splash after detection).

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "console/core/ConsoleStore.h"
+#include "console/core/records/ConsoleStore.h"
 #include "console/core/CueTransport.h"
-#include "console/core/LiveOutputState.h"
+#include "console/core/records/LiveOutputState.h"
 #include "console/core/PlaybackClock.h"
-#include "console/core/ShowObject.h"
+#include "console/core/records/ShowObject.h"
 
 // One message the core posted, as the user-interface loop took it.
 struct PostedMessage {

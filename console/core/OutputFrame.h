@@ -8,7 +8,7 @@
 // Runs on the playback clock thread once per tick, without allocation and without locks.
 #include <cstdint>
 
-#include "console/core/LiveOutputState.h"
+#include "console/core/records/LiveOutputState.h"
 
 // Where each computed frame goes: 512 bytes copied to destination, then frameReady(context).
 // The engine link attaches the engine shared block's level area and the SENDDMX event.

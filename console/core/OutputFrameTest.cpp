@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/devices/DeviceRecords.h"
+#include "console/core/records/DeviceRecords.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 //
 // The operations run where the cue transport runs them (the user-interface thread, or the
 // playback tick at the end of a fade); the tick and the operations never overlap.
-#include "console/core/ConsoleStore.h"
-#include "console/core/ShowObject.h"
+#include "console/core/records/ConsoleStore.h"
+#include "console/core/records/ShowObject.h"
 
 // GO by the low byte of the device transport state: start the loaded pair, cut a running fade
 // short towards the cue after, resume a paused fade, or turn a BACK forward again.

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "console/devices/DeviceRecords.h"
+#include "console/core/records/DeviceRecords.h"
 
 class MoverApproachClock {
 public:

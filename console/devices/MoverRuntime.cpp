@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "console/core/ConsoleMessages.h"
+#include "console/core/records/ConsoleMessages.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "console/core/ConsoleMessagesTestSupport.h"
-#include "console/showfile/ShowFileTestSupport.h"
+#include "console/core/records/ConsoleMessagesTestSupport.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
 
 namespace {
 

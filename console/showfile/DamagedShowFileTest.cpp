@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "console/core/LiveOutputState.h"
+#include "console/core/records/LiveOutputState.h"
 #include "console/showfile/ShowFileOperations.h"
-#include "console/showfile/ShowFileTestSupport.h"
-#include "console/showfile/SmallShow.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
+#include "console/showfile/testsupport/SmallShow.h"
 
 namespace {
 

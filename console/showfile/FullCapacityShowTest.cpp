@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "console/showfile/ShowFileOperations.h"
-#include "console/showfile/ShowFileTestSupport.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/ShowPaths.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "console/core/LiveOutputState.h"
-#include "console/showfile/ShowFileTestSupport.h"
+#include "console/core/records/LiveOutputState.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/ShowPaths.h"
 
 namespace {

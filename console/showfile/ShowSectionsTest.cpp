@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "console/core/DimmerCurves.h"
-#include "console/core/LiveOutputState.h"
+#include "console/core/records/DimmerCurves.h"
+#include "console/core/records/LiveOutputState.h"
 #include "console/showfile/ShowFileOperations.h"
-#include "console/showfile/ShowFileTestSupport.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 
 namespace artnet {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "engines/common/ScratchFolder.h"
+#include "engines/testsupport/ScratchFolder.h"
 
 namespace artnet {
 namespace {

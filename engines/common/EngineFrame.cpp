@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "engines/common/EngineInfoText.h"
-#include "engines/common/EngineObjectName.h"
+#include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/EnginePriority.h"
 #include "engines/common/RelaybaseLibrary.h"
 #include "platform/InstanceLock.h"

@@ -4,7 +4,7 @@
 // these four entry points; no exception leaves them.
 #include <cstdint>
 
-#include "engines/common/DmxRecords.h"
+#include "engines/common/contract/DmxRecords.h"
 
 inline constexpr int RLYB_IDOK = 1;
 inline constexpr int RLYB_IDCANCEL = 2;

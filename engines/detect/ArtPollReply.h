@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engines/artnet/ArtDmxPacket.h"
-#include "engines/common/DmxRecords.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/DmxRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 
 namespace detect {
 

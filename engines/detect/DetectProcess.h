@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/common/DmxRecords.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/DmxRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "engines/ftdi/FtdiDriver.h"
 #include "netsvc/NetworkAdapters.h"
 

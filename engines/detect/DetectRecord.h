@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engines/common/DmxRecords.h"
+#include "engines/common/contract/DmxRecords.h"
 
 namespace detect {
 

@@ -20,14 +20,14 @@
 #include <thread>
 #include <unistd.h>
 
-#include "engines/common/DmxRecords.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/DmxRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "engines/common/TestFolders.h"
 #include "engines/detect/ArtPollReply.h"
 #include "engines/detect/DetectProcInitBlock.h"
 #include "engines/detect/DetectResult.h"
 #include "netsvc/NetworkAdapters.h"
-#include "netsvc/TestNetworkNamespace.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/RegistryStore.h"
 #include "platform/SharedMemory.h"
 #include "platform/TextCodec.h"

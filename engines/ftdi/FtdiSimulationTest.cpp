@@ -1,6 +1,6 @@
 #include "engines/ftdi/FtdiSimulation.h"
 
-#include "engines/common/ScratchFolder.h"
+#include "engines/testsupport/ScratchFolder.h"
 #include "engines/ftdi/FtdiCallLog.h"
 #include "engines/ftdi/FtdiStreamDecoders.h"
 

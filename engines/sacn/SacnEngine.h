@@ -5,7 +5,7 @@
 // target or to the broadcast address, with the sequence number one on.
 #include <string>
 
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "engines/netdriver/NetworkOutputEngine.h"
 #include "engines/sacn/E131Packet.h"
 #include "engines/sacn/SacnSettings.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "engines/sacn/E131Packet.h"
 
 namespace sacn {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "engines/common/ScratchFolder.h"
+#include "engines/testsupport/ScratchFolder.h"
 
 namespace sacn {
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engines/common/EngineObjectName.h"
+#include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/TestFolders.h"
 #include "platform/RegistryStore.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engines/common/EngineSharedBlock.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/EngineSharedBlock.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "engines/testsupport/TestProcess.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemory.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engines/testsupport/TestProcess.h"
-#include "netsvc/TestNetworkNamespace.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 
 namespace enginetest {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "netsvc/TestNetworkNamespace.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engines/common/DmxRecords.h"
+#include "engines/common/contract/DmxRecords.h"
 #include "engines/common/TestFolders.h"
 #include "platform/Timer.h"
 

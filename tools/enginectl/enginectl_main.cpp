@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/core/EngineLink.h"
-#include "engines/common/EngineFrame.h"
-#include "engines/common/EngineObjectName.h"
-#include "engines/common/NetworkInitRecords.h"
+#include "engines/common/contract/EngineObjectName.h"
+#include "engines/common/contract/EngineProcess.h"
+#include "engines/common/contract/NetworkInitRecords.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"

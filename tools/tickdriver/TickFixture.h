@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "console/core/ConsoleStore.h"
-#include "console/core/LiveOutputState.h"
-#include "console/core/ShowRecords.h"
+#include "console/core/records/ConsoleStore.h"
+#include "console/core/records/LiveOutputState.h"
+#include "console/core/records/ShowRecords.h"
 
 struct TickCommand {
     int tick = 0;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/core/ShowObject.h"
+#include "console/core/records/ShowObject.h"
 #include "console/showfile/ShowSections.h"
-#include "console/showfile/SmallShow.h"
+#include "console/showfile/testsupport/SmallShow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 

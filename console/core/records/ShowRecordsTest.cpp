@@ -1,11 +1,11 @@
-#include "console/core/ShowRecords.h"
+#include "console/core/records/ShowRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "console/devices/DeviceRecords.h"
+#include "console/core/records/DeviceRecords.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "console/core/ConsoleStore.h"
+#include "console/core/records/ConsoleStore.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "console/core/LiveOutputState.h"
+#include "console/core/records/LiveOutputState.h"
 
 namespace {
 

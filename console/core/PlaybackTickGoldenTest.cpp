@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "console/core/ConsoleStore.h"
+#include "console/core/records/ConsoleStore.h"
 #include "console/core/CueCrossfade.h"
-#include "console/core/LiveOutputState.h"
+#include "console/core/records/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
-#include "console/core/TickPasses.h"
+#include "console/core/records/TickPasses.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/DeviceOperations.h"
 #include "console/devices/MoverRuntime.h"

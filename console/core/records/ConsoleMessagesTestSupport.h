@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/core/ConsoleMessages.h"
+#include "console/core/records/ConsoleMessages.h"
 
 namespace console_test {
 

@@ -1,4 +1,4 @@
-#include "console/core/ShowRecords.h"
+#include "console/core/records/ShowRecords.h"
 
 #include <cstring>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/core/ShowObject.h"
-#include "console/showfile/FullShow.h"
+#include "console/core/records/ShowObject.h"
+#include "console/showfile/testsupport/FullShow.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/ShowSections.h"
 #include "platform/TextCodec.h"

@@ -1,10 +1,10 @@
-#include "console/core/ShowObject.h"
+#include "console/core/records/ShowObject.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console/core/DimmerCurves.h"
-#include "console/core/RecordZero.h"
+#include "console/core/records/DimmerCurves.h"
+#include "console/core/records/RecordZero.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engines/common/DmxRecords.h"
+#include "engines/common/contract/DmxRecords.h"
 
 inline constexpr const char* ENGINE_MAP_NAME = "BREVANTOR_DMX_ENGINE_MAP_BUFFER";
 inline constexpr std::size_t ENGINE_MAP_SIZE = 4096;

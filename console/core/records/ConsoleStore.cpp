@@ -1,9 +1,9 @@
-#include "console/core/ConsoleStore.h"
+#include "console/core/records/ConsoleStore.h"
 
 #include <cstring>
 
-#include "console/core/LiveOutputState.h"
-#include "console/core/RecordZero.h"
+#include "console/core/records/LiveOutputState.h"
+#include "console/core/records/RecordZero.h"
 
 namespace {
 

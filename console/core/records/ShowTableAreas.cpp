@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/core/ShowObject.h"
+#include "console/core/records/ShowObject.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/devices/LiveDeviceSlots.h"
+#include "console/core/records/LiveDeviceSlots.h"
 
 #include <algorithm>
 #include <cstring>

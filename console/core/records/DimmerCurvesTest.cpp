@@ -1,4 +1,4 @@
-#include "console/core/DimmerCurves.h"
+#include "console/core/records/DimmerCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "netsvc/TestNetworkNamespace.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 
 #include <atomic>
 #include <chrono>

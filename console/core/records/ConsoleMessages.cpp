@@ -1,4 +1,4 @@
-#include "console/core/ConsoleMessages.h"
+#include "console/core/records/ConsoleMessages.h"
 
 #include <atomic>
 
