@@ -1,7 +1,5 @@
 #include "engines/common/RelaybaseUi.h"
 
-#include "ui/UiApp.h"
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -25,10 +23,11 @@ std::atomic<bool> g_uiRunning{false};
 std::atomic<std::thread::id> g_uiThreadId{};
 
 // A toolkit assertion must not put a window up that nobody expects and the engine waits behind.
-void LogToolkitAssertion(const char* file, int line, const char* function, const char* condition, const char* message)
+void LogToolkitAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                         const wxString& message)
 {
-    std::fprintf(stderr, "Relaybase: toolkit assertion %s failed in %s (%s:%d): %s\n", condition, function, file, line,
-                 message);
+    std::fprintf(stderr, "Relaybase: toolkit assertion %s failed in %s (%s:%d): %s\n", condition.utf8_string().c_str(),
+                 function.utf8_string().c_str(), file.utf8_string().c_str(), line, message.utf8_string().c_str());
 }
 
 // GTK on a Wayland session would give the engine no tray: the toolkit uses X11. Asked of GDK
@@ -57,13 +56,13 @@ void RunEngineUiThread(std::promise<bool> ready)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     g_uiThreadId = std::this_thread::get_id();
 
-    ui::UiApp::SetAssertReport(LogToolkitAssertion);
+    wxSetAssertHandler(LogToolkitAssertion);
     AskForX11Backend();
     static int argc = 1;
     static char name[] = "Relaybase";
     static char* argv[] = {name, nullptr};
     if (!wxTheApp)
-        wxApp::SetInstance(new ui::UiApp());
+        wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
         ready.set_value(false);
         return;

@@ -13,7 +13,6 @@
 #include <wx/stattext.h>
 
 #include "engines/common/Relaybase.h"
-#include "ui/UiApp.h"
 #include "platform/TextCodec.h"
 
 namespace detect {
@@ -144,11 +143,12 @@ InterfaceChoice RunInterfaceChoiceDialog(uint64_t ownerWindow, int screenSizeCla
         std::fprintf(stderr, "Linkscout: no display for the interface choice dialog; counted as cancelled\n");
         return {};
     }
-    ui::UiApp::PrepareEnvironment();
+    // Window ids pass between processes only on X11.
+    setenv("GDK_BACKEND", "x11", 0);
     int argc = 1;
     char programName[] = "Linkscout";
     char* argv[] = {programName, nullptr};
-    wxApp::SetInstance(new ui::UiApp);
+    wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "Linkscout: the display cannot be used; interface choice counted as cancelled\n");
         wxEntryCleanup();
