@@ -3,6 +3,7 @@
 #include "ui/GuiTestMain.h"
 #include "ui/ListControls.h"
 #include "ui/OwnerDraw.h"
+#include "ui/OwnerDrawControls.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
@@ -332,6 +333,113 @@ TEST_F(TemplateControls, PopupMenuAnswersWithTheChosenCommand)
     wxPoint at = dialog->Control(kApply)->GetPosition();
     int chosen = ui::PopupMenuCommand(dialog, menu, at);
     EXPECT_TRUE(chosen == 4001 || chosen == 4002) << chosen;
+}
+
+// An owner-drawn button standing on a template's push button: a click is BN_CLICKED, a press shows
+// pressed, a disabled one sends nothing.
+class LampButton : public ui::OwnerDrawButton {
+public:
+    std::vector<unsigned> states;
+
+protected:
+    void DrawButton(wxDC& dc, unsigned state) override
+    {
+        states.push_back(state);
+        ui::OwnerDrawButton::DrawButton(dc, state);
+    }
+};
+
+TEST_F(TemplateControls, OwnerDrawnButtonOnATemplateClicksHoversAndDisables)
+{
+    dialog = new FixtureDialog();
+    dialog->SetControlClass(kApply, ui::CreatedAs<LampButton>());
+    ASSERT_TRUE(dialog->Make());
+    dialog->Show();
+    dialog->Raise();
+    Settle(200);
+    auto* lamp = dialog->Control<LampButton>(kApply);
+    ASSERT_NE(lamp, nullptr);
+    wxUIActionSimulator sim;
+    wxRect r = lamp->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    Settle(80);
+    EXPECT_EQ(lamp->State(), unsigned(ui::BUTTON_HOVER));
+    sim.MouseDown();
+    Settle(80);
+    EXPECT_EQ(lamp->State(), unsigned(ui::BUTTON_HOVER | ui::BUTTON_PRESSED));
+    sim.MouseUp();
+    Settle(80);
+    EXPECT_TRUE(dialog->Has(kApply, ui::BN_CLICKED));
+    // Pressed inside, released outside: no click.
+    dialog->commands.clear();
+    sim.MouseDown();
+    Settle(50);
+    sim.MouseMove(r.x + r.width / 2, r.y - 40);
+    Settle(50);
+    sim.MouseUp();
+    Settle(80);
+    EXPECT_FALSE(dialog->Has(kApply, ui::BN_CLICKED));
+    lamp->Disable();
+    EXPECT_EQ(lamp->State(), unsigned(ui::BUTTON_DISABLED));
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    Settle(50);
+    sim.MouseClick();
+    Settle(80);
+    EXPECT_FALSE(dialog->Has(kApply, ui::BN_CLICKED));
+}
+
+// A drag inside a scrolled view keeps the mouse until the release, even outside the window.
+class PlanView : public ui::ScrolledOwnerDrawView {
+public:
+    void Draw(wxDC& dc) override
+    {
+        dc.SetBrush(*wxBLACK_BRUSH);
+        dc.DrawRectangle(0, 0, 800, 800);
+    }
+};
+
+TEST_F(TemplateControls, DragInsideAScrolledViewIsHeldByTheCapture)
+{
+    Open();
+    auto* view = new PlanView();
+    ASSERT_TRUE(view->Create(dialog, wxID_ANY, wxPoint(10, 10), wxSize(120, 80)));
+    view->SetViewSize(wxSize(800, 800));
+    Settle(80);
+    ui::DragTracker drag;
+    std::vector<wxPoint> moves;
+    wxPoint started, ended;
+    bool cancelled = true, capturedDuring = false;
+    drag.Attach(view, {[&](const wxPoint& at) {
+                           started = at;
+                           return true;
+                       },
+                       [&](const wxPoint& at) {
+                           moves.push_back(at);
+                           capturedDuring = capturedDuring || view->HasCapture();
+                       },
+                       [&](const wxPoint& at, bool c) {
+                           ended = at;
+                           cancelled = c;
+                       }});
+    wxUIActionSimulator sim;
+    wxPoint origin = view->GetScreenPosition();
+    sim.MouseMove(origin.x + 20, origin.y + 20);
+    Settle(50);
+    sim.MouseDown();
+    Settle(50);
+    sim.MouseMove(origin.x + 60, origin.y + 40);
+    Settle(50);
+    sim.MouseMove(origin.x + 200, origin.y + 40);  // outside the view
+    Settle(50);
+    sim.MouseUp();
+    Settle(80);
+    EXPECT_EQ(started, wxPoint(20, 20));
+    EXPECT_FALSE(moves.empty());
+    EXPECT_TRUE(capturedDuring);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(ended, wxPoint(200, 40));
+    EXPECT_FALSE(view->HasCapture());
+    EXPECT_FALSE(drag.Dragging());
 }
 
 // The console's keys reach its hook ahead of every window while they are enabled, and the focused

@@ -31,7 +31,8 @@ void HandleToolkitAssert(const wxString& file, int line, const wxString& functio
 }
 
 // The template fonts name Windows faces ("Microsoft Sans Serif"); their mapping to a free face of
-// the same metrics is the font setup's to install, here, before the first window is measured.
+// the same metrics (InstallFontSubstitutes, FontSubstitutes.h, arriving from the font work) is
+// installed here, before the toolkit loads its first font.
 void PrepareTemplateFonts() {}
 
 }  // namespace
@@ -40,6 +41,7 @@ void UiApp::PrepareEnvironment()
 {
     // Window ids are handed between processes as X11 ids.
     setenv("GDK_BACKEND", "x11", 1);
+    PrepareTemplateFonts();
 }
 
 void UiApp::SetAssertReport(AssertReport report) { Report() = std::move(report); }
@@ -49,7 +51,6 @@ void InitialiseUiApplication()
     UI_ASSERT_THREAD();
     wxSetAssertHandler(HandleToolkitAssert);
     wxInitAllImageHandlers();
-    PrepareTemplateFonts();
     InstallPumpedWaits();
 }
 

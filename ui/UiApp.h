@@ -18,7 +18,8 @@ using AssertReport = std::function<void(const char* file, int line, const char* 
 
 class UiApp : public wxApp {
 public:
-    // Before the toolkit starts (before wxEntry or wxEntryStart): the X11 back end.
+    // Before the toolkit starts (before wxEntry or wxEntryStart): the X11 back end and the template
+    // fonts.
     static void PrepareEnvironment();
 
     bool OnInit() override;
@@ -39,7 +40,7 @@ private:
 };
 
 // Runs the steps of UiApp::OnInit for a program that keeps another application class (the test
-// main, the engines' relay): assert handling, the pump, image handlers and fonts.
+// main): assert handling, the pump and the image handlers.
 void InitialiseUiApplication();
 
 }  // namespace ui
