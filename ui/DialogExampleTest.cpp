@@ -68,12 +68,17 @@ TEST_F(DialogExample, SettingsRoundTripThroughEveryBinding)
 TEST_F(DialogExample, EachNotificationReachesOnCommandWithItsCode)
 {
     wxUIActionSimulator sim;
-    auto click = [&](int id, bool twice = false) {
-        wxRect r = dialog->Control(id)->GetScreenRect();
-        sim.MouseMove(r.x + 6, r.y + std::min(r.height / 2, 30));
-        Settle(30);
-        twice ? sim.MouseDblClick() : sim.MouseClick();
-        Settle(120);
+    // The pointer is shared with other window tests on the display: a click is tried again until
+    // the control has answered (or five times).
+    auto click = [&](int id, int code, bool twice = false) {
+        for (int attempt = 0; attempt < 5 && !Received(id, code); ++attempt) {
+            dialog->Raise();
+            wxRect r = dialog->Control(id)->GetScreenRect();
+            sim.MouseMove(r.x + 6, r.y + std::min(r.height / 2, 30));
+            Settle(30);
+            twice ? sim.MouseDblClick() : sim.MouseClick();
+            Settle(120);
+        }
     };
     struct Row {
         const char* name;
@@ -81,9 +86,9 @@ TEST_F(DialogExample, EachNotificationReachesOnCommandWithItsCode)
         int code;
         std::function<void()> input;
     } rows[] = {
-        {"radio clicked", IDC_CURVE_FAST, ui::BN_CLICKED, [&] { click(IDC_CURVE_FAST); }},
-        {"list selection", IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE, [&] { click(IDC_UNIVERSE_LIST); }},
-        {"list double-click", IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, [&] { click(IDC_UNIVERSE_LIST, true); }},
+        {"radio clicked", IDC_CURVE_FAST, ui::BN_CLICKED, [&] { click(IDC_CURVE_FAST, ui::BN_CLICKED); }},
+        {"list selection", IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE, [&] { click(IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE); }},
+        {"list double-click", IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, [&] { click(IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, true); }},
         {"edit changed", IDC_LABEL_EDIT, ui::EN_CHANGE,
          [&] {
              dialog->Control(IDC_LABEL_EDIT)->SetFocus();

@@ -251,27 +251,27 @@ TEST_F(TemplateControls, NotificationsReachOnCommandWithTheirCodes)
 {
     Open();
     wxUIActionSimulator sim;
-    auto clickOn = [&](int id, bool twice = false) {
-        wxWindow* w = dialog->Control(id);
-        wxRect r = w->GetScreenRect();
-        sim.MouseMove(r.x + 8, r.y + r.height / 2);
-        Settle(30);
-        if (twice)
-            sim.MouseDblClick();
-        else
-            sim.MouseClick();
-        Settle(120);
+    // The pointer is shared with other window tests on the display: a click is tried again until
+    // the control has answered (or five times).
+    auto clickOn = [&](int id, int code, bool twice = false) {
+        for (int attempt = 0; attempt < 5 && !dialog->Has(id, code); ++attempt) {
+            dialog->Raise();
+            wxRect r = dialog->Control(id)->GetScreenRect();
+            sim.MouseMove(r.x + 8, r.y + r.height / 2);
+            Settle(30);
+            twice ? sim.MouseDblClick() : sim.MouseClick();
+            Settle(120);
+        }
     };
-    clickOn(kApply);
+    clickOn(kApply, ui::BN_CLICKED);
     EXPECT_TRUE(dialog->Has(kApply, ui::BN_CLICKED));
-    clickOn(kArmed);
+    clickOn(kArmed, ui::BN_CLICKED);
     EXPECT_TRUE(dialog->Has(kArmed, ui::BN_CLICKED));
-    clickOn(kCurveSquare);
+    clickOn(kCurveSquare, ui::BN_CLICKED);
     EXPECT_TRUE(dialog->Has(kCurveSquare, ui::BN_CLICKED));
-    clickOn(kPushB);
+    clickOn(kPushB, ui::BN_CLICKED);
     EXPECT_TRUE(dialog->Has(kPushB, ui::BN_CLICKED));
 
-    clickOn(kLevel);
     dialog->Control(kLevel)->SetFocus();
     Settle(50);
     sim.Char('5');
@@ -281,9 +281,9 @@ TEST_F(TemplateControls, NotificationsReachOnCommandWithTheirCodes)
     Settle(80);
     EXPECT_TRUE(dialog->Has(kLevel, ui::EN_KILLFOCUS));
 
-    clickOn(kFixtures);
+    clickOn(kFixtures, ui::LBN_SELCHANGE);
     EXPECT_TRUE(dialog->Has(kFixtures, ui::LBN_SELCHANGE));
-    clickOn(kFixtures, true);
+    clickOn(kFixtures, ui::LBN_DBLCLK, true);
     EXPECT_TRUE(dialog->Has(kFixtures, ui::LBN_DBLCLK));
 
     dialog->Control(kMode)->SetFocus();
