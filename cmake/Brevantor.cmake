@@ -1,11 +1,13 @@
 # Helpers shared by every CMakeLists of the tree.
 
-# Adds each listed folder that has a CMakeLists.txt (folders appear as their first code arrives).
+# Adds each listed folder. A folder is listed when its first code arrives; a listed folder without a
+# CMakeLists.txt is an error, so that a renamed or lost folder never drops out of the build unseen.
 function(brevantor_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}: listed in the build but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
@@ -61,4 +63,26 @@ function(brevantor_folder_library name)
   if(tests)
     brevantor_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS})
   endif()
+endfunction()
+
+# brevantor_id_table(TARGET TABLE HEADER): a pack's id table (TABLE, a *.ids file beside the code)
+# becomes, at build time, the header of named ids HEADER (included as "HEADER") and the source of
+# its templates, both under build/generated and compiled into TARGET. A table whose names or numbers
+# clash stops the build (ui/idtable/README.md). Code elsewhere that only needs the names links the
+# interface target TARGET_ids.
+function(brevantor_id_table target table header)
+  get_filename_component(table_path ${table} ABSOLUTE)
+  string(REGEX REPLACE "\\.h$" ".cpp" source ${header})
+  set(out_header ${CMAKE_BINARY_DIR}/generated/${header})
+  set(out_source ${CMAKE_BINARY_DIR}/generated/${source})
+  add_custom_command(OUTPUT ${out_header} ${out_source}
+    COMMAND brevantor_idtable ${table_path} ${out_header} ${out_source} ${header}
+    DEPENDS brevantor_idtable ${table_path}
+    COMMENT "Generating ${header} from ${table}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out_source} ${out_header})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  add_library(${target}_ids INTERFACE)
+  target_include_directories(${target}_ids INTERFACE ${CMAKE_BINARY_DIR}/generated)
+  add_dependencies(${target}_ids ${target})
 endfunction()

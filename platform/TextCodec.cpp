@@ -97,6 +97,71 @@ std::string Utf8ToCp1252(std::string_view utf8)
     return out;
 }
 
+std::u16string Cp1252ToUtf16(std::string_view cp1252)
+{
+    std::u16string out;
+    out.reserve(cp1252.size());
+    for (char ch : cp1252)
+        out += static_cast<char16_t>(ToCodePoint(static_cast<uint8_t>(ch)));
+    return out;
+}
+
+bool Utf16ToCp1252(std::u16string_view utf16, std::string& out)
+{
+    out.clear();
+    out.reserve(utf16.size());
+    for (char16_t unit : utf16) {
+        const char c = FromCodePoint(unit);
+        // '?' is also the stand-in for a character without a form: only a real '?' may give it.
+        if (c == '?' && unit != u'?') {
+            out.clear();
+            return false;
+        }
+        out += c;
+    }
+    return true;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = NextCodePoint(utf8, i);
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
 void CopyToField(char* field, std::size_t fieldSize, std::string_view text)
 {
     if (!field || fieldSize == 0)

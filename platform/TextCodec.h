@@ -12,6 +12,17 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // Characters with no Windows-1252 form become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// UTF-16 forms for the exports that take wide texts (char16_t: wchar_t is four bytes here).
+// Every Windows-1252 byte has a UTF-16 form; the reverse is strict: false, out cleared, when a unit
+// has no Windows-1252 form (a lone or paired surrogate included).
+std::u16string Cp1252ToUtf16(std::string_view cp1252);
+bool Utf16ToCp1252(std::u16string_view utf16, std::string& out);
+
+// UTF-8 and UTF-16 (file names inside archives, paths of the wide exports). A malformed UTF-8
+// sequence or a lone surrogate becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 // Copies text into a fixed record field, truncating, always NUL-terminated and zero-padded.
 void CopyToField(char* field, std::size_t fieldSize, std::string_view text);
 // Reads a fixed record field up to its first NUL or its end (a missing terminator is tolerated).

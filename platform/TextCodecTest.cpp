@@ -46,6 +46,31 @@ TEST(TextCodec, CharactersWithoutAWindows1252FormBecomeQuestionMarks)
     EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");                           // overlong slash
 }
 
+TEST(TextCodec, Utf16FormsMatchTheUtf8OnesAndRefuseWhatWindows1252CannotHold)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string back;
+    ASSERT_TRUE(Utf16ToCp1252(Cp1252ToUtf16(all), back));
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(Cp1252ToUtf16("\x80\xE9?"), u"\u20AC\u00E9?");
+    const std::u16string refused[] = {u"a\u2603", u"\U0001F3AD", std::u16string(1, char16_t(0xD800)), u"\u0100"};
+    for (const std::u16string& text : refused) {
+        back = "left over";
+        EXPECT_FALSE(Utf16ToCp1252(text, back));
+        EXPECT_TRUE(back.empty());
+    }
+}
+
+TEST(TextCodec, Utf8AndUtf16MeetIncludingPairsAndBrokenInput)
+{
+    EXPECT_EQ(Utf8ToUtf16("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAD"), u"a\u00E9\u20AC\U0001F3AD");
+    EXPECT_EQ(Utf16ToUtf8(u"a\u00E9\u20AC\U0001F3AD"), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAD");
+    EXPECT_EQ(Utf8ToUtf16("x\xFFy"), u"x\uFFFDy");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"z"), "\xEF\xBF\xBDz");
+}
+
 TEST(CopyToField, TruncatesAndAlwaysTerminates)
 {
     char field[8];

@@ -41,16 +41,19 @@ __attribute__((visibility("default"))) int FACEPACK_GetResourceIDs(int32_t* dial
 {
     // A constant fill in entry order; entries past the pack's own are the console's and stay as they are.
     // A table the caller does not pass is skipped rather than written through a null pointer.
+    const ui::IdTable& table = facepack::Table();
     if (dialogTable)
-        for (const facepack::DialogEntry& d : facepack::DialogEntries())
-            dialogTable[d.entry] = d.id;
+        for (const ui::IdTableDialog& d : table.dialogs)
+            if (d.entry >= 0)
+                dialogTable[d.entry] = d.byClass[kSizeClass].id;
     if (bitmapTable)
-        for (const facepack::PictureEntry& b : facepack::BitmapEntries())
+        for (const ui::IdTablePicture& b : table.bitmaps)
             if (b.entry >= 0)
-                bitmapTable[b.entry] = b.id;
+                bitmapTable[b.entry] = b.byClass[kSizeClass];
     if (iconTable)
-        for (const facepack::PictureEntry& i : facepack::IconEntries())
-            iconTable[i.entry] = i.id;
+        for (const ui::IdTablePicture& i : table.icons)
+            if (i.entry >= 0)
+                iconTable[i.entry] = i.byClass[kSizeClass];
     return 1;
 }
 

@@ -10,10 +10,10 @@ namespace {
 
 constexpr double kSizeFactor[4] = {1.0, 1.125, 1.25, 1.375};
 
-const PictureEntry* FindEntry(bool icon, int id)
+const ui::IdTablePicture* FindEntry(bool icon, int id)
 {
-    for (const PictureEntry& p : icon ? IconEntries() : BitmapEntries())
-        if (p.id == id)
+    for (const ui::IdTablePicture& p : icon ? Table().icons : Table().bitmaps)
+        if (p.byClass[0] == id)
             return &p;
     return nullptr;
 }
@@ -76,7 +76,7 @@ void DrawIcon(ui::PixelCanvas& c, int id, int bitsPerPixel)
 
 bool FindPicture(int sizeClass, bool icon, int id, ui::ImageInfo& info)
 {
-    const PictureEntry* p = FindEntry(icon, id);
+    const ui::IdTablePicture* p = FindEntry(icon, id);
     if (!p || sizeClass < 0 || sizeClass > 3)
         return false;
     if (icon) {
@@ -99,11 +99,11 @@ bool RenderPicture(int sizeClass, bool icon, int id, uint8_t* rgba, std::size_t 
         return true;
     }
     switch (id) {
-    case 296: DrawLamp(c, {0x20, 0xD0, 0x40, 255}); break;  // DMX OK
-    case 297: DrawLamp(c, {0xE0, 0x20, 0x20, 255}); break;  // DMX error
-    case 298: DrawLamp(c, {0x50, 0x50, 0x50, 255}); break;  // DMX off
-    case 295: DrawLamp(c, {0xE0, 0xB0, 0x20, 255}); break;  // DMX busy
-    case 242: DrawSplash(c); break;
+    case IDB_DMX_OK: DrawLamp(c, {0x20, 0xD0, 0x40, 255}); break;
+    case IDB_DMX_ERROR: DrawLamp(c, {0xE0, 0x20, 0x20, 255}); break;
+    case IDB_DMX_OFF: DrawLamp(c, {0x50, 0x50, 0x50, 255}); break;
+    case IDB_DMX_BUSY: DrawLamp(c, {0xE0, 0xB0, 0x20, 255}); break;
+    case IDB_SPLASH: DrawSplash(c); break;
     default:
         if (info.bitsPerPixel == 1)
             DrawMaskGrid(c);

@@ -39,7 +39,7 @@ ui::WindowHandle CreateMaskLayer(ui::WindowHandle ownerHandle, int alpha)
     UI_ASSERT_THREAD();
     DestroyMaskLayer();
     wxWindow* owner = ui::WindowFromHandle(ownerHandle);
-    const ui::DialogTemplate* tmpl = Resources().FindTemplate(kMaskLayerTemplate);
+    const ui::DialogTemplate* tmpl = Resources().FindTemplate(IDD_MASK_LAYER);
     if (!owner || !tmpl)
         return ui::kNoWindow;
     PanelkitState& state = State();

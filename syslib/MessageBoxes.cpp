@@ -95,7 +95,7 @@ protected:
     void ShowCaptionAndText()
     {
         SetTitle(wxString::FromUTF8(FieldUtf8(m_request.caption)));
-        if (auto* text = Control(kBoxText))
+        if (auto* text = Control(IDC_BOX_TEXT))
             text->SetLabel(wxString::FromUTF8(FieldUtf8(m_request.text)));
     }
 
@@ -111,7 +111,7 @@ protected:
     {
         ShowCaptionAndText();
         int low = m_request.kind & 0xF;
-        if (auto* picture = dynamic_cast<wxStaticBitmap*>(Control(kBoxPicture)); picture && low < 8 &&
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(Control(IDC_BOX_PICTURE)); picture && low < 8 &&
                                                                                   State().boxBitmaps[low])
             picture->SetBitmap(State().boxBitmaps[low].Get());
         wxWindow* ok = Control(ui::IDOK);
@@ -247,7 +247,7 @@ int RunBox(const char* text, int kind)
     if (!state.boxClassReady)
         return -1;
     MessageBoxDialog box(request);
-    if (!box.CreateFromTemplate(BoxOwner(), Resources(), MessageBoxTemplate(state.sizeClass)))
+    if (!box.CreateFromTemplate(BoxOwner(), Resources(), IDD_MESSAGEBOX[state.sizeClass]))
         return -1;
     return box.RunModal();
 }
@@ -262,7 +262,7 @@ int StartWarningWindow(const char* text)
     if (!state.boxClassReady)
         return 0;
     auto* window = new WarningWindow(request);
-    if (!window->CreateFromTemplate(BoxOwner(), Resources(), WarningTemplate(state.sizeClass))) {
+    if (!window->CreateFromTemplate(BoxOwner(), Resources(), IDD_WARNING[state.sizeClass])) {
         delete window;
         return 0;
     }
@@ -295,7 +295,7 @@ int ShowTip(const char* text, ui::WindowHandle window)
         return 0;
     }
     wxWindow* reference = ui::WindowFromHandle(window);
-    const ui::DialogTemplate* tmpl = Resources().FindTemplate(TipTemplate(state.sizeClass));
+    const ui::DialogTemplate* tmpl = Resources().FindTemplate(IDD_TIP[state.sizeClass]);
     if (!reference || !tmpl)
         return 0;
     auto* tip = new TipWindow(reference, *tmpl, MakeRequest(text, 0));
@@ -376,9 +376,9 @@ const char* FormatToBoxWidth(const char* text, int flags)
         return state.formatBuffer;
     // The box is built but never shown: only its text control's width and font are wanted.
     MessageBoxDialog box(MakeRequest("", MSGBOX_INFO));
-    if (!box.CreateFromTemplate(BoxOwner(), Resources(), MessageBoxTemplate(state.sizeClass)))
+    if (!box.CreateFromTemplate(BoxOwner(), Resources(), IDD_MESSAGEBOX[state.sizeClass]))
         return state.formatBuffer;
-    if (wxWindow* control = box.Control(kBoxText)) {
+    if (wxWindow* control = box.Control(IDC_BOX_TEXT)) {
         std::string fitted = ShortenToWidth(platform::Cp1252ToUtf8(state.formatBuffer), control->GetClientSize().x,
                                             flags, control->GetFont());
         platform::CopyToField(state.formatBuffer, sizeof state.formatBuffer, platform::Utf8ToCp1252(fitted));

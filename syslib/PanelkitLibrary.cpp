@@ -66,7 +66,7 @@ bool LoadBoxResources(int sizeClass)
     ReleaseBoxResources();
     PanelkitState& state = State();
     const PanelkitResources& resources = Resources();
-    bool ok = state.classIcon.Reset(ui::LoadIconResource(resources, kClassIcon));
+    bool ok = state.classIcon.Reset(ui::LoadIconResource(resources, IDI_CLASS));
     for (int k = 0; k < 8; ++k)
         ok &= state.boxBitmaps[k].Reset(ui::LoadBitmapResource(resources, BoxImageTable[sizeClass][k]));
     ui::WindowClassInfo boxClass{kBoxClassName, ui::CLASS_NOCLOSE | ui::CLASS_HREDRAW | ui::CLASS_VREDRAW,

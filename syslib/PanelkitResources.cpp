@@ -8,79 +8,19 @@
 
 namespace panelkit {
 
+// The signs of one class in the order of a box kind's low part.
 const int BoxImageTable[4][8] = {
-    {110, 104, 111, 109, 105, 106, 108, 107},
-    {120, 114, 121, 119, 115, 116, 118, 117},
-    {133, 124, 134, 132, 125, 126, 128, 127},
-    {162, 156, 163, 161, 157, 158, 160, 159},
+    {IDB_BOX_PLAIN[0], IDB_BOX_INFO[0], IDB_BOX_WARNING[0], IDB_BOX_ERROR[0],
+     IDB_BOX_QUESTION[0], IDB_BOX_QUESTION_INFO[0], IDB_BOX_QUESTION_WARNING[0], IDB_BOX_QUESTION_ERROR[0]},
+    {IDB_BOX_PLAIN[1], IDB_BOX_INFO[1], IDB_BOX_WARNING[1], IDB_BOX_ERROR[1],
+     IDB_BOX_QUESTION[1], IDB_BOX_QUESTION_INFO[1], IDB_BOX_QUESTION_WARNING[1], IDB_BOX_QUESTION_ERROR[1]},
+    {IDB_BOX_PLAIN[2], IDB_BOX_INFO[2], IDB_BOX_WARNING[2], IDB_BOX_ERROR[2],
+     IDB_BOX_QUESTION[2], IDB_BOX_QUESTION_INFO[2], IDB_BOX_QUESTION_WARNING[2], IDB_BOX_QUESTION_ERROR[2]},
+    {IDB_BOX_PLAIN[3], IDB_BOX_INFO[3], IDB_BOX_WARNING[3], IDB_BOX_ERROR[3],
+     IDB_BOX_QUESTION[3], IDB_BOX_QUESTION_INFO[3], IDB_BOX_QUESTION_WARNING[3], IDB_BOX_QUESTION_ERROR[3]},
 };
 
 namespace {
-
-using ui::ControlKind;
-using ui::ControlTemplate;
-using ui::DialogTemplate;
-
-constexpr uint32_t kBoxStyle = ui::STYLE_POPUP | ui::STYLE_VISIBLE | ui::STYLE_CAPTION | ui::STYLE_SYSMENU |
-                               ui::STYLE_CENTER | ui::STYLE_MODALFRAME;
-constexpr const char* kFace = "Microsoft Sans Serif";
-
-struct ClassTemplates {
-    std::array<ControlTemplate, 4> boxControls;
-    std::array<ControlTemplate, 1> tipControls;
-    std::array<ControlTemplate, 2> warningControls;
-    DialogTemplate box, tip, warning;
-};
-
-ClassTemplates MakeClassTemplates(int sizeClass)
-{
-    ClassTemplates t{};
-    int16_t pictureWidth = sizeClass == 3 ? 26 : 24;
-    int16_t points = int16_t(8 + sizeClass);
-    t.boxControls = {{
-        {ControlKind::DefPushButton, ui::IDOK, 190, 4, 28, 24, ui::STYLE_HIDDEN, "OK", 0},
-        {ControlKind::PushButton, ui::IDCANCEL, 222, 4, 28, 24, ui::STYLE_HIDDEN, "Cancel", 0},
-        {ControlKind::Text, kBoxText, 38, 4, 144, 24, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_LEFT, "", 0},
-        {ControlKind::Picture, kBoxPicture, 4, 4, pictureWidth, 24, ui::STYLE_VISIBLE, nullptr,
-         BoxImageTable[sizeClass][0]},
-    }};
-    t.tipControls = {{{ControlKind::Text, kTipText, 0, 0, 32, 10, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_CENTER, "", 0}}};
-    t.warningControls = {{
-        {ControlKind::Picture, kBoxPicture, 4, 4, pictureWidth, 24, ui::STYLE_VISIBLE, nullptr,
-         WarningSignBitmap(sizeClass)},
-        {ControlKind::Text, kBoxText, 38, 4, 206, 24, ui::STYLE_VISIBLE | ui::STYLE_ALIGN_LEFT, "", 0},
-    }};
-    t.box = {MessageBoxTemplate(sizeClass), "", kFace, points, 254, 33, kBoxStyle, kBoxClassName,
-             nullptr, uint16_t(t.boxControls.size())};
-    t.tip = {TipTemplate(sizeClass), nullptr, kFace, points, 32, 10,
-             ui::STYLE_CHILD | ui::STYLE_VISIBLE | ui::STYLE_MODALFRAME, nullptr, nullptr,
-             uint16_t(t.tipControls.size())};
-    t.warning = {WarningTemplate(sizeClass), "", kFace, points, 250, 33, kBoxStyle, kBoxClassName,
-                 nullptr, uint16_t(t.warningControls.size())};
-    return t;
-}
-
-struct TemplateStore {
-    std::array<ClassTemplates, 4> classes;
-    DialogTemplate mask{kMaskLayerTemplate, nullptr, kFace, 8, 319, 184, ui::STYLE_POPUP | ui::STYLE_VISIBLE,
-                        nullptr, nullptr, 0};
-    TemplateStore()
-    {
-        for (int c = 0; c < 4; ++c) {
-            classes[c] = MakeClassTemplates(c);
-            // The arrays live in the store now: point the templates at them.
-            classes[c].box.controls = classes[c].boxControls.data();
-            classes[c].tip.controls = classes[c].tipControls.data();
-            classes[c].warning.controls = classes[c].warningControls.data();
-        }
-    }
-};
-
-const TemplateStore& Templates()
-{
-    static const TemplateStore store;
-    return store;
-}
 
 // What a sign bitmap shows.
 enum class Sign { Black, LetterI, Exclamation, Cross, Question, NoEntry };
@@ -103,7 +43,7 @@ bool FindSign(int id, SignBitmap& out)
                 out = {c, kSigns[k], kColours[k]};
                 return true;
             }
-        if (WarningSignBitmap(c) == id) {
+        if (IDB_WARNING_SIGN[c] == id) {
             out = {c, Sign::NoEntry, 0x909090};
             return true;
         }
@@ -172,20 +112,16 @@ void DrawClassIcon(ui::PixelCanvas& canvas)
 
 const ui::DialogTemplate* PanelkitResources::FindTemplate(int id) const
 {
-    const TemplateStore& store = Templates();
-    if (id == kMaskLayerTemplate)
-        return &store.mask;
-    for (const ClassTemplates& t : store.classes)
-        for (const DialogTemplate* d : {&t.box, &t.tip, &t.warning})
-            if (d->id == id)
-                return d;
+    for (int c = 0; c < ui::kSizeClasses; ++c)
+        if (const ui::DialogTemplate* t = ui::FindTableTemplate(GeneratedIdTable(), c, id))
+            return t;
     return nullptr;
 }
 
 bool PanelkitResources::GetImageInfo(ui::ImageKind kind, int id, ui::ImageInfo& info) const
 {
     if (kind == ui::ImageKind::Icon) {
-        if (id != kClassIcon)
+        if (id != IDI_CLASS)
             return false;
         info = {16, 16, 32};
         return true;

@@ -1,21 +1,12 @@
 #pragma once
 // The library's own dialogs and pictures: the message box, tip, warning window and mask layer
 // templates of every screen-size class, the box signs, the warning sign and the small class icon.
+// Their ids (IDD_MESSAGEBOX[class], IDC_BOX_TEXT, IDB_WARNING_SIGN[class]...) are named in
+// syslib/PanelkitIds.h, generated from syslib/Panelkit.ids with the templates themselves.
+#include "syslib/PanelkitIds.h"
 #include "ui/ResourceModule.h"
 
 namespace panelkit {
-
-// Template numbers by screen-size class 0 to 3.
-constexpr int MessageBoxTemplate(int sizeClass) { return 201 + sizeClass; }
-constexpr int TipTemplate(int sizeClass) { return 205 + sizeClass; }
-constexpr int WarningTemplate(int sizeClass) { return 209 + sizeClass; }
-constexpr int kMaskLayerTemplate = 133;
-constexpr int kClassIcon = 172;
-
-// Controls of the box templates.
-constexpr int kBoxPicture = 1025;
-constexpr int kBoxText = 1026;
-constexpr int kTipText = 1007;
 
 // The window class of the box and warning templates, registered while a class's box resources are loaded.
 constexpr const char* kBoxClassName = "QZDC_MESSAGEBOXDLGCLASS";
@@ -25,7 +16,6 @@ constexpr uint32_t kKindColours[5] = {0xFF9080, 0x00C0D0, 0x0000E8, 0x00A800, 0x
 
 // Box sign bitmaps by class and kind low part 0 to 7 (0 the plain black square).
 extern const int BoxImageTable[4][8];
-constexpr int WarningSignBitmap(int sizeClass) { return 164 + sizeClass; }
 // Square side of the box signs in pixels for each class.
 constexpr int BoxSignSize(int sizeClass) { return 48 + 6 * sizeClass; }
 

@@ -1,4 +1,5 @@
 #include "syslib/Panelkit.h"
+#include "syslib/PanelkitIds.h"
 
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
@@ -140,7 +141,7 @@ TEST_F(PanelkitTest, SizeClassOutOfRangeIsRefusedAndFFFFKeepsTheClass)
     int textHeight = 0;
     std::string title;
     DriveNextModal(Action::Enter, [&](wxDialog* box) {
-        textHeight = box->FindWindow(1026)->GetSize().y;
+        textHeight = box->FindWindow(panelkit::IDC_BOX_TEXT)->GetSize().y;
         title = box->GetTitle().utf8_string();
     });
     EXPECT_EQ(info("Fin"), ui::IDOK);
@@ -148,7 +149,7 @@ TEST_F(PanelkitTest, SizeClassOutOfRangeIsRefusedAndFFFFKeepsTheClass)
     // Class 2 uses a 10-point font: its text control is taller than class 0's 8-point one.
     init("Brevantor", ui::kNoWindow, 0);
     int smallHeight = 0;
-    DriveNextModal(Action::Enter, [&](wxDialog* box) { smallHeight = box->FindWindow(1026)->GetSize().y; });
+    DriveNextModal(Action::Enter, [&](wxDialog* box) { smallHeight = box->FindWindow(panelkit::IDC_BOX_TEXT)->GetSize().y; });
     info("Fin");
     EXPECT_GT(textHeight, smallHeight);
 }
@@ -278,7 +279,7 @@ TEST_F(PanelkitTest, WarningWindowStaysOnEscAndStopsOnRequest)
     ASSERT_NE(start("Sauvegarde ..."), 0);
     wxTopLevelWindow* warning = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (w->IsShown() && w->FindWindow(1026))
+        if (w->IsShown() && w->FindWindow(panelkit::IDC_BOX_TEXT))
             warning = static_cast<wxTopLevelWindow*>(w);
     ASSERT_NE(warning, nullptr);
     PressKey(warning, WXK_ESCAPE);
@@ -384,8 +385,8 @@ TEST_P(BoxColours, BoxFramesAndWritesInTheColourOfItsKind)
         wxImage image = bitmap.ConvertToImage();
         frame = wxColour(image.GetRed(0, size.y / 2), image.GetGreen(0, size.y / 2), image.GetBlue(0, size.y / 2));
         back = wxColour(image.GetRed(2, 2), image.GetGreen(2, 2), image.GetBlue(2, 2));
-        text = dialog->FindWindow(1026)->GetForegroundColour();
-        picture = static_cast<wxStaticBitmap*>(dialog->FindWindow(1025))->GetBitmap().GetSize();
+        text = dialog->FindWindow(panelkit::IDC_BOX_TEXT)->GetForegroundColour();
+        picture = static_cast<wxStaticBitmap*>(dialog->FindWindow(panelkit::IDC_BOX_PICTURE))->GetBitmap().GetSize();
     });
     box("Couleur");
     EXPECT_EQ(ui::ToColorRef(frame), GetParam().colour);
@@ -442,7 +443,7 @@ TEST_F(PanelkitTest, TipNearTheBottomRightOpensLeftOfAndAboveThePointer)
     ASSERT_EQ(tip("Canal 512", ui::HandleOf(frame)), 1);
     wxWindow* shown = nullptr;
     for (wxWindow* child : frame->GetChildren())
-        if (child->FindWindow(1007))
+        if (child->FindWindow(panelkit::IDC_TIP_TEXT))
             shown = child;
     ASSERT_NE(shown, nullptr);
     wxSize size = shown->GetSize();

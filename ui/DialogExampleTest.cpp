@@ -80,6 +80,16 @@ TEST_F(DialogExample, EachNotificationReachesOnCommandWithItsCode)
             Settle(120);
         }
     };
+    // Keys likewise: pressed again, the control focused, until it answered.
+    auto key = [&](int id, int keyCode, int code) {
+        for (int attempt = 0; attempt < 5 && !Received(id, code); ++attempt) {
+            dialog->Raise();
+            dialog->Control(id)->SetFocus();
+            Settle(50);
+            sim.Char(keyCode);
+            Settle(120);
+        }
+    };
     struct Row {
         const char* name;
         int id;
@@ -89,25 +99,14 @@ TEST_F(DialogExample, EachNotificationReachesOnCommandWithItsCode)
         {"radio clicked", IDC_CURVE_FAST, ui::BN_CLICKED, [&] { click(IDC_CURVE_FAST, ui::BN_CLICKED); }},
         {"list selection", IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE, [&] { click(IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE); }},
         {"list double-click", IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, [&] { click(IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, true); }},
-        {"edit changed", IDC_LABEL_EDIT, ui::EN_CHANGE,
-         [&] {
-             dialog->Control(IDC_LABEL_EDIT)->SetFocus();
-             Settle(50);
-             sim.Char('x');
-             Settle(80);
-         }},
+        {"edit changed", IDC_LABEL_EDIT, ui::EN_CHANGE, [&] { key(IDC_LABEL_EDIT, 'x', ui::EN_CHANGE); }},
         {"edit lost focus", IDC_LABEL_EDIT, ui::EN_KILLFOCUS,
          [&] {
              dialog->Control(IDC_MASTER_SLIDER)->SetFocus();
              Settle(80);
          }},
         {"slider moved a line", IDC_MASTER_SLIDER, ui::SB_LINEDOWN,
-         [&] {
-             dialog->Control(IDC_MASTER_SLIDER)->SetFocus();
-             Settle(50);
-             sim.Char(WXK_RIGHT);
-             Settle(120);
-         }},
+         [&] { key(IDC_MASTER_SLIDER, WXK_RIGHT, ui::SB_LINEDOWN); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,6 @@
 #include "ui/TemplateContent.h"
 
+#include "ui/ControlMetrics.h"
 #include "ui/ListControls.h"
 #include "ui/UiThread.h"
 
@@ -27,8 +28,13 @@ namespace ui {
 wxFont TemplateFont(const DialogTemplate& tmpl)
 {
     int points = tmpl.pointSize > 0 ? tmpl.pointSize : 8;
-    // The templates name Windows faces; the desktop's sans face stands for all of them here.
-    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS));
+    // The face the template names; InstallFontSubstitutes maps the Windows faces to metric-compatible
+    // free ones, so that a dialog unit keeps its designed size.
+    wxFontInfo info(points);
+    info.Family(wxFONTFAMILY_SWISS);
+    if (tmpl.fontFace && *tmpl.fontFace)
+        info.FaceName(wxString::FromUTF8(tmpl.fontFace));
+    return wxFont(info);
 }
 
 DialogUnits MeasureDialogUnits(const wxFont& font)
@@ -152,11 +158,11 @@ void TemplateContent::Build(wxWindow* host, const DialogTemplate& tmpl, const Re
             ++group;
         wxWindow* control = nullptr;
         if (auto made = m_classes.find(ct.id); made != m_classes.end() && ct.id != -1) {
-            wxRect r = TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy);
+            wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
             control = made->second(ControlPlace{host, ct, r.GetPosition(), r.GetSize(),
                                                 wxString::FromUTF8(ct.text ? ct.text : "")});
         } else {
-            wxRect r = TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy);
+            wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
             control = MakeStyledControl(host, ct, r.GetPosition(), r.GetSize(),
                                         wxString::FromUTF8(ct.text ? ct.text : ""), startsGroup);
             if (!control)
@@ -354,7 +360,7 @@ void TemplateContent::Bind(int id, std::unique_ptr<ControlBinding> binding)
 
 wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct, const ResourceSource* images)
 {
-    wxRect r = TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy);
+    wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
     wxString text = wxString::FromUTF8(ct.text ? ct.text : "");
     wxPoint pos = r.GetPosition();
     wxSize size = r.GetSize();
@@ -454,7 +460,11 @@ wxColour TemplateContent::ApplyColors(wxWindow* host, const ColorAnswer& answer)
             answered = self->AnswerCtlColor(kind, colors);
         if (!answered)
             answered = answer(kind, made.window, colors);
-        if (answered) {
+        // A stock push button keeps the theme's face and text: a colour answer for buttons colours the
+        // ground around a themed button, and its text colour on the face reads grey on grey.
+        bool stockButton = (made.kind == ControlKind::PushButton || made.kind == ControlKind::DefPushButton) &&
+                           !dynamic_cast<CtlColorAnswerer*>(made.window);
+        if (answered && !stockButton) {
             if (colors.back.IsOk())
                 made.window->SetBackgroundColour(colors.back);
             if (colors.text.IsOk())

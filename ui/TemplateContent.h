@@ -1,7 +1,8 @@
 #pragma once
 // What a window built from a template holds: its controls made from kind, id, rectangle in dialog
-// units, style and text; the members bound to them (the binding step that stands where data exchange
-// stood); and the colour answer by control type. Dialogs and child pages share it.
+// units, style and text; the members bound to them (TransferToControls and TransferFromControls
+// copy their values in and out); and the colour answer by control type. Dialogs and child pages
+// share it.
 #include "ui/ControlBindings.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ResourceModule.h"
@@ -36,7 +37,8 @@ struct DialogUnits {
     static int RoundDiv(int a, int b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
 };
 
-// The font a template names, as this system has it (the Windows faces map to the desktop sans).
+// The font a template names, as this system has it (the Windows faces map to metric-compatible free
+// faces once InstallFontSubstitutes has run).
 wxFont TemplateFont(const DialogTemplate& tmpl);
 // Dialog units of a font: average width of the Latin letters and the line height.
 DialogUnits MeasureDialogUnits(const wxFont& font);

@@ -21,6 +21,7 @@
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,9 @@ const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::RadioButton, kPushB, 174, 120, 30, 14, ui::STYLE_VISIBLE | ui::STYLE_PUSHLIKE, "B", 0},
     {ui::ControlKind::PushButton, kApply, 10, 150, 40, 14, ui::STYLE_VISIBLE, "Apply", 0},
 };
+constexpr int kFixtureDialog = 9101;
 const ui::DialogTemplate kDialog = {
-    9101, "Fixture", "Microsoft Sans Serif", 8, 300, 170,
+    kFixtureDialog, "Fixture", "Microsoft Sans Serif", 8, 300, 170,
     ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE, nullptr,
     kControls, uint16_t(std::size(kControls))};
 
@@ -272,10 +274,17 @@ TEST_F(TemplateControls, NotificationsReachOnCommandWithTheirCodes)
     clickOn(kPushB, ui::BN_CLICKED);
     EXPECT_TRUE(dialog->Has(kPushB, ui::BN_CLICKED));
 
-    dialog->Control(kLevel)->SetFocus();
-    Settle(50);
-    sim.Char('5');
-    Settle(80);
+    // Keys likewise: pressed again, the control focused, until it answered.
+    auto keyOn = [&](int id, int key, const std::function<bool()>& answered) {
+        for (int attempt = 0; attempt < 5 && !answered(); ++attempt) {
+            dialog->Raise();
+            dialog->Control(id)->SetFocus();
+            Settle(50);
+            sim.Char(key);
+            Settle(120);
+        }
+    };
+    keyOn(kLevel, '5', [&] { return dialog->Has(kLevel, ui::EN_CHANGE); });
     EXPECT_TRUE(dialog->Has(kLevel, ui::EN_CHANGE));
     dialog->Control(kName)->SetFocus();  // the level field loses the focus
     Settle(80);
@@ -286,20 +295,17 @@ TEST_F(TemplateControls, NotificationsReachOnCommandWithTheirCodes)
     clickOn(kFixtures, ui::LBN_DBLCLK, true);
     EXPECT_TRUE(dialog->Has(kFixtures, ui::LBN_DBLCLK));
 
-    dialog->Control(kMode)->SetFocus();
-    Settle(50);
-    sim.Char(WXK_DOWN);
-    Settle(120);
+    keyOn(kMode, WXK_DOWN, [&] { return dialog->Has(kMode, ui::CBN_SELCHANGE); });
     EXPECT_TRUE(dialog->Has(kMode, ui::CBN_SELCHANGE));
 
-    dialog->Control(kFader)->SetFocus();
-    Settle(50);
-    sim.Char(WXK_RIGHT);
-    Settle(120);
-    bool scrolled = false;
-    for (auto [id, code] : dialog->commands)
-        scrolled |= id == kFader && code >= ui::SB_LINEUP && code <= ui::SB_ENDSCROLL;
-    EXPECT_TRUE(scrolled);
+    auto scrolled = [&] {
+        for (auto [id, code] : dialog->commands)
+            if (id == kFader && code >= ui::SB_LINEUP && code <= ui::SB_ENDSCROLL)
+                return true;
+        return false;
+    };
+    keyOn(kFader, WXK_RIGHT, scrolled);
+    EXPECT_TRUE(scrolled());
     dialog->TransferFromControls();
     EXPECT_GT(dialog->values.fader, 0);
     // A push-like radio group keeps one pressed.
@@ -470,8 +476,16 @@ TEST_F(TemplateControls, ConsoleKeysGoToTheHookOnlyWhileEnabled)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         app->SetConsoleKeysEnabled(row.enabled);
-        sim.Char('g');
-        Settle(80);
+        // The keyboard is shared with other window tests on the display: the key is pressed again,
+        // with the dialog raised and the field focused, until someone in this program got it.
+        const int before = hooked;
+        for (int attempt = 0; attempt < 5 && hooked == before && field->GetValue().empty(); ++attempt) {
+            dialog->Raise();
+            field->SetFocus();
+            Settle(30);
+            sim.Char('g');
+            Settle(80);
+        }
         EXPECT_EQ(hooked, row.hooked);
         EXPECT_EQ(field->GetValue(), row.text);
     }

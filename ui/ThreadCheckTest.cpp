@@ -13,17 +13,20 @@ namespace {
 
 using ui::testing::GuiTest;
 
+constexpr int kWorkerDialog = 9201;
+constexpr int kCueEdit = 1201;
+
 const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::DefPushButton, ui::IDOK, 10, 30, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
-    {ui::ControlKind::Edit, 1201, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
+    {ui::ControlKind::Edit, kCueEdit, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
 };
-const ui::DialogTemplate kDialog = {9201, "Go", "Microsoft Sans Serif", 8, 120, 50,
+const ui::DialogTemplate kDialog = {kWorkerDialog, "Go", "Microsoft Sans Serif", 8, 120, 50,
                                     ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE, nullptr, kControls, 2};
 
 class WorkerDialog : public ui::TemplateDialog {
 public:
     std::string text = "1";
-    WorkerDialog() { BindText(1201, &text); }
+    WorkerDialog() { BindText(kCueEdit, &text); }
 };
 
 void FromWorker(const std::function<void()>& call)
@@ -61,7 +64,7 @@ const OffThreadCall kCalls[] = {
     {"TimerStart", "CallbackTimer::Start", [](WorkerDialog&, ui::CallbackTimer& t) { t.StartEvery(50); }},
     {"EndDialog", "EndDialog", [](WorkerDialog& d, ui::CallbackTimer&) { d.EndDialog(ui::IDOK); }},
     {"Show", "Show", [](WorkerDialog& d, ui::CallbackTimer&) { d.Show(false); }},
-    {"Control", "Control", [](WorkerDialog& d, ui::CallbackTimer&) { d.Control(1201); }},
+    {"Control", "Control", [](WorkerDialog& d, ui::CallbackTimer&) { d.Control(kCueEdit); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Calls, ThreadChecks, ::testing::ValuesIn(kCalls),

@@ -1,5 +1,6 @@
 #include "ui/UiApp.h"
 
+#include "ui/FontSubstitutes.h"
 #include "ui/UiThread.h"
 
 #include <wx/debug.h>
@@ -31,9 +32,13 @@ void HandleToolkitAssert(const wxString& file, int line, const wxString& functio
 }
 
 // The template fonts name Windows faces ("Microsoft Sans Serif"); their mapping to a free face of
-// the same metrics (InstallFontSubstitutes, FontSubstitutes.h, arriving from the font work) is
-// installed here, before the toolkit loads its first font.
-void PrepareTemplateFonts() {}
+// the same metrics is installed before the toolkit loads its first font. Without the free face the
+// toolkit's sans stands in and the size classes lose their designed widths: said once, not fatal.
+void PrepareTemplateFonts()
+{
+    if (!InstallFontSubstitutes())
+        std::fprintf(stderr, "template fonts: no metric-compatible substitute installed; the desktop sans stands in\n");
+}
 
 }  // namespace
 

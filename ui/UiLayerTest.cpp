@@ -25,6 +25,12 @@ constexpr int kNameEdit = 1001;
 constexpr int kCountEdit = 1002;
 constexpr int kArmedCheck = 1003;
 constexpr int kLabel = 1004;
+// Templates made by the tests themselves (the packs' ids come from their id tables).
+constexpr int kRecordCueTemplate = 9001;
+constexpr int kGoPageTemplate = 9002;
+constexpr int kRenameTemplate = 9003;
+constexpr int kGoButton = 2001;
+constexpr int kLevelEdit = 2002;
 
 const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::DefPushButton, ui::IDOK, 150, 80, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
@@ -35,7 +41,7 @@ const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::Text, kLabel, 120, 10, 100, 10, ui::STYLE_VISIBLE, "Cue", 0},
 };
 const ui::DialogTemplate kDialog = {
-    9001, "Record Cue ...", "Microsoft Sans Serif", 8, 240, 100,
+    kRecordCueTemplate, "Record Cue ...", "Microsoft Sans Serif", 8, 240, 100,
     ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE, nullptr,
     kControls, uint16_t(std::size(kControls))};
 
@@ -224,7 +230,7 @@ TEST_F(UiLayer, UnnamedLabelsAreColouredToo)
         {ui::ControlKind::Text, -1, 4, 4, 60, 10, ui::STYLE_VISIBLE, "New Name :", 0},
         {ui::ControlKind::Text, -1, 4, 20, 60, 10, ui::STYLE_VISIBLE, "Level :", 0},
     };
-    const ui::DialogTemplate tmpl = {9003, "Rename", "Microsoft Sans Serif", 8, 80, 40, ui::STYLE_CAPTION,
+    const ui::DialogTemplate tmpl = {kRenameTemplate, "Rename", "Microsoft Sans Serif", 8, 80, 40, ui::STYLE_CAPTION,
                                      nullptr, labels, 2};
     CueDialog dialog;
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, tmpl));
@@ -318,10 +324,10 @@ TEST_F(UiLayer, OwnedDrawingObjectsAreCountedWhileTheyLive)
 namespace {
 
 const ui::ControlTemplate kPageControls[] = {
-    {ui::ControlKind::PushButton, 2001, 4, 4, 40, 14, ui::STYLE_VISIBLE, "GO", 0},
-    {ui::ControlKind::Edit, 2002, 50, 4, 40, 12, ui::STYLE_VISIBLE, "", 0},
+    {ui::ControlKind::PushButton, kGoButton, 4, 4, 40, 14, ui::STYLE_VISIBLE, "GO", 0},
+    {ui::ControlKind::Edit, kLevelEdit, 50, 4, 40, 12, ui::STYLE_VISIBLE, "", 0},
 };
-const ui::DialogTemplate kPage = {9002, nullptr, "Microsoft Sans Serif", 8, 100, 30,
+const ui::DialogTemplate kPage = {kGoPageTemplate, nullptr, "Microsoft Sans Serif", 8, 100, 30,
                                   ui::STYLE_CHILD | ui::STYLE_VISIBLE, nullptr, kPageControls, 2};
 
 class GoPage : public ui::TemplatePage {
@@ -332,12 +338,12 @@ public:
 protected:
     bool OnInitPage() override
     {
-        BindInt(2002, &level);
+        BindInt(kLevelEdit, &level);
         return ui::TemplatePage::OnInitPage();
     }
     void OnCommand(int id, int code) override
     {
-        if (id == 2001 && code == ui::BN_CLICKED)
+        if (id == kGoButton && code == ui::BN_CLICKED)
             ++commands;
     }
 };
@@ -360,10 +366,10 @@ TEST_F(UiLayer, ChildPageBuildsItsControlsAndRunsItsOwnButtons)
     ASSERT_TRUE(page->CreateFromTemplate(frame, kPage, nullptr, wxPoint(10, 10)));
     EXPECT_EQ(page->GetParent(), frame);
     EXPECT_EQ(page->GetPosition(), wxPoint(10, 10));
-    EXPECT_EQ(static_cast<wxTextCtrl*>(page->Control(2002))->GetValue(), "128");
-    wxCommandEvent click(wxEVT_BUTTON, 2001);
-    click.SetEventObject(page->Control(2001));
-    page->Control(2001)->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(static_cast<wxTextCtrl*>(page->Control(kLevelEdit))->GetValue(), "128");
+    wxCommandEvent click(wxEVT_BUTTON, kGoButton);
+    click.SetEventObject(page->Control(kGoButton));
+    page->Control(kGoButton)->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(page->commands, 1);
     frame->Destroy();
 }

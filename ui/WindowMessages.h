@@ -1,20 +1,22 @@
 #pragma once
-// Message numbers shared by the console's windows, its companion processes and the system library.
-// Private window messages are numbered from the application range, as the console always has.
+// What the window layer adds to the message numbers of platform/MessageNumbers.h (which it offers
+// under ui:: as well): the commands every template dialog knows and the colour-answer kinds.
 #include <cstdint>
+
+#include "platform/MessageNumbers.h"
 
 namespace ui {
 
 using MessageId = uint32_t;
 
-constexpr MessageId WM_CONSOLE_COMMAND = 0x8045;        // wParam: sub-code, lParam: argument
-constexpr MessageId WM_RAW_UDP_EVENT = 0x8046;          // console raw and ping packets
-constexpr MessageId WM_REMOTE_UDP_EVENT = 0x8047;       // remote-control datagrams
-constexpr MessageId WM_OSC_UDP_EVENT = 0x8048;          // OSC and network text commands
-constexpr MessageId WM_MIDI_ENGINE = 0x804B;            // console <-> MIDI engine
-constexpr MessageId WM_SHOW_TRANSFER_RESULT = 0x804D;   // TCP helpers -> console (thread message)
-constexpr MessageId WM_ENGINE_TRAY = 0x8060;            // engines' tray-icon message
-constexpr MessageId WM_PLAYPAUSE = 0xA000;              // play/pause button -> parent
+using ::WM_CONSOLE_COMMAND;
+using ::WM_ENGINE_TRAYICON;
+using ::WM_MIDI_ENGINE;
+using ::WM_OSC_UDP_EVENT;
+using ::WM_PLAYPAUSE;
+using ::WM_RAW_UDP_EVENT;
+using ::WM_REMOTE_UDP_EVENT;
+using ::WM_SHOW_TRANSFER_RESULT;
 
 // Commands every template dialog knows; also the results a modal dialog ends with.
 constexpr int IDOK = 1;

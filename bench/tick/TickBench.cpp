@@ -16,6 +16,7 @@
 #include "console/core/CueCrossfade.h"
 #include "console/core/records/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
+#include "console/devices/testsupport/TestDevices.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 
@@ -59,6 +60,7 @@ struct Bench {
     std::unique_ptr<MoveTableRecord> move = std::make_unique<MoveTableRecord>();
     uint8_t engineLevels[DMX_FRAME_OUTPUTS] = {};
     OutputFrameSink sink{engineLevels, [](void*) {}, nullptr};
+    FrameHandoff handoff;
     SetupShow setup{};
 
     Bench()
@@ -68,7 +70,7 @@ struct Bench {
         SetUpLevels();
         SetUpDevices();
         SetUpMovers();
-        AttachOutputFrameSink(&sink);
+        handoff.Attach(&sink);
     }
 
     void SetUpLevels()
@@ -111,24 +113,9 @@ struct Bench {
     // parameter and twelve 8-bit ones each.
     void SetUpDevices()
     {
-        for (int d = 0; d < 64; ++d) {
-            LiveDeviceRecord& device = store->devices[d];
-            device.channel = d + 1;
-            device.universe = static_cast<uint16_t>(d / 32);
-            device.parameterCount = 16;
-            for (int p = 0; p < 16; ++p) {
-                device.addresses[p] = static_cast<uint16_t>((d % 32) * 16 + p);
-                uint32_t flags = DEVPARAM_FADE;
-                if (p == 0 || p == 2)
-                    flags = DEVPARAM_16BIT_COARSE;
-                if (p == 1 || p == 3)
-                    flags = DEVPARAM_16BIT_FINE;
-                if (p == 4)
-                    flags = DEVPARAM_SNAP;
-                device.parameters[p].flags = flags;
-                device.parameters[p].kind = static_cast<uint8_t>(10 + p);
-            }
-        }
+        for (int d = 0; d < 64; ++d)
+            LayOutMovingLight(store->devices[d], d + 1, static_cast<uint16_t>(d / 32), (d % 32) * 16, 16,
+                              DEVPARAM_FADE, 10);
         for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
             deviceFrom->levels[k] = static_cast<uint8_t>(k & 0xFF);
             deviceTo->levels[k] = static_cast<uint8_t>(~k & 0xFF);
@@ -173,7 +160,7 @@ struct Bench {
         fadesRan &= (cueFading & devicesFading) != 0;
         RunMoveInBlackTick(*store);
         StepMoversInTick(*store, MOVER_PAD_IDLE);
-        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock);
+        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock, handoff);
     }
 
     // The load the run claims: 18 sources that all hold levels, every device output and every
@@ -228,7 +215,7 @@ struct Bench {
         auto t2 = Clock::now();
         StepMoversInTick(*store, MOVER_PAD_IDLE);
         auto t3 = Clock::now();
-        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock);
+        ComputeOutputFrame(*state, store->currentLevels.levels, store->overrideBlock, handoff);
         auto t4 = Clock::now();
         seconds[0] += std::chrono::duration<double>(t1 - t0).count();
         seconds[1] += std::chrono::duration<double>(t2 - t1).count();

@@ -1,6 +1,7 @@
 // Create, show and destroy the DMX setup dialog of the screen pack 1,000 times through the window
 // layer (template, handles, bindings, colours, notifications), beside the same controls made
 // directly with the toolkit from the same template data.
+#include "screenpack/FacepackIds.h"
 #include "ui/ResourceModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiApp.h"
@@ -25,7 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kDmxSetupDialog = 17000;
 constexpr int kRuns = 1000;
 
 std::string PackPath()
@@ -41,9 +41,9 @@ public:
     int frameRate = 40, breakTime = 176, markAfterBreak = 12;
     DmxSetup()
     {
-        BindSlider(17000, &frameRate);
-        BindSlider(17001, &breakTime);
-        BindSlider(17002, &markAfterBreak);
+        BindSlider(facepack::IDC_DMX_SETUP_RATE_SLIDER, &frameRate);
+        BindSlider(facepack::IDC_DMX_SETUP_BREAK_SLIDER, &breakTime);
+        BindSlider(facepack::IDC_DMX_SETUP_MAB_SLIDER, &markAfterBreak);
     }
 };
 
@@ -90,17 +90,17 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 1;
     ui::ResourceModule pack;
-    if (!pack.Load(PackPath()) || !pack.FindTemplate(kDmxSetupDialog)) {
+    if (!pack.Load(PackPath()) || !pack.FindTemplate(facepack::IDD_DMX_SETUP)) {
         std::fprintf(stderr, "bench_ui_dialogs: cannot load the DMX setup dialog from %s\n", PackPath().c_str());
         return 1;
     }
-    const ui::DialogTemplate& tmpl = *pack.FindTemplate(kDmxSetupDialog);
+    const ui::DialogTemplate& tmpl = *pack.FindTemplate(facepack::IDD_DMX_SETUP);
     const ui::DialogUnits units = ui::MeasureDialogUnits(ui::TemplateFont(tmpl));
 
     auto t0 = Clock::now();
     for (int run = 0; run < kRuns; ++run) {
         auto* dialog = new DmxSetup();
-        dialog->CreateFromTemplate(nullptr, pack, kDmxSetupDialog);
+        dialog->CreateFromTemplate(nullptr, pack, facepack::IDD_DMX_SETUP);
         dialog->Show();
         dialog->Destroy();
         wxTheApp->ProcessIdle();

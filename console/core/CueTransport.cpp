@@ -11,197 +11,6 @@
 #include "platform/LocalEvent.h"
 
 // ---------------------------------------------------------------------------------------------
-// PlaybackGuard
-
-namespace {
-
-// What this thread holds of the guard: nested operations take nothing more.
-thread_local int t_guardDepth = 0;
-
-}  // namespace
-
-bool PlaybackGuard::EnterTick()
-{
-    uint32_t word = m_word.load(std::memory_order_acquire);
-    for (;;) {
-        if (word & SHOW_CHANGE)
-            return false;
-        // A waiting operation goes first: it is short, and ticks come back to back only when
-        // the clock catches up.
-        if ((word & IN_TRANSPORT) || word >= TRANSPORT_WAITER) {
-            m_word.wait(word, std::memory_order_acquire);
-            word = m_word.load(std::memory_order_acquire);
-            continue;
-        }
-        if (m_word.compare_exchange_weak(word, word | IN_TICK, std::memory_order_acquire,
-                                         std::memory_order_acquire)) {
-            ++t_guardDepth;
-            return true;
-        }
-    }
-}
-
-void PlaybackGuard::LeaveTick()
-{
-    --t_guardDepth;
-    m_word.fetch_and(~IN_TICK, std::memory_order_release);
-    m_word.notify_all();
-}
-
-void PlaybackGuard::EnterTransport()
-{
-    uint32_t word = m_word.fetch_add(TRANSPORT_WAITER, std::memory_order_acq_rel) + TRANSPORT_WAITER;
-    for (;;) {
-        if (word & (IN_TICK | IN_TRANSPORT)) {
-            m_word.wait(word, std::memory_order_acquire);
-            word = m_word.load(std::memory_order_acquire);
-            continue;
-        }
-        if (m_word.compare_exchange_weak(word, (word - TRANSPORT_WAITER) | IN_TRANSPORT, std::memory_order_acquire,
-                                         std::memory_order_acquire)) {
-            ++t_guardDepth;
-            return;
-        }
-    }
-}
-
-void PlaybackGuard::LeaveTransport()
-{
-    --t_guardDepth;
-    m_word.fetch_and(~IN_TRANSPORT, std::memory_order_release);
-    m_word.notify_all();
-}
-
-void PlaybackGuard::BeginShowChange()
-{
-    uint32_t word = m_word.fetch_or(SHOW_CHANGE, std::memory_order_acq_rel) | SHOW_CHANGE;
-    while (word & IN_TICK) {
-        m_word.wait(word, std::memory_order_acquire);
-        word = m_word.load(std::memory_order_acquire);
-    }
-}
-
-void PlaybackGuard::EndShowChange()
-{
-    m_word.fetch_and(~SHOW_CHANGE, std::memory_order_release);
-    m_word.notify_all();
-}
-
-bool PlaybackGuard::ShowChangeInProgress() const
-{
-    return (m_word.load(std::memory_order_acquire) & SHOW_CHANGE) != 0;
-}
-
-bool PlaybackGuard::HeldByThisThread()
-{
-    return t_guardDepth > 0;
-}
-
-TransportAccess::TransportAccess(PlaybackGuard& guard) : m_guard(PlaybackGuard::HeldByThisThread() ? nullptr : &guard)
-{
-    if (m_guard)
-        m_guard->EnterTransport();
-}
-
-TransportAccess::~TransportAccess()
-{
-    if (m_guard)
-        m_guard->LeaveTransport();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Feedback mailboxes
-
-template <typename Queue, typename Entry, int Capacity>
-int FeedbackMailbox<Queue, Entry, Capacity>::Append(const Entry* entries, int count)
-{
-    int32_t state = m_state.load(std::memory_order_acquire);
-    for (;;) {
-        if (state == FREE || state == FILLED) {
-            if (m_state.compare_exchange_weak(state, FILLING, std::memory_order_acquire))
-                break;
-            continue;
-        }
-        // The sender is copying the content out (a few hundred bytes), or another filler
-        // appends: wait for it rather than write under it.
-        std::this_thread::yield();
-        state = m_state.load(std::memory_order_acquire);
-    }
-    if (state == FREE)
-        m_queue.count = 0;
-    const int room = Capacity - m_queue.count;
-    const int taken = std::clamp(count, 0, room);
-    for (int i = 0; i < taken; ++i) {
-        if constexpr (std::is_same_v<Queue, MidiFeedbackQueue>)
-            m_queue.messages[m_queue.count + i] = entries[i];
-        else
-            m_queue.entries[m_queue.count + i] = entries[i];
-    }
-    m_queue.count += taken;
-    m_state.store(m_queue.count > 0 ? FILLED : FREE, std::memory_order_release);
-    return taken;
-}
-
-template <typename Queue, typename Entry, int Capacity>
-bool FeedbackMailbox<Queue, Entry, Capacity>::Take(Queue& out)
-{
-    int32_t expected = FILLED;
-    if (!m_state.compare_exchange_strong(expected, TAKING, std::memory_order_acquire))
-        return false;
-    std::memcpy(&out, &m_queue, sizeof out);
-    m_queue.count = 0;
-    m_state.store(FREE, std::memory_order_release);
-    return out.count > 0;
-}
-
-template class FeedbackMailbox<MidiFeedbackQueue, MidiShortMessage, MIDI_FEEDBACK_MESSAGES>;
-template class FeedbackMailbox<OscSendQueue, OscSendEntry, OSC_SEND_ENTRIES>;
-
-// ---------------------------------------------------------------------------------------------
-// Transport command queue: a bounded queue of cells with sequence numbers, so that posters
-// never wait for one another and the drain never waits for a poster.
-
-TransportCommandQueue::TransportCommandQueue()
-{
-    for (uint32_t i = 0; i < CAPACITY; ++i)
-        m_cells[i].sequence.store(i, std::memory_order_relaxed);
-}
-
-bool TransportCommandQueue::Post(const TransportCommand& command)
-{
-    uint32_t position = m_enqueue.load(std::memory_order_relaxed);
-    for (;;) {
-        Cell& cell = m_cells[position % CAPACITY];
-        const uint32_t sequence = cell.sequence.load(std::memory_order_acquire);
-        const int32_t difference = static_cast<int32_t>(sequence - position);
-        if (difference == 0) {
-            if (m_enqueue.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
-                cell.command = command;
-                cell.sequence.store(position + 1, std::memory_order_release);
-                return true;
-            }
-        } else if (difference < 0) {
-            return false;
-        } else {
-            position = m_enqueue.load(std::memory_order_relaxed);
-        }
-    }
-}
-
-bool TransportCommandQueue::Take(TransportCommand& command)
-{
-    const uint32_t position = m_dequeue.load(std::memory_order_relaxed);
-    Cell& cell = m_cells[position % CAPACITY];
-    const uint32_t sequence = cell.sequence.load(std::memory_order_acquire);
-    if (static_cast<int32_t>(sequence - (position + 1)) < 0)
-        return false;
-    command = cell.command;
-    m_dequeue.store(position + 1, std::memory_order_relaxed);
-    cell.sequence.store(position + CAPACITY, std::memory_order_release);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Helpers
 
 int32_t CueIndexAfter(int32_t index, int32_t count)
@@ -335,7 +144,7 @@ void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
 void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, int16_t time)
 {
     if (note != 0 && Show() && (midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-        const MidiShortMessage noteOn{0x90, note, 64};
+        const MidiShortMessage noteOn{MIDI_NOTE_ON, note, 64};
         QueueMidi(&noteOn, 1);
     }
     if (networkFeedbackOn.load(std::memory_order_relaxed) && m_services.sendNetworkFeedback)
@@ -575,38 +384,27 @@ void CueTransport::Back()
     SendEditorRefresh();
 }
 
-void CueTransport::StepSequenceBack()
-{
-    TransportAccess access(m_guard);
-    ShowObject* show = Show();
-    if (!show || ManualCrossfadeRuns())
-        return;
-    StepDeviceCues(m_store, *show, -1);
-    SetTransportState(TRANSPORT_IDLE);
-    RedrawWith(TRANSPORT_IDLE);
-    const int32_t current = show->currentCue.load(std::memory_order_relaxed);
-    const int32_t moved = current <= 0 ? show->cueCount.load(std::memory_order_relaxed) : current - 1;
-    show->currentCue.store(moved, std::memory_order_relaxed);
-    show->nextCue.store(moved + 1, std::memory_order_relaxed);
-    ClearTouched();
-    LoadPairAndManual(*show);
-    SetCueRows(*show);
-    ShowOutgoingCue(*show);
-    SendEditorRefresh();
-}
+void CueTransport::StepSequenceBack() { StepSequence(-1); }
+void CueTransport::StepSequenceForward() { StepSequence(+1); }
 
-void CueTransport::StepSequenceForward()
+// One step through the cue list without a fade. Back from the first cue (or from none) leaves
+// the current index at the count, past the last cue; forward from the last cue leaves none (-1).
+void CueTransport::StepSequence(int32_t direction)
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
     if (!show || ManualCrossfadeRuns())
         return;
-    StepDeviceCues(m_store, *show, +1);
+    StepDeviceCues(m_store, *show, direction);
     SetTransportState(TRANSPORT_IDLE);
     RedrawWith(TRANSPORT_IDLE);
     const int32_t current = show->currentCue.load(std::memory_order_relaxed);
     const int32_t count = show->cueCount.load(std::memory_order_relaxed);
-    const int32_t moved = current < count - 1 ? current + 1 : -1;
+    int32_t moved;
+    if (direction < 0)
+        moved = current <= 0 ? count : current - 1;
+    else
+        moved = current < count - 1 ? current + 1 : -1;
     show->currentCue.store(moved, std::memory_order_relaxed);
     show->nextCue.store(moved + 1, std::memory_order_relaxed);
     ClearTouched();
@@ -750,7 +548,7 @@ void CueTransport::MoveManualCrossfade(int controller, int value)
         return;
     m_views.midiInputMark.store(1, std::memory_order_relaxed);
     if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-        const MidiShortMessage echo{0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value & 0x7F)};
+        const MidiShortMessage echo{MIDI_CONTROL_CHANGE, static_cast<uint8_t>(controller), static_cast<uint8_t>(value & 0x7F)};
         QueueMidi(&echo, 1);
     }
     if (!(m_manual.phase & MANUAL_PHASE_IN_CONTROL)) {
@@ -851,7 +649,7 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
     const int which = word & 0xFF;
     const int value = (word >> 8) & 0xFF;
     switch (which) {
-    case 1: {
+    case GRAND_MASTER_LEVEL: {
         // A percent above 100 is a damaged word: it is held at full.
         const int percent = std::min(value, 100);
         m_state.grandMasterPercent.store(static_cast<uint8_t>(percent), std::memory_order_relaxed);
@@ -859,12 +657,12 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         std::snprintf(m_views.grandMasterCaption, sizeof m_views.grandMasterCaption, "[GM %3d%%]", percent);
         m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
         if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-            const MidiShortMessage control{0xB0, 115, static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
+            const MidiShortMessage control{MIDI_CONTROL_CHANGE, GRAND_MASTER_CONTROLLER, static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
             QueueMidi(&control, 1);
         }
         return;
     }
-    case 2:
+    case GRAND_MASTER_BLACKOUT:
         m_state.blackoutOn.store(value, std::memory_order_relaxed);
         std::memset(m_store.blackoutSnapshot, 0, sizeof m_store.blackoutSnapshot);
         for (const LiveDeviceRecord& device : m_store.devices) {
@@ -880,13 +678,13 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         m_store.blackoutOn.store(value, std::memory_order_relaxed);
         m_views.blackoutMark.store(value, std::memory_order_relaxed);
         break;
-    case 4:
+    case GRAND_MASTER_XOUT_BLACKOUT:
         if (value != 0)
             std::memcpy(m_state.xoutBlackoutSnapshot, m_state.outputFrame, DMX_FRAME_OUTPUTS);
         m_state.xoutBlackoutOn.store(value, std::memory_order_relaxed);
         m_views.xoutBlackoutMark.store(value, std::memory_order_relaxed);
         break;
-    case 8:
+    case GRAND_MASTER_FREEZE:
         m_state.freezeOn.store(value, std::memory_order_relaxed);
         m_views.freezeMark.store(value, std::memory_order_relaxed);
         break;

@@ -15,6 +15,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "console/core/FeedbackMailbox.h"
+#include "console/core/PlaybackGuard.h"
+#include "console/core/TransportCommandQueue.h"
 #include "console/core/records/ConsoleMessages.h"
 #include "console/core/records/ConsoleStore.h"
 #include "console/core/records/LiveOutputState.h"
@@ -30,132 +33,19 @@ inline constexpr uint32_t CONSOLE_CMD_REFRESH_DISPLAY = 28928;   // lParam: the 
 inline constexpr uint32_t CONSOLE_CMD_DRAW_STATUS = 28929;       // to the status line
 inline constexpr uint32_t CONSOLE_CMD_RUN_TRANSPORT = 28930;     // drain the transport commands
 
-// Keeps the playback tick, the transport operations and the show change apart, with one word.
-// A tick never waits for a show change: it skips (ShowChangeInProgress). A show change waits for
-// the running tick to end. A tick and a transport operation wait for each other, which costs
-// microseconds: an operation only loads crossfade tables. A waiting operation enters before the
-// next tick, and operations enter one at a time.
-class PlaybackGuard {
-public:
-    // False (nothing entered) while a show change is in progress.
-    bool EnterTick();
-    void LeaveTick();
-    void EnterTransport();
-    void LeaveTransport();
-    // Sets ShowChangeInProgress and returns once no tick runs; from then on ticks skip until
-    // EndShowChange, so the show's tables may be freed and rebuilt.
-    void BeginShowChange();
-    void EndShowChange();
-    bool ShowChangeInProgress() const;
-    // True on the thread that holds the tick or a transport operation.
-    static bool HeldByThisThread();
-
-private:
-    static constexpr uint32_t IN_TICK = 0x1;
-    static constexpr uint32_t IN_TRANSPORT = 0x2;
-    static constexpr uint32_t SHOW_CHANGE = 0x4;
-    static constexpr uint32_t TRANSPORT_WAITER = 0x100;   // counts the operations waiting to enter
-    std::atomic<uint32_t> m_word{0};
+// The grand-master word (TransportCommand::word, ApplyGrandMasterCommand): the low byte says what
+// it sets, the next byte the value (a percent for the level, 0 or 1 for the switches).
+enum GrandMasterCode : int32_t {
+    GRAND_MASTER_LEVEL = 1,
+    GRAND_MASTER_BLACKOUT = 2,
+    GRAND_MASTER_XOUT_BLACKOUT = 4,
+    GRAND_MASTER_FREEZE = 8,
 };
-
-// Holds the transport side of the guard for one operation; nested operations (OnGo inside the
-// tick's auto-follow, Go inside OnGo) take nothing more.
-class TransportAccess {
-public:
-    explicit TransportAccess(PlaybackGuard& guard);
-    ~TransportAccess();
-    TransportAccess(const TransportAccess&) = delete;
-    TransportAccess& operator=(const TransportAccess&) = delete;
-
-private:
-    PlaybackGuard* m_guard;
-};
-
-// MIDI feedback: up to eight short messages for the MIDI-out thread.
-struct MidiShortMessage {
-    uint8_t status;
-    uint8_t data1;
-    uint8_t data2;
-};
-inline constexpr int MIDI_FEEDBACK_MESSAGES = 8;
-struct MidiFeedbackQueue {
-    int32_t count;
-    MidiShortMessage messages[MIDI_FEEDBACK_MESSAGES];
-};
-static_assert(sizeof(MidiFeedbackQueue) == 28);
-
-// OSC feedback: up to eight built packets (address, type tags, arguments) for the OSC thread.
-inline constexpr int OSC_SEND_ENTRIES = 8;
-inline constexpr int OSC_ENTRY_BYTES = 256;
-inline constexpr int OSC_PACKET_BYTES = 160;
-struct OscSendEntry {
-    uint8_t bytes[OSC_ENTRY_BYTES];
-};
-struct OscSendQueue {
-    int32_t count;
-    OscSendEntry entries[OSC_SEND_ENTRIES];
-};
-static_assert(sizeof(OscSendQueue) == 2052);
-
-// A queue handed from the filling threads to one sender thread. The filler appends only while
-// the sender is not taking the content, and the sender takes all of it at once into its own
-// copy, so a packet is never rewritten while it is being sent. Messages that find the queue
-// full are dropped.
-template <typename Queue, typename Entry, int Capacity>
-class FeedbackMailbox {
-public:
-    // Appends up to count entries; returns how many found room.
-    int Append(const Entry* entries, int count);
-    // Moves the content into out and empties the mailbox; false when there was nothing.
-    bool Take(Queue& out);
-    // True until the sender has taken what was appended.
-    bool Pending() const { return m_state.load(std::memory_order_acquire) != FREE; }
-
-private:
-    enum : int32_t { FREE, FILLING, FILLED, TAKING };
-    std::atomic<int32_t> m_state{FREE};
-    Queue m_queue{};
-};
-using MidiFeedbackMailbox = FeedbackMailbox<MidiFeedbackQueue, MidiShortMessage, MIDI_FEEDBACK_MESSAGES>;
-using OscSendMailbox = FeedbackMailbox<OscSendQueue, OscSendEntry, OSC_SEND_ENTRIES>;
-
-// A transport operation asked for by a thread other than the user-interface thread.
-enum class TransportOp : int32_t {
-    Go,
-    Pause,
-    Back,
-    SequenceForward,
-    SequenceBack,
-    ResetToFirstCue,
-    GoToCue,
-    SetNextCue,
-    GrandMaster,
-    VuSequenceStep,
-};
-struct TransportCommand {
-    TransportOp op;
-    float cueNumber;    // GoToCue, SetNextCue
-    int16_t time;       // GoToCue, SetNextCue: tenths
-    int32_t word;       // GrandMaster
-};
-
-// Many posting threads, one draining thread; a full queue drops the command.
-class TransportCommandQueue {
-public:
-    static constexpr uint32_t CAPACITY = 64;
-    TransportCommandQueue();
-    bool Post(const TransportCommand& command);
-    bool Take(TransportCommand& command);
-
-private:
-    struct Cell {
-        std::atomic<uint32_t> sequence;
-        TransportCommand command;
-    };
-    Cell m_cells[CAPACITY];
-    std::atomic<uint32_t> m_enqueue{0};
-    std::atomic<uint32_t> m_dequeue{0};
-};
+// MIDI feedback status bytes (channel 1). The grand master's level goes out as a control change
+// on GRAND_MASTER_CONTROLLER when MIDI feedback is on.
+inline constexpr uint8_t MIDI_NOTE_ON = 0x90;
+inline constexpr uint8_t MIDI_CONTROL_CHANGE = 0xB0;
+inline constexpr uint8_t GRAND_MASTER_CONTROLLER = 115;
 
 // The manual crossfade's fader state.
 struct ManualCrossfadeState {
@@ -262,7 +152,7 @@ public:
 
     std::atomic<int32_t> midiState{0};               // MIDI_STATE_*
     std::atomic<int32_t> networkFeedbackOn{0};
-    std::atomic<MacroRecord*> pendingMacro{nullptr}; // PendingMacro
+    std::atomic<MacroRecord*> pendingMacro{nullptr};
 
     // The buttons: feedback first, then the operation. Refused at once during a manual crossfade.
     void OnGo();
@@ -288,7 +178,7 @@ public:
     void ArmManualCrossfade(int controller, int value);
     void MoveManualCrossfade(int controller, int value);
     void CompleteManualCrossfade();
-    // Console command 49: the manual crossfade state back to rest (not while it runs).
+    // CONSOLE_CMD_MANUAL_XF_OFF: the manual crossfade state back to rest (not while it runs).
     void ResetManualCrossfade();
 
     void RunCueActions(const CueRecord* cue);
@@ -321,6 +211,7 @@ private:
     void QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber = 0.0f, int16_t time = 0);
     void QueueMidi(const MidiShortMessage* messages, int count);
     void HandMacroLink(ShowObject& show);
+    void StepSequence(int32_t direction);   // -1 back, +1 forward
     void MoveToNextCue(ShowObject& show, bool followLink);
     void LoadPairAndManual(ShowObject& show);
     void LoadPairAfterFade(ShowObject& show);

@@ -17,6 +17,7 @@
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
+#include "console/core/OscPacket.h"
 #include "engines/common/TestFolders.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"

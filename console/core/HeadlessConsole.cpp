@@ -109,7 +109,7 @@ bool HeadlessConsole::StartEngine(const std::string& program)
         StopEngine();
         return false;
     }
-    AttachEngineFrameSink();
+    m_engineSink.Attach(m_clock->FrameOutput());
     return true;
 }
 
@@ -117,7 +117,7 @@ void HeadlessConsole::StopEngine()
 {
     if (!m_engineStarted)
         return;
-    DetachEngineFrameSink();
+    m_engineSink.Detach();
     ::StopEngine();
     m_engineStarted = false;
 }

@@ -16,6 +16,7 @@
 #include "console/core/records/ConsoleStore.h"
 #include "console/core/CueTransport.h"
 #include "console/core/records/LiveOutputState.h"
+#include "console/core/EngineFrameSink.h"
 #include "console/core/PlaybackClock.h"
 #include "console/core/records/ShowObject.h"
 
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<ShowObject> m_show;
     std::unique_ptr<CueTransport> m_transport;
     std::unique_ptr<PlaybackClock> m_clock;
+    EngineFrameSink m_engineSink;
     std::unique_ptr<ConsoleWorkerThreads> m_workers;
     bool m_engineStarted = false;
 

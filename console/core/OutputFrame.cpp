@@ -13,8 +13,6 @@
 
 namespace {
 
-std::atomic<const OutputFrameSink*> g_outputSink{nullptr};
-
 // Override block entries, in the store's order.
 enum OverrideBlockEntry { MOVER_LEVELS, MOVER_MASK, SECOND_LEVELS, SECOND_MASK };
 
@@ -408,28 +406,7 @@ void OverlayDeviceLayers(uint8_t* frame, const uint8_t* deviceFrame, uint8_t* co
     }
 }
 
-void HandToSink(const uint8_t* frame)
-{
-    const OutputFrameSink* sink = g_outputSink.load(std::memory_order_acquire);
-    if (!sink)
-        return;
-    if (sink->destination)
-        std::memcpy(sink->destination, frame, DMX_FRAME_OUTPUTS);
-    if (sink->frameReady)
-        sink->frameReady(sink->context);
-}
-
 }  // namespace
-
-void AttachOutputFrameSink(const OutputFrameSink* sink)
-{
-    g_outputSink.store(sink, std::memory_order_release);
-}
-
-const OutputFrameSink* AttachedOutputFrameSink()
-{
-    return g_outputSink.load(std::memory_order_acquire);
-}
 
 uint8_t MergeChannelLevels(LiveOutputState& state, int channelIndex, bool freeze, int32_t transportState,
                            uint8_t* submasterWon)
@@ -445,7 +422,8 @@ uint8_t MergeChannelLevels(LiveOutputState& state, int channelIndex, bool freeze
     return maximum;
 }
 
-int ComputeOutputFrame(LiveOutputState& state, const uint8_t* deviceFrame, uint8_t* const* overrideBlock)
+int ComputeOutputFrame(LiveOutputState& state, const uint8_t* deviceFrame, uint8_t* const* overrideBlock,
+                       const FrameHandoff& handoff)
 {
     const PatchEntry* patch = state.patchTable.load(std::memory_order_acquire);
     if (!patch)
@@ -465,7 +443,7 @@ int ComputeOutputFrame(LiveOutputState& state, const uint8_t* deviceFrame, uint8
             std::memset(frame, 0, sizeof frame);
     }
     std::memcpy(state.outputFrame, frame, sizeof frame);
-    HandToSink(frame);
+    handoff.Hand(frame);
     return 1;
 }
 

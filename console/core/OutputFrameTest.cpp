@@ -37,6 +37,8 @@ struct FrameFixture {
     uint8_t* overrideBlock[4] = {overrides[0], overrides[1], overrides[2], overrides[3]};
     TestSink sink;
 
+    FrameHandoff handoff;
+
     FrameFixture()
     {
         InitLiveOutputState(*state);
@@ -45,9 +47,8 @@ struct FrameFixture {
         BuildTestCurves(curves);
         state->patchTable.store(patch.data());
         state->curveTable.store(curves);
-        AttachOutputFrameSink(&sink.sink);
+        handoff.Attach(&sink.sink);
     }
-    ~FrameFixture() { AttachOutputFrameSink(nullptr); }
 
     void SetGrandMaster(uint8_t percent)
     {
@@ -61,7 +62,7 @@ struct FrameFixture {
         layer.source[c] = level;
         ScaleLevelLayer(layer, 100);
     }
-    int Frame() { return ComputeOutputFrame(*state, deviceFrame, overrideBlock); }
+    int Frame() { return ComputeOutputFrame(*state, deviceFrame, overrideBlock, handoff); }
     uint8_t Out(int output) const { return state->outputFrame[output - 1]; }
     uint8_t Channel(int channel) const { return state->channelLevels[channel - 1]; }
 };

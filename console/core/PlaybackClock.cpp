@@ -13,6 +13,8 @@
 
 #include "console/core/CueCrossfade.h"
 #include "console/core/EngineLink.h"
+#include "console/core/OscPacket.h"
+#include "console/core/OutputFrame.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 #include "platform/LocalEvent.h"
@@ -117,7 +119,8 @@ void PlaybackClock::RunPlaybackTick()
     const uint8_t* deviceFrame = store.blackoutOn.load(std::memory_order_relaxed)
                                      ? store.blackoutSnapshot
                                      : store.outputSource.load(std::memory_order_relaxed);
-    ComputeOutputFrame(state, deviceFrame ? deviceFrame : store.currentLevels.levels, store.overrideBlock);
+    ComputeOutputFrame(state, deviceFrame ? deviceFrame : store.currentLevels.levels, store.overrideBlock,
+                       m_frameOutput);
 
     RecordVirtualSequenceFrame();
     ticksRun.fetch_add(1, std::memory_order_relaxed);
@@ -461,128 +464,4 @@ void ConsoleWorkerThreads::MacroRunnerBody()
     transport.Views().macroLamp.store(0, std::memory_order_relaxed);
     transport.Views().headerRedraws.fetch_add(1, std::memory_order_relaxed);
     transport.pendingMacro.store(nullptr, std::memory_order_release);
-}
-
-// ---------------------------------------------------------------------------------------------
-// OSC packet length
-
-const uint8_t* FindOscTypeTags(const uint8_t* packet)
-{
-    const void* comma = std::memchr(packet, ',', OSC_PACKET_BYTES);
-    return static_cast<const uint8_t*>(comma);
-}
-
-int OscPacketLength(const uint8_t* packet)
-{
-    const uint8_t* tags = FindOscTypeTags(packet);
-    if (!tags)
-        return 0;
-    const auto pad4 = [](size_t n) { return static_cast<int>((n + 3) & ~size_t{3}); };
-    const size_t addressLength = strnlen(reinterpret_cast<const char*>(packet), OSC_PACKET_BYTES);
-    const size_t tagsLeft = OSC_PACKET_BYTES - static_cast<size_t>(tags - packet);
-    const size_t tagLength = strnlen(reinterpret_cast<const char*>(tags), tagsLeft);
-    const int tagCount = static_cast<int>(tagLength) - 1;
-    return pad4(addressLength + 1) + pad4(tagLength + 1) + 4 * tagCount;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Engine sink
-
-namespace {
-
-uint8_t g_engineFrame[DMX_FRAME_OUTPUTS];
-
-void HandFrameToEngine(void*)
-{
-    SendEngineLevels(g_engineFrame);
-}
-
-const OutputFrameSink g_engineSink{g_engineFrame, &HandFrameToEngine, nullptr};
-
-}  // namespace
-
-void AttachEngineFrameSink()
-{
-    AttachOutputFrameSink(&g_engineSink);
-}
-
-void DetachEngineFrameSink()
-{
-    AttachOutputFrameSink(nullptr);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Start-up abort, pumped waits, cursor
-
-std::atomic<int32_t> ConsoleErrorCode{0};
-std::atomic<int32_t> QuitPosted{0};
-
-namespace {
-
-std::atomic<ConsoleWindow> g_desktopFrame{nullptr};
-std::atomic<void (*)(ConsoleWindow, const char*)> g_setFrameTitle{nullptr};
-std::unique_ptr<platform::MonotonicTimer> g_uiWaitTimer;
-std::atomic<void (*)()> g_cursorRestore{nullptr};
-
-}  // namespace
-
-void SetDesktopFrame(ConsoleWindow frame, void (*setTitle)(ConsoleWindow frame, const char* title))
-{
-    g_desktopFrame.store(frame, std::memory_order_release);
-    g_setFrameTitle.store(setTitle, std::memory_order_release);
-}
-
-int AbortConsoleStart(int32_t code)
-{
-    ConsoleErrorCode.store(code, std::memory_order_relaxed);
-    if (QuitPosted.exchange(1, std::memory_order_acq_rel))
-        return 1;
-    const ConsoleWindow frame = g_desktopFrame.load(std::memory_order_acquire);
-    if (auto setTitle = g_setFrameTitle.load(std::memory_order_acquire); setTitle && frame)
-        setTitle(frame, "Brevantor");
-    PostConsoleMessage(frame, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
-    return 1;
-}
-
-int AbortConsoleStartCreate(int32_t code)
-{
-    return AbortConsoleStart(code);
-}
-
-bool CreateUiWaitTimer()
-{
-    auto timer = std::make_unique<platform::MonotonicTimer>();
-    if (timer->Fd() < 0)
-        return false;
-    g_uiWaitTimer = std::move(timer);
-    return true;
-}
-
-void DestroyUiWaitTimer()
-{
-    g_uiWaitTimer.reset();
-}
-
-int WaitPumpingMessages(int milliseconds)
-{
-    platform::MonotonicTimer* timer = g_uiWaitTimer.get();
-    if (!timer)
-        return milliseconds;
-    if (!timer->StartOneShot(static_cast<uint32_t>(std::max(milliseconds, 0)) * 1000u))
-        return 0;
-    // The timer fires after its time; the pumped wait's own limit only guards a stopped clock.
-    platform::WaitFdPumping(timer->Fd(), std::max(milliseconds, 0) + 1000);
-    timer->Stop();
-    return 1;
-}
-
-void SetCursorRestoreHook(void (*restore)())
-{
-    g_cursorRestore.store(restore, std::memory_order_release);
-}
-
-void RestoreSavedCursor()
-{
-    if (auto restore = g_cursorRestore.load(std::memory_order_acquire))
-        restore();
 }

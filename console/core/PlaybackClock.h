@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/core/CueTransport.h"
-#include "console/core/OutputFrame.h"
+#include "console/core/FrameHandoff.h"
 
 // A divider of the 10 ms clock: {counter, reload}. The speed fader writes the reload from its
 // table, so a tick comes every reload x 10 ms.
@@ -108,11 +108,15 @@ public:
     void SetMainDialog(ConsoleWindow mainDialog) { m_mainDialog.store(mainDialog, std::memory_order_release); }
     ConsoleWindow MainDialog() const { return m_mainDialog.load(std::memory_order_acquire); }
 
+    // Where the tick's output frame goes: the engine link or a test attaches its sink here.
+    FrameHandoff& FrameOutput() { return m_frameOutput; }
+
 private:
     void SignalDisplayRefresh(int32_t reason);
     void RecordVirtualSequenceFrame();
 
     CueTransport& m_transport;
+    FrameHandoff m_frameOutput;
     std::atomic<platform::LocalEvent*> m_displayRefreshEvent{nullptr};
     std::atomic<platform::LocalEvent*> m_audioMeterEvent{nullptr};
     std::atomic<ConsoleWindow> m_mainDialog{nullptr};
@@ -175,35 +179,3 @@ private:
     bool m_running = false;
     std::vector<std::string> m_journal;
 };
-
-// The OSC thread's length of a built packet: pad4(address + 1) + pad4(type tags + 1) + 4 for
-// each type tag; 0 when the packet has no type tags within its 160 bytes.
-int OscPacketLength(const uint8_t* packet);
-// The ',' that opens the type tags within the first 160 bytes, or null.
-const uint8_t* FindOscTypeTags(const uint8_t* packet);
-
-// Sends every computed frame to the running engine (the engine link's block and SENDDMX).
-void AttachEngineFrameSink();
-void DetachEngineFrameSink();
-
-// Start-up abort: ConsoleErrorCode = code and, unless a quit is already posted, the desktop
-// frame's title becomes "Brevantor" and CONSOLE_CMD_QUIT is posted to it. Returns 1.
-extern std::atomic<int32_t> ConsoleErrorCode;
-extern std::atomic<int32_t> QuitPosted;
-inline constexpr int32_t CONSOLE_ERROR_INIT_FAILED = 1042;
-inline constexpr int32_t CONSOLE_ERROR_CREATE_FAILED = 1040;
-int AbortConsoleStart(int32_t code);
-int AbortConsoleStartCreate(int32_t code);
-// The desktop frame the abort posts to, and how its title is set (the window layer's).
-void SetDesktopFrame(ConsoleWindow frame, void (*setTitle)(ConsoleWindow frame, const char* title));
-
-// The console's one wait timer (created at start-up). WaitPumpingMessages waits ms on it while
-// the user interface stays alive; without the timer it returns ms at once; 0 when the timer
-// cannot be set; else 1 once it fired and was cancelled.
-bool CreateUiWaitTimer();
-void DestroyUiWaitTimer();
-int WaitPumpingMessages(int milliseconds);
-// After a long operation: the saved cursor back and the mouse released (the window layer's
-// hook; nothing before the windows exist).
-void SetCursorRestoreHook(void (*restore)());
-void RestoreSavedCursor();

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "console/core/HeadlessConsole.h"
+#include "console/core/OscPacket.h"
+#include "console/core/StartupAbort.h"
+#include "console/core/UiWait.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"
 

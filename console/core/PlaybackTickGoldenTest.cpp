@@ -19,6 +19,7 @@
 #include "console/core/records/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
 #include "console/core/records/TickPasses.h"
+#include "console/devices/testsupport/TestDevices.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/DeviceOperations.h"
 #include "console/devices/MoverRuntime.h"
@@ -78,6 +79,7 @@ struct Show {
     uint8_t sinkLevels[DMX_FRAME_OUTPUTS] = {};
     int framesHanded = 0;
     OutputFrameSink sink{sinkLevels, [](void* self) { ++static_cast<Show*>(self)->framesHanded; }, this};
+    FrameHandoff handoff;
     SetupShow setup{};
     Dice dice{20261217};
     bool backFade = false;
@@ -98,9 +100,8 @@ struct Show {
         SetUpCues();
         SetUpDevices();
         SetUpMovers();
-        AttachOutputFrameSink(&sink);
+        handoff.Attach(&sink);
     }
-    ~Show() { AttachOutputFrameSink(nullptr); }
 
     uint8_t Byte() { return static_cast<uint8_t>(dice.Next()); }
     // Levels with plenty of zeros and fulls, as shows have.
@@ -223,25 +224,11 @@ struct Show {
     {
         for (int d = 0; d < 56; ++d) {
             LiveDeviceRecord& device = store->devices[d * 3];
-            device.channel = d * 3 + 1;
-            device.universe = static_cast<uint16_t>(d / 28);
-            device.parameterCount = 18;
-            for (int p = 0; p < 18; ++p) {
-                device.addresses[p] = static_cast<uint16_t>((d % 28) * 18 + p);
-                uint32_t flags = DEVPARAM_FADE | DEVPARAM_8BIT;
-                uint8_t kind = static_cast<uint8_t>(20 + p);
-                if (p == 0 || p == 2)
-                    flags = DEVPARAM_16BIT_COARSE;
-                if (p == 1 || p == 3)
-                    flags = DEVPARAM_16BIT_FINE;
-                if (p == 4)
-                    flags = DEVPARAM_SNAP;
-                if (p == 5)
-                    kind = PARAM_KIND_DIMMER;
-                device.parameters[p].flags = flags;
-                device.parameters[p].kind = kind;
+            LayOutMovingLight(device, d * 3 + 1, static_cast<uint16_t>(d / 28), (d % 28) * 18, 18,
+                              DEVPARAM_FADE | DEVPARAM_8BIT, 20);
+            device.parameters[5].kind = PARAM_KIND_DIMMER;
+            for (int p = 0; p < 18; ++p)
                 device.parameters[p].homeValue = static_cast<uint8_t>(p * 11);
-            }
         }
         // A fine byte on the first address of the second universe, with no coarse byte before it.
         store->devices[200].channel = 201;
@@ -499,7 +486,7 @@ struct Show {
         RunMoveInBlackTick(*store);
         StepMoversInTick(*store, padState);
         const uint8_t* deviceFrame = state->blackoutOn.load() ? store->blackoutSnapshot : store->currentLevels.levels;
-        ComputeOutputFrame(*state, deviceFrame, store->overrideBlock);
+        ComputeOutputFrame(*state, deviceFrame, store->overrideBlock, handoff);
     }
 
     void Fold(Fnv& fnv) const

@@ -57,9 +57,10 @@ TEST_P(SubmasterOwned, FollowsTheMergeButNeverMarksAParkedChannel)
     uint8_t deviceFrame[DEVICE_OUTPUTS] = {};
     uint8_t overrides[4][DEVICE_OUTPUTS] = {};
     uint8_t* overrideBlock[4] = {overrides[0], overrides[1], overrides[2], overrides[3]};
+    const FrameHandoff noSink;
     for (int frame = 1; frame <= 2; ++frame) {
         SCOPED_TRACE(testing::Message() << "frame " << frame);
-        ComputeOutputFrame(*state, deviceFrame, overrideBlock);
+        ComputeOutputFrame(*state, deviceFrame, overrideBlock, noSink);
         EXPECT_EQ((LoadChannelFlags(*state, row.channel) & CHF_SUBMASTER_OWNED) != 0, row.owned);
         EXPECT_EQ((LoadChannelFlags(*state, row.channel) & CHF_PARKED) != 0, row.parked) << "other bits stay";
         EXPECT_NE(LoadChannelFlags(*state, next) & CHF_SUBMASTER_OWNED, 0);

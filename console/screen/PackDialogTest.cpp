@@ -4,6 +4,7 @@
 #include "console/screen/UiImageTable.h"
 
 #include "screenpack/Facepack.h"
+#include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/ResourceModule.h"
@@ -32,9 +33,7 @@ void PrintTo(const PackCase& c, std::ostream* os)
     *os << c.suffix << " (size class " << c.sizeClass << ")";
 }
 
-constexpr int kGoToCueEntry = 19;
-constexpr int kCellRectEntry = 4;
-constexpr int kCueNumberField = 1209;
+using namespace facepack;
 
 class PackDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
 protected:
@@ -86,14 +85,14 @@ TEST_P(PackDialogs, GoToCueDialogShowsTheFrameAndColoursOfTheConsole)
     if (wxDisplayDepth() < 24)
         GTEST_SKIP() << "the display has " << wxDisplayDepth() << " bits per pixel; exact colours need 24";
     CConsoleDialog dialog(2, 12);
-    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[kGoToCueEntry]));
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[IDD_GOTO_CUE_ENTRY]));
     // Other window tests share the X server: keep to the bottom-right corner, where none of ours go,
     // and come to the top before every look.
     wxSize screen = wxGetDisplaySize();
     wxSize size = dialog.GetSize();
     dialog.Move(screen.x - size.x - 20 - 40 * GetParam().sizeClass, screen.y - size.y - 20);
     dialog.Show();
-    wxWindow* field = dialog.Control(kCueNumberField);
+    wxWindow* field = dialog.Control(IDC_GOTO_CUE_NUMBER);
     ASSERT_NE(field, nullptr);
 
     // The computed pixels: the client origin, the frame's two rows, the dialog ground inside it and
@@ -131,10 +130,10 @@ TEST_P(PackDialogs, CellTemplateDialogComputesTheLayoutsAndEndsWithOk)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     CCellRectTemplate cells;
-    ASSERT_TRUE(cells.CreateFromTemplate(nullptr, pack, dialogIds[kCellRectEntry]));
+    ASSERT_TRUE(cells.CreateFromTemplate(nullptr, pack, dialogIds[IDD_CELL_RECT_TEMPLATE_ENTRY]));
     EXPECT_EQ(cells.RunModal(), ui::IDOK);
     const CellLayouts& layouts = TheCellLayouts();
-    wxSize chan = cells.Control(1016)->GetSize();
+    wxSize chan = cells.Control(IDC_CELL_CHAN_TEMPLATE)->GetSize();
     EXPECT_GT(layouts.ChanCellRect[0].right, layouts.ChanCellRect[0].left);
     EXPECT_LT(layouts.ChanCellRect[127].right, chan.x);
     EXPECT_LT(layouts.ChanCellRect[127].bottom, chan.y);
@@ -159,11 +158,12 @@ TEST_P(PackDialogs, ImageTableLoadsFromThePackAndReleasesEverything)
 
 TEST_P(PackDialogs, MainConsolePageBuildsItsViewsPlaceholders)
 {
-    constexpr int kMainDialogEntry = 29;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Brevantor");
     auto* page = new ui::TemplatePage();
-    ASSERT_TRUE(page->CreateFromTemplate(frame, pack, dialogIds[kMainDialogEntry]));
-    for (int id : {1028, 1010, 1029, 1012, 1241, 1046, 2113, 1524, 1212, 1369})
+    ASSERT_TRUE(page->CreateFromTemplate(frame, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]));
+    for (int id : {IDC_MAIN_CHANNEL_HEADER, IDC_MAIN_CHANNEL_GRID, IDC_MAIN_CUE_HEADER, IDC_MAIN_CUE_LIST,
+                   IDC_MAIN_STATUS_LINE, IDC_MAIN_SUB_HEADER, IDC_MAIN_SUB_STRIPS, IDC_MAIN_LEVEL_EDITOR, IDC_MAIN_GO,
+                   IDC_MAIN_CROSSFADE})
         EXPECT_NE(page->Control(id), nullptr) << id;
     // Each class's page fits the smallest screen of its class: 1024 x 768, 1440 x 900, 1280 x 1024
     // and 1920 x 1080.

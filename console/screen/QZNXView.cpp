@@ -2,6 +2,7 @@
 
 #include "console/screen/ColorBrushTable.h"
 
+#include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
 #include "ui/WindowClass.h"
 
@@ -223,8 +224,9 @@ void CCellRectTemplate::DestroyViews()
 bool CCellRectTemplate::OnInitDialog()
 {
     TheCellLayouts() = CellLayouts{};
-    const bool made = MakeTemplateView(this, m_chan, 1016) && MakeTemplateView(this, m_patch, 1017) &&
-                      MakeTemplateView(this, m_out, 1018);
+    const bool made = MakeTemplateView(this, m_chan, facepack::IDC_CELL_CHAN_TEMPLATE) &&
+                      MakeTemplateView(this, m_patch, facepack::IDC_CELL_PATCH_TEMPLATE) &&
+                      MakeTemplateView(this, m_out, facepack::IDC_CELL_OUT_TEMPLATE);
     EndDialog(made ? ui::IDOK : ui::IDCANCEL);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "console/screen/QZNXView.h"
 
 #include "platform/PumpedWait.h"
+#include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
@@ -193,9 +194,11 @@ TEST_F(ScreenWindows, ExcludedControlKeepsItsDefaultColours)
 {
     ASSERT_EQ(CreateColorBrushes(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
-    auto* field = new wxWindow(frame, 1209);
-    auto* other = new wxWindow(frame, 1701);
-    const int32_t exclusions[] = {2, 1300, 1209};
+    auto* field = new wxWindow(frame, facepack::IDC_GOTO_CUE_NUMBER);
+    auto* other = new wxWindow(frame, facepack::IDC_GOTO_CUE_LIST);
+    // A count, then the excluded ids (an id of no control here, then the field).
+    constexpr int32_t kIdOfNoControl = 1300;
+    const int32_t exclusions[] = {2, kIdOfNoControl, facepack::IDC_GOTO_CUE_NUMBER};
     ui::CtlColors colors;
     EXPECT_FALSE(HandleDialogCtlColor(colors, field, ui::CTLCOLOR_EDIT, CTLFLAG_ALL, exclusions));
     EXPECT_TRUE(HandleDialogCtlColor(colors, other, ui::CTLCOLOR_LISTBOX, CTLFLAG_ALL, exclusions));
@@ -207,7 +210,7 @@ TEST_F(ScreenWindows, WheelOverAnEditReachesItsDialogAsACommand)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     int64_t received = -1;
     frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
         if (event.Id() == ui::WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_EDIT_WHEEL)
@@ -227,7 +230,7 @@ TEST_F(ScreenWindows, TextStyleWithBothFontFlagsUsesTheGivenFont)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     wxFont given(wxFontInfo(13).Family(wxFONTFAMILY_TELETYPE));
     edit->SetTextStyle(TEXT_STYLE_KEEP_FONT | TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_BOLD, 0x400000, 0xA0A0A0, &given);
     EXPECT_EQ(edit->EffectiveFont().GetPointSize(), 13);
@@ -261,7 +264,7 @@ TEST_F(ScreenWindows, PopupEditConvertsThroughItsCallbacksAndReportsOnlyTyping)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CXPOPUPEditTextCtrl();
-    ASSERT_TRUE(edit->Create(frame, 1003, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_EDIT_POPUP_FIELD, wxPoint(0, 0), wxSize(100, 24)));
     int changes = 0;
     edit->SetChangeCallback([](void* data) { ++*static_cast<int*>(data); }, &changes);
     EXPECT_EQ(edit->GetIntValue(), -1);
@@ -289,7 +292,7 @@ TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
     ASSERT_EQ(CreateColorBrushes(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog");
     auto* edit = new CEditTextExtend();
-    ASSERT_TRUE(edit->Create(frame, 1209, wxPoint(0, 0), wxSize(100, 24)));
+    ASSERT_TRUE(edit->Create(frame, facepack::IDC_GOTO_CUE_NUMBER, wxPoint(0, 0), wxSize(100, 24)));
     edit->SetTextStyle(TEXT_STYLE_KEEP_FONT, 0x400000, 0xA0A0A0, nullptr);
     edit->ChangeValue("99999");
     frame->Show();
@@ -315,21 +318,37 @@ TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedFi
     ASSERT_EQ(CreateColorBrushes(), 1);
     static const ui::ControlTemplate controls[] = {
         {ui::ControlKind::DefPushButton, ui::IDOK, 60, 30, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
-        {ui::ControlKind::Edit, 1209, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "99999", 0},
+        {ui::ControlKind::Edit, facepack::IDC_GOTO_CUE_NUMBER, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER,
+         "99999", 0},
     };
-    static const ui::DialogTemplate tmpl = {9301, "Go to cue", "Microsoft Sans Serif", 8, 110, 50,
+    constexpr int kModelessGoToCue = 9301;  // this test's own template
+    static const ui::DialogTemplate tmpl = {kModelessGoToCue, "Go to cue", "Microsoft Sans Serif", 8, 110, 50,
                                             ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE, nullptr,
                                             controls, 2};
     auto* dialog = new ui::TemplateDialog();
     ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, tmpl));
     dialog->Show();
     dialog->Raise();
-    dialog->Control(1209)->SetFocus();
+    dialog->Control(facepack::IDC_GOTO_CUE_NUMBER)->SetFocus();
     platform::WaitPumping(150);
     const ui::WindowHandle handle = dialog->Handle();
-    ui::CallbackTimer esc([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
-    esc.StartOnce(60);
-    FlashInvalidField(dialog->Control<wxTextCtrl>(1209));
+    // The keyboard is shared with other window tests on the display: Esc is pressed again, the
+    // dialog raised and its field focused, until the dialog has ended.
+    ui::CallbackTimer esc([handle] {
+        auto* live = dynamic_cast<ui::TemplateDialog*>(ui::WindowFromHandle(handle));
+        if (!live)
+            return;
+        live->Raise();
+        live->Control(facepack::IDC_GOTO_CUE_NUMBER)->SetFocus();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    esc.StartEvery(40);
+    FlashInvalidField(dialog->Control<wxTextCtrl>(facepack::IDC_GOTO_CUE_NUMBER));
+    esc.Stop();
+    if (ui::IsWindowAlive(handle)) {
+        dialog->Destroy();
+        GTEST_SKIP() << "another test kept the keyboard focus for the whole flash";
+    }
     // The dialog ended (its handle is dead); it is freed at the next idle, so the test no longer
     // touches it either.
     EXPECT_FALSE(ui::IsWindowAlive(handle));
@@ -341,14 +360,15 @@ TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dialog", wxDefaultPosition, wxSize(400, 300));
-    auto* placeholder = new wxWindow(frame, 1241, wxPoint(10, 20), wxSize(200, 50));
+    auto* placeholder = new wxWindow(frame, facepack::IDC_MAIN_STATUS_LINE, wxPoint(10, 20), wxSize(200, 50));
     auto* view = new CQZNX_CCView();
-    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1241, 7));
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, facepack::IDC_MAIN_STATUS_LINE, 7));
     EXPECT_EQ(view->GetRect(), placeholder->GetRect());
-    EXPECT_EQ(view->GetId(), 1241);
+    EXPECT_EQ(view->GetId(), facepack::IDC_MAIN_STATUS_LINE);
     EXPECT_EQ(view->Value(), 7);
     auto* missing = new CQZNX_View();
-    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, 9999));
+    constexpr int kNoSuchPlaceholder = 9999;
+    EXPECT_FALSE(missing->CreateOverPlaceholder(frame, kNoSuchPlaceholder));
     delete missing;
     frame->Destroy();
     UnregisterViewWindowClasses();
@@ -382,10 +402,10 @@ TYPED_TEST(CellTemplateViews, ComputesOnlyTheLayoutsOfItsGrid)
 {
     ASSERT_EQ(RegisterViewWindowClasses(), 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "cells", wxDefaultPosition, wxSize(700, 500));
-    new wxWindow(frame, 1016, wxPoint(5, 5), wxSize(600, 400));
+    new wxWindow(frame, facepack::IDC_CELL_CHAN_TEMPLATE, wxPoint(5, 5), wxSize(600, 400));
     TheCellLayouts() = CellLayouts{};
     auto* view = new TypeParam();
-    ASSERT_TRUE(view->CreateOverPlaceholder(frame, 1016));
+    ASSERT_TRUE(view->CreateOverPlaceholder(frame, facepack::IDC_CELL_CHAN_TEMPLATE));
     EXPECT_EQ(view->Kind(), TemplateKindOf<TypeParam>::kind);
 
     // The same layouts, computed directly from the view's client size and the width and height

@@ -1,5 +1,8 @@
 #include "console/screen/UiImageTable.h"
 
+#include "console/screen/ConsolePicturesIds.h"
+#include "screenpack/FacepackIds.h"
+
 #include "ui/PixelCanvas.h"
 
 #include <wx/image.h>
@@ -21,15 +24,12 @@ public:
     {
         if (kind == ui::ImageKind::Icon)
             return false;
-        switch (id) {
-        case 596: info = {32, 32, 32}; return true;  // the layer strip's cursor
-        case 771: info = {16, 16, 1}; return true;   // menu mark
-        case 777:
-        case 779: info = {64, 64, 24}; return true;  // desktop frame
-        case 778:
-        case 780: info = {16, 16, 24}; return true;  // panel menus
-        default: return false;
-        }
+        for (const ui::IdTablePicture& p : consolepictures::GeneratedIdTable().bitmaps)
+            if (p.byClass[0] == id) {
+                info = {p.width, p.height, p.bitsPerPixel};
+                return true;
+            }
+        return false;
     }
     bool RenderImage(ui::ImageKind kind, int id, uint8_t* rgba, std::size_t bytes) const override
     {
@@ -38,12 +38,12 @@ public:
             return false;
         ui::PixelCanvas c(rgba, info.width, info.height);
         switch (id) {
-        case 596:
+        case consolepictures::IDB_LAYER_STRIP_CURSOR:
             c.Fill({0, 0, 0, 0});
             c.Line(16, 2, 16, 30, 2, {255, 255, 255, 255});
             c.Line(2, 16, 30, 16, 2, {255, 255, 255, 255});
             break;
-        case 771:
+        case consolepictures::IDB_MENU_MARK:
             c.Fill({0, 0, 0, 255});
             c.Line(3, 8, 7, 12, 2, {255, 255, 255, 255});
             c.Line(7, 12, 13, 4, 2, {255, 255, 255, 255});
@@ -84,14 +84,15 @@ const ui::ResourceSource& ProgramPictures()
 
 int LoadUiImages(const ui::ResourceSource& pack, const int32_t* bitmaps, const int32_t* icons)
 {
+    using namespace consolepictures;
     UiImageTable& t = TheUiImageTable();
     const ui::ResourceSource& program = ProgramPictures();
     bool ok = true;
     t.arrowCursor = wxCursor(wxCURSOR_ARROW);
     ui::ImageInfo info;
-    auto cursorPixels = ui::RenderImagePixels(program, ui::ImageKind::Bitmap, 596, info);
+    auto cursorPixels = ui::RenderImagePixels(program, ui::ImageKind::Bitmap, IDB_LAYER_STRIP_CURSOR, info);
     if (!cursorPixels.empty()) {
-        wxImage image = ui::LoadBitmapResource(program, 596).ConvertToImage();
+        wxImage image = ui::LoadBitmapResource(program, IDB_LAYER_STRIP_CURSOR).ConvertToImage();
         image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, 16);
         image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, 16);
         t.layerStripCursor = wxCursor(image);
@@ -99,27 +100,31 @@ int LoadUiImages(const ui::ResourceSource& pack, const int32_t* bitmaps, const i
     ok &= t.arrowCursor.IsOk() && t.layerStripCursor.IsOk();
     for (int i = 0; i < 8; ++i)
         ok &= Take(t.dialogIcons[i], pack, icons[1 + i]);
-    const int dmx[4] = {16, 13, 17, 15};
+    const int dmx[4] = {facepack::IDB_DMX_OFF_ENTRY, facepack::IDB_DMX_OK_ENTRY, facepack::IDB_DMX_BUSY_ENTRY,
+                        facepack::IDB_DMX_ERROR_ENTRY};
     for (int i = 0; i < 4; ++i)
         ok &= Take(t.dmxStatus[i], pack, bitmaps[dmx[i]]);
-    ok &= Take(t.saveShow[0], pack, bitmaps[43]) & Take(t.saveShow[1], pack, bitmaps[42]);
-    ok &= Take(t.showLists[0], pack, bitmaps[37]) & Take(t.showLists[1], pack, bitmaps[38]);
+    ok &= Take(t.saveShow[0], pack, bitmaps[facepack::IDB_SAVE_SHOW1_ENTRY]) &
+          Take(t.saveShow[1], pack, bitmaps[facepack::IDB_SAVE_SHOW2_ENTRY]);
+    ok &= Take(t.showLists[0], pack, bitmaps[facepack::IDB_SHOW_LIST1_ENTRY]) &
+          Take(t.showLists[1], pack, bitmaps[facepack::IDB_SHOW_LIST2_ENTRY]);
     t.asciiBuffer.assign(64000, 0);
     for (int i = 0; i < 4; ++i)
-        ok &= Take(t.setupPages[i], pack, bitmaps[25 + i]);
+        ok &= Take(t.setupPages[i], pack, bitmaps[facepack::IDB_SETUP_SMALL1_ENTRY + i]);
     for (int i = 0; i < 3; ++i)
-        ok &= Take(t.quit[i], pack, bitmaps[10 + i]);
-    ok &= Take(t.desktopFrame[0], program, 779) & Take(t.desktopFrame[1], program, 777);
-    ok &= Take(t.menuMark, program, 771);
-    ok &= Take(t.setupPage44, pack, bitmaps[44]);
+        ok &= Take(t.quit[i], pack, bitmaps[facepack::IDB_QUIT1_ENTRY + i]);
+    ok &= Take(t.desktopFrame[0], program, IDB_DESKTOP_FRAME1) & Take(t.desktopFrame[1], program, IDB_DESKTOP_FRAME2);
+    ok &= Take(t.menuMark, program, IDB_MENU_MARK);
+    ok &= Take(t.setupPage44, pack, bitmaps[facepack::IDB_SETUP_PAGE6_ENTRY]);
     for (int i = 0; i < 5; ++i)
-        ok &= Take(t.setupPages5[i], pack, bitmaps[i]);
+        ok &= Take(t.setupPages5[i], pack, bitmaps[facepack::IDB_SETUP_PAGE1_ENTRY + i]);
     for (int i = 0; i < 4; ++i)
-        ok &= Take(t.setupPages32[i], pack, bitmaps[32 + i]);
-    const int tap[4] = {48, 49, 51, 50};
+        ok &= Take(t.setupPages32[i], pack, bitmaps[facepack::IDB_SETUP_SIDE1_ENTRY + i]);
+    const int tap[4] = {facepack::IDB_TAPTEMPO1_ENTRY, facepack::IDB_TAPTEMPO2_ENTRY, facepack::IDB_TAPTEMPO3_ENTRY,
+                        facepack::IDB_TAPTEMPO4_ENTRY};
     for (int i = 0; i < 4; ++i)
         ok &= Take(t.tapTempo[i], pack, bitmaps[tap[i]]);
-    ok &= Take(t.panelMenus[0], program, 778) & Take(t.panelMenus[1], program, 780);
+    ok &= Take(t.panelMenus[0], program, IDB_PANEL_MENU1) & Take(t.panelMenus[1], program, IDB_PANEL_MENU2);
     for (int i = 0; i < 59; ++i)
         ok &= Take(t.viewIcons[i], pack, icons[ViewIconIndexes[i]]);
     return ok && t.asciiBuffer.size() == 64000 ? 1 : 0;

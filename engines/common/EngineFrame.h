@@ -55,7 +55,7 @@ public:
     DmxDevDetectRecord& StoredDetect() { return m_storedDetect; }
     int32_t ScreenSize() const { return m_screenSizeClass; }
 
-    // EngineSendingOk: whether the last send of the output thread succeeded.
+    // Whether the last send of the output thread succeeded.
     void SetSendingOk(bool ok) { m_sendingOk.store(ok, std::memory_order_relaxed); }
     bool SendingOk() const { return m_sendingOk.load(std::memory_order_relaxed); }
     void SetStatus(int status) { m_status.store(status, std::memory_order_relaxed); }

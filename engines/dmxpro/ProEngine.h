@@ -15,7 +15,6 @@ public:
 
     const char* ProgramName() const override { return "DrivexP"; }
     int32_t ReadParams(EngineFrame& frame) override;
-    // DispatchProEngineCommand's family commands.
     std::optional<int32_t> HandleCommand(EngineFrame& frame, int32_t command) override;
 
     // ENGINE_CMD_START: the stored timing goes to the widget.

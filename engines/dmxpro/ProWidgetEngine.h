@@ -25,7 +25,7 @@ public:
 
     std::string DeviceName(const DmxDevDetectRecord& detect) const override;
     std::string DriverFile() const override;
-    // RunProOutputThread's send step: the 512 levels into the label-6 message, one write.
+    // The output thread's send step: the 512 levels into the label-6 message, one write.
     void SendLevels(EngineFrame& frame, const uint8_t* levels) override;
     void Shutdown(EngineFrame& frame) override;
 

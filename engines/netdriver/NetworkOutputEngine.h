@@ -1,7 +1,7 @@
 #pragma once
 // What the sACN and Art-Net engines share around their UDP output socket: the engine frame's
 // family part for OPEN, CLOSE, SELF_TEST and the send step, with the bookkeeping of both (the
-// stored records, EngineStatus, whether OPEN has built a packet yet). A family says only how
+// stored records, the status value, whether OPEN has built a packet yet). A family says only how
 // it reads its settings, what its packet is, and the one place its CLOSE differs.
 #include <cstddef>
 #include <cstdint>

@@ -23,9 +23,8 @@ public:
     std::string DriverFile() const override;
     void ResetForInit(EngineFrame& frame) override;
     int32_t ReadParams(EngineFrame& frame) override;
-    // DispatchOpenDmxEngineCommand's family commands.
     std::optional<int32_t> HandleCommand(EngineFrame& frame, int32_t command) override;
-    // RunOpenDmxLevelThread's step, once per SENDDMX.
+    // Once per SENDDMX, on the output thread: the levels are handed to the frame thread, which sends them.
     void SendLevels(EngineFrame& frame, const uint8_t* levels) override;
     void Shutdown(EngineFrame& frame) override;
 

@@ -43,7 +43,7 @@ public:
     bool StartThread(ftdi::FtdiHandle device);
     // Arms the frame timer (a running one is restarted); false when it is refused or no thread runs.
     bool StartTimer(uint32_t periodMs);
-    // Kills the timer, ends the frame thread and waits for it (StopOpenDmxFrameTimer).
+    // Kills the timer, ends the frame thread and waits for it.
     void Stop();
     bool ThreadRunning() const { return m_thread.joinable(); }
 

@@ -1,5 +1,5 @@
 #pragma once
-// DrivexS's part of the engine frame: at OPEN (ConfigureSacnOutput) it reads the sACN settings,
+// DrivexS's part of the engine frame: at OPEN it reads the sACN settings,
 // gives the installation its own CID the first time, binds its socket on port 5568 and builds
 // the E1.31 packet; each frame the console hands over then leaves as one packet, to the unicast
 // target or to the broadcast address, with the sequence number one on.

@@ -11,7 +11,6 @@ public:
     using ProWidgetEngine::ProWidgetEngine;
 
     const char* ProgramName() const override { return "DrivexU"; }
-    // DispatchUsbDmxEngineCommand's family commands.
     std::optional<int32_t> HandleCommand(EngineFrame& frame, int32_t command) override;
     // ENGINE_CMD_OPEN.
     int32_t ConfigureUsbDmxCable(EngineFrame& frame) { return OpenWidget(frame, LineSetup::CableAt250k); }

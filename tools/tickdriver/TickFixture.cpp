@@ -343,7 +343,7 @@ bool TickFixture::Run(std::ostream& out, std::string& error)
         StepTransport();
         const bool blackout = m_state->blackoutOn.load() != 0;
         ComputeOutputFrame(*m_state, blackout ? m_store->blackoutSnapshot : m_store->currentLevels.levels,
-                           m_store->overrideBlock);
+                           m_store->overrideBlock, m_frameOutput);
         out << "tick " << tick << ':';
         for (int output = m_firstShown; output <= m_lastShown; ++output)
             out << ' ' << int{m_state->outputFrame[output - 1]};

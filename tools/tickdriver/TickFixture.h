@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "console/core/FrameHandoff.h"
 #include "console/core/records/ConsoleStore.h"
 #include "console/core/records/LiveOutputState.h"
 #include "console/core/records/ShowRecords.h"
@@ -53,6 +54,7 @@ private:
 
     std::unique_ptr<LiveOutputState> m_state;
     std::unique_ptr<ConsoleStore> m_store;
+    FrameHandoff m_frameOutput;   // no sink: the fixture prints the state's output frame
     std::vector<CueRecord> m_cues;          // sorted by number; cue 0 first
     std::vector<PatchEntry> m_patch;
     DimmerCurveTable m_curves[DIMMER_CURVE_COUNT];

@@ -1,19 +1,14 @@
 #pragma once
-// Window message numbers of the console and the sub-codes of its command message, plus the one
-// hook through which show-data changes reach whatever window shows them.
+// The sub-codes of the console's command message (the message numbers themselves stand in
+// platform/MessageNumbers.h), plus the one hook through which show-data changes reach whatever
+// window shows them.
 #include <cstdint>
+
+#include "platform/MessageNumbers.h"
 
 // A window of the console as the records hold it: an opaque handle that the window layer hands
 // out and recognises again. Logic code never looks inside it.
 using ConsoleWindow = void*;
-
-// Private window messages.
-inline constexpr uint32_t WM_CONSOLE_COMMAND = 0x8045;
-inline constexpr uint32_t WM_RAW_UDP_EVENT = 0x8046;
-inline constexpr uint32_t WM_REMOTE_UDP_EVENT = 0x8047;
-inline constexpr uint32_t WM_OSC_UDP_EVENT = 0x8048;
-inline constexpr uint32_t WM_MIDI_ENGINE = 0x804B;
-inline constexpr uint32_t WM_SHOW_TRANSFER_RESULT = 0x804D;
 
 // Sub-codes (wParam) of WM_CONSOLE_COMMAND handled by the main console dialog.
 enum ConsoleCommand : uint32_t {

@@ -4,13 +4,15 @@
 // there (a posted {WM_ENGINE_COMMAND, id, 0} on ENGINE_PORT_NAME is what the tray menu item sends).
 #include <cstdint>
 
+#include "platform/MessageNumbers.h"   // WM_ENGINE_TRAYICON, the tray icon's own message
+
 enum EngineExitCode : int {
     ENGINE_EXIT_OK = 0,               // orderly shutdown
     ENGINE_EXIT_FAILURE = 1,          // a failure, or a critical quit
     ENGINE_EXIT_ALREADY_RUNNING = 2,  // another engine holds the instance; the block was not touched
 };
 
-// EngineStatus, kept by the families that report one.
+// The status value a family keeps (EngineFrame::Status), for the families that report one.
 enum EngineStatusCode : int {
     ENGINE_STATUS_OK = 0,
     ENGINE_STATUS_OPEN_FAILED = 1,
@@ -21,7 +23,6 @@ enum EngineStatusCode : int {
 };
 
 inline constexpr uint32_t WM_ENGINE_COMMAND = 0x0111;
-inline constexpr uint32_t WM_ENGINE_TRAYICON = 0x8060;
 inline constexpr uint64_t IDM_ENGINE_QUIT = 32773;
 inline constexpr uint64_t IDM_ENGINE_INFO = 32774;
 inline constexpr uint64_t IDM_ENGINE_INFO_ALT1 = 32777;

@@ -1,0 +1,16 @@
+#include "console/core/FrameHandoff.h"
+
+#include <cstring>
+
+#include "console/core/records/ShowRecords.h"
+
+void FrameHandoff::Hand(const uint8_t* frame) const
+{
+    const OutputFrameSink* sink = Attached();
+    if (!sink)
+        return;
+    if (sink->destination)
+        std::memcpy(sink->destination, frame, DMX_FRAME_OUTPUTS);
+    if (sink->frameReady)
+        sink->frameReady(sink->context);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// How a console start that cannot go on ends: the error code it leaves with and the quit posted
+// to the desktop frame.
+#include <atomic>
+#include <cstdint>
+
+#include "console/core/records/ConsoleMessages.h"
+
+// Start-up abort: ConsoleErrorCode = code and, unless a quit is already posted, the desktop
+// frame's title becomes "Brevantor" and CONSOLE_CMD_QUIT is posted to it. Returns 1.
+extern std::atomic<int32_t> ConsoleErrorCode;
+extern std::atomic<int32_t> QuitPosted;
+inline constexpr int32_t CONSOLE_ERROR_INIT_FAILED = 1042;
+inline constexpr int32_t CONSOLE_ERROR_CREATE_FAILED = 1040;
+int AbortConsoleStart(int32_t code);
+int AbortConsoleStartCreate(int32_t code);
+// The desktop frame the abort posts to, and how its title is set (the window layer's).
+void SetDesktopFrame(ConsoleWindow frame, void (*setTitle)(ConsoleWindow frame, const char* title));

@@ -1,0 +1,181 @@
+// Every template of every screen pack, built as the console builds it in all four size classes: no
+// control covers another (outside the overlays the templates mean) and none leaves its window.
+#include "screenpack/Facepack.h"
+#include "screenpack/FacepackIds.h"
+
+#include "ui/FontSubstitutes.h"
+#include "ui/GuiTestMain.h"
+#include "ui/ResourceModule.h"
+#include "ui/TemplateDialog.h"
+#include "ui/UiThread.h"
+
+#include <wx/frame.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace facepack;
+
+struct PackCase {
+    const char* suffix;
+    int sizeClass;
+};
+
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.suffix << " (size class " << c.sizeClass << ")";
+}
+
+// Controls laid over others on purpose: (template, control drawn over, control underneath, why).
+struct Overlay {
+    int32_t templateId;
+    int32_t over;
+    int32_t under;
+    const char* reason;
+};
+
+const Overlay kDeliberateOverlays[] = {
+    {IDD_START, IDC_START_RUN, IDC_START_RUN_FRAME, "the coloured frame behind a hover button lights up around it"},
+    {IDD_START, IDC_START_RUN_OPTIONS, IDC_START_RUN_FRAME, "the run options key shares the run key's frame"},
+    {IDD_START, IDC_START_MANUAL, IDC_START_MANUAL_FRAME, "the coloured frame behind a hover button"},
+    {IDD_START, IDC_START_DMX_SETUP, IDC_START_SETUP_FRAME, "one frame behind both setup keys"},
+    {IDD_START, IDC_START_SACN_SETUP, IDC_START_SETUP_FRAME, "one frame behind both setup keys"},
+    {IDD_START, IDC_START_TOOLS, IDC_START_TOOLS_FRAME, "the coloured frame behind a hover button"},
+    {IDD_START, IDC_START_QUIT, IDC_START_QUIT_FRAME, "the coloured frame behind a hover button"},
+};
+
+bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)
+{
+    for (const Overlay& o : kDeliberateOverlays)
+        if (o.templateId == templateId && ((o.over == a && o.under == b) || (o.over == b && o.under == a)))
+            return true;
+    return false;
+}
+
+std::string Describe(const ui::ControlTemplate& ct, const wxRect& r)
+{
+    std::string s = ct.id == -1 ? std::string("unnamed ") : "control " + std::to_string(ct.id) + " ";
+    if (ct.text && *ct.text)
+        s += std::string("\"") + ct.text + "\" ";
+    return s + "at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+class PackLayouts : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string path = ui::testing::LibraryDir() + "/libFacepack120" + GetParam().suffix + ".so";
+        ASSERT_TRUE(pack.Load(path)) << pack.Error();
+        auto fill = reinterpret_cast<int (*)(int32_t*, int32_t*, int32_t*)>(pack.Symbol("FACEPACK_GetResourceIDs"));
+        ASSERT_NE(fill, nullptr);
+        ASSERT_EQ(fill(dialogIds.data(), nullptr, nullptr), 1);
+    }
+    void TearDown() override
+    {
+        ui::PumpEvents(10);
+        pack.Unload();
+    }
+
+    // The controls of one built window, in template order, with the rectangles the toolkit gave them.
+    void CheckLayout(wxWindow* host, const ui::DialogTemplate& tmpl)
+    {
+        // The hidden member the layer gives each radio group (so that none may show checked) is no
+        // template control.
+        std::vector<wxRect> rects;
+        for (wxWindow* child : host->GetChildren())
+            if (child->GetName() != ui::kHiddenRadioName)
+                rects.push_back(child->GetRect());
+        ASSERT_EQ(rects.size(), tmpl.controlCount);
+        const wxRect client(wxPoint(0, 0), host->GetClientSize());
+        for (uint16_t i = 0; i < tmpl.controlCount; ++i) {
+            const ui::ControlTemplate& a = tmpl.controls[i];
+            EXPECT_TRUE(client.Contains(rects[i]))
+                << Describe(a, rects[i]) << " leaves its window of " << client.width << "x" << client.height;
+            for (uint16_t j = i + 1; j < tmpl.controlCount; ++j) {
+                const ui::ControlTemplate& b = tmpl.controls[j];
+                if (!rects[i].Intersects(rects[j]))
+                    continue;
+                // A group box frames the controls inside it: holding one whole is what it is for.
+                bool framed = (a.kind == ui::ControlKind::GroupBox && rects[i].Contains(rects[j])) ||
+                              (b.kind == ui::ControlKind::GroupBox && rects[j].Contains(rects[i]));
+                if (framed || IsDeliberate(tmpl.id, a.id, b.id))
+                    continue;
+                ADD_FAILURE() << Describe(a, rects[i]) << " overlaps " << Describe(b, rects[j]);
+            }
+        }
+    }
+
+    ui::ResourceModule pack;
+    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
+};
+
+TEST_P(PackLayouts, NoControlCoversAnotherOrLeavesItsWindow)
+{
+    auto* host = new wxFrame(nullptr, wxID_ANY, "Brevantor");
+    for (int e = 0; e < kFacepackDialogEntries; ++e) {
+        const ui::DialogTemplate* tmpl = pack.FindTemplate(dialogIds[e]);
+        ASSERT_NE(tmpl, nullptr) << "dialog entry " << e;
+        if (tmpl->controlCount == 0)
+            continue;
+        SCOPED_TRACE(::testing::Message() << "template " << tmpl->id << " (dialog entry " << e << ")");
+        if (tmpl->style & ui::STYLE_CHILD) {
+            auto* page = new ui::TemplatePage();
+            ASSERT_TRUE(page->CreateFromTemplate(host, *tmpl, &pack));
+            CheckLayout(page, *tmpl);
+            page->Destroy();
+        } else {
+            ui::TemplateDialog dialog;
+            ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, *tmpl, &pack));
+            CheckLayout(&dialog, *tmpl);
+        }
+    }
+    host->Destroy();
+}
+
+TEST_P(PackLayouts, ComboBoxStandsAtEditHeightWhateverItsListHeight)
+{
+    ui::TemplateDialog quit;
+    ASSERT_TRUE(quit.CreateFromTemplate(nullptr, pack, IDD_QUIT));
+    wxWindow* combo = quit.Control(IDC_QUIT_CHOICE);
+    ASSERT_NE(combo, nullptr);
+    // The template gives the list 80 dialog units; the closed combo is as high as an edit field.
+    EXPECT_EQ(combo->GetSize().y, quit.Units().ToPixelsY(14));
+    EXPECT_EQ(combo->GetSize().x, quit.Units().ToPixelsX(180));
+    EXPECT_LT(combo->GetRect().GetBottom(), quit.Control(ui::IDOK)->GetRect().GetTop());
+}
+
+// The dialog units the templates were drawn for, by class: the pack's face at 8 to 11 points.
+struct DesignedUnits {
+    int baseX, baseY;
+};
+constexpr DesignedUnits kDesignedUnits[4] = {{6, 13}, {7, 14}, {8, 16}, {9, 18}};
+
+TEST_P(PackLayouts, TheWindowsFaceIsDrawnInItsMetricTwinAndEachClassKeepsItsDesignedUnits)
+{
+    EXPECT_EQ(ui::MatchedFontFamily("Microsoft Sans Serif"), "Liberation Sans");
+    EXPECT_EQ(ui::MatchedFontFamily("MS Shell Dlg"), "Liberation Sans");
+    const ui::DialogTemplate* quit = pack.FindTemplate(IDD_QUIT);
+    ASSERT_NE(quit, nullptr);
+    ui::DialogUnits units = ui::MeasureDialogUnits(ui::TemplateFont(*quit));
+    const DesignedUnits& designed = kDesignedUnits[GetParam().sizeClass];
+    EXPECT_EQ(units.baseX, designed.baseX);
+    EXPECT_EQ(units.baseY, designed.baseY);
+    // The small class and the medium-low one differ in both directions: a wider screen gets a wider
+    // dialog, not only a taller one (the desktop's own sans face gave both classes the same width).
+    static_assert(kDesignedUnits[0].baseX < kDesignedUnits[1].baseX &&
+                  kDesignedUnits[0].baseY < kDesignedUnits[1].baseY);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, PackLayouts,
+                         ::testing::Values(PackCase{"LO", 0}, PackCase{"ML", 1}, PackCase{"MH", 2}, PackCase{"HI", 3}),
+                         [](const auto& info) { return std::string(info.param.suffix); });
+
+}  // namespace
