@@ -86,3 +86,26 @@ function(brevantor_id_table target table header)
   target_include_directories(${target}_ids INTERFACE ${CMAKE_BINARY_DIR}/generated)
   add_dependencies(${target}_ids ${target})
 endfunction()
+
+# brevantor_fuzz_target(NAME SOURCES... LIBS libs... SEEDER program SECONDS n [ARGS libFuzzer options...])
+# A libFuzzer target. In the fuzz build (BREVANTOR_FUZZ, clang, ASan and UBSan halting on error) it
+# is a program in build/fuzz/tests; in the ordinary build it is the test NAME.RunsBoundedWithoutFinding,
+# which runs that program for SECONDS on the seeds SEEDER --write-seeds writes, after the fuzz
+# build test has built it.
+function(brevantor_fuzz_target name)
+  cmake_parse_arguments(F "" "SEEDER;SECONDS" "SOURCES;LIBS;ARGS" ${ARGN})
+  if(BREVANTOR_FUZZ)
+    add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_dependencies(fuzz_targets ${name})
+  else()
+    add_test(NAME ${name}.RunsBoundedWithoutFinding
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz-target run ${CMAKE_BINARY_DIR}/fuzz ${name} ${F_SECONDS}
+                     $<TARGET_FILE:${F_SEEDER}> ${F_ARGS})
+    set_tests_properties(${name}.RunsBoundedWithoutFinding PROPERTIES LABELS "fuzz" TIMEOUT 900
+                         SKIP_RETURN_CODE 77 FIXTURES_REQUIRED fuzz_programs)
+  endif()
+endfunction()

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/LastError.h"
+
 namespace platform {
 namespace {
 
@@ -58,21 +60,26 @@ mode_t NewFileMode()
 bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce)
 {
     if (path.empty() || path.back() == '/')
-        return false;
+        return FailBecause("write", path, "not a file name");
     std::string temp = path + TEMP_SUFFIX + "XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
-    // The replacement keeps the rights of the file it replaces.
+        return FailErrno("mkostemp", temp);
+    // The replacement keeps the access rights of the file it replaces: of that file itself, not
+    // of what a link there points at, and never a set-user, set-group or sticky bit.
     struct stat old {};
-    mode_t mode = (stat(path.c_str(), &old) == 0) ? (old.st_mode & 07777) : NewFileMode();
-    bool ok = fchmod(fd, mode) == 0;
-    ok = ok && produce([fd](const void* data, std::size_t size) { return WriteAll(fd, data, size); });
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    const bool replacesFile = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = (replacesFile ? old.st_mode : NewFileMode()) & 0777;
+    bool ok = fchmod(fd, mode) == 0 || FailErrno("fchmod", temp);
+    ok = ok && (produce([fd](const void* data, std::size_t size) { return WriteAll(fd, data, size); }) ||
+                FailErrno("write", temp));
+    ok = ok && (fsync(fd) == 0 || FailErrno("fsync", temp));
+    ok = (close(fd) == 0 || FailErrno("close", temp)) && ok;
+    ok = ok && (rename(temp.c_str(), path.c_str()) == 0 || FailErrno("rename", path));
     if (!ok) {
+        const int saved = errno;
         unlink(temp.c_str());
+        errno = saved;
         return false;
     }
     // The rename itself must reach the disk, or a power cut can bring the old file back.
@@ -102,31 +109,75 @@ void RemoveLeftTemporaryFiles(const std::string& path)
     closedir(dir);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize)
+int OpenRegularFileForReading(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device put where a file belongs cannot hang the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        FailErrno("open", path);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        FailErrno("fstat", path);
+    } else if (!S_ISREG(st.st_mode)) {
+        FailBecause("open", path, "not a regular file");
+    } else {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+            return fd;
+        FailErrno("fcntl", path);
+    }
+    close(fd);
+    return -1;
+}
+
+namespace {
+
+template <class Bytes>
+bool ReadWholeFileInto(const std::string& path, Bytes& out, std::size_t maxSize)
+{
+    const int fd = OpenRegularFileForReading(path);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxSize) {
+    if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxSize) {
+        FailBecause("read", path, "larger than " + std::to_string(maxSize) + " bytes");
         close(fd);
         return false;
     }
-    std::vector<uint8_t> data(static_cast<std::size_t>(st.st_size));
+    Bytes data(static_cast<std::size_t>(st.st_size), 0);
     std::size_t got = 0;
     while (got < data.size()) {
         ssize_t n = read(fd, data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            FailErrno("read", path);
         if (n <= 0)
             break;
         got += static_cast<std::size_t>(n);
     }
     close(fd);
-    if (got != data.size())
+    if (got != data.size()) {
+        if (LastError().call != "read" || LastError().object != path)
+            FailBecause("read", path, "the file became shorter while it was read");
         return false;
+    }
     out = std::move(data);
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize)
+{
+    return ReadWholeFileInto(path, out, maxSize);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxSize)
+{
+    return ReadWholeFileInto(path, out, maxSize);
 }
 
 }  // namespace platform

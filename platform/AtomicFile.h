@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file writes that never leave a damaged file: a temporary file in the same folder,
-// fsync, rename over the old one, fsync of the folder. A failure leaves the old file untouched.
+// fsync, rename over the old one, fsync of the folder. A failure leaves the old file untouched
+// and is told by platform::LastError().
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,13 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(const
 // caller that knows no other write of path is under way (it holds the file's lock).
 void RemoveLeftTemporaryFiles(const std::string& path);
 
+// Opens path for reading when it is a regular file (following links), without ever blocking on
+// a FIFO or device put in its place; -1 otherwise. Every reader of a whole record or settings
+// file opens through here.
+int OpenRegularFileForReading(const std::string& path);
+
+// Reads a regular file whole; false for anything else, or a file larger than maxSize.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize = SIZE_MAX);
+bool ReadWholeFile(const std::string& path, std::string& out, std::size_t maxSize = SIZE_MAX);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/LastError.h"
 #include "platform/RuntimeFolder.h"
 
 namespace platform {
@@ -40,12 +41,14 @@ bool InstanceLock::Acquire(const std::string& designName)
     if (fd < 0)
         return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        FailErrno("flock", path);
         close(fd);
         return false;
     }
     // The pid lets a later start stop a hung holder (after checking who it is).
     std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        FailErrno("write", path);
         close(fd);
         return false;
     }

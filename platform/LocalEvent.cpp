@@ -1,4 +1,5 @@
 #include "platform/LocalEvent.h"
+#include "platform/LastError.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -11,7 +12,11 @@ namespace platform {
 
 // The eventfd counter is the event: any non-zero count is "set", and one read takes the whole
 // count, so many sets before a wait wake one wait.
-LocalEvent::LocalEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+LocalEvent::LocalEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (m_fd < 0)
+        FailErrno("eventfd", "");
+}
 
 LocalEvent::~LocalEvent()
 {

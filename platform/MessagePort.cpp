@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/FdWait.h"
+#include "platform/LastError.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Timer.h"
 
@@ -43,8 +44,10 @@ bool MakeAddress(const std::string& designName, sockaddr_un& addr, std::string& 
     path = ObjectPath(designName, ".port");
     addr = {};
     addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof addr.sun_path)
+    if (path.empty())
         return false;
+    if (path.size() >= sizeof addr.sun_path)
+        return FailBecause("bind", path, "the path is too long for a socket address");
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
@@ -65,7 +68,7 @@ bool MessagePort::Bind(const std::string& designName)
         return false;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
+        return FailErrno("socket", path);
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
     struct stat st {};
@@ -73,6 +76,7 @@ bool MessagePort::Bind(const std::string& designName)
         unlink(path.c_str());  // left by a killed process of ours
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || chmod(path.c_str(), 0600) != 0 ||
         lstat(path.c_str(), &st) != 0) {
+        FailErrno("bind", path);
         close(fd);
         return false;
     }
@@ -142,11 +146,13 @@ bool MessagePort::Post(const std::string& designName, const PortMessage& m)
     PutLE(wire + 12, m.lParam, 8);
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return FailErrno("socket", path);
     ssize_t n;
     do {
         n = sendto(fd, wire, sizeof wire, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        FailErrno("sendto", path);
     close(fd);
     return n == static_cast<ssize_t>(sizeof wire);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/FdWait.h"
+#include "platform/LastError.h"
 #include "platform/RuntimeFolder.h"
 
 namespace platform {
@@ -73,7 +74,7 @@ bool NamedEvent::Create(const std::string& designName)
     // A FIFO left by a killed process may still hold a set from its last run: make it anew.
     unlink(path.c_str());
     if (mkfifo(path.c_str(), 0600) != 0)
-        return false;
+        return FailErrno("mkfifo", path);
     m_fd = OpenFifo(path);
     if (m_fd < 0) {
         unlink(path.c_str());
@@ -92,7 +93,7 @@ bool NamedEvent::Open(const std::string& designName)
 {
     Close();
     std::string path = EventPath(designName);
-    if (path.empty() || !IsOurFifo(path))
+    if (path.empty())
         return false;
     m_fd = OpenFifo(path);
     if (m_fd < 0)

@@ -7,6 +7,9 @@
 //   platform_peer create-and-hang NAME  create block NAME, event NAME.ev (set), then set NAME.ready and hang
 //   platform_peer hold-lock NAME        take the lock NAME (exit 2 when refused), set NAME.ready, hang
 //   platform_peer reg-writer            rewrite values in the user settings store until killed
+//   platform_peer runtime-folder NAME   print the runtime folder, create block NAME there and start
+//                                       "runtime-folder-child NAME", which prints its own runtime
+//                                       folder and reads the block; exit 0 when both sides met
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +18,12 @@
 #include <unistd.h>
 
 #include "platform/InstanceLock.h"
+#include "platform/LastError.h"
 #include "platform/NamedEvent.h"
 #include "platform/PlatformPeerPattern.h"
+#include "platform/Process.h"
 #include "platform/RegistryStore.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SharedMemory.h"
 
 using namespace platform;
@@ -104,6 +110,36 @@ int RegWriter()
     }
 }
 
+constexpr uint8_t MEETING_MARK = 0x5A;
+
+int RuntimeFolderParent(const char* self, const std::string& blockName)
+{
+    std::printf("parent %s\n", RuntimeFolder().c_str());
+    std::fflush(stdout);
+    SharedMemory block;
+    if (!block.Create(blockName, 4096)) {
+        std::fprintf(stderr, "platform_peer: %s\n", LastErrorText().c_str());
+        return 3;
+    }
+    block.As<uint8_t>()[0] = MEETING_MARK;
+    ChildProcess child;
+    if (!child.Spawn({self, "runtime-folder-child", blockName}) || !child.Wait(10000))
+        return 4;
+    return child.ExitCode();
+}
+
+int RuntimeFolderChild(const std::string& blockName)
+{
+    std::printf("child %s\n", RuntimeFolder().c_str());
+    std::fflush(stdout);
+    SharedMemory block;
+    if (!block.Open(blockName, 4096)) {
+        std::fprintf(stderr, "platform_peer child: %s\n", LastErrorText().c_str());
+        return 5;
+    }
+    return block.As<uint8_t>()[0] == MEETING_MARK ? 0 : 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +160,10 @@ int main(int argc, char** argv)
         return HoldLock(name);
     if (mode == "reg-writer")
         return RegWriter();
+    if (mode == "runtime-folder" && argc == 3)
+        return RuntimeFolderParent(argv[0], name);
+    if (mode == "runtime-folder-child" && argc == 3)
+        return RuntimeFolderChild(name);
     std::fprintf(stderr, "platform_peer: unknown mode %s\n", mode.c_str());
     return 64;
 }

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +61,7 @@ std::string BvregProgram()
     return std::string(bin ? bin : ExecutableFolder() + "/../bin") + "/bvreg";
 }
 
-CapturedRun RunCapturing(const std::vector<std::string>& args)
+CapturedRun RunCapturing(const std::vector<std::string>& args, const RunSetting& setting)
 {
     CapturedRun run;
     int out[2], err[2];
@@ -73,6 +75,16 @@ CapturedRun RunCapturing(const std::vector<std::string>& args)
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
+        for (const std::string& name : setting.unsetEnv)
+            unsetenv(name.c_str());
+        for (const std::string& entry : setting.setEnv) {
+            const std::size_t eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+        if (setting.uid != static_cast<uid_t>(-1) &&
+            (setgroups(0, nullptr) != 0 || setresgid(setting.gid, setting.gid, setting.gid) != 0 ||
+             setresuid(setting.uid, setting.uid, setting.uid) != 0))
+            _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -96,8 +108,12 @@ CapturedRun RunCapturing(const std::vector<std::string>& args)
         }
     }
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
+    rusage usage {};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        if (WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+        run.maxRssKb = usage.ru_maxrss;
+    }
     return run;
 }
 

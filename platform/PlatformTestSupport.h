@@ -3,6 +3,7 @@
 // store (set up before any test runs, so that tests run in parallel), unique object names, and
 // the paths of the peer process and of bvreg.
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "platform/NamedEvent.h"
@@ -21,9 +22,21 @@ struct CapturedRun {
     int exitCode = -1;
     std::string out;
     std::string err;
+    long maxRssKb = 0;  // the program's peak resident memory
 };
+
+// How RunCapturing starts the program: environment changes, and (root only) another user.
+struct RunSetting {
+    std::vector<std::string> setEnv;    // "NAME=value"
+    std::vector<std::string> unsetEnv;  // "NAME"
+    uid_t uid = static_cast<uid_t>(-1);
+    gid_t gid = static_cast<gid_t>(-1);
+};
+
 // Runs a program (argument array, no shell) and captures its standard output and error.
-CapturedRun RunCapturing(const std::vector<std::string>& args);
+CapturedRun RunCapturing(const std::vector<std::string>& args, const RunSetting& setting = {});
+
+
 
 // The peer's ready signal: a peer command that sets something up (takes a lock, begins a wait,
 // creates a block) sets "<name>.ready" once it is done.

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "platform/FdWait.h"
+#include "platform/LastError.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Timer.h"
 
 extern char** environ;
@@ -28,20 +30,25 @@ int OpenPidFd(pid_t pid)
 #endif
 }
 
-// The current environment with each "NAME=value" of extra replacing or adding NAME.
+// The current environment with each "NAME=value" of extra replacing or adding NAME; of two
+// entries of extra for one NAME, the later wins.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra)
 {
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        std::string entry(*e);
-        std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& x : extra)
-            replaced = replaced || x.compare(0, name.size() + 1, name + "=") == 0;
-        if (!replaced)
-            env.push_back(std::move(entry));
-    }
-    env.insert(env.end(), extra.begin(), extra.end());
+    auto put = [&](const std::string& entry) {
+        const std::string name = nameOf(entry);
+        for (std::string& e : env)
+            if (nameOf(e) == name) {
+                e = entry;
+                return;
+            }
+        env.push_back(entry);
+    };
+    for (char** e = environ; e && *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& x : extra)
+        put(x);
     return env;
 }
 
@@ -96,8 +103,10 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 
 bool ChildProcess::Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
 {
-    if (args.empty() || (m_pid > 0 && m_exitCode < 0))
-        return false;
+    if (args.empty())
+        return FailBecause("posix_spawn", "", "no program named");
+    if (m_pid > 0 && m_exitCode < 0)
+        return FailBecause("posix_spawn", args[0], "this child is still running");
     if (m_pidfd >= 0)
         close(m_pidfd);
     m_pid = -1;
@@ -105,7 +114,10 @@ bool ChildProcess::Spawn(const std::vector<std::string>& args, const std::vector
     m_exitCode = -1;
 
     std::vector<std::string> argTexts = args;
-    std::vector<std::string> envTexts = MergedEnvironment(extraEnv);
+    // A private runtime folder of ours goes to the child, unless the caller names one itself.
+    std::vector<std::string> env = FolderEnvironment();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> envTexts = MergedEnvironment(env);
     std::vector<char*> argv = PointerArray(argTexts);
     std::vector<char*> envp = PointerArray(envTexts);
 
@@ -126,7 +138,7 @@ bool ChildProcess::Spawn(const std::vector<std::string>& args, const std::vector
                         : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
-        return false;
+        return Fail(searchPath ? "posix_spawnp" : "posix_spawn", args[0], rc);
     m_pid = pid;
     m_pidfd = OpenPidFd(pid);
     if (m_pidfd >= 0)

@@ -25,11 +25,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <set>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/LastError.h"
 
 #ifndef BREVANTOR_INSTALL_PREFIX
 #define BREVANTOR_INSTALL_PREFIX "/usr/local"
@@ -40,6 +43,14 @@ namespace {
 
 constexpr const char* HEADER_LINE = "brevantor-registry 1";
 constexpr std::size_t MAX_STORE_SIZE = 16u << 20;
+// What one value can be: its name, and its data in bytes. A store line is never longer than the
+// longest value line ("value", the name and text data escaped at three bytes a byte, the type
+// word), so a longer line is refused before it is split.
+constexpr std::size_t MAX_VALUE_NAME_SIZE = 16383;
+constexpr std::size_t MAX_VALUE_DATA_SIZE = 1u << 20;
+constexpr std::size_t MAX_KEY_PATH_SIZE = 32767;
+constexpr std::size_t MAX_LINE_SIZE =
+    std::max(3 * MAX_KEY_PATH_SIZE + 4, 3 * (MAX_VALUE_NAME_SIZE + MAX_VALUE_DATA_SIZE) + 24);
 
 std::atomic<bool> g_machineWritesAllowed{false};
 
@@ -218,6 +229,10 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
     std::size_t pos = 0;
     int lineNo = 0;
     Key* current = nullptr;
+    // The folded value names of each key so far: a name given twice in one key (a hand-made store)
+    // would be read from its first line and come back from its second once deleted.
+    std::map<std::string, std::set<std::string>> names;
+    std::set<std::string>* currentNames = nullptr;
     bool ended = false;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -230,15 +245,25 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
             return fail("cut short (no line end)");
         if (ended)
             return fail("text after the end line");
-        const std::string line = text.substr(pos, nl - pos);
+        // The line is judged by its length and its keyword before any of it is copied or split,
+        // so that a damaged store cannot make the reader build huge copies of it.
+        if (nl - pos > MAX_LINE_SIZE)
+            return fail("line longer than any setting can be");
+        const std::string_view rest(text.data() + pos, nl - pos);
         const std::size_t lineStart = pos;
         pos = nl + 1;
-        std::vector<std::string> f = SplitFields(line);
         if (lineNo == 1) {
-            if (line != HEADER_LINE)
+            if (rest != HEADER_LINE)
                 return fail("not a Brevantor settings store");
             continue;
         }
+        const std::size_t spaces = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' '));
+        const bool known = (rest.substr(0, 4) == "key " && spaces == 1) ||
+                           (rest.substr(0, 6) == "value " && spaces == 3) || (rest.substr(0, 4) == "end " && spaces == 1);
+        if (!known)
+            return fail("unknown line");
+        const std::string line(rest);
+        std::vector<std::string> f = SplitFields(line);
         if (f[0] == "key" && f.size() == 2) {
             std::string path;
             if (!Unescape(f[1], path))
@@ -248,6 +273,7 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
             if (k.path.empty())
                 k.path = path;
             current = &k;
+            currentNames = &names[Fold(path)];
         } else if (f[0] == "value" && f.size() == 4) {
             NamedValue v;
             RegType type;
@@ -259,6 +285,8 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
                 return fail("unknown value type");
             if (!DecodeData(type, f[3], v.value))
                 return fail("bad value data");
+            if (!currentNames->insert(Fold(v.name)).second)
+                return fail("value named twice in its key");
             current->values.push_back(std::move(v));
         } else if (f[0] == "end" && f.size() == 2) {
             char expected[17];
@@ -288,29 +316,29 @@ bool HasFile(RegHive hive)
 bool LoadHive(const std::string& path, Hive& hive)
 {
     hive.clear();
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, MAX_STORE_SIZE)) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 && errno == ENOENT)
+    std::string text;
+    if (!ReadWholeFile(path, text, MAX_STORE_SIZE)) {
+        if (LastError().code == ENOENT)
             return true;
-        std::fprintf(stderr, "settings store %s cannot be read (or is larger than %zu bytes)\n", path.c_str(),
-                     MAX_STORE_SIZE);
+        std::fprintf(stderr, "settings store %s cannot be read: %s\n", path.c_str(), LastErrorText().c_str());
         return false;
     }
     std::string why;
-    if (!Parse(std::string(bytes.begin(), bytes.end()), hive, why)) {
+    if (!Parse(text, hive, why)) {
         std::fprintf(stderr, "settings store %s is damaged (%s); it is left as it is\n", path.c_str(), why.c_str());
         return false;
     }
     return true;
 }
 
-bool MakeParentFolders(const std::string& path)
+// The user part's folders are the user's alone (0700); the machine part's, made by the install
+// step, are readable by every user of the machine (0755), who all read its settings.
+bool MakeParentFolders(const std::string& path, mode_t mode)
 {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
+            return FailErrno("mkdir", folder);
     }
     return true;
 }
@@ -346,11 +374,13 @@ RegResult ChangeHive(RegHive which, const std::function<RegResult(Hive&)>& chang
     if (which == RegHive::LocalMachine && !g_machineWritesAllowed.load())
         return RegResult::AccessDenied;
     const std::string path = RegistryStore::HivePath(which);
-    if (path.empty() || !MakeParentFolders(path))
+    if (path.empty() || !MakeParentFolders(path, which == RegHive::LocalMachine ? 0755 : 0700))
         return RegResult::IoError;
-    int lockFd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd < 0)
+    int lockFd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (lockFd < 0) {
+        FailErrno("open", path + ".lock");
         return errno == EACCES ? RegResult::AccessDenied : RegResult::IoError;
+    }
     while (flock(lockFd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             close(lockFd);
@@ -476,6 +506,10 @@ bool RegistryStore::KeyExists(RegHive which, const std::string& key)
 
 RegResult RegistryStore::CreateKey(RegHive which, const std::string& key)
 {
+    if (TrimKey(key).size() > MAX_KEY_PATH_SIZE) {
+        FailBecause("create", "key", "a key path longer than the store holds");
+        return RegResult::IoError;
+    }
     return ChangeHive(which, [&](Hive& hive) {
         // Every parent of a key exists, as in the system registry.
         const std::string path = TrimKey(key);
@@ -515,6 +549,12 @@ RegResult RegistryStore::WriteValue(RegHive which, const std::string& key, const
 {
     if (!IsWellFormed(v))
         return RegResult::IoError;
+    // Larger names or data would make a line the store's reader refuses.
+    if (name.size() > MAX_VALUE_NAME_SIZE || v.data.size() > MAX_VALUE_DATA_SIZE ||
+        TrimKey(key).size() > MAX_KEY_PATH_SIZE) {
+        FailBecause("write", name, "a value name or data larger than the store holds");
+        return RegResult::IoError;
+    }
     return ChangeHive(which, [&](Hive& hive) {
         Key* k = FindKey(hive, key);
         if (!k && !TrimKey(key).empty())
@@ -578,6 +618,35 @@ std::vector<std::string> RegistryStore::ListValues(RegHive which, const std::str
 void RegistryStore::AllowMachineWrites(bool allow)
 {
     g_machineWritesAllowed.store(allow);
+}
+
+bool ParseRegistryText(const std::string& text, std::vector<RegStoreKey>& keys, std::string& why)
+{
+    keys.clear();
+    Hive hive;
+    if (!Parse(text, hive, why))
+        return false;
+    for (const auto& [folded, key] : hive) {
+        RegStoreKey& out = keys.emplace_back();
+        out.path = key.path;
+        for (const NamedValue& v : key.values)
+            out.values.emplace_back(v.name, v.value);
+    }
+    return true;
+}
+
+std::string RegistryTextOf(const std::vector<RegStoreKey>& keys)
+{
+    Hive hive;
+    for (const RegStoreKey& key : keys) {
+        const std::string path = TrimKey(key.path);
+        Key& k = hive[Fold(path)];
+        if (k.path.empty())
+            k.path = path;
+        for (const auto& [name, value] : key.values)
+            k.values.push_back({name, value});
+    }
+    return Serialize(hive);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -55,5 +56,17 @@ public:
     // Writes to the machine part are refused unless this is set (the installer and tests).
     static void AllowMachineWrites(bool allow);
 };
+
+// One key of a store file's text: its path as first written and its values in file order.
+struct RegStoreKey {
+    std::string path;
+    std::vector<std::pair<std::string, RegValue>> values;
+};
+
+// Reads a store file's whole text exactly as the store reads its files: true with the keys in
+// store order, or false with the reason (line and fault) in why. For the store's fuzz target.
+bool ParseRegistryText(const std::string& text, std::vector<RegStoreKey>& keys, std::string& why);
+// The text the store writes for these keys (keys whose paths fold alike are one key).
+std::string RegistryTextOf(const std::vector<RegStoreKey>& keys);
 
 }  // namespace platform

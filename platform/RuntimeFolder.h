@@ -6,16 +6,26 @@
 // $XDG_RUNTIME_DIR/brevantor, mode 0700, checked with lstat to be ours and not a symlink before
 // any use. Without a session runtime folder (a service, a CI run as root) it is
 // $TMPDIR/brevantor-<uid>-run, checked the same way, so that the console and its engines still
-// meet; only when someone else holds that name does a process fall back to a private mkdtemp
-// folder (its objects are then not found by other processes, which fail to open them).
+// meet. When someone else holds that name (another user made it first, or put a link there), the
+// process makes a private mkdtemp folder and hands it to every process it starts (see
+// FolderEnvironment), so that they still agree; the last process using such a folder removes it,
+// and one whose users all died is swept by the next process that needs one.
+//
+// Failures here and in every object of this layer are told by platform::LastError().
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform {
 
 // The runtime folder, created on first use; empty when it cannot be made or is not safe.
 // BREVANTOR_RUNTIME_DIR overrides the location (tests).
 const std::string& RuntimeFolder();
+
+// "NAME=value" entries that hand this process's private fallback folders (runtime, temporary) to
+// a process it starts; empty when it uses the shared per-user ones, which a child finds itself,
+// or has not needed its folders yet. ChildProcess::Spawn adds them.
+std::vector<std::string> FolderEnvironment();
 
 // "brevantor-<uid>-" + designName.
 std::string ObjectName(const std::string& designName);

@@ -6,14 +6,22 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/LastError.h"
 #include "platform/RuntimeFolder.h"
 
 namespace platform {
 namespace {
 
-std::string ShmName(const std::string& designName)
+// The block's file in the runtime folder: only its owner can make names there (0700), so no one
+// else can take a block's name before the console makes it.
+std::string BlockPath(const std::string& designName)
 {
-    return "/" + ObjectName(designName);
+    return ObjectPath(designName, ".shm");
+}
+
+bool IsOurBlockFile(const std::string& path, struct stat& st)
+{
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid();
 }
 
 }  // namespace
@@ -48,27 +56,36 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept
 bool SharedMemory::Create(const std::string& designName, std::size_t size)
 {
     Close();
-    if (!IsValidDesignName(designName) || size == 0)
+    if (size == 0)
+        return FailBecause("create", designName, "a block of no bytes");
+    const std::string path = BlockPath(designName);
+    if (path.empty())
         return false;
-    const std::string name = ShmName(designName);
     // A block left by a killed console of this user would otherwise be reused with stale
     // contents (or refused by O_EXCL): start from a fresh one.
-    shm_unlink(name.c_str());
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0)
+        unlink(path.c_str());
+    const int fd = OpenOwnObjectFile(path, O_RDWR | O_CREAT | O_EXCL, S_IFREG);
     if (fd < 0)
         return false;
     void* p = MAP_FAILED;
-    struct stat st {};
-    if (fchmod(fd, 0600) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 && fstat(fd, &st) == 0)
-        p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fchmod(fd, 0600) != 0)
+        FailErrno("fchmod", path);
+    else if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+        FailErrno("ftruncate", path);
+    else if (fstat(fd, &st) != 0)
+        FailErrno("fstat", path);
+    else if ((p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED)
+        FailErrno("mmap", path);
     close(fd);
     if (p == MAP_FAILED) {
-        shm_unlink(name.c_str());
+        unlink(path.c_str());
         return false;
     }
     m_data = p;
     m_size = size;
-    m_name = name;
+    m_name = path;
     m_owner = true;
     m_inode = st.st_ino;
     return true;
@@ -77,22 +94,29 @@ bool SharedMemory::Create(const std::string& designName, std::size_t size)
 bool SharedMemory::Open(const std::string& designName, std::size_t size)
 {
     Close();
-    if (!IsValidDesignName(designName) || size == 0)
+    if (size == 0)
+        return FailBecause("open", designName, "a block of no bytes");
+    const std::string path = BlockPath(designName);
+    if (path.empty())
         return false;
-    const std::string name = ShmName(designName);
-    int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    const int fd = OpenOwnObjectFile(path, O_RDWR, S_IFREG);
     if (fd < 0)
         return false;
     struct stat st {};
     void* p = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && st.st_uid == getuid() && static_cast<std::size_t>(st.st_size) >= size)
-        p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fstat(fd, &st) != 0)
+        FailErrno("fstat", path);
+    else if (static_cast<std::size_t>(st.st_size) < size)
+        FailBecause("open", path, "holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) +
+                                      " expected");
+    else if ((p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED)
+        FailErrno("mmap", path);
     close(fd);
     if (p == MAP_FAILED)
         return false;
     m_data = p;
     m_size = size;
-    m_name = name;
+    m_name = path;
     m_owner = false;
     return true;
 }
@@ -103,12 +127,9 @@ void SharedMemory::Close()
         munmap(m_data, m_size);
     if (m_owner) {
         // A console started again may have made the name anew meanwhile; that block stays.
-        int fd = shm_open(m_name.c_str(), O_RDONLY | O_CLOEXEC, 0);
         struct stat st {};
-        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_ino == m_inode)
-            shm_unlink(m_name.c_str());
-        if (fd >= 0)
-            close(fd);
+        if (IsOurBlockFile(m_name, st) && st.st_ino == m_inode)
+            unlink(m_name.c_str());
     }
     m_data = nullptr;
     m_size = 0;
@@ -119,19 +140,17 @@ void SharedMemory::Close()
 
 bool SharedMemory::Exists(const std::string& designName)
 {
-    if (!IsValidDesignName(designName))
-        return false;
-    int fd = shm_open(ShmName(designName).c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
+    const std::string path = BlockPath(designName);
+    struct stat st {};
+    return !path.empty() && IsOurBlockFile(path, st);
 }
 
 void SharedMemory::Remove(const std::string& designName)
 {
-    if (IsValidDesignName(designName))
-        shm_unlink(ShmName(designName).c_str());
+    const std::string path = BlockPath(designName);
+    struct stat st {};
+    if (!path.empty() && IsOurBlockFile(path, st))
+        unlink(path.c_str());
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
-// Named shared memory: a block of fixed size shared between processes of one user by name.
+// Named shared memory: a block of fixed size shared between processes of one user by name. The
+// block is a file in the user's runtime folder ("<object name>.shm"), mapped shared: only its
+// owner can make names there, so no other user can take a block's name first.
+// Failures are told by platform::LastError().
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,7 +37,7 @@ public:
 private:
     void* m_data = nullptr;
     std::size_t m_size = 0;
-    std::string m_name;
+    std::string m_name;  // the block file
     bool m_owner = false;
     uint64_t m_inode = 0;  // of the block we created: Close removes that one, not a newer one
 };

@@ -1,4 +1,5 @@
 #include "platform/Timer.h"
+#include "platform/LastError.h"
 
 #include <cerrno>
 #include <sys/timerfd.h>
@@ -17,7 +18,11 @@ timespec FromMicros(uint64_t us)
 
 }  // namespace
 
-MonotonicTimer::MonotonicTimer() : m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+MonotonicTimer::MonotonicTimer() : m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
+{
+    if (m_fd < 0)
+        FailErrno("timerfd_create", "");
+}
 
 MonotonicTimer::~MonotonicTimer()
 {

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <poll.h>
 #include <pthread.h>
+#include <system_error>
+
+#include "platform/LastError.h"
 
 namespace platform {
 
@@ -13,14 +16,23 @@ WorkerThread::~WorkerThread()
 
 bool WorkerThread::Start(const std::string& name, Body body, int exitCode)
 {
-    if (m_thread.joinable() || !body || !m_wake.IsValid() || !m_stop.IsValid())
-        return false;
+    if (m_thread.joinable())
+        return FailBecause("start", name, "the worker runs already");
+    if (!body)
+        return FailBecause("start", name, "no work to run");
+    if (!m_wake.IsValid() || !m_stop.IsValid())
+        return false;  // its events said why (eventfd)
     m_stop.Reset();  // a stop left from an earlier run must not end this one
     m_body = std::move(body);
     m_name = name;
     m_exitCode = exitCode;
     m_running.store(true, std::memory_order_release);
-    m_thread = std::thread([this] { Run(); });
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        m_running.store(false, std::memory_order_release);
+        return Fail("pthread_create", name, e.code().value());
+    }
     return true;
 }
 

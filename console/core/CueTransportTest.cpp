@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "console/core/HeadlessConsole.h"
 #include "console/core/OscPacket.h"
 #include "engines/common/TestFolders.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"
 
@@ -95,6 +97,8 @@ protected:
     {
         const std::string tag = "xport" + std::to_string(getpid());
         runtime = ::testing::TempDir() + "/" + tag;
+        // Made here, as the test before in this process removed it.
+        mkdir(runtime.c_str(), 0700);
         setenv("BREVANTOR_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("BREVANTOR_OBJECT_NAMESPACE", tag.c_str(), 1);
         unsetenv("DISPLAY");
@@ -108,6 +112,9 @@ protected:
     {
         console.reset();
         KillEngine();
+        // The test's runtime folder goes whatever the outcome.
+        if (platform::ClearFolderNoFollow(runtime))
+            rmdir(runtime.c_str());
     }
 
     const uint8_t* Frame() override { return console->EngineLevels(); }
@@ -225,10 +232,12 @@ TEST_F(TransportOnEngineTest, GotoFadesToTheNamedCueWithTheGivenTime)
 TEST_F(TransportOnEngineTest, ACueLinkChoosesTheNextCueWhenItsFadeCompletes)
 {
     cue1->link = 4.0f;
+    ASSERT_NE(Show().nextDeviceCue.load(), 4);
     Transport().OnGo();
     Ticks(30);
     EXPECT_EQ(Show().currentCue.load(), 1);
     EXPECT_EQ(Show().nextCue.load(), 4) << "cue 1 links to cue 4";
+    EXPECT_EQ(Show().nextDeviceCue.load(), 4) << "the device cues follow the link to the same index";
     Transport().OnGo();
     const uint8_t* frame = Ticks(30);
     EXPECT_EQ(frame[CH1], 0);

@@ -12,6 +12,7 @@
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineProcess.h"
 #include "platform/InstanceLock.h"
+#include "platform/LastError.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
@@ -125,13 +126,13 @@ bool StopStaleEngine()
 bool CreateLinkObjects(EngineLinkState& link)
 {
     if (!link.map.Create(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAP_SIZE)) {
-        LogLink("cannot create the engine shared block");
+        LogLink("cannot create the engine shared block: " + platform::LastErrorText());
         return false;
     }
     std::memset(link.map.Data(), 0, ENGINE_MAPPED_SIZE);
     for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
         if (!link.events[i].Create(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
-            LogLink(std::string("cannot create the event ") + ENGINE_EVENT_NAMES[i]);
+            LogLink(std::string("cannot create the event ") + ENGINE_EVENT_NAMES[i] + ": " + platform::LastErrorText());
             return false;
         }
     }
@@ -208,7 +209,8 @@ int StartEngine(int screenSizeClass)
     if (link.dialogsOnScreen && display && *display)
         environment.push_back("BREVANTOR_ENGINE_DIALOGS=screen");
     if (link.programPath.empty() || !link.engine.Spawn({link.programPath}, environment)) {
-        LogLink("cannot start the engine program '" + link.programPath + "'");
+        LogLink("cannot start the engine program '" + link.programPath + "'" +
+                (link.programPath.empty() ? std::string() : ": " + platform::LastErrorText()));
         KillEngine();
         return 0;
     }

@@ -3,13 +3,18 @@
 #include "console/core/EngineLink.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/TestFolders.h"
+#include "platform/NamedEvent.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Process.h"
 #include "platform/PumpedWait.h"
 #include "platform/SharedMemory.h"
@@ -23,6 +28,8 @@ protected:
     {
         const std::string tag = "elink" + std::to_string(getpid());
         m_runtime = ::testing::TempDir() + "/" + tag;
+        // Made here, as the test before in this process removed it.
+        mkdir(m_runtime.c_str(), 0700);
         setenv("BREVANTOR_RUNTIME_DIR", m_runtime.c_str(), 1);
         setenv("BREVANTOR_OBJECT_NAMESPACE", tag.c_str(), 1);
         unsetenv("DISPLAY");
@@ -34,6 +41,9 @@ protected:
     {
         platform::InstallMessagePump({});
         KillEngine();
+        // The test's runtime folder goes whatever the outcome.
+        if (platform::ClearFolderNoFollow(m_runtime))
+            rmdir(m_runtime.c_str());
     }
 
     std::string m_runtime;
@@ -157,6 +167,54 @@ TEST_F(EngineLinkTest, ALateReplyIsNotTakenForTheNextCommand)
     EngineBlock()->parameter = 0x21;
     EXPECT_EQ(SendEngineCommand(ENGINE_CMD_INIT), 0);
     EXPECT_EQ(EngineBlock()->replySequence, EngineBlock()->commandSequence);
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+// Holds the engine stopped, so that only the test answers on the link: true once the process
+// shows as stopped.
+bool HoldEngineStopped(pid_t pid)
+{
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (!stat)
+            return false;
+        char line[512] = {};
+        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+        std::fclose(stat);
+        const char* afterName = read ? std::strrchr(line, ')') : nullptr;
+        if (afterName && afterName[1] == ' ' && afterName[2] == 'T')
+            return true;
+        platform::SleepMicros(1000);
+    }
+    return false;
+}
+
+TEST_F(EngineLinkTest, AStaleReplyWithTheOldSequenceIsNotTakenForTheCommandWaitedFor)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    platform::NamedEvent reply;
+    ASSERT_TRUE(reply.Open(EngineObjectName(ENGINE_EVENT_NAMES[ENGINE_EVENT_OPREPLY])));
+    ASSERT_TRUE(HoldEngineStopped(EnginePid()));
+    // The test answers in the engine's place from inside the link's pumped wait: first as an
+    // engine that is late with the reply to the command before (its sequence, answer 1), then
+    // with the reply to the command waited for (answer 7).
+    EngineSharedBlock* block = EngineBlock();
+    int pumped = 0;
+    platform::InstallMessagePump([&](int) {
+        ++pumped;
+        if (pumped > 2)
+            return;
+        const bool stale = pumped == 1;
+        block->result = stale ? 1 : 7;
+        block->replySequence = stale ? block->commandSequence - 1 : block->commandSequence;
+        reply.Set();
+    });
+    EXPECT_EQ(SendEngineCommand(ENGINE_CMD_CHANNEL_COUNT), 7) << "the late answer 1 was taken for this command";
+    platform::InstallMessagePump({});
+    EXPECT_EQ(pumped, 2);
+    ::kill(EnginePid(), SIGCONT);
     EXPECT_EQ(StopEngine(), 1);
 }
 

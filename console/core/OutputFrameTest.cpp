@@ -90,14 +90,30 @@ TEST(OutputFrame, EveryFrameGoesToTheAttachedSink)
 
 TEST(OutputFrame, ParkedChannelPassesTheGrandMasterRoundedHalfUp)
 {
-    FrameFixture f;
-    f.SetGrandMaster(50);
-    f.state->parkLevels[0] = 200;
-    f.state->channelFlags[0].store(CHF_PARKED);
-    f.SetCue(0, 255);  // the merge does not run for a parked channel
-    f.Frame();
-    EXPECT_EQ(f.Channel(1), 100);  // 200 x 50 / 100 + 0.5 = 100.5
-    EXPECT_EQ(f.Out(1), 100);
+    // level x percent / 100, rounded half up: rows whose product ends in a half or above it tell
+    // rounding from truncation, the row below a half tells it from rounding up.
+    struct Row { uint8_t park; uint8_t percent; uint8_t expected; };
+    const Row rows[] = {
+        {200, 50, 100},  // 100.0: exact
+        {201, 50, 101},  // 100.5
+        {255, 50, 128},  // 127.5
+        {1, 50, 1},      // 0.5
+        {254, 33, 84},   // 83.82
+        {255, 33, 84},   // 84.15
+        {255, 100, 255},
+        {255, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.park) + " at " + std::to_string(row.percent) + " %");
+        FrameFixture f;
+        f.SetGrandMaster(row.percent);
+        f.state->parkLevels[0] = row.park;
+        f.state->channelFlags[0].store(CHF_PARKED);
+        f.SetCue(0, 255);  // the merge does not run for a parked channel
+        f.Frame();
+        EXPECT_EQ(f.Channel(1), row.expected);
+        EXPECT_EQ(f.Out(1), row.expected);
+    }
 }
 
 TEST(OutputFrame, IndependentChannelIgnoresTheGrandMaster)

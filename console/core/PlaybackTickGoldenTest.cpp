@@ -5,13 +5,22 @@
 // play mode and the preview mover; blackout, XoutBO, the output override and freeze. Every
 // frame and every table that the rest of the console reads is folded into one hash per stretch
 // of the show, against the values the console has always produced: a change of rounding, of
-// fade order or of any level anywhere shows up here.
+// fade order or of any level anywhere shows up here. Beside the hashes, the output frames of
+// some ticks are kept in readable form (PlaybackTickGoldenFrames.txt), so that a failure names
+// the first tick, output and level that changed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/core/records/ConsoleStore.h"
@@ -554,6 +563,89 @@ struct Show {
     }
 };
 
+// The output frames of the sampled ticks, as the console computed them when the hashes were
+// taken. A line of the file: the play ("show" or "edges"), the tick, the first output of the
+// line, then 32 levels in hex. With BREVANTOR_WRITE_GOLDEN_FRAMES naming a file, the frames the
+// code computes now are written there instead (after a change that was meant, with new hashes).
+constexpr int FRAME_SAMPLE_TICKS = 20;
+constexpr int LEVELS_PER_LINE = 32;
+
+class GoldenFrames {
+public:
+    explicit GoldenFrames(const char* play) : m_play(play)
+    {
+        if (const char* out = std::getenv("BREVANTOR_WRITE_GOLDEN_FRAMES")) {
+            m_writeTo = out;
+            return;
+        }
+        const char* source = std::getenv("BREVANTOR_SOURCE");
+        const std::string path = std::string(source ? source : ".") + "/console/core/PlaybackTickGoldenFrames.txt";
+        std::ifstream file(path);
+        if (!file) {
+            ADD_FAILURE() << "no expected frames in " << path;
+            return;
+        }
+        for (std::string line; std::getline(file, line);) {
+            std::istringstream fields(line);
+            std::string play;
+            int tick = 0, first = 0;
+            if (!(fields >> play >> tick >> first) || play != m_play)
+                continue;
+            std::vector<uint8_t>& frame = m_expected[tick];
+            frame.resize(DMX_FRAME_OUTPUTS);
+            unsigned level = 0;
+            for (int i = 0; i < LEVELS_PER_LINE && first + i < DMX_FRAME_OUTPUTS && (fields >> std::hex >> level); ++i)
+                frame[first + i] = static_cast<uint8_t>(level);
+        }
+    }
+    ~GoldenFrames()
+    {
+        if (m_writeTo.empty())
+            return;
+        std::FILE* out = std::fopen(m_writeTo.c_str(), "a");
+        if (!out)
+            return;
+        for (const auto& [tick, frame] : m_seen)
+            for (int first = 0; first < DMX_FRAME_OUTPUTS; first += LEVELS_PER_LINE) {
+                std::fprintf(out, "%s %d %d", m_play, tick, first);
+                for (int i = first; i < first + LEVELS_PER_LINE; ++i)
+                    std::fprintf(out, " %02x", frame[i]);
+                std::fprintf(out, "\n");
+            }
+        std::fclose(out);
+    }
+
+    static bool Sampled(int tick, int lastTick) { return tick % FRAME_SAMPLE_TICKS == 0 || tick == lastTick; }
+
+    // The first output whose level differs from the expected frame of this tick is reported,
+    // once per play: the ticks after it differ as a consequence.
+    void Check(int tick, const uint8_t* levels)
+    {
+        if (!m_writeTo.empty()) {
+            m_seen[tick].assign(levels, levels + DMX_FRAME_OUTPUTS);
+            return;
+        }
+        const auto expected = m_expected.find(tick);
+        if (m_reported || expected == m_expected.end())
+            return;
+        for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i) {
+            if (levels[i] == expected->second[i])
+                continue;
+            m_reported = true;
+            ADD_FAILURE() << m_play << ": the first differing frame is at tick " << tick << ", output " << i + 1
+                          << ": level " << int(levels[i]) << ", expected " << int(expected->second[i]);
+            return;
+        }
+    }
+
+private:
+    const char* m_play;
+    std::string m_writeTo;
+    std::map<int, std::vector<uint8_t>> m_expected;
+    std::map<int, std::vector<uint8_t>> m_seen;
+    bool m_reported = false;
+};
+
 // The hash of the show at the end of each stretch, as the console computed it when this test
 // was written.
 struct Checkpoint {
@@ -573,15 +665,21 @@ constexpr Checkpoint GOLDEN[] = {
 void PlayTheWholeShow()
 {
     auto show = std::make_unique<Show>();
+    GoldenFrames frames("show");
     Fnv fnv;
     size_t next = 0;
     for (int tick = 1; tick <= SHOW_TICKS; ++tick) {
         show->Operate(tick);
         show->Tick();
         show->Fold(fnv);
+        if (GoldenFrames::Sampled(tick, SHOW_TICKS))
+            frames.Check(tick, show->sinkLevels);
         if (next < std::size(GOLDEN) && GOLDEN[next].tick == tick) {
             SCOPED_TRACE(testing::Message() << "after tick " << tick);
-            EXPECT_EQ(fnv.Hash(), GOLDEN[next].hash) << std::hex << "0x" << fnv.Hash();
+            EXPECT_EQ(fnv.Hash(), GOLDEN[next].hash)
+                << std::hex << "0x" << fnv.Hash() << std::dec
+                << "; where no differing frame is reported, the output agrees at the sampled ticks and the change "
+                   "lies in the state folded beside it";
             ++next;
         }
     }
@@ -599,15 +697,21 @@ constexpr Checkpoint EDGE_GOLDEN[] = {
 void PlayTheEdges()
 {
     auto show = std::make_unique<Show>();
+    GoldenFrames frames("edges");
     Fnv fnv;
     size_t next = 0;
     for (int tick = 1; tick <= EDGE_TICKS; ++tick) {
         show->OperateAtTheEdges(tick);
         show->Tick();
         show->Fold(fnv);
+        if (GoldenFrames::Sampled(tick, EDGE_TICKS))
+            frames.Check(tick, show->sinkLevels);
         if (next < std::size(EDGE_GOLDEN) && EDGE_GOLDEN[next].tick == tick) {
             SCOPED_TRACE(testing::Message() << "after tick " << tick);
-            EXPECT_EQ(fnv.Hash(), EDGE_GOLDEN[next].hash) << std::hex << "0x" << fnv.Hash();
+            EXPECT_EQ(fnv.Hash(), EDGE_GOLDEN[next].hash)
+                << std::hex << "0x" << fnv.Hash() << std::dec
+                << "; where no differing frame is reported, the output agrees at the sampled ticks and the change "
+                   "lies in the state folded beside it";
             ++next;
         }
     }

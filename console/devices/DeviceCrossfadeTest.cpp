@@ -400,19 +400,20 @@ void PrintTo(const MoveInBlackRow& row, std::ostream* os)
 
 class MoveInBlack : public testing::TestWithParam<MoveInBlackRow> {};
 
-TEST_P(MoveInBlack, MovesTheMarkedDeviceButItsDimmer)
+TEST_P(MoveInBlack, MovesTheMarkedDeviceButBothItsDimmers)
 {
     const MoveInBlackRow& row = GetParam();
     DeviceFixture f;
-    f.AddDevice(5, 0, {{PARAM_KIND_DIMMER, 0, 100}, {PARAM_KIND_PAN, 0, 101}});
+    f.AddDevice(5, 0, {{PARAM_KIND_DIMMER, 0, 100}, {PARAM_KIND_PAN, 0, 101}, {PARAM_KIND_DIMMER_FINE, 0, 102}});
     f.setup.moveInBlackDelay = row.delay;
     f.setup.moveInBlackTime = row.time;
-    f.from->levels[100] = 0, f.from->levels[101] = 10;
-    f.to->levels[100] = 255, f.to->levels[101] = 110;
+    f.from->levels[100] = 0, f.from->levels[101] = 10, f.from->levels[102] = 0;
+    f.to->levels[100] = 255, f.to->levels[101] = 110, f.to->levels[102] = 200;
     f.to->moveInBlack[4] = 1;
     LoadDeviceCueCrossfade(*f.store, f.from.get(), f.to.get(), f.setup);
     EXPECT_EQ(f.store->transportState.load(), DEVCUE_MIB_FADE);
     EXPECT_EQ(f.store->moveInBlackFade.outputMask[100], 0) << "the dimmer stays dark";
+    EXPECT_EQ(f.store->moveInBlackFade.outputMask[102], 0) << "the dimmer fine stays dark";
     EXPECT_EQ(f.store->moveInBlackFade.outputMask[101], 1);
     int ticks = 0;
     while (!RunMoveInBlackTick(*f.store))
@@ -420,6 +421,7 @@ TEST_P(MoveInBlack, MovesTheMarkedDeviceButItsDimmer)
     EXPECT_EQ(ticks, row.ticksToEnd);
     EXPECT_EQ(f.Level(101), row.panAtEnd);
     EXPECT_EQ(f.Level(100), 0);
+    EXPECT_EQ(f.Level(102), 0);
     EXPECT_EQ(f.store->transportState.load(), DEVCUE_IDLE);
     EXPECT_EQ(f.store->previousTransportState.load(), DEVCUE_MIB_FADE);
 }

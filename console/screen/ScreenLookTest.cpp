@@ -76,22 +76,36 @@ TEST(ColorBrushTableTest, GridPaintTableMakesEveryBrushAndPen)
 
 TEST(DialogLookTest, DefaultColourAnswerTakesTheEntryOfEachControlKind)
 {
+    // The console's own table repeats colours between kinds, so the test gives scheme 0 a table
+    // in which every entry has a background (the brush the control is painted with) and a text
+    // colour of its own: an answer taken from the wrong entry then shows.
     ASSERT_EQ(CreateColorBrushes(), 1);
+    ColorBrushTable& table = TheColorBrushTable();
+    for (int entry = 0; entry < ColorBrushTable::kEntriesPerScheme; ++entry) {
+        ColorBrush& e = table.At(0, entry);
+        e.back = 0x100000u * static_cast<uint32_t>(entry + 1) + 0x0A;
+        e.text = 0x001000u * static_cast<uint32_t>(entry + 1) + 0xB0;
+        ASSERT_TRUE(e.brush.Reset(wxBrush(ui::FromColorRef(e.back))));
+    }
     struct Row {
         int kind;
-        uint32_t back;
-    } rows[] = {{ui::CTLCOLOR_MSGBOX, 0x000000}, {ui::CTLCOLOR_EDIT, 0x400000}, {ui::CTLCOLOR_LISTBOX, 0x400000},
-                {ui::CTLCOLOR_BTN, 0x808080},    {ui::CTLCOLOR_DLG, 0x000000},  {ui::CTLCOLOR_SCROLLBAR, 0x000000},
-                {ui::CTLCOLOR_STATIC, 0x000000}};
+        int entry;
+    } rows[] = {{ui::CTLCOLOR_MSGBOX, SCHEME_MSGBOX},       {ui::CTLCOLOR_EDIT, SCHEME_EDIT},
+                {ui::CTLCOLOR_LISTBOX, SCHEME_LISTBOX},     {ui::CTLCOLOR_BTN, SCHEME_BUTTON},
+                {ui::CTLCOLOR_DLG, SCHEME_DIALOG},          {ui::CTLCOLOR_SCROLLBAR, SCHEME_SCROLLBAR},
+                {ui::CTLCOLOR_STATIC, SCHEME_STATIC}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << r.kind);
         ui::CtlColors colors;
         ASSERT_TRUE(DefaultDialogCtlColor(colors, r.kind));
-        EXPECT_EQ(ui::ToColorRef(colors.back), r.back);
-        EXPECT_EQ(ui::ToColorRef(colors.text), 0xA0A0A0u);
+        const uint32_t expectedBack = 0x100000u * static_cast<uint32_t>(r.entry + 1) + 0x0A;
+        EXPECT_EQ(ui::ToColorRef(colors.back), expectedBack) << "the brush";
+        EXPECT_EQ(ui::ToColorRef(colors.back), ui::ToColorRef(table.At(0, r.entry).brush->GetColour()));
+        EXPECT_EQ(ui::ToColorRef(colors.text), 0x001000u * static_cast<uint32_t>(r.entry + 1) + 0xB0) << "the text";
     }
     ui::CtlColors colors;
     EXPECT_FALSE(DefaultDialogCtlColor(colors, 7));
+    ASSERT_EQ(CreateColorBrushes(), 1) << "the console's own table again";
 }
 
 TEST(DialogLookTest, HandleDialogCtlColorHonoursFlagsAndExclusions)

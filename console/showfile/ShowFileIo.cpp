@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/AtomicFile.h"
+
 
 ShowFileSource::ShowFileSource(ShowFileSource&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_position(other.m_position)
@@ -31,7 +33,8 @@ ShowFileSource::~ShowFileSource()
 bool ShowFileSource::Open(const std::string& osPath)
 {
     Close();
-    const int fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A FIFO or device in a show file's place is refused, never waited on.
+    const int fd = platform::OpenRegularFileForReading(osPath);
     return fd >= 0 && Adopt(fd);
 }
 

@@ -406,8 +406,13 @@ void ClearTouchedMarks(ShowObject& show)
         state &= ~CHF_TOUCHED;
 }
 
+// The section lists every device of the show: a channel it does not list holds none afterwards,
+// whatever the show before it held there.
 bool TakeDevices(ShowObject& show, const ShowFileSource& file, const SectionExtent& extent)
 {
+    for (int c = 0; c < MAX_SHOW_DEVICES; ++c)
+        if (show.devices[c].channel != 0)
+            std::memset(&show.devices[c], 0, sizeof show.devices[c]);
     uint64_t offset = extent.payloadOffset + sizeof(uint32_t);
     for (uint32_t i = 0; i < extent.count; ++i, offset += sizeof(ShowDeviceRecord)) {
         uint32_t channel = 0;

@@ -1,6 +1,7 @@
 #include "console/showfile/ShowSections.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -113,6 +114,22 @@ TEST_F(ShowSections, NewShowTakesDefaultSettingsAndMakesTheMainPageCurrent)
     EXPECT_EQ(m_show->setup.currentSubMasterPage, 1);
 }
 
+// A FIFO (or folder, or device) in a show file's place is refused at once, never waited on.
+TEST_F(ShowSections, OnlyARegularFileOpensAsAShow)
+{
+    const std::filesystem::path fifo = m_tree.Shows() / "Fifo.bvw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path folder = m_tree.Shows() / "Folder.bvw";
+    std::filesystem::create_directory(folder);
+    for (const std::filesystem::path& path : {fifo, folder, std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        ShowFileSource file;
+        EXPECT_FALSE(OpenSource(file, path));
+    }
+    ShowFileSource file;
+    EXPECT_TRUE(OpenSource(file, WriteNewShow()));
+}
+
 TEST_F(ShowSections, SeekFindsMacrosBehindTheTwelveSectionsBeforeIt)
 {
     const auto path = WriteNewShow();
@@ -197,6 +214,36 @@ TEST_F(ShowSections, OnlyChannelsWithADeviceAreStoredInChannelOrderAndComeBackTo
     EXPECT_EQ(m_show->devices[299].channel, 300);
     EXPECT_STREQ(m_show->devices[299].deviceTemplate.model, "Spot 300");
     EXPECT_EQ(m_show->devices[0].channel, 0);
+}
+
+// Opening a show over another, whole or by its device part, leaves none of the other's devices.
+TEST_F(ShowSections, ReadingDevicesLeavesNoDeviceOfTheShowBefore)
+{
+    const auto path = WriteNewShow();
+    m_show->devices[6].channel = 7;
+    SetText(m_show->devices[6].deviceTemplate.model, "Spot 7");
+    ASSERT_EQ(WriteShowFile(*m_show, m_tree.Folders()), 1);
+    const struct {
+        const char* read;
+        bool whole;
+    } rows[] = {{"whole show", true}, {"device part", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.read);
+        for (int channel : {7, 12, 512}) {   // the show before: devices on the file's channel and two others
+            m_show->devices[channel - 1].channel = channel;
+            SetText(m_show->devices[channel - 1].deviceTemplate.model, "Old");
+        }
+        ShowFileSource file;
+        ASSERT_TRUE(OpenSource(file, path));
+        const ShowSectionIndex part[] = {SECTION_PATCH, SECTION_DMX_DEVICES};
+        ASSERT_EQ(row.whole ? ReadShowFileSections(*m_show, file) : ReadChosenShowSections(*m_show, file, part), 1);
+        EXPECT_EQ(m_show->devices[6].channel, 7);
+        EXPECT_STREQ(m_show->devices[6].deviceTemplate.model, "Spot 7");
+        for (int channel : {12, 512}) {
+            EXPECT_EQ(m_show->devices[channel - 1].channel, 0) << channel;
+            EXPECT_STREQ(m_show->devices[channel - 1].deviceTemplate.model, "") << channel;
+        }
+    }
 }
 
 TEST_F(ShowSections, LayerChannelsAlwaysCarryTheWholeTable)

@@ -138,6 +138,12 @@ TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     ExpectSelfTestStopsOutputUntilTheNextOpen(NODE_TEXT);
 }
 
+TEST_F(DrivexEOnANetwork, CloseStillStopsTheOutputWhenTheSettingsFileWentBeforeASecondOpen) {
+    ASSERT_NO_FATAL_FAILURE(OpenManualOutputTo(0x0001));
+    ExpectCloseToStopTheOutputAfterAFailedOpen(
+        [](EngineTestSite& site) { site.RemoveSettingsFile(ARTNET_INIT_FILE_NAME); });
+}
+
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.
 TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsable) {
     const auto withSettings = [](int32_t mode, const char* node, uint16_t port, const char* local) {
@@ -152,10 +158,13 @@ TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsab
         {"manual mode, node checked", withSettings(0x102, "127.0.0.1", 0x7FFF, "127.0.0.1"), 1},
         {"mode 0 (not configured)", withSettings(0, "127.0.0.1", 0x0001, "127.0.0.1"), 0},
         {"node 0.0.0.0", withSettings(1, "0.0.0.0", 0x0001, "127.0.0.1"), 0},
+        {"node the loopback subnet's broadcast", withSettings(1, "127.255.255.255", 0x0001, "127.0.0.1"), 0},
         {"port address beyond 15 bits", withSettings(1, "127.0.0.1", 0x8000, "127.0.0.1"), 0},
         {"local address 0.0.0.0", withSettings(1, "127.0.0.1", 0x0001, "0.0.0.0"), 0},
         {"local address not on this machine", withSettings(1, "127.0.0.1", 0x0001, "192.0.2.1"), 0},
         {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(ARTNET_INIT_FILE_NAME); }, 0},
+        {"a FIFO in the file's place", [](EngineTestSite& site) { site.PutFifoAsSettingsFile(ARTNET_INIT_FILE_NAME); }, 0,
+         "not a regular file"},
         {"file one byte short",
          [](EngineTestSite& site) {
              const ArtNetInitRecord r = ArtNetSettings(1);

@@ -15,6 +15,7 @@
 #include "engines/common/EnginePriority.h"
 #include "engines/common/RelaybaseLibrary.h"
 #include "platform/InstanceLock.h"
+#include "platform/LastError.h"
 #include "platform/LocalEvent.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
@@ -87,11 +88,11 @@ int EngineRunner::Run()
             Log("another engine already runs (pid " + std::to_string(platform::InstanceLock::HolderPid(instanceName)) + ")");
             return Abort(ENGINE_EXIT_ALREADY_RUNNING);
         }
-        Log("cannot take the engine instance lock");
+        Log("cannot take the engine instance lock: " + platform::LastErrorText());
         return Abort(ENGINE_EXIT_FAILURE);
     }
     if (!m_terminate.Create(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME))) {
-        Log("cannot create the terminate event");
+        Log("cannot create the terminate event: " + platform::LastErrorText());
         return Abort(ENGINE_EXIT_FAILURE);
     }
     if (!OpenLink())
@@ -105,7 +106,7 @@ int EngineRunner::Run()
     while (m_outputTid.load() == 0)
         std::this_thread::yield();
     if (!m_port.Bind(EngineObjectName(ENGINE_PORT_NAME))) {
-        Log("cannot open the engine's message port");
+        Log("cannot open the engine's message port: " + platform::LastErrorText());
         return Abort(ENGINE_EXIT_FAILURE);
     }
     // The tray menu posts to that port, so both roads to the menu commands meet in one place.
@@ -137,13 +138,14 @@ int EngineRunner::Run()
 bool EngineRunner::OpenLink()
 {
     if (!m_map.Open(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAPPED_SIZE)) {
-        Log("no engine shared block to open (the console creates it before it starts the engine)");
+        Log("no engine shared block to open (the console creates it before it starts the engine): " +
+            platform::LastErrorText());
         return false;
     }
     m_frame.m_block = m_map.As<EngineSharedBlock>();
     for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
         if (!m_events[i].Open(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
-            Log(std::string("cannot open the event ") + ENGINE_EVENT_NAMES[i]);
+            Log(std::string("cannot open the event ") + ENGINE_EVENT_NAMES[i] + ": " + platform::LastErrorText());
             return false;
         }
     }

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <elf.h>
+#include <cerrno>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
 
@@ -14,20 +18,36 @@ namespace {
 // A driver file is small; anything larger is not one of ours and is not read whole.
 constexpr std::streamoff MAX_DRIVER_FILE_SIZE = 64 * 1024 * 1024;
 
-bool ReadAt(std::ifstream& in, std::streamoff offset, void* out, std::size_t size)
+bool ReadAt(int fd, std::streamoff offset, void* out, std::size_t size)
 {
-    in.seekg(offset);
-    in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(in.gcount()) == size;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, static_cast<char*>(out) + got, size - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
 }
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { if (fd >= 0) close(fd); }
+};
 
 std::optional<std::vector<char>> ReadSectionByName(const std::string& file, const char* wanted)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // A FIFO or device in the driver file's place is refused, never waited on.
+    const int in = platform::OpenRegularFileForReading(file);
+    if (in < 0)
         return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
+    const FileCloser closer{in};
+    struct stat st {};
+    if (fstat(in, &st) != 0)
+        return std::nullopt;
+    const std::streamoff fileSize = st.st_size;
     if (fileSize <= 0 || fileSize > MAX_DRIVER_FILE_SIZE)
         return std::nullopt;
 

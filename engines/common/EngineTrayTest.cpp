@@ -141,9 +141,13 @@ protected:
     }
 
     // An X server of this test's own; it writes its display number once it takes connections.
+    // Without -noreset the server starts over each time its last client leaves, and a client
+    // that connects meanwhile is refused: the first xdotool that looks for the tray before
+    // trayer has connected would leave trayer, started a moment earlier, without a display
+    // whenever the machine is slow enough to let the two cross.
     bool StartDisplay()
     {
-        auto xvfb = Spawn({XVFB, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        auto xvfb = Spawn({XVFB, "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         if (!xvfb)
             return false;
         std::string number;
@@ -167,10 +171,17 @@ protected:
     // trayer, a system tray, at the top left; ready once its panel is on screen.
     bool StartTray()
     {
-        if (!Spawn({TRAYER, "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
-                    "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false"}))
+        auto tray = Spawn({TRAYER, "--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
+                           "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false"});
+        if (!tray)
             return false;
-        return WaitFor([&] { return !TrayPanel().empty(); }, 10000);
+        if (WaitFor([&] { return !TrayPanel().empty(); }, 10000))
+            return true;
+        int status = 0;
+        const bool ended = waitpid(tray->pid, &status, WNOHANG) == tray->pid;
+        ADD_FAILURE() << "trayer " << (ended ? "ended with status " + std::to_string(status) : "still runs") << ": "
+                      << ReadFile(tray->err);
+        return false;
     }
     std::string TrayPanel()
     {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engines/common/TestFolders.h"
 #include "platform/Process.h"
 #include "platform/Timer.h"
 
@@ -30,6 +31,7 @@ protected:
             GTEST_SKIP() << "no display: DISPLAY is unset, the dialog tests need Xvfb";
         if (access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/xvfb-run", X_OK) != 0)
             GTEST_SKIP() << "xdotool or xvfb-run is not installed";
+        ASSERT_FALSE(OwnRuntimeFolders().empty());
         if (!std::getenv(PRIVATE_DISPLAY_VARIABLE))
             return;  // the test body runs itself again on a display of its own
         setenv("BREVANTOR_TEST_MODE", "1", 1);

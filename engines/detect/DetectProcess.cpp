@@ -16,6 +16,7 @@
 #include "engines/detect/DetectRecord.h"
 #include "engines/detect/DetectResult.h"
 #include "engines/sacn/SacnSettings.h"
+#include "platform/LastError.h"
 #include "platform/TextCodec.h"
 
 namespace detect {
@@ -343,7 +344,8 @@ int RunDetection(DetectSession& session)
         std::to_string(ftdiCount) + " -> " + std::to_string(result));
     if (session.applDataFolder.empty() ||
         !WriteDetectRecord(SettingsPath(session, DETECT_RECORD_FILE_NAME), session.record, result)) {
-        Log("cannot write " + std::string(DETECT_RECORD_FILE_NAME) + " in \"" + session.applDataFolder + "\"");
+        Log("cannot write " + std::string(DETECT_RECORD_FILE_NAME) + " in \"" + session.applDataFolder + "\"" +
+            (session.applDataFolder.empty() ? std::string() : ": " + platform::LastErrorText()));
         return DETECT_RESULT_FAILED;
     }
     return result;

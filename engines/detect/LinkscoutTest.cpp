@@ -55,32 +55,14 @@ uint32_t Ip(const std::string& text)
 
 std::string LinkscoutPath() { return BuiltProgramFolder() + "/Linkscout"; }
 
-// The start block has one name per user, so detection runs of parallel tests take turns.
-class StartBlockTurn {
-public:
-    StartBlockTurn()
-    {
-        std::string path = fs::temp_directory_path().string() + "/brevantor-" + std::to_string(getuid()) +
-                           "-linkscout-tests.lock";
-        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            flock(m_fd, LOCK_EX);
-    }
-    ~StartBlockTurn()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // One detection run's surroundings: user main folder, settings store, start block, FTDI script.
 class LinkscoutTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The start block lives in the runtime folder: one of this program's own, so that
+        // detection runs of parallel tests never meet.
+        ASSERT_FALSE(OwnRuntimeFolders().empty());
         m_scratch = MakeScratch("run");
         m_applData = m_scratch + "/user/System/ApplData";
         fs::create_directories(m_applData);
@@ -169,7 +151,6 @@ protected:
     std::string m_applData;
     std::string m_userReg;
     std::string m_ftdiScript;
-    StartBlockTurn m_turn;
     platform::SharedMemory m_startBlock;
 };
 
@@ -311,8 +292,10 @@ public:
     ~OladNode()
     {
         m_olad.Stop();
-        if (!m_config.empty())
+        if (!m_config.empty()) {
             fs::remove_all(m_config);
+            fs::remove(m_config + ".log");
+        }
     }
 
     bool Start(const TestNetworkNamespace& ns, const std::string& address, std::string& error)
@@ -643,7 +626,9 @@ public:
             if (fs::exists(socket))
                 continue;
             m_name = ":" + std::to_string(number);
-            if (!m_server.Start({"Xvfb", m_name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            // -noreset: a server that starts over when its last client leaves refuses the
+            // clients that connect meanwhile (the dialog, or xdotool looking for it).
+            if (!m_server.Start({"Xvfb", m_name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
                                 folder + "/xvfb.log"))
                 return false;
             for (int i = 0; i < 200 && m_server.Running(); ++i) {

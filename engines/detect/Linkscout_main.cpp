@@ -7,6 +7,7 @@
 #include "engines/detect/DetectProcess.h"
 #include "engines/detect/DetectResult.h"
 #include "engines/detect/InterfaceChoiceDialog.h"
+#include "platform/LastError.h"
 #include "platform/SharedMemory.h"
 
 namespace {
@@ -22,7 +23,8 @@ bool ReadStartBlock(StartParameters& out)
 {
     platform::SharedMemory block;
     if (!block.Open(DETECT_PROC_INIT_BLOCK_NAME, DETECT_PROC_INIT_READ_SIZE)) {
-        std::fprintf(stderr, "Linkscout: no start block %s\n", DETECT_PROC_INIT_BLOCK_NAME);
+        std::fprintf(stderr, "Linkscout: no start block %s: %s\n", DETECT_PROC_INIT_BLOCK_NAME,
+                     platform::LastErrorText().c_str());
         return false;
     }
     DetectProcInitBlock copy{};

@@ -39,7 +39,7 @@ int32_t NetworkOutputEngine::OpenOutput(EngineFrame& frame) {
     m_checkedSocket.reset();
     OutputPlan plan;
     std::string error;
-    const bool prepared = PrepareOutput(frame.StoredDetect(), plan, error);
+    const bool prepared = PrepareOutput(frame.StoredDetect(), plan, error) && RefuseBroadcastAsUnicast(plan, error);
     if (prepared) m_checkedSocket = plan.socket;
     if (!prepared || !m_socket.Open(plan.socket, error)) {
         Log("open failed: " + error);
@@ -57,6 +57,13 @@ int32_t NetworkOutputEngine::OpenOutput(EngineFrame& frame) {
     return 1;
 }
 
+bool NetworkOutputEngine::RefuseBroadcastAsUnicast(const OutputPlan& plan, std::string& error) {
+    if (plan.socket.broadcast || !IsBroadcastFrom(plan.socket.local.sin_addr, plan.destination.sin_addr)) return true;
+    error = "the destination " + EndpointText(plan.destination) +
+            " is a broadcast address; a unicast output cannot send to it (broadcast mode can)";
+    return false;
+}
+
 void NetworkOutputEngine::SendLevels(EngineFrame& frame, const uint8_t* levels) {
     std::lock_guard lock(m_socket.Guard());
     if (!m_packetReady) return;  // no OPEN yet: there is no packet to send
@@ -68,7 +75,10 @@ void NetworkOutputEngine::SendLevels(EngineFrame& frame, const uint8_t* levels) 
 }
 
 int32_t NetworkOutputEngine::CloseOutput(EngineFrame& frame) {
-    const auto closed = CloseAllowed() ? m_socket.ShutdownAndClose() : UdpOutputSocket::CloseResult{};
+    // Judged on the socket, not on the settings record: an OPEN that failed after a good one has
+    // left the record cleared or half read while the earlier output still runs, and CLOSE must
+    // stop that output all the same.
+    const auto closed = m_socket.ShutdownAndClose();
     if (closed.shutdownOk && closed.closeOk) return 1;
     frame.SetStatus(ENGINE_STATUS_CLOSE_FAILED);
     return 0;

@@ -2,7 +2,7 @@
 // What the sACN and Art-Net engines share around their UDP output socket: the engine frame's
 // family part for OPEN, CLOSE, SELF_TEST and the send step, with the bookkeeping of both (the
 // stored records, the status value, whether OPEN has built a packet yet). A family says only how
-// it reads its settings, what its packet is, and the one place its CLOSE differs.
+// it reads its settings and what its packet is.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,7 +41,8 @@ public:
     // builds the packet; 1 when the output is ready. Settings that fail a check leave the output
     // of an earlier OPEN as it was, as the engines always did; a failed bind leaves no socket.
     int32_t OpenOutput(EngineFrame& frame);
-    // ENGINE_CMD_CLOSE: shuts the socket down both ways and closes it; 1 when both steps worked.
+    // ENGINE_CMD_CLOSE: shuts the output socket down both ways and closes it, whatever an OPEN
+    // that failed since left in the settings; 1 when both steps worked, 0 when no socket is open.
     int32_t CloseOutput(EngineFrame& frame);
     // ENGINE_CMD_SELF_TEST: drops the output socket, then binds and closes a fresh one on the
     // settings of the last OPEN, when they passed every check. Output resumes only with the next
@@ -59,10 +60,11 @@ protected:
     virtual void AfterSend() {}
     // ENGINE_CMD_INIT: clear the settings record and the packet (holding the socket's guard).
     virtual void ClearForInit() = 0;
-    // Whether CLOSE may touch the socket, judged on the settings of the last OPEN.
-    virtual bool CloseAllowed() const { return true; }
-
 private:
+    // A unicast plan whose destination is a broadcast address of the local side would bind and
+    // then fail every send: refused at OPEN, with the reason, as a multicast target is.
+    static bool RefuseBroadcastAsUnicast(const OutputPlan& plan, std::string& error);
+
     UdpOutputSocket m_socket;
     // The socket the settings of the last OPEN asked for; nothing when they failed a check.
     std::optional<UdpSocketOptions> m_checkedSocket;

@@ -1,6 +1,7 @@
 #include "engines/netdriver/UdpOutputSocket.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +28,24 @@ std::string EndpointText(const sockaddr_in& endpoint) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &endpoint.sin_addr, text, sizeof text);
     return std::string(text) + ":" + std::to_string(ntohs(endpoint.sin_port));
+}
+
+bool IsBroadcastFrom(in_addr local, in_addr destination) {
+    if (destination.s_addr == htonl(INADDR_BROADCAST)) return true;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0) return false;
+    bool broadcast = false;
+    for (const ifaddrs* i = interfaces; i && !broadcast; i = i->ifa_next) {
+        if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET) continue;
+        const uint32_t address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+        const uint32_t mask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+        if (address != local.s_addr) continue;
+        // A /31 or /32 has no broadcast address: every address in it is a host.
+        if (ntohl(~mask) < 3) continue;
+        broadcast = destination.s_addr == (address | ~mask);
+    }
+    ::freeifaddrs(interfaces);
+    return broadcast;
 }
 
 UdpOutputSocket::~UdpOutputSocket() { Discard(); }

@@ -59,4 +59,10 @@ private:
 // "a.b.c.d:port"
 std::string EndpointText(const sockaddr_in& endpoint);
 
+// Whether destination is a broadcast address as seen from local: the limited broadcast
+// 255.255.255.255, or the directed broadcast of a subnet local sits on (its interface's address
+// with every host bit set, for prefixes up to /30). Such an address takes datagrams only from a
+// socket with SO_BROADCAST; a unicast output to it would send nothing.
+bool IsBroadcastFrom(in_addr local, in_addr destination);
+
 }  // namespace netdriver

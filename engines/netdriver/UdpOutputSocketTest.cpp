@@ -97,5 +97,25 @@ TEST(UdpOutputSocket, SharesItsPortWithAReceiverBoundToEveryAddress) {
     ::close(listener);
 }
 
+// The loopback interface carries 127.0.0.1/8, whose directed broadcast is 127.255.255.255.
+TEST(UdpOutputSocket, TellsTheBroadcastAddressesOfTheLocalSideFromHosts) {
+    struct Row { const char* local; const char* destination; bool broadcast; };
+    const Row rows[] = {
+        {"127.0.0.1", "255.255.255.255", true},
+        {"127.0.0.1", "127.255.255.255", true},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"127.0.0.1", "127.255.255.254", false},
+        {"192.0.2.1", "192.0.2.255", false},  // not an address of this machine: no subnet known
+        {"192.0.2.1", "255.255.255.255", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.local) + " to " + row.destination);
+        in_addr local{}, destination{};
+        ASSERT_EQ(inet_pton(AF_INET, row.local, &local), 1);
+        ASSERT_EQ(inet_pton(AF_INET, row.destination, &destination), 1);
+        EXPECT_EQ(IsBroadcastFrom(local, destination), row.broadcast);
+    }
+}
+
 }  // namespace
 }  // namespace netdriver

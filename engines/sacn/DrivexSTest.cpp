@@ -261,6 +261,98 @@ TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
     ExpectSelfTestStopsOutputUntilTheNextOpen(SACN_DEVICE_TEXT);
 }
 
+// E1.31 receivers drop a packet whose sequence number is not newer than the last one of the
+// same source; the CID stays the same across OPENs, so the sequence must run on across them.
+TEST_F(DrivexSOnANetwork, OlaKeepsEveryFrameAfterASelfTestAndAReopen) {
+    constexpr uint16_t UNIVERSE = 6;
+    std::string error;
+    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = " + std::to_string(UNIVERSE)}, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, UNIVERSE, PrivateNetwork::SENDER_ADDRESS,
+                               PrivateNetwork::RECEIVER_ADDRESS));
+    StartEngineInside();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
+    constexpr int BEFORE = 5, AFTER = 8;
+    ASSERT_NO_FATAL_FAILURE(SendFramesOlaMustHold(UNIVERSE, BEFORE, 0));
+
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_SELF_TEST), 1) << m_site.EngineLog();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ASSERT_NO_FATAL_FAILURE(SendFramesOlaMustHold(UNIVERSE, AFTER, BEFORE));
+    EXPECT_EQ(m_site.Quit(), 0);
+
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(BEFORE + AFTER, captured, &error)) << error;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), static_cast<std::size_t>(BEFORE + AFTER));
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        EXPECT_EQ(packets[i].sequence, static_cast<int>(i));
+        EXPECT_EQ(packets[i].cid, packets[0].cid);
+    }
+}
+
+struct SpoiltSettings {
+    const char* name;
+    void (*spoil)(EngineTestSite& site);
+};
+
+void PrintTo(const SpoiltSettings& c, std::ostream* os) { *os << c.name; }
+
+class DrivexSAfterAFailedOpen : public DrivexSOnANetwork, public ::testing::WithParamInterface<SpoiltSettings> {};
+
+TEST_P(DrivexSAfterAFailedOpen, CloseStillStopsTheOutputOfTheGoodOpen) {
+    std::string error;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 2, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+    StartEngineInside();
+    ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    ExpectCloseToStopTheOutputAfterAFailedOpen(GetParam().spoil);
+}
+
+const SpoiltSettings SPOILT_SACN_SETTINGS[] = {
+    {"FileRemoved", [](EngineTestSite& site) { site.RemoveSettingsFile(SACN_INIT_FILE_NAME); }},
+    {"FileCutTo100Bytes",
+     [](EngineTestSite& site) {
+         const SacnInitRecord r =
+             SacnSettings(SACN_MODE_UNICAST, 2, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS);
+         site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, 100);
+     }},
+    {"MulticastMode",
+     [](EngineTestSite& site) {
+         SacnInitRecord r =
+             SacnSettings(SACN_MODE_UNICAST, 2, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS);
+         r.mode = 3;
+         site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, sizeof r);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, DrivexSAfterAFailedOpen, ::testing::ValuesIn(SPOILT_SACN_SETTINGS),
+                         [](const ::testing::TestParamInfo<SpoiltSettings>& info) { return info.param.name; });
+
+// A broadcast address typed as the unicast target: a unicast socket may not send to it, so OPEN
+// refuses it and says why instead of answering 1 and then sending nothing.
+TEST_F(DrivexSOnANetwork, OpenRefusesABroadcastAddressAsTheUnicastTargetAndSaysWhy) {
+    StartEngineInside();
+    for (const char* target : {"255.255.255.255", PrivateNetwork::BROADCAST_ADDRESS}) {
+        SCOPED_TRACE(target);
+        WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, PrivateNetwork::BROADCAST_SENDER_ADDRESS, target));
+        EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), 0) << m_site.EngineLog();
+        const std::string log = m_site.EngineLog();
+        const std::size_t at = log.rfind("open failed: ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string reason = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(reason.find(target), std::string::npos) << reason;
+        EXPECT_NE(reason.find("broadcast"), std::string::npos) << reason;
+    }
+    // The same address in broadcast mode is what that mode is for.
+    WriteSettings(SacnSettings(SACN_MODE_BROADCAST, 1, PrivateNetwork::BROADCAST_SENDER_ADDRESS,
+                               PrivateNetwork::BROADCAST_ADDRESS));
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+    EXPECT_EQ(m_site.Quit(), 0);
+}
+
 TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOtherByte) {
     SacnInitRecord fresh = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
     std::strcpy(fresh.adapterName, "eth-stage-left");
@@ -301,12 +393,20 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
         {"universe 0", withRecord([](SacnInitRecord& r) { r.universe = 0; }), 0},
         {"universe 64000", withRecord([](SacnInitRecord& r) { r.universe = 64000; }), 0},
         {"mode 3 (multicast)", withRecord([](SacnInitRecord& r) { r.mode = 3; }), 0},
+        {"unicast target the limited broadcast",
+         withRecord([](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "255.255.255.255"); }), 0},
+        {"unicast target the loopback subnet's broadcast",
+         withRecord([](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "127.255.255.255"); }), 0},
+        {"unicast target a host beside the broadcast",
+         withRecord([](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "127.255.255.254"); }), 1},
         {"mode 0", withRecord([](SacnInitRecord& r) { r.mode = 0; }), 0},
         {"sACN disabled", withRecord([](SacnInitRecord& r) { r.enabled = 0; }), 0},
         {"unterminated local address", withRecord([](SacnInitRecord& r) { std::memset(r.localAddressText, '1', 32); }), 0},
         {"local address not on this machine",
          withRecord([](SacnInitRecord& r) { std::strcpy(r.localAddressText, "192.0.2.1"); }), 0},
         {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(SACN_INIT_FILE_NAME); }, 0},
+        {"a FIFO in the file's place", [](EngineTestSite& site) { site.PutFifoAsSettingsFile(SACN_INIT_FILE_NAME); }, 0,
+         "not a regular file"},
         {"file one byte short",
          [](EngineTestSite& site) {
              const SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");

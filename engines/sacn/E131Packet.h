@@ -83,6 +83,7 @@ public:
     void SetLevels(const uint8_t* levels);
     // After each packet sent: the next one carries the following sequence number.
     void AdvanceSequence() { ++m_packet.sequence; }
+    void SetSequence(uint8_t sequence) { m_packet.sequence = sequence; }
 
     uint8_t Sequence() const { return m_packet.sequence; }
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(&m_packet); }

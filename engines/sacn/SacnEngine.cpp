@@ -38,6 +38,16 @@ void SacnEngine::TakeInstallationCid(const std::string& path) {
     Log("this installation's own CID is drawn and kept in " + path);
 }
 
+void SacnEngine::BuildPacket() {
+    m_packet.Build(m_settings.universe, m_settings.cid);
+    m_packet.SetSequence(m_nextSequence);
+}
+
+void SacnEngine::AfterSend() {
+    m_packet.AdvanceSequence();
+    m_nextSequence = m_packet.Sequence();
+}
+
 netdriver::PacketBytes SacnEngine::FillPacket(const uint8_t* levels) {
     m_packet.SetLevels(levels);
     return {m_packet.Bytes(), m_packet.Size()};
@@ -46,10 +56,6 @@ netdriver::PacketBytes SacnEngine::FillPacket(const uint8_t* levels) {
 void SacnEngine::ClearForInit() {
     m_record = SacnInitRecord{};
     m_packet.Clear();
-}
-
-bool SacnEngine::CloseAllowed() const {
-    return m_record.mode == SACN_MODE_UNICAST || m_record.mode == SACN_MODE_BROADCAST;
 }
 
 }  // namespace sacn

@@ -2,7 +2,7 @@
 // DrivexS's part of the engine frame: at OPEN it reads the sACN settings,
 // gives the installation its own CID the first time, binds its socket on port 5568 and builds
 // the E1.31 packet; each frame the console hands over then leaves as one packet, to the unicast
-// target or to the broadcast address, with the sequence number one on.
+// target or to the broadcast address, with the sequence number one on (also across OPENs).
 #include <string>
 
 #include "engines/common/contract/NetworkInitRecords.h"
@@ -18,12 +18,10 @@ public:
 
 private:
     bool PrepareOutput(const DmxDevDetectRecord& detect, netdriver::OutputPlan& plan, std::string& error) override;
-    void BuildPacket() override { m_packet.Build(m_settings.universe, m_settings.cid); }
+    void BuildPacket() override;
     netdriver::PacketBytes FillPacket(const uint8_t* levels) override;
-    void AfterSend() override { m_packet.AdvanceSequence(); }
+    void AfterSend() override;
     void ClearForInit() override;
-    // CLOSE touches the socket only when the last OPEN read a unicast or broadcast mode.
-    bool CloseAllowed() const override;
 
     bool ReadSettings(std::string& error);
     // A settings file that holds no CID yet gets one, kept in the file; when it cannot be kept,
@@ -33,6 +31,10 @@ private:
     SacnInitRecord m_record{};        // as read at the last OPEN
     SacnOutputSettings m_settings{};  // as checked at the last OPEN that passed the checks
     E131Packet m_packet;              // guarded by the socket's guard
+    // The sequence number of the next packet, guarded with the packet. It runs on across every
+    // OPEN of this process: the CID stays the same, so a receiver that follows E1.31's sequence
+    // rule would take a restart at 0 for late packets and drop the frames that follow.
+    uint8_t m_nextSequence = 0;
 };
 
 }  // namespace sacn

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/AtomicFile.h"
+#include "platform/LastError.h"
 
 namespace sacn {
 namespace {
@@ -70,6 +71,14 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
         return false;
     }
 
+    // The same for the limited broadcast: a unicast socket has no SO_BROADCAST, so every send
+    // to it would fail. (A subnet's own broadcast address is refused when the engine opens,
+    // where the local interface can be asked.)
+    if (record.mode == SACN_MODE_UNICAST && destination.s_addr == htonl(INADDR_BROADCAST)) {
+        error = "the unicast target is the broadcast address 255.255.255.255; choose broadcast mode to send to it";
+        return false;
+    }
+
     SacnOutputSettings settings;
     settings.universe = record.universe;
     settings.mode = record.mode;
@@ -94,7 +103,7 @@ bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& reco
     SacnInitRecord withCid = record;
     std::memcpy(withCid.sourceCid, drawn.data(), drawn.size());
     if (!platform::WriteFileAtomically(path, &withCid, sizeof withCid)) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
+        error = "cannot replace " + path + ": " + platform::LastErrorText();
         return false;
     }
     cid = drawn;

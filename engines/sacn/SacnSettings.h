@@ -24,7 +24,8 @@ struct SacnOutputSettings {
 bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error);
 
 // Checks every field the output uses: enabled, universe 1 to 63999, mode unicast or broadcast
-// (multicast is refused, also as a group address in the unicast target), the local address and
+// (multicast is refused, also as a group address in the unicast target, and so is the limited
+// broadcast 255.255.255.255 as the unicast target), the local address and
 // the destination of that mode as terminated dotted IPv4 texts. False with the reason in error; out is then untouched.
 bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error);
 

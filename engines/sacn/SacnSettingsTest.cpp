@@ -98,6 +98,8 @@ TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
         {"unicast target unterminated", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, '7', 32); }},
         {"unicast target any address", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "0.0.0.0"); }},
         {"unicast target a multicast group", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "239.255.0.1"); }},
+        {"unicast target the limited broadcast",
+         [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "255.255.255.255"); }},
         {"broadcast address unterminated", [](SacnInitRecord& r) {
              r.mode = 2;
              std::memset(r.broadcastAddressText, '9', 64);

@@ -13,6 +13,7 @@
 
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/TestFolders.h"
+#include "platform/LastError.h"
 #include "platform/RegistryStore.h"
 
 namespace enginetest {
@@ -69,12 +70,18 @@ bool EngineTestSite::Prepare(const std::string& tag, std::string* error) {
 }
 
 bool EngineTestSite::WriteSettingsFile(const std::string& name, const void* bytes, std::size_t size) {
+    RemoveSettingsFile(name);  // whatever stood there, a FIFO included
     std::ofstream out(SettingsFolder() + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     return static_cast<bool>(out);
 }
 
 void EngineTestSite::RemoveSettingsFile(const std::string& name) { ::unlink((SettingsFolder() + "/" + name).c_str()); }
+
+bool EngineTestSite::PutFifoAsSettingsFile(const std::string& name) {
+    RemoveSettingsFile(name);
+    return ::mkfifo((SettingsFolder() + "/" + name).c_str(), 0600) == 0;
+}
 
 std::vector<std::string> EngineTestSite::Environment() const {
     return {"BREVANTOR_OBJECT_NAMESPACE=" + m_objectNamespace, "BREVANTOR_RUNTIME_DIR=" + ProcessRuntimeFolder(),
@@ -83,12 +90,12 @@ std::vector<std::string> EngineTestSite::Environment() const {
 
 bool EngineTestSite::CreateLink(std::string* error) {
     if (!m_block.Create(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAP_SIZE)) {
-        if (error) *error = "cannot create the engine shared block";
+        if (error) *error = "cannot create the engine shared block: " + platform::LastErrorText();
         return false;
     }
     for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
         if (!m_events[i].Create(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
-            if (error) *error = std::string("cannot create ") + ENGINE_EVENT_NAMES[i];
+            if (error) *error = std::string("cannot create ") + ENGINE_EVENT_NAMES[i] + ": " + platform::LastErrorText();
             return false;
         }
     }

@@ -28,6 +28,8 @@ public:
     std::string SettingsFolder() const { return m_folder + "/main" + SETTINGS_SUBFOLDER; }
     bool WriteSettingsFile(const std::string& name, const void* bytes, std::size_t size);
     void RemoveSettingsFile(const std::string& name);
+    // Puts a FIFO where the settings file name belongs (a reader must refuse it, not wait on it).
+    bool PutFifoAsSettingsFile(const std::string& name);
     // The environment the engine needs to find the same site.
     std::vector<std::string> Environment() const;
 

@@ -44,17 +44,22 @@ std::string NetworkEngineTest::WaitForInfo(const std::string& text) {
     return info;
 }
 
-void NetworkEngineTest::SendFramesThroughOla(int olaUniverse, int count, int firstSeed,
-                                             std::vector<CapturedPacket>& packets) {
+void NetworkEngineTest::SendFramesOlaMustHold(int olaUniverse, int count, int firstSeed) {
     std::string error;
     for (int i = 0; i < count; ++i) {
         const std::vector<uint8_t> levels = DistinctLevels(firstSeed + i);
         m_site.SendFrame(levels);
         std::vector<uint8_t> held;
         ASSERT_TRUE(m_olad.WaitForLevels(olaUniverse, levels, 10000, &held, &error))
-            << "frame " << i << ": " << (error.empty() ? DescribeDifference(levels, held) : error) << "\nengine:\n"
-            << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
+            << "frame " << firstSeed + i << ": " << (error.empty() ? DescribeDifference(levels, held) : error)
+            << "\nengine:\n" << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
     }
+}
+
+void NetworkEngineTest::SendFramesThroughOla(int olaUniverse, int count, int firstSeed,
+                                             std::vector<CapturedPacket>& packets) {
+    ASSERT_NO_FATAL_FAILURE(SendFramesOlaMustHold(olaUniverse, count, firstSeed));
+    std::string error;
     EXPECT_EQ(m_site.Quit(), 0);
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(static_cast<std::size_t>(count), captured, &error)) << error;
@@ -97,6 +102,8 @@ void NetworkEngineTest::ExpectOpenAnswers(const std::vector<OpenCase>& rows) {
         SCOPED_TRACE(row.name);
         row.prepare(m_site);
         EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), row.expected) << m_site.EngineLog();
+        if (row.logHas)
+            EXPECT_NE(m_site.EngineLog().find(row.logHas), std::string::npos) << m_site.EngineLog();
     }
     EXPECT_EQ(m_site.Quit(), 0);
 }
@@ -133,6 +140,30 @@ void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::str
     std::string error;
     ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
     EXPECT_EQ(FramePackets(captured).size(), 2u);
+}
+
+void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(
+    const std::function<void(EngineTestSite&)>& spoil) {
+    std::vector<uint8_t> packet;
+    m_site.SendFrame(DistinctLevels(1));
+    ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
+
+    spoil(m_site);
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), 0) << m_site.EngineLog();
+    EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1) << "the output of the good OPEN is still open\n"
+                                                   << m_site.EngineLog();
+    m_site.SendFrame(DistinctLevels(2));
+    // Only the engine's end tells that it has taken the frame, or never will: the capture then
+    // holds all that left.
+    EXPECT_EQ(m_site.Quit(), 0);
+    EXPECT_FALSE(m_receiver.Receive(packet, 0)) << "a frame left after CLOSE: " << DescribeDifference({}, packet);
+
+    std::vector<CapturedPacket> captured;
+    std::string error;
+    ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
+    const std::vector<CapturedPacket> frames = FramePackets(captured);
+    ASSERT_EQ(frames.size(), 1u) << "only the frame before the failed OPEN left";
+    EXPECT_EQ(Slots(frames[0].payload), DistinctLevels(1));
 }
 
 bool EnginectlRun::Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,

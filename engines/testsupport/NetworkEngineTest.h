@@ -56,8 +56,9 @@ protected:
     std::string WaitForInfo(const std::string& text);
 
     // Sends count frames, DistinctLevels(firstSeed + i), to the engine running inside the network
-    // and opened; olad must hold each frame whole on olaUniverse before the next goes. Then ends
-    // the engine and hands back the captured frame packets, one per frame.
+    // and opened; olad must hold each frame whole on olaUniverse before the next goes.
+    void SendFramesOlaMustHold(int olaUniverse, int count, int firstSeed);
+    // The same, then ends the engine and hands back the captured frame packets, one per frame.
     void SendFramesThroughOla(int olaUniverse, int count, int firstSeed, std::vector<CapturedPacket>& packets);
 
     // enginectl, the console's side of the link, starts the engine, opens it (options go before
@@ -74,6 +75,7 @@ protected:
         const char* name;
         std::function<void(EngineTestSite&)> prepare;
         int32_t expected;
+        const char* logHas = nullptr;  // a reason the engine's log must give
     };
     // Starts the engine, runs the rows in order against it, and ends it.
     void ExpectOpenAnswers(const std::vector<OpenCase>& rows);
@@ -86,6 +88,12 @@ protected:
     // network with its settings and detection record in place, OPEN answered; a receiver on
     // the receiver address takes the packets.
     void ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText);
+
+    // After a good OPEN and one frame out, an OPEN that fails on settings spoilt by spoil answers
+    // 0; CLOSE must then still close the output (answer 1) and the next frame must not leave.
+    // The engine runs inside the network with its settings and detection record in place, OPEN
+    // answered; a receiver on the receiver address takes the packets, tshark captures on lo.
+    void ExpectCloseToStopTheOutputAfterAFailedOpen(const std::function<void(EngineTestSite&)>& spoil);
 
     // Members in the order they must be torn down in reverse: the capture and olad first, then
     // the engine, and the namespace last.

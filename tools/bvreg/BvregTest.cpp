@@ -1,10 +1,12 @@
 // bvreg run as the installer runs it: a separate program over the store files of this test.
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/RegistryStore.h"
+#include "platform/TextCodec.h"
 
 namespace platform {
 namespace {
@@ -119,6 +121,61 @@ TEST_F(BvregTest, ADamagedStoreIsReportedAndLeftAsItIs)
     std::vector<uint8_t> after;
     ASSERT_TRUE(ReadWholeFile(path, after));
     EXPECT_EQ(std::string(after.begin(), after.end()), damaged);
+}
+
+// Names and texts go to a terminal: an escape sequence in a stored name must not drive it, and a
+// NUL must not cut the line short.
+TEST_F(BvregTest, ControlCharactersAndNulsAreShownEscaped)
+{
+    const std::string key = "Software\\Kelmarin\\Brevantor\\CurrentVersion";
+    ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, key), RegResult::Ok);
+    const struct {
+        const char* row;
+        std::string name;
+        std::string text;
+        const char* listed;
+        const char* read;
+    } rows[] = {
+        {"escape sequence in the name", "A\x1b[2J", "plain", "A\\x1b[2J sz\n", "plain\n"},
+        {"NUL and bell in the text", "B", std::string("x\0y\az", 5), "B sz\n", "x\\x00y\\x07z\n"},
+        {"line end and DEL", "C\nD", "\x7f", "C\\x0aD sz\n", "\\x7f\n"},
+        {"C1 control of an unassigned byte", "E", "\x9d" "1", "E sz\n", "\\x9d1\n"},
+        {"Windows-1252 letters stay letters", "\xC9t\xE9", "\x80", "\xC3\x89t\xC3\xA9 sz\n", "\xE2\x82\xAC\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        ASSERT_EQ(RegistryStore::DeleteKey(RegHive::CurrentUser, key), RegResult::Ok);
+        ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, key), RegResult::Ok);
+        ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, key, row.name, RegValue::FromString(row.text)),
+                  RegResult::Ok);
+        EXPECT_EQ(Bvreg({"list", KEY}).out, row.listed);
+        RegValue v;
+        ASSERT_EQ(RegistryStore::ReadValue(RegHive::CurrentUser, key, row.name, v), RegResult::Ok);
+        if (row.name.find('\n') == std::string::npos && row.name.find('\x1b') == std::string::npos)
+            EXPECT_EQ(Bvreg({"read", KEY, Cp1252ToUtf8(row.name)}).out, row.read);
+    }
+}
+
+// A damaged store of one 16 MB line is refused without building copies of it: bvreg's peak
+// memory stays below twice the line's size.
+TEST_F(BvregTest, AStoreOfOneHugeLineIsRefusedWithLittleMemory)
+{
+    const std::string path = RegistryStore::HivePath(RegHive::CurrentUser);
+    const std::size_t lineSize = 16u * 1000 * 1000;
+    std::string text = "brevantor-registry 1\nvalue ";
+    text.reserve(lineSize + 64);
+    while (text.size() < lineSize)
+        text += "x ";  // every space a field, had it been split
+    text += "\n";
+    ASSERT_TRUE(WriteFileAtomically(path, text.data(), text.size()));
+    text.clear();
+    text.shrink_to_fit();
+    const CapturedRun r = Bvreg({"list", KEY});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("line longer than any setting can be"), std::string::npos) << r.err;
+    EXPECT_LT(r.maxRssKb * 1024, static_cast<long>(2 * lineSize)) << "peak " << r.maxRssKb << " kB";
+    RecordProperty("peak_kB", std::to_string(r.maxRssKb));
+    unlink(path.c_str());
 }
 
 }  // namespace

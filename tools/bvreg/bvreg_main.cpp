@@ -8,6 +8,8 @@
 //   bvreg delete-key KEY                  remove a key and everything below it
 //   bvreg list       KEY                  one line per value: NAME TYPE
 //
+// Names and texts are printed with their control characters and NULs shown as \xNN.
+//
 // KEY begins with its hive: HKEY_CURRENT_USER (HKCU) or HKEY_LOCAL_MACHINE (HKLM), then a
 // backslash and the key path. Texts on the command line and on output are UTF-8; the store keeps
 // them in Windows-1252. DATA of a dword is decimal or 0x-prefixed hex; of a binary, hex pairs.
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LastError.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
 
@@ -95,11 +98,36 @@ bool ParseValue(const std::string& typeName, const std::string& data, RegValue& 
     return false;
 }
 
+// A stored text as UTF-8 for the terminal: control characters (C0, DEL, and the C1 controls that
+// the unassigned Windows-1252 bytes stand for) and NULs are shown as \xNN, so that a name or value
+// cannot drive the terminal (an escape sequence) or be cut short (a NUL).
+std::string ForTerminal(const std::string& cp1252)
+{
+    auto isControl = [](unsigned char b) {
+        return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    };
+    std::string out;
+    std::string run;
+    for (const char c : cp1252) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!isControl(b)) {
+            run += c;
+            continue;
+        }
+        out += Cp1252ToUtf8(run);
+        run.clear();
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
+        out += escaped;
+    }
+    return out + Cp1252ToUtf8(run);
+}
+
 std::string FormatValue(const RegValue& v)
 {
     switch (v.type) {
     case RegType::String:
-    case RegType::ExpandString: return Cp1252ToUtf8(v.AsString());
+    case RegType::ExpandString: return ForTerminal(v.AsString());
     case RegType::Dword: return std::to_string(v.AsDword());
     case RegType::Binary: {
         std::string out;
@@ -117,7 +145,9 @@ int ExitFor(RegResult r, const std::string& what)
     case RegResult::NoKey: std::fprintf(stderr, "bvreg: no such key: %s\n", what.c_str()); return EXIT_NOT_FOUND;
     case RegResult::NoValue: std::fprintf(stderr, "bvreg: no such value: %s\n", what.c_str()); return EXIT_NOT_FOUND;
     case RegResult::AccessDenied: std::fprintf(stderr, "bvreg: access denied: %s\n", what.c_str()); return EXIT_DENIED;
-    case RegResult::IoError: std::fprintf(stderr, "bvreg: the store cannot be used: %s\n", what.c_str()); return EXIT_STORE_ERROR;
+    case RegResult::IoError:
+        std::fprintf(stderr, "bvreg: the store cannot be used: %s (%s)\n", what.c_str(), LastErrorText().c_str());
+        return EXIT_STORE_ERROR;
     }
     return EXIT_STORE_ERROR;
 }
@@ -161,12 +191,14 @@ int main(int argc, char** argv)
     if (command == "delete-key" && argc == 3)
         return ExitFor(RegistryStore::DeleteKey(hive, key), what);
     if (command == "list" && argc == 3) {
-        if (!RegistryStore::KeyExists(hive, key))
-            return ExitFor(RegResult::NoKey, what);
+        // A missing key and a store that cannot be read are told apart.
+        RegValue probe;
+        if (RegResult r = RegistryStore::ReadValue(hive, key, "", probe); r != RegResult::Ok && r != RegResult::NoValue)
+            return ExitFor(r, what);
         for (const std::string& n : RegistryStore::ListValues(hive, key)) {
             RegValue v;
             if (RegistryStore::ReadValue(hive, key, n, v) == RegResult::Ok)
-                std::printf("%s %s\n", Cp1252ToUtf8(n).c_str(), RegTypeName(v.type));
+                std::printf("%s %s\n", ForTerminal(n).c_str(), RegTypeName(v.type));
         }
         return EXIT_DONE;
     }

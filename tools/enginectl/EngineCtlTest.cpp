@@ -18,6 +18,9 @@
 
 #include "engines/common/contract/DmxRecords.h"
 #include "engines/common/TestFolders.h"
+#include "engines/common/contract/EngineSharedBlock.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/SecondUserTestSupport.h"
 #include "platform/Timer.h"
 
 extern char** environ;
@@ -86,6 +89,9 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        // The scratch folder goes whatever the test's outcome.
+        if (!m_folder.empty() && platform::ClearFolderNoFollow(m_folder))
+            rmdir(m_folder.c_str());
     }
 
     pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
@@ -303,6 +309,12 @@ TEST_F(EngineCtlTest, ADetectionRecordFileThatIsNotOneWholeRecordIsRefusedBefore
     const ToolRun missing = Run({"--detect-record", m_folder + "/none", "start"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("cannot open " + m_folder + "/none"), std::string::npos) << missing.err;
+    // A FIFO with no writer is refused at once rather than waited on for ever.
+    const std::string fifo = m_folder + "/detect-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ToolRun fromFifo = Run({"--detect-record", fifo, "start"});
+    EXPECT_EQ(fromFifo.exitCode, 2);
+    EXPECT_NE(fromFifo.err.find("cannot open " + fifo + ": not a regular file"), std::string::npos) << fromFifo.err;
 }
 
 TEST_F(EngineCtlTest, EachWayOfEndingTheEngineGivesItsExitCode)
@@ -324,17 +336,92 @@ TEST_F(EngineCtlTest, EachWayOfEndingTheEngineGivesItsExitCode)
     }
 }
 
-TEST_F(EngineCtlTest, AnEngineWithNoSharedBlockExitsWithOne)
+TEST_F(EngineCtlTest, AnEngineWithNoSharedBlockExitsWithOneAndSaysWhy)
 {
     pid_t pid = -1;
     std::string engine = BuiltProgramFolder() + "/DrivexV";
+    const std::string log = m_folder + "/engine.err";
     char* argv[] = {engine.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The log line names the block's file and the reason.
+    const std::string block = m_runtime + "/brevantor-" + std::to_string(getuid()) + "-" + ENGINE_MAP_NAME + "_" +
+                              m_tag + ".shm";
+    EXPECT_NE(ReadFile(log).find(block + ": " + std::strerror(ENOENT)), std::string::npos) << ReadFile(log);
     ExpectNothingLeftBehind();
+}
+
+// Another local user takes every name of ours it can guess before the console starts its engine:
+// the runtime folder's per-user name in the shared temporary folder (as a folder, or a link) and
+// the names the shared blocks once had in /dev/shm. The engine still starts and answers, and
+// the private folder used instead is gone when the session ends.
+TEST_F(EngineCtlTest, AnotherUserWhoTookEveryGuessableNameFirstCannotStopTheEngineStarting)
+{
+    if (const std::string why = platform::test::SecondUserSkipReason(); !why.empty())
+        GTEST_SKIP() << why;
+    platform::test::TemporaryAccount other;
+    std::string why;
+    ASSERT_TRUE(other.Create(why)) << why;
+    const std::string prefix = "brevantor-" + std::to_string(getuid()) + "-";
+    const std::string blocks[] = {"/dev/shm/" + prefix + ENGINE_MAP_NAME + "_" + m_tag,
+                                  "/dev/shm/" + prefix + "BREVANTOR_LINKSCOUT_PROCINIT_MAP_BUFFER_" + m_tag};
+    platform::test::RemoveAtEnd removeBlocks({blocks[0], blocks[1]});
+    struct Row {
+        const char* name;
+        bool (*take)(const std::string& shared, const std::string& prefix);
+    };
+    const Row rows[] = {
+        {"runtime and temporary folders made by the other user",
+         [](const std::string& shared, const std::string& prefix) {
+             return mkdir((shared + "/" + prefix + "run").c_str(), 0777) == 0 &&
+                    mkdir((shared + "/" + prefix + "temp").c_str(), 0777) == 0;
+         }},
+        {"links to the other user's folder",
+         [](const std::string& shared, const std::string& prefix) {
+             return mkdir((shared + "/theirs").c_str(), 0777) == 0 &&
+                    symlink((shared + "/theirs").c_str(), (shared + "/" + prefix + "run").c_str()) == 0 &&
+                    symlink((shared + "/theirs").c_str(), (shared + "/" + prefix + "temp").c_str()) == 0;
+         }},
+    };
+    const char* oldTmp = getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::test::SharedStickyFolder shared;
+        ASSERT_FALSE(shared.Path().empty());
+        ASSERT_TRUE(other.Run([&] {
+            for (const std::string& block : blocks) {
+                const int fd = open(block.c_str(), O_CREAT | O_EXCL | O_RDWR, 0644);
+                if (fd < 0 || close(fd) != 0)
+                    return false;
+            }
+            return row.take(shared.Path(), prefix);
+        }));
+        // A session without a session runtime folder: the console finds its own.
+        setenv("TMPDIR", shared.Path().c_str(), 1);
+        unsetenv("BREVANTOR_RUNTIME_DIR");
+        unsetenv("XDG_RUNTIME_DIR");
+        const ToolRun run = Run({"start", "cmd:channel-count", "stop"});
+        if (oldTmp)
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        setenv("BREVANTOR_RUNTIME_DIR", m_runtime.c_str(), 1);
+        EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out << run.err;
+        EXPECT_EQ(FieldOf(LineStarting(run.out, "channel-count "), "parameter"), 512) << run.out << run.err;
+        EXPECT_EQ(LineStarting(run.out, "stop "), "stop result=1 exit=0") << run.out << run.err;
+        for (const std::string& name : shared.Entries())
+            EXPECT_EQ(name.rfind(prefix + "run-", 0), std::string::npos) << "left behind: " << name;
+        for (const std::string& block : blocks)
+            unlink(block.c_str());
+    }
 }
 
 TEST_F(EngineCtlTest, AfterTheEngineIsKilledTheNextStartCleansUp)

@@ -53,5 +53,6 @@ printf 'show' >"$scratch/in/dir/cue.txt"
 
 mkdir -p "$scratch/root"
 cd "$work"
+# libFuzzer's own exit code for a finding is 77, the test's skip code: a finding must fail.
 ZIP_FUZZ_ROOT="$scratch/root" "$work/zip_extract_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
-    -max_len=65536 -print_final_stats=1 "$corpus"
+    -max_len=65536 -print_final_stats=1 -error_exitcode=66 -timeout_exitcode=67 "$corpus"

@@ -1,5 +1,6 @@
 // The id-table generator refuses every clash that would make a name or a number mean two things,
 // and writes one constant per name for a sound table. It runs as the build runs it.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -26,8 +27,10 @@ class IdTableGenerator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("brv-idtable-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': one folder level, so that TearDown removes it all.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        m_dir = fs::temp_directory_path() / ("brv-idtable-" + std::to_string(getpid()) + "-" + name);
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }

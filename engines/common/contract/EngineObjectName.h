@@ -2,9 +2,8 @@
 // The name under which the console and its engine find one object of the link.
 //
 // Both sides ask here, so that tests can run many consoles and engines side by side: when
-// BREVANTOR_OBJECT_NAMESPACE is set, it is appended to every design name (shared blocks live in
-// one system-wide namespace, unlike the runtime folder, which BREVANTOR_RUNTIME_DIR moves).
-// Unset, the design names stand as they are.
+// BREVANTOR_OBJECT_NAMESPACE is set, it is appended to every design name (for tests that share
+// one runtime folder among many links). Unset, the design names stand as they are.
 #include <cstdlib>
 #include <string>
 

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/AtomicFile.h"
+#include "platform/LastError.h"
 #include "platform/RegistryStore.h"
 
 inline constexpr const char* ARTNET_INIT_FILE_NAME = "ArtNetInit.bin";
@@ -153,16 +155,18 @@ inline std::optional<std::string> ResolveSettingsFolder(std::string& error)
 template <class Record>
 bool ReadSettingsRecord(const std::string& path, Record& out, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device put in the record's place is refused at once, never waited on.
+    const int fd = platform::OpenRegularFileForReading(path);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        const platform::PlatformError& why = platform::LastError();
+        error = "cannot open " + path + ": " + (why.reason.empty() ? std::strerror(why.code) : why.reason);
         return false;
     }
     Record record;
     struct stat st {};
     bool ok = false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        error = path + " is not a regular file";
+    if (::fstat(fd, &st) != 0)
+        error = "cannot read " + path + ": " + std::strerror(errno);
     else if (st.st_size != static_cast<off_t>(sizeof record))
         error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(sizeof record);
     else if (::read(fd, &record, sizeof record) != static_cast<ssize_t>(sizeof record))
