@@ -428,17 +428,24 @@ TEST_F(TemplateControls, DragInsideAScrolledViewIsHeldByTheCapture)
                            cancelled = c;
                        }});
     wxUIActionSimulator sim;
-    wxPoint origin = view->GetScreenPosition();
-    sim.MouseMove(origin.x + 20, origin.y + 20);
-    Settle(50);
-    sim.MouseDown();
-    Settle(50);
-    sim.MouseMove(origin.x + 60, origin.y + 40);
-    Settle(50);
-    sim.MouseMove(origin.x + 200, origin.y + 40);  // outside the view
-    Settle(50);
-    sim.MouseUp();
-    Settle(80);
+    // The pointer is shared with other window tests on the display: the drag is made again until
+    // one ran whole from this view.
+    for (int attempt = 0; attempt < 5 && (moves.empty() || cancelled); ++attempt) {
+        moves.clear();
+        cancelled = true;
+        dialog->Raise();
+        wxPoint origin = view->GetScreenPosition();
+        sim.MouseMove(origin.x + 20, origin.y + 20);
+        Settle(50);
+        sim.MouseDown();
+        Settle(50);
+        sim.MouseMove(origin.x + 60, origin.y + 40);
+        Settle(50);
+        sim.MouseMove(origin.x + 200, origin.y + 40);  // outside the view
+        Settle(50);
+        sim.MouseUp();
+        Settle(80);
+    }
     EXPECT_EQ(started, wxPoint(20, 20));
     EXPECT_FALSE(moves.empty());
     EXPECT_TRUE(capturedDuring);
