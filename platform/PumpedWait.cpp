@@ -11,12 +11,35 @@ namespace {
 
 std::mutex g_pumpMutex;
 MessagePump g_pump;
+WaitBoundary g_boundary;
 
 MessagePump CurrentPump()
 {
     std::lock_guard<std::mutex> lock(g_pumpMutex);
     return g_pump;
 }
+
+// Tells the boundary hook that a wait runs for as long as it lives.
+class WaitScope {
+public:
+    WaitScope()
+    {
+        std::lock_guard<std::mutex> lock(g_pumpMutex);
+        m_boundary = g_boundary;
+        if (m_boundary)
+            m_boundary(true);
+    }
+    ~WaitScope()
+    {
+        if (m_boundary)
+            m_boundary(false);
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    WaitBoundary m_boundary;
+};
 
 // One step of a wait: the pump runs for up to sliceMs; a pump that had nothing to do returns at
 // once, and the rest of the slice is slept so that a wait does not spin the processor.
@@ -39,9 +62,16 @@ void InstallMessagePump(MessagePump pump)
     g_pump = std::move(pump);
 }
 
+void InstallWaitBoundary(WaitBoundary boundary)
+{
+    std::lock_guard<std::mutex> lock(g_pumpMutex);
+    g_boundary = std::move(boundary);
+}
+
 bool WaitPumping(int timeoutMs, const std::function<bool()>& done, int stepMs)
 {
     const MessagePump pump = CurrentPump();
+    WaitScope scope;
     const unsigned long long start = MonotonicMicros();
     stepMs = std::max(stepMs, 1);
     for (;;) {
@@ -59,6 +89,7 @@ bool WaitFdPumping(int fd, int timeoutMs)
     const MessagePump pump = CurrentPump();
     if (!pump)
         return WaitReadable(fd, timeoutMs);
+    WaitScope scope;
     const unsigned long long start = MonotonicMicros();
     for (;;) {
         if (WaitReadable(fd, 0))

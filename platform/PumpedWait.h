@@ -11,6 +11,11 @@ namespace platform {
 using MessagePump = std::function<void(int maxMs)>;
 void InstallMessagePump(MessagePump pump);
 
+// Told when a pumped wait begins (true) and ends (false), around all the pump runs of that wait.
+// The user-interface layer defers destroying windows until the outermost wait has returned.
+using WaitBoundary = std::function<void(bool entering)>;
+void InstallWaitBoundary(WaitBoundary boundary);
+
 // Waits timeoutMs while pumping; returns early with true when done() becomes true
 // (checked at least every stepMs). With no condition it waits the full time and returns true.
 bool WaitPumping(int timeoutMs, const std::function<bool()>& done = {}, int stepMs = 5);

@@ -87,11 +87,13 @@ protected:
     // The controls of one built window, in template order, with the rectangles the toolkit gave them.
     void CheckLayout(wxWindow* host, const ui::DialogTemplate& tmpl)
     {
-        const wxWindowList& children = host->GetChildren();
-        ASSERT_EQ(children.size(), tmpl.controlCount);
+        // The hidden member the layer gives each radio group (so that none may show checked) is no
+        // template control.
         std::vector<wxRect> rects;
-        for (wxWindow* child : children)
-            rects.push_back(child->GetRect());
+        for (wxWindow* child : host->GetChildren())
+            if (child->GetName() != ui::kHiddenRadioName)
+                rects.push_back(child->GetRect());
+        ASSERT_EQ(rects.size(), tmpl.controlCount);
         const wxRect client(wxPoint(0, 0), host->GetClientSize());
         for (uint16_t i = 0; i < tmpl.controlCount; ++i) {
             const ui::ControlTemplate& a = tmpl.controls[i];

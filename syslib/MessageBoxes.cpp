@@ -134,8 +134,10 @@ protected:
         return true;
     }
 
-    void OnCommand(int id) override
+    void OnCommand(int id, int code) override
     {
+        if (code != ui::BN_CLICKED)
+            return;
         bool question = (m_request.kind & 0xF) >= 4;
         if (id == ui::IDOK)
             EndDialog(question ? ui::IDYES : ui::IDOK);
@@ -175,7 +177,7 @@ protected:
         return true;
     }
     // The window stays while the long step runs: OK and Cancel (Enter, Esc, close box) do nothing.
-    void OnCommand(int) override {}
+    void OnCommand(int, int) override {}
 
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors& colors) override
     {

@@ -1,6 +1,6 @@
 #include "ui/GuiTestMain.h"
 
-#include "ui/FontSubstitutes.h"
+#include "ui/UiApp.h"
 #include "ui/UiThread.h"
 
 #include <wx/app.h>
@@ -34,16 +34,17 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const char* display = std::getenv("DISPLAY");
     bool listing = ::testing::GTEST_FLAG(list_tests);
+    // A toolkit assert fails the running test at once instead of opening its modal dialog, which
+    // would hang the run.
+    ui::UiApp::SetAssertReport([](const char* file, int line, const char* function, const char* condition,
+                                  const char* message) {
+        ADD_FAILURE_AT(file, line) << "toolkit assert in " << function << ": " << condition << " " << message;
+    });
     if (display && *display && !listing) {
-        // Window ids are handed between processes as X11 ids.
-        setenv("GDK_BACKEND", "x11", 1);
-        ui::InstallFontSubstitutes();
-        wxApp::SetInstance(new wxApp());
-        if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
-            wxInitAllImageHandlers();
-            ui::InstallPumpedWaits();
+        ui::UiApp::PrepareEnvironment();
+        wxApp::SetInstance(new ui::UiApp());
+        if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit())
             ui::testing::g_guiAvailable = true;
-        }
     }
     int result = RUN_ALL_TESTS();
     if (ui::testing::g_guiAvailable) {

@@ -34,3 +34,19 @@ wxBitmap RenderToBitmap(OwnerDrawWindow& window)
 }
 
 }  // namespace ui
+
+namespace ui {
+
+bool CallbackTimer::Start(int ms, bool oneShot)
+{
+    UI_ASSERT_THREAD_NAMED("CallbackTimer::Start");
+    return wxTimer::Start(ms, oneShot);
+}
+
+void CallbackTimer::Stop()
+{
+    UI_ASSERT_THREAD_NAMED("CallbackTimer::Stop");
+    wxTimer::Stop();
+}
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include "ui/UiThread.h"
+
 #include <functional>
 
 class wxDC;
@@ -31,6 +33,9 @@ public:
     void SetCallback(std::function<void()> onTick) { m_onTick = std::move(onTick); }
     bool StartEvery(int ms) { return Start(ms, wxTIMER_CONTINUOUS); }
     bool StartOnce(int ms) { return Start(ms, wxTIMER_ONE_SHOT); }
+    // A timer belongs to the UI thread: started or stopped elsewhere it fails loudly.
+    bool Start(int ms = -1, bool oneShot = wxTIMER_CONTINUOUS) override;
+    void Stop() override;
     void Notify() override
     {
         if (m_onTick)

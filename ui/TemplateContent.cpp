@@ -1,6 +1,7 @@
 #include "ui/TemplateContent.h"
 
 #include "ui/ControlMetrics.h"
+#include "ui/ListControls.h"
 #include "ui/UiThread.h"
 
 #include <wx/button.h>
@@ -17,8 +18,10 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/log.h>
 
-#include <charconv>
+#include <algorithm>
 
 namespace ui {
 
@@ -78,53 +81,281 @@ CtlColorKind CtlColorKindOf(ControlKind kind, uint32_t style)
 
 namespace {
 
-wxString ControlText(wxWindow* control)
-{
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(control))
-        return edit->GetValue();
-    if (auto* combo = dynamic_cast<wxComboBox*>(control))
-        return combo->GetValue();
-    return control->GetLabel();
-}
-
-void SetControlText(wxWindow* control, const wxString& text)
-{
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(control))
-        edit->ChangeValue(text);
-    else if (auto* combo = dynamic_cast<wxComboBox*>(control))
-        combo->SetValue(text);
-    else
-        control->SetLabel(text);
-}
+const wxEventTypeTag<wxCommandEvent> kCommandEvents[] = {
+    wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_TOGGLEBUTTON,
+    wxEVT_TEXT,   wxEVT_LISTBOX,  wxEVT_LISTBOX_DCLICK, wxEVT_COMBOBOX,
+};
+const wxEventTypeTag<wxListEvent> kListEvents[] = {wxEVT_LIST_ITEM_SELECTED, wxEVT_LIST_ITEM_ACTIVATED};
+const std::pair<wxEventTypeTag<wxScrollEvent>, int> kScrollCodes[] = {
+    {wxEVT_SCROLL_TOP, SB_TOP},
+    {wxEVT_SCROLL_BOTTOM, SB_BOTTOM},
+    {wxEVT_SCROLL_LINEUP, SB_LINEUP},
+    {wxEVT_SCROLL_LINEDOWN, SB_LINEDOWN},
+    {wxEVT_SCROLL_PAGEUP, SB_PAGEUP},
+    {wxEVT_SCROLL_PAGEDOWN, SB_PAGEDOWN},
+    {wxEVT_SCROLL_THUMBTRACK, SB_THUMBTRACK},
+    {wxEVT_SCROLL_THUMBRELEASE, SB_THUMBPOSITION},
+    {wxEVT_SCROLL_CHANGED, SB_ENDSCROLL},
+};
 
 }  // namespace
+
+void ReportWrongControlClass(int id, const char* wanted)
+{
+    wxFAIL_MSG(wxString::Format("control %d is not of the class %s", id, wanted));
+}
+
+TemplateContent::~TemplateContent()
+{
+    // The host's base tears the controls down after this member is gone (and a field losing the
+    // focus then still speaks): every handler bound to this object is removed here.
+    for (Made& made : m_made) {
+        made.window->Unbind(wxEVT_DESTROY, &TemplateContent::HandleControlDestroyed, this);
+        if (made.kind == ControlKind::Edit)
+            made.window->Unbind(wxEVT_KILL_FOCUS, &TemplateContent::HandleKillFocus, this);
+    }
+    if (!m_host)
+        return;
+    for (auto type : kCommandEvents)
+        m_host->Unbind(type, &TemplateContent::HandleCommandEvent, this);
+    for (auto type : kListEvents)
+        m_host->Unbind(type, &TemplateContent::HandleListEvent, this);
+    for (auto [type, code] : kScrollCodes)
+        m_host->Unbind(type, &TemplateContent::HandleScrollEvent, this);
+}
+
+void TemplateContent::SetControlClass(int id, ControlFactory factory)
+{
+    UI_ASSERT_THREAD();
+    m_classes[id] = std::move(factory);
+}
+
+void TemplateContent::SetToolTip(int id, const wxString& text)
+{
+    UI_ASSERT_THREAD();
+    m_toolTips[id] = text;
+    if (wxWindow* control = Control(id))
+        control->SetToolTip(text);
+}
 
 void TemplateContent::Build(wxWindow* host, const DialogTemplate& tmpl, const ResourceSource* images)
 {
     UI_ASSERT_THREAD();
+    m_host = host;
     m_template = &tmpl;
     wxFont font = TemplateFont(tmpl);
     host->SetFont(font);
     m_units = MeasureDialogUnits(font);
     host->SetClientSize(m_units.ToPixelsX(tmpl.cx), m_units.ToPixelsY(tmpl.cy));
+    int group = -1;
+    ControlKind previous = ControlKind::Placeholder;
     for (uint16_t i = 0; i < tmpl.controlCount; ++i) {
         const ControlTemplate& ct = tmpl.controls[i];
-        wxWindow* control = MakeControl(host, ct, images);
+        bool radio = ct.kind == ControlKind::RadioButton;
+        bool startsGroup = radio && (previous != ControlKind::RadioButton || (ct.style & (STYLE_GROUP | STYLE_UNCHECKABLE)));
+        previous = (ct.style & STYLE_UNCHECKABLE) ? ControlKind::Placeholder : ct.kind;
+        if (startsGroup)
+            ++group;
+        wxWindow* control = nullptr;
+        if (auto made = m_classes.find(ct.id); made != m_classes.end() && ct.id != -1) {
+            wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
+            control = made->second(ControlPlace{host, ct, r.GetPosition(), r.GetSize(),
+                                                wxString::FromUTF8(ct.text ? ct.text : "")});
+        } else {
+            wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
+            control = MakeStyledControl(host, ct, r.GetPosition(), r.GetSize(),
+                                        wxString::FromUTF8(ct.text ? ct.text : ""), startsGroup);
+            if (!control)
+                control = MakeControl(host, ct, images);
+        }
         if (!control)
             continue;
         if (ct.style & STYLE_HIDDEN)
             control->Hide();
         if (ct.style & STYLE_DISABLED)
             control->Disable();
-        m_made.push_back({control, ct.kind, ct.style});
-        if (ct.id != -1)
-            m_byId[ct.id] = control;
+        Adopt({control, ct.id, ct.kind, ct.style, radio ? group : -1});
         if (ct.kind == ControlKind::DefPushButton) {
             m_defaultId = ct.id;
             if (auto* button = dynamic_cast<wxButton*>(control))
                 button->SetDefault();
         }
     }
+    for (auto type : kCommandEvents)
+        host->Bind(type, &TemplateContent::HandleCommandEvent, this);
+    for (auto type : kListEvents)
+        host->Bind(type, &TemplateContent::HandleListEvent, this);
+    for (auto [type, code] : kScrollCodes)
+        host->Bind(type, &TemplateContent::HandleScrollEvent, this);
+}
+
+wxWindow* TemplateContent::MakeStyledControl(wxWindow* host, const ControlTemplate& ct, const wxPoint& pos,
+                                             const wxSize& size, const wxString& text, bool startsGroup)
+{
+    switch (ct.kind) {
+    case ControlKind::CheckBox:
+        if (ct.style & STYLE_PUSHLIKE)
+            return new wxToggleButton(host, ct.id, text, pos, size);
+        return nullptr;
+    case ControlKind::RadioButton: {
+        if (ct.style & STYLE_PUSHLIKE)
+            return new wxToggleButton(host, ct.id, text, pos, size);
+        auto* radio = new wxRadioButton(host, ct.id, text, pos, size, startsGroup ? wxRB_GROUP : 0);
+        if (startsGroup) {
+            // The toolkit keeps one radio of a group checked; a hidden member made right after the
+            // first joins the group and holds the check while none of the shown ones is.
+            auto* none = new wxRadioButton(host, wxID_ANY, wxString(), pos, wxSize(1, 1), 0,
+                                           wxDefaultValidator, kHiddenRadioName);
+            none->Hide();
+            none->SetValue(true);
+        }
+        return radio;
+    }
+    case ControlKind::ReportList:
+        if (ct.style & STYLE_OWNERDATA)
+            return new OwnerDataList(host, ct.id, pos, size,
+                                     (ct.style & STYLE_BORDER) ? wxBORDER_SIMPLE : wxBORDER_NONE);
+        return nullptr;
+    case ControlKind::ListBox:
+        if (ct.style & STYLE_OWNERDRAW)
+            return new OwnerDrawnListBox(host, ct.id, pos, size, wxBORDER_SIMPLE);
+        return nullptr;
+    case ControlKind::ComboBox:
+        if (ct.style & STYLE_OWNERDRAW)
+            return new OwnerDrawnCombo(host, ct.id, pos, size, wxCB_READONLY);
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void TemplateContent::Adopt(const Made& made)
+{
+    m_made.push_back(made);
+    if (made.id != -1)
+        m_byId[made.id] = made.window;
+    if (auto tip = m_toolTips.find(made.id); tip != m_toolTips.end() && made.id != -1)
+        made.window->SetToolTip(tip->second);
+    made.window->Bind(wxEVT_DESTROY, &TemplateContent::HandleControlDestroyed, this);
+    if (made.kind == ControlKind::Edit)
+        made.window->Bind(wxEVT_KILL_FOCUS, &TemplateContent::HandleKillFocus, this);
+}
+
+const TemplateContent::Made* TemplateContent::Find(const wxObject* window) const
+{
+    for (const Made& made : m_made)
+        if (made.window == window)
+            return &made;
+    return nullptr;
+}
+
+void TemplateContent::Notify(int id, int code)
+{
+    if (m_sink && !m_transferring)
+        m_sink(id, code);
+}
+
+void TemplateContent::HandleCommandEvent(wxCommandEvent& event)
+{
+    const Made* made = Find(event.GetEventObject());
+    if (!made) {
+        if (m_takesForeignButtons && event.GetEventType() == wxEVT_BUTTON)
+            Notify(event.GetId(), BN_CLICKED);
+        else
+            event.Skip();
+        return;
+    }
+    wxEventType type = event.GetEventType();
+    int code = BN_CLICKED;
+    if (type == wxEVT_TEXT) {
+        if (made->kind != ControlKind::Edit)
+            return;
+        code = EN_CHANGE;
+    } else if (type == wxEVT_LISTBOX) {
+        code = LBN_SELCHANGE;
+    } else if (type == wxEVT_LISTBOX_DCLICK) {
+        code = LBN_DBLCLK;
+    } else if (type == wxEVT_COMBOBOX) {
+        code = CBN_SELCHANGE;
+    } else if (type == wxEVT_TOGGLEBUTTON && made->kind == ControlKind::RadioButton) {
+        if (!IsControlChecked(made->window)) {
+            // A push-like radio stays pressed: pressing it again does not release it.
+            SetControlChecked(made->window, true);
+            return;
+        }
+        UncheckPushLikeRadios(*made);
+    }
+    Notify(made->id, code);
+}
+
+void TemplateContent::UncheckPushLikeRadios(const Made& checked)
+{
+    for (Made& other : m_made)
+        if (other.group == checked.group && other.window != checked.window && other.kind == ControlKind::RadioButton)
+            SetControlChecked(other.window, false);
+}
+
+void TemplateContent::HandleListEvent(wxListEvent& event)
+{
+    if (const Made* made = Find(event.GetEventObject()))
+        Notify(made->id, event.GetEventType() == wxEVT_LIST_ITEM_SELECTED ? LVN_ITEMCHANGED : NM_DBLCLK);
+    event.Skip();
+}
+
+void TemplateContent::HandleScrollEvent(wxScrollEvent& event)
+{
+    if (const Made* made = Find(event.GetEventObject()))
+        for (auto [type, code] : kScrollCodes)
+            if (type == event.GetEventType())
+                Notify(made->id, code);
+    event.Skip();
+}
+
+void TemplateContent::HandleKillFocus(wxFocusEvent& event)
+{
+    if (const Made* made = Find(event.GetEventObject()))
+        Notify(made->id, EN_KILLFOCUS);
+    event.Skip();
+}
+
+void TemplateContent::HandleControlDestroyed(wxWindowDestroyEvent& event)
+{
+    wxObject* gone = event.GetEventObject();
+    auto it = std::find_if(m_made.begin(), m_made.end(), [gone](const Made& made) { return made.window == gone; });
+    if (it != m_made.end()) {
+        if (auto named = m_byId.find(it->id); named != m_byId.end() && named->second == it->window)
+            m_byId.erase(named);
+        m_made.erase(it);
+    }
+    event.Skip();
+}
+
+bool TemplateContent::ReplaceControl(int id, wxWindow* replacement)
+{
+    UI_ASSERT_THREAD();
+    auto it = std::find_if(m_made.begin(), m_made.end(), [id](const Made& made) { return made.id == id; });
+    if (id == -1 || it == m_made.end() || !replacement || replacement->GetParent() != m_host)
+        return false;
+    Made made = *it;
+    wxWindow* old = made.window;
+    old->Unbind(wxEVT_DESTROY, &TemplateContent::HandleControlDestroyed, this);
+    if (made.kind == ControlKind::Edit)
+        old->Unbind(wxEVT_KILL_FOCUS, &TemplateContent::HandleKillFocus, this);
+    m_made.erase(it);
+    m_byId.erase(id);
+    replacement->SetId(id);
+    replacement->SetSize(old->GetRect());
+    replacement->MoveAfterInTabOrder(old);
+    made.window = replacement;
+    Adopt(made);
+    DestroyWindow(old);
+    return true;
+}
+
+void TemplateContent::Bind(int id, std::unique_ptr<ControlBinding> binding)
+{
+    UI_ASSERT_THREAD();
+    m_bindings[id] = std::move(binding);
 }
 
 wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct, const ResourceSource* images)
@@ -186,72 +417,34 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
 
 wxWindow* TemplateContent::Control(int id) const
 {
+    UI_ASSERT_THREAD();
     auto it = m_byId.find(id);
     return it == m_byId.end() ? nullptr : it->second;
 }
 
 bool TemplateContent::TransferToControls()
 {
-    for (auto& [id, binding] : m_bindings) {
-        wxWindow* control = Control(id);
-        if (!control)
-            continue;
-        switch (binding.kind) {
-        case BindingKind::Text:
-            SetControlText(control, wxString::FromUTF8(*static_cast<std::string*>(binding.value)));
-            break;
-        case BindingKind::Int:
-            SetControlText(control, wxString::Format("%d", *static_cast<int*>(binding.value)));
-            break;
-        case BindingKind::Check:
-            if (auto* check = dynamic_cast<wxCheckBox*>(control))
-                check->SetValue(*static_cast<int*>(binding.value) != 0);
-            else if (auto* radio = dynamic_cast<wxRadioButton*>(control))
-                radio->SetValue(*static_cast<int*>(binding.value) != 0);
-            break;
-        }
-    }
+    UI_ASSERT_THREAD();
+    // Values put in by the dialog are not the user's edits: no notifications while they move.
+    m_transferring = true;
+    for (auto& [id, binding] : m_bindings)
+        binding->ToControls(*this);
+    m_transferring = false;
     return true;
 }
 
 bool TemplateContent::TransferFromControls()
 {
-    for (auto& [id, binding] : m_bindings) {
-        wxWindow* control = Control(id);
-        if (!control)
-            continue;
-        switch (binding.kind) {
-        case BindingKind::Text:
-            *static_cast<std::string*>(binding.value) = ControlText(control).utf8_string();
-            break;
-        case BindingKind::Int: {
-            std::string text = ControlText(control).utf8_string();
-            const char* begin = text.data();
-            const char* end = text.data() + text.size();
-            while (begin < end && *begin == ' ')
-                ++begin;
-            int parsed = 0;
-            auto [stop, ec] = std::from_chars(begin, end, parsed);
-            if (ec != std::errc() || stop == begin) {
-                control->SetFocus();
-                return false;
-            }
-            *static_cast<int*>(binding.value) = parsed;
-            break;
-        }
-        case BindingKind::Check:
-            if (auto* check = dynamic_cast<wxCheckBox*>(control))
-                *static_cast<int*>(binding.value) = check->GetValue() ? 1 : 0;
-            else if (auto* radio = dynamic_cast<wxRadioButton*>(control))
-                *static_cast<int*>(binding.value) = radio->GetValue() ? 1 : 0;
-            break;
-        }
-    }
+    UI_ASSERT_THREAD();
+    for (auto& [id, binding] : m_bindings)
+        if (!binding->FromControls(*this))
+            return false;
     return true;
 }
 
 wxColour TemplateContent::ApplyColors(wxWindow* host, const ColorAnswer& answer)
 {
+    UI_ASSERT_THREAD();
     wxColour hostBack;
     CtlColors own;
     if (answer(CTLCOLOR_DLG, host, own)) {

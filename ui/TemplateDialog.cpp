@@ -19,8 +19,41 @@ void PaintBackground(wxDC& dc, const wxColour& back)
 }  // namespace
 
 template <class Window>
+void TemplateWindow<Window>::SetLabel(const wxString& label)
+{
+    UI_ASSERT_THREAD();
+    Window::SetLabel(label);
+}
+
+template <class Window>
+void TemplateWindow<Window>::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    UI_ASSERT_THREAD();
+    Window::Refresh(eraseBackground, rect);
+}
+
+template <class Window>
+bool TemplateWindow<Window>::Show(bool show)
+{
+    UI_ASSERT_THREAD();
+    return Window::Show(show);
+}
+
+template <class Window>
+bool TemplateWindow<Window>::Destroy()
+{
+    UI_ASSERT_THREAD();
+    if (PumpDepth() > 0) {
+        DestroyWindow(this);
+        return true;
+    }
+    return Window::Destroy();
+}
+
+template <class Window>
 void TemplateWindow<Window>::ApplyCtlColors()
 {
+    UI_ASSERT_THREAD();
     m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
         return OnCtlColor(kind, control, colors);
     });
@@ -51,8 +84,14 @@ void TemplateWindow<Window>::OnMessage(UiMessageEvent& event)
 }
 
 template <class Window>
+void TemplateWindow<Window>::OnCommand(int, int)
+{
+}
+
+template <class Window>
 void TemplateWindow<Window>::BuildContent(const DialogTemplate& tmpl, const ResourceSource* images)
 {
+    m_content.SetCommandSink([this](int id, int code) { OnCommand(id, code); });
     m_content.Build(this, tmpl, images);
     this->Bind(wxEVT_PAINT, &TemplateWindow::HandlePaint, this);
     this->Bind(EVT_UI_MESSAGE, &TemplateWindow::OnMessage, this);
@@ -88,6 +127,7 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
     if (!(tmpl.style & STYLE_CAPTION))
         style |= wxBORDER_NONE;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_content.SetTakesForeignButtons(true);
     if (!wxDialog::Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption ? tmpl.caption : ""), wxDefaultPosition,
                           wxDefaultSize, style))
         return false;
@@ -95,7 +135,6 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
 
     Bind(wxEVT_CHAR_HOOK, &TemplateDialog::HandleCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &TemplateDialog::HandleClose, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnCommand(event.GetId()); });
 
     if (tmpl.style & STYLE_CENTER)
         CentreOnParent();
@@ -138,14 +177,16 @@ void TemplateDialog::PostCommand(int id)
     WindowHandle self = Handle();
     RunOnUiThread([self, id]() {
         if (auto* dialog = dynamic_cast<TemplateDialog*>(WindowFromHandle(self)))
-            dialog->OnCommand(id);
+            dialog->OnCommand(id, BN_CLICKED);
     });
 }
 
 bool TemplateDialog::OnInitDialog() { return TransferToControls(); }
 
-void TemplateDialog::OnCommand(int id)
+void TemplateDialog::OnCommand(int id, int code)
 {
+    if (code != BN_CLICKED)
+        return;
     if (id == IDOK)
         OnOK();
     else if (id == IDCANCEL)
@@ -164,7 +205,7 @@ void TemplateDialog::HandleCharHook(wxKeyEvent& event)
 {
     switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
-        OnCommand(IDCANCEL);
+        OnCommand(IDCANCEL, BN_CLICKED);
         return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER: {
@@ -173,7 +214,7 @@ void TemplateDialog::HandleCharHook(wxKeyEvent& event)
             event.Skip();
             return;
         }
-        OnCommand(DefaultCommandId());
+        OnCommand(DefaultCommandId(), BN_CLICKED);
         return;
     }
     default:
@@ -189,7 +230,7 @@ void TemplateDialog::HandleClose(wxCloseEvent& event)
     }
     // The close box is the Cancel command; a dialog that swallows Cancel stays open.
     event.Veto();
-    OnCommand(IDCANCEL);
+    OnCommand(IDCANCEL, BN_CLICKED);
 }
 
 TemplatePage::TemplatePage() = default;
@@ -209,14 +250,8 @@ bool TemplatePage::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tm
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!parent || !wxPanel::Create(parent, wxID_ANY, pos, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL))
         return false;
+    // Notifications of the page's own controls are the page's commands; others travel on.
     BuildContent(tmpl, images);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-        // Buttons of the page are the page's commands; others travel on to the parent.
-        if (Control(event.GetId()) == event.GetEventObject())
-            OnCommand(event.GetId());
-        else
-            event.Skip();
-    });
     if (!(tmpl.style & STYLE_VISIBLE))
         Hide();
     HandleOf(this);
@@ -225,6 +260,5 @@ bool TemplatePage::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tm
 }
 
 bool TemplatePage::OnInitPage() { return TransferToControls(); }
-void TemplatePage::OnCommand(int) {}
 
 }  // namespace ui

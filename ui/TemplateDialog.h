@@ -20,15 +20,39 @@ template <class Window>
 class TemplateWindow : public Window {
 public:
     WindowHandle Handle() { return HandleOf(this); }
+    // The live control of an id (null once destroyed); Control<T> as its class, checked.
     wxWindow* Control(int id) const { return m_content.Control(id); }
+    template <class T>
+    T* Control(int id) const
+    {
+        return m_content.template Control<T>(id);
+    }
     const DialogTemplate* Template() const { return m_content.Template(); }
     const DialogUnits& Units() const { return m_content.Units(); }
+
+    // Before CreateFromTemplate: the class made for a control id, and the controls' tooltips.
+    void SetControlClass(int id, ControlFactory factory) { m_content.SetControlClass(id, std::move(factory)); }
+    void SetToolTip(int id, const wxString& text) { m_content.SetToolTip(id, text); }
+    // Puts a control of the caller's making in the place of the control of id (destroyed).
+    bool ReplaceControl(int id, wxWindow* replacement) { return m_content.ReplaceControl(id, replacement); }
 
     void BindText(int id, std::string* value) { m_content.BindText(id, value); }
     void BindInt(int id, int* value) { m_content.BindInt(id, value); }
     void BindCheck(int id, int* value) { m_content.BindCheck(id, value); }
+    void BindListIndex(int id, int* value) { m_content.BindListIndex(id, value); }
+    void BindComboIndex(int id, int* value) { m_content.BindComboIndex(id, value); }
+    void BindRadioGroup(int firstId, int lastId, int* value) { m_content.BindRadioGroup(firstId, lastId, value); }
+    void BindSlider(int id, int* value) { m_content.BindSlider(id, value); }
+    void BindValue(int id, std::unique_ptr<ControlBinding> binding) { m_content.Bind(id, std::move(binding)); }
     bool TransferToControls() { return m_content.TransferToControls(); }
     bool TransferFromControls() { return m_content.TransferFromControls(); }
+
+    // Window calls checked to run on the UI thread.
+    void SetLabel(const wxString& label) override;
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    bool Show(bool show = true) override;
+    // While a pumped wait runs, the window is hidden and destroyed when the outermost wait returns.
+    bool Destroy() override;
 
     // Asks every control and the window for its colours again and repaints.
     void ApplyCtlColors();
@@ -43,6 +67,9 @@ protected:
     virtual void PaintClient(wxDC& dc);
     // Window messages posted or sent to the window's handle.
     virtual void OnMessage(UiMessageEvent& event);
+    // Every notification of the window's controls: the control's id and its code (NotifyCode, or
+    // ScrollCode for a slider).
+    virtual void OnCommand(int id, int code);
 
     // Makes the controls of the created window and routes its painting and its window messages.
     void BuildContent(const DialogTemplate& tmpl, const ResourceSource* images);
@@ -80,13 +107,14 @@ public:
 
     // A command as a button, Enter, Esc or the close box gives it; PostCommand runs it later.
     void PostCommand(int id);
-    void RunCommand(int id) { OnCommand(id); }
+    void RunCommand(int id) { OnCommand(id, BN_CLICKED); }
 
 protected:
     // Runs once the controls exist; the default moves the bound values into the controls. False
     // ends the dialog with IDCANCEL.
     virtual bool OnInitDialog();
-    virtual void OnCommand(int id);
+    // The default runs IDOK and IDCANCEL clicked.
+    void OnCommand(int id, int code) override;
     virtual void OnOK();
     virtual void OnCancel();
 
@@ -111,7 +139,6 @@ public:
 
 protected:
     virtual bool OnInitPage();
-    virtual void OnCommand(int id);
 };
 
 }  // namespace ui

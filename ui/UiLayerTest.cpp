@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <thread>
 #include <vector>
@@ -272,6 +273,29 @@ TEST_F(UiLayer, PumpedWaitsNestInsideHandlers)
     EXPECT_GE(outerTicks, 8);
 }
 
+TEST_F(UiLayer, DialogEndedDuringAWaitIsFreedOnlyAfterTheWaitReturns)
+{
+    auto* dialog = new CueDialog();
+    ASSERT_TRUE(dialog->Make(nullptr));
+    dialog->Show();
+    ui::WindowHandle handle = dialog->Handle();
+    wxWeakRef<wxWindow> object(dialog);
+    ui::CallbackTimer esc([&] { PressKey(dialog, WXK_ESCAPE); });
+    esc.StartOnce(30);
+    bool ended = false, keptDuringWait = true;
+    platform::WaitPumping(250, [&] {
+        if (!ui::IsWindowAlive(handle)) {
+            ended = true;
+            keptDuringWait = keptDuringWait && object.get() != nullptr;
+        }
+        return false;
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(keptDuringWait);
+    platform::WaitPumping(50);
+    EXPECT_EQ(object.get(), nullptr);
+}
+
 TEST_F(UiLayer, WindowClassNamesAreRegisteredOnce)
 {
     ui::WindowClassInfo info{"BRV_TEST_CLASS", ui::CLASS_DBLCLKS, ui::ClassCursor::Cross, 0, 0};
@@ -317,9 +341,9 @@ protected:
         BindInt(kLevelEdit, &level);
         return ui::TemplatePage::OnInitPage();
     }
-    void OnCommand(int id) override
+    void OnCommand(int id, int code) override
     {
-        if (id == kGoButton)
+        if (id == kGoButton && code == ui::BN_CLICKED)
             ++commands;
     }
 };

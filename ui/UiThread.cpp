@@ -5,16 +5,55 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/thread.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <wx/apptrait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace ui {
 
+namespace {
+
+// Both touched on the UI thread only.
+int g_pumpDepth = 0;
+std::vector<wxWeakRef<wxWindow>> g_deferred;
+
+void RunDeferredDestruction()
+{
+    // A window destroyed now may defer nothing more (the depth is 0), so one pass empties the list.
+    std::vector<wxWeakRef<wxWindow>> due;
+    due.swap(g_deferred);
+    for (auto& window : due)
+        if (window)
+            window->Destroy();
+}
+
+struct PumpDepthScope {
+    PumpDepthScope() { ++g_pumpDepth; }
+    ~PumpDepthScope()
+    {
+        if (--g_pumpDepth == 0)
+            RunDeferredDestruction();
+    }
+};
+
+}  // namespace
+
 bool IsUiThread() { return wxIsMainThread(); }
+
+void FailOffUiThread(const char* call)
+{
+    std::fprintf(stderr, "window call off the user-interface thread: %s\n", call ? call : "?");
+    std::fflush(stderr);
+    std::abort();
+}
 
 void RunOnUiThread(std::function<void()> fn)
 {
@@ -23,12 +62,45 @@ void RunOnUiThread(std::function<void()> fn)
         app->CallAfter([fn = std::move(fn)]() { fn(); });
 }
 
+int PumpDepth()
+{
+    UI_ASSERT_THREAD();
+    return g_pumpDepth;
+}
+
+void DestroyWindow(wxWindow* window)
+{
+    UI_ASSERT_THREAD();
+    if (!window || window->IsBeingDeleted() || IsDestructionPending(window))
+        return;
+    if (g_pumpDepth == 0) {
+        window->Destroy();
+        return;
+    }
+    window->Hide();
+    g_deferred.emplace_back(window);
+}
+
+bool IsDestructionPending(const wxWindow* window)
+{
+    UI_ASSERT_THREAD();
+    for (const wxWindow* w = window; w; w = w->GetParent()) {
+        for (const auto& deferred : g_deferred)
+            if (deferred.get() == w)
+                return true;
+        if (w->IsTopLevel())
+            break;
+    }
+    return false;
+}
+
 void PumpEvents(int maxMs)
 {
     UI_ASSERT_THREAD();
     wxAppConsole* app = wxAppConsole::GetInstance();
     if (!app)
         return;
+    PumpDepthScope depth;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
     // A pumped wait before the main loop runs (start-up steps) still needs a loop to dispatch in.
@@ -58,6 +130,15 @@ void PumpEvents(int maxMs)
 void InstallPumpedWaits()
 {
     platform::InstallMessagePump([](int maxMs) { PumpEvents(maxMs); });
+    // A wait pumps in many short runs; the windows destroyed during it wait for the whole wait.
+    platform::InstallWaitBoundary([](bool entering) {
+        if (!IsUiThread())
+            return;
+        if (entering)
+            ++g_pumpDepth;
+        else if (--g_pumpDepth == 0)
+            RunDeferredDestruction();
+    });
 }
 
 }  // namespace ui

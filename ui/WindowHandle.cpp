@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace ui {
@@ -16,8 +17,10 @@ wxDEFINE_EVENT(EVT_UI_MESSAGE, UiMessageEvent);
 
 namespace {
 
-// Touched only on the UI thread: posted messages resolve their handle when they are delivered.
+// Written on the UI thread only; the lock lets a worker ask whether a handle still names a window
+// (IsWindowAlive), which is the one question a worker may ask.
 struct HandleRegistry {
+    std::mutex lock;
     std::unordered_map<WindowHandle, wxWindow*> windows;
     std::unordered_map<wxWindow*, WindowHandle> handles;
     WindowHandle next = 1;
@@ -32,6 +35,7 @@ HandleRegistry& Registry()
 void Forget(wxWindow* window)
 {
     auto& reg = Registry();
+    std::lock_guard<std::mutex> hold(reg.lock);
     auto it = reg.handles.find(window);
     if (it == reg.handles.end())
         return;
@@ -52,13 +56,17 @@ WindowHandle HandleOf(wxWindow* window)
     if (!window || window->IsBeingDeleted())
         return kNoWindow;
     auto& reg = Registry();
-    if (auto it = reg.handles.find(window); it != reg.handles.end())
-        return it->second;
-    WindowHandle handle = reg.next++;
-    if (reg.next == kNoWindow)
-        reg.next = 1;
-    reg.windows[handle] = window;
-    reg.handles[window] = handle;
+    WindowHandle handle;
+    {
+        std::lock_guard<std::mutex> hold(reg.lock);
+        if (auto it = reg.handles.find(window); it != reg.handles.end())
+            return it->second;
+        handle = reg.next++;
+        if (reg.next == kNoWindow)
+            reg.next = 1;
+        reg.windows[handle] = window;
+        reg.handles[window] = handle;
+    }
     // wxEVT_DESTROY reaches the window itself before its children and base are torn down.
     window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == window)
@@ -72,16 +80,41 @@ wxWindow* WindowFromHandle(WindowHandle handle)
 {
     UI_ASSERT_THREAD();
     auto& reg = Registry();
-    auto it = reg.windows.find(handle);
-    // A top-level window waiting for its deferred deletion is already gone for its callers.
-    if (it == reg.windows.end() || it->second->IsBeingDeleted() || wxPendingDelete.Member(it->second))
+    wxWindow* window = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(reg.lock);
+        auto it = reg.windows.find(handle);
+        if (it == reg.windows.end())
+            return nullptr;
+        window = it->second;
+    }
+    // A window waiting for its deferred deletion, or inside a top-level one that does, is already
+    // gone for its callers.
+    if (window->IsBeingDeleted() || IsDestructionPending(window))
         return nullptr;
-    return it->second;
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (top && (top->IsBeingDeleted() || wxPendingDelete.Member(top)))
+        return nullptr;
+    return window;
 }
 
-bool IsWindowAlive(WindowHandle handle) { return WindowFromHandle(handle) != nullptr; }
+bool IsWindowAlive(WindowHandle handle)
+{
+    if (IsUiThread())
+        return WindowFromHandle(handle) != nullptr;
+    // Off the UI thread only the registry can be read: the window object still exists and has not
+    // begun its destruction on the UI thread.
+    auto& reg = Registry();
+    std::lock_guard<std::mutex> hold(reg.lock);
+    return reg.windows.count(handle) != 0;
+}
 
-std::size_t LiveHandleCount() { return Registry().windows.size(); }
+std::size_t LiveHandleCount()
+{
+    auto& reg = Registry();
+    std::lock_guard<std::mutex> hold(reg.lock);
+    return reg.windows.size();
+}
 
 uint64_t NativeWindowId(wxWindow* window)
 {

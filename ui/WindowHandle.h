@@ -19,6 +19,8 @@ constexpr WindowHandle kNoWindow = 0;
 WindowHandle HandleOf(wxWindow* window);
 // The live window of a handle, or null when it never existed or has been destroyed. UI thread only.
 wxWindow* WindowFromHandle(WindowHandle handle);
+// Safe from any thread: on the UI thread it is WindowFromHandle != null; a worker learns whether
+// the window still exists (it may be on its way out, which only the UI thread can tell).
 bool IsWindowAlive(WindowHandle handle);
 // Number of windows holding a handle now (leak checks).
 std::size_t LiveHandleCount();

@@ -4,6 +4,7 @@
 
 #include "platform/PumpedWait.h"
 #include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
 
 #include <wx/dc.h>
 #include <wx/textctrl.h>
@@ -120,20 +121,32 @@ void FlashInvalidField(wxTextCtrl* field)
     UI_ASSERT_THREAD();
     if (!field)
         return;
-    wxColour normal = field->GetBackgroundColour();
+    // The flash pumps messages: Esc or a posted close may end the dialog meanwhile. The field is
+    // then only hidden until the wait returns, and gone for its handle: every step after a wait
+    // looks it up again and stops when it is.
+    const ui::WindowHandle handle = ui::HandleOf(field);
+    const wxColour normal = field->GetBackgroundColour();
     const wxColour red = ui::FromColorRef(0x0000E0);
-    auto show = [field](const wxColour& c) {
-        field->SetBackgroundColour(c);
-        field->Refresh();
-        field->Update();
+    auto show = [handle](const wxColour& c) {
+        wxWindow* live = ui::WindowFromHandle(handle);
+        if (!live)
+            return false;
+        live->SetBackgroundColour(c);
+        live->Refresh();
+        live->Update();
+        return true;
     };
-    show(red);
-    platform::WaitPumping(150);
-    show(normal);
-    platform::WaitPumping(100);
-    show(red);
-    platform::WaitPumping(150);
-    show(normal);
+    static constexpr struct {
+        bool red;
+        int ms;
+    } kSteps[] = {{true, 150}, {false, 100}, {true, 150}};
+    for (const auto& step : kSteps) {
+        if (!show(step.red ? red : normal))
+            return;
+        platform::WaitPumping(step.ms);
+    }
+    if (!show(normal))
+        return;
     field->SelectAll();
     field->ShowPosition(field->GetLastPosition());
     field->SetFocus();

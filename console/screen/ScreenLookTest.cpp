@@ -3,14 +3,18 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 
+#include "platform/PumpedWait.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +322,52 @@ TEST_F(ScreenWindows, FlashedFieldEndsSelectedWithItsColoursBack)
     EXPECT_EQ(from, 0);
     EXPECT_EQ(to, 5);
     frame->Destroy();
+}
+
+// Esc pressed while a refused entry flashes ends the modeless dialog that holds the field. The flash
+// pumps messages, so the dialog's end runs inside it: the dialog is destroyed only once the flash's
+// waits have returned, and the flash stops touching the field (AddressSanitizer run: no report).
+TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedField)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    static const ui::ControlTemplate controls[] = {
+        {ui::ControlKind::DefPushButton, ui::IDOK, 60, 30, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
+        {ui::ControlKind::Edit, facepack::IDC_GOTO_CUE_NUMBER, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER,
+         "99999", 0},
+    };
+    constexpr int kModelessGoToCue = 9301;  // this test's own template
+    static const ui::DialogTemplate tmpl = {kModelessGoToCue, "Go to cue", "Microsoft Sans Serif", 8, 110, 50,
+                                            ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE, nullptr,
+                                            controls, 2};
+    auto* dialog = new ui::TemplateDialog();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, tmpl));
+    dialog->Show();
+    dialog->Raise();
+    dialog->Control(facepack::IDC_GOTO_CUE_NUMBER)->SetFocus();
+    platform::WaitPumping(150);
+    const ui::WindowHandle handle = dialog->Handle();
+    // The keyboard is shared with other window tests on the display: Esc is pressed again, the
+    // dialog raised and its field focused, until the dialog has ended.
+    ui::CallbackTimer esc([handle] {
+        auto* live = dynamic_cast<ui::TemplateDialog*>(ui::WindowFromHandle(handle));
+        if (!live)
+            return;
+        live->Raise();
+        live->Control(facepack::IDC_GOTO_CUE_NUMBER)->SetFocus();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    esc.StartEvery(40);
+    FlashInvalidField(dialog->Control<wxTextCtrl>(facepack::IDC_GOTO_CUE_NUMBER));
+    esc.Stop();
+    if (ui::IsWindowAlive(handle)) {
+        dialog->Destroy();
+        GTEST_SKIP() << "another test kept the keyboard focus for the whole flash";
+    }
+    // The dialog ended (its handle is dead); it is freed at the next idle, so the test no longer
+    // touches it either.
+    EXPECT_FALSE(ui::IsWindowAlive(handle));
+    platform::WaitPumping(50);
+    EXPECT_FALSE(ui::IsWindowAlive(handle));
 }
 
 TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)

@@ -1,0 +1,78 @@
+#include "ui/UiApp.h"
+
+#include "ui/FontSubstitutes.h"
+#include "ui/UiThread.h"
+
+#include <wx/debug.h>
+#include <wx/image.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ui {
+
+namespace {
+
+AssertReport& Report()
+{
+    static AssertReport report;
+    return report;
+}
+
+void HandleToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                         const wxString& message)
+{
+    if (Report()) {
+        Report()(file.utf8_str(), line, function.utf8_str(), condition.utf8_str(), message.utf8_str());
+        return;
+    }
+    std::fprintf(stderr, "toolkit assert %s:%d in %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(function.utf8_str()), static_cast<const char*>(condition.utf8_str()),
+                 static_cast<const char*>(message.utf8_str()));
+}
+
+// The template fonts name Windows faces ("Microsoft Sans Serif"); their mapping to a free face of
+// the same metrics is installed before the toolkit loads its first font. Without the free face the
+// toolkit's sans stands in and the size classes lose their designed widths: said once, not fatal.
+void PrepareTemplateFonts()
+{
+    if (!InstallFontSubstitutes())
+        std::fprintf(stderr, "template fonts: no metric-compatible substitute installed; the desktop sans stands in\n");
+}
+
+}  // namespace
+
+void UiApp::PrepareEnvironment()
+{
+    // Window ids are handed between processes as X11 ids.
+    setenv("GDK_BACKEND", "x11", 1);
+    PrepareTemplateFonts();
+}
+
+void UiApp::SetAssertReport(AssertReport report) { Report() = std::move(report); }
+
+void InitialiseUiApplication()
+{
+    UI_ASSERT_THREAD();
+    wxSetAssertHandler(HandleToolkitAssert);
+    wxInitAllImageHandlers();
+    InstallPumpedWaits();
+}
+
+bool UiApp::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    InitialiseUiApplication();
+    return true;
+}
+
+int UiApp::FilterEvent(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_KEY_DOWN && m_keyHook && ConsoleKeysEnabled() &&
+        m_keyHook(static_cast<wxKeyEvent&>(event)))
+        return Event_Processed;
+    return Event_Skip;
+}
+
+}  // namespace ui
