@@ -20,15 +20,18 @@ uint32_t InterfaceTypeOf(const std::string& name, unsigned flags, uint16_t hardw
 {
     if (flags & IFF_LOOPBACK)
         return IF_TYPE_LOOPBACK;
-    struct stat st{};
+    struct stat st {};
     if (stat(("/sys/class/net/" + name + "/wireless").c_str(), &st) == 0)
         return IF_TYPE_WIRELESS;
     switch (hardwareType) {
-    case ARPHRD_ETHER: return IF_TYPE_ETHERNET;
+    case ARPHRD_ETHER:
+        return IF_TYPE_ETHERNET;
     case ARPHRD_TUNNEL:
     case ARPHRD_IPGRE:
-    case ARPHRD_SIT: return IF_TYPE_TUNNEL;
-    default: return IF_TYPE_OTHER;
+    case ARPHRD_SIT:
+        return IF_TYPE_TUNNEL;
+    default:
+        return IF_TYPE_OTHER;
     }
 }
 
@@ -124,9 +127,15 @@ bool ReadNeighbourTable(std::vector<NeighbourEntry>& entries, std::string* error
     return true;
 }
 
-uint32_t DirectedBroadcast(uint32_t address, uint32_t mask) { return (address & mask) | ~mask; }
+uint32_t DirectedBroadcast(uint32_t address, uint32_t mask)
+{
+    return (address & mask) | ~mask;
+}
 
-bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask) { return (a & mask) == (b & mask); }
+bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask)
+{
+    return (a & mask) == (b & mask);
+}
 
 std::string Ipv4Text(uint32_t address)
 {

@@ -20,16 +20,16 @@ inline constexpr uint32_t IF_TYPE_WIRELESS = 71;
 inline constexpr uint32_t IF_TYPE_TUNNEL = 131;
 
 struct NetworkAdapter {
-    std::string name;             // the system's interface name ("eth0")
+    std::string name;  // the system's interface name ("eth0")
     uint32_t interfaceIndex = 0;
     uint32_t interfaceType = IF_TYPE_OTHER;
     uint8_t hardwareAddress[8] = {};
     uint32_t hardwareAddressLength = 0;
-    bool up = false;              // switched on and with a carrier: it can carry a DMX stream
-    bool hasIpv4 = false;         // false: the address fields are zero
-    uint32_t address = 0;         // first IPv4 address
+    bool up = false;       // switched on and with a carrier: it can carry a DMX stream
+    bool hasIpv4 = false;  // false: the address fields are zero
+    uint32_t address = 0;  // first IPv4 address
     uint32_t mask = 0;
-    uint32_t broadcast = 0;       // directed broadcast of the address
+    uint32_t broadcast = 0;  // directed broadcast of the address
 };
 
 // Lists every adapter but the loopback ones, in interface index order. False with an empty list
@@ -41,7 +41,7 @@ struct NeighbourEntry {
     uint32_t address = 0;
     uint8_t hardwareAddress[8] = {};
     uint32_t hardwareAddressLength = 0;
-    bool complete = false;        // the neighbour's hardware address is known
+    bool complete = false;  // the neighbour's hardware address is known
 };
 
 // The IPv4 neighbour table; an empty table is a success.

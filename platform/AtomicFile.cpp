@@ -134,8 +134,7 @@ int OpenRegularFileForReading(const std::string& path)
 
 namespace {
 
-template <class Bytes>
-bool ReadWholeFileInto(const std::string& path, Bytes& out, std::size_t maxSize)
+template <class Bytes> bool ReadWholeFileInto(const std::string& path, Bytes& out, std::size_t maxSize)
 {
     const int fd = OpenRegularFileForReading(path);
     if (fd < 0)

@@ -83,10 +83,8 @@ TEST(AtomicFile, TheReplacementNeverTakesSpecialBitsOrALinksTargetRights)
         mode_t oldMode;
         mode_t expected;
     } rows[] = {
-        {"plain file 0600", false, 0600, 0600},
-        {"file 06777", false, 06777, 0777},
-        {"file 01644 (sticky)", false, 01644, 0644},
-        {"link to a file 06777", true, 06777, 0644},
+        {"plain file 0600", false, 0600, 0600},      {"file 06777", false, 06777, 0777},
+        {"file 01644 (sticky)", false, 01644, 0644}, {"link to a file 06777", true, 06777, 0644},
         {"link to a file 0600", true, 0600, 0644},
     };
     for (const auto& row : rows) {
@@ -119,8 +117,8 @@ TEST(AtomicFile, LeftTemporaryFilesOfOneFileGoAndEverythingElseStays)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string path = folder + "/user.reg";
     ASSERT_TRUE(WriteFileAtomically(path, "kept", 4));
-    for (const char* name : {"user.reg.tmp-a1B2c3", "user.reg.tmp-zzzzzz", "user.reg.tmp", "user.reg.lock",
-                             "other.reg.tmp-a1B2c3"})
+    for (const char* name :
+         {"user.reg.tmp-a1B2c3", "user.reg.tmp-zzzzzz", "user.reg.tmp", "user.reg.lock", "other.reg.tmp-a1B2c3"})
         ASSERT_TRUE(WriteFileAtomically(folder + "/" + name, "x", 1)) << name;
     RemoveLeftTemporaryFiles(path);
     EXPECT_EQ(Read(path), "kept");
@@ -160,10 +158,8 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFileWithoutWaiting)
         std::string path;
         const char* reason;
     } rows[] = {
-        {"FIFO without a writer", fifo, "not a regular file"},
-        {"link to a FIFO", link, "not a regular file"},
-        {"character device", "/dev/zero", "not a regular file"},
-        {"folder", folder, "not a regular file"},
+        {"FIFO without a writer", fifo, "not a regular file"},           {"link to a FIFO", link, "not a regular file"},
+        {"character device", "/dev/zero", "not a regular file"},         {"folder", folder, "not a regular file"},
         {"missing file", folder + "/none", "No such file or directory"},
     };
     for (const auto& row : rows) {

@@ -13,8 +13,7 @@ int RemainingMs(int timeoutMs, unsigned long long startUs);
 
 // Calls consume until it takes something (true), waiting for fd to turn readable in between;
 // false once timeoutMs has passed. A wake that finds nothing to take waits again for the time left.
-template <class Consume>
-bool WaitToConsume(int fd, int timeoutMs, Consume consume)
+template <class Consume> bool WaitToConsume(int fd, int timeoutMs, Consume consume)
 {
     const unsigned long long start = MonotonicMicros();
     for (;;) {

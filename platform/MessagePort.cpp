@@ -126,7 +126,8 @@ std::optional<PortMessage> MessagePort::Receive(int timeoutMs)
         }
         const ucred* cred = nullptr;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len == CMSG_LEN(sizeof(ucred)))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+                c->cmsg_len == CMSG_LEN(sizeof(ucred)))
                 cred = reinterpret_cast<const ucred*>(CMSG_DATA(c));
         if (n != static_cast<ssize_t>(WIRE_SIZE) || (msg.msg_flags & MSG_TRUNC) || !cred || cred->uid != getuid())
             continue;

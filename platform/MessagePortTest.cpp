@@ -72,7 +72,7 @@ TEST(MessagePort, AMessageFromAnotherUserIsDropped)
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
             _exit(4);
         unsigned char wire[20] = {};
-        wire[0] = 0x10;   // msg 16, wParam 0, lParam 0: well formed
+        wire[0] = 0x10;  // msg 16, wParam 0, lParam 0: well formed
         _exit(send(fd, wire, sizeof wire, 0) == static_cast<ssize_t>(sizeof wire) ? 0 : 5);
     }
     int status = 0;

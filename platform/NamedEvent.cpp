@@ -46,10 +46,8 @@ NamedEvent::~NamedEvent()
 }
 
 NamedEvent::NamedEvent(NamedEvent&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)),
-      m_path(std::move(other.m_path)),
-      m_owner(std::exchange(other.m_owner, false)),
-      m_inode(std::exchange(other.m_inode, 0))
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)),
+      m_owner(std::exchange(other.m_owner, false)), m_inode(std::exchange(other.m_inode, 0))
 {
 }
 

@@ -108,7 +108,7 @@ CapturedRun RunCapturing(const std::vector<std::string>& args, const RunSetting&
         }
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
         if (WIFEXITED(status))
             run.exitCode = WEXITSTATUS(status);

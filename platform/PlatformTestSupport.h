@@ -36,8 +36,6 @@ struct RunSetting {
 // Runs a program (argument array, no shell) and captures its standard output and error.
 CapturedRun RunCapturing(const std::vector<std::string>& args, const RunSetting& setting = {});
 
-
-
 // The peer's ready signal: a peer command that sets something up (takes a lock, begins a wait,
 // creates a block) sets "<name>.ready" once it is done.
 class PeerReady {

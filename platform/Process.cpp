@@ -81,8 +81,7 @@ ChildProcess::~ChildProcess()
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)),
-      m_pidfd(std::exchange(other.m_pidfd, -1)),
+    : m_pid(std::exchange(other.m_pid, -1)), m_pidfd(std::exchange(other.m_pidfd, -1)),
       m_exitCode(std::exchange(other.m_exitCode, -1))
 {
 }

@@ -27,13 +27,15 @@ TEST_F(PumpedWaitTest, AWaitKeepsPumpingUntilItsConditionHolds)
 {
     bool done = false;
     m_onThirdRun = [&] { done = true; };
-    EXPECT_TRUE(WaitPumping(-1, [&] { return done; }, 1));
+    EXPECT_TRUE(WaitPumping(
+        -1, [&] { return done; }, 1));
     EXPECT_EQ(m_runs, 3);
 }
 
 TEST_F(PumpedWaitTest, AnUnmetConditionFailsWhenTheTimeIsUp)
 {
-    EXPECT_FALSE(WaitPumping(5, [] { return false; }, 1));
+    EXPECT_FALSE(WaitPumping(
+        5, [] { return false; }, 1));
     EXPECT_GE(m_runs, 1);
 }
 

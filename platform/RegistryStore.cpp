@@ -77,11 +77,16 @@ char FoldByte(char ch)
     if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
         return static_cast<char>(b + 0x20);
     switch (b) {
-    case 0x8A: return static_cast<char>(0x9A);  // S caron
-    case 0x8C: return static_cast<char>(0x9C);  // OE
-    case 0x8E: return static_cast<char>(0x9E);  // Z caron
-    case 0x9F: return static_cast<char>(0xFF);  // Y diaeresis
-    default: return ch;
+    case 0x8A:
+        return static_cast<char>(0x9A);  // S caron
+    case 0x8C:
+        return static_cast<char>(0x9C);  // OE
+    case 0x8E:
+        return static_cast<char>(0x9E);  // Z caron
+    case 0x9F:
+        return static_cast<char>(0xFF);  // Y diaeresis
+    default:
+        return ch;
     }
 }
 
@@ -157,8 +162,10 @@ std::string EncodeData(const RegValue& v)
 {
     switch (v.type) {
     case RegType::String:
-    case RegType::ExpandString: return Escape(std::string(v.data.begin(), v.data.end()));
-    case RegType::Dword: return std::to_string(v.AsDword());
+    case RegType::ExpandString:
+        return Escape(std::string(v.data.begin(), v.data.end()));
+    case RegType::Dword:
+        return std::to_string(v.AsDword());
     case RegType::Binary: {
         std::string out;
         AppendHexBytes(out, v.data.data(), v.data.size());
@@ -189,7 +196,8 @@ bool DecodeData(RegType type, const std::string& text, RegValue& out)
         out = RegValue::FromDword(static_cast<uint32_t>(v));
         return true;
     }
-    case RegType::Binary: return ParseHexBytes(text, out.data);
+    case RegType::Binary:
+        return ParseHexBytes(text, out.data);
     }
     return false;
 }
@@ -259,7 +267,8 @@ bool Parse(const std::string& text, Hive& hive, std::string& why)
         }
         const std::size_t spaces = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ' '));
         const bool known = (rest.substr(0, 4) == "key " && spaces == 1) ||
-                           (rest.substr(0, 6) == "value " && spaces == 3) || (rest.substr(0, 4) == "end " && spaces == 1);
+                           (rest.substr(0, 6) == "value " && spaces == 3) ||
+                           (rest.substr(0, 4) == "end " && spaces == 1);
         if (!known)
             return fail("unknown line");
         const std::string line(rest);
@@ -414,10 +423,14 @@ std::string EnvPath(const char* name)
 const char* RegTypeName(RegType t)
 {
     switch (t) {
-    case RegType::String: return "sz";
-    case RegType::ExpandString: return "expand_sz";
-    case RegType::Binary: return "binary";
-    case RegType::Dword: return "dword";
+    case RegType::String:
+        return "sz";
+    case RegType::ExpandString:
+        return "expand_sz";
+    case RegType::Binary:
+        return "binary";
+    case RegType::Dword:
+        return "dword";
     }
     return "?";
 }
@@ -513,7 +526,7 @@ RegResult RegistryStore::CreateKey(RegHive which, const std::string& key)
     return ChangeHive(which, [&](Hive& hive) {
         // Every parent of a key exists, as in the system registry.
         const std::string path = TrimKey(key);
-        for (std::size_t cut = path.find('\\'); ; cut = path.find('\\', cut + 1)) {
+        for (std::size_t cut = path.find('\\');; cut = path.find('\\', cut + 1)) {
             std::string part = path.substr(0, cut);
             if (!part.empty() && part.back() != '\\') {
                 Key& k = hive[Fold(part)];
@@ -597,7 +610,8 @@ RegResult RegistryStore::DeleteKey(RegHive which, const std::string& key)
         // The key goes with everything below it (an uninstaller removes whole trees).
         const std::string prefix = folded + "\\";
         hive.erase(it);
-        for (auto sub = hive.lower_bound(prefix); sub != hive.end() && sub->first.compare(0, prefix.size(), prefix) == 0;)
+        for (auto sub = hive.lower_bound(prefix);
+             sub != hive.end() && sub->first.compare(0, prefix.size(), prefix) == 0;)
             sub = hive.erase(sub);
         return RegResult::Ok;
     });

@@ -54,7 +54,7 @@ TEST(RegistryStoreText, AValueNamedTwiceInOneKeyIsRefused)
     const struct {
         const char* what;
         const char* lines;
-        const char* refusal;   // null: accepted
+        const char* refusal;  // null: accepted
     } rows[] = {
         {"one name, two lines", "key K\nvalue Port dword 1\nvalue Port dword 2\n", "line 4"},
         {"names alike but for case", "key K\nvalue Port dword 1\nvalue PORT dword 2\n", "line 4"},
@@ -82,7 +82,8 @@ TEST_F(RegistryStoreTest, EachTypeReadsBackAsWritten)
     } rows[] = {
         {"InstallDir", RegValue::FromString("/opt/brevantor")},
         {"Empty", RegValue::FromString("")},
-        {"Odd text", RegValue::FromString("a%b c\n\xE9\xFF" "end")},
+        {"Odd text", RegValue::FromString("a%b c\n\xE9\xFF"
+                                          "end")},
         {"DocPath", RegValue::FromString("%HOME%/Brevantor", RegType::ExpandString)},
         {"StartOptions", RegValue::FromDword(0x101)},
         {"MaxDword", RegValue::FromDword(0xFFFFFFFFu)},
@@ -184,9 +185,10 @@ TEST_F(RegistryStoreTest, ADamagedStoreIsReportedAndLeftAsItIs)
         std::string text;
     } damages[] = {
         {"cut short", std::string(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
-        {"one byte changed", [&] {
+        {"one byte changed",
+         [&] {
              std::string t(good.begin(), good.end());
-             t[t.find("dword 1")+6] = '2';
+             t[t.find("dword 1") + 6] = '2';
              return t;
          }()},
         {"foreign file", "[HKEY_CURRENT_USER]\n"},
@@ -312,9 +314,9 @@ TEST_F(RegistryStoreTest, AValueLargerThanTheStoreHoldsIsRefusedAndTheStoreStays
     ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, "Largest", RegValue::FromBinary(largest)),
               RegResult::Ok);
     const std::string worst(1u << 20, '\x01');  // every byte escaped
-    ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, KEY, std::string(16383, '\x02'),
-                                        RegValue::FromString(worst)),
-              RegResult::Ok);
+    ASSERT_EQ(
+        RegistryStore::WriteValue(RegHive::CurrentUser, KEY, std::string(16383, '\x02'), RegValue::FromString(worst)),
+        RegResult::Ok);
     RegValue v;
     ASSERT_EQ(Read("Largest", v), RegResult::Ok);
     EXPECT_EQ(v.data, largest);

@@ -60,9 +60,9 @@ bool MakeSafeFolder(const std::string& path)
 constexpr char MARK[] = ".in-use";
 
 struct Fallback {
-    std::string folder;   // empty when this process uses none
-    const char* envName;  // the variable that hands it down
-    int markFd = -1;      // our shared lock on the mark
+    std::string folder;                 // empty when this process uses none
+    const char* envName;                // the variable that hands it down
+    int markFd = -1;                    // our shared lock on the mark
     std::atomic<bool> handDown{false};  // set once folder is final: this process made it
 };
 

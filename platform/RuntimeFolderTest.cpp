@@ -126,7 +126,8 @@ const Squat SQUATS[] = {
     {"NothingTaken", [](const std::string&, const std::string&) { return true; }, false},
     {"TheFolderMadeByTheOtherUser",
      [](const std::string& shared, const std::string& runName) {
-         return mkdir((shared + "/" + runName).c_str(), 0777) == 0 && chmod((shared + "/" + runName).c_str(), 0777) == 0;
+         return mkdir((shared + "/" + runName).c_str(), 0777) == 0 &&
+                chmod((shared + "/" + runName).c_str(), 0777) == 0;
      },
      true},
     {"ALinkToTheOtherUsersFolder",
@@ -178,7 +179,8 @@ TEST(RuntimeFolderFallback, AFolderNobodyUsesAnyMoreIsSweptAndOneInUseStays)
     test::RunSetting setting;
     setting.setEnv = {"TMPDIR=" + shared.Path()};
     setting.unsetEnv = {"BREVANTOR_RUNTIME_DIR", "XDG_RUNTIME_DIR"};
-    const test::CapturedRun run = test::RunCapturing({test::PeerProgram(), "runtime-folder", UniqueName("sweep")}, setting);
+    const test::CapturedRun run =
+        test::RunCapturing({test::PeerProgram(), "runtime-folder", UniqueName("sweep")}, setting);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     struct stat st {};
     EXPECT_NE(lstat(dead.c_str(), &st), 0) << "the unused folder stayed";

@@ -32,10 +32,8 @@ SharedMemory::~SharedMemory()
 }
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)),
-      m_size(std::exchange(other.m_size, 0)),
-      m_name(std::move(other.m_name)),
-      m_owner(std::exchange(other.m_owner, false)),
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_name(std::move(other.m_name)), m_owner(std::exchange(other.m_owner, false)),
       m_inode(std::exchange(other.m_inode, 0))
 {
 }
@@ -107,8 +105,8 @@ bool SharedMemory::Open(const std::string& designName, std::size_t size)
     if (fstat(fd, &st) != 0)
         FailErrno("fstat", path);
     else if (static_cast<std::size_t>(st.st_size) < size)
-        FailBecause("open", path, "holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) +
-                                      " expected");
+        FailBecause("open", path,
+                    "holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) + " expected");
     else if ((p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED)
         FailErrno("mmap", path);
     close(fd);

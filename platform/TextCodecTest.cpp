@@ -16,7 +16,13 @@ const CodecCase CODEC_CASES[] = {
     {"plain ASCII", "Cue 12.5", "Cue 12.5"},
     {"French accents", "R\xE9tablir la liaison ?", "R\xC3\xA9tablir la liaison ?"},
     {"euro sign at 0x80", "\x80", "\xE2\x82\xAC"},
-    {"typographic quotes 0x93 0x94", "\x93" "a" "\x94", "\xE2\x80\x9C" "a" "\xE2\x80\x9D"},
+    {"typographic quotes 0x93 0x94",
+     "\x93"
+     "a"
+     "\x94",
+     "\xE2\x80\x9C"
+     "a"
+     "\xE2\x80\x9D"},
     {"OE ligature and Y diaeresis", "\x8C\x9F", "\xC5\x92\xC5\xB8"},
     {"unassigned 0x81 kept as a C1 control", "\x81", "\xC2\x81"},
     {"non-breaking space and y diaeresis", "\xA0\xFF", "\xC2\xA0\xC3\xBF"},
@@ -42,8 +48,10 @@ TEST(TextCodec, EveryByteSurvivesARoundTrip)
 TEST(TextCodec, CharactersWithoutAWindows1252FormBecomeQuestionMarks)
 {
     EXPECT_EQ(Utf8ToCp1252("\xE2\x98\x83 \xF0\x9F\x8E\xAD"), "? ?");  // snowman, theatre masks
-    EXPECT_EQ(Utf8ToCp1252("a\xFF" "b\xC3"), "a?b?");                  // broken and cut sequences
-    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");                           // overlong slash
+    EXPECT_EQ(Utf8ToCp1252("a\xFF"
+                           "b\xC3"),
+              "a?b?");                          // broken and cut sequences
+    EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");  // overlong slash
 }
 
 TEST(TextCodec, Utf16FormsMatchTheUtf8OnesAndRefuseWhatWindows1252CannotHold)

@@ -22,7 +22,7 @@ bool WorkerThread::Start(const std::string& name, Body body, int exitCode)
         return FailBecause("start", name, "no work to run");
     if (!m_wake.IsValid() || !m_stop.IsValid())
         return false;  // its events said why (eventfd)
-    m_stop.Reset();  // a stop left from an earlier run must not end this one
+    m_stop.Reset();    // a stop left from an earlier run must not end this one
     m_body = std::move(body);
     m_name = name;
     m_exitCode = exitCode;

@@ -29,7 +29,8 @@ TEST(WorkerThread, EachWakeRunsTheBodyAndStopReturnsExitCode32)
 TEST(WorkerThread, AGivenExitCodeIsReturned)
 {
     WorkerThread worker;
-    ASSERT_TRUE(worker.Start("coded", [] {}, 7));
+    ASSERT_TRUE(worker.Start(
+        "coded", [] {}, 7));
     EXPECT_EQ(worker.Stop(), 7);
 }
 

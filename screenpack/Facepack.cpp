@@ -62,12 +62,9 @@ __attribute__((visibility("default"))) const char* FACEPACK_GetVersionValue(cons
     if (!key)
         return nullptr;
     const VersionValue values[] = {
-        {"CompanyName", "Kelmarin"},
-        {"FileDescription", "Brevantor Main Screen Resources Library"},
-        {"FileVersion", "4.3.5.1"},
-        {"ProductVersion", "4.3.5.1"},
-        {"InternalName", InternalName()},
-        {"OriginalFilename", OriginalFilename()},
+        {"CompanyName", "Kelmarin"},      {"FileDescription", "Brevantor Main Screen Resources Library"},
+        {"FileVersion", "4.3.5.1"},       {"ProductVersion", "4.3.5.1"},
+        {"InternalName", InternalName()}, {"OriginalFilename", OriginalFilename()},
         {"ProductName", "Brevantor"},
     };
     for (const VersionValue& v : values)
@@ -85,7 +82,10 @@ __attribute__((visibility("default"))) int RESMOD_Attach()
     return ui::RegisterWindowClass(info) ? 1 : 0;
 }
 
-__attribute__((visibility("default"))) void RESMOD_Detach() { ui::UnregisterWindowClass(kPackViewWindowClass); }
+__attribute__((visibility("default"))) void RESMOD_Detach()
+{
+    ui::UnregisterWindowClass(kPackViewWindowClass);
+}
 
 __attribute__((visibility("default"))) const ui::DialogTemplate* RESMOD_FindTemplate(int id)
 {

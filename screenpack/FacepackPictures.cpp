@@ -99,11 +99,21 @@ bool RenderPicture(int sizeClass, bool icon, int id, uint8_t* rgba, std::size_t 
         return true;
     }
     switch (id) {
-    case IDB_DMX_OK: DrawLamp(c, {0x20, 0xD0, 0x40, 255}); break;
-    case IDB_DMX_ERROR: DrawLamp(c, {0xE0, 0x20, 0x20, 255}); break;
-    case IDB_DMX_OFF: DrawLamp(c, {0x50, 0x50, 0x50, 255}); break;
-    case IDB_DMX_BUSY: DrawLamp(c, {0xE0, 0xB0, 0x20, 255}); break;
-    case IDB_SPLASH: DrawSplash(c); break;
+    case IDB_DMX_OK:
+        DrawLamp(c, {0x20, 0xD0, 0x40, 255});
+        break;
+    case IDB_DMX_ERROR:
+        DrawLamp(c, {0xE0, 0x20, 0x20, 255});
+        break;
+    case IDB_DMX_OFF:
+        DrawLamp(c, {0x50, 0x50, 0x50, 255});
+        break;
+    case IDB_DMX_BUSY:
+        DrawLamp(c, {0xE0, 0xB0, 0x20, 255});
+        break;
+    case IDB_SPLASH:
+        DrawSplash(c);
+        break;
     default:
         if (info.bitsPerPixel == 1)
             DrawMaskGrid(c);

@@ -28,14 +28,22 @@ bool TestMode()
 const char* KindName(int kind)
 {
     switch (kind) {
-    case MSGBOX_INFO: return "info";
-    case MSGBOX_WARN: return "warn";
-    case MSGBOX_ERROR: return "error";
-    case MSGBOX_QUEST: return "quest";
-    case MSGBOX_QUESTINFO: return "questinfo";
-    case MSGBOX_QUESTWARN: return "questwarn";
-    case MSGBOX_QUESTSTOP: return "queststop";
-    default: return "box";
+    case MSGBOX_INFO:
+        return "info";
+    case MSGBOX_WARN:
+        return "warn";
+    case MSGBOX_ERROR:
+        return "error";
+    case MSGBOX_QUEST:
+        return "quest";
+    case MSGBOX_QUESTINFO:
+        return "questinfo";
+    case MSGBOX_QUESTWARN:
+        return "questwarn";
+    case MSGBOX_QUESTSTOP:
+        return "queststop";
+    default:
+        return "box";
     }
 }
 
@@ -69,19 +77,31 @@ MsgBoxRequest MakeRequest(const char* text, int kind)
 bool AnswerBoxBackground(ui::CtlColorKind kind, BoxBackground& slot)
 {
     switch (kind) {
-    case ui::CTLCOLOR_MSGBOX: slot = BACK_MSGBOX; return true;
-    case ui::CTLCOLOR_EDIT: slot = BACK_EDIT; return true;
-    case ui::CTLCOLOR_LISTBOX: slot = BACK_LISTBOX; return true;
-    case ui::CTLCOLOR_DLG: slot = BACK_DIALOG; return true;
-    case ui::CTLCOLOR_SCROLLBAR: slot = BACK_SCROLLBAR; return true;
-    case ui::CTLCOLOR_STATIC: slot = BACK_STATIC; return true;
-    default: return false;
+    case ui::CTLCOLOR_MSGBOX:
+        slot = BACK_MSGBOX;
+        return true;
+    case ui::CTLCOLOR_EDIT:
+        slot = BACK_EDIT;
+        return true;
+    case ui::CTLCOLOR_LISTBOX:
+        slot = BACK_LISTBOX;
+        return true;
+    case ui::CTLCOLOR_DLG:
+        slot = BACK_DIALOG;
+        return true;
+    case ui::CTLCOLOR_SCROLLBAR:
+        slot = BACK_SCROLLBAR;
+        return true;
+    case ui::CTLCOLOR_STATIC:
+        slot = BACK_STATIC;
+        return true;
+    default:
+        return false;
     }
 }
 
 // A request's text field (Windows-1252, NUL-terminated or full) as UTF-8.
-template <std::size_t N>
-std::string FieldUtf8(const char (&field)[N])
+template <std::size_t N> std::string FieldUtf8(const char (&field)[N])
 {
     return platform::Cp1252ToUtf8(platform::FieldText(field, N));
 }
@@ -111,8 +131,8 @@ protected:
     {
         ShowCaptionAndText();
         int low = m_request.kind & 0xF;
-        if (auto* picture = dynamic_cast<wxStaticBitmap*>(Control(IDC_BOX_PICTURE)); picture && low < 8 &&
-                                                                                  State().boxBitmaps[low])
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(Control(IDC_BOX_PICTURE));
+            picture && low < 8 && State().boxBitmaps[low])
             picture->SetBitmap(State().boxBitmaps[low].Get());
         wxWindow* ok = Control(ui::IDOK);
         wxWindow* cancel = Control(ui::IDCANCEL);
@@ -205,9 +225,8 @@ public:
         for (uint16_t i = 0; i < tmpl.controlCount; ++i) {
             const ui::ControlTemplate& ct = tmpl.controls[i];
             wxRect r = ui::TemplateRectToPixels(units, ct.x, ct.y, ct.cx, ct.cy);
-            auto* text = new wxStaticText(this, ct.id,
-                                          wxString::FromUTF8(FieldUtf8(request.text)),
-                                          r.GetPosition(), r.GetSize(), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+            auto* text = new wxStaticText(this, ct.id, wxString::FromUTF8(FieldUtf8(request.text)), r.GetPosition(),
+                                          r.GetSize(), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
             text->SetBackgroundColour(ui::FromColorRef(kTipBack));
             text->SetForegroundColour(*wxBLACK);
             text->Bind(wxEVT_RIGHT_UP, [](wxMouseEvent&) { DestroyTip(true); });
@@ -222,12 +241,17 @@ int ColourSlotOfKind(int kind)
 {
     switch (kind & 0xF) {
     case 2:
-    case 6: return 1;
+    case 6:
+        return 1;
     case 3:
-    case 7: return 2;
-    case 4: return 3;
-    case 8: return 4;
-    default: return 0;
+    case 7:
+        return 2;
+    case 4:
+        return 3;
+    case 8:
+        return 4;
+    default:
+        return 0;
     }
 }
 

@@ -48,7 +48,10 @@ bool BuildTheme()
     return ok;
 }
 
-void ReleaseTheme() { State().theme = LibraryColorTheme{}; }
+void ReleaseTheme()
+{
+    State().theme = LibraryColorTheme{};
+}
 
 void ReleaseBoxResources()
 {
@@ -89,8 +92,7 @@ using namespace panelkit;
 namespace {
 
 // Every export runs its body here: an exception never crosses into the console.
-template <class Fn, class R>
-R Guarded(Fn&& fn, R onFailure)
+template <class Fn, class R> R Guarded(Fn&& fn, R onFailure)
 {
     try {
         return fn();
@@ -120,23 +122,27 @@ extern "C" {
 // the library.
 __attribute__((visibility("default"))) int RESMOD_Attach()
 {
-    return Guarded([] {
-        State().caption.clear();
-        StopWarningWindow();
-        return BuildTheme() ? 1 : 0;
-    }, 0);
+    return Guarded(
+        [] {
+            State().caption.clear();
+            StopWarningWindow();
+            return BuildTheme() ? 1 : 0;
+        },
+        0);
 }
 
 __attribute__((visibility("default"))) void RESMOD_Detach()
 {
-    Guarded([] {
-        StopWarningWindow();
-        DestroyTip();
-        DestroyMaskLayer();
-        ReleaseTheme();
-        ReleaseBoxResources();
-        return 0;
-    }, 0);
+    Guarded(
+        [] {
+            StopWarningWindow();
+            DestroyTip();
+            DestroyMaskLayer();
+            ReleaseTheme();
+            ReleaseBoxResources();
+            return 0;
+        },
+        0);
 }
 
 __attribute__((visibility("default"))) const ui::DialogTemplate* RESMOD_FindTemplate(int id)
@@ -154,39 +160,67 @@ __attribute__((visibility("default"))) int RESMOD_RenderImage(int kind, int id, 
     return Guarded([&] { return rgba && Resources().RenderImage(ui::ImageKind(kind), id, rgba, bytes) ? 1 : 0; }, 0);
 }
 
-int QZSYSCTRL_GetDllBits() { return int(sizeof(void*) * 8); }
+int QZSYSCTRL_GetDllBits()
+{
+    return int(sizeof(void*) * 8);
+}
 
 int QZDC_InitQZDlgCtrl(const char* caption, PanelkitWindow mainWindow, int sizeClass)
 {
-    return Guarded([&] {
-        PanelkitState& state = State();
-        std::string text = caption ? caption : "";
-        state.caption = text.substr(0, 127);
-        state.mainWindow = mainWindow;
-        if (sizeClass == 0xFFFF)
-            return 1;
-        if (sizeClass < 0 || sizeClass > 3)
-            return 0;
-        return LoadBoxResources(sizeClass) ? 1 : 0;
-    }, 0);
+    return Guarded(
+        [&] {
+            PanelkitState& state = State();
+            std::string text = caption ? caption : "";
+            state.caption = text.substr(0, 127);
+            state.mainWindow = mainWindow;
+            if (sizeClass == 0xFFFF)
+                return 1;
+            if (sizeClass < 0 || sizeClass > 3)
+                return 0;
+            return LoadBoxResources(sizeClass) ? 1 : 0;
+        },
+        0);
 }
 
 const char* QZDC_LoadTextResource(void* module, unsigned id)
 {
-    return Guarded([&]() -> const char* {
-        using FindTextFn = const char* (*)(unsigned);
-        void* symbol = dlsym(module ? module : RTLD_DEFAULT, "RESMOD_FindText");
-        return symbol ? reinterpret_cast<FindTextFn>(symbol)(id & 0xFFFF) : nullptr;
-    }, static_cast<const char*>(nullptr));
+    return Guarded(
+        [&]() -> const char* {
+            using FindTextFn = const char* (*)(unsigned);
+            void* symbol = dlsym(module ? module : RTLD_DEFAULT, "RESMOD_FindText");
+            return symbol ? reinterpret_cast<FindTextFn>(symbol)(id & 0xFFFF) : nullptr;
+        },
+        static_cast<const char*>(nullptr));
 }
 
-int QZDC_InfoBox(const char* text) { return OneButtonBox(text, MSGBOX_INFO); }
-int QZDC_WarnBox(const char* text) { return OneButtonBox(text, MSGBOX_WARN); }
-int QZDC_ErrorBox(const char* text) { return OneButtonBox(text, MSGBOX_ERROR); }
-int QZDC_QuestBox(const char* text) { return QuestionBox(text, MSGBOX_QUEST); }
-int QZDC_QuestInfoBox(const char* text) { return QuestionBox(text, MSGBOX_QUESTINFO); }
-int QZDC_QuestWarnBox(const char* text) { return QuestionBox(text, MSGBOX_QUESTWARN); }
-int QZDC_QuestStopBox(const char* text) { return QuestionBox(text, MSGBOX_QUESTSTOP); }
+int QZDC_InfoBox(const char* text)
+{
+    return OneButtonBox(text, MSGBOX_INFO);
+}
+int QZDC_WarnBox(const char* text)
+{
+    return OneButtonBox(text, MSGBOX_WARN);
+}
+int QZDC_ErrorBox(const char* text)
+{
+    return OneButtonBox(text, MSGBOX_ERROR);
+}
+int QZDC_QuestBox(const char* text)
+{
+    return QuestionBox(text, MSGBOX_QUEST);
+}
+int QZDC_QuestInfoBox(const char* text)
+{
+    return QuestionBox(text, MSGBOX_QUESTINFO);
+}
+int QZDC_QuestWarnBox(const char* text)
+{
+    return QuestionBox(text, MSGBOX_QUESTWARN);
+}
+int QZDC_QuestStopBox(const char* text)
+{
+    return QuestionBox(text, MSGBOX_QUESTSTOP);
+}
 
 int QZDC_StartWarnBox(const char* text)
 {
@@ -200,13 +234,15 @@ int QZDC_StopWarnBox()
 
 int QZDC_StartStopWarnBox(const char* text, int milliseconds)
 {
-    return Guarded([&] {
-        StartWarningWindow(text);
-        // Timers, socket watches and posted commands of the console run during the wait.
-        if (milliseconds > 0)
-            platform::WaitPumping(milliseconds);
-        return StopWarningWindow();
-    }, 0);
+    return Guarded(
+        [&] {
+            StartWarningWindow(text);
+            // Timers, socket watches and posted commands of the console run during the wait.
+            if (milliseconds > 0)
+                platform::WaitPumping(milliseconds);
+            return StopWarningWindow();
+        },
+        0);
 }
 
 const void* QZDC_GetDlgClassIcon()
@@ -222,10 +258,12 @@ int QZDC_DisplayTipInfo(const char* text, PanelkitWindow window)
 
 void QZDC_DestroyTipInfo()
 {
-    Guarded([] {
-        DestroyTip();
-        return 0;
-    }, 0);
+    Guarded(
+        [] {
+            DestroyTip();
+            return 0;
+        },
+        0);
 }
 
 const char* QZDC_GetMsgBoxFormatString(const char* text, int flags)
@@ -235,10 +273,12 @@ const char* QZDC_GetMsgBoxFormatString(const char* text, int flags)
 
 int QZDC_DestroyMaskLayerWnd()
 {
-    return Guarded([] {
-        DestroyMaskLayer();
-        return 0;
-    }, 0);
+    return Guarded(
+        [] {
+            DestroyMaskLayer();
+            return 0;
+        },
+        0);
 }
 
 PanelkitWindow QZDC_CreateMaskLayerWnd(PanelkitWindow owner, int alpha)
@@ -248,10 +288,12 @@ PanelkitWindow QZDC_CreateMaskLayerWnd(PanelkitWindow owner, int alpha)
 
 void QZDC_MoveMaskLayerWnd()
 {
-    Guarded([] {
-        MoveMaskLayer();
-        return 0;
-    }, 0);
+    Guarded(
+        [] {
+            MoveMaskLayer();
+            return 0;
+        },
+        0);
 }
 
 }  // extern "C"

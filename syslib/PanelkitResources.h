@@ -17,7 +17,10 @@ constexpr uint32_t kKindColours[5] = {0xFF9080, 0x00C0D0, 0x0000E8, 0x00A800, 0x
 // Box sign bitmaps by class and kind low part 0 to 7 (0 the plain black square).
 extern const int BoxImageTable[4][8];
 // Square side of the box signs in pixels for each class.
-constexpr int BoxSignSize(int sizeClass) { return 48 + 6 * sizeClass; }
+constexpr int BoxSignSize(int sizeClass)
+{
+    return 48 + 6 * sizeClass;
+}
 
 class PanelkitResources : public ui::ResourceSource {
 public:

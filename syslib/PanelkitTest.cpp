@@ -36,11 +36,7 @@ std::string LibraryPath()
 // The library's exports, found by name as the console finds them.
 struct Panelkit {
     ui::ResourceModule module;
-    template <class Fn>
-    Fn Get(const char* name)
-    {
-        return reinterpret_cast<Fn>(module.Symbol(name));
-    }
+    template <class Fn> Fn Get(const char* name) { return reinterpret_cast<Fn>(module.Symbol(name)); }
 };
 
 wxDialog* FindModalDialog()
@@ -74,9 +70,15 @@ void DriveNextModal(Action action, std::function<void(wxDialog*)> inspect = {}, 
         if (inspect)
             inspect(box);
         switch (action) {
-        case Action::Enter: PressKey(box, WXK_RETURN); break;
-        case Action::Esc: PressKey(box, WXK_ESCAPE); break;
-        case Action::CloseBox: box->Close(); break;
+        case Action::Enter:
+            PressKey(box, WXK_RETURN);
+            break;
+        case Action::Esc:
+            PressKey(box, WXK_ESCAPE);
+            break;
+        case Action::CloseBox:
+            box->Close();
+            break;
         }
     });
 }
@@ -149,7 +151,8 @@ TEST_F(PanelkitTest, SizeClassOutOfRangeIsRefusedAndFFFFKeepsTheClass)
     // Class 2 uses a 10-point font: its text control is taller than class 0's 8-point one.
     init("Brevantor", ui::kNoWindow, 0);
     int smallHeight = 0;
-    DriveNextModal(Action::Enter, [&](wxDialog* box) { smallHeight = box->FindWindow(panelkit::IDC_BOX_TEXT)->GetSize().y; });
+    DriveNextModal(Action::Enter,
+                   [&](wxDialog* box) { smallHeight = box->FindWindow(panelkit::IDC_BOX_TEXT)->GetSize().y; });
     info("Fin");
     EXPECT_GT(textHeight, smallHeight);
 }
@@ -176,24 +179,23 @@ TEST_P(BoxResults, BoxReturnsTheDesignedResult)
     EXPECT_EQ(box("Erreur.\nFichier introuvable."), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllBoxes, BoxResults,
-    ::testing::Values(BoxCase{"InfoEnter", "QZDC_InfoBox", Action::Enter, 1},
-                      BoxCase{"InfoEsc", "QZDC_InfoBox", Action::Esc, 2},
-                      BoxCase{"InfoClose", "QZDC_InfoBox", Action::CloseBox, 2},
-                      BoxCase{"WarnEnter", "QZDC_WarnBox", Action::Enter, 1},
-                      BoxCase{"WarnEsc", "QZDC_WarnBox", Action::Esc, 2},
-                      BoxCase{"ErrorEnter", "QZDC_ErrorBox", Action::Enter, 1},
-                      BoxCase{"ErrorClose", "QZDC_ErrorBox", Action::CloseBox, 2},
-                      BoxCase{"QuestEnter", "QZDC_QuestBox", Action::Enter, 1},
-                      BoxCase{"QuestEsc", "QZDC_QuestBox", Action::Esc, 0},
-                      BoxCase{"QuestInfoClose", "QZDC_QuestInfoBox", Action::CloseBox, 0},
-                      BoxCase{"QuestInfoEnter", "QZDC_QuestInfoBox", Action::Enter, 1},
-                      BoxCase{"QuestWarnEsc", "QZDC_QuestWarnBox", Action::Esc, 0},
-                      BoxCase{"QuestWarnEnter", "QZDC_QuestWarnBox", Action::Enter, 1},
-                      BoxCase{"QuestStopEnter", "QZDC_QuestStopBox", Action::Enter, 1},
-                      BoxCase{"QuestStopClose", "QZDC_QuestStopBox", Action::CloseBox, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllBoxes, BoxResults,
+                         ::testing::Values(BoxCase{"InfoEnter", "QZDC_InfoBox", Action::Enter, 1},
+                                           BoxCase{"InfoEsc", "QZDC_InfoBox", Action::Esc, 2},
+                                           BoxCase{"InfoClose", "QZDC_InfoBox", Action::CloseBox, 2},
+                                           BoxCase{"WarnEnter", "QZDC_WarnBox", Action::Enter, 1},
+                                           BoxCase{"WarnEsc", "QZDC_WarnBox", Action::Esc, 2},
+                                           BoxCase{"ErrorEnter", "QZDC_ErrorBox", Action::Enter, 1},
+                                           BoxCase{"ErrorClose", "QZDC_ErrorBox", Action::CloseBox, 2},
+                                           BoxCase{"QuestEnter", "QZDC_QuestBox", Action::Enter, 1},
+                                           BoxCase{"QuestEsc", "QZDC_QuestBox", Action::Esc, 0},
+                                           BoxCase{"QuestInfoClose", "QZDC_QuestInfoBox", Action::CloseBox, 0},
+                                           BoxCase{"QuestInfoEnter", "QZDC_QuestInfoBox", Action::Enter, 1},
+                                           BoxCase{"QuestWarnEsc", "QZDC_QuestWarnBox", Action::Esc, 0},
+                                           BoxCase{"QuestWarnEnter", "QZDC_QuestWarnBox", Action::Enter, 1},
+                                           BoxCase{"QuestStopEnter", "QZDC_QuestStopBox", Action::Enter, 1},
+                                           BoxCase{"QuestStopClose", "QZDC_QuestStopBox", Action::CloseBox, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelkitTest, OneButtonBoxShowsOkWhereCancelStands)
 {

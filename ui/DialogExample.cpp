@@ -23,9 +23,16 @@ const ControlTemplate kControls[] = {
 
 }  // namespace
 
-const DialogTemplate kLevelsTemplate = {
-    IDD_LEVELS, "Levels", "Microsoft Sans Serif", 8, 520, 270,
-    STYLE_POPUP | STYLE_CAPTION | STYLE_SYSMENU | STYLE_VISIBLE, nullptr, kControls, uint16_t(std::size(kControls))};
+const DialogTemplate kLevelsTemplate = {IDD_LEVELS,
+                                        "Levels",
+                                        "Microsoft Sans Serif",
+                                        8,
+                                        520,
+                                        270,
+                                        STYLE_POPUP | STYLE_CAPTION | STYLE_SYSMENU | STYLE_VISIBLE,
+                                        nullptr,
+                                        kControls,
+                                        uint16_t(std::size(kControls))};
 
 const wxColour ChannelGridView::kBar(0xE0, 0xA0, 0x20);
 
@@ -88,7 +95,9 @@ void ChannelGridView::PaintCell(PixelFrame& frame, int channel)
     frame.FillRect(wxRect(cell.x + 1, cell.GetBottom() - 2, bar, 2), kBar);
 }
 
-LevelsDialog::LevelsDialog(std::shared_ptr<ChannelLevels> levels) : m_levels(std::move(levels)) {}
+LevelsDialog::LevelsDialog(std::shared_ptr<ChannelLevels> levels) : m_levels(std::move(levels))
+{
+}
 
 bool LevelsDialog::Create(wxWindow* parent)
 {

@@ -20,7 +20,10 @@ namespace {
 using namespace ui::example;
 using ui::testing::GuiTest;
 
-void Settle(int ms) { platform::WaitPumping(ms); }
+void Settle(int ms)
+{
+    platform::WaitPumping(ms);
+}
 
 class DialogExample : public GuiTest {
 protected:
@@ -98,7 +101,8 @@ TEST_F(DialogExample, EachNotificationReachesOnCommandWithItsCode)
     } rows[] = {
         {"radio clicked", IDC_CURVE_FAST, ui::BN_CLICKED, [&] { click(IDC_CURVE_FAST, ui::BN_CLICKED); }},
         {"list selection", IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE, [&] { click(IDC_UNIVERSE_LIST, ui::LBN_SELCHANGE); }},
-        {"list double-click", IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, [&] { click(IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, true); }},
+        {"list double-click", IDC_UNIVERSE_LIST, ui::LBN_DBLCLK,
+         [&] { click(IDC_UNIVERSE_LIST, ui::LBN_DBLCLK, true); }},
         {"edit changed", IDC_LABEL_EDIT, ui::EN_CHANGE, [&] { key(IDC_LABEL_EDIT, 'x', ui::EN_CHANGE); }},
         {"edit lost focus", IDC_LABEL_EDIT, ui::EN_KILLFOCUS,
          [&] {

@@ -13,8 +13,8 @@ enum class ControlKind : uint16_t {
     CheckBox,
     RadioButton,
     GroupBox,
-    Text,           // static text
-    Picture,        // static holding a bitmap (imageId)
+    Text,     // static text
+    Picture,  // static holding a bitmap (imageId)
     Edit,
     ListBox,
     ComboBox,
@@ -22,19 +22,19 @@ enum class ControlKind : uint16_t {
     Progress,
     Spin,
     ReportList,
-    Placeholder,    // a hidden static that only marks where a custom view goes
+    Placeholder,  // a hidden static that only marks where a custom view goes
 };
 
 // Style bits of a template or of a control; ours, shaped after what the dialogs need.
 enum TemplateStyle : uint32_t {
     STYLE_VISIBLE = 0x0001,
-    STYLE_CHILD = 0x0002,      // dialog: a page inside another window, no frame of its own
+    STYLE_CHILD = 0x0002,  // dialog: a page inside another window, no frame of its own
     STYLE_POPUP = 0x0004,
     STYLE_CAPTION = 0x0008,
-    STYLE_SYSMENU = 0x0010,    // dialog: close box
+    STYLE_SYSMENU = 0x0010,  // dialog: close box
     STYLE_CENTER = 0x0020,
     STYLE_MODALFRAME = 0x0040,
-    STYLE_HIDDEN = 0x0080,     // control: created hidden
+    STYLE_HIDDEN = 0x0080,  // control: created hidden
     STYLE_DISABLED = 0x0100,
     STYLE_ALIGN_LEFT = 0x0200,
     STYLE_ALIGN_CENTER = 0x0400,
@@ -42,10 +42,10 @@ enum TemplateStyle : uint32_t {
     STYLE_READONLY = 0x1000,
     STYLE_MULTILINE = 0x2000,
     STYLE_BORDER = 0x4000,
-    STYLE_VERTICAL = 0x8000,   // slider, progress, spin
-    STYLE_NOCLOSE = 0x10000,   // dialog: the close box does nothing (the window stays)
-    STYLE_GROUP = 0x20000,     // radio button: starts a group (so does a radio after any other kind)
-    STYLE_PUSHLIKE = 0x40000,  // check box, radio button: drawn as a button that stays pressed
+    STYLE_VERTICAL = 0x8000,      // slider, progress, spin
+    STYLE_NOCLOSE = 0x10000,      // dialog: the close box does nothing (the window stays)
+    STYLE_GROUP = 0x20000,        // radio button: starts a group (so does a radio after any other kind)
+    STYLE_PUSHLIKE = 0x40000,     // check box, radio button: drawn as a button that stays pressed
     STYLE_UNCHECKABLE = 0x80000,  // radio button: a group of its own that can be left unchecked
     STYLE_OWNERDATA = 0x100000,   // report list: rows asked of the dialog as they are shown
     STYLE_OWNERDRAW = 0x200000,   // list box, combo box: items painted by the dialog
@@ -54,18 +54,18 @@ enum TemplateStyle : uint32_t {
 struct ControlTemplate {
     ControlKind kind;
     int32_t id;
-    int16_t x, y, cx, cy;   // dialog units
+    int16_t x, y, cx, cy;  // dialog units
     uint32_t style;
-    const char* text;       // UTF-8; may be null
-    int32_t imageId;        // Picture: bitmap resource id of the same module (0 none)
+    const char* text;  // UTF-8; may be null
+    int32_t imageId;   // Picture: bitmap resource id of the same module (0 none)
 };
 
 struct DialogTemplate {
     int32_t id;
-    const char* caption;    // UTF-8; null for captionless pages and popups
+    const char* caption;  // UTF-8; null for captionless pages and popups
     const char* fontFace;
     int16_t pointSize;
-    int16_t cx, cy;         // client size in dialog units
+    int16_t cx, cy;  // client size in dialog units
     uint32_t style;
     const char* windowClass;  // null: the ordinary dialog class
     const ControlTemplate* controls;
@@ -76,7 +76,7 @@ struct DialogTemplate {
 struct ImageInfo {
     int32_t width;
     int32_t height;
-    int32_t bitsPerPixel;   // 1, 24 or 32 as designed; pixels are always handed out as 8-bit RGBA
+    int32_t bitsPerPixel;  // 1, 24 or 32 as designed; pixels are always handed out as 8-bit RGBA
 };
 
 }  // namespace ui

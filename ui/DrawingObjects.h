@@ -22,8 +22,7 @@ namespace detail {
 void CountDrawingObject(int delta);
 }
 
-template <class T>
-class Owned {
+template <class T> class Owned {
 public:
     Owned() = default;
     explicit Owned(T object) { Reset(std::move(object)); }

@@ -55,7 +55,9 @@ void CoalescingView::PaintBackBuffer(wxBitmap& back)
     dc.SelectObject(wxNullBitmap);
 }
 
-void CoalescingView::DrawFrame(wxDC&) {}
+void CoalescingView::DrawFrame(wxDC&)
+{
+}
 
 void CoalescingView::Draw(wxDC& dc)
 {

@@ -16,7 +16,10 @@ namespace {
 bool g_guiAvailable = false;
 }
 
-bool GuiAvailable() { return g_guiAvailable; }
+bool GuiAvailable()
+{
+    return g_guiAvailable;
+}
 
 std::string LibraryDir()
 {
@@ -36,10 +39,10 @@ int main(int argc, char** argv)
     bool listing = ::testing::GTEST_FLAG(list_tests);
     // A toolkit assert fails the running test at once instead of opening its modal dialog, which
     // would hang the run.
-    ui::UiApp::SetAssertReport([](const char* file, int line, const char* function, const char* condition,
-                                  const char* message) {
-        ADD_FAILURE_AT(file, line) << "toolkit assert in " << function << ": " << condition << " " << message;
-    });
+    ui::UiApp::SetAssertReport(
+        [](const char* file, int line, const char* function, const char* condition, const char* message) {
+            ADD_FAILURE_AT(file, line) << "toolkit assert in " << function << ": " << condition << " " << message;
+        });
     if (display && *display && !listing) {
         ui::UiApp::PrepareEnvironment();
         wxApp::SetInstance(new ui::UiApp());

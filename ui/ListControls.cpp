@@ -28,7 +28,10 @@ void OwnerDrawnListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t item) co
         m_painter(dc, rect, int(item), IsSelected(item));
 }
 
-wxCoord OwnerDrawnListBox::OnMeasureItem(size_t) const { return m_itemHeight; }
+wxCoord OwnerDrawnListBox::OnMeasureItem(size_t) const
+{
+    return m_itemHeight;
+}
 
 OwnerDrawnCombo::OwnerDrawnCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
     : wxOwnerDrawnComboBox(parent, id, wxString(), pos, size, 0, nullptr, style)
@@ -45,7 +48,10 @@ void OwnerDrawnCombo::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int fla
         wxOwnerDrawnComboBox::OnDrawItem(dc, rect, item, flags);
 }
 
-wxCoord OwnerDrawnCombo::OnMeasureItem(size_t) const { return m_itemHeight; }
+wxCoord OwnerDrawnCombo::OnMeasureItem(size_t) const
+{
+    return m_itemHeight;
+}
 
 int PopupMenuCommand(wxWindow* owner, wxMenu& menu, const wxPoint& pos)
 {

@@ -129,7 +129,10 @@ bool OwnerDrawButton::Enable(bool enable)
     return changed;
 }
 
-void OwnerDrawButton::Draw(wxDC& dc) { DrawButton(dc, State()); }
+void OwnerDrawButton::Draw(wxDC& dc)
+{
+    DrawButton(dc, State());
+}
 
 void OwnerDrawButton::DrawButton(wxDC& dc, unsigned state)
 {
@@ -149,8 +152,8 @@ void OwnerDrawButton::DrawButton(wxDC& dc, unsigned state)
         return;
     }
     dc.SetFont(GetFont());
-    dc.SetTextForeground(wxSystemSettings::GetColour((state & BUTTON_DISABLED) ? wxSYS_COLOUR_GRAYTEXT
-                                                                                 : wxSYS_COLOUR_BTNTEXT));
+    dc.SetTextForeground(
+        wxSystemSettings::GetColour((state & BUTTON_DISABLED) ? wxSYS_COLOUR_GRAYTEXT : wxSYS_COLOUR_BTNTEXT));
     wxSize text = dc.GetTextExtent(GetLabel());
     dc.DrawText(GetLabel(), (size.x - text.x) / 2 + offset, (size.y - text.y) / 2 + offset);
 }

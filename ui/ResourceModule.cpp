@@ -63,7 +63,10 @@ wxIcon LoadIconResource(const ResourceSource& source, int id)
     return icon;
 }
 
-ResourceModule::~ResourceModule() { Unload(); }
+ResourceModule::~ResourceModule()
+{
+    Unload();
+}
 
 bool ResourceModule::Load(const std::string& path)
 {
@@ -109,7 +112,10 @@ void ResourceModule::Unload()
     m_detach = nullptr;
 }
 
-void* ResourceModule::Symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
+void* ResourceModule::Symbol(const char* name) const
+{
+    return m_handle ? dlsym(m_handle, name) : nullptr;
+}
 
 const DialogTemplate* ResourceModule::FindTemplate(int id) const
 {

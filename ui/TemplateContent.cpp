@@ -82,7 +82,7 @@ CtlColorKind CtlColorKindOf(ControlKind kind, uint32_t style)
 namespace {
 
 const wxEventTypeTag<wxCommandEvent> kCommandEvents[] = {
-    wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON, wxEVT_TOGGLEBUTTON,
+    wxEVT_BUTTON, wxEVT_CHECKBOX, wxEVT_RADIOBUTTON,    wxEVT_TOGGLEBUTTON,
     wxEVT_TEXT,   wxEVT_LISTBOX,  wxEVT_LISTBOX_DCLICK, wxEVT_COMBOBOX,
 };
 const wxEventTypeTag<wxListEvent> kListEvents[] = {wxEVT_LIST_ITEM_SELECTED, wxEVT_LIST_ITEM_ACTIVATED};
@@ -152,15 +152,16 @@ void TemplateContent::Build(wxWindow* host, const DialogTemplate& tmpl, const Re
     for (uint16_t i = 0; i < tmpl.controlCount; ++i) {
         const ControlTemplate& ct = tmpl.controls[i];
         bool radio = ct.kind == ControlKind::RadioButton;
-        bool startsGroup = radio && (previous != ControlKind::RadioButton || (ct.style & (STYLE_GROUP | STYLE_UNCHECKABLE)));
+        bool startsGroup =
+            radio && (previous != ControlKind::RadioButton || (ct.style & (STYLE_GROUP | STYLE_UNCHECKABLE)));
         previous = (ct.style & STYLE_UNCHECKABLE) ? ControlKind::Placeholder : ct.kind;
         if (startsGroup)
             ++group;
         wxWindow* control = nullptr;
         if (auto made = m_classes.find(ct.id); made != m_classes.end() && ct.id != -1) {
             wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
-            control = made->second(ControlPlace{host, ct, r.GetPosition(), r.GetSize(),
-                                                wxString::FromUTF8(ct.text ? ct.text : "")});
+            control = made->second(
+                ControlPlace{host, ct, r.GetPosition(), r.GetSize(), wxString::FromUTF8(ct.text ? ct.text : "")});
         } else {
             wxRect r = CreatedControlRect(ct.kind, TemplateRectToPixels(m_units, ct.x, ct.y, ct.cx, ct.cy), m_units);
             control = MakeStyledControl(host, ct, r.GetPosition(), r.GetSize(),
@@ -204,8 +205,8 @@ wxWindow* TemplateContent::MakeStyledControl(wxWindow* host, const ControlTempla
         if (startsGroup) {
             // The toolkit keeps one radio of a group checked; a hidden member made right after the
             // first joins the group and holds the check while none of the shown ones is.
-            auto* none = new wxRadioButton(host, wxID_ANY, wxString(), pos, wxSize(1, 1), 0,
-                                           wxDefaultValidator, kHiddenRadioName);
+            auto* none = new wxRadioButton(host, wxID_ANY, wxString(), pos, wxSize(1, 1), 0, wxDefaultValidator,
+                                           kHiddenRadioName);
             none->Hide();
             none->SetValue(true);
         }
@@ -364,7 +365,7 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
     wxString text = wxString::FromUTF8(ct.text ? ct.text : "");
     wxPoint pos = r.GetPosition();
     wxSize size = r.GetSize();
-    long align = (ct.style & STYLE_ALIGN_CENTER) ? wxALIGN_CENTRE_HORIZONTAL
+    long align = (ct.style & STYLE_ALIGN_CENTER)  ? wxALIGN_CENTRE_HORIZONTAL
                  : (ct.style & STYLE_ALIGN_RIGHT) ? wxALIGN_RIGHT
                                                   : wxALIGN_LEFT;
     long border = (ct.style & STYLE_BORDER) ? wxBORDER_SIMPLE : wxBORDER_NONE;

@@ -73,8 +73,7 @@ using ControlFactory = std::function<wxWindow*(const ControlPlace& place)>;
 
 // The factory for a control class made with Create(parent, id, pos, size), as the console's own
 // control classes are.
-template <class T>
-ControlFactory CreatedAs()
+template <class T> ControlFactory CreatedAs()
 {
     return [](const ControlPlace& place) -> wxWindow* {
         auto* control = new T();
@@ -122,8 +121,7 @@ public:
     // The live control of an id; null once it has been destroyed (the layer is told).
     wxWindow* Control(int id) const;
     // The control as its class; null when there is none, a loud failure when it is another class.
-    template <class T>
-    T* Control(int id) const
+    template <class T> T* Control(int id) const
     {
         wxWindow* control = Control(id);
         if (!control)

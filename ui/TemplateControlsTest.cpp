@@ -62,15 +62,22 @@ const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::RadioButton, kSolo, 100, 84, 60, 10, ui::STYLE_VISIBLE | ui::STYLE_UNCHECKABLE, "Solo", 0},
     {ui::ControlKind::ReportList, kPatch, 190, 10, 100, 60, ui::STYLE_VISIBLE | ui::STYLE_OWNERDATA, nullptr, 0},
     {ui::ControlKind::ListBox, kGobo, 190, 76, 100, 40, ui::STYLE_VISIBLE | ui::STYLE_OWNERDRAW, nullptr, 0},
-    {ui::ControlKind::RadioButton, kPushA, 140, 120, 30, 14, ui::STYLE_VISIBLE | ui::STYLE_GROUP | ui::STYLE_PUSHLIKE, "A", 0},
+    {ui::ControlKind::RadioButton, kPushA, 140, 120, 30, 14, ui::STYLE_VISIBLE | ui::STYLE_GROUP | ui::STYLE_PUSHLIKE,
+     "A", 0},
     {ui::ControlKind::RadioButton, kPushB, 174, 120, 30, 14, ui::STYLE_VISIBLE | ui::STYLE_PUSHLIKE, "B", 0},
     {ui::ControlKind::PushButton, kApply, 10, 150, 40, 14, ui::STYLE_VISIBLE, "Apply", 0},
 };
 constexpr int kFixtureDialog = 9101;
-const ui::DialogTemplate kDialog = {
-    kFixtureDialog, "Fixture", "Microsoft Sans Serif", 8, 300, 170,
-    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE, nullptr,
-    kControls, uint16_t(std::size(kControls))};
+const ui::DialogTemplate kDialog = {kFixtureDialog,
+                                    "Fixture",
+                                    "Microsoft Sans Serif",
+                                    8,
+                                    300,
+                                    170,
+                                    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE,
+                                    nullptr,
+                                    kControls,
+                                    uint16_t(std::size(kControls))};
 
 // An edit field of the dialog's own class, as CEditTextExtend stands on templates.
 class UpperCaseEdit : public wxTextCtrl {
@@ -132,7 +139,9 @@ protected:
         patch->SetRowText([](long row, long) { return wxString::Format("%ld", row + 1); });
         patch->SetItemCount(512);
         auto* gobo = Control<ui::OwnerDrawnListBox>(kGobo);
-        gobo->SetItemPainter([](wxDC& dc, const wxRect& r, int item, bool) { dc.DrawText(wxString::Format("G%d", item), r.GetTopLeft()); });
+        gobo->SetItemPainter([](wxDC& dc, const wxRect& r, int item, bool) {
+            dc.DrawText(wxString::Format("G%d", item), r.GetTopLeft());
+        });
         gobo->SetItemCount(6);
         return ui::TemplateDialog::OnInitDialog();
     }
@@ -143,7 +152,10 @@ protected:
     }
 };
 
-void Settle(int ms = 60) { platform::WaitPumping(ms); }
+void Settle(int ms = 60)
+{
+    platform::WaitPumping(ms);
+}
 
 class TemplateControls : public GuiTest {
 protected:

@@ -18,29 +18,25 @@ void PaintBackground(wxDC& dc, const wxColour& back)
 
 }  // namespace
 
-template <class Window>
-void TemplateWindow<Window>::SetLabel(const wxString& label)
+template <class Window> void TemplateWindow<Window>::SetLabel(const wxString& label)
 {
     UI_ASSERT_THREAD();
     Window::SetLabel(label);
 }
 
-template <class Window>
-void TemplateWindow<Window>::Refresh(bool eraseBackground, const wxRect* rect)
+template <class Window> void TemplateWindow<Window>::Refresh(bool eraseBackground, const wxRect* rect)
 {
     UI_ASSERT_THREAD();
     Window::Refresh(eraseBackground, rect);
 }
 
-template <class Window>
-bool TemplateWindow<Window>::Show(bool show)
+template <class Window> bool TemplateWindow<Window>::Show(bool show)
 {
     UI_ASSERT_THREAD();
     return Window::Show(show);
 }
 
-template <class Window>
-bool TemplateWindow<Window>::Destroy()
+template <class Window> bool TemplateWindow<Window>::Destroy()
 {
     UI_ASSERT_THREAD();
     if (PumpDepth() > 0) {
@@ -50,8 +46,7 @@ bool TemplateWindow<Window>::Destroy()
     return Window::Destroy();
 }
 
-template <class Window>
-void TemplateWindow<Window>::ApplyCtlColors()
+template <class Window> void TemplateWindow<Window>::ApplyCtlColors()
 {
     UI_ASSERT_THREAD();
     m_back = m_content.ApplyColors(this, [this](CtlColorKind kind, wxWindow* control, CtlColors& colors) {
@@ -59,32 +54,27 @@ void TemplateWindow<Window>::ApplyCtlColors()
     });
 }
 
-template <class Window>
-void TemplateWindow<Window>::RenderClient(wxDC& dc)
+template <class Window> void TemplateWindow<Window>::RenderClient(wxDC& dc)
 {
     PaintBackground(dc, m_back);
     PaintClient(dc);
 }
 
-template <class Window>
-bool TemplateWindow<Window>::OnCtlColor(CtlColorKind, wxWindow*, CtlColors&)
+template <class Window> bool TemplateWindow<Window>::OnCtlColor(CtlColorKind, wxWindow*, CtlColors&)
 {
     return false;
 }
 
-template <class Window>
-void TemplateWindow<Window>::PaintClient(wxDC&)
+template <class Window> void TemplateWindow<Window>::PaintClient(wxDC&)
 {
 }
 
-template <class Window>
-void TemplateWindow<Window>::OnMessage(UiMessageEvent& event)
+template <class Window> void TemplateWindow<Window>::OnMessage(UiMessageEvent& event)
 {
     event.Skip();
 }
 
-template <class Window>
-void TemplateWindow<Window>::OnCommand(int, int)
+template <class Window> void TemplateWindow<Window>::OnCommand(int, int)
 {
 }
 
@@ -97,8 +87,7 @@ void TemplateWindow<Window>::BuildContent(const DialogTemplate& tmpl, const Reso
     this->Bind(EVT_UI_MESSAGE, &TemplateWindow::OnMessage, this);
 }
 
-template <class Window>
-void TemplateWindow<Window>::HandlePaint(wxPaintEvent&)
+template <class Window> void TemplateWindow<Window>::HandlePaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     RenderClient(dc);
@@ -181,7 +170,10 @@ void TemplateDialog::PostCommand(int id)
     });
 }
 
-bool TemplateDialog::OnInitDialog() { return TransferToControls(); }
+bool TemplateDialog::OnInitDialog()
+{
+    return TransferToControls();
+}
 
 void TemplateDialog::OnCommand(int id, int code)
 {
@@ -199,7 +191,10 @@ void TemplateDialog::OnOK()
         EndDialog(IDOK);
 }
 
-void TemplateDialog::OnCancel() { EndDialog(IDCANCEL); }
+void TemplateDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
 
 void TemplateDialog::HandleCharHook(wxKeyEvent& event)
 {
@@ -259,6 +254,9 @@ bool TemplatePage::CreateFromTemplate(wxWindow* parent, const DialogTemplate& tm
     return OnInitPage();
 }
 
-bool TemplatePage::OnInitPage() { return TransferToControls(); }
+bool TemplatePage::OnInitPage()
+{
+    return TransferToControls();
+}
 
 }  // namespace ui

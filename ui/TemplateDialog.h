@@ -16,17 +16,12 @@ namespace ui {
 // What a dialog and a page built from a template share: the controls and the members bound to
 // them, the colour answer of each control, and the client area painted through PaintClient.
 // Window is wxDialog or wxPanel.
-template <class Window>
-class TemplateWindow : public Window {
+template <class Window> class TemplateWindow : public Window {
 public:
     WindowHandle Handle() { return HandleOf(this); }
     // The live control of an id (null once destroyed); Control<T> as its class, checked.
     wxWindow* Control(int id) const { return m_content.Control(id); }
-    template <class T>
-    T* Control(int id) const
-    {
-        return m_content.template Control<T>(id);
-    }
+    template <class T> T* Control(int id) const { return m_content.template Control<T>(id); }
     const DialogTemplate* Template() const { return m_content.Template(); }
     const DialogUnits& Units() const { return m_content.Units(); }
 

@@ -20,8 +20,16 @@ const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::DefPushButton, ui::IDOK, 10, 30, 40, 14, ui::STYLE_VISIBLE, "OK", 0},
     {ui::ControlKind::Edit, kCueEdit, 10, 10, 60, 12, ui::STYLE_VISIBLE | ui::STYLE_BORDER, "", 0},
 };
-const ui::DialogTemplate kDialog = {kWorkerDialog, "Go", "Microsoft Sans Serif", 8, 120, 50,
-                                    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE, nullptr, kControls, 2};
+const ui::DialogTemplate kDialog = {kWorkerDialog,
+                                    "Go",
+                                    "Microsoft Sans Serif",
+                                    8,
+                                    120,
+                                    50,
+                                    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE,
+                                    nullptr,
+                                    kControls,
+                                    2};
 
 class WorkerDialog : public ui::TemplateDialog {
 public:

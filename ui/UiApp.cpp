@@ -49,7 +49,10 @@ void UiApp::PrepareEnvironment()
     PrepareTemplateFonts();
 }
 
-void UiApp::SetAssertReport(AssertReport report) { Report() = std::move(report); }
+void UiApp::SetAssertReport(AssertReport report)
+{
+    Report() = std::move(report);
+}
 
 void InitialiseUiApplication()
 {

@@ -13,8 +13,8 @@ class wxKeyEvent;
 namespace ui {
 
 // What a toolkit assert does: the console logs it and carries on; a test fails at once.
-using AssertReport = std::function<void(const char* file, int line, const char* function, const char* condition,
-                                        const char* message)>;
+using AssertReport =
+    std::function<void(const char* file, int line, const char* function, const char* condition, const char* message)>;
 
 class UiApp : public wxApp {
 public:

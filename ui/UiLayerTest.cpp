@@ -40,10 +40,16 @@ const ui::ControlTemplate kControls[] = {
     {ui::ControlKind::CheckBox, kArmedCheck, 10, 50, 60, 10, ui::STYLE_VISIBLE, "Armed", 0},
     {ui::ControlKind::Text, kLabel, 120, 10, 100, 10, ui::STYLE_VISIBLE, "Cue", 0},
 };
-const ui::DialogTemplate kDialog = {
-    kRecordCueTemplate, "Record Cue ...", "Microsoft Sans Serif", 8, 240, 100,
-    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE, nullptr,
-    kControls, uint16_t(std::size(kControls))};
+const ui::DialogTemplate kDialog = {kRecordCueTemplate,
+                                    "Record Cue ...",
+                                    "Microsoft Sans Serif",
+                                    8,
+                                    240,
+                                    100,
+                                    ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_SYSMENU | ui::STYLE_VISIBLE,
+                                    nullptr,
+                                    kControls,
+                                    uint16_t(std::size(kControls))};
 
 // A record-cue style dialog: bound members, dark colours for every control kind.
 class CueDialog : public ui::TemplateDialog {
@@ -230,8 +236,8 @@ TEST_F(UiLayer, UnnamedLabelsAreColouredToo)
         {ui::ControlKind::Text, -1, 4, 4, 60, 10, ui::STYLE_VISIBLE, "New Name :", 0},
         {ui::ControlKind::Text, -1, 4, 20, 60, 10, ui::STYLE_VISIBLE, "Level :", 0},
     };
-    const ui::DialogTemplate tmpl = {kRenameTemplate, "Rename", "Microsoft Sans Serif", 8, 80, 40, ui::STYLE_CAPTION,
-                                     nullptr, labels, 2};
+    const ui::DialogTemplate tmpl = {
+        kRenameTemplate, "Rename", "Microsoft Sans Serif", 8, 80, 40, ui::STYLE_CAPTION, nullptr, labels, 2};
     CueDialog dialog;
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, tmpl));
     int coloured = 0;
@@ -327,8 +333,9 @@ const ui::ControlTemplate kPageControls[] = {
     {ui::ControlKind::PushButton, kGoButton, 4, 4, 40, 14, ui::STYLE_VISIBLE, "GO", 0},
     {ui::ControlKind::Edit, kLevelEdit, 50, 4, 40, 12, ui::STYLE_VISIBLE, "", 0},
 };
-const ui::DialogTemplate kPage = {kGoPageTemplate, nullptr, "Microsoft Sans Serif", 8, 100, 30,
-                                  ui::STYLE_CHILD | ui::STYLE_VISIBLE, nullptr, kPageControls, 2};
+const ui::DialogTemplate kPage = {
+    kGoPageTemplate, nullptr, "Microsoft Sans Serif", 8, 100, 30, ui::STYLE_CHILD | ui::STYLE_VISIBLE, nullptr,
+    kPageControls,   2};
 
 class GoPage : public ui::TemplatePage {
 public:

@@ -46,7 +46,10 @@ struct PumpDepthScope {
 
 }  // namespace
 
-bool IsUiThread() { return wxIsMainThread(); }
+bool IsUiThread()
+{
+    return wxIsMainThread();
+}
 
 void FailOffUiThread(const char* call)
 {

@@ -38,7 +38,6 @@ bool IsDestructionPending(const wxWindow* window);
 
 }  // namespace ui
 
-#define UI_ASSERT_THREAD_NAMED(call) \
-    (::ui::IsUiThread() ? (void)0 : ::ui::FailOffUiThread(call))
+#define UI_ASSERT_THREAD_NAMED(call) (::ui::IsUiThread() ? (void)0 : ::ui::FailOffUiThread(call))
 // Names the enclosing function in the failure.
 #define UI_ASSERT_THREAD() UI_ASSERT_THREAD_NAMED(__PRETTY_FUNCTION__)

@@ -27,15 +27,15 @@ constexpr int IDNO = 7;
 // Notification codes a control hands to OnCommand(id, code), in the console's historical numbering.
 // A code is read together with the kind of the control that sent it.
 enum NotifyCode : int {
-    BN_CLICKED = 0,         // push button, check box, radio button (also a push-like one)
-    LBN_SELCHANGE = 1,      // list box: the selection moved
-    LBN_DBLCLK = 2,         // list box: an item double-clicked
-    CBN_SELCHANGE = 1,      // combo box: another item chosen
+    BN_CLICKED = 0,     // push button, check box, radio button (also a push-like one)
+    LBN_SELCHANGE = 1,  // list box: the selection moved
+    LBN_DBLCLK = 2,     // list box: an item double-clicked
+    CBN_SELCHANGE = 1,  // combo box: another item chosen
     CBN_DBLCLK = 2,
-    EN_KILLFOCUS = 0x0200,  // edit: the field lost the focus
-    EN_CHANGE = 0x0300,     // edit: the text changed (by the user, not by a transfer)
-    LVN_ITEMCHANGED = -101, // report list: the selected row changed
-    NM_DBLCLK = -3,         // report list: a row double-clicked
+    EN_KILLFOCUS = 0x0200,   // edit: the field lost the focus
+    EN_CHANGE = 0x0300,      // edit: the text changed (by the user, not by a transfer)
+    LVN_ITEMCHANGED = -101,  // report list: the selected row changed
+    NM_DBLCLK = -3,          // report list: a row double-clicked
 };
 
 // What a slider hands to OnCommand as its code: how it moved.
@@ -44,8 +44,8 @@ enum ScrollCode : int {
     SB_LINEDOWN = 1,
     SB_PAGEUP = 2,
     SB_PAGEDOWN = 3,
-    SB_THUMBPOSITION = 4,   // the thumb released
-    SB_THUMBTRACK = 5,      // the thumb dragged
+    SB_THUMBPOSITION = 4,  // the thumb released
+    SB_THUMBTRACK = 5,     // the thumb dragged
     SB_TOP = 6,
     SB_BOTTOM = 7,
     SB_ENDSCROLL = 8,

@@ -119,7 +119,8 @@ bool ReadWakeLog(const std::string& path, WakeLog& log)
 }
 
 // Wake latencies in microseconds of the frames that were seen (a frame seen twice counts once).
-std::vector<double> Latencies(const std::vector<std::pair<uint32_t, uint64_t>>& wakes, const std::vector<uint64_t>& sent)
+std::vector<double> Latencies(const std::vector<std::pair<uint32_t, uint64_t>>& wakes,
+                              const std::vector<uint64_t>& sent)
 {
     std::vector<uint64_t> firstWake(sent.size(), NOT_SEEN);
     for (const auto& [frame, ns] : wakes)

@@ -29,20 +29,24 @@ using namespace enginetest;
 
 constexpr double TARGET_P99_US = 1000.0;
 
-double RealtimeSeconds() {
+double RealtimeSeconds()
+{
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double MonotonicMicros() {
+double MonotonicMicros()
+{
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
 
-double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p / 100.0 * values.size()));
     return values[at];
@@ -53,7 +57,8 @@ struct Baseline {
 };
 
 // Round trips of a datagram of packetSize bytes between two loopback sockets inside the network.
-bool MeasureLoopbackRoundTrip(PrivateNetwork& network, int count, std::size_t packetSize, Baseline& out) {
+bool MeasureLoopbackRoundTrip(PrivateNetwork& network, int count, std::size_t packetSize, Baseline& out)
+{
     std::vector<double> trips;
     std::string error;
     const bool entered = network.RunInside(
@@ -93,13 +98,14 @@ bool MeasureLoopbackRoundTrip(PrivateNetwork& network, int count, std::size_t pa
 }
 
 struct EngineCase {
-    const char* name;        // of the BENCH lines
+    const char* name;  // of the BENCH lines
     const char* program;
     uint16_t port;
     std::size_t indexOffset;  // where slots 1 and 2 (the frame number) stand in the packet
 };
 
-void WriteEngineSettings(EngineTestSite& site, const EngineCase& c) {
+void WriteEngineSettings(EngineTestSite& site, const EngineCase& c)
+{
     if (c.port == 5568) {
         SacnInitRecord r{};
         r.universe = 1;
@@ -120,7 +126,8 @@ void WriteEngineSettings(EngineTestSite& site, const EngineCase& c) {
 }
 
 // Latencies in microseconds from SENDDMX to the captured packet, one per frame.
-bool MeasureEngine(PrivateNetwork& network, const EngineCase& c, int frames, std::vector<double>& latencies) {
+bool MeasureEngine(PrivateNetwork& network, const EngineCase& c, int frames, std::vector<double>& latencies)
+{
     std::string error;
     EngineTestSite site;
     PacketCapture capture;
@@ -162,26 +169,31 @@ bool MeasureEngine(PrivateNetwork& network, const EngineCase& c, int frames, std
         return false;
     }
     for (const CapturedPacket& p : packets) {
-        if (p.dstPort != c.port || p.payload.size() < c.indexOffset + 2) continue;
+        if (p.dstPort != c.port || p.payload.size() < c.indexOffset + 2)
+            continue;
         const std::size_t frame = p.payload[c.indexOffset] | (p.payload[c.indexOffset + 1] << 8);
-        if (frame < sentAt.size()) latencies.push_back((p.time - sentAt[frame]) * 1e6);
+        if (frame < sentAt.size())
+            latencies.push_back((p.time - sentAt[frame]) * 1e6);
     }
     if (latencies.size() != static_cast<std::size_t>(frames))
         std::fprintf(stderr, "# %s: %zu of %d frames matched in the capture\n", c.program, latencies.size(), frames);
     return !latencies.empty();
 }
 
-void Report(const std::string& name, double figure, double baseline, double target) {
+void Report(const std::string& name, double figure, double baseline, double target)
+{
     std::printf("BENCH %s %.1f us ratio=%.2f target=%.0f\n", name.c_str(), figure, baseline > 0 ? figure / baseline : 0,
                 target);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int frames = 10000;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            frames = std::max(1, std::atoi(argv[++i]));
     }
     PrivateNetwork network;
     std::string error;
@@ -191,7 +203,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     Baseline baseline;
-    if (!MeasureLoopbackRoundTrip(network, frames, 638, baseline)) return 1;
+    if (!MeasureLoopbackRoundTrip(network, frames, 638, baseline))
+        return 1;
     std::printf("BENCH net_send_udp_loopback_rtt_p50 %.1f us ratio=1.00 target=-\n", baseline.p50);
     std::printf("BENCH net_send_udp_loopback_rtt_p99 %.1f us ratio=1.00 target=-\n", baseline.p99);
 

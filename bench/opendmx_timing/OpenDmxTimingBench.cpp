@@ -90,7 +90,8 @@ private:
 
 bool RunOnce(const Options& options, bool loaded, Figures& figures)
 {
-    const std::string log = "/tmp/bench_opendmx_timing-" + std::to_string(getpid()) + (loaded ? "-loaded" : "-idle") + ".log";
+    const std::string log =
+        "/tmp/bench_opendmx_timing-" + std::to_string(getpid()) + (loaded ? "-loaded" : "-idle") + ".log";
     std::remove(log.c_str());
     ftdi::FtdiSimulationScript script;
     script.devices.push_back({static_cast<uint32_t>(ftdi::FtdiChipType::Ft232BM), "OPEN DMX", "BV1", 0x04036001, 0});
@@ -163,9 +164,9 @@ bool RunOnce(const Options& options, bool loaded, Figures& figures)
     }
     for (uint64_t period : stream.PeriodsNs())
         figures.periodMs.push_back(period / 1e6);
-    figures.cpuDutyPercent = framesTimed == 0
-        ? 0
-        : 100.0 * static_cast<double>(cpuUsed) / (static_cast<double>(framesTimed) * OPEN_DMX_FRAME_PERIOD_MS * 1e6);
+    figures.cpuDutyPercent = framesTimed == 0 ? 0
+                                              : 100.0 * static_cast<double>(cpuUsed) /
+                                                    (static_cast<double>(framesTimed) * OPEN_DMX_FRAME_PERIOD_MS * 1e6);
     return true;
 }
 
@@ -177,7 +178,8 @@ void Report(const Options& options, const char* condition, const Figures& f)
     std::fprintf(stderr, "# %s: %zu frames, frame thread on processor %d, %s, %s\n", condition, f.frames,
                  f.scheduling.processor, f.scheduling.pinned ? "pinned" : "not pinned",
                  f.scheduling.realTime ? "real-time" : "best effort (no real-time scheduling)");
-    std::fprintf(stderr, "# %s: break min %.1f p50 %.1f p99 %.1f max %.1f us; mark min %.1f p50 %.1f p99 %.1f max %.1f us\n",
+    std::fprintf(stderr,
+                 "# %s: break min %.1f p50 %.1f p99 %.1f max %.1f us; mark min %.1f p50 %.1f p99 %.1f max %.1f us\n",
                  condition, Percentile(f.breakUs, 0), Percentile(f.breakUs, 50), Percentile(f.breakUs, 99),
                  Percentile(f.breakUs, 100), Percentile(f.mabUs, 0), Percentile(f.mabUs, 50), Percentile(f.mabUs, 99),
                  Percentile(f.mabUs, 100));
@@ -196,7 +198,8 @@ void Report(const Options& options, const char* condition, const Figures& f)
     line("opendmx_mab_min" + suffix, mabMin, "us", mabMin / mabAsked, 1.0);
     line("opendmx_mab_p99" + suffix, mabP99, "us", mabP99 / mabAsked, (mabAsked + allowance) / mabAsked);
     const double periodAsked = OPEN_DMX_FRAME_PERIOD_MS;
-    line("opendmx_period_p50" + suffix, Percentile(f.periodMs, 50), "ms", Percentile(f.periodMs, 50) / periodAsked, 1.0);
+    line("opendmx_period_p50" + suffix, Percentile(f.periodMs, 50), "ms", Percentile(f.periodMs, 50) / periodAsked,
+         1.0);
     line("opendmx_period_p99" + suffix, Percentile(f.periodMs, 99), "ms", Percentile(f.periodMs, 99) / periodAsked,
          (periodAsked + allowance / 1000) / periodAsked);
     // The floor: the line must be held by busy-waiting for BREAK and MARK AFTER BREAK each period.

@@ -58,7 +58,8 @@ bool Fsync(const std::string& path)
 
 bool CopyWithCp(const std::string& from, const std::string& to)
 {
-    char* const argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
+    char* const argv[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()),
+                          nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0)
         return false;
@@ -161,8 +162,8 @@ int main(int argc, char** argv)
 
     const double mb = static_cast<double>(size) / 1e6;
     const double save = Median(saves), copy = Median(copies), load = Median(loads), read = Median(reads);
-    std::printf("# full show %.1f MB, %d rounds: save %.0f ms, cp+fsync %.0f ms, load %.0f ms, read %.0f ms\n", mb, rounds,
-                save * 1e3, copy * 1e3, load * 1e3, read * 1e3);
+    std::printf("# full show %.1f MB, %d rounds: save %.0f ms, cp+fsync %.0f ms, load %.0f ms, read %.0f ms\n", mb,
+                rounds, save * 1e3, copy * 1e3, load * 1e3, read * 1e3);
     std::printf("BENCH showfile_save %.1f ms ratio=%.2f target=1.5\n", save * 1e3, save / copy);
     std::printf("BENCH showfile_load %.1f ms ratio=%.2f target=1.5\n", load * 1e3, load / read);
     return 0;

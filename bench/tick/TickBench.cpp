@@ -33,11 +33,26 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -114,8 +129,8 @@ struct Bench {
     void SetUpDevices()
     {
         for (int d = 0; d < 64; ++d)
-            LayOutMovingLight(store->devices[d], d + 1, static_cast<uint16_t>(d / 32), (d % 32) * 16, 16,
-                              DEVPARAM_FADE, 10);
+            LayOutMovingLight(store->devices[d], d + 1, static_cast<uint16_t>(d / 32), (d % 32) * 16, 16, DEVPARAM_FADE,
+                              10);
         for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
             deviceFrom->levels[k] = static_cast<uint8_t>(k & 0xFF);
             deviceTo->levels[k] = static_cast<uint8_t>(~k & 0xFF);
@@ -285,8 +300,8 @@ int main()
         double parts[4] = {};
         for (int i = 0; i < 2000; ++i)
             bench.Parts(parts);
-        std::fprintf(stderr, "cue %.2f device %.2f movers %.2f frame %.2f us\n", parts[0] / 2 * 1e3,
-                     parts[1] / 2 * 1e3, parts[2] / 2 * 1e3, parts[3] / 2 * 1e3);
+        std::fprintf(stderr, "cue %.2f device %.2f movers %.2f frame %.2f us\n", parts[0] / 2 * 1e3, parts[1] / 2 * 1e3,
+                     parts[2] / 2 * 1e3, parts[3] / 2 * 1e3);
     }
     const bool running = bench.UnderFullLoad();
 

@@ -129,7 +129,7 @@ RunResult RunFor(HeadlessConsole& console, int seconds)
     result.ticks = std::min(log.count.load(), static_cast<size_t>(seconds) * 10);
     result.expectedTicks = static_cast<size_t>(seconds) * 10;
     for (size_t k = 0; k < result.ticks; ++k) {
-        const uint64_t due = clockStart + (k + 1) * TICK_NS;   // the 10th, 20th ... 10 ms event
+        const uint64_t due = clockStart + (k + 1) * TICK_NS;  // the 10th, 20th ... 10 ms event
         result.latenessUs.push_back(static_cast<double>(static_cast<int64_t>(log.times[k] - due)) / 1000.0);
         if (k > 0)
             result.periodMs.push_back(static_cast<double>(log.times[k] - log.times[k - 1]) / 1e6);
@@ -143,8 +143,8 @@ void Report(const char* load, const RunResult& r, double targetP99Us)
     const double baseP99 = std::max(Percentile(r.baselineUs, 0.99), 1.0);
     const double baseP50 = std::max(Percentile(r.baselineUs, 0.50), 1.0);
     const double baseWorst = std::max(Percentile(r.baselineUs, 1.0), 1.0);
-    std::printf("BENCH tick_timing_%s_period_p50 %.3f ms ratio=%.4f target=100\n", load,
-                Percentile(r.periodMs, 0.5), Percentile(r.periodMs, 0.5) / 100.0);
+    std::printf("BENCH tick_timing_%s_period_p50 %.3f ms ratio=%.4f target=100\n", load, Percentile(r.periodMs, 0.5),
+                Percentile(r.periodMs, 0.5) / 100.0);
     std::printf("BENCH tick_timing_%s_lateness_p50 %.1f us ratio=%.2f target=%.0f\n", load,
                 Percentile(r.latenessUs, 0.5), Percentile(r.latenessUs, 0.5) / baseP50, targetP99Us);
     std::printf("BENCH tick_timing_%s_lateness_p99 %.1f us ratio=%.2f target=%.0f\n", load,

@@ -344,8 +344,7 @@ void LoadGoCrossfade(LiveOutputState& state, const CueRecord* outgoing, const Cu
     MarkOwnTimes(state, outgoing, incoming);
 }
 
-void LoadCueCrossfadeTimed(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
-                           uint16_t time)
+void LoadCueCrossfadeTimed(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming, uint16_t time)
 {
     BeginLoad(state, outgoing, true);
     if (outgoing)
@@ -358,8 +357,8 @@ void LoadCueCrossfadeTimed(LiveOutputState& state, const CueRecord* outgoing, co
     }
 }
 
-void LoadGotoCrossfadeFromLive(LiveOutputState& state, const CueRecord* outgoing,
-                               const CueRecord* incoming, uint16_t time)
+void LoadGotoCrossfadeFromLive(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
+                               uint16_t time)
 {
     BeginLoad(state, outgoing, true);
     if (outgoing)
@@ -458,7 +457,8 @@ void PrepareManualCrossfade(LiveOutputState& state, const uint8_t* levels)
     std::memcpy(state.manualOutLevels, levels, CONSOLE_CHANNELS);
     std::memcpy(state.manualResult, levels, CONSOLE_CHANNELS);
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
-        state.manualDeltas[c] = static_cast<double>(state.manualInLevels[c]) - static_cast<double>(state.manualOutLevels[c]);
+        state.manualDeltas[c] =
+            static_cast<double>(state.manualInLevels[c]) - static_cast<double>(state.manualOutLevels[c]);
         state.manualStarts[c] = state.manualOutLevels[c];
     }
 }

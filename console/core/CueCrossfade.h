@@ -20,11 +20,10 @@ void LoadIncomingCue(LiveOutputState& state, const CueRecord* incoming, const Se
 void LoadGoCrossfade(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
                      const SetupShow& setup);
 // Both cues with one uniform time and no delays.
-void LoadCueCrossfadeTimed(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
-                           uint16_t time);
+void LoadCueCrossfadeTimed(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming, uint16_t time);
 // GOTO: from what is on stage to the incoming cue with one uniform time.
-void LoadGotoCrossfadeFromLive(LiveOutputState& state, const CueRecord* outgoing,
-                               const CueRecord* incoming, uint16_t time);
+void LoadGotoCrossfadeFromLive(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
+                               uint16_t time);
 // BACK from idle: outgoing cue to incoming cue in the show's back time; prepares the steps.
 void LoadBackCrossfade(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
                        const SetupShow& setup);

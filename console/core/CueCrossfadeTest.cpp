@@ -70,14 +70,13 @@ TEST_P(GoFadeTiming, ChannelMovesLinearlyBetweenItsDelayAndItsArrival)
     EXPECT_EQ(f.Stage(), row.to);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, GoFadeTiming,
-    testing::Values(FadeRow{"ThreeSecondFadeUp", 0, 255, 30, 0, 0, 0, 1, 30},
-                    FadeRow{"DelayedFadeUp", 0, 255, 30, 20, 0, 0, 21, 50},
-                    FadeRow{"FadeDown", 255, 0, 0, 0, 10, 0, 1, 10},
-                    FadeRow{"DelayedFadeDown", 200, 50, 0, 0, 5, 3, 4, 8},
-                    FadeRow{"UnevenSteps", 10, 17, 3, 0, 0, 0, 1, 3}),
-    [](const testing::TestParamInfo<FadeRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GoFadeTiming,
+                         testing::Values(FadeRow{"ThreeSecondFadeUp", 0, 255, 30, 0, 0, 0, 1, 30},
+                                         FadeRow{"DelayedFadeUp", 0, 255, 30, 20, 0, 0, 21, 50},
+                                         FadeRow{"FadeDown", 255, 0, 0, 0, 10, 0, 1, 10},
+                                         FadeRow{"DelayedFadeDown", 200, 50, 0, 0, 5, 3, 4, 8},
+                                         FadeRow{"UnevenSteps", 10, 17, 3, 0, 0, 0, 1, 3}),
+                         [](const testing::TestParamInfo<FadeRow>& info) { return std::string(info.param.name); });
 
 TEST(CueCrossfade, OneDelayedChannelSetsTheLengthOfTheWholeFade)
 {
@@ -321,8 +320,7 @@ TEST_P(BackFade, ReturnsToTheIncomingCueInTheBackTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BackFade,
-                         testing::Values(BackRow{"ZeroBackTimeTakesOneTick", 0, 1},
-                                         BackRow{"BackTimeOfFive", 5, 5}),
+                         testing::Values(BackRow{"ZeroBackTimeTakesOneTick", 0, 1}, BackRow{"BackTimeOfFive", 5, 5}),
                          [](const testing::TestParamInfo<BackRow>& info) { return std::string(info.param.name); });
 
 TEST(CueCrossfade, ReverseHeadsBackFromWhereTheFadeStands)

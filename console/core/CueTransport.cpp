@@ -109,7 +109,8 @@ void CueTransport::ShowRunning(bool running)
 
 void CueTransport::SendEditorRefresh()
 {
-    PostConsoleMessage(m_levelEditor.load(std::memory_order_acquire), WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_EDITOR, 0);
+    PostConsoleMessage(m_levelEditor.load(std::memory_order_acquire), WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_EDITOR,
+                       0);
 }
 
 void CueTransport::SetCueRows(const ShowObject& show)
@@ -238,11 +239,26 @@ void CueTransport::PressButton(uint8_t note, int32_t code, void (CueTransport::*
     (this->*operation)();
 }
 
-void CueTransport::OnGo() { PressButton(NOTE_GO, NETFB_GO, &CueTransport::Go); }
-void CueTransport::OnPause() { PressButton(NOTE_PAUSE, NETFB_PAUSE, &CueTransport::Pause); }
-void CueTransport::OnBack() { PressButton(NOTE_BACK, NETFB_BACK, &CueTransport::Back); }
-void CueTransport::OnSequenceForward() { PressButton(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD, &CueTransport::StepSequenceForward); }
-void CueTransport::OnSequenceBack() { PressButton(NOTE_SEQ_BACK, NETFB_SEQ_BACK, &CueTransport::StepSequenceBack); }
+void CueTransport::OnGo()
+{
+    PressButton(NOTE_GO, NETFB_GO, &CueTransport::Go);
+}
+void CueTransport::OnPause()
+{
+    PressButton(NOTE_PAUSE, NETFB_PAUSE, &CueTransport::Pause);
+}
+void CueTransport::OnBack()
+{
+    PressButton(NOTE_BACK, NETFB_BACK, &CueTransport::Back);
+}
+void CueTransport::OnSequenceForward()
+{
+    PressButton(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD, &CueTransport::StepSequenceForward);
+}
+void CueTransport::OnSequenceBack()
+{
+    PressButton(NOTE_SEQ_BACK, NETFB_SEQ_BACK, &CueTransport::StepSequenceBack);
+}
 
 void CueTransport::OnSequenceRestart()
 {
@@ -384,8 +400,14 @@ void CueTransport::Back()
     SendEditorRefresh();
 }
 
-void CueTransport::StepSequenceBack() { StepSequence(-1); }
-void CueTransport::StepSequenceForward() { StepSequence(+1); }
+void CueTransport::StepSequenceBack()
+{
+    StepSequence(-1);
+}
+void CueTransport::StepSequenceForward()
+{
+    StepSequence(+1);
+}
 
 // One step through the cue list without a fade. Back from the first cue (or from none) leaves
 // the current index at the count, past the last cue; forward from the last cue leaves none (-1).
@@ -500,7 +522,8 @@ void CueTransport::ArmManualCrossfade(int controller, int value)
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
-    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
+    if (!show ||
+        (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
         return;
     m_views.midiInputMark.store(1, std::memory_order_relaxed);
     if (m_views.manualIndicator.load(std::memory_order_relaxed) != 2) {
@@ -544,11 +567,13 @@ void CueTransport::MoveManualCrossfade(int controller, int value)
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
-    if (!show || (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
+    if (!show ||
+        (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
         return;
     m_views.midiInputMark.store(1, std::memory_order_relaxed);
     if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-        const MidiShortMessage echo{MIDI_CONTROL_CHANGE, static_cast<uint8_t>(controller), static_cast<uint8_t>(value & 0x7F)};
+        const MidiShortMessage echo{MIDI_CONTROL_CHANGE, static_cast<uint8_t>(controller),
+                                    static_cast<uint8_t>(value & 0x7F)};
         QueueMidi(&echo, 1);
     }
     if (!(m_manual.phase & MANUAL_PHASE_IN_CONTROL)) {
@@ -657,7 +682,8 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         std::snprintf(m_views.grandMasterCaption, sizeof m_views.grandMasterCaption, "[GM %3d%%]", percent);
         m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
         if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
-            const MidiShortMessage control{MIDI_CONTROL_CHANGE, GRAND_MASTER_CONTROLLER, static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
+            const MidiShortMessage control{MIDI_CONTROL_CHANGE, GRAND_MASTER_CONTROLLER,
+                                           static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
             QueueMidi(&control, 1);
         }
         return;
@@ -688,7 +714,8 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         m_state.freezeOn.store(value, std::memory_order_relaxed);
         m_views.freezeMark.store(value, std::memory_order_relaxed);
         break;
-    default: return;
+    default:
+        return;
     }
     m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
 }
@@ -754,15 +781,35 @@ int CueTransport::DrainCommands()
 void CueTransport::Execute(const TransportCommand& command)
 {
     switch (command.op) {
-    case TransportOp::Go: Go(); return;
-    case TransportOp::Pause: Pause(); return;
-    case TransportOp::Back: Back(); return;
-    case TransportOp::SequenceForward: StepSequenceForward(); return;
-    case TransportOp::SequenceBack: StepSequenceBack(); return;
-    case TransportOp::ResetToFirstCue: ResetToFirstCue(); return;
-    case TransportOp::GoToCue: GoToCue(command.cueNumber, command.time); return;
-    case TransportOp::SetNextCue: SetNextCue(command.cueNumber, command.time); return;
-    case TransportOp::GrandMaster: ApplyGrandMasterCommand(command.word); return;
-    case TransportOp::VuSequenceStep: VuSequenceStep(); return;
+    case TransportOp::Go:
+        Go();
+        return;
+    case TransportOp::Pause:
+        Pause();
+        return;
+    case TransportOp::Back:
+        Back();
+        return;
+    case TransportOp::SequenceForward:
+        StepSequenceForward();
+        return;
+    case TransportOp::SequenceBack:
+        StepSequenceBack();
+        return;
+    case TransportOp::ResetToFirstCue:
+        ResetToFirstCue();
+        return;
+    case TransportOp::GoToCue:
+        GoToCue(command.cueNumber, command.time);
+        return;
+    case TransportOp::SetNextCue:
+        SetNextCue(command.cueNumber, command.time);
+        return;
+    case TransportOp::GrandMaster:
+        ApplyGrandMasterCommand(command.word);
+        return;
+    case TransportOp::VuSequenceStep:
+        VuSequenceStep();
+        return;
     }
 }

@@ -29,9 +29,9 @@ class LocalEvent;
 
 // Private sub-codes of WM_CONSOLE_COMMAND through which the worker threads ask the
 // user-interface thread for what they may not do themselves.
-inline constexpr uint32_t CONSOLE_CMD_REFRESH_DISPLAY = 28928;   // lParam: the refresh reason
-inline constexpr uint32_t CONSOLE_CMD_DRAW_STATUS = 28929;       // to the status line
-inline constexpr uint32_t CONSOLE_CMD_RUN_TRANSPORT = 28930;     // drain the transport commands
+inline constexpr uint32_t CONSOLE_CMD_REFRESH_DISPLAY = 28928;  // lParam: the refresh reason
+inline constexpr uint32_t CONSOLE_CMD_DRAW_STATUS = 28929;      // to the status line
+inline constexpr uint32_t CONSOLE_CMD_RUN_TRANSPORT = 28930;    // drain the transport commands
 
 // The grand-master word (TransportCommand::word, ApplyGrandMasterCommand): the low byte says what
 // it sets, the next byte the value (a percent for the level, 0 or 1 for the switches).
@@ -49,14 +49,14 @@ inline constexpr uint8_t GRAND_MASTER_CONTROLLER = 115;
 
 // The manual crossfade's fader state.
 struct ManualCrossfadeState {
-    int32_t direction = 1;        // +1 or -1
-    int32_t outPosition = 0;      // 0..127, 127 = out fader at rest
-    int32_t inPosition = 0;       // 0..127, 0 = in fader at rest
+    int32_t direction = 1;    // +1 or -1
+    int32_t outPosition = 0;  // 0..127, 127 = out fader at rest
+    int32_t inPosition = 0;   // 0..127, 0 = in fader at rest
     int32_t outCaught = 0;
     int32_t inCaught = 0;
     uint8_t outPercentShown = 0;
     uint8_t inPercentShown = 0;
-    int32_t phase = 0;            // MANUAL_PHASE_*
+    int32_t phase = 0;  // MANUAL_PHASE_*
 };
 inline constexpr int32_t MANUAL_PHASE_OUT_ARMED = 0x1;
 inline constexpr int32_t MANUAL_PHASE_IN_ARMED = 0x2;
@@ -69,20 +69,20 @@ inline constexpr int MANUAL_IN_CONTROLLER = 122;
 // Written by the transport (user-interface thread or tick), read when the views redraw.
 inline constexpr int CUE_ROWS = 6;
 struct TransportViews {
-    std::atomic<int32_t> stateCell{0};               // the channel header's transport state
-    std::atomic<int32_t> indicatorRunning{0};        // the transport indicator's brush
-    std::atomic<int32_t> cueRows[CUE_ROWS]{};        // current - 1, current, next .. next + 3
-    std::atomic<float> outgoingCueNumber{0.0f};      // "Cue : %.1f", below 0.1 shows "Cue : "
-    std::atomic<int32_t> manualIndicator{0};         // 0 off, 2 arming, 1 armed
+    std::atomic<int32_t> stateCell{0};           // the channel header's transport state
+    std::atomic<int32_t> indicatorRunning{0};    // the transport indicator's brush
+    std::atomic<int32_t> cueRows[CUE_ROWS]{};    // current - 1, current, next .. next + 3
+    std::atomic<float> outgoingCueNumber{0.0f};  // "Cue : %.1f", below 0.1 shows "Cue : "
+    std::atomic<int32_t> manualIndicator{0};     // 0 off, 2 arming, 1 armed
     std::atomic<int32_t> macroLamp{0};
     std::atomic<int32_t> blackoutMark{0};
     std::atomic<int32_t> xoutBlackoutMark{0};
     std::atomic<int32_t> freezeMark{0};
-    char grandMasterCaption[16] = "";                // "[GM %3d%%]"; user-interface thread only
+    char grandMasterCaption[16] = "";  // "[GM %3d%%]"; user-interface thread only
     std::atomic<int32_t> midiInputMark{0};
     std::atomic<int32_t> midiActivity{0};
-    std::atomic<int32_t> networkActivity{0};         // activity count of the status line
-    std::atomic<uint32_t> headerRedraws{0};          // counts "redraw the cue list header"
+    std::atomic<int32_t> networkActivity{0};  // activity count of the status line
+    std::atomic<uint32_t> headerRedraws{0};   // counts "redraw the cue list header"
 };
 
 // Bits of the main dialog's MIDI state: feedback goes out only with both.
@@ -150,7 +150,7 @@ public:
     // editor panel (CONSOLE_CMD_REFRESH_EDITOR after an operation).
     void SetWindows(ConsoleWindow mainDialog, ConsoleWindow levelEditor);
 
-    std::atomic<int32_t> midiState{0};               // MIDI_STATE_*
+    std::atomic<int32_t> midiState{0};  // MIDI_STATE_*
     std::atomic<int32_t> networkFeedbackOn{0};
     std::atomic<MacroRecord*> pendingMacro{nullptr};
 
@@ -211,7 +211,7 @@ private:
     void QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber = 0.0f, int16_t time = 0);
     void QueueMidi(const MidiShortMessage* messages, int count);
     void HandMacroLink(ShowObject& show);
-    void StepSequence(int32_t direction);   // -1 back, +1 forward
+    void StepSequence(int32_t direction);  // -1 back, +1 forward
     void MoveToNextCue(ShowObject& show, bool followLink);
     void LoadPairAndManual(ShowObject& show);
     void LoadPairAfterFade(ShowObject& show);

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int CH1 = 0;   // console channel 1 = DMX output 1 (one-to-one patch, linear curve)
+constexpr int CH1 = 0;  // console channel 1 = DMX output 1 (one-to-one patch, linear curve)
 constexpr int CH2 = 1;
 
 class TransportTest : public ::testing::Test {
@@ -127,7 +127,7 @@ TEST_F(TransportOnEngineTest, ACueWithAThreeSecondFadeReachesItsLevelsAtTickThir
     Transport().OnGo();
     EXPECT_EQ(TransportState(), TRANSPORT_GO);
     ExpectFrames({
-        {1, 9, 7},      // 8.5 and 6.67 a tick, taken half up
+        {1, 9, 7},  // 8.5 and 6.67 a tick, taken half up
         {10, 85, 67},
         {29, 247, 193},
         {30, 255, 200},
@@ -204,13 +204,13 @@ TEST_F(TransportOnEngineTest, PauseThenBackFadesFromTheStageBackToTheCurrentCue)
     Show().setup.defaultBackTime = 10;
     Transport().OnGo();
     Ticks(30);
-    Transport().OnGo();   // cue 1 -> cue 2, channel 1 from 255 down to 100
+    Transport().OnGo();  // cue 1 -> cue 2, channel 1 from 255 down to 100
     ASSERT_EQ(Ticks(10)[CH1], 203);
     Transport().OnPause();
     Transport().OnBack();
     EXPECT_EQ(TransportState(), TRANSPORT_BACK);
     EXPECT_EQ(Show().nextCue.load(), 1) << "the fade heads back to the current cue";
-    EXPECT_EQ(Ticks(5)[CH1], 229);   // 203 -> 255 in the back time of 10 ticks
+    EXPECT_EQ(Ticks(5)[CH1], 229);  // 203 -> 255 in the back time of 10 ticks
     EXPECT_EQ(Ticks(5)[CH1], 255);
     EXPECT_EQ(TransportState(), TRANSPORT_IDLE);
     EXPECT_EQ(Show().currentCue.load(), 1);
@@ -327,14 +327,17 @@ TEST_F(TransportTest, BackAtTheFirstCueWhenIdleLeavesTheCueListAlone)
 
 TEST_F(TransportTest, SequenceStepsMoveTheIndexesWithoutAFade)
 {
-    struct Step { const char* name; bool forward; int current; int next; int ch1; };
+    struct Step {
+        const char* name;
+        bool forward;
+        int current;
+        int next;
+        int ch1;
+    };
     const Step steps[] = {
-        {"Seq+ to cue 1", true, 1, 2, 255},
-        {"Seq+ to cue 2", true, 2, 3, 100},
-        {"Seq- to cue 1", false, 1, 2, 255},
-        {"Seq- to cue 0", false, 0, 1, 0},
-        {"Seq- past the first cue", false, 5, 6, 0},
-        {"Seq- to the last cue", false, 4, 5, 0},
+        {"Seq+ to cue 1", true, 1, 2, 255},          {"Seq+ to cue 2", true, 2, 3, 100},
+        {"Seq- to cue 1", false, 1, 2, 255},         {"Seq- to cue 0", false, 0, 1, 0},
+        {"Seq- past the first cue", false, 5, 6, 0}, {"Seq- to the last cue", false, 4, 5, 0},
         {"Seq+ past the last cue", true, -1, 0, 0},
     };
     for (const Step& step : steps) {
@@ -430,10 +433,10 @@ TEST_F(TransportTest, BlackoutAndXoutBlackoutReplaceTheFrame)
 {
     Transport().StepSequenceForward();
     ASSERT_EQ(Ticks(1)[CH1], 255);
-    Transport().ApplyGrandMasterCommand(0x0104);   // XoutBO on: the present frame is held
+    Transport().ApplyGrandMasterCommand(0x0104);  // XoutBO on: the present frame is held
     Transport().StepSequenceForward();
     EXPECT_EQ(Ticks(1)[CH1], 255);
-    Transport().ApplyGrandMasterCommand(0x0102);   // blackout on
+    Transport().ApplyGrandMasterCommand(0x0102);  // blackout on
     EXPECT_EQ(Ticks(1)[CH1], 0);
     EXPECT_EQ(Transport().Views().blackoutMark.load(), 1);
     Transport().ApplyGrandMasterCommand(0x0002);
@@ -448,7 +451,7 @@ TEST_F(TransportTest, GoFillsTheMidiAndOscQueuesFromTheNextCuesActions)
     cue1->midiMessages[1] = {0x80, 60, 0, 0};
     cue1->netMessageCount = 2;
     cue1->netMessages[0] = {512, 0};
-    cue1->netMessages[1] = {512, 7};   // beyond the show's OSC messages: skipped
+    cue1->netMessages[1] = {512, 7};  // beyond the show's OSC messages: skipped
     Show().oscMessageCount = 1;
     std::memcpy(Show().oscMessages[0].packet, "/go\0,i\0\0\0\0\0\1", 12);
     Transport().midiState.store(MIDI_STATE_READY);
@@ -500,7 +503,13 @@ TEST_F(TransportTest, AMacroLinkHandsTheMacroToTheRunnerWhenItIsReady)
 TEST_F(TransportTest, GoPauseAndBackMoveTheStateAsTheStateTableSays)
 {
     enum Op { GO, PAUSE, BACK };
-    struct Step { const char* name; Op op; int32_t state; int current; int next; };
+    struct Step {
+        const char* name;
+        Op op;
+        int32_t state;
+        int current;
+        int next;
+    };
     const Step steps[] = {
         {"GO from idle", GO, TRANSPORT_GO, 0, 1},
         {"PAUSE a GO fade", PAUSE, TRANSPORT_GO | TRANSPORT_PAUSED, 0, 1},
@@ -517,9 +526,15 @@ TEST_F(TransportTest, GoPauseAndBackMoveTheStateAsTheStateTableSays)
         SCOPED_TRACE(step.name);
         Ticks(2);
         switch (step.op) {
-        case GO: Transport().OnGo(); break;
-        case PAUSE: Transport().OnPause(); break;
-        case BACK: Transport().OnBack(); break;
+        case GO:
+            Transport().OnGo();
+            break;
+        case PAUSE:
+            Transport().OnPause();
+            break;
+        case BACK:
+            Transport().OnBack();
+            break;
         }
         EXPECT_EQ(TransportState(), step.state);
         EXPECT_EQ(Transport().Views().stateCell.load(), step.state);
@@ -543,7 +558,14 @@ TEST_F(TransportTest, EachButtonSendsItsNoteAndNetworkCodeBeforeItsOperationOnly
     Transport().Services().context = &network;
     Transport().Services().sendNetworkFeedback = &NetworkFeedbackLog::Send;
     Show().setup.gotoTime = 45;
-    struct Button { const char* name; void (*press)(CueTransport&); int note; int32_t code; float cue; int16_t time; };
+    struct Button {
+        const char* name;
+        void (*press)(CueTransport&);
+        int note;
+        int32_t code;
+        float cue;
+        int16_t time;
+    };
     const Button buttons[] = {
         {"GO", [](CueTransport& t) { t.OnGo(); }, NOTE_GO, NETFB_GO, 0.0f, 0},
         {"Hold", [](CueTransport& t) { t.OnPause(); }, NOTE_PAUSE, NETFB_PAUSE, 0.0f, 0},
@@ -599,7 +621,14 @@ TEST_F(TransportTest, SeqRestartAsksFirstUnlessAnAutorunRunsAndSendsFeedbackOnly
     Transport().Services().context = &question;
     Transport().Services().confirmRestart = &RestartQuestion::Ask;
     Transport().midiState.store(MIDI_STATE_READY);
-    struct Row { const char* name; bool autorun; bool answer; int asked; int current; bool feedback; };
+    struct Row {
+        const char* name;
+        bool autorun;
+        bool answer;
+        int asked;
+        int current;
+        bool feedback;
+    };
     const Row rows[] = {
         {"refused", false, false, 1, 2, false},
         {"accepted", false, true, 1, 0, true},

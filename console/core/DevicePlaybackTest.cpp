@@ -40,8 +40,13 @@ struct InstallFixture {
 TEST(DevicePlayback, InstalledDeviceFindsItsDimmerPanAndTilt)
 {
     InstallFixture f;
-    f.Device(3, 1, {{20, 0}, {PARAM_KIND_PAN, DEVPARAM_16BIT_COARSE}, {PARAM_KIND_PAN_FINE, DEVPARAM_16BIT_FINE},
-                    {PARAM_KIND_TILT, 0}, {PARAM_KIND_DIMMER, 0}, {PARAM_KIND_DIMMER_FINE, 0}});
+    f.Device(3, 1,
+             {{20, 0},
+              {PARAM_KIND_PAN, DEVPARAM_16BIT_COARSE},
+              {PARAM_KIND_PAN_FINE, DEVPARAM_16BIT_FINE},
+              {PARAM_KIND_TILT, 0},
+              {PARAM_KIND_DIMMER, 0},
+              {PARAM_KIND_DIMMER_FINE, 0}});
     f.Install();
     const LiveDeviceRecord& live = f.store->devices[2];
     EXPECT_EQ(live.channel, 3);

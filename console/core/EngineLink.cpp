@@ -73,7 +73,8 @@ bool EngineInstanceHeld()
 
 bool WaitInstanceFree(int timeoutMs)
 {
-    return platform::WaitPumping(timeoutMs, [] { return !EngineInstanceHeld(); }, 5);
+    return platform::WaitPumping(
+        timeoutMs, [] { return !EngineInstanceHeld(); }, 5);
 }
 
 // An engine that ended without tidying (killed, crashed, critical quit) leaves its terminate
@@ -278,7 +279,8 @@ EngineCommandReply SendEngineCommandForReply(int command)
         }
     }
     if (!outcome.answered)
-        LogLink("no reply to command " + std::to_string(command) + " within " + std::to_string(link.replyTimeoutMs) + " ms");
+        LogLink("no reply to command " + std::to_string(command) + " within " + std::to_string(link.replyTimeoutMs) +
+                " ms");
     link.commandInFlight = false;
     return outcome;
 }

@@ -23,9 +23,9 @@ extern DmxDevDetectRecord CurrentDmxDetect;
 inline constexpr int ENGINE_PRIORITY_LEVELS = 12;
 inline constexpr int ENGINE_PRIORITY_LEVEL = 4;
 inline constexpr int32_t EnginePriorityTable[ENGINE_PRIORITY_LEVELS][6] = {
-    {0x4000, 0, 1, 0, 0, 0},  {0x4000, 1, 1, 0, 0, 0}, {0x20, -1, 0, 0, 0, 0},  {0x20, -1, 1, 0, 0, 0},
-    {0x20, 0, 0, 0, 0, 0},    {0x20, 0, 1, 0, 0, 0},   {0x20, 0, 2, 0, 0, 0},   {0x20, 1, 2, 0, 0, 0},
-    {0x8000, 0, 0, 0, 0, 0},  {0x8000, 0, 1, 0, 0, 0}, {0x8000, 0, 2, 0, 0, 0}, {0x8000, 1, 2, 0, 0, 0},
+    {0x4000, 0, 1, 0, 0, 0}, {0x4000, 1, 1, 0, 0, 0}, {0x20, -1, 0, 0, 0, 0},  {0x20, -1, 1, 0, 0, 0},
+    {0x20, 0, 0, 0, 0, 0},   {0x20, 0, 1, 0, 0, 0},   {0x20, 0, 2, 0, 0, 0},   {0x20, 1, 2, 0, 0, 0},
+    {0x8000, 0, 0, 0, 0, 0}, {0x8000, 0, 1, 0, 0, 0}, {0x8000, 0, 2, 0, 0, 0}, {0x8000, 1, 2, 0, 0, 0},
 };
 
 // How long a command waits for its reply.

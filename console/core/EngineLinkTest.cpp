@@ -68,7 +68,8 @@ TEST_F(EngineLinkTest, ASecondEngineExitsWithTwoAndLeavesTheBlockAlone)
     for (int i = 0; i < ENGINE_CHANNEL_COUNT; ++i)
         block->levels[i] = static_cast<uint8_t>(i * 7);
     block->parameter = 0x5A5A;
-    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(block), reinterpret_cast<uint8_t*>(block) + ENGINE_MAPPED_SIZE);
+    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(block),
+                                reinterpret_cast<uint8_t*>(block) + ENGINE_MAPPED_SIZE);
 
     platform::ChildProcess second;
     ASSERT_TRUE(second.Spawn({EngineProgramPath()}));
@@ -88,7 +89,10 @@ TEST_F(EngineLinkTest, StopEngineWithNoEngineReturnsOne)
 
 TEST_F(EngineLinkTest, AnEngineProgramThatCannotRunFailsTheStartAndLeavesNoBlock)
 {
-    struct Row { const char* name; std::string program; };
+    struct Row {
+        const char* name;
+        std::string program;
+    };
     const Row rows[] = {
         {"missing program", m_runtime + "/NoSuchEngine"},
         {"program that ends at once", "/bin/true"},
@@ -100,7 +104,8 @@ TEST_F(EngineLinkTest, AnEngineProgramThatCannotRunFailsTheStartAndLeavesNoBlock
         EXPECT_EQ(StartEngine(SCREEN_SIZE_LO), 0);
         KillEngine();
         EXPECT_EQ(EngineBlock(), nullptr);
-        EXPECT_FALSE(platform::SharedMemory::Exists(std::string(ENGINE_MAP_NAME) + "_" + getenv("BREVANTOR_OBJECT_NAMESPACE")));
+        EXPECT_FALSE(
+            platform::SharedMemory::Exists(std::string(ENGINE_MAP_NAME) + "_" + getenv("BREVANTOR_OBJECT_NAMESPACE")));
     }
 }
 
@@ -231,10 +236,13 @@ TEST_F(EngineLinkTest, LevelsOfATickLandInTheBlockAndReachTheEngine)
 
 TEST_F(EngineLinkTest, OnlyTheSixEngineProgramsAreAccepted)
 {
-    struct Row { const char* from; const char* expected; };
+    struct Row {
+        const char* from;
+        const char* expected;
+    };
     const Row rows[] = {
         {"DrivexS.exe", "DrivexS"}, {"drivexv.EXE", "DrivexV"}, {"DrivexE", "DrivexE"},
-        {"DrivexX.exe", ""},        {"../DrivexV", ""},        {"", ""},
+        {"DrivexX.exe", ""},        {"../DrivexV", ""},         {"", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.from);

@@ -35,8 +35,7 @@ int FeedbackMailbox<Queue, Entry, Capacity>::Append(const Entry* entries, int co
     return taken;
 }
 
-template <typename Queue, typename Entry, int Capacity>
-bool FeedbackMailbox<Queue, Entry, Capacity>::Take(Queue& out)
+template <typename Queue, typename Entry, int Capacity> bool FeedbackMailbox<Queue, Entry, Capacity>::Take(Queue& out)
 {
     int32_t expected = FILLED;
     if (!m_state.compare_exchange_strong(expected, TAKING, std::memory_order_acquire))

@@ -32,8 +32,7 @@ static_assert(sizeof(OscSendQueue) == 2052);
 // the sender is not taking the content, and the sender takes all of it at once into its own
 // copy, so a packet is never rewritten while it is being sent. Messages that find the queue
 // full are dropped.
-template <typename Queue, typename Entry, int Capacity>
-class FeedbackMailbox {
+template <typename Queue, typename Entry, int Capacity> class FeedbackMailbox {
 public:
     // Appends up to count entries; returns how many found room.
     int Append(const Entry* entries, int count);

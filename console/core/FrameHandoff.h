@@ -7,8 +7,8 @@
 // 512 bytes copied to destination, then frameReady(context). The engine link attaches the engine
 // shared block's level area and the SENDDMX event.
 struct OutputFrameSink {
-    uint8_t* destination;                 // DMX_FRAME_OUTPUTS bytes
-    void (*frameReady)(void* context);    // may be null
+    uint8_t* destination;               // DMX_FRAME_OUTPUTS bytes
+    void (*frameReady)(void* context);  // may be null
     void* context;
 };
 

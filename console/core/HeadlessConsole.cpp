@@ -172,10 +172,17 @@ void HeadlessConsole::Handle(const PostedMessage& posted)
     if (posted.window != MainDialog() || posted.message != WM_CONSOLE_COMMAND)
         return;
     switch (posted.wParam) {
-    case CONSOLE_CMD_RUN_TRANSPORT: m_transport->DrainCommands(); break;
-    case CONSOLE_CMD_REFRESH_DISPLAY: m_workers->TakeDisplayRefresh(); break;
-    case CONSOLE_CMD_VSEQ_REC_STOP: m_clock->recordingSequence.store(nullptr); break;
-    default: break;
+    case CONSOLE_CMD_RUN_TRANSPORT:
+        m_transport->DrainCommands();
+        break;
+    case CONSOLE_CMD_REFRESH_DISPLAY:
+        m_workers->TakeDisplayRefresh();
+        break;
+    case CONSOLE_CMD_VSEQ_REC_STOP:
+        m_clock->recordingSequence.store(nullptr);
+        break;
+    default:
+        break;
     }
 }
 

@@ -99,8 +99,8 @@ TICK_PASS_BODY void MergeAllChannelsIn(const LevelSourceSet& set, uint8_t* __res
     }
 }
 
-TICK_PASS_AVX2_BUILD void MergeSourcesAvx2(const LiveOutputState& state, const LevelSourceSet& set,
-                                           uint8_t* merged, uint8_t* submasterWon, uint8_t* independents)
+TICK_PASS_AVX2_BUILD void MergeSourcesAvx2(const LiveOutputState& state, const LevelSourceSet& set, uint8_t* merged,
+                                           uint8_t* submasterWon, uint8_t* independents)
 {
     MergeAllChannelsIn<WideLevelBlock>(set, merged, submasterWon);
     HighestIndependentsIn<WideLevelBlock>(state, independents);
@@ -163,8 +163,8 @@ inline __m128i FlagBytes(const uint8_t* flagBytes, int32_t bit)
 }
 
 WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, const uint8_t* __restrict merged,
-                                     const uint8_t* __restrict submasterWon, const uint8_t* __restrict independents,
-                                     uint8_t* __restrict levels)
+                                                     const uint8_t* __restrict submasterWon,
+                                                     const uint8_t* __restrict independents, uint8_t* __restrict levels)
 {
     // Atomic loads go one channel at a time; unrolled, the loop costs little more than the loads.
     int32_t flags[CONSOLE_CHANNELS];
@@ -184,7 +184,8 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
     for (int base = 0; base < CONSOLE_CHANNELS; base += 16) {
         const auto load = [&](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base)); };
         const __m128i parked = FlagBytes(flagBytes + base, CHF_PARKED);
-        const __m128i level = _mm_or_si128(_mm_and_si128(parked, load(parkLevels)), _mm_andnot_si128(parked, load(merged)));
+        const __m128i level =
+            _mm_or_si128(_mm_and_si128(parked, load(parkLevels)), _mm_andnot_si128(parked, load(merged)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(gmSource + base), level);
         // A parked level does not come from a submaster.
         const __m128i won = _mm_andnot_si128(_mm_cmpeq_epi8(load(submasterWon), zero), stageEdited);
@@ -200,7 +201,8 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
     const LevelLayer& gm = state.grandMasterLayer;
     const uint8_t* mastered = gm.source;
     if (gm.scaled != 0) {
-        ScaleByGrandMaster(gmSource, state.grandMasterPercent.load(std::memory_order_relaxed), state.grandMasterLayer.output);
+        ScaleByGrandMaster(gmSource, state.grandMasterPercent.load(std::memory_order_relaxed),
+                           state.grandMasterLayer.output);
         mastered = state.grandMasterLayer.output;
     }
     int lastIndependent = -1;
@@ -388,7 +390,8 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
 
 // Each layer replaces the output where it holds something, written as selects so that the
 // compiler can run it over many outputs at once.
-WITH_AVX2_BUILD void OverlayLayer(uint8_t* __restrict frame, const uint8_t* __restrict levels, const uint8_t* __restrict mask)
+WITH_AVX2_BUILD void OverlayLayer(uint8_t* __restrict frame, const uint8_t* __restrict levels,
+                                  const uint8_t* __restrict mask)
 {
     for (int j = 0; j < DMX_FRAME_OUTPUTS; ++j) {
         const uint8_t take = static_cast<uint8_t>(-static_cast<int>(mask[j] != 0));  // 0xFF or 0

@@ -92,7 +92,11 @@ TEST(OutputFrame, ParkedChannelPassesTheGrandMasterRoundedHalfUp)
 {
     // level x percent / 100, rounded half up: rows whose product ends in a half or above it tell
     // rounding from truncation, the row below a half tells it from rounding up.
-    struct Row { uint8_t park; uint8_t percent; uint8_t expected; };
+    struct Row {
+        uint8_t park;
+        uint8_t percent;
+        uint8_t expected;
+    };
     const Row rows[] = {
         {200, 50, 100},  // 100.0: exact
         {201, 50, 101},  // 100.5
@@ -100,8 +104,7 @@ TEST(OutputFrame, ParkedChannelPassesTheGrandMasterRoundedHalfUp)
         {1, 50, 1},      // 0.5
         {254, 33, 84},   // 83.82
         {255, 33, 84},   // 84.15
-        {255, 100, 255},
-        {255, 0, 0},
+        {255, 100, 255}, {255, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.park) + " at " + std::to_string(row.percent) + " %");
@@ -157,20 +160,19 @@ TEST_P(PatchedOutput, TakesItsChannelThroughCurveAndMaximum)
     EXPECT_EQ(f.Out(1), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PatchedOutput,
-    testing::Values(PatchRow{"MaximumCapsFullLevel", 10, 128, 0, 255, 128},
-                    PatchRow{"MaximumCapsItsOwnLevel", 10, 128, 0, 128, 128},
-                    PatchRow{"BelowMaximumPassesUnchanged", 10, 128, 0, 127, 127},
-                    PatchRow{"CurveMapsTheLevel", 10, 255, 3, 100, 130},
-                    PatchRow{"CurveThenMaximum", 10, 120, 3, 100, 120},
-                    PatchRow{"LevelZeroGivesZeroOnCurveZero", 10, 255, 0, 0, 0},
-                    PatchRow{"LevelZeroGivesZeroOnCurveFour", 10, 255, 4, 0, 0},
-                    PatchRow{"CurveAboveFourCountsAsCurveZero", 10, 255, 9, 100, 100},
-                    PatchRow{"ChannelZeroIsUnpatched", 0, 255, 0, 200, 0},
-                    PatchRow{"NegativeChannelIsUnpatched", -3, 255, 0, 200, 0},
-                    PatchRow{"ChannelAbove512IsUnpatched", 513, 255, 0, 200, 0}),
-    [](const testing::TestParamInfo<PatchRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PatchedOutput,
+                         testing::Values(PatchRow{"MaximumCapsFullLevel", 10, 128, 0, 255, 128},
+                                         PatchRow{"MaximumCapsItsOwnLevel", 10, 128, 0, 128, 128},
+                                         PatchRow{"BelowMaximumPassesUnchanged", 10, 128, 0, 127, 127},
+                                         PatchRow{"CurveMapsTheLevel", 10, 255, 3, 100, 130},
+                                         PatchRow{"CurveThenMaximum", 10, 120, 3, 100, 120},
+                                         PatchRow{"LevelZeroGivesZeroOnCurveZero", 10, 255, 0, 0, 0},
+                                         PatchRow{"LevelZeroGivesZeroOnCurveFour", 10, 255, 4, 0, 0},
+                                         PatchRow{"CurveAboveFourCountsAsCurveZero", 10, 255, 9, 100, 100},
+                                         PatchRow{"ChannelZeroIsUnpatched", 0, 255, 0, 200, 0},
+                                         PatchRow{"NegativeChannelIsUnpatched", -3, 255, 0, 200, 0},
+                                         PatchRow{"ChannelAbove512IsUnpatched", 513, 255, 0, 200, 0}),
+                         [](const testing::TestParamInfo<PatchRow>& info) { return std::string(info.param.name); });
 
 TEST(OutputFrame, OutputPatchedToALaterChannelLagsOneTick)
 {
@@ -191,8 +193,8 @@ TEST(OutputFrame, OutputPatchedToALaterChannelLagsOneTick)
 TEST(OutputFrame, PatchAndCurveEditsBetweenFramesShowAtTheNextFrame)
 {
     FrameFixture f;
-    f.SetCue(9, 100);   // channel 10
-    f.SetCue(19, 60);   // channel 20
+    f.SetCue(9, 100);                         // channel 10
+    f.SetCue(19, 60);                         // channel 20
     f.patch[29] = PatchEntry{10, 255, 0, 0};  // output 30 -> channel 10
     f.Frame();
     EXPECT_EQ(f.Out(30), 100);
@@ -276,12 +278,12 @@ TEST(OutputFrame, DeviceMoverAndSecondOverrideLayOverThePatchedLevel)
     FrameFixture f;
     for (int c = 0; c < 5; ++c)
         f.SetCue(c, 10);
-    f.deviceFrame[1] = 30;                            // output 2: device
-    f.deviceFrame[2] = 30;                            // output 3: device, then mover
+    f.deviceFrame[1] = 30;  // output 2: device
+    f.deviceFrame[2] = 30;  // output 3: device, then mover
     f.overrides[0][2] = 40, f.overrides[1][2] = 1;
-    f.overrides[0][3] = 40, f.overrides[1][3] = 1;    // output 4: mover, then second override
+    f.overrides[0][3] = 40, f.overrides[1][3] = 1;  // output 4: mover, then second override
     f.overrides[2][3] = 50, f.overrides[3][3] = 1;
-    f.overrides[0][4] = 40;                           // output 5: mover level without its mask
+    f.overrides[0][4] = 40;                             // output 5: mover level without its mask
     f.overrides[0][600] = 99, f.overrides[1][600] = 1;  // second universe never reaches the frame
     f.Frame();
     EXPECT_EQ(f.Out(1), 10);
@@ -383,9 +385,9 @@ TEST(OutputFrame, TransportAndFreezeChooseTheSourceSet)
         bool freeze;
         int32_t transport;
         uint8_t level;
-    } rows[] = {{false, TRANSPORT_IDLE, 10}, {false, TRANSPORT_GO, 20},
-                {false, TRANSPORT_GO | TRANSPORT_PAUSED, 20}, {false, TRANSPORT_BACK, 20},
-                {false, TRANSPORT_MANUAL_XF, 30}, {true, TRANSPORT_GO, 40}};
+    } rows[] = {
+        {false, TRANSPORT_IDLE, 10}, {false, TRANSPORT_GO, 20},        {false, TRANSPORT_GO | TRANSPORT_PAUSED, 20},
+        {false, TRANSPORT_BACK, 20}, {false, TRANSPORT_MANUAL_XF, 30}, {true, TRANSPORT_GO, 40}};
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "transport " << row.transport << " freeze " << row.freeze);
         EXPECT_EQ(MergeChannelLevels(*f.state, 0, row.freeze, row.transport), row.level);

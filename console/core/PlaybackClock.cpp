@@ -45,7 +45,9 @@ void SetTickSpeedPosition(TickDivider& divider, int position)
 // ---------------------------------------------------------------------------------------------
 // The tick
 
-PlaybackClock::PlaybackClock(CueTransport& transport) : m_transport(transport) {}
+PlaybackClock::PlaybackClock(CueTransport& transport) : m_transport(transport)
+{
+}
 
 void PlaybackClock::SetEventsToWake(platform::LocalEvent* displayRefresh, platform::LocalEvent* audioMeter)
 {
@@ -106,7 +108,8 @@ void PlaybackClock::RunPlaybackTick()
             m_transport.CompleteBackFade();
         break;
     }
-    default: break;
+    default:
+        break;
     }
 
     RunMoveInBlackTick(store);
@@ -136,7 +139,8 @@ void PlaybackClock::RecordVirtualSequenceFrame()
     if (!sequence)
         return;
     if (sequence->frameIndex >= 0 && sequence->frameIndex < VSEQ_MAX_FRAMES) {
-        std::memcpy(sequence->frames[sequence->frameIndex], m_transport.Live().grandMasterLayer.output, CONSOLE_CHANNELS);
+        std::memcpy(sequence->frames[sequence->frameIndex], m_transport.Live().grandMasterLayer.output,
+                    CONSOLE_CHANNELS);
         ++sequence->frameIndex;
     } else {
         PostConsoleMessage(MainDialog(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_REC_STOP, 0);
@@ -268,14 +272,16 @@ bool ConsoleWorkerThreads::Start()
     Threads& t = *m_threads;
     m_running = true;
     const auto start = [&](platform::WorkerThread& thread, const char* name, void (ConsoleWorkerThreads::*body)()) {
-        if (!thread.Start(name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE))
+        if (!thread.Start(
+                name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE))
             return false;
         Log(std::string("created ") + name);
         return true;
     };
     bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
               start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) &&
-              t.playbackClock.Start("PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true);
+              t.playbackClock.Start(
+                  "PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true);
     if (ok) {
         Log("created PlaybackClock");
         m_clock.SetEventsToWake(&t.displayRefresh.WakeEvent(), &t.audioMeter.WakeEvent());
@@ -345,7 +351,8 @@ void ConsoleWorkerThreads::PlaybackClockBody(uint64_t events)
             if (platform::MonotonicNanos() < earliest) {
                 const timespec at{static_cast<time_t>(earliest / 1'000'000'000),
                                   static_cast<long>(earliest % 1'000'000'000)};
-                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+                }
                 handOversHeldBack.fetch_add(1, std::memory_order_relaxed);
             }
         }

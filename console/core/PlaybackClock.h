@@ -41,16 +41,16 @@ void SetTickSpeedPosition(TickDivider& divider, int position);
 
 // Why the views are redrawn.
 enum DisplayRefreshReason : int32_t {
-    REFRESH_SUSPENDED = 1,   // playback suspended (show change): the views show the busy image
+    REFRESH_SUSPENDED = 1,  // playback suspended (show change): the views show the busy image
     REFRESH_AFTER_TICK = 2,
 };
 
 // Bits of the audio-control setting that the clock and the audio meter read.
-inline constexpr int32_t AUDIO_METER_ENABLED = 0x40;     // the audio divider wakes the meter
+inline constexpr int32_t AUDIO_METER_ENABLED = 0x40;  // the audio divider wakes the meter
 inline constexpr int32_t AUDIO_LEVEL_TO_SUBMASTERS = 0x10;
 inline constexpr int32_t AUDIO_MODE_MASK = 0xC;
-inline constexpr int32_t AUDIO_MODE_STROBE_STRIPS = 0x4; // sound-to-light strips take a step
-inline constexpr int32_t AUDIO_MODE_SEQUENCE = 0x8;      // the cue sequence takes a step
+inline constexpr int32_t AUDIO_MODE_STROBE_STRIPS = 0x4;  // sound-to-light strips take a step
+inline constexpr int32_t AUDIO_MODE_SEQUENCE = 0x8;       // the cue sequence takes a step
 inline constexpr int32_t AUDIO_SOURCE_RENDER = 0x10000;
 inline constexpr int32_t AUDIO_SOURCE_CAPTURE = 0x20000;
 
@@ -58,10 +58,10 @@ inline constexpr int32_t AUDIO_SOURCE_CAPTURE = 0x20000;
 // of the console; every member may be null.
 struct PlaybackTickHooks {
     void* context = nullptr;
-    void (*submasterStrips)(void* context) = nullptr;   // the 16 strips' per-tick work
-    void (*effectTestRun)(void* context) = nullptr;     // the effect editor's test run
-    void (*recorderClock)(void* context) = nullptr;     // one tick of the recorder's clock
-    void (*tickStarted)(void* context) = nullptr;       // measuring only (benchmarks)
+    void (*submasterStrips)(void* context) = nullptr;  // the 16 strips' per-tick work
+    void (*effectTestRun)(void* context) = nullptr;    // the effect editor's test run
+    void (*recorderClock)(void* context) = nullptr;    // one tick of the recorder's clock
+    void (*tickStarted)(void* context) = nullptr;      // measuring only (benchmarks)
 };
 
 // What the worker threads reach of the neighbouring parts; every member may be null.
@@ -95,12 +95,12 @@ public:
     TickDivider tickDivider;
     TickDivider audioDivider;
     std::atomic<int32_t> displayRefreshReason{0};
-    std::atomic<int32_t> audioControl{0};             // the show's audio-control setting
-    std::atomic<int32_t> audioThreshold{0};           // percent the level must pass
-    std::atomic<int32_t> moverPadState{0};            // MoverPadState
+    std::atomic<int32_t> audioControl{0};    // the show's audio-control setting
+    std::atomic<int32_t> audioThreshold{0};  // percent the level must pass
+    std::atomic<int32_t> moverPadState{0};   // MoverPadState
     std::atomic<VirtualSeqRecord*> recordingSequence{nullptr};
     std::atomic<uint64_t> ticksRun{0};
-    std::atomic<uint64_t> ticksSkipped{0};            // while a show change was in progress
+    std::atomic<uint64_t> ticksSkipped{0};  // while a show change was in progress
     PlaybackTickHooks hooks;
 
     // Set by the worker threads while they run (null: nobody to wake).

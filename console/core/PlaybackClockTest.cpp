@@ -40,7 +40,13 @@ bool PumpUntil(HeadlessConsole& console, const std::function<bool()>& done)
 
 TEST(TickDivider, FiresEveryReloadEventsStartingAtTheReloadthEvent)
 {
-    struct Row { const char* name; uint8_t reload; int events; int ticks; int firstTickAt; };
+    struct Row {
+        const char* name;
+        uint8_t reload;
+        int events;
+        int ticks;
+        int firstTickAt;
+    };
     const Row rows[] = {
         {"fastest, every 10 ms", 1, 50, 50, 1},
         {"default, every 100 ms", 10, 100, 10, 10},
@@ -68,7 +74,10 @@ TEST(TickDivider, FiresEveryReloadEventsStartingAtTheReloadthEvent)
 
 TEST(TickDivider, TheSpeedFaderWritesTheReloadOfItsPosition)
 {
-    struct Row { int position; uint8_t reload; };
+    struct Row {
+        int position;
+        uint8_t reload;
+    };
     const Row rows[] = {{0, 1}, {1, 1}, {2, 2}, {10, 10}, {11, 20}, {19, 100}, {20, 100}, {-3, 1}, {40, 100}};
     for (const Row& row : rows) {
         SCOPED_TRACE("position " + std::to_string(row.position));
@@ -80,7 +89,11 @@ TEST(TickDivider, TheSpeedFaderWritesTheReloadOfItsPosition)
 
 TEST(OscPacket, LengthCountsPaddedAddressTypeTagsAndFourBytesATag)
 {
-    struct Row { const char* name; std::vector<uint8_t> bytes; int length; };
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int length;
+    };
     const Row rows[] = {
         {"one int", {'/', 'g', 'o', 0, ',', 'i', 0, 0, 0, 0, 0, 1}, 12},
         {"two floats", {'/', 'a', 'b', 'c', 0, 0, 0, 0, ',', 'f', 'f', 0}, 20},
@@ -118,18 +131,17 @@ TEST_F(ClockTest, ThreadsStartAndStopInTheDesignedOrderAndEachReturns32)
     ASSERT_TRUE(console->StartThreads());
     console->StopThreads();
     const std::vector<std::string> expected = {
-        "created DisplayRefresh", "created AudioMeter", "created PlaybackClock", "clock started",
-        "created StatusClock",    "created MidiOut",    "created OscSend",       "created MacroRunner",
-        "clock stopped",          "stopped PlaybackClock 32", "stopped AudioMeter 32",
-        "stopped DisplayRefresh 32", "stopped StatusClock 32", "stopped MidiOut 32", "stopped OscSend 32",
-        "stopped MacroRunner 32",
+        "created DisplayRefresh", "created AudioMeter",       "created PlaybackClock", "clock started",
+        "created StatusClock",    "created MidiOut",          "created OscSend",       "created MacroRunner",
+        "clock stopped",          "stopped PlaybackClock 32", "stopped AudioMeter 32", "stopped DisplayRefresh 32",
+        "stopped StatusClock 32", "stopped MidiOut 32",       "stopped OscSend 32",    "stopped MacroRunner 32",
     };
     EXPECT_EQ(console->Workers().Journal(), expected);
 }
 
 TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
 {
-    SetTickSpeedPosition(console->Clock().tickDivider, 0);   // a tick every 10 ms
+    SetTickSpeedPosition(console->Clock().tickDivider, 0);  // a tick every 10 ms
     ASSERT_TRUE(console->StartThreads());
     console->Transport().OnGo();
     EXPECT_TRUE(PumpUntil(*console, [&] {
@@ -180,7 +192,7 @@ TEST_F(ClockTest, AClockHeldUpCatchesUpWithoutHandingTwoFramesCloserThan5ms)
     HandOverLog log;
     const OutputFrameSink sink{log.frame, &HandOverLog::FrameReady, &log};
     console->Clock().FrameOutput().Attach(&sink);
-    SetTickSpeedPosition(console->Clock().tickDivider, 0);   // a tick every 10 ms event
+    SetTickSpeedPosition(console->Clock().tickDivider, 0);  // a tick every 10 ms event
     console->Clock().hooks.context = &log;
     console->Clock().hooks.tickStarted = &HandOverLog::TickStarted;
     ASSERT_TRUE(console->StartThreads());
@@ -198,7 +210,7 @@ TEST_F(ClockTest, MidiFeedbackReachesTheMidiEngineOnlyWhileOutputIsEnabledAndRun
 {
     ASSERT_TRUE(console->StartThreads());
     CueTransport& transport = console->Transport();
-    transport.midiState.store(MIDI_STATE_OUTPUT_ENABLED);   // the link is not running
+    transport.midiState.store(MIDI_STATE_OUTPUT_ENABLED);  // the link is not running
     CueRecord silent{};
     silent.midiMessageCount = 1;
     silent.midiMessages[0] = {0x90, 1, 1, 0};
@@ -249,7 +261,8 @@ struct OscSendSite {
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(site->port);
-        return sendto(site->fd, packet, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == length;
+        return sendto(site->fd, packet, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+               length;
     }
 };
 
@@ -303,13 +316,12 @@ TEST_F(ClockTest, TheMacroRunnerPostsItsTransportCommandsToTheInterfaceThread)
     MacroRecord& macro = show.macros[0];
     std::strcpy(macro.text, "#GOTO 3\r\n\r\n#GO\r\nnot a command\r\n#BACK");
     StoreMacroState(macro, MACRO_READY);
-    show.cues.load()[1].link = 10001.0f;   // cue 1 runs macro 1 when GO is pressed with it next
+    show.cues.load()[1].link = 10001.0f;  // cue 1 runs macro 1 when GO is pressed with it next
     CueTransport& transport = console->Transport();
 
     transport.Go();
-    EXPECT_TRUE(PumpUntil(*console, [&] {
-        return transport.pendingMacro.load() == nullptr && LoadMacroState(macro) == MACRO_READY;
-    }));
+    EXPECT_TRUE(PumpUntil(
+        *console, [&] { return transport.pendingMacro.load() == nullptr && LoadMacroState(macro) == MACRO_READY; }));
     workers.Stop();
     console->PumpMessages();
     // GOTO 3, then GO, ran on this thread; the line after "not a command" never ran.
@@ -434,7 +446,9 @@ TEST(AbortConsoleStart, SetsTheCodeAndPostsOneQuitToTheDesktopFrame)
     std::vector<PostedMessage> posted;
     static std::vector<PostedMessage>* sink = nullptr;
     sink = &posted;
-    SetConsoleMessagePoster([](ConsoleWindow w, uint32_t m, uint64_t wp, int64_t lp) { sink->push_back({w, m, wp, lp}); });
+    SetConsoleMessagePoster([](ConsoleWindow w, uint32_t m, uint64_t wp, int64_t lp) {
+        sink->push_back({w, m, wp, lp});
+    });
     char frame = 0;
     SetDesktopFrame(&frame, &RecordTitle);
     QuitPosted.store(0);

@@ -22,8 +22,7 @@ bool PlaybackGuard::EnterTick()
             word = m_word.load(std::memory_order_acquire);
             continue;
         }
-        if (m_word.compare_exchange_weak(word, word | IN_TICK, std::memory_order_acquire,
-                                         std::memory_order_acquire)) {
+        if (m_word.compare_exchange_weak(word, word | IN_TICK, std::memory_order_acquire, std::memory_order_acquire)) {
             ++t_guardDepth;
             return true;
         }

@@ -26,7 +26,7 @@ private:
     static constexpr uint32_t IN_TICK = 0x1;
     static constexpr uint32_t IN_TRANSPORT = 0x2;
     static constexpr uint32_t SHOW_CHANGE = 0x4;
-    static constexpr uint32_t TRANSPORT_WAITER = 0x100;   // counts the operations waiting to enter
+    static constexpr uint32_t TRANSPORT_WAITER = 0x100;  // counts the operations waiting to enter
     std::atomic<uint32_t> m_word{0};
 };
 

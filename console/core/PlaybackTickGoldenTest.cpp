@@ -47,11 +47,7 @@ public:
             hash_ *= 0x100000001B3ull;
         }
     }
-    template <typename T>
-    void Value(const T& value)
-    {
-        Bytes(&value, sizeof value);
-    }
+    template <typename T> void Value(const T& value) { Bytes(&value, sizeof value); }
     uint64_t Hash() const { return hash_; }
 
 private:
@@ -653,12 +649,8 @@ struct Checkpoint {
     uint64_t hash;
 };
 constexpr Checkpoint GOLDEN[] = {
-    {50, 0x3b4543109918d951ull},
-    {120, 0x8e02452ebca25f17ull},
-    {165, 0x23b80bfb08b77e00ull},
-    {230, 0x71fcadd613360510ull},
-    {300, 0x84c5b993f68d17bcull},
-    {370, 0x6b7d6cc79eaa7d0dull},
+    {50, 0x3b4543109918d951ull},         {120, 0x8e02452ebca25f17ull}, {165, 0x23b80bfb08b77e00ull},
+    {230, 0x71fcadd613360510ull},        {300, 0x84c5b993f68d17bcull}, {370, 0x6b7d6cc79eaa7d0dull},
     {SHOW_TICKS, 0x3e1f5976793f4bb4ull},
 };
 
@@ -735,8 +727,18 @@ TEST(PlaybackTickGolden, FadesAtTheEdgesPlayExactlyAsTheyAlwaysHave)
 TEST(PlaybackTickPasses, AStepKeepsItsDirectionFromTheSmallestToAnInfiniteOne)
 {
     const double steps[] = {
-        1.0 / 65535, -1.0 / 65535, 1.0 / 32767, -1.0 / 32767, 255.0, -255.0, 65535.0, -65535.0,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, -0.0,
+        1.0 / 65535,
+        -1.0 / 65535,
+        1.0 / 32767,
+        -1.0 / 32767,
+        255.0,
+        -255.0,
+        65535.0,
+        -65535.0,
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        0.0,
+        -0.0,
     };
     for (const double step : steps) {
         SCOPED_TRACE(testing::Message() << "step " << step);
@@ -804,7 +806,8 @@ TEST(PlaybackTickTables, AnOutputsKindFollowsItsFlags)
         {DEVPARAM_16BIT_FINE, 512, DEVICE_OUTPUT_PLAIN},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << test.flags << std::dec << " output " << test.output);
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << test.flags << std::dec << " output "
+                                        << test.output);
         EXPECT_EQ(DeviceOutputKindOf(test.flags, test.output), test.kind);
     }
 }

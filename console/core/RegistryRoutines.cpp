@@ -17,10 +17,8 @@ struct RootName {
 
 // In this order; the first exact match wins.
 constexpr RootName ROOT_NAMES[] = {
-    {"HKEY_CLASSES_ROOT", RegHive::ClassesRoot},
-    {"HKEY_CURRENT_USER", RegHive::CurrentUser},
-    {"HKEY_LOCAL_MACHINE", RegHive::LocalMachine},
-    {"HKEY_USERS", RegHive::Users},
+    {"HKEY_CLASSES_ROOT", RegHive::ClassesRoot},     {"HKEY_CURRENT_USER", RegHive::CurrentUser},
+    {"HKEY_LOCAL_MACHINE", RegHive::LocalMachine},   {"HKEY_USERS", RegHive::Users},
     {"HKEY_CURRENT_CONFIG", RegHive::CurrentConfig},
 };
 

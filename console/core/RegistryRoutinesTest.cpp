@@ -52,8 +52,8 @@ struct SplitCase {
 };
 
 const SplitCase SPLIT_CASES[] = {
-    {"the console's user key", "HKEY_CURRENT_USER\\Software\\Kelmarin\\Brevantor\\CurrentVersion",
-     RegHive::CurrentUser, "Software\\Kelmarin\\Brevantor\\CurrentVersion"},
+    {"the console's user key", "HKEY_CURRENT_USER\\Software\\Kelmarin\\Brevantor\\CurrentVersion", RegHive::CurrentUser,
+     "Software\\Kelmarin\\Brevantor\\CurrentVersion"},
     {"machine key", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin", RegHive::LocalMachine, "SOFTWARE\\Kelmarin"},
     {"classes root", "HKEY_CLASSES_ROOT\\.bvw", RegHive::ClassesRoot, ".bvw"},
     {"current config", "HKEY_CURRENT_CONFIG\\System", RegHive::CurrentConfig, "System"},
@@ -101,8 +101,9 @@ TEST_F(RegistryRoutinesTest, ReadsFromTheMachinePart)
 {
     RegistryStore::AllowMachineWrites(true);
     ASSERT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, MACHINE_KEY), RegResult::Ok);
-    ASSERT_EQ(RegistryStore::WriteValue(RegHive::LocalMachine, MACHINE_KEY, "ProgramFolder", RegValue::FromString("/opt/b")),
-              RegResult::Ok);
+    ASSERT_EQ(
+        RegistryStore::WriteValue(RegHive::LocalMachine, MACHINE_KEY, "ProgramFolder", RegValue::FromString("/opt/b")),
+        RegResult::Ok);
     RegistryStore::AllowMachineWrites(false);
     char out[64] = {};
     EXPECT_EQ(ReadRegistryString(("HKEY_LOCAL_MACHINE\\" + MACHINE_KEY).c_str(), "programfolder", out, sizeof out), 1);

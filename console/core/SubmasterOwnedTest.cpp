@@ -15,18 +15,18 @@ namespace {
 
 struct OwnedRow {
     const char* name;
-    int channel;          // index 0..511
+    int channel;  // index 0..511
     bool parked;
-    uint8_t submaster;    // submaster 1's level on the channel
-    uint8_t cue;          // the stage's level
+    uint8_t submaster;  // submaster 1's level on the channel
+    uint8_t cue;        // the stage's level
     bool markedBefore;
     bool owned;
 };
 
 void PrintTo(const OwnedRow& row, std::ostream* os)
 {
-    *os << row.name << " (channel " << row.channel << (row.parked ? " parked" : "") << ", submaster "
-        << +row.submaster << ", cue " << +row.cue << ")";
+    *os << row.name << " (channel " << row.channel << (row.parked ? " parked" : "") << ", submaster " << +row.submaster
+        << ", cue " << +row.cue << ")";
 }
 
 class SubmasterOwned : public testing::TestWithParam<OwnedRow> {};
@@ -68,15 +68,15 @@ TEST_P(SubmasterOwned, FollowsTheMergeButNeverMarksAParkedChannel)
     EXPECT_EQ(state->channelLevels[row.channel], row.parked ? 40 : std::max(row.submaster, row.cue));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SubmasterOwned,
-    testing::Values(OwnedRow{"SubmasterAboveTheStage", 0, false, 200, 100, false, true},
-                    OwnedRow{"ParkedUnderAWinningSubmaster", 0, true, 200, 100, false, false},
-                    OwnedRow{"ParkedLosesTheMarkItHad", 0, true, 200, 100, true, false},
-                    OwnedRow{"ParkedMarkedWithoutASubmaster", 17, true, 0, 100, true, false},
-                    OwnedRow{"ParkedInTheMiddleOfABlock", 250, true, 255, 0, true, false},
-                    OwnedRow{"ParkedLastChannel", 511, true, 200, 0, true, false},
-                    OwnedRow{"StageAboveTheSubmasterLosesTheMark", 17, false, 50, 100, true, false}),
-    [](const testing::TestParamInfo<OwnedRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SubmasterOwned,
+                         testing::Values(OwnedRow{"SubmasterAboveTheStage", 0, false, 200, 100, false, true},
+                                         OwnedRow{"ParkedUnderAWinningSubmaster", 0, true, 200, 100, false, false},
+                                         OwnedRow{"ParkedLosesTheMarkItHad", 0, true, 200, 100, true, false},
+                                         OwnedRow{"ParkedMarkedWithoutASubmaster", 17, true, 0, 100, true, false},
+                                         OwnedRow{"ParkedInTheMiddleOfABlock", 250, true, 255, 0, true, false},
+                                         OwnedRow{"ParkedLastChannel", 511, true, 200, 0, true, false},
+                                         OwnedRow{"StageAboveTheSubmasterLosesTheMark", 17, false, 50, 100, true,
+                                                  false}),
+                         [](const testing::TestParamInfo<OwnedRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

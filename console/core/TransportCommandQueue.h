@@ -17,9 +17,9 @@ enum class TransportOp : int32_t {
 };
 struct TransportCommand {
     TransportOp op;
-    float cueNumber;    // GoToCue, SetNextCue
-    int16_t time;       // GoToCue, SetNextCue: tenths
-    int32_t word;       // GrandMaster: a GrandMasterCode in the low byte, the value above
+    float cueNumber;  // GoToCue, SetNextCue
+    int16_t time;     // GoToCue, SetNextCue: tenths
+    int32_t word;     // GrandMaster: a GrandMasterCode in the low byte, the value above
 };
 
 // Many posting threads, one draining thread; a full queue drops the command. A bounded queue of

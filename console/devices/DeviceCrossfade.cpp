@@ -13,10 +13,10 @@ namespace {
 enum class DefaultTimes { OwnTimes, GotoTime, BackTime };
 
 struct DeviceLoadRule {
-    bool restartFromOutgoing;     // the device frame is cleared and takes the outgoing levels
+    bool restartFromOutgoing;  // the device frame is cleared and takes the outgoing levels
     DefaultTimes defaults;
     bool copyMoveInBlack;
-    bool targetsFromOutgoing;     // a reversal heads back to the outgoing (active) cue
+    bool targetsFromOutgoing;  // a reversal heads back to the outgoing (active) cue
 };
 
 bool OutputParked(const ConsoleStore& store, int k)
@@ -121,8 +121,7 @@ constexpr DeviceLoadRule REVERSE{false, DefaultTimes::BackTime, false, true};
 
 bool AnyMoveInBlack(const DeviceCueRecord& cue)
 {
-    return std::any_of(std::begin(cue.moveInBlack), std::end(cue.moveInBlack),
-                       [](uint8_t mark) { return mark != 0; });
+    return std::any_of(std::begin(cue.moveInBlack), std::end(cue.moveInBlack), [](uint8_t mark) { return mark != 0; });
 }
 
 // Every output of every marked device moves, except its dimmer: it stays dark while it moves.
@@ -154,8 +153,8 @@ void StartMoveInBlack(ConsoleStore& store, const SetupShow& setup)
     BuildMoveInBlackMask(store);
     SetupMoveInBlackFade(store, static_cast<uint16_t>(setup.moveInBlackDelay),
                          static_cast<uint16_t>(setup.moveInBlackTime));
-    PostConsoleMessage(store.notifyWindow.load(std::memory_order_relaxed), WM_CONSOLE_COMMAND,
-                       CONSOLE_CMD_MIB_MARKS, 0);
+    PostConsoleMessage(store.notifyWindow.load(std::memory_order_relaxed), WM_CONSOLE_COMMAND, CONSOLE_CMD_MIB_MARKS,
+                       0);
     store.transportState.store(DEVCUE_MIB_FADE, std::memory_order_relaxed);
 }
 
@@ -198,7 +197,7 @@ uint8_t Rounded(double value)
 // The levels are those of one output after another: a fine byte only ever rewrites the byte
 // just before it, and a park level wins whichever pass wrote the output.
 enum OutputMove : int16_t {
-    OUTPUT_STILL = 0,                                 // at rest or waiting out its delay
+    OUTPUT_STILL = 0,  // at rest or waiting out its delay
     OUTPUT_PLAIN = 1 + DEVICE_OUTPUT_PLAIN,
     OUTPUT_SNAP = 1 + DEVICE_OUTPUT_SNAP,
     OUTPUT_FINE = 1 + DEVICE_OUTPUT_FINE,
@@ -286,8 +285,8 @@ void ParkWrittenOutputs(ConsoleStore& store, const int16_t* moves)
 {
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
         const int16_t move = moves[k];
-        const bool written = (move != OUTPUT_STILL && move != OUTPUT_COARSE) ||
-                             (k + 1 < DEVICE_OUTPUTS && moves[k + 1] == OUTPUT_FINE);
+        const bool written =
+            (move != OUTPUT_STILL && move != OUTPUT_COARSE) || (k + 1 < DEVICE_OUTPUTS && moves[k + 1] == OUTPUT_FINE);
         if (written && OutputParked(store, k))
             store.currentLevels.levels[k] = store.deviceParkLevels[k];
     }
@@ -295,8 +294,8 @@ void ParkWrittenOutputs(ConsoleStore& store, const int16_t* moves)
 
 }  // namespace
 
-void LoadDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing,
-                                 const DeviceCueRecord* incoming, const SetupShow& setup)
+void LoadDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                                 const SetupShow& setup)
 {
     LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_LOAD);
 }
@@ -307,8 +306,8 @@ void RetargetDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord*
     LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_RETARGET);
 }
 
-void LoadDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing,
-                                 const DeviceCueRecord* incoming, const SetupShow& setup)
+void LoadDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                                 const SetupShow& setup)
 {
     LoadDevicePair(store, outgoing, incoming, setup, GOTO_LOAD);
 }
@@ -319,8 +318,8 @@ void RetargetDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord*
     LoadDevicePair(store, outgoing, incoming, setup, GOTO_RETARGET);
 }
 
-void LoadDeviceCrossfadeBack(ConsoleStore& store, const DeviceCueRecord* active,
-                             const DeviceCueRecord* previous, const SetupShow& setup)
+void LoadDeviceCrossfadeBack(ConsoleStore& store, const DeviceCueRecord* active, const DeviceCueRecord* previous,
+                             const SetupShow& setup)
 {
     LoadDevicePair(store, active, previous, setup, BACK_LOAD);
 }
@@ -331,8 +330,8 @@ void ReverseDeviceCrossfade(ConsoleStore& store, const DeviceCueRecord* active, 
     LoadDevicePair(store, active, next, setup, REVERSE);
 }
 
-void LoadDeviceCueCrossfade(ConsoleStore& store, const DeviceCueRecord* outgoing,
-                            const DeviceCueRecord* incoming, const SetupShow& setup)
+void LoadDeviceCueCrossfade(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                            const SetupShow& setup)
 {
     LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_LOAD);
     if (incoming && AnyMoveInBlack(*incoming))
@@ -453,8 +452,8 @@ int RunMoveInBlackTick(ConsoleStore& store)
         return 0;
     if (StepMoveInBlackFade(store))
         return 0;
-    PostConsoleMessage(store.notifyWindow.load(std::memory_order_relaxed), WM_CONSOLE_COMMAND,
-                       CONSOLE_CMD_MIB_UNMARKS, 0);
+    PostConsoleMessage(store.notifyWindow.load(std::memory_order_relaxed), WM_CONSOLE_COMMAND, CONSOLE_CMD_MIB_UNMARKS,
+                       0);
     store.previousTransportState.store(DEVCUE_MIB_FADE, std::memory_order_relaxed);
     store.transportState.store(DEVCUE_IDLE, std::memory_order_relaxed);
     return 1;

@@ -14,25 +14,25 @@
 // The pair with the cues' own times (times of 0 take the cue defaults, then the show's default
 // crossfade time), outputs restarting from the outgoing levels; when the incoming cue moves
 // devices in black, the move-in-black fade is prepared and the device transport enters it.
-void LoadDeviceCueCrossfade(ConsoleStore& store, const DeviceCueRecord* outgoing,
-                            const DeviceCueRecord* incoming, const SetupShow& setup);
+void LoadDeviceCueCrossfade(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                            const SetupShow& setup);
 // Only the incoming half of LoadDeviceCueCrossfade, without the move in black (a recorded cue).
 void LoadIncomingDeviceCue(ConsoleStore& store, const DeviceCueRecord* incoming, const SetupShow& setup);
 
 // The device-cue transport's loaders.
-void LoadDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing,
-                                 const DeviceCueRecord* incoming, const SetupShow& setup);
+void LoadDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                                 const SetupShow& setup);
 void RetargetDeviceCrossfadeOwnTimes(ConsoleStore& store, const DeviceCueRecord* outgoing,
                                      const DeviceCueRecord* incoming, const SetupShow& setup);
-void LoadDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing,
-                                 const DeviceCueRecord* incoming, const SetupShow& setup);
+void LoadDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing, const DeviceCueRecord* incoming,
+                                 const SetupShow& setup);
 void RetargetDeviceCrossfadeGotoTime(ConsoleStore& store, const DeviceCueRecord* outgoing,
                                      const DeviceCueRecord* incoming, const SetupShow& setup);
-void LoadDeviceCrossfadeBack(ConsoleStore& store, const DeviceCueRecord* active,
-                             const DeviceCueRecord* previous, const SetupShow& setup);
+void LoadDeviceCrossfadeBack(ConsoleStore& store, const DeviceCueRecord* active, const DeviceCueRecord* previous,
+                             const SetupShow& setup);
 // Turns a forward fade back towards the active cue from where the outputs stand.
-void ReverseDeviceCrossfade(ConsoleStore& store, const DeviceCueRecord* active,
-                            const DeviceCueRecord* next, const SetupShow& setup);
+void ReverseDeviceCrossfade(ConsoleStore& store, const DeviceCueRecord* active, const DeviceCueRecord* next,
+                            const SetupShow& setup);
 
 // Current value, step per tick and length of the loaded pair.
 void PrepareDeviceCrossfade(ConsoleStore& store);

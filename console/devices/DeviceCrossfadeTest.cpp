@@ -200,7 +200,7 @@ TEST(DeviceCrossfade, ReverseHeadsBackToTheActiveCue)
     DeviceFixture f;
     f.setup.defaultBackTime = 2;
     f.store->currentLevels.levels[9] = 100;  // half way to the next cue
-    f.from->levels[9] = 0;                  // the active cue
+    f.from->levels[9] = 0;                   // the active cue
     f.to->levels[9] = 200;
     ReverseDeviceCrossfade(*f.store, f.from.get(), f.to.get(), f.setup);
     PrepareDeviceCrossfade(*f.store);
@@ -230,11 +230,11 @@ TEST(DeviceCrossfade, TwoDevicesOnOneOutputTakeTheLaterChannelsFlags)
 TEST(DeviceCrossfade, AddressesOutsideTheTwoUniversesAreNeverWritten)
 {
     DeviceFixture f;
-    f.AddDevice(1, 7, {{20, DEVPARAM_SNAP, 3, 200}});      // universe 7 from a damaged show
-    f.AddDevice(2, 1, {{20, DEVPARAM_SNAP, 9000, 200}});   // address past the universe
+    f.AddDevice(1, 7, {{20, DEVPARAM_SNAP, 3, 200}});     // universe 7 from a damaged show
+    f.AddDevice(2, 1, {{20, DEVPARAM_SNAP, 9000, 200}});  // address past the universe
     f.store->devices[2] = f.store->devices[1];
     f.store->devices[2].channel = 3;
-    f.store->devices[2].parameterCount = 250;              // more parameters than a record holds
+    f.store->devices[2].parameterCount = 250;  // more parameters than a record holds
     BuildDeviceOutputFlags(*f.store);
     WriteAllDevicesHome(*f.store);
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
@@ -250,11 +250,11 @@ TEST(DeviceCrossfade, AddressesOutsideTheTwoUniversesAreNeverWritten)
 struct LoaderRow {
     const char* name;
     void (*load)(ConsoleStore&, const DeviceCueRecord*, const DeviceCueRecord*, const SetupShow&);
-    bool restarts;                                          // the frame takes the outgoing levels
-    int16_t outTime, outDelay, inTime, inDelay, wait;       // what outputs without their own take
+    bool restarts;                                     // the frame takes the outgoing levels
+    int16_t outTime, outDelay, inTime, inDelay, wait;  // what outputs without their own take
     bool copiesMoveInBlack;
-    uint8_t target;                                         // output 9 heads for it
-    uint8_t afterFirstTick;                                 // output 9
+    uint8_t target;          // output 9 heads for it
+    uint8_t afterFirstTick;  // output 9
 };
 
 void PrintTo(const LoaderRow& row, std::ostream* os)
@@ -429,7 +429,9 @@ TEST_P(MoveInBlack, MovesTheMarkedDeviceButBothItsDimmers)
 INSTANTIATE_TEST_SUITE_P(Rows, MoveInBlack,
                          testing::Values(MoveInBlackRow{"DelayThenSteps", 2, 4, 6, 110},
                                          MoveInBlackRow{"ZeroTimeEndsAfterTheDelayWithoutWriting", 3, 0, 3, 10}),
-                         [](const testing::TestParamInfo<MoveInBlackRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MoveInBlackRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DeviceOperations, HomeFrameHoldsHomeValuesAndZeroElsewhere)
 {
@@ -448,8 +450,12 @@ TEST(DeviceOperations, HomeFrameHoldsHomeValuesAndZeroElsewhere)
 TEST(DeviceOperations, DimmerAddressAndPanTiltHomes)
 {
     DeviceFixture f;
-    f.AddDevice(1, 0, {{PARAM_KIND_PAN, 0, 0, 0x11}, {PARAM_KIND_PAN_FINE, 0, 1, 0x22},
-                       {PARAM_KIND_DIMMER, 0, 2}, {PARAM_KIND_DIMMER_FINE, 0, 3}, {PARAM_KIND_TILT, 0, 4, 0x33}});
+    f.AddDevice(1, 0,
+                {{PARAM_KIND_PAN, 0, 0, 0x11},
+                 {PARAM_KIND_PAN_FINE, 0, 1, 0x22},
+                 {PARAM_KIND_DIMMER, 0, 2},
+                 {PARAM_KIND_DIMMER_FINE, 0, 3},
+                 {PARAM_KIND_TILT, 0, 4, 0x33}});
     f.AddDevice(2, 0, {{PARAM_KIND_DIMMER_FINE, 0, 9}});
     int is16 = -1;
     EXPECT_EQ(FindDeviceDimmerAddress(*f.store, 0, &is16), 2);

@@ -69,13 +69,11 @@ void StartLoadedMovers(ConsoleStore& store)
     store.moverRunMask.fetch_or(started, std::memory_order_relaxed);
 }
 
-using DeviceFadeLoader = void (*)(ConsoleStore&, const DeviceCueRecord*, const DeviceCueRecord*,
-                                  const SetupShow&);
+using DeviceFadeLoader = void (*)(ConsoleStore&, const DeviceCueRecord*, const DeviceCueRecord*, const SetupShow&);
 
 // Loads the fade between the active and the next device cue with load, readies its steps and
 // moves the transport from previous to state.
-void StartDeviceFade(ConsoleStore& store, ShowObject& show, DeviceFadeLoader load, int32_t previous,
-                     int32_t state)
+void StartDeviceFade(ConsoleStore& store, ShowObject& show, DeviceFadeLoader load, int32_t previous, int32_t state)
 {
     load(store, GetActiveDeviceCue(show), GetNextDeviceCue(show), show.setup);
     PrepareDeviceCrossfade(store);
@@ -111,7 +109,8 @@ void DeviceCueGo(ConsoleStore& store, ShowObject& show)
     case DEVCUE_BACK | DEVCUE_PAUSED:
         StartDeviceFade(store, show, RetargetDeviceCrossfadeOwnTimes, DEVCUE_IDLE, DEVCUE_GO);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -134,7 +133,8 @@ void DeviceCueBack(ConsoleStore& store, ShowObject& show)
     case DEVCUE_BACK | DEVCUE_PAUSED:
         SetState(store, state, DEVCUE_BACK);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -151,8 +151,8 @@ void GoToDeviceCue(ConsoleStore& store, ShowObject& show, float number)
     if (!old)
         return;
     const bool fading = *old & (DEVCUE_GO | DEVCUE_BACK);
-    StartDeviceFade(store, show, fading ? RetargetDeviceCrossfadeGotoTime : LoadDeviceCrossfadeGotoTime,
-                    DEVCUE_IDLE, DEVCUE_GO);
+    StartDeviceFade(store, show, fading ? RetargetDeviceCrossfadeGotoTime : LoadDeviceCrossfadeGotoTime, DEVCUE_IDLE,
+                    DEVCUE_GO);
 }
 
 void SetNextDeviceCue(ConsoleStore& store, ShowObject& show, float number)

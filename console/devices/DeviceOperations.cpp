@@ -32,8 +32,7 @@ uint8_t HomeOfKind(const LiveDeviceRecord& device, uint8_t kind)
 
 // Calls visit(output, parameter) for each parameter of an installed device that lands on an
 // output of the console.
-template <typename Visit>
-void ForEachPatchedParameter(const ConsoleStore& store, Visit visit)
+template <typename Visit> void ForEachPatchedParameter(const ConsoleStore& store, Visit visit)
 {
     for (const LiveDeviceRecord& device : store.devices) {
         if (!DeviceActive(device))
@@ -95,9 +94,8 @@ void BuildDeviceHomeFrame(ConsoleStore& store, uint8_t frame[DEVICE_OUTPUTS])
 {
     WriteAllDevicesHome(store);
     std::memset(frame, 0, DEVICE_OUTPUTS);
-    ForEachPatchedParameter(store, [&](int output, const DeviceParameterRecord& parameter) {
-        frame[output] = parameter.homeValue;
-    });
+    ForEachPatchedParameter(
+        store, [&](int output, const DeviceParameterRecord& parameter) { frame[output] = parameter.homeValue; });
 }
 
 int FindDeviceDimmerAddress(const ConsoleStore& store, int channelIndex, int* is16)

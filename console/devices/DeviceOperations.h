@@ -16,10 +16,10 @@ int DeviceParameterOutput(const LiveDeviceRecord& device, int parameter);
 // What moving means for an output in the device crossfade, as its flags say. 0 is a plain
 // output, so that the empty table of a store that holds no devices is right as it stands.
 enum DeviceOutputKind : int16_t {
-    DEVICE_OUTPUT_PLAIN = 0,    // one byte fading alone
-    DEVICE_OUTPUT_SNAP = 1,     // jumps to its target
-    DEVICE_OUTPUT_FINE = 2,     // a fine byte with its coarse byte before it
-    DEVICE_OUTPUT_COARSE = 3,   // moved by the fine byte after it
+    DEVICE_OUTPUT_PLAIN = 0,   // one byte fading alone
+    DEVICE_OUTPUT_SNAP = 1,    // jumps to its target
+    DEVICE_OUTPUT_FINE = 2,    // a fine byte with its coarse byte before it
+    DEVICE_OUTPUT_COARSE = 3,  // moved by the fine byte after it
 };
 
 // The kind of an output with these flags. A snap parameter snaps whatever its other flags; a

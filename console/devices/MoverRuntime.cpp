@@ -141,8 +141,7 @@ int RestartPass(MoverSlot& slot)
     slot.position = 0;
     slot.pointIndex = 0;
     slot.remaining = slot.moveTime;
-    Notify(slot.panelWindow, slot.previewWindow ? MOVER_NOTIFY_PREVIEW_RESTART : MOVER_NOTIFY_RESTART,
-           slot.remaining);
+    Notify(slot.panelWindow, slot.previewWindow ? MOVER_NOTIFY_PREVIEW_RESTART : MOVER_NOTIFY_RESTART, slot.remaining);
     return 1;
 }
 
@@ -367,8 +366,8 @@ void StepMoversInTick(ConsoleStore& store, int32_t moverPadState)
         StepMover(store.previewMoverSlot, levels);
 }
 
-void StartPanTiltMove(PanTiltMove& approach, uint16_t targetPan, uint16_t targetTilt, uint16_t steps,
-                      uint16_t universe, uint16_t panAddress, uint16_t tiltAddress, uint32_t is16Bit)
+void StartPanTiltMove(PanTiltMove& approach, uint16_t targetPan, uint16_t targetTilt, uint16_t steps, uint16_t universe,
+                      uint16_t panAddress, uint16_t tiltAddress, uint32_t is16Bit)
 {
     approach.universe = universe;
     approach.panAddress = panAddress;
@@ -403,8 +402,8 @@ void StepPanTiltMove(PanTiltMove& approach)
     const bool wide = approach.is16Bit != 0;
     StepApproachAxis(approach.overrideLevels, approach.universe, approach.panAddress, wide, approach.panValue,
                      approach.panIncrement, approach.targetPan, approach.panUp != 0);
-    StepApproachAxis(approach.overrideLevels, approach.universe, approach.tiltAddress, wide,
-                     approach.tiltValue, approach.tiltIncrement, approach.targetTilt, approach.tiltUp != 0);
+    StepApproachAxis(approach.overrideLevels, approach.universe, approach.tiltAddress, wide, approach.tiltValue,
+                     approach.tiltIncrement, approach.targetTilt, approach.tiltUp != 0);
 }
 
 void PanTiltMoveTimerProc(MoverTimerRecord& record)

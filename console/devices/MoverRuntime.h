@@ -31,7 +31,7 @@ enum MoverNotify : uint32_t {
 // Values of the main dialog's mover pad state.
 enum MoverPadState : int32_t {
     MOVER_PAD_IDLE = 0,
-    MOVER_PAD_PREVIEW = 1,     // the tick steps the preview slot
+    MOVER_PAD_PREVIEW = 1,  // the tick steps the preview slot
     MOVER_PAD_RECORDING = 2,
 };
 
@@ -69,8 +69,8 @@ void StepMoversInTick(ConsoleStore& store, int32_t moverPadState);
 
 // The approach (move in black): a straight move from where the device stands to the first
 // point of its move, in steps ticks.
-void StartPanTiltMove(PanTiltMove& approach, uint16_t targetPan, uint16_t targetTilt, uint16_t steps,
-                      uint16_t universe, uint16_t panAddress, uint16_t tiltAddress, uint32_t is16Bit);
+void StartPanTiltMove(PanTiltMove& approach, uint16_t targetPan, uint16_t targetTilt, uint16_t steps, uint16_t universe,
+                      uint16_t panAddress, uint16_t tiltAddress, uint32_t is16Bit);
 void StepPanTiltMove(PanTiltMove& approach);
 // One 100 ms tick of an approach: the delay, then the steps, then FinishPanTiltMove.
 void PanTiltMoveTimerProc(MoverTimerRecord& record);

@@ -89,13 +89,11 @@ TEST_P(PlayMode, MoverFollowsItsTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlayMode,
-    testing::Values(ModeRow{"SingleRunsOnceAndEnds", MOVE_MODE_SINGLE, {10, 20, 30, 40, 40, 40}, 5},
-                    ModeRow{"ForRevRunsForthThenBackThenEnds", MOVE_MODE_FORREV,
-                            {10, 20, 30, 40, 40, 40, 30, 20, 10, 10, 10}, 10},
-                    ModeRow{"SloopRestartsForward", MOVE_MODE_SLOOP,
-                            {10, 20, 30, 40, 40, 10, 20, 30, 40, 40, 10, 20}, 0},
-                    ModeRow{"FRloopGoesBackAndForth", MOVE_MODE_FRLOOP,
-                            {10, 20, 30, 40, 40, 40, 30, 20, 10, 10, 10, 20, 30}, 0}),
+    testing::Values(
+        ModeRow{"SingleRunsOnceAndEnds", MOVE_MODE_SINGLE, {10, 20, 30, 40, 40, 40}, 5},
+        ModeRow{"ForRevRunsForthThenBackThenEnds", MOVE_MODE_FORREV, {10, 20, 30, 40, 40, 40, 30, 20, 10, 10, 10}, 10},
+        ModeRow{"SloopRestartsForward", MOVE_MODE_SLOOP, {10, 20, 30, 40, 40, 10, 20, 30, 40, 40, 10, 20}, 0},
+        ModeRow{"FRloopGoesBackAndForth", MOVE_MODE_FRLOOP, {10, 20, 30, 40, 40, 40, 30, 20, 10, 10, 10, 20, 30}, 0}),
     [](const testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.name); });
 
 TEST(MoverRuntime, SlowerMoveSkipsNoPointAndFasterMoveSkipsSome)
@@ -172,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EndingRow{"NeitherEmptiesAndReleases", 0, false, false, PAN_HOME, false},
                     EndingRow{"HomeOnlyReleasesAfterHoming", MOVERLINK_HOME_ON_ENDING, false, false, PAN_HOME, false},
                     EndingRow{"KeepStaysOnItsLastPoint", MOVERLINK_KEEP_ON_ENDING, true, true, 40, false},
-                    EndingRow{"KeepAndHomeIsHeldAtHome", MOVERLINK_KEEP_ON_ENDING | MOVERLINK_HOME_ON_ENDING,
-                              true, true, PAN_HOME, true}),
+                    EndingRow{"KeepAndHomeIsHeldAtHome", MOVERLINK_KEEP_ON_ENDING | MOVERLINK_HOME_ON_ENDING, true,
+                              true, PAN_HOME, true}),
     [](const testing::TestParamInfo<EndingRow>& info) { return std::string(info.param.name); });
 
 TEST(MoverRuntime, SixteenBitMoveClaimsWritesAndReleasesFourOutputs)
@@ -297,10 +295,10 @@ TEST(MoverRuntime, DeviceCueLoadsUsedLinksAndStopsAtAMissingMove)
     moves[1] = *f.move;
     cue->moverLinks[0] = f.link;
     cue->moverLinks[0].moveIndex = 1;
-    cue->moverLinks[2] = f.link;        // link 1 is empty and skipped
+    cue->moverLinks[2] = f.link;  // link 1 is empty and skipped
     cue->moverLinks[2].moveIndex = 0;
     cue->moverLinks[3] = f.link;
-    cue->moverLinks[3].moveIndex = 7;   // no such move: loading stops here
+    cue->moverLinks[3].moveIndex = 7;  // no such move: loading stops here
     cue->moverLinks[4] = f.link;
     cue->moverLinks[4].moveIndex = 0;
     SetupShow setup{};
@@ -400,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, StoredPointCount,
                                          PointCountRow{"OneTooMany", MOVE_TABLE_MAX_POINTS + 1, MOVE_TABLE_MAX_POINTS},
                                          PointCountRow{"Largest", INT32_MAX, MOVE_TABLE_MAX_POINTS},
                                          PointCountRow{"Negative", -7, 0}),
-                         [](const testing::TestParamInfo<PointCountRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PointCountRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MoverApproach, WaitsDelayPlusOneTicksThenReachesTheFirstPointExactly)
 {

@@ -23,7 +23,10 @@ constexpr std::array<uint32_t, 64> MakeFramePalette()
     return p;
 }
 
-FrameRect Inset(FrameRect r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+FrameRect Inset(FrameRect r, int by)
+{
+    return {r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
 
 }  // namespace
 
@@ -69,14 +72,22 @@ void PaintDialogFrame(const DialogFrame* frame, wxDC& dc)
 int SchemeEntryOfKind(int kind)
 {
     switch (kind) {
-    case ui::CTLCOLOR_MSGBOX: return SCHEME_MSGBOX;
-    case ui::CTLCOLOR_EDIT: return SCHEME_EDIT;
-    case ui::CTLCOLOR_LISTBOX: return SCHEME_LISTBOX;
-    case ui::CTLCOLOR_BTN: return SCHEME_BUTTON;
-    case ui::CTLCOLOR_DLG: return SCHEME_DIALOG;
-    case ui::CTLCOLOR_SCROLLBAR: return SCHEME_SCROLLBAR;
-    case ui::CTLCOLOR_STATIC: return SCHEME_STATIC;
-    default: return -1;
+    case ui::CTLCOLOR_MSGBOX:
+        return SCHEME_MSGBOX;
+    case ui::CTLCOLOR_EDIT:
+        return SCHEME_EDIT;
+    case ui::CTLCOLOR_LISTBOX:
+        return SCHEME_LISTBOX;
+    case ui::CTLCOLOR_BTN:
+        return SCHEME_BUTTON;
+    case ui::CTLCOLOR_DLG:
+        return SCHEME_DIALOG;
+    case ui::CTLCOLOR_SCROLLBAR:
+        return SCHEME_SCROLLBAR;
+    case ui::CTLCOLOR_STATIC:
+        return SCHEME_STATIC;
+    default:
+        return -1;
     }
 }
 
@@ -164,4 +175,7 @@ bool CConsoleDialog::OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors&
     return DefaultDialogCtlColor(colors, kind);
 }
 
-void CConsoleDialog::PaintClient(wxDC& dc) { PaintDialogFrame(&m_frame, dc); }
+void CConsoleDialog::PaintClient(wxDC& dc)
+{
+    PaintDialogFrame(&m_frame, dc);
+}

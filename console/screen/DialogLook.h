@@ -73,7 +73,9 @@ void FlashInvalidField(wxTextCtrl* field);
 class CConsoleDialog : public ui::TemplateDialog {
 public:
     CConsoleDialog(int frameThickness = 2, int framePalette = 12)
-        : m_frameThickness(frameThickness), m_framePalette(framePalette) {}
+        : m_frameThickness(frameThickness), m_framePalette(framePalette)
+    {
+    }
     const DialogFrame& Frame() const { return m_frame; }
 
 protected:

@@ -38,7 +38,8 @@ void CEditTextExtend::SetTextStyle(int flags, uint32_t back, uint32_t text, cons
     m_effective.SetStrikethrough((flags & TEXT_STYLE_STRIKEOUT) != 0);
     SetFont(m_effective);
     m_back = (flags & TEXT_STYLE_SYS_BACK) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) : back;
-    m_text = (flags & TEXT_STYLE_SYS_TEXT) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)) : text;
+    m_text =
+        (flags & TEXT_STYLE_SYS_TEXT) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)) : text;
     m_styled = true;
     SetBackgroundColour(ui::FromColorRef(m_back));
     SetForegroundColour(ui::FromColorRef(m_text));
@@ -102,8 +103,7 @@ void CXPOPUPEditTextCtrl::ShowOwnText(const std::string& cp1252)
 int CXPOPUPEditTextCtrl::SetValidatedText(const std::string& text)
 {
     std::string cut = text.substr(0, 255);
-    if (m_callbacks.validator &&
-        !m_callbacks.validator(cut.c_str(), m_callbacks.validatorC1, m_callbacks.validatorC2))
+    if (m_callbacks.validator && !m_callbacks.validator(cut.c_str(), m_callbacks.validatorC1, m_callbacks.validatorC2))
         return 0;
     ShowOwnText(cut);
     return 1;

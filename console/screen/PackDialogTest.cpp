@@ -161,9 +161,9 @@ TEST_P(PackDialogs, MainConsolePageBuildsItsViewsPlaceholders)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Brevantor");
     auto* page = new ui::TemplatePage();
     ASSERT_TRUE(page->CreateFromTemplate(frame, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]));
-    for (int id : {IDC_MAIN_CHANNEL_HEADER, IDC_MAIN_CHANNEL_GRID, IDC_MAIN_CUE_HEADER, IDC_MAIN_CUE_LIST,
-                   IDC_MAIN_STATUS_LINE, IDC_MAIN_SUB_HEADER, IDC_MAIN_SUB_STRIPS, IDC_MAIN_LEVEL_EDITOR, IDC_MAIN_GO,
-                   IDC_MAIN_CROSSFADE})
+    for (int id :
+         {IDC_MAIN_CHANNEL_HEADER, IDC_MAIN_CHANNEL_GRID, IDC_MAIN_CUE_HEADER, IDC_MAIN_CUE_LIST, IDC_MAIN_STATUS_LINE,
+          IDC_MAIN_SUB_HEADER, IDC_MAIN_SUB_STRIPS, IDC_MAIN_LEVEL_EDITOR, IDC_MAIN_GO, IDC_MAIN_CROSSFADE})
         EXPECT_NE(page->Control(id), nullptr) << id;
     // Each class's page fits the smallest screen of its class: 1024 x 768, 1440 x 900, 1280 x 1024
     // and 1920 x 1080.

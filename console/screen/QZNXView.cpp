@@ -13,9 +13,15 @@
 
 namespace {
 
-int Round(double x) { return x >= 0 ? int(x + 0.5) : int(x - 0.5); }
+int Round(double x)
+{
+    return x >= 0 ? int(x + 0.5) : int(x - 0.5);
+}
 
-CellRect Deflate(CellRect r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right - dx, r.bottom - dy}; }
+CellRect Deflate(CellRect r, int dx, int dy)
+{
+    return {r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
+}
 
 void Shift(CellRectArray& a, int dx, int dy)
 {
@@ -26,18 +32,22 @@ void Shift(CellRectArray& a, int dx, int dy)
 wxCursor CursorOf(ui::ClassCursor cursor)
 {
     switch (cursor) {
-    case ui::ClassCursor::Arrow: return wxCursor(wxCURSOR_ARROW);
-    case ui::ClassCursor::Help: return wxCursor(wxCURSOR_QUESTION_ARROW);
-    case ui::ClassCursor::UpArrow: return wxCursor(wxCURSOR_HAND);
-    case ui::ClassCursor::Cross: return wxCursor(wxCURSOR_CROSS);
-    case ui::ClassCursor::None: return wxCursor(wxCURSOR_BLANK);
+    case ui::ClassCursor::Arrow:
+        return wxCursor(wxCURSOR_ARROW);
+    case ui::ClassCursor::Help:
+        return wxCursor(wxCURSOR_QUESTION_ARROW);
+    case ui::ClassCursor::UpArrow:
+        return wxCursor(wxCURSOR_HAND);
+    case ui::ClassCursor::Cross:
+        return wxCursor(wxCURSOR_CROSS);
+    case ui::ClassCursor::None:
+        return wxCursor(wxCURSOR_BLANK);
     }
     return wxCursor(wxCURSOR_ARROW);
 }
 
 // Makes one template view over its placeholder and hides it; false (and no view) when it cannot.
-template <class View>
-bool MakeTemplateView(wxWindow* dialog, View*& view, unsigned placeholder)
+template <class View> bool MakeTemplateView(wxWindow* dialog, View*& view, unsigned placeholder)
 {
     if (view)
         view->Destroy();
@@ -116,8 +126,8 @@ void ApplyCellRectTemplate(CellTemplateKind kind, CellRect client, int cw, int c
             Shift(*a, dx, dy);
         break;
     case CellTemplateKind::Output:
-        for (CellRectArray* a : {&out.OutCellRect, &out.OutCellLine1, &out.OutCellLine2, &out.OutCellLine3,
-                                 &out.OutCellInner})
+        for (CellRectArray* a :
+             {&out.OutCellRect, &out.OutCellLine1, &out.OutCellLine2, &out.OutCellLine3, &out.OutCellInner})
             Shift(*a, dx, dy);
         break;
     }
@@ -207,7 +217,10 @@ bool CCellTemplateView::CreateOverPlaceholder(wxWindow* parent, unsigned placeho
 
 CCellRectTemplate::CCellRectTemplate() = default;
 
-CCellRectTemplate::~CCellRectTemplate() { DestroyViews(); }
+CCellRectTemplate::~CCellRectTemplate()
+{
+    DestroyViews();
+}
 
 void CCellRectTemplate::DestroyViews()
 {

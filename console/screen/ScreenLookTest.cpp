@@ -90,9 +90,9 @@ TEST(DialogLookTest, DefaultColourAnswerTakesTheEntryOfEachControlKind)
     struct Row {
         int kind;
         int entry;
-    } rows[] = {{ui::CTLCOLOR_MSGBOX, SCHEME_MSGBOX},       {ui::CTLCOLOR_EDIT, SCHEME_EDIT},
-                {ui::CTLCOLOR_LISTBOX, SCHEME_LISTBOX},     {ui::CTLCOLOR_BTN, SCHEME_BUTTON},
-                {ui::CTLCOLOR_DLG, SCHEME_DIALOG},          {ui::CTLCOLOR_SCROLLBAR, SCHEME_SCROLLBAR},
+    } rows[] = {{ui::CTLCOLOR_MSGBOX, SCHEME_MSGBOX},   {ui::CTLCOLOR_EDIT, SCHEME_EDIT},
+                {ui::CTLCOLOR_LISTBOX, SCHEME_LISTBOX}, {ui::CTLCOLOR_BTN, SCHEME_BUTTON},
+                {ui::CTLCOLOR_DLG, SCHEME_DIALOG},      {ui::CTLCOLOR_SCROLLBAR, SCHEME_SCROLLBAR},
                 {ui::CTLCOLOR_STATIC, SCHEME_STATIC}};
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << "kind " << r.kind);
@@ -336,9 +336,16 @@ TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedFi
          "99999", 0},
     };
     constexpr int kModelessGoToCue = 9301;  // this test's own template
-    static const ui::DialogTemplate tmpl = {kModelessGoToCue, "Go to cue", "Microsoft Sans Serif", 8, 110, 50,
-                                            ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE, nullptr,
-                                            controls, 2};
+    static const ui::DialogTemplate tmpl = {kModelessGoToCue,
+                                            "Go to cue",
+                                            "Microsoft Sans Serif",
+                                            8,
+                                            110,
+                                            50,
+                                            ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE,
+                                            nullptr,
+                                            controls,
+                                            2};
     auto* dialog = new ui::TemplateDialog();
     ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, tmpl));
     dialog->Show();
@@ -389,26 +396,22 @@ TEST_F(ScreenWindows, ViewOverPlaceholderTakesItsRectangleAndId)
 }
 
 // Each cell template view fills the layouts of its own grid from its client size and no other.
-template <class View>
-struct TemplateKindOf;
-template <>
-struct TemplateKindOf<CCRTemplateChan> {
+template <class View> struct TemplateKindOf;
+template <> struct TemplateKindOf<CCRTemplateChan> {
     static constexpr CellTemplateKind kind = CellTemplateKind::Channel;
     static constexpr int filled = 3;  // ChanCellText, ChanCellBottomText, ChanCellRect
 };
-template <>
-struct TemplateKindOf<CCRTemplateChanPatch> {
+template <> struct TemplateKindOf<CCRTemplateChanPatch> {
     static constexpr CellTemplateKind kind = CellTemplateKind::Patch;
     static constexpr int filled = 2;  // PatchCellText, PatchCellRect
 };
-template <>
-struct TemplateKindOf<CCRTemplateOutDimm> {
+template <> struct TemplateKindOf<CCRTemplateOutDimm> {
     static constexpr CellTemplateKind kind = CellTemplateKind::Output;
     static constexpr int filled = 5;  // the three lines, OutCellInner, OutCellRect
 };
 
-template <class View>
-class CellTemplateViews : public GuiTest {};
+template <class View> class CellTemplateViews : public GuiTest {
+};
 using TemplateViewClasses = ::testing::Types<CCRTemplateChan, CCRTemplateChanPatch, CCRTemplateOutDimm>;
 TYPED_TEST_SUITE(CellTemplateViews, TemplateViewClasses);
 
@@ -435,11 +438,11 @@ TYPED_TEST(CellTemplateViews, ComputesOnlyTheLayoutsOfItsGrid)
                           expected);
 
     const CellLayouts& layouts = TheCellLayouts();
-    const CellRectArray CellLayouts::*arrays[] = {
-        &CellLayouts::ChanCellText,  &CellLayouts::ChanCellBottomText, &CellLayouts::ChanCellRect,
-        &CellLayouts::PatchCellText, &CellLayouts::PatchCellRect,      &CellLayouts::OutCellLine1,
-        &CellLayouts::OutCellLine2,  &CellLayouts::OutCellLine3,       &CellLayouts::OutCellInner,
-        &CellLayouts::OutCellRect};
+    const CellRectArray CellLayouts::*arrays[] = {&CellLayouts::ChanCellText,  &CellLayouts::ChanCellBottomText,
+                                                  &CellLayouts::ChanCellRect,  &CellLayouts::PatchCellText,
+                                                  &CellLayouts::PatchCellRect, &CellLayouts::OutCellLine1,
+                                                  &CellLayouts::OutCellLine2,  &CellLayouts::OutCellLine3,
+                                                  &CellLayouts::OutCellInner,  &CellLayouts::OutCellRect};
     int filled = 0;
     for (const CellRectArray CellLayouts::*array : arrays) {
         EXPECT_EQ(layouts.*array, expected.*array);

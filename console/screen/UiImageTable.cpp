@@ -7,13 +7,11 @@
 
 #include <wx/image.h>
 
-const std::array<int, 59> ViewIconIndexes = {
-    9,  10, 11, 12, 13, 14,                                      // channel, editor and cue grids
-    15, 16, 17, 18, 19, 20,                                      // cue list header
-    44, 21, 22, 44, 25, 24, 26, 23, 44, 30, 31, 28, 44, 32, 33,  // status line
-    44, 35, 38, 36, 37, 44, 40, 43, 41, 42, 44, 49, 48, 47, 46,
-    45, 44, 50, 51, 44, 52, 53, 44, 55, 56, 54, 44, 57, 44, 58,
-    60, 59};
+const std::array<int, 59> ViewIconIndexes = {9,  10, 11, 12, 13, 14,  // channel, editor and cue grids
+                                             15, 16, 17, 18, 19, 20,  // cue list header
+                                             44, 21, 22, 44, 25, 24, 26, 23, 44, 30, 31, 28, 44, 32, 33,  // status line
+                                             44, 35, 38, 36, 37, 44, 40, 43, 41, 42, 44, 49, 48, 47, 46, 45,
+                                             44, 50, 51, 44, 52, 53, 44, 55, 56, 54, 44, 57, 44, 58, 60, 59};
 
 namespace {
 
@@ -51,8 +49,8 @@ public:
         default:
             c.VerticalGradient({0x30, 0x30, 0x30, 255}, {0, 0, 0, 255});
             c.FrameRect(0, 0, info.width, info.height, 1, {0x80, 0x80, 0x80, 255});
-            c.Disc(info.width / 2.0, info.height / 2.0, info.width * 0.25, id % 2 ? ui::Rgba{0xC0, 0, 0, 255}
-                                                                                 : ui::Rgba{0, 0x80, 0xC0, 255});
+            c.Disc(info.width / 2.0, info.height / 2.0, info.width * 0.25,
+                   id % 2 ? ui::Rgba{0xC0, 0, 0, 255} : ui::Rgba{0, 0x80, 0xC0, 255});
         }
         return true;
     }

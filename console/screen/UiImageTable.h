@@ -12,22 +12,22 @@
 
 struct UiImageTable {
     wxCursor arrowCursor;
-    wxCursor layerStripCursor;                   // program cursor 596
-    std::array<ui::OwnedIcon, 8> dialogIcons;    // pack icons 1 to 8
-    std::array<ui::OwnedBitmap, 4> dmxStatus;    // pack bitmaps 16, 13, 17, 15
-    std::array<ui::OwnedBitmap, 2> saveShow;     // pack bitmaps 43, 42
-    std::array<ui::OwnedBitmap, 2> showLists;    // pack bitmaps 37, 38
-    std::vector<uint8_t> asciiBuffer;            // 64,000 bytes for the ASCII import and export
-    std::array<ui::OwnedBitmap, 4> setupPages;   // pack bitmaps 25, 26, 27, 28
-    std::array<ui::OwnedBitmap, 3> quit;         // pack bitmaps 10, 11, 12
-    std::array<ui::OwnedBitmap, 2> desktopFrame; // program bitmaps 779, 777
-    ui::OwnedBitmap menuMark;                    // program bitmap 771
-    ui::OwnedBitmap setupPage44;                 // pack bitmap 44
-    std::array<ui::OwnedBitmap, 5> setupPages5;  // pack bitmaps 0 to 4
-    std::array<ui::OwnedBitmap, 4> setupPages32; // pack bitmaps 32 to 35
-    std::array<ui::OwnedBitmap, 4> tapTempo;     // pack bitmaps 48, 49, 51, 50
-    std::array<ui::OwnedBitmap, 2> panelMenus;   // program bitmaps 778, 780
-    std::array<ui::OwnedIcon, 59> viewIcons;     // pack icons 9 to 60 in view order
+    wxCursor layerStripCursor;                    // program cursor 596
+    std::array<ui::OwnedIcon, 8> dialogIcons;     // pack icons 1 to 8
+    std::array<ui::OwnedBitmap, 4> dmxStatus;     // pack bitmaps 16, 13, 17, 15
+    std::array<ui::OwnedBitmap, 2> saveShow;      // pack bitmaps 43, 42
+    std::array<ui::OwnedBitmap, 2> showLists;     // pack bitmaps 37, 38
+    std::vector<uint8_t> asciiBuffer;             // 64,000 bytes for the ASCII import and export
+    std::array<ui::OwnedBitmap, 4> setupPages;    // pack bitmaps 25, 26, 27, 28
+    std::array<ui::OwnedBitmap, 3> quit;          // pack bitmaps 10, 11, 12
+    std::array<ui::OwnedBitmap, 2> desktopFrame;  // program bitmaps 779, 777
+    ui::OwnedBitmap menuMark;                     // program bitmap 771
+    ui::OwnedBitmap setupPage44;                  // pack bitmap 44
+    std::array<ui::OwnedBitmap, 5> setupPages5;   // pack bitmaps 0 to 4
+    std::array<ui::OwnedBitmap, 4> setupPages32;  // pack bitmaps 32 to 35
+    std::array<ui::OwnedBitmap, 4> tapTempo;      // pack bitmaps 48, 49, 51, 50
+    std::array<ui::OwnedBitmap, 2> panelMenus;    // program bitmaps 778, 780
+    std::array<ui::OwnedIcon, 59> viewIcons;      // pack icons 9 to 60 in view order
 };
 
 UiImageTable& TheUiImageTable();

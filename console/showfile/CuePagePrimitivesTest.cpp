@@ -157,7 +157,7 @@ TEST_F(CuePagePrimitives, PagesAreFoundByExactCaseSensitiveName)
     EXPECT_EQ(FindSubMasterPageByName(*m_show, "Act 1"), 2);
     EXPECT_EQ(FindSubMasterPageByName(*m_show, "act 1"), -1);
     EXPECT_EQ(FindSubMasterPageByName(*m_show, "Act"), -1);
-    EXPECT_EQ(FindSubMasterPageByName(*m_show, ""), 0);   // the unnamed page 0
+    EXPECT_EQ(FindSubMasterPageByName(*m_show, ""), 0);  // the unnamed page 0
 }
 
 TEST_F(CuePagePrimitives, TheFiveHundredTwelfthPageIsTheLast)

@@ -69,13 +69,16 @@ void SetCountAndLength(Bytes& bytes, ShowSectionIndex index, uint64_t count, uin
     PutU32(bytes, place.payload, static_cast<uint32_t>(count));
     PutU32(bytes, place.header + 32, static_cast<uint32_t>(length));
     if (padToLength && length > place.length)
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(place.payload + place.length), length - place.length, 0);
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(place.payload + place.length), length - place.length,
+                     0);
 }
 
 std::vector<Damage> DamageCorpus()
 {
     std::vector<Damage> corpus;
-    auto add = [&](std::string name, std::function<void(Bytes&)> apply) { corpus.push_back({std::move(name), std::move(apply)}); };
+    auto add = [&](std::string name, std::function<void(Bytes&)> apply) {
+        corpus.push_back({std::move(name), std::move(apply)});
+    };
 
     add("EmptyFile", [](Bytes& b) { b.clear(); });
     add("FirstHeaderIsNotBegin", [](Bytes& b) { b[0] = 'X'; });
@@ -86,7 +89,8 @@ std::vector<Damage> DamageCorpus()
         b.insert(at, reinterpret_cast<uint8_t*>(&extra), reinterpret_cast<uint8_t*>(&extra) + sizeof extra);
     });
     add("SectionNameWithTrailingBytes", [](Bytes& b) { b[Place(b, SECTION_CUES).header + 4] = 'X'; });
-    add("SectionNameFillingTheWholeField", [](Bytes& b) { std::memset(b.data() + Place(b, SECTION_GROUPS).header, 'G', 32); });
+    add("SectionNameFillingTheWholeField",
+        [](Bytes& b) { std::memset(b.data() + Place(b, SECTION_GROUPS).header, 'G', 32); });
     add("FixedBlockWithAShortLength", [](Bytes& b) { PutU32(b, Place(b, SECTION_SETUP_SHOW).header + 32, 1711); });
     add("FixedBlockWithAHugeLength", [](Bytes& b) { PutU32(b, Place(b, SECTION_MACROS).header + 32, 0xFFFFFFFF); });
     add("EndWithAPayload", [](Bytes& b) {
@@ -137,18 +141,21 @@ std::vector<Damage> DamageCorpus()
         PutU32(b, place.payload, count + (1u << 30));
     });
     add("NoCueZero", [](Bytes& b) { SetCountAndLength(b, SECTION_CUES, 0, sizeof(CueRecord), false); });
-    add("NoDeviceCueZero", [](Bytes& b) { SetCountAndLength(b, SECTION_DEVICE_CUES, 0, sizeof(DeviceCueRecord), false); });
+    add("NoDeviceCueZero",
+        [](Bytes& b) { SetCountAndLength(b, SECTION_DEVICE_CUES, 0, sizeof(DeviceCueRecord), false); });
 
     for (uint32_t channel : {0u, 513u, 0xFFFFFFFFu, 0x80000001u})
-        add("DeviceOnChannel" + std::to_string(channel),
-            [=](Bytes& b) { PutU32(b, Place(b, SECTION_DMX_DEVICES).payload + 4 + sizeof(ShowDeviceRecord), channel); });
+        add("DeviceOnChannel" + std::to_string(channel), [=](Bytes& b) {
+            PutU32(b, Place(b, SECTION_DMX_DEVICES).payload + 4 + sizeof(ShowDeviceRecord), channel);
+        });
 
     add("UnterminatedShowName", [](Bytes& b) {
         std::memset(b.data() + Place(b, SECTION_SYS_IDENT).payload + offsetof(SysIdent, showName), 'A', 262);
     });
     for (const char* name : {"../Shows/Hamlet", "a/b", "..", "", " Hamlet", "CON", "Ham\tlet"}) {
         add(std::string("ShowNamed_") + name, [=](Bytes& b) {
-            char* field = reinterpret_cast<char*>(b.data() + Place(b, SECTION_SYS_IDENT).payload + offsetof(SysIdent, showName));
+            char* field =
+                reinterpret_cast<char*>(b.data() + Place(b, SECTION_SYS_IDENT).payload + offsetof(SysIdent, showName));
             std::memset(field, 0, 262);
             std::memcpy(field, name, std::strlen(name));
         });
@@ -261,9 +268,12 @@ TEST_F(DamagedShowFile, APartialOpenOfADamagedPartTakesNoneOfItsSections)
          [](Bytes& b) { SetCountAndLength(b, SECTION_CUES, MAX_CUES + 1, sizeof(CueRecord), false); }},
         {"ParkLevelsCut", SHOW_PART_CUES, [](Bytes& b) { PutU32(b, Place(b, SECTION_PARK_LEVELS).header + 32, 511); }},
         {"OscOverCapacity", SHOW_PART_OSC_MESSAGES,
-         [](Bytes& b) { SetCountAndLength(b, SECTION_OSC_MESSAGES, MAX_OSC_MESSAGES + 1, sizeof(OscMessageRecord), true); }},
+         [](Bytes& b) {
+             SetCountAndLength(b, SECTION_OSC_MESSAGES, MAX_OSC_MESSAGES + 1, sizeof(OscMessageRecord), true);
+         }},
         {"PatchMissing", SHOW_PART_PATCH, [](Bytes& b) { b[Place(b, SECTION_PATCH).header] = 'p'; }},
-        {"LengthRunningPastTheEnd", SHOW_PART_GROUPS, [](Bytes& b) { PutU32(b, Place(b, SECTION_CUES).header + 32, 0x7FFFFFFF); }},
+        {"LengthRunningPastTheEnd", SHOW_PART_GROUPS,
+         [](Bytes& b) { PutU32(b, Place(b, SECTION_CUES).header + 32, 0x7FFFFFFF); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -282,7 +292,8 @@ TEST_F(DamagedShowFile, UnterminatedTextsAreCutAtTheEndOfTheirField)
     std::memset(bytes.data() + group, 'G', 25);
     const std::size_t comment = Place(bytes, SECTION_SYS_IDENT).payload + offsetof(SysIdent, comment);
     std::memset(bytes.data() + comment, 'C', 32);
-    const std::size_t device = Place(bytes, SECTION_DMX_DEVICES).payload + 4 + 4 + offsetof(DeviceTemplateRecord, model);
+    const std::size_t device =
+        Place(bytes, SECTION_DMX_DEVICES).payload + 4 + 4 + offsetof(DeviceTemplateRecord, model);
     std::memset(bytes.data() + device, 'M', 32);
     WriteBytes(m_path, bytes);
     ASSERT_EQ(ReadShowFile(*m_show, m_tree.Folders(), "Hamlet"), 1);

@@ -6,21 +6,21 @@
 #include <cstddef>
 #include <string>
 
-inline constexpr std::size_t SETUP_PATH_SIZE = 261;   // at most 260 characters and a terminator
+inline constexpr std::size_t SETUP_PATH_SIZE = 261;  // at most 260 characters and a terminator
 
 struct SetupFoldersNVX {
     char userMainFolder[SETUP_PATH_SIZE];
     char showsFolder[SETUP_PATH_SIZE];
-    char systemFolder[SETUP_PATH_SIZE];        // System
-    char autoSaveFolder[SETUP_PATH_SIZE];      // System/AutoSave
-    char genericFolder[SETUP_PATH_SIZE];       // System/Generic: the device template library
-    char lastBackupFolder[SETUP_PATH_SIZE];    // System/LastBackup: the previous-session copy
-    char webRedFolder[SETUP_PATH_SIZE];        // System/WebRed
-    char applDataFolder[SETUP_PATH_SIZE];      // System/ApplData: program and interface settings
-    char setupFolder[SETUP_PATH_SIZE];         // Setup: UserSetup.bin
-    char showName[SETUP_PATH_SIZE];            // the current show's name
-    char showFilePath[SETUP_PATH_SIZE];        // shows folder / name .bvw
-    char showSubFolderPath[SETUP_PATH_SIZE];   // shows folder / name
+    char systemFolder[SETUP_PATH_SIZE];       // System
+    char autoSaveFolder[SETUP_PATH_SIZE];     // System/AutoSave
+    char genericFolder[SETUP_PATH_SIZE];      // System/Generic: the device template library
+    char lastBackupFolder[SETUP_PATH_SIZE];   // System/LastBackup: the previous-session copy
+    char webRedFolder[SETUP_PATH_SIZE];       // System/WebRed
+    char applDataFolder[SETUP_PATH_SIZE];     // System/ApplData: program and interface settings
+    char setupFolder[SETUP_PATH_SIZE];        // Setup: UserSetup.bin
+    char showName[SETUP_PATH_SIZE];           // the current show's name
+    char showFilePath[SETUP_PATH_SIZE];       // shows folder / name .bvw
+    char showSubFolderPath[SETUP_PATH_SIZE];  // shows folder / name
 };
 static_assert(sizeof(SetupFoldersNVX) == 12 * 261 && offsetof(SetupFoldersNVX, showsFolder) == 261 &&
               offsetof(SetupFoldersNVX, lastBackupFolder) == 1305 && offsetof(SetupFoldersNVX, showName) == 2349 &&

@@ -8,7 +8,6 @@
 
 #include "platform/AtomicFile.h"
 
-
 ShowFileSource::ShowFileSource(ShowFileSource&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size), m_position(other.m_position)
 {
@@ -96,4 +95,3 @@ bool ShowFileSource::LastWriteTime(int64_t& secondsSinceEpoch) const
     secondsSinceEpoch = st.st_mtim.tv_sec;
     return true;
 }
-

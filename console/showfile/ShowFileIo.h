@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 
-
 class ShowFileSource {
 public:
     ShowFileSource() = default;
@@ -45,4 +44,3 @@ private:
 // Where the writers put their bytes: one call per header and one per table, so that a whole show
 // streams to disk in a short series of large writes and nothing is assembled in memory first.
 using ShowByteSink = std::function<bool(const void* data, std::size_t size)>;
-

@@ -88,7 +88,8 @@ void ApplyChannelSelectionFile(ShowObject& show, const SetupFoldersNVX& folders)
     if (!SameShowName(FieldView(block.showName, sizeof block.showName), NameOf(folders)))
         return;
     for (int channel = 0; channel < CONSOLE_CHANNELS; ++channel)
-        show.channelStates[channel] = (show.channelStates[channel] & ~CHF_SELECTED) | (block.states[channel] & CHF_SELECTED);
+        show.channelStates[channel] =
+            (show.channelStates[channel] & ~CHF_SELECTED) | (block.states[channel] & CHF_SELECTED);
 }
 
 bool IsShowFileName(const char* name)
@@ -122,7 +123,8 @@ bool RemoveOtherShowFiles(const std::string& folder, const std::string& keptFile
 int WriteLastBackupInfo(const ShowObject& show, const SetupFoldersNVX& folders)
 {
     LastBackupInfo info{};
-    platform::CopyToField(info.versionText, sizeof info.versionText, FieldView(show.versionText, sizeof show.versionText));
+    platform::CopyToField(info.versionText, sizeof info.versionText,
+                          FieldView(show.versionText, sizeof show.versionText));
     platform::CopyToField(info.showName, sizeof info.showName, NameOf(folders));
     info.savedAt = ShowClockNow();
     char path[SETUP_PATH_SIZE];
@@ -182,15 +184,24 @@ constexpr ShowSectionIndex PART_OSC_MESSAGES[] = {SECTION_OSC_MESSAGES};
 std::span<const ShowSectionIndex> SectionsOfPart(int partKind)
 {
     switch (partKind) {
-    case SHOW_PART_CUES: return PART_CUES;
-    case SHOW_PART_GROUPS: return PART_GROUPS;
-    case SHOW_PART_SUBMASTERS: return PART_SUBMASTERS;
-    case SHOW_PART_INDEPENDENTS: return PART_INDEPENDENTS;
-    case SHOW_PART_PATCH: return PART_PATCH;
-    case SHOW_PART_EFFECTS: return PART_EFFECTS;
-    case SHOW_PART_VIRTUAL_SEQUENCES: return PART_VIRTUAL_SEQS;
-    case SHOW_PART_OSC_MESSAGES: return PART_OSC_MESSAGES;
-    default: return {};   // the RGB settings and auto-only cues of older layouts, or no kind at all
+    case SHOW_PART_CUES:
+        return PART_CUES;
+    case SHOW_PART_GROUPS:
+        return PART_GROUPS;
+    case SHOW_PART_SUBMASTERS:
+        return PART_SUBMASTERS;
+    case SHOW_PART_INDEPENDENTS:
+        return PART_INDEPENDENTS;
+    case SHOW_PART_PATCH:
+        return PART_PATCH;
+    case SHOW_PART_EFFECTS:
+        return PART_EFFECTS;
+    case SHOW_PART_VIRTUAL_SEQUENCES:
+        return PART_VIRTUAL_SEQS;
+    case SHOW_PART_OSC_MESSAGES:
+        return PART_OSC_MESSAGES;
+    default:
+        return {};  // the RGB settings and auto-only cues of older layouts, or no kind at all
     }
 }
 

@@ -17,7 +17,7 @@
 struct LastBackupInfo {
     char versionText[8];
     char showName[262];
-    SystemTime savedAt;   // local time of the previous-session save
+    SystemTime savedAt;  // local time of the previous-session save
 };
 static_assert(sizeof(LastBackupInfo) == 286 && offsetof(LastBackupInfo, showName) == 8 &&
               offsetof(LastBackupInfo, savedAt) == 270);
@@ -26,7 +26,7 @@ static_assert(sizeof(LastBackupInfo) == 286 && offsetof(LastBackupInfo, showName
 // previous session.
 struct ChannelSelectionFile {
     char showName[264];
-    int32_t states[CONSOLE_CHANNELS];   // CHF_SELECTED of each channel, every other bit 0
+    int32_t states[CONSOLE_CHANNELS];  // CHF_SELECTED of each channel, every other bit 0
 };
 static_assert(sizeof(ChannelSelectionFile) == CHANNEL_STATE_FILE_BLOCK_SIZE &&
               offsetof(ChannelSelectionFile, states) == 264);
@@ -40,14 +40,14 @@ enum ShowPartKind : int {
     SHOW_PART_PATCH = 4,
     SHOW_PART_EFFECTS = 5,
     SHOW_PART_VIRTUAL_SEQUENCES = 6,
-    SHOW_PART_RGB_SETTINGS = 7,     // of older layouts: always fails
-    SHOW_PART_AUTO_ONLY_CUES = 8,   // of older layouts: always fails
+    SHOW_PART_RGB_SETTINGS = 7,    // of older layouts: always fails
+    SHOW_PART_AUTO_ONLY_CUES = 8,  // of older layouts: always fails
     SHOW_PART_OSC_MESSAGES = 9,
     SHOW_PART_KIND_COUNT = 10,
 };
 inline constexpr const char* SHOW_PART_NAMES[SHOW_PART_KIND_COUNT] = {
-    "Cues",    "Groups",           "SubMasters",   "IndependentMasters", "Patch",
-    "Effects", "VirtualSequences", "RGBSettings",  "AutoOnlyCues",       "OSCMessages",
+    "Cues",    "Groups",           "SubMasters",  "IndependentMasters", "Patch",
+    "Effects", "VirtualSequences", "RGBSettings", "AutoOnlyCues",       "OSCMessages",
 };
 
 // Creates a new show's file under name in folders: new identity, default settings, fixed curves,

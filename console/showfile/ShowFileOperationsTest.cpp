@@ -121,7 +121,7 @@ TEST_F(ShowFileOperations, ASaveStampsLastSavedWithChangesOnlyWhenTheShowIsModif
     ASSERT_EQ(WriteShowFile(*m_show, Folders()), 1);
     stored = IdentityInFile(m_tree.Shows() / "Hamlet.bvw");
     EXPECT_EQ(stored.lastModified.year, 2027);
-    EXPECT_EQ(m_show->modified.load(), 1);   // the save's caller clears it
+    EXPECT_EQ(m_show->modified.load(), 1);  // the save's caller clears it
 }
 
 TEST_F(ShowFileOperations, APreviousSelectionComesBackOnlyForItsOwnShowInAnyCase)
@@ -146,7 +146,7 @@ TEST_F(ShowFileOperations, APreviousSelectionComesBackOnlyForItsOwnShowInAnyCase
         EXPECT_EQ(m_show->channelStates[9], row.restored ? CHF_SELECTED : 0);
         ChannelSelectionFile kept;
         std::memcpy(&kept, m_show->channelStateFileBlock, sizeof kept);
-        EXPECT_EQ(kept.states[9], CHF_SELECTED | CHF_PARKED);   // the touched mark is dropped
+        EXPECT_EQ(kept.states[9], CHF_SELECTED | CHF_PARKED);  // the touched mark is dropped
     }
 }
 
@@ -222,7 +222,8 @@ TEST_F(ShowFileOperations, TheLastBackupLeavesOneShowCopyAndItsTwoCompanions)
     WriteBytes(m_tree.LastBackup() / "Macbeth.bvw", {1, 2, 3});
     m_show->channelStates[3] = CHF_SELECTED | CHF_PARKED;
     ASSERT_EQ(WriteLastBackup(*m_show, Folders()), 1);
-    EXPECT_EQ(FilesIn(m_tree.LastBackup()), (std::vector<std::string>{"Hamlet.bvw", "LSChanST.bin", "[LastBackup].bin"}));
+    EXPECT_EQ(FilesIn(m_tree.LastBackup()),
+              (std::vector<std::string>{"Hamlet.bvw", "LSChanST.bin", "[LastBackup].bin"}));
     EXPECT_EQ(fs::file_size(m_tree.LastBackup() / "[LastBackup].bin"), 286u);
     EXPECT_EQ(fs::file_size(m_tree.LastBackup() / "LSChanST.bin"), 2312u);
 
@@ -306,7 +307,8 @@ const PartCase PART_CASES[] = {
     {"Independents", SHOW_PART_INDEPENDENTS, false, true, false, false, false, true, false, false, false, false, false},
     {"Patch", SHOW_PART_PATCH, false, false, false, false, false, false, true, true, false, false, false},
     {"Effects", SHOW_PART_EFFECTS, false, false, false, false, false, false, false, false, true, false, false},
-    {"Sequences", SHOW_PART_VIRTUAL_SEQUENCES, false, false, false, false, false, false, false, false, false, true, false},
+    {"Sequences", SHOW_PART_VIRTUAL_SEQUENCES, false, false, false, false, false, false, false, false, false, true,
+     false},
     {"Osc", SHOW_PART_OSC_MESSAGES, false, false, false, false, false, false, false, false, false, false, true},
 };
 

@@ -17,11 +17,16 @@ unsigned char Cp1252Upper(unsigned char c)
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
         return static_cast<unsigned char>(c - 0x20);
     switch (c) {
-    case 0x9A: return 0x8A;   // s caron
-    case 0x9C: return 0x8C;   // oe
-    case 0x9E: return 0x8E;   // z caron
-    case 0xFF: return 0x9F;   // y diaeresis
-    default: return c;
+    case 0x9A:
+        return 0x8A;  // s caron
+    case 0x9C:
+        return 0x8C;  // oe
+    case 0x9E:
+        return 0x8E;  // z caron
+    case 0xFF:
+        return 0x9F;  // y diaeresis
+    default:
+        return c;
     }
 }
 
@@ -67,4 +72,3 @@ bool IsUsableShowName(std::string_view text)
     std::string stripped(text);
     return IsValidShowName(stripped) && stripped == text;
 }
-

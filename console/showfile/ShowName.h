@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-
 inline constexpr std::size_t SHOW_NAME_MAX_CHARS = 63;  // the name edit controls hold 64 bytes
 
 // Whether two names (Windows-1252 text) are the same but for the case of their letters. A name
@@ -23,4 +22,3 @@ bool IsLastBackupShowName(std::string_view text);
 // A name that may become part of a path as it stands: valid, and already free of surrounding blanks
 // (a name that would change when stripped names some other file than the one asked for).
 bool IsUsableShowName(std::string_view text);
-

@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
-
 struct ShowSectionHeader {
-    char     name[32];        // section name, NUL-terminated and zero-padded
-    uint32_t payloadLength;   // bytes that follow this header
-    uint8_t  reserved[28];    // always zero on write
+    char name[32];           // section name, NUL-terminated and zero-padded
+    uint32_t payloadLength;  // bytes that follow this header
+    uint8_t reserved[28];    // always zero on write
 };
 static_assert(sizeof(ShowSectionHeader) == 64 && offsetof(ShowSectionHeader, payloadLength) == 32);
-
 
 // Indexes into ShowSectionNames. The five sections of older layouts keep their index but are never
 // written or read: the upgrade library converts such files before the console opens them.
@@ -89,13 +87,32 @@ inline constexpr std::array<std::string_view, SECTION_NAME_COUNT> ShowSectionNam
 
 // The 26 sections of the current layout, in the one order every file holds them.
 inline constexpr std::array<ShowSectionIndex, 26> ShowFileSectionOrder = {
-    SECTION_BEGIN,           SECTION_SYS_IDENT,          SECTION_SETUP_SHOW,        SECTION_CHANNEL_STATE,
-    SECTION_CONNECT_BUFFER,  SECTION_PATCH,              SECTION_CUES,              SECTION_GROUPS,
-    SECTION_EFFECTS,         SECTION_SUBMASTERS,         SECTION_PARK_LEVELS,       SECTION_INDEPENDENTS,
-    SECTION_DIMMERS_USER_CURVE, SECTION_MACROS,          SECTION_VIRTUAL_SEQS,      SECTION_LAYER_CHANNELS,
-    SECTION_OSC_MESSAGES,    SECTION_DMX_DEVICES,        SECTION_DEVICE_PALETTES,   SECTION_DEVICE_MOVE_TABLE,
-    SECTION_DEVICE_CUES,     SECTION_DEVICE_PARK_LEVELS, SECTION_DEVICES_STATE,     SECTION_DEVICE_SNAP_TABLE,
-    SECTION_DEVICE_SUBMASTERS, SECTION_END,
+    SECTION_BEGIN,
+    SECTION_SYS_IDENT,
+    SECTION_SETUP_SHOW,
+    SECTION_CHANNEL_STATE,
+    SECTION_CONNECT_BUFFER,
+    SECTION_PATCH,
+    SECTION_CUES,
+    SECTION_GROUPS,
+    SECTION_EFFECTS,
+    SECTION_SUBMASTERS,
+    SECTION_PARK_LEVELS,
+    SECTION_INDEPENDENTS,
+    SECTION_DIMMERS_USER_CURVE,
+    SECTION_MACROS,
+    SECTION_VIRTUAL_SEQS,
+    SECTION_LAYER_CHANNELS,
+    SECTION_OSC_MESSAGES,
+    SECTION_DMX_DEVICES,
+    SECTION_DEVICE_PALETTES,
+    SECTION_DEVICE_MOVE_TABLE,
+    SECTION_DEVICE_CUES,
+    SECTION_DEVICE_PARK_LEVELS,
+    SECTION_DEVICES_STATE,
+    SECTION_DEVICE_SNAP_TABLE,
+    SECTION_DEVICE_SUBMASTERS,
+    SECTION_END,
 };
 
 // A header whose name field equals the given section name exactly (case-sensitive, and the name
@@ -103,4 +120,3 @@ inline constexpr std::array<ShowSectionIndex, 26> ShowFileSectionOrder = {
 bool HeaderNameIs(const ShowSectionHeader& header, std::string_view name);
 
 ShowSectionHeader MakeSectionHeader(ShowSectionIndex index, uint32_t payloadLength);
-

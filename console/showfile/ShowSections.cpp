@@ -27,8 +27,7 @@ constexpr ShowSectionLayout Fixed(ShowSectionIndex index, uint32_t size)
     return {index, size == 0 ? SectionPayload::None : SectionPayload::Block, size, 0, 0};
 }
 
-template <class Record>
-constexpr ShowSectionLayout Table(ShowSectionIndex index, int capacity, uint32_t minimum = 0)
+template <class Record> constexpr ShowSectionLayout Table(ShowSectionIndex index, int capacity, uint32_t minimum = 0)
 {
     return {index, SectionPayload::Table, sizeof(Record), static_cast<uint32_t>(capacity), minimum};
 }
@@ -98,39 +97,64 @@ namespace {
 // Where each section lives in the show object.
 
 struct SectionMemory {
-    void* data = nullptr;                        // block or table area; null when not attached
-    int32_t* count = nullptr;                    // the table's count, when a plain word
-    std::atomic<int32_t>* atomicCount = nullptr; // the table's count, when the tick reads it
+    void* data = nullptr;                         // block or table area; null when not attached
+    int32_t* count = nullptr;                     // the table's count, when a plain word
+    std::atomic<int32_t>* atomicCount = nullptr;  // the table's count, when the tick reads it
 };
 
 SectionMemory MemoryOf(ShowObject& show, ShowSectionIndex index)
 {
     switch (index) {
-    case SECTION_SYS_IDENT: return {&show.identity};
-    case SECTION_SETUP_SHOW: return {&show.setup};
-    case SECTION_CHANNEL_STATE: return {show.channelStates};
-    case SECTION_CONNECT_BUFFER: return {show.connectBlock};
-    case SECTION_PATCH: return {show.patch};
-    case SECTION_CUES: return {show.cues.load(std::memory_order_relaxed), nullptr, &show.cueCount};
-    case SECTION_GROUPS: return {show.groups, &show.groupCount};
-    case SECTION_EFFECTS: return {show.effects, nullptr, &show.effectCount};
-    case SECTION_SUBMASTERS: return {show.subMasterPages, &show.subMasterPageCount};
-    case SECTION_PARK_LEVELS: return {show.parkLevels};
-    case SECTION_INDEPENDENTS: return {show.independents};
-    case SECTION_DIMMERS_USER_CURVE: return {show.curves ? show.curves + USER_DIMMER_CURVE : nullptr};
-    case SECTION_MACROS: return {show.macros};
-    case SECTION_VIRTUAL_SEQS: return {show.virtualSeqs, nullptr, &show.virtualSeqCount};
-    case SECTION_LAYER_CHANNELS: return {show.layerCells, &show.layerCellCount};
-    case SECTION_OSC_MESSAGES: return {show.oscMessages, &show.oscMessageCount};
-    case SECTION_DMX_DEVICES: return {show.devices};
-    case SECTION_DEVICE_PALETTES: return {show.palettes, &show.paletteCount};
-    case SECTION_DEVICE_MOVE_TABLE: return {show.moveTables, &show.moveTableCount};
-    case SECTION_DEVICE_CUES: return {show.deviceCues.load(std::memory_order_relaxed), nullptr, &show.deviceCueCount};
-    case SECTION_DEVICE_PARK_LEVELS: return {show.deviceParkLevels};
-    case SECTION_DEVICES_STATE: return {show.devicesState};
-    case SECTION_DEVICE_SNAP_TABLE: return {show.snaps, &show.snapCount};
-    case SECTION_DEVICE_SUBMASTERS: return {show.deviceSubMasters, &show.deviceSubMasterCount};
-    default: return {};
+    case SECTION_SYS_IDENT:
+        return {&show.identity};
+    case SECTION_SETUP_SHOW:
+        return {&show.setup};
+    case SECTION_CHANNEL_STATE:
+        return {show.channelStates};
+    case SECTION_CONNECT_BUFFER:
+        return {show.connectBlock};
+    case SECTION_PATCH:
+        return {show.patch};
+    case SECTION_CUES:
+        return {show.cues.load(std::memory_order_relaxed), nullptr, &show.cueCount};
+    case SECTION_GROUPS:
+        return {show.groups, &show.groupCount};
+    case SECTION_EFFECTS:
+        return {show.effects, nullptr, &show.effectCount};
+    case SECTION_SUBMASTERS:
+        return {show.subMasterPages, &show.subMasterPageCount};
+    case SECTION_PARK_LEVELS:
+        return {show.parkLevels};
+    case SECTION_INDEPENDENTS:
+        return {show.independents};
+    case SECTION_DIMMERS_USER_CURVE:
+        return {show.curves ? show.curves + USER_DIMMER_CURVE : nullptr};
+    case SECTION_MACROS:
+        return {show.macros};
+    case SECTION_VIRTUAL_SEQS:
+        return {show.virtualSeqs, nullptr, &show.virtualSeqCount};
+    case SECTION_LAYER_CHANNELS:
+        return {show.layerCells, &show.layerCellCount};
+    case SECTION_OSC_MESSAGES:
+        return {show.oscMessages, &show.oscMessageCount};
+    case SECTION_DMX_DEVICES:
+        return {show.devices};
+    case SECTION_DEVICE_PALETTES:
+        return {show.palettes, &show.paletteCount};
+    case SECTION_DEVICE_MOVE_TABLE:
+        return {show.moveTables, &show.moveTableCount};
+    case SECTION_DEVICE_CUES:
+        return {show.deviceCues.load(std::memory_order_relaxed), nullptr, &show.deviceCueCount};
+    case SECTION_DEVICE_PARK_LEVELS:
+        return {show.deviceParkLevels};
+    case SECTION_DEVICES_STATE:
+        return {show.devicesState};
+    case SECTION_DEVICE_SNAP_TABLE:
+        return {show.snaps, &show.snapCount};
+    case SECTION_DEVICE_SUBMASTERS:
+        return {show.deviceSubMasters, &show.deviceSubMasterCount};
+    default:
+        return {};
     }
 }
 
@@ -172,7 +196,7 @@ bool WriteBlock(ShowObject& show, const ShowSectionLayout& layout, const ShowByt
     if (!memory.data)
         return false;
     if (layout.index == SECTION_SETUP_SHOW)
-        show.setup.autorunWord &= ~AUTORUN_RUNNING;   // a running autorun is never stored
+        show.setup.autorunWord &= ~AUTORUN_RUNNING;  // a running autorun is never stored
     return WriteHeader(sink, layout.index, layout.recordSize) && sink(memory.data, layout.recordSize);
 }
 
@@ -216,9 +240,9 @@ bool WriteDevices(ShowObject& show, const ShowByteSink& sink)
 // Where one section of an open file lies, found and checked before anything is copied.
 struct SectionExtent {
     const ShowSectionLayout* layout = nullptr;
-    bool present = false;          // false only for a "ChannelState" whose header is another one
+    bool present = false;  // false only for a "ChannelState" whose header is another one
     uint64_t payloadOffset = 0;
-    uint32_t count = 0;            // tables: the record count of the file
+    uint32_t count = 0;  // tables: the record count of the file
 };
 
 bool ReadUint32At(const ShowFileSource& file, uint64_t offset, uint32_t& value)
@@ -254,11 +278,15 @@ bool DevicesAreUsable(const ShowFileSource& file, uint64_t firstRecord, uint32_t
 uint64_t ExpectedPayloadLength(const ShowSectionLayout& layout, uint32_t count)
 {
     switch (layout.payload) {
-    case SectionPayload::None: return 0;
-    case SectionPayload::Block: return layout.recordSize;
-    case SectionPayload::LayerCells: return sizeof(uint32_t) + LAYER_CELL_TABLE_BYTES;
+    case SectionPayload::None:
+        return 0;
+    case SectionPayload::Block:
+        return layout.recordSize;
+    case SectionPayload::LayerCells:
+        return sizeof(uint32_t) + LAYER_CELL_TABLE_BYTES;
     case SectionPayload::Table:
-    case SectionPayload::Devices: return sizeof(uint32_t) + uint64_t{count} * layout.recordSize;
+    case SectionPayload::Devices:
+        return sizeof(uint32_t) + uint64_t{count} * layout.recordSize;
     }
     return 0;
 }
@@ -311,8 +339,7 @@ bool ShowCanTake(ShowObject& show, std::span<const SectionExtent> extents)
 // ---------------------------------------------------------------------------------------------
 // Taking a checked section into the show
 
-template <std::size_t N>
-void Terminate(char (&field)[N])
+template <std::size_t N> void Terminate(char (&field)[N])
 {
     field[N - 1] = '\0';
 }
@@ -333,17 +360,50 @@ void TerminateTexts(CueRecord& cue)
         Terminate(group.name);
 }
 
-void TerminateTexts(GroupRecord& group) { Terminate(group.name); }
-void TerminateTexts(EffectRecord& effect) { Terminate(effect.name); }
-void TerminateTexts(VirtualSeqRecord& sequence) { Terminate(sequence.name); }
-void TerminateTexts(OscMessageRecord& message) { Terminate(message.name); }
-void TerminateTexts(DevicePaletteRecord& palette) { Terminate(palette.paletteName); }
-void TerminateTexts(MoveTableRecord& table) { Terminate(table.name); }
-void TerminateTexts(DeviceCueRecord& cue) { Terminate(cue.name); }
-void TerminateTexts(DeviceSnapRecord& snap) { Terminate(snap.name); }
-void TerminateTexts(DeviceSubMasterEntry& entry) { Terminate(entry.snap.name); }
-void TerminateTexts(IndependentRecord& independent) { Terminate(independent.name); }
-void TerminateTexts(LayerCell& cell) { Terminate(cell.label); }
+void TerminateTexts(GroupRecord& group)
+{
+    Terminate(group.name);
+}
+void TerminateTexts(EffectRecord& effect)
+{
+    Terminate(effect.name);
+}
+void TerminateTexts(VirtualSeqRecord& sequence)
+{
+    Terminate(sequence.name);
+}
+void TerminateTexts(OscMessageRecord& message)
+{
+    Terminate(message.name);
+}
+void TerminateTexts(DevicePaletteRecord& palette)
+{
+    Terminate(palette.paletteName);
+}
+void TerminateTexts(MoveTableRecord& table)
+{
+    Terminate(table.name);
+}
+void TerminateTexts(DeviceCueRecord& cue)
+{
+    Terminate(cue.name);
+}
+void TerminateTexts(DeviceSnapRecord& snap)
+{
+    Terminate(snap.name);
+}
+void TerminateTexts(DeviceSubMasterEntry& entry)
+{
+    Terminate(entry.snap.name);
+}
+void TerminateTexts(IndependentRecord& independent)
+{
+    Terminate(independent.name);
+}
+void TerminateTexts(LayerCell& cell)
+{
+    Terminate(cell.label);
+}
 
 void TerminateTexts(MacroRecord& macro)
 {
@@ -369,8 +429,7 @@ void TerminateTexts(ShowDeviceRecord& device)
     }
 }
 
-template <class Record>
-void TerminateAll(void* table, uint32_t count)
+template <class Record> void TerminateAll(void* table, uint32_t count)
 {
     Record* records = static_cast<Record*>(table);
     for (uint32_t i = 0; i < count; ++i)
@@ -380,22 +439,38 @@ void TerminateAll(void* table, uint32_t count)
 void TerminateTableTexts(ShowSectionIndex index, void* table, uint32_t count)
 {
     switch (index) {
-    case SECTION_CUES: return TerminateAll<CueRecord>(table, count);
-    case SECTION_GROUPS: return TerminateAll<GroupRecord>(table, count);
-    case SECTION_EFFECTS: return TerminateAll<EffectRecord>(table, count);
-    case SECTION_SUBMASTERS: return TerminateAll<SubMasterPage>(table, count);
-    case SECTION_INDEPENDENTS: return TerminateAll<IndependentRecord>(table, MAX_INDEPENDENTS);
-    case SECTION_MACROS: return TerminateAll<MacroRecord>(table, MAX_MACROS);
-    case SECTION_VIRTUAL_SEQS: return TerminateAll<VirtualSeqRecord>(table, count);
-    case SECTION_LAYER_CHANNELS: return TerminateAll<LayerCell>(table, MAX_LAYER_CELLS);
-    case SECTION_OSC_MESSAGES: return TerminateAll<OscMessageRecord>(table, count);
-    case SECTION_DEVICE_PALETTES: return TerminateAll<DevicePaletteRecord>(table, count);
-    case SECTION_DEVICE_MOVE_TABLE: return TerminateAll<MoveTableRecord>(table, count);
-    case SECTION_DEVICE_CUES: return TerminateAll<DeviceCueRecord>(table, count);
-    case SECTION_DEVICE_SNAP_TABLE: return TerminateAll<DeviceSnapRecord>(table, count);
-    case SECTION_DEVICE_SUBMASTERS: return TerminateAll<DeviceSubMasterEntry>(table, count);
-    case SECTION_SYS_IDENT: return TerminateTexts(*static_cast<SysIdent*>(table));
-    default: return;
+    case SECTION_CUES:
+        return TerminateAll<CueRecord>(table, count);
+    case SECTION_GROUPS:
+        return TerminateAll<GroupRecord>(table, count);
+    case SECTION_EFFECTS:
+        return TerminateAll<EffectRecord>(table, count);
+    case SECTION_SUBMASTERS:
+        return TerminateAll<SubMasterPage>(table, count);
+    case SECTION_INDEPENDENTS:
+        return TerminateAll<IndependentRecord>(table, MAX_INDEPENDENTS);
+    case SECTION_MACROS:
+        return TerminateAll<MacroRecord>(table, MAX_MACROS);
+    case SECTION_VIRTUAL_SEQS:
+        return TerminateAll<VirtualSeqRecord>(table, count);
+    case SECTION_LAYER_CHANNELS:
+        return TerminateAll<LayerCell>(table, MAX_LAYER_CELLS);
+    case SECTION_OSC_MESSAGES:
+        return TerminateAll<OscMessageRecord>(table, count);
+    case SECTION_DEVICE_PALETTES:
+        return TerminateAll<DevicePaletteRecord>(table, count);
+    case SECTION_DEVICE_MOVE_TABLE:
+        return TerminateAll<MoveTableRecord>(table, count);
+    case SECTION_DEVICE_CUES:
+        return TerminateAll<DeviceCueRecord>(table, count);
+    case SECTION_DEVICE_SNAP_TABLE:
+        return TerminateAll<DeviceSnapRecord>(table, count);
+    case SECTION_DEVICE_SUBMASTERS:
+        return TerminateAll<DeviceSubMasterEntry>(table, count);
+    case SECTION_SYS_IDENT:
+        return TerminateTexts(*static_cast<SysIdent*>(table));
+    default:
+        return;
     }
 }
 
@@ -421,7 +496,7 @@ bool TakeDevices(ShowObject& show, const ShowFileSource& file, const SectionExte
         ShowDeviceRecord& slot = show.devices[channel - 1];
         if (!file.ReadAt(offset, &slot, sizeof slot))
             return false;
-        slot.channel = static_cast<int32_t>(channel);   // as checked, should the file change meanwhile
+        slot.channel = static_cast<int32_t>(channel);  // as checked, should the file change meanwhile
         TerminateTexts(slot);
     }
     return true;
@@ -486,11 +561,16 @@ int WriteShowSection(ShowObject& show, ShowSectionIndex index, const ShowByteSin
     if (!layout)
         return 0;
     switch (layout->payload) {
-    case SectionPayload::None: return WriteHeader(sink, index, 0) ? 1 : 0;
-    case SectionPayload::Block: return WriteBlock(show, *layout, sink) ? 1 : 0;
-    case SectionPayload::Table: return WriteTable(show, *layout, sink) ? 1 : 0;
-    case SectionPayload::LayerCells: return WriteLayerCells(show, sink) ? 1 : 0;
-    case SectionPayload::Devices: return WriteDevices(show, sink) ? 1 : 0;
+    case SectionPayload::None:
+        return WriteHeader(sink, index, 0) ? 1 : 0;
+    case SectionPayload::Block:
+        return WriteBlock(show, *layout, sink) ? 1 : 0;
+    case SectionPayload::Table:
+        return WriteTable(show, *layout, sink) ? 1 : 0;
+    case SectionPayload::LayerCells:
+        return WriteLayerCells(show, sink) ? 1 : 0;
+    case SectionPayload::Devices:
+        return WriteDevices(show, sink) ? 1 : 0;
     }
     return 0;
 }

@@ -16,19 +16,19 @@
 #include "console/showfile/ShowSectionHeader.h"
 
 enum class SectionPayload : uint8_t {
-    None,         // BEGIN and END: a header alone
-    Block,        // a fixed block copied raw
-    Table,        // a uint32 count, then count records back to back
-    LayerCells,   // a uint32 count of used cells, then the whole 128-cell table
-    Devices,      // a uint32 count, then the used device records in channel order
+    None,        // BEGIN and END: a header alone
+    Block,       // a fixed block copied raw
+    Table,       // a uint32 count, then count records back to back
+    LayerCells,  // a uint32 count of used cells, then the whole 128-cell table
+    Devices,     // a uint32 count, then the used device records in channel order
 };
 
 struct ShowSectionLayout {
     ShowSectionIndex index;
     SectionPayload payload;
-    uint32_t recordSize;     // Block: the block; tables: one record
-    uint32_t capacity;       // tables: the most records the show's table holds
-    uint32_t minimumCount;   // tables: records every show has (cue 0, device cue 0)
+    uint32_t recordSize;    // Block: the block; tables: one record
+    uint32_t capacity;      // tables: the most records the show's table holds
+    uint32_t minimumCount;  // tables: records every show has (cue 0, device cue 0)
 };
 
 // The 26 sections of the current layout, in file order.

@@ -17,7 +17,7 @@ using namespace showfile_test;
 struct ExpectedSection {
     const char* name;
     uint32_t payloadLength;
-    int64_t count;   // -1: the section has no count
+    int64_t count;  // -1: the section has no count
 };
 
 // A new empty show: cue 0, pages 0 and "SubMPage Main", palette 0, device cue 0, 16 device
@@ -80,7 +80,8 @@ TEST_F(ShowSections, NewEmptyShowFileHoldsEverySectionInOrderWithItsLengthAndCou
         std::memcpy(&header, bytes.data() + offset, sizeof header);
         EXPECT_TRUE(HeaderNameIs(header, expected.name));
         EXPECT_EQ(header.payloadLength, expected.payloadLength);
-        EXPECT_TRUE(std::all_of(std::begin(header.reserved), std::end(header.reserved), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(std::begin(header.reserved), std::end(header.reserved), [](uint8_t b) { return b == 0; }));
         if (expected.count >= 0) {
             uint32_t count = 0;
             std::memcpy(&count, bytes.data() + offset + 64, sizeof count);
@@ -135,13 +136,13 @@ TEST_F(ShowSections, SeekFindsMacrosBehindTheTwelveSectionsBeforeIt)
     const auto path = WriteNewShow();
     ShowFileSource file;
     ASSERT_TRUE(OpenSource(file, path));
-    file.SeekTo(64);   // behind the BEGIN header
+    file.SeekTo(64);  // behind the BEGIN header
     ASSERT_EQ(SeekShowSection(*m_show, file, SECTION_MACROS), 1);
     ShowSectionHeader header;
     ASSERT_TRUE(file.Read(&header, sizeof header));
     EXPECT_TRUE(HeaderNameIs(header, "Macros"));
-    const uint64_t expected = 64 + 64 + 372 + 64 + 1712 + 64 + 2048 + 64 + 384 + 64 + 8192 + 64 + 9640 + 64 + 4 +
-                              64 + 4 + 64 + 17196 + 64 + 512 + 64 + 4256 + 64 + 256 + 64;
+    const uint64_t expected = 64 + 64 + 372 + 64 + 1712 + 64 + 2048 + 64 + 384 + 64 + 8192 + 64 + 9640 + 64 + 4 + 64 +
+                              4 + 64 + 17196 + 64 + 512 + 64 + 4256 + 64 + 256 + 64;
     EXPECT_EQ(file.Position(), expected);
 }
 
@@ -229,7 +230,7 @@ TEST_F(ShowSections, ReadingDevicesLeavesNoDeviceOfTheShowBefore)
     } rows[] = {{"whole show", true}, {"device part", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.read);
-        for (int channel : {7, 12, 512}) {   // the show before: devices on the file's channel and two others
+        for (int channel : {7, 12, 512}) {  // the show before: devices on the file's channel and two others
             m_show->devices[channel - 1].channel = channel;
             SetText(m_show->devices[channel - 1].deviceTemplate.model, "Old");
         }
@@ -250,7 +251,7 @@ TEST_F(ShowSections, LayerChannelsAlwaysCarryTheWholeTable)
 {
     WriteNewShow();
     m_show->layerCellCount = 3;
-    m_show->layerCells[100].placed = 1;   // beyond the count, stored all the same
+    m_show->layerCells[100].placed = 1;  // beyond the count, stored all the same
     ASSERT_EQ(WriteShowFile(*m_show, m_tree.Folders()), 1);
     ResetToEmptyShow(*m_show);
     ASSERT_EQ(ReadShowFile(*m_show, m_tree.Folders(), "Hamlet"), 1);

@@ -4,9 +4,13 @@
 
 namespace artnet {
 
-void ArtDmxPacket::Clear() { std::memset(&m_packet, 0, sizeof m_packet); }
+void ArtDmxPacket::Clear()
+{
+    std::memset(&m_packet, 0, sizeof m_packet);
+}
 
-void ArtDmxPacket::Build(uint16_t portAddress) {
+void ArtDmxPacket::Build(uint16_t portAddress)
+{
     Clear();
     ArtDmxRecord& p = m_packet;
     std::memcpy(p.id, "Art-Net", 8);
@@ -22,6 +26,9 @@ void ArtDmxPacket::Build(uint16_t portAddress) {
     p.length[1] = static_cast<uint8_t>(DMX_SLOT_COUNT);
 }
 
-void ArtDmxPacket::SetLevels(const uint8_t* levels) { std::memcpy(m_packet.levels, levels, DMX_SLOT_COUNT); }
+void ArtDmxPacket::SetLevels(const uint8_t* levels)
+{
+    std::memcpy(m_packet.levels, levels, DMX_SLOT_COUNT);
+}
 
 }  // namespace artnet

@@ -15,15 +15,15 @@ inline constexpr uint16_t PORT_ADDRESS_LIMIT = 0x7FFF;  // 15 bits: net, sub-net
 #pragma pack(push, 1)
 
 struct ArtDmxRecord {
-    char    id[8];            // "Art-Net" and a zero byte
-    uint8_t opCode[2];        // little-endian
+    char id[8];         // "Art-Net" and a zero byte
+    uint8_t opCode[2];  // little-endian
     uint8_t protVerHi;
     uint8_t protVerLo;
-    uint8_t sequence;         // 0: the node does not reorder
+    uint8_t sequence;  // 0: the node does not reorder
     uint8_t physical;
-    uint8_t subUni;           // low byte of the port address: sub-net and universe
-    uint8_t net;              // high byte of the port address
-    uint8_t length[2];        // big-endian: 512
+    uint8_t subUni;     // low byte of the port address: sub-net and universe
+    uint8_t net;        // high byte of the port address
+    uint8_t length[2];  // big-endian: 512
     uint8_t levels[DMX_SLOT_COUNT];
 };
 

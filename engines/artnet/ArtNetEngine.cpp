@@ -4,8 +4,10 @@
 
 namespace artnet {
 
-bool ArtNetEngine::PrepareOutput(const DmxDevDetectRecord& detect, netdriver::OutputPlan& plan, std::string& error) {
-    if (!ReadArtNetInit(detect, error)) return false;
+bool ArtNetEngine::PrepareOutput(const DmxDevDetectRecord& detect, netdriver::OutputPlan& plan, std::string& error)
+{
+    if (!ReadArtNetInit(detect, error))
+        return false;
     char portText[8];
     std::snprintf(portText, sizeof portText, "0x%04X", m_target.portAddress);
     plan.socket = {m_target.local, false};
@@ -15,22 +17,27 @@ bool ArtNetEngine::PrepareOutput(const DmxDevDetectRecord& detect, netdriver::Ou
     return true;
 }
 
-bool ArtNetEngine::ReadArtNetInit(const DmxDevDetectRecord& detect, std::string& error) {
+bool ArtNetEngine::ReadArtNetInit(const DmxDevDetectRecord& detect, std::string& error)
+{
     m_record = ArtNetInitRecord{};
     const std::optional<std::string> folder = ResolveSettingsFolder(error);
-    if (!folder) return false;
-    if (!ReadArtNetInitFile(*folder + "/" + ARTNET_INIT_FILE_NAME, m_record, error)) return false;
-    if (!CheckArtNetConfigured(m_record, error)) return false;
-    return CheckArtNetTarget(detect.artNetNodeAddress, detect.artNetPortAddress, detect.localAddress, m_target,
-                             error);
+    if (!folder)
+        return false;
+    if (!ReadArtNetInitFile(*folder + "/" + ARTNET_INIT_FILE_NAME, m_record, error))
+        return false;
+    if (!CheckArtNetConfigured(m_record, error))
+        return false;
+    return CheckArtNetTarget(detect.artNetNodeAddress, detect.artNetPortAddress, detect.localAddress, m_target, error);
 }
 
-netdriver::PacketBytes ArtNetEngine::FillPacket(const uint8_t* levels) {
+netdriver::PacketBytes ArtNetEngine::FillPacket(const uint8_t* levels)
+{
     m_packet.SetLevels(levels);
     return {m_packet.Bytes(), m_packet.Size()};
 }
 
-void ArtNetEngine::ClearForInit() {
+void ArtNetEngine::ClearForInit()
+{
     m_record = ArtNetInitRecord{};
     m_packet.Clear();
 }

@@ -9,7 +9,8 @@
 namespace artnet {
 namespace {
 
-sockaddr_in ArtNetEndpoint(uint32_t networkOrderAddress) {
+sockaddr_in ArtNetEndpoint(uint32_t networkOrderAddress)
+{
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
     endpoint.sin_port = htons(ARTNET_PORT);
@@ -17,7 +18,8 @@ sockaddr_in ArtNetEndpoint(uint32_t networkOrderAddress) {
     return endpoint;
 }
 
-std::string DottedText(uint32_t networkOrderAddress) {
+std::string DottedText(uint32_t networkOrderAddress)
+{
     char text[INET_ADDRSTRLEN] = {};
     in_addr address{networkOrderAddress};
     inet_ntop(AF_INET, &address, text, sizeof text);
@@ -26,11 +28,13 @@ std::string DottedText(uint32_t networkOrderAddress) {
 
 }  // namespace
 
-bool ReadArtNetInitFile(const std::string& path, ArtNetInitRecord& out, std::string& error) {
+bool ReadArtNetInitFile(const std::string& path, ArtNetInitRecord& out, std::string& error)
+{
     return ReadSettingsRecord(path, out, error);
 }
 
-bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error) {
+bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error)
+{
     if (record.mode == ARTNET_MODE_NOT_CONFIGURED) {
         error = "Art-Net is not configured (mode 0)";
         return false;
@@ -39,7 +43,8 @@ bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error) {
 }
 
 bool CheckArtNetTarget(uint32_t nodeAddress, uint16_t portAddress, uint32_t localAddress, ArtNetTarget& out,
-                       std::string& error) {
+                       std::string& error)
+{
     const uint32_t node = ntohl(nodeAddress);
     if (node == INADDR_ANY || node == INADDR_BROADCAST || IN_MULTICAST(node)) {
         error = "the node address " + DottedText(nodeAddress) + " names no single node";

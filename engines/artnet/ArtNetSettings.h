@@ -12,8 +12,8 @@ namespace artnet {
 
 // What the output needs, taken from detection fields that passed every check.
 struct ArtNetTarget {
-    sockaddr_in local{};        // bound, port 6454
-    sockaddr_in node{};         // destination, port 6454
+    sockaddr_in local{};  // bound, port 6454
+    sockaddr_in node{};   // destination, port 6454
     uint16_t portAddress = 0;
 };
 

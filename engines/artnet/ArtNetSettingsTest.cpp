@@ -13,8 +13,8 @@
 namespace artnet {
 namespace {
 
-
-ArtNetInitRecord ManualRecord() {
+ArtNetInitRecord ManualRecord()
+{
     ArtNetInitRecord r{};
     std::strcpy(r.versionText, "2.0.4.3");
     r.formatTag = NETWORK_INIT_FORMAT_TAG;
@@ -22,7 +22,8 @@ ArtNetInitRecord ManualRecord() {
     return r;
 }
 
-TEST(ArtNetSettings, AnyNonZeroModeCountsAsConfigured) {
+TEST(ArtNetSettings, AnyNonZeroModeCountsAsConfigured)
+{
     for (int32_t mode : {1, 2, 0x101, 0x102}) {
         SCOPED_TRACE(mode);
         ArtNetInitRecord r = ManualRecord();
@@ -37,7 +38,8 @@ TEST(ArtNetSettings, AnyNonZeroModeCountsAsConfigured) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(ArtNetTarget, SendsFromTheLocalAddressToTheNodeOnPort6454) {
+TEST(ArtNetTarget, SendsFromTheLocalAddressToTheNodeOnPort6454)
+{
     ArtNetTarget t;
     std::string error;
     ASSERT_TRUE(CheckArtNetTarget(inet_addr("10.0.0.20"), 0x0123, inet_addr("10.0.0.1"), t, error)) << error;
@@ -48,8 +50,14 @@ TEST(ArtNetTarget, SendsFromTheLocalAddressToTheNodeOnPort6454) {
     EXPECT_EQ(t.portAddress, 0x0123);
 }
 
-TEST(ArtNetTarget, RefusesDetectionFieldsThatNameNoNode) {
-    struct Row { const char* name; const char* node; uint16_t portAddress; const char* local; };
+TEST(ArtNetTarget, RefusesDetectionFieldsThatNameNoNode)
+{
+    struct Row {
+        const char* name;
+        const char* node;
+        uint16_t portAddress;
+        const char* local;
+    };
     const Row rows[] = {
         {"node 0.0.0.0", "0.0.0.0", 0, "10.0.0.1"},
         {"node limited broadcast", "255.255.255.255", 0, "10.0.0.1"},
@@ -75,11 +83,16 @@ protected:
     std::string m_path = m_folder.File("ArtNetInit.bin");
 };
 
-TEST_F(ArtNetInitFile, ReadsOneWholeRecordAndRefusesAnyOtherLength) {
+TEST_F(ArtNetInitFile, ReadsOneWholeRecordAndRefusesAnyOtherLength)
+{
     const ArtNetInitRecord written = ManualRecord();
-    struct Row { const char* name; std::size_t size; bool readable; };
-    const Row rows[] = {{"whole record", 1024, true}, {"empty", 0, false}, {"short", 1023, false},
-                        {"overlong", 1025, false}};
+    struct Row {
+        const char* name;
+        std::size_t size;
+        bool readable;
+    };
+    const Row rows[] = {
+        {"whole record", 1024, true}, {"empty", 0, false}, {"short", 1023, false}, {"overlong", 1025, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<uint8_t> bytes(row.size, 0);
@@ -95,7 +108,8 @@ TEST_F(ArtNetInitFile, ReadsOneWholeRecordAndRefusesAnyOtherLength) {
     }
 }
 
-TEST_F(ArtNetInitFile, AMissingFileIsAnError) {
+TEST_F(ArtNetInitFile, AMissingFileIsAnError)
+{
     ArtNetInitRecord read{};
     std::string error;
     EXPECT_FALSE(ReadArtNetInitFile(m_path, read, error));

@@ -15,7 +15,8 @@ using namespace enginetest;
 
 constexpr const char* NODE_TEXT = "Test node  OLA";
 
-ArtNetInitRecord ArtNetSettings(int32_t mode) {
+ArtNetInitRecord ArtNetSettings(int32_t mode)
+{
     ArtNetInitRecord r{};
     std::strcpy(r.versionText, "2.0.4.3");
     r.formatTag = NETWORK_INIT_FORMAT_TAG;
@@ -23,7 +24,8 @@ ArtNetInitRecord ArtNetSettings(int32_t mode) {
     return r;
 }
 
-void SetDetectedNode(DmxDevDetectRecord& detect, const char* node, uint16_t portAddress, const char* local) {
+void SetDetectedNode(DmxDevDetectRecord& detect, const char* node, uint16_t portAddress, const char* local)
+{
     detect.detectResult = 13;
     detect.artNetNodeAddress = inet_addr(node);
     detect.artNetPortAddress = portAddress;
@@ -32,12 +34,14 @@ void SetDetectedNode(DmxDevDetectRecord& detect, const char* node, uint16_t port
     detect.localAddress = inet_addr(local);
 }
 
-bool IsArtDmxFrame(const CapturedPacket& p) {
+bool IsArtDmxFrame(const CapturedPacket& p)
+{
     return p.dstPort == artnet::ARTNET_PORT && p.srcPort == artnet::ARTNET_PORT && p.opcode == artnet::OP_DMX;
 }
 
-constexpr NetworkEngineUnderTest DRIVEXE = {"DrivexE", "drivexe", "Art-Net", ARTNET_INIT_FILE_NAME,
-                                            artnet::ARTNET_PORT, artnet::ART_DMX_PACKET_SIZE, 18, IsArtDmxFrame};
+constexpr NetworkEngineUnderTest DRIVEXE = {
+    "DrivexE", "drivexe",    "Art-Net", ARTNET_INIT_FILE_NAME, artnet::ARTNET_PORT, artnet::ART_DMX_PACKET_SIZE,
+    18,        IsArtDmxFrame};
 
 using DrivexETest = EngineFixture<DRIVEXE, false>;
 
@@ -45,10 +49,10 @@ class DrivexEOnANetwork : public EngineFixture<DRIVEXE, true> {
 protected:
     // The engine opened in manual mode towards a node at the receiving address, port address
     // portAddress, with a plain receiver listening there and tshark capturing.
-    void OpenManualOutputTo(uint16_t portAddress) {
+    void OpenManualOutputTo(uint16_t portAddress)
+    {
         std::string error;
-        ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, artnet::ARTNET_PORT, &error))
-            << error;
+        ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, artnet::ARTNET_PORT, &error)) << error;
         ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
         WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
         StartEngineInside();
@@ -58,7 +62,8 @@ protected:
     }
 };
 
-TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket) {
+TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket)
+{
     std::string error;
     // Art-Net input port 0 of olad listens to port address 1 once patched to universe 1.
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"2-1-I-0 = 1"}, &error)) << error;
@@ -71,7 +76,8 @@ TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEv
 
     std::vector<CapturedPacket> packets;
     SendFramesThroughOla(1, 3, 5, packets);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("packet " + std::to_string(i));
         const CapturedPacket& p = packets[i];
@@ -88,7 +94,8 @@ TEST_F(DrivexEOnANetwork, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEv
 
 // The console's own link code, as the enginectl tool runs it, drives the engine here, with the
 // detection record the detection process would have written for the node.
-TEST_F(DrivexEOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
+TEST_F(DrivexEOnANetwork, OlaHoldsTheLevelsEnginectlWrote)
+{
     std::string error;
     // Art-Net input port 0 of olad listens to port address 1 once patched to universe 1.
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"2-1-I-0 = 1"}, &error)) << error;
@@ -98,15 +105,17 @@ TEST_F(DrivexEOnANetwork, OlaHoldsTheLevelsEnginectlWrote) {
     SetDetectedNode(detect, PrivateNetwork::RECEIVER_ADDRESS, 0x0001, PrivateNetwork::SENDER_ADDRESS);
     ASSERT_TRUE(m_site.WriteSettingsFile("DmxDevDetect.bin", &detect, sizeof detect));
     CapturedPacket packet;
-    ExpectOlaToHoldTheLevelsEnginectlWrote(
-        1, 173, {"--detect-record", m_site.SettingsFolder() + "/DmxDevDetect.bin"}, packet);
-    if (HasFatalFailure()) return;
+    ExpectOlaToHoldTheLevelsEnginectlWrote(1, 173, {"--detect-record", m_site.SettingsFolder() + "/DmxDevDetect.bin"},
+                                           packet);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(packet.source, PrivateNetwork::SENDER_ADDRESS);
     EXPECT_EQ(packet.destination, PrivateNetwork::RECEIVER_ADDRESS);
     EXPECT_EQ(packet.portAddress, 1);
 }
 
-TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
+TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket)
+{
     ASSERT_NO_FATAL_FAILURE(OpenManualOutputTo(0x0123));
 
     constexpr int FRAMES = 4;
@@ -132,13 +141,15 @@ TEST_F(DrivexEOnANetwork, ThePortAddressGoesIntoSubUniAndNetOfEveryPacket) {
     }
 }
 
-TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
+TEST_F(DrivexEOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen)
+{
     ASSERT_NO_FATAL_FAILURE(OpenManualOutputTo(0x0000));
 
     ExpectSelfTestStopsOutputUntilTheNextOpen(NODE_TEXT);
 }
 
-TEST_F(DrivexEOnANetwork, CloseStillStopsTheOutputWhenTheSettingsFileWentBeforeASecondOpen) {
+TEST_F(DrivexEOnANetwork, CloseStillStopsTheOutputWhenTheSettingsFileWentBeforeASecondOpen)
+{
     ASSERT_NO_FATAL_FAILURE(OpenManualOutputTo(0x0001));
     ExpectCloseToStopTheOutputAfterAFailedOpen(
         [](EngineTestSite& site) { site.RemoveSettingsFile(ARTNET_INIT_FILE_NAME); });
@@ -150,7 +161,8 @@ TEST_F(DrivexEOnANetwork, CloseStillStopsTheOutputWhenTheSettingsFileWentBeforeA
 // detection record the console hands over at OPEN.
 class DrivexEOnTheConsoleClock : public DrivexEOnANetwork, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DrivexEOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder) {
+TEST_P(DrivexEOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder)
+{
     WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
     DmxDevDetectRecord detect{};
     SetDetectedNode(detect, PrivateNetwork::RECEIVER_ADDRESS, 0x0001, PrivateNetwork::SENDER_ADDRESS);
@@ -159,9 +171,12 @@ TEST_P(DrivexEOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder
 }
 
 INSTANTIATE_TEST_SUITE_P(Load, DrivexEOnTheConsoleClock, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AllCoresBusy" : "Idle"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AllCoresBusy" : "Idle";
+                         });
 
-TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsable) {
+TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsable)
+{
     const auto withSettings = [](int32_t mode, const char* node, uint16_t port, const char* local) {
         return [=](EngineTestSite& site) {
             const ArtNetInitRecord r = ArtNetSettings(mode);
@@ -179,8 +194,8 @@ TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsab
         {"local address 0.0.0.0", withSettings(1, "127.0.0.1", 0x0001, "0.0.0.0"), 0},
         {"local address not on this machine", withSettings(1, "127.0.0.1", 0x0001, "192.0.2.1"), 0},
         {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(ARTNET_INIT_FILE_NAME); }, 0},
-        {"a FIFO in the file's place", [](EngineTestSite& site) { site.PutFifoAsSettingsFile(ARTNET_INIT_FILE_NAME); }, 0,
-         "not a regular file"},
+        {"a FIFO in the file's place", [](EngineTestSite& site) { site.PutFifoAsSettingsFile(ARTNET_INIT_FILE_NAME); },
+         0, "not a regular file"},
         {"file one byte short",
          [](EngineTestSite& site) {
              const ArtNetInitRecord r = ArtNetSettings(1);
@@ -191,7 +206,8 @@ TEST_F(DrivexETest, OpenAnswers0UnlessArtNetIsConfiguredAndTheDetectedNodeIsUsab
     ExpectOpenAnswers(rows);
 }
 
-TEST_F(DrivexETest, CloseTwiceAnswers0TheSecondTime) {
+TEST_F(DrivexETest, CloseTwiceAnswers0TheSecondTime)
+{
     WriteSettings(ArtNetSettings(ARTNET_MODE_MANUAL));
     StartEngine();
     SetDetectedNode(m_site.Block().dmxDetect, "127.0.0.1", 0x0001, "127.0.0.1");

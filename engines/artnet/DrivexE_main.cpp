@@ -1,7 +1,8 @@
 // DrivexE: the Art-Net output engine.
 #include "engines/artnet/ArtNetEngine.h"
 
-int main() {
+int main()
+{
     artnet::ArtNetEngine family;
     return RunEngine(family);
 }

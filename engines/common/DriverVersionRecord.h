@@ -24,17 +24,17 @@ struct DriverVersionStrings {
 static_assert(sizeof(DriverVersionStrings) == 304);
 
 struct DriverVersionTranslation {
-    uint16_t language;   // e.g. 0x100C French (Switzerland), 1033 English (US)
+    uint16_t language;  // e.g. 0x100C French (Switzerland), 1033 English (US)
     uint16_t codePage;
     DriverVersionStrings strings;
 };
 static_assert(sizeof(DriverVersionTranslation) == 308);
 
 struct DriverVersionRecord {
-    char     signature[16];         // DRIVER_VERSION_SIGNATURE
-    uint16_t fileVersion[4];        // most significant first: 4, 3, 5, 1
+    char signature[16];       // DRIVER_VERSION_SIGNATURE
+    uint16_t fileVersion[4];  // most significant first: 4, 3, 5, 1
     uint16_t productVersion[4];
-    uint32_t translationCount;      // entries of translations in use
+    uint32_t translationCount;  // entries of translations in use
     DriverVersionTranslation translations[DRIVER_VERSION_MAX_TRANSLATIONS];
 };
 static_assert(sizeof(DriverVersionRecord) == 36 + 4 * 308);

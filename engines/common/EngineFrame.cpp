@@ -86,7 +86,8 @@ int EngineRunner::Run()
     const std::string instanceName = EngineObjectName(ENGINE_INSTANCE_NAME);
     if (!m_instance.Acquire(instanceName)) {
         if (platform::InstanceLock::IsHeld(instanceName)) {
-            Log("another engine already runs (pid " + std::to_string(platform::InstanceLock::HolderPid(instanceName)) + ")");
+            Log("another engine already runs (pid " + std::to_string(platform::InstanceLock::HolderPid(instanceName)) +
+                ")");
             return Abort(ENGINE_EXIT_ALREADY_RUNNING);
         }
         Log("cannot take the engine instance lock: " + platform::LastErrorText());
@@ -268,17 +269,27 @@ void EngineRunner::DispatchCommand()
     const int32_t command = LoadShared(block.command);
     std::optional<int32_t> result;
     switch (command) {
-    case ENGINE_CMD_INIT: result = InitEngine(); break;
-    case ENGINE_CMD_QUIT: m_frame.RequestQuit(); break;
+    case ENGINE_CMD_INIT:
+        result = InitEngine();
+        break;
+    case ENGINE_CMD_QUIT:
+        m_frame.RequestQuit();
+        break;
     case ENGINE_CMD_SHOW_INFO:
     case ENGINE_CMD_SHOW_INFO_ALT1:
-    case ENGINE_CMD_SHOW_INFO_ALT2: ShowInfoDialog(LoadShared(block.ownerWindow)); break;
-    case ENGINE_CMD_READ_PARAMS: result = m_family.ReadParams(m_frame); break;
+    case ENGINE_CMD_SHOW_INFO_ALT2:
+        ShowInfoDialog(LoadShared(block.ownerWindow));
+        break;
+    case ENGINE_CMD_READ_PARAMS:
+        result = m_family.ReadParams(m_frame);
+        break;
     case ENGINE_CMD_CHANNEL_COUNT:
         StoreShared(block.parameter, ENGINE_CHANNEL_COUNT);
         result = 1;
         break;
-    default: result = m_family.HandleCommand(m_frame, command); break;
+    default:
+        result = m_family.HandleCommand(m_frame, command);
+        break;
     }
     if (!result)
         return;
@@ -336,7 +347,9 @@ void EngineRunner::HandleMenuCommand(uint64_t id)
         break;
     case IDM_ENGINE_INFO:
     case IDM_ENGINE_INFO_ALT1:
-    case IDM_ENGINE_INFO_ALT2: ShowInfoDialog(0); break;
+    case IDM_ENGINE_INFO_ALT2:
+        ShowInfoDialog(0);
+        break;
     case IDM_ENGINE_CRITICAL_QUIT:
         if (m_relaybase.warnDialogBox(0, m_frame.m_screenSizeClass, 1) == RLYB_IDOK) {
             // At once, without tidying the link: the operator wants the engine gone now. Only our
@@ -346,7 +359,8 @@ void EngineRunner::HandleMenuCommand(uint64_t id)
             _exit(ENGINE_EXIT_FAILURE);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -384,10 +398,17 @@ std::optional<int32_t> StoreTimingParameter(EngineFrame& frame, int32_t command)
 {
     const int32_t value = std::atomic_ref<int32_t>(frame.Block().parameter).load(std::memory_order_relaxed);
     switch (command) {
-    case ENGINE_CMD_SET_RATE: frame.StoredInit().frameRate = value; return 1;
-    case ENGINE_CMD_SET_BREAK: frame.StoredInit().breakTime = value; return 1;
-    case ENGINE_CMD_SET_MAB: frame.StoredInit().markAfterBreak = value; return 1;
-    default: return std::nullopt;
+    case ENGINE_CMD_SET_RATE:
+        frame.StoredInit().frameRate = value;
+        return 1;
+    case ENGINE_CMD_SET_BREAK:
+        frame.StoredInit().breakTime = value;
+        return 1;
+    case ENGINE_CMD_SET_MAB:
+        frame.StoredInit().markAfterBreak = value;
+        return 1;
+    default:
+        return std::nullopt;
     }
 }
 

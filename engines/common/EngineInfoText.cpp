@@ -34,7 +34,11 @@ bool ReadAt(int fd, std::streamoff offset, void* out, std::size_t size)
 
 struct FileCloser {
     int fd;
-    ~FileCloser() { if (fd >= 0) close(fd); }
+    ~FileCloser()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
 };
 
 std::optional<std::vector<char>> ReadSectionByName(const std::string& file, const char* wanted)
@@ -151,9 +155,8 @@ std::string BuildDriverText(const std::string& driverFile)
     auto record = ReadDriverVersionRecord(driverFile);
     std::string version = record ? FormatVersion(record->productVersion) : NO_DRIVER_VERSION_TEXT;
     std::string company, product;
-    std::string provider = VersionStringsOf(record, &company, &product)
-                               ? company + "    " + product
-                               : std::string(NO_DRIVER_PROVIDER_TEXT);
+    std::string provider = VersionStringsOf(record, &company, &product) ? company + "    " + product
+                                                                        : std::string(NO_DRIVER_PROVIDER_TEXT);
     return "Provider :  " + provider + "\nDriver version : " + version;
 }
 

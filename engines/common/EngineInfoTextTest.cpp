@@ -75,11 +75,17 @@ TEST(EngineInfoText, AnEnglishTranslationIsPreferredOverTheFirstOne)
 TEST(EngineInfoText, AMissingOrDamagedDriverFileShowsThePlaceholders)
 {
     const std::string placeholders = "Provider :  ----\nDriver version : -.-.-.-";
-    struct Row { const char* name; std::string bytes; };
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
     const Row rows[] = {
         {"empty file", ""},
         {"not an ELF file", std::string(4096, 'x')},
-        {"ELF magic only", std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0')},
+        {"ELF magic only", std::string("\x7f"
+                                       "ELF\x02\x01\x01",
+                                       7) +
+                               std::string(57, '\0')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

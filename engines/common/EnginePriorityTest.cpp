@@ -4,11 +4,15 @@
 
 TEST(EnginePriority, EveryPriorityClassOfTheLinkHasANiceValue)
 {
-    struct Row { const char* name; int32_t cls; int nice; };
+    struct Row {
+        const char* name;
+        int32_t cls;
+        int nice;
+    };
     const Row rows[] = {
-        {"idle", PRIORITY_CLASS_IDLE, 19},         {"below normal", PRIORITY_CLASS_BELOW_NORMAL, 5},
-        {"normal", PRIORITY_CLASS_NORMAL, 0},      {"above normal", PRIORITY_CLASS_ABOVE_NORMAL, -5},
-        {"high", PRIORITY_CLASS_HIGH, -10},        {"realtime", PRIORITY_CLASS_REALTIME, -15},
+        {"idle", PRIORITY_CLASS_IDLE, 19},    {"below normal", PRIORITY_CLASS_BELOW_NORMAL, 5},
+        {"normal", PRIORITY_CLASS_NORMAL, 0}, {"above normal", PRIORITY_CLASS_ABOVE_NORMAL, -5},
+        {"high", PRIORITY_CLASS_HIGH, -10},   {"realtime", PRIORITY_CLASS_REALTIME, -15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -24,7 +28,12 @@ TEST(EnginePriority, AValueThatIsNoPriorityClassIsRefused)
 
 TEST(EnginePriority, ThreadPrioritiesMoveAwayFromTheBaseAndStayInRange)
 {
-    struct Row { const char* name; int base; int32_t priority; std::optional<int> nice; };
+    struct Row {
+        const char* name;
+        int base;
+        int32_t priority;
+        std::optional<int> nice;
+    };
     const Row rows[] = {
         {"normal keeps the base", 5, THREAD_PRIORITY_NORMAL, 5},
         {"above normal raises", 0, THREAD_PRIORITY_ABOVE_NORMAL, -2},

@@ -39,9 +39,13 @@ EngineStatusBitmap DrawEngineStatusBitmap(int side, bool ok)
             if (mark <= stroke) {
                 p[0] = p[1] = p[2] = 0xF0;
             } else if (ok) {
-                p[0] = 0x20; p[1] = 0xA0; p[2] = 0x30;
+                p[0] = 0x20;
+                p[1] = 0xA0;
+                p[2] = 0x30;
             } else {
-                p[0] = 0xC0; p[1] = 0x20; p[2] = 0x20;
+                p[0] = 0xC0;
+                p[1] = 0x20;
+                p[2] = 0x20;
             }
         }
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 struct EngineStatusBitmap {
-    int side = 0;                 // pixels, square
-    std::vector<uint8_t> rgb;     // side * side * 3
+    int side = 0;              // pixels, square
+    std::vector<uint8_t> rgb;  // side * side * 3
     bool IsValid() const { return side > 0 && rgb.size() == static_cast<std::size_t>(side) * side * 3; }
 };
 

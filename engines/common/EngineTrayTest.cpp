@@ -200,7 +200,8 @@ protected:
         EXPECT_TRUE(ctl.has_value());
         if (!ctl)
             return {};
-        const bool started = WaitFor([&] { return ReadFile(ctl->out).find("start result=") != std::string::npos; }, 10000);
+        const bool started =
+            WaitFor([&] { return ReadFile(ctl->out).find("start result=") != std::string::npos; }, 10000);
         EXPECT_TRUE(started) << ReadFile(ctl->err);
         const std::string out = ReadFile(ctl->out);
         const std::size_t at = out.find(" pid=");
@@ -224,8 +225,8 @@ protected:
     // The engine's visible windows whose title matches the pattern.
     std::vector<std::string> EngineWindows(const std::string& titlePattern = ".*")
     {
-        return Words(Capture({XDOTOOL, "search", "--all", "--onlyvisible", "--pid", std::to_string(m_enginePid), "--name",
-                              titlePattern}));
+        return Words(Capture({XDOTOOL, "search", "--all", "--onlyvisible", "--pid", std::to_string(m_enginePid),
+                              "--name", titlePattern}));
     }
 
     // The window's parent, by xwininfo; "" at the root or on failure.

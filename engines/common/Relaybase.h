@@ -42,7 +42,7 @@ struct EngineDialogSizes {
     int errorStatusBitmap;
     int infoDialog;
     int warningDialog;
-    int logoSide;    // pixels
+    int logoSide;  // pixels
     int warningSide;
     int statusSide;
     int fontPoints;

@@ -112,8 +112,10 @@ TEST_F(RelaybaseDialogTest, TheCriticalWarningTitleEndsWithCriticalQuitAndCancel
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer.get(), 0) << "no window titled ...Critical Quit";
     EXPECT_EQ(result, RLYB_IDCANCEL);
-    EXPECT_NE(log.find("dialog:warn:Brevantor DMX Engine    -    Critical Quit:Cette operation va arr\xC3\xAAter le signal DMX.\\nContinuer ?"),
-              std::string::npos) << log;
+    EXPECT_NE(log.find("dialog:warn:Brevantor DMX Engine    -    Critical Quit:Cette operation va arr\xC3\xAAter le "
+                       "signal DMX.\\nContinuer ?"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(RelaybaseDialogTest, TheQuitWarningAnsweredWithEnterGivesOk)
@@ -133,16 +135,17 @@ TEST_F(RelaybaseDialogTest, TheInfoDialogShowsTheVirtualInterfaceTextAndItsStatu
         return;
     auto answer = AnswerWindow("^DMX Engine Info$", "Return");
     ::testing::internal::CaptureStderr();
-    const int result = m_info(0, SCREEN_SIZE_MH, 1,
-                              "Brevantor DMX Engine\nversion  4.3.5.1\n\nDMX Device :  VIRTUAL  DMX  INTERFACE",
-                              "Provider :  ----\nDriver version : -.-.-.-");
+    const int result =
+        m_info(0, SCREEN_SIZE_MH, 1, "Brevantor DMX Engine\nversion  4.3.5.1\n\nDMX Device :  VIRTUAL  DMX  INTERFACE",
+               "Provider :  ----\nDriver version : -.-.-.-");
     m_answered = true;
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer.get(), 0);
     EXPECT_EQ(result, RLYB_IDOK);
     EXPECT_NE(log.find("dialog:info:DMX Engine Info:Brevantor DMX Engine\\nversion  4.3.5.1\\n\\nDMX Device :  "
                        "VIRTUAL  DMX  INTERFACE:Provider :  ----\\nDriver version : -.-.-.-:Status  :  OK"),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

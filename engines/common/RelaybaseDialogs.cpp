@@ -60,11 +60,15 @@ std::vector<uint8_t> DrawSign(int side, bool warning)
                 // A yellow triangle, point up.
                 const double half = (static_cast<double>(y) / side) * side / 2.0;
                 if (y > side / 8 && std::abs(x - side / 2) <= half) {
-                    p[0] = 0xF0; p[1] = 0xC0; p[2] = 0x00;
+                    p[0] = 0xF0;
+                    p[1] = 0xC0;
+                    p[2] = 0x00;
                 }
             } else if ((x / (side / 4) + y / (side / 4)) % 2 == 0) {
                 // A chequer of stage light.
-                p[0] = 0x30; p[1] = 0x60; p[2] = 0xC0;
+                p[0] = 0x30;
+                p[1] = 0x60;
+                p[2] = 0xC0;
             }
         }
     }
@@ -112,10 +116,7 @@ public:
         label->SetBackgroundColour(FromColorRef(m_colors[CTL_STATIC].background));
         label->SetForegroundColour(FromColorRef(m_colors[CTL_STATIC].text));
     }
-    void AddBitmap(int id, const wxBitmap& bitmap, int x, int y)
-    {
-        new wxStaticBitmap(this, id, bitmap, At(x, y));
-    }
+    void AddBitmap(int id, const wxBitmap& bitmap, int x, int y) { new wxStaticBitmap(this, id, bitmap, At(x, y)); }
     void AddButton(int id, const wxString& label, int x, int y, int w, int h)
     {
         new wxButton(this, id, label, At(x, y), Size(w, h));
@@ -158,7 +159,8 @@ std::optional<int> ShowEngineInfoDialog(const EngineInfoDialogContent& content)
             dialog.AddBitmap(ID_STATUS_BITMAP, ToBitmap(content.statusBitmap->side, content.statusBitmap->rgb), 4, 4);
         dialog.AddText(ID_INFO_TEXT, FromRecordText(content.infoText), 82, 8, 206, 58);
         dialog.AddText(ID_DRIVER_TEXT, FromRecordText(content.driverText), 82, 72, 206, 24);
-        dialog.AddText(ID_STATUS_TEXT, content.statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT, 82, 98, 206, 10);
+        dialog.AddText(ID_STATUS_TEXT, content.statusOk ? ENGINE_STATUS_OK_TEXT : ENGINE_STATUS_ERROR_TEXT, 82, 98, 206,
+                       10);
         dialog.AddBitmap(wxID_ANY, ToBitmap(sizes.logoSide, DrawSign(sizes.logoSide, false)), 294, 4);
         dialog.AddButton(wxID_OK, "OK", 294, 84, 28, 24);
         dialog.MakeDefault(wxID_OK);

@@ -5,8 +5,8 @@
 //
 // An engine shows its dialogs on screen only when the console that started it asked for it
 // (ENGINE_DIALOGS_VARIABLE = ENGINE_DIALOGS_ON_SCREEN) and a display is there: a modal dialog
-// stops the engine's command loop until someone answers it, which only a console's operator can. Nothing here when there is no display:
-// the callers then log the dialog instead.
+// stops the engine's command loop until someone answers it, which only a console's operator can. Nothing here when
+// there is no display: the callers then log the dialog instead.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +27,7 @@ wxBitmap ToBitmap(int side, const std::vector<uint8_t>& rgb);
 struct EngineInfoDialogContent {
     int screenSizeClass = 0;
     bool statusOk = false;
-    std::string infoText;    // 8-bit Windows-1252, as the engine built it
+    std::string infoText;  // 8-bit Windows-1252, as the engine built it
     std::string driverText;
     const EngineStatusBitmap* statusBitmap = nullptr;
 };

@@ -48,9 +48,9 @@ TEST_F(RelaybaseLibraryTest, WithoutDialogsTheInfoDialogLogsItsTextsAndStatus)
 {
     ASSERT_EQ(m_initialize(), 1);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(m_info(0, SCREEN_SIZE_MH, 0, "Brevantor DMX Engine\nDMX Device :  VIRTUAL  DMX  INTERFACE",
-                     "Provider :  ----"),
-              RLYB_IDOK);
+    EXPECT_EQ(
+        m_info(0, SCREEN_SIZE_MH, 0, "Brevantor DMX Engine\nDMX Device :  VIRTUAL  DMX  INTERFACE", "Provider :  ----"),
+        RLYB_IDOK);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("VIRTUAL  DMX  INTERFACE"), std::string::npos) << log;
     EXPECT_NE(log.find("Status  :  ERROR"), std::string::npos) << log;

@@ -87,16 +87,16 @@ bool ShowEngineTrayIcon(const std::string& portName, const EngineStatusBitmap& p
     if (!picture.IsValid() || !StartEngineUi())
         return false;
     return RunOnEngineUi([&portName, &picture] {
-        if (g_trayIcon)
-            return 1;
-        if (!wxTaskBarIcon::IsAvailable())
-            return 0;
-        auto icon = std::make_unique<EngineTrayIcon>(portName);
-        if (!icon->SetIcon(ToIcon(picture), ENGINE_TRAY_TIP))
-            return 0;
-        g_trayIcon = icon.release();
-        return 1;
-    }) == 1;
+               if (g_trayIcon)
+                   return 1;
+               if (!wxTaskBarIcon::IsAvailable())
+                   return 0;
+               auto icon = std::make_unique<EngineTrayIcon>(portName);
+               if (!icon->SetIcon(ToIcon(picture), ENGINE_TRAY_TIP))
+                   return 0;
+               g_trayIcon = icon.release();
+               return 1;
+           }) == 1;
 }
 
 void RemoveEngineTrayIcon()

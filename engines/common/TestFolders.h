@@ -14,8 +14,14 @@ inline std::string BuiltFolder(const char* variable, const char* sibling)
         return v;
     return platform::ExecutableFolder() + "/../" + sibling;
 }
-inline std::string BuiltProgramFolder() { return BuiltFolder("BREVANTOR_BIN", "bin"); }
-inline std::string BuiltLibraryFolder() { return BuiltFolder("BREVANTOR_LIB", "lib"); }
+inline std::string BuiltProgramFolder()
+{
+    return BuiltFolder("BREVANTOR_BIN", "bin");
+}
+inline std::string BuiltLibraryFolder()
+{
+    return BuiltFolder("BREVANTOR_LIB", "lib");
+}
 
 // Gives this test program runtime and temporary folders of its own (BREVANTOR_RUNTIME_DIR and
 // BREVANTOR_TEMP_DIR, handed on to the programs it starts), made on the first call, which must
@@ -32,9 +38,9 @@ inline const std::string& OwnRuntimeFolders()
         return templ;
     }());
     static const bool removedAtExit = !folder.empty() && std::atexit([] {
-        if (platform::ClearFolderNoFollow(OwnRuntimeFolders()))
-            rmdir(OwnRuntimeFolders().c_str());
-    }) == 0;
+                                                             if (platform::ClearFolderNoFollow(OwnRuntimeFolders()))
+                                                                 rmdir(OwnRuntimeFolders().c_str());
+                                                         }) == 0;
     (void)removedAtExit;
     return folder;
 }

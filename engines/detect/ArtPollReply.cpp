@@ -12,7 +12,10 @@ namespace {
 constexpr char ARTNET_ID[8] = {'A', 'r', 't', '-', 'N', 'e', 't', '\0'};
 constexpr size_t NODE_NAME_TEXT_MAX = 63;
 
-uint16_t LittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+uint16_t LittleEndian16(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
 
 // A name field is read up to its terminator or its own end, never into the next field.
 std::string BoundedText(const uint8_t* field, size_t fieldSize)
@@ -36,10 +39,10 @@ void BuildArtPoll(uint8_t (&packet)[ARTPOLL_SIZE])
     std::memcpy(packet, ARTNET_ID, sizeof ARTNET_ID);
     packet[8] = ARTNET_OP_POLL & 0xFF;  // OpCode, little-endian
     packet[9] = ARTNET_OP_POLL >> 8;
-    packet[10] = 0;                     // ProtVerHi
+    packet[10] = 0;  // ProtVerHi
     packet[11] = artnet::ARTNET_PROTOCOL_VERSION;
-    packet[12] = 0;                     // TalkToMe
-    packet[13] = 0;                     // Priority
+    packet[12] = 0;  // TalkToMe
+    packet[13] = 0;  // Priority
 }
 
 bool ParseArtPollReply(const uint8_t* datagram, size_t size, ArtPollReplyFields& out)

@@ -21,22 +21,27 @@ uint32_t Ip(const char* text)
 
 // An ArtPollReply of the standard 239 bytes, written field by field.
 std::vector<uint8_t> Reply(const char* shortName = "Node", const char* longName = "Stage Left Node",
-                           std::array<uint8_t, 4> portTypes = {0x80, 0, 0, 0}, std::array<uint8_t, 4> swOut = {3, 0, 0, 0},
-                           uint8_t netSwitch = 0x12, uint8_t subSwitch = 0x05)
+                           std::array<uint8_t, 4> portTypes = {0x80, 0, 0, 0},
+                           std::array<uint8_t, 4> swOut = {3, 0, 0, 0}, uint8_t netSwitch = 0x12,
+                           uint8_t subSwitch = 0x05)
 {
     std::vector<uint8_t> r(239, 0);
-    std::memcpy(r.data(), "Art-Net", 8);     // ID with its zero byte
-    r[8] = 0x00;                             // OpCode 0x2100, little-endian
+    std::memcpy(r.data(), "Art-Net", 8);  // ID with its zero byte
+    r[8] = 0x00;                          // OpCode 0x2100, little-endian
     r[9] = 0x21;
-    r[10] = 10; r[11] = 0; r[12] = 0; r[13] = 99;  // IP address the node claims
-    r[14] = 0x36; r[15] = 0x19;              // port 6454
-    r[18] = netSwitch;                       // NetSwitch
-    r[19] = subSwitch;                       // SubSwitch
+    r[10] = 10;
+    r[11] = 0;
+    r[12] = 0;
+    r[13] = 99;  // IP address the node claims
+    r[14] = 0x36;
+    r[15] = 0x19;                                                  // port 6454
+    r[18] = netSwitch;                                             // NetSwitch
+    r[19] = subSwitch;                                             // SubSwitch
     std::strncpy(reinterpret_cast<char*>(&r[26]), shortName, 18);  // ShortName
     std::strncpy(reinterpret_cast<char*>(&r[44]), longName, 64);   // LongName
-    r[173] = 1;                              // NumPorts
-    std::memcpy(&r[174], portTypes.data(), 4);  // PortTypes
-    std::memcpy(&r[190], swOut.data(), 4);      // SwOut
+    r[173] = 1;                                                    // NumPorts
+    std::memcpy(&r[174], portTypes.data(), 4);                     // PortTypes
+    std::memcpy(&r[190], swOut.data(), 4);                         // SwOut
     return r;
 }
 
@@ -53,11 +58,11 @@ TEST(ArtPollTest, PollIsTheFourteenByteDiscoveryPacket)
 {
     uint8_t poll[ARTPOLL_SIZE];
     BuildArtPoll(poll);
-    const uint8_t expected[ARTPOLL_SIZE] = {'A', 'r', 't', '-', 'N', 'e', 't', 0,  // ID
-                                            0x00, 0x20,                        // OpCode 0x2000
-                                            0, 14,                             // protocol 14
-                                            0,                                 // TalkToMe
-                                            0};                                // Priority
+    const uint8_t expected[ARTPOLL_SIZE] = {'A',  'r',  't', '-', 'N', 'e', 't', 0,  // ID
+                                            0x00, 0x20,                              // OpCode 0x2000
+                                            0,    14,                                // protocol 14
+                                            0,                                       // TalkToMe
+                                            0};                                      // Priority
     EXPECT_EQ(std::memcmp(poll, expected, ARTPOLL_SIZE), 0);
 }
 
@@ -171,8 +176,8 @@ TEST(ArtPollReplyTest, ClassMaskFollowsTheAddressClass)
         const char* local;
         const char* mask;
     } cases[] = {
-        {"2.0.0.10", "255.0.0.0"},       {"10.77.1.1", "255.0.0.0"},      {"126.1.2.3", "255.0.0.0"},
-        {"127.0.0.1", "255.255.255.255"}, {"172.16.5.4", "255.255.0.0"},   {"128.0.1.1", "255.255.255.255"},
+        {"2.0.0.10", "255.0.0.0"},         {"10.77.1.1", "255.0.0.0"},        {"126.1.2.3", "255.0.0.0"},
+        {"127.0.0.1", "255.255.255.255"},  {"172.16.5.4", "255.255.0.0"},     {"128.0.1.1", "255.255.255.255"},
         {"192.168.1.20", "255.255.255.0"}, {"192.0.1.20", "255.255.255.255"}, {"10.1.1.0", "255.255.255.255"},
         {"10.1.1.255", "255.255.255.255"}, {"224.1.1.1", "255.255.255.255"},
     };

@@ -97,8 +97,8 @@ TEST(DetectDecisionTest, OneUsbDeviceIsClassifiedByTypeAndDescription)
          "ZENODAR DMX USB PRO", "FT_DEVICE_232R"},
         {"FT232R Pro Mk2 widget", "device type=5 description=\"DMX USB PRO Mk2\"", DETECT_RESULT_DMX_USB_PRO,
          "ZENODAR DMX USB PRO Mk2", "FT_DEVICE_232R"},
-        {"descriptions compare with case", "device type=5 description=\"DMX USB PRO MK2\"",
-         DETECT_RESULT_DMX_USB_PRO, "ZENODAR DMX USB PRO", "FT_DEVICE_232R"},
+        {"descriptions compare with case", "device type=5 description=\"DMX USB PRO MK2\"", DETECT_RESULT_DMX_USB_PRO,
+         "ZENODAR DMX USB PRO", "FT_DEVICE_232R"},
         {"FT2232H is not supported", "device type=6 description=\"Dual\"", DETECT_RESULT_UNSUPPORTED, "", ""},
         {"unknown type number", "device type=44 description=\"?\"", DETECT_RESULT_UNSUPPORTED, "", ""},
     };

@@ -12,9 +12,9 @@ inline constexpr size_t DETECT_PROC_INIT_READ_SIZE = 64;
 
 #pragma pack(push, 1)
 struct DetectProcInitBlock {
-    uint64_t ownerWindow;      // the splash dialog's window (an X11 window id); 0: none
-    int32_t screenSizeClass;   // ScreenSizeClass, 0 to 3
-    uint8_t reserved[244];     // zero
+    uint64_t ownerWindow;     // the splash dialog's window (an X11 window id); 0: none
+    int32_t screenSizeClass;  // ScreenSizeClass, 0 to 3
+    uint8_t reserved[244];    // zero
 };
 #pragma pack(pop)
 static_assert(sizeof(DetectProcInitBlock) == DETECT_PROC_INIT_BLOCK_SIZE);

@@ -22,7 +22,10 @@
 namespace detect {
 namespace {
 
-void Log(const std::string& line) { std::fprintf(stderr, "Linkscout: %s\n", line.c_str()); }
+void Log(const std::string& line)
+{
+    std::fprintf(stderr, "Linkscout: %s\n", line.c_str());
+}
 
 std::string SettingsPath(const DetectSession& session, const char* fileName)
 {
@@ -201,7 +204,7 @@ int PollArtNetNode(DetectSession& session)
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -340,8 +343,8 @@ int RunDetection(DetectSession& session)
     int artNet = DetectArtNetNode(session);
     int ftdiCount = CountFtdiDevices(session);
     int result = DecideDetectResult(session, sacn, artNet, ftdiCount);
-    Log("sACN " + std::to_string(sacn) + ", Art-Net " + std::to_string(artNet) + ", FTDI " +
-        std::to_string(ftdiCount) + " -> " + std::to_string(result));
+    Log("sACN " + std::to_string(sacn) + ", Art-Net " + std::to_string(artNet) + ", FTDI " + std::to_string(ftdiCount) +
+        " -> " + std::to_string(result));
     if (session.applDataFolder.empty() ||
         !WriteDetectRecord(SettingsPath(session, DETECT_RECORD_FILE_NAME), session.record, result)) {
         Log("cannot write " + std::string(DETECT_RECORD_FILE_NAME) + " in \"" + session.applDataFolder + "\"" +

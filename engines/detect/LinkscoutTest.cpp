@@ -39,7 +39,6 @@ using netsvc::testing::BackgroundProgram;
 using netsvc::testing::RunProgram;
 using netsvc::testing::TestNetworkNamespace;
 
-
 std::string MakeScratch(const char* tag)
 {
     std::string pattern = (fs::temp_directory_path() / (std::string("linkscout-") + tag + "-XXXXXX")).string();
@@ -53,7 +52,10 @@ uint32_t Ip(const std::string& text)
     return value;
 }
 
-std::string LinkscoutPath() { return BuiltProgramFolder() + "/Linkscout"; }
+std::string LinkscoutPath()
+{
+    return BuiltProgramFolder() + "/Linkscout";
+}
 
 // One detection run's surroundings: user main folder, settings store, start block, FTDI script.
 class LinkscoutTest : public ::testing::Test {
@@ -189,9 +191,9 @@ TEST_F(LinkscoutTest, MissingArtNetSettingsAreAnError)
 TEST_F(LinkscoutTest, MissingUserMainFolderFailsWithoutWriting)
 {
     WriteArtNetInit(ARTNET_MODE_NOT_CONFIGURED);
-    ASSERT_EQ(
-        platform::RegistryStore::DeleteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY, USER_MAIN_FOLDER_VALUE),
-        platform::RegResult::Ok);
+    ASSERT_EQ(platform::RegistryStore::DeleteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
+                                                   USER_MAIN_FOLDER_VALUE),
+              platform::RegResult::Ok);
     Run run = RunLinkscout();
     EXPECT_EQ(run.exitCode, DETECT_RESULT_FAILED) << run.output;
     EXPECT_FALSE(fs::exists(m_applData + "/DmxDevDetect.bin"));
@@ -306,9 +308,10 @@ public:
             return false;
         }
         m_config = MakeScratch("olad");
-        for (const char* plugin : {"dummy", "espnet", "ftdidmx", "gpio", "karate", "kinet", "milinst", "opendmx",
-                                   "openpixelcontrol", "osc", "pathport", "renard", "sandnet", "shownet", "spi",
-                                   "stageprofi", "uartdmx", "usbdmx", "usbserial", "e131", "dmx4linux"})
+        for (const char* plugin :
+             {"dummy",   "espnet",           "ftdidmx", "gpio",     "karate",    "kinet",   "milinst",
+              "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",    "sandnet", "shownet",
+              "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial", "e131",    "dmx4linux"})
             std::ofstream(m_config + "/ola-" + plugin + ".conf") << "enabled = false\n";
         std::ofstream(m_config + "/ola-artnet.conf")
             << "enabled = true\nip = " << address << "\nuse_loopback = false\nalways_broadcast = false\n"
@@ -319,9 +322,9 @@ public:
         (void)chown(m_config.c_str(), account->pw_uid, account->pw_gid);
 
         std::vector<std::string> args = ns.ExecPrefix();
-        args.insert(args.end(), {"setpriv", "--reuid", "olad", "--regid", std::to_string(account->pw_gid),
-                                 "--init-groups", "olad", "-c", m_config, "--no-http", "--no-register-with-dns-sd",
-                                 "-l", "3"});
+        args.insert(args.end(),
+                    {"setpriv", "--reuid", "olad", "--regid", std::to_string(account->pw_gid), "--init-groups", "olad",
+                     "-c", m_config, "--no-http", "--no-register-with-dns-sd", "-l", "3"});
         if (!m_olad.Start(args, m_config + "/../" + fs::path(m_config).filename().string() + ".log")) {
             error = "olad cannot start";
             return false;
@@ -541,18 +544,21 @@ private:
 std::vector<uint8_t> PollReply(const char* shortName, const char* longName, uint8_t swOut)
 {
     std::vector<uint8_t> r(239, 0);
-    std::memcpy(r.data(), "Art-Net", 8);        // ID
-    r[8] = 0x00;                                // OpCode 0x2100
+    std::memcpy(r.data(), "Art-Net", 8);  // ID
+    r[8] = 0x00;                          // OpCode 0x2100
     r[9] = 0x21;
-    r[10] = 10; r[11] = 77; r[12] = 1; r[13] = 99;  // claims to be 10.77.1.99
-    r[18] = 0x01;                               // NetSwitch
-    r[19] = 0x04;                               // SubSwitch
+    r[10] = 10;
+    r[11] = 77;
+    r[12] = 1;
+    r[13] = 99;    // claims to be 10.77.1.99
+    r[18] = 0x01;  // NetSwitch
+    r[19] = 0x04;  // SubSwitch
     std::memcpy(&r[26], shortName, std::min<size_t>(strlen(shortName), 18));
     std::memcpy(&r[44], longName, std::min<size_t>(strlen(longName), 64));
     std::memcpy(&r[108], "#0001 [0000] report", 19);  // NodeReport
-    r[173] = 1;                                 // NumPorts
-    r[174] = 0x80;                              // PortTypes[0]: DMX output
-    r[190] = swOut;                             // SwOut[0]
+    r[173] = 1;                                       // NumPorts
+    r[174] = 0x80;                                    // PortTypes[0]: DMX output
+    r[190] = swOut;                                   // SwOut[0]
     return r;
 }
 
@@ -671,19 +677,20 @@ protected:
     int ChooseWithKeys(const std::vector<std::string>& keys, std::string& log)
     {
         BackgroundProgram linkscout;
-        EXPECT_TRUE(linkscout.Start({"env", "DISPLAY=" + m_display.Name(), "BREVANTOR_FTDI_SIMULATION=" + m_ftdiScript,
-                                     "BREVANTOR_USER_REG=" + m_userReg,
-                                     std::string("LSAN_OPTIONS=suppressions=") + TOOLKIT_LEAK_SUPPRESSIONS,
-                                     LinkscoutPath()},
-                                    m_scratch + "/linkscout.log"));
+        EXPECT_TRUE(
+            linkscout.Start({"env", "DISPLAY=" + m_display.Name(), "BREVANTOR_FTDI_SIMULATION=" + m_ftdiScript,
+                             "BREVANTOR_USER_REG=" + m_userReg,
+                             std::string("LSAN_OPTIONS=suppressions=") + TOOLKIT_LEAK_SUPPRESSIONS, LinkscoutPath()},
+                            m_scratch + "/linkscout.log"));
         std::string window;
         RunProgram({"env", "DISPLAY=" + m_display.Name(), "timeout", "20", "xdotool", "search", "--sync", "--name",
                     "DMX Interface Detection"},
                    &window);
         window = window.substr(0, window.find('\n'));
-        RunProgram({"env", "DISPLAY=" + m_display.Name(), "xprop", "-id", window, "WM_TRANSIENT_FOR"}, &m_ownerProperty);
-        std::vector<std::string> typing = {"env", "DISPLAY=" + m_display.Name(), "xdotool", "windowfocus", "--sync",
-                                           window, "key", "--delay", "50"};
+        RunProgram({"env", "DISPLAY=" + m_display.Name(), "xprop", "-id", window, "WM_TRANSIENT_FOR"},
+                   &m_ownerProperty);
+        std::vector<std::string> typing = {
+            "env", "DISPLAY=" + m_display.Name(), "xdotool", "windowfocus", "--sync", window, "key", "--delay", "50"};
         typing.insert(typing.end(), keys.begin(), keys.end());
         std::string output;
         EXPECT_EQ(RunProgram(typing, &output), 0) << output;
@@ -707,7 +714,9 @@ TEST_F(LinkscoutChoiceDialogTest, ChosenRowGivesItsFamilyAndModel)
         const char* model;
     } cases[] = {
         {"row 2, OK", {"Down", "Down", "Tab", "space"}, DETECT_RESULT_OPEN_DMX, "Electroconcept Open Dmx"},
-        {"row 5, OK", {"Down", "Down", "Down", "Down", "Down", "Tab", "space"}, DETECT_RESULT_PRO_CABLE,
+        {"row 5, OK",
+         {"Down", "Down", "Down", "Down", "Down", "Tab", "space"},
+         DETECT_RESULT_PRO_CABLE,
          "Eurolite USB-DMX512 Pro MK2"},
         {"the empty row, OK", {"Tab", "space"}, DETECT_RESULT_UNSUPPORTED, ""},
         {"row 4, Cancel", {"Down", "Down", "Down", "Down", "Tab", "Tab", "space"}, DETECT_RESULT_UNSUPPORTED, ""},

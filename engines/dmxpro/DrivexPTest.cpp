@@ -23,12 +23,11 @@ protected:
 
     std::vector<ftdi::ProWidgetMessage> WaitForMessages(uint8_t label, size_t count)
     {
-        return MessagesWritten(m_rig.WaitForCalls(
-                                   [&](const std::vector<FtdiLoggedCall>& calls) {
-                                       return MessagesWritten(calls, label).size() >= count;
-                                   },
-                                   5000),
-                               label);
+        return MessagesWritten(
+            m_rig.WaitForCalls(
+                [&](const std::vector<FtdiLoggedCall>& calls) { return MessagesWritten(calls, label).size() >= count; },
+                5000),
+            label);
     }
 };
 
@@ -108,7 +107,10 @@ struct ReadParamsCase {
     int32_t result;
 };
 
-void PrintTo(const ReadParamsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadParamsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 ftdi::SimulatedWidgetParams Params(uint8_t endByte = 0xE7, uint8_t replyBytes = 10)
 {

@@ -8,15 +8,22 @@ namespace dmxpro {
 std::optional<int32_t> ProEngine::HandleCommand(EngineFrame& frame, int32_t command)
 {
     switch (command) {
-    case ENGINE_CMD_OPEN: return OpenWidget(frame, LineSetup::WidgetMakesTheSignal);
-    case ENGINE_CMD_START: return SendStoredParams(frame);
+    case ENGINE_CMD_OPEN:
+        return OpenWidget(frame, LineSetup::WidgetMakesTheSignal);
+    case ENGINE_CMD_START:
+        return SendStoredParams(frame);
     case ENGINE_CMD_SET_RATE:
     case ENGINE_CMD_SET_BREAK:
-    case ENGINE_CMD_SET_MAB: return SendOneParam(frame, command);
-    case ENGINE_CMD_CLOSE: return CloseWidget();
-    case ENGINE_CMD_PROBE: return ProbeWidget();
-    case ENGINE_CMD_SELF_TEST: return SelfTestWidget(frame);
-    default: return std::nullopt;
+    case ENGINE_CMD_SET_MAB:
+        return SendOneParam(frame, command);
+    case ENGINE_CMD_CLOSE:
+        return CloseWidget();
+    case ENGINE_CMD_PROBE:
+        return ProbeWidget();
+    case ENGINE_CMD_SELF_TEST:
+        return SelfTestWidget(frame);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -33,10 +40,17 @@ int32_t ProEngine::SendOneParam(EngineFrame& frame, int32_t command)
 {
     const int32_t value = std::atomic_ref<int32_t>(frame.Block().parameter).load(std::memory_order_relaxed);
     switch (command) {
-    case ENGINE_CMD_SET_RATE: m_paramsMessage.rate = static_cast<uint8_t>(value); break;
-    case ENGINE_CMD_SET_BREAK: m_paramsMessage.breakUnits = MicrosToWidgetUnits(value); break;
-    case ENGINE_CMD_SET_MAB: m_paramsMessage.markAfterBreakUnits = MicrosToWidgetUnits(value); break;
-    default: return 0;
+    case ENGINE_CMD_SET_RATE:
+        m_paramsMessage.rate = static_cast<uint8_t>(value);
+        break;
+    case ENGINE_CMD_SET_BREAK:
+        m_paramsMessage.breakUnits = MicrosToWidgetUnits(value);
+        break;
+    case ENGINE_CMD_SET_MAB:
+        m_paramsMessage.markAfterBreakUnits = MicrosToWidgetUnits(value);
+        break;
+    default:
+        return 0;
     }
     if (!WriteMessage(&m_paramsMessage, sizeof m_paramsMessage))
         return 0;

@@ -10,7 +10,9 @@ namespace dmxpro {
 
 using ftdi::FtdiStatus;
 
-ProWidgetEngine::ProWidgetEngine(std::unique_ptr<ftdi::FtdiDriver> driver) : m_driver(std::move(driver)) {}
+ProWidgetEngine::ProWidgetEngine(std::unique_ptr<ftdi::FtdiDriver> driver) : m_driver(std::move(driver))
+{
+}
 
 std::string ProWidgetEngine::DeviceName(const DmxDevDetectRecord& detect) const
 {

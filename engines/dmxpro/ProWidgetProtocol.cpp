@@ -22,8 +22,7 @@ int32_t WidgetUnitsToMicros(uint8_t units)
 namespace {
 
 // Every widget message is framed alike: start byte, label, length of the data, the data, end byte.
-template <class Message>
-Message FramedMessage(uint8_t label, uint16_t dataLength)
+template <class Message> Message FramedMessage(uint8_t label, uint16_t dataLength)
 {
     Message m{};
     m.start = PRO_START_BYTE;

@@ -50,7 +50,7 @@ struct ProParamsMessage {
     uint16_t userConfigSize;  // 0: no user configuration follows
     uint8_t breakUnits;
     uint8_t markAfterBreakUnits;
-    uint8_t rate;             // frames per second
+    uint8_t rate;  // frames per second
     uint8_t end;
 };
 static_assert(sizeof(ProParamsMessage) == 10);
@@ -63,7 +63,7 @@ struct ProParamsRequest {
     uint16_t dataLength;      // 2
     uint16_t userConfigSize;  // 0: no user configuration asked for
     uint8_t end;
-    uint8_t trailing;         // 0
+    uint8_t trailing;  // 0
 };
 static_assert(sizeof(ProParamsRequest) == 8);
 

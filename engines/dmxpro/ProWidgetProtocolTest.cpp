@@ -39,14 +39,13 @@ TEST(ProWidgetProtocol, MessagesHaveTheirWireBytes)
 
     const ProParamsMessage params = MakeProParamsMessage();
     const auto* p = reinterpret_cast<const uint8_t*>(&params);
-    EXPECT_EQ(std::vector<uint8_t>(p, p + sizeof params),
-              (std::vector<uint8_t>{0x7E, 0x04,  // start, label 4
-                                    0x05, 0x00,  // data length 5
-                                    0x00, 0x00,  // no user configuration
-                                    0x09,        // break, units
-                                    0x01,        // mark-after-break, units
-                                    0x28,        // rate 40
-                                    0xE7}));
+    EXPECT_EQ(std::vector<uint8_t>(p, p + sizeof params), (std::vector<uint8_t>{0x7E, 0x04,  // start, label 4
+                                                                                0x05, 0x00,  // data length 5
+                                                                                0x00, 0x00,  // no user configuration
+                                                                                0x09,        // break, units
+                                                                                0x01,        // mark-after-break, units
+                                                                                0x28,        // rate 40
+                                                                                0xE7}));
 
     const ProParamsRequest request = MakeProParamsRequest();
     const auto* r = reinterpret_cast<const uint8_t*>(&request);

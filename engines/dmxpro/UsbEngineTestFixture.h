@@ -156,15 +156,15 @@ protected:
         EXPECT_TRUE(m_rig.Install(m_site.Folder(), script, &error)) << error;
         if (::testing::Test::HasFailure())
             return {};
-        const std::string timing =
-            std::to_string(RATE) + "," + std::to_string(BREAK_US) + "," + std::to_string(MAB_US);
+        const std::string timing = std::to_string(RATE) + "," + std::to_string(BREAK_US) + "," + std::to_string(MAB_US);
         const int exitCode = enginetest::RunToEnd(
             {enginetest::ProgramFolder() + "/enginectl", "--engine", enginetest::ProgramFolder() + "/" + program,
              "start", "open:" + timing, "cmd:start", "levels:" + std::to_string(FIRST_LEVEL), "sleep:400",
              "levels:" + std::to_string(SECOND_LEVEL), "sleep:400", "stop"},
             &m_output);
         EXPECT_EQ(exitCode, 0) << m_output;
-        for (const char* line : {"start result=1", "open result=1", "start answered=1 result=1", "stop result=1 exit=0"})
+        for (const char* line :
+             {"start result=1", "open result=1", "start answered=1 result=1", "stop result=1 exit=0"})
             EXPECT_NE(m_output.find(line), std::string::npos) << "no '" << line << "' in:\n" << m_output;
         return m_rig.Calls();
     }
@@ -181,8 +181,9 @@ protected:
         bool seenFirst = false;
         for (size_t i = 0; i < frames.size(); ++i) {
             const auto at = std::find(std::begin(stages) + stage, std::end(stages), frames[i]);
-            ASSERT_NE(at, std::end(stages)) << "frame " << i << " of " << frames.size()
-                                            << " is not the next of the written ones\n" << m_output;
+            ASSERT_NE(at, std::end(stages))
+                << "frame " << i << " of " << frames.size() << " is not the next of the written ones\n"
+                << m_output;
             stage = static_cast<size_t>(at - std::begin(stages));
             seenFirst = seenFirst || stage == 1;
         }

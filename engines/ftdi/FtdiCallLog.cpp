@@ -69,8 +69,8 @@ uint64_t MonotonicNowNs()
 
 std::string FormatFtdiLogLine(const FtdiLoggedCall& entry)
 {
-    std::string line = std::to_string(entry.monotonicNs) + ' ' + std::to_string(entry.pid) + ' ' + entry.call +
-                       ' ' + std::to_string(static_cast<int32_t>(entry.status)) + ' ';
+    std::string line = std::to_string(entry.monotonicNs) + ' ' + std::to_string(entry.pid) + ' ' + entry.call + ' ' +
+                       std::to_string(static_cast<int32_t>(entry.status)) + ' ';
     if (entry.args.empty()) {
         line += '-';
     } else {

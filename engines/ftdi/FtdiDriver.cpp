@@ -11,16 +11,26 @@ namespace ftdi {
 std::string_view FtdiStatusName(FtdiStatus status)
 {
     switch (status) {
-    case FtdiStatus::Ok: return "ok";
-    case FtdiStatus::InvalidHandle: return "invalid handle";
-    case FtdiStatus::DeviceNotFound: return "device not found";
-    case FtdiStatus::DeviceNotOpened: return "device not opened";
-    case FtdiStatus::IoError: return "i/o error";
-    case FtdiStatus::InsufficientResources: return "insufficient resources";
-    case FtdiStatus::InvalidParameter: return "invalid parameter";
-    case FtdiStatus::InvalidBaudRate: return "invalid baud rate";
-    case FtdiStatus::NotSupported: return "not supported";
-    case FtdiStatus::OtherError: return "other error";
+    case FtdiStatus::Ok:
+        return "ok";
+    case FtdiStatus::InvalidHandle:
+        return "invalid handle";
+    case FtdiStatus::DeviceNotFound:
+        return "device not found";
+    case FtdiStatus::DeviceNotOpened:
+        return "device not opened";
+    case FtdiStatus::IoError:
+        return "i/o error";
+    case FtdiStatus::InsufficientResources:
+        return "insufficient resources";
+    case FtdiStatus::InvalidParameter:
+        return "invalid parameter";
+    case FtdiStatus::InvalidBaudRate:
+        return "invalid baud rate";
+    case FtdiStatus::NotSupported:
+        return "not supported";
+    case FtdiStatus::OtherError:
+        return "other error";
     }
     return "unknown status";
 }

@@ -24,7 +24,10 @@ public:
     FtdiStatus Purge(FtdiHandle, uint32_t) override { return FtdiStatus::InvalidHandle; }
     FtdiStatus SetTimeouts(FtdiHandle, uint32_t, uint32_t) override { return FtdiStatus::InvalidHandle; }
     FtdiStatus SetDivisor(FtdiHandle, uint16_t) override { return FtdiStatus::InvalidHandle; }
-    FtdiStatus SetDataCharacteristics(FtdiHandle, uint8_t, uint8_t, uint8_t) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus SetDataCharacteristics(FtdiHandle, uint8_t, uint8_t, uint8_t) override
+    {
+        return FtdiStatus::InvalidHandle;
+    }
     FtdiStatus SetFlowControl(FtdiHandle, uint16_t) override { return FtdiStatus::InvalidHandle; }
     FtdiStatus ClearRts(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
     FtdiStatus SetBreakOn(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
@@ -61,8 +64,7 @@ std::unique_ptr<FtdiDriver> LoadEngineFtdiDriver(const char* programName)
     FtdiLoad load = LoadFtdiDriver();
     if (load.result == FtdiLoadResult::Loaded && load.driver)
         return std::move(load.driver);
-    std::fprintf(stderr, "%s: no FTDI driver (%s); the interface cannot be opened\n", programName,
-                 load.detail.c_str());
+    std::fprintf(stderr, "%s: no FTDI driver (%s); the interface cannot be opened\n", programName, load.detail.c_str());
     return MakeMissingFtdiDriver();
 }
 

@@ -191,7 +191,7 @@ int OpenOwnedFile(const std::string& path, int flags, std::string& reason)
         reason = path + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         reason = path + ": not a regular file owned by this user";
         ::close(fd);
@@ -490,9 +490,12 @@ private:
 const char* LibraryWord(FtdiLoadResult result)
 {
     switch (result) {
-    case FtdiLoadResult::Loaded: return "present";
-    case FtdiLoadResult::Absent: return "absent";
-    case FtdiLoadResult::Unusable: return "unusable";
+    case FtdiLoadResult::Loaded:
+        return "present";
+    case FtdiLoadResult::Absent:
+        return "absent";
+    case FtdiLoadResult::Unusable:
+        return "unusable";
     }
     return "present";
 }

@@ -35,13 +35,12 @@ FtdiSimulationScript ParseOrFail(const std::string& text)
 
 TEST(FtdiSimulationScriptTest, ReadsDevicesFailuresParamsAndLog)
 {
-    auto script = ParseOrFail(
-        "# two widgets\n"
-        "device type=5 description=\"DMX USB PRO Mk2\" serial=EN1 id=0x04036001 location=0x21\n"
-        "device type=0 description=\"FT232BM\"\n"
-        "fail call=Write status=4 after=2 times=1\n"
-        "params firmware=0x0200 break=10 mab=2 rate=30 end=0x00\n"
-        "log /tmp/some log.txt\n");
+    auto script = ParseOrFail("# two widgets\n"
+                              "device type=5 description=\"DMX USB PRO Mk2\" serial=EN1 id=0x04036001 location=0x21\n"
+                              "device type=0 description=\"FT232BM\"\n"
+                              "fail call=Write status=4 after=2 times=1\n"
+                              "params firmware=0x0200 break=10 mab=2 rate=30 end=0x00\n"
+                              "log /tmp/some log.txt\n");
     ASSERT_EQ(script.devices.size(), 2u);
     EXPECT_EQ(script.devices[0].type, 5u);
     EXPECT_EQ(script.devices[0].description, "DMX USB PRO Mk2");
@@ -101,8 +100,7 @@ TEST(FtdiSimulationLoadTest, ScriptOfOurOwnIsHonoured)
 {
     ScratchFolder folder{"ftdi-sim"};
     std::string log = folder.File("calls.log");
-    ScopedEnv env(FTDI_SIMULATION_ENV,
-                  folder.Write("script", "device type=0 description=\"A\"\nlog " + log + "\n"));
+    ScopedEnv env(FTDI_SIMULATION_ENV, folder.Write("script", "device type=0 description=\"A\"\nlog " + log + "\n"));
     FtdiLoad load = LoadFtdiDriver();
     ASSERT_EQ(load.result, FtdiLoadResult::Loaded) << load.detail;
     uint32_t count = 0;
@@ -264,8 +262,8 @@ TEST_F(SimulatedDriverTest, InjectedFailureHitsTheChosenCallsOnly)
         results.push_back(driver->Write(handle, &byte, 1, written));
         EXPECT_EQ(written, results.back() == FtdiStatus::Ok ? 1u : 0u);
     }
-    EXPECT_EQ(results, (std::vector<FtdiStatus>{FtdiStatus::Ok, FtdiStatus::IoError, FtdiStatus::IoError,
-                                                 FtdiStatus::Ok}));
+    EXPECT_EQ(results,
+              (std::vector<FtdiStatus>{FtdiStatus::Ok, FtdiStatus::IoError, FtdiStatus::IoError, FtdiStatus::Ok}));
     EXPECT_EQ(driver->ClearRts(handle), FtdiStatus::Ok);
     auto calls = Calls();
     ASSERT_EQ(calls.size(), 6u);
@@ -333,8 +331,7 @@ TEST_F(SimulatedDriverTest, LineSettingsAreCheckedAndLogged)
     ASSERT_EQ(driver->Open(0, handle), FtdiStatus::Ok);
     EXPECT_EQ(driver->SetDivisor(handle, 12), FtdiStatus::Ok);
     EXPECT_EQ(driver->SetDivisor(handle, 0), FtdiStatus::InvalidBaudRate);
-    EXPECT_EQ(driver->SetDataCharacteristics(handle, FTDI_BITS_8, FTDI_STOP_BITS_2, FTDI_PARITY_NONE),
-              FtdiStatus::Ok);
+    EXPECT_EQ(driver->SetDataCharacteristics(handle, FTDI_BITS_8, FTDI_STOP_BITS_2, FTDI_PARITY_NONE), FtdiStatus::Ok);
     EXPECT_EQ(driver->SetDataCharacteristics(handle, 9, FTDI_STOP_BITS_2, FTDI_PARITY_NONE),
               FtdiStatus::InvalidParameter);
     EXPECT_EQ(driver->SetTimeouts(handle, 120, 100), FtdiStatus::Ok);

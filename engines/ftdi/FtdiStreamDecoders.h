@@ -41,7 +41,7 @@ struct ProWidgetMessage {
 
 struct ProWidgetParse {
     std::vector<ProWidgetMessage> messages;
-    size_t skippedBytes = 0;  // bytes outside any well-formed message
+    size_t skippedBytes = 0;     // bytes outside any well-formed message
     bool truncatedTail = false;  // the stream ends inside a message
 };
 

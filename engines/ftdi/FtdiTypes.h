@@ -41,13 +41,13 @@ enum class FtdiChipType : uint32_t {
 // One device of the device list, 104 bytes, in the layout the detection process reads.
 #pragma pack(push, 1)
 struct FtdiDeviceNode {
-    uint32_t flags;            // bit 0: opened by some process
-    uint32_t type;             // FtdiChipType
-    uint32_t id;               // USB vendor id << 16 | product id
-    uint32_t locationId;       // bus and port of the device
-    char serialNumber[16];     // NUL-terminated
-    char description[64];      // USB product string, NUL-terminated
-    uint64_t handle;           // opaque; 0 when not opened by this process
+    uint32_t flags;         // bit 0: opened by some process
+    uint32_t type;          // FtdiChipType
+    uint32_t id;            // USB vendor id << 16 | product id
+    uint32_t locationId;    // bus and port of the device
+    char serialNumber[16];  // NUL-terminated
+    char description[64];   // USB product string, NUL-terminated
+    uint64_t handle;        // opaque; 0 when not opened by this process
 };
 #pragma pack(pop)
 static_assert(sizeof(FtdiDeviceNode) == 104);

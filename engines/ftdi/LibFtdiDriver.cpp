@@ -85,14 +85,22 @@ bool ResolveAll(void* lib, LibFtdiCalls& c, std::string& missing)
 uint32_t ChipTypeOf(ftdi_chip_type type)
 {
     switch (type) {
-    case TYPE_AM: return static_cast<uint32_t>(FtdiChipType::Ft232AM);
-    case TYPE_BM: return static_cast<uint32_t>(FtdiChipType::Ft232BM);
-    case TYPE_2232C: return static_cast<uint32_t>(FtdiChipType::Ft2232C);
-    case TYPE_R: return static_cast<uint32_t>(FtdiChipType::Ft232R);
-    case TYPE_2232H: return static_cast<uint32_t>(FtdiChipType::Ft2232H);
-    case TYPE_4232H: return static_cast<uint32_t>(FtdiChipType::Ft4232H);
-    case TYPE_232H: return static_cast<uint32_t>(FtdiChipType::Ft232H);
-    case TYPE_230X: return static_cast<uint32_t>(FtdiChipType::FtXSeries);
+    case TYPE_AM:
+        return static_cast<uint32_t>(FtdiChipType::Ft232AM);
+    case TYPE_BM:
+        return static_cast<uint32_t>(FtdiChipType::Ft232BM);
+    case TYPE_2232C:
+        return static_cast<uint32_t>(FtdiChipType::Ft2232C);
+    case TYPE_R:
+        return static_cast<uint32_t>(FtdiChipType::Ft232R);
+    case TYPE_2232H:
+        return static_cast<uint32_t>(FtdiChipType::Ft2232H);
+    case TYPE_4232H:
+        return static_cast<uint32_t>(FtdiChipType::Ft4232H);
+    case TYPE_232H:
+        return static_cast<uint32_t>(FtdiChipType::Ft232H);
+    case TYPE_230X:
+        return static_cast<uint32_t>(FtdiChipType::FtXSeries);
     }
     return static_cast<uint32_t>(FtdiChipType::Unknown);
 }
@@ -327,8 +335,8 @@ private:
                 node.id = static_cast<uint32_t>(descriptor.idVendor) << 16 | descriptor.idProduct;
         }
         if (m_calls.usbGetBusNumber && m_calls.usbGetDeviceAddress)
-            node.locationId = static_cast<uint32_t>(m_calls.usbGetBusNumber(device)) << 8 |
-                              m_calls.usbGetDeviceAddress(device);
+            node.locationId =
+                static_cast<uint32_t>(m_calls.usbGetBusNumber(device)) << 8 | m_calls.usbGetDeviceAddress(device);
         ftdi_context* probe = m_calls.ftdiNew();
         if (probe == nullptr)
             return;

@@ -15,9 +15,9 @@ namespace netdriver {
 
 // Where a family's output goes, as its settings say after every check.
 struct OutputPlan {
-    UdpSocketOptions socket;   // the local address and port to bind, SO_BROADCAST or not
+    UdpSocketOptions socket;  // the local address and port to bind, SO_BROADCAST or not
     sockaddr_in destination{};
-    std::string description;   // for the log line of a successful OPEN
+    std::string description;  // for the log line of a successful OPEN
 };
 
 struct PacketBytes {
@@ -60,6 +60,7 @@ protected:
     virtual void AfterSend() {}
     // ENGINE_CMD_INIT: clear the settings record and the packet (holding the socket's guard).
     virtual void ClearForInit() = 0;
+
 private:
     // A unicast plan whose destination is a broadcast address of the local side would bind and
     // then fail every send: refused at OPEN, with the reason, as a multicast target is.

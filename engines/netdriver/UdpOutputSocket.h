@@ -15,8 +15,8 @@
 namespace netdriver {
 
 struct UdpSocketOptions {
-    sockaddr_in local{};      // address and port to bind
-    bool broadcast = false;   // SO_BROADCAST: the destination is a broadcast address
+    sockaddr_in local{};     // address and port to bind
+    bool broadcast = false;  // SO_BROADCAST: the destination is a broadcast address
 };
 
 class UdpOutputSocket {
@@ -34,7 +34,10 @@ public:
     // Shuts the socket down both ways and closes it. shutdownOk and closeOk tell the two steps
     // apart; with no socket both are false. The descriptor is forgotten in every case, since
     // close() releases it even when it reports an error.
-    struct CloseResult { bool shutdownOk = false; bool closeOk = false; };
+    struct CloseResult {
+        bool shutdownOk = false;
+        bool closeOk = false;
+    };
     CloseResult ShutdownAndClose();
 
     // Closes the socket whatever happens; errors are ignored.

@@ -9,7 +9,8 @@
 namespace netdriver {
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
+sockaddr_in Loopback(uint16_t port)
+{
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -20,7 +21,8 @@ sockaddr_in Loopback(uint16_t port) {
 // A receiver on an ephemeral loopback port.
 class Receiver {
 public:
-    Receiver() {
+    Receiver()
+    {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a = Loopback(0);
         ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -29,9 +31,11 @@ public:
     }
     ~Receiver() { ::close(m_fd); }
     const sockaddr_in& Address() const { return m_address; }
-    ssize_t Receive(uint8_t* buffer, std::size_t size, sockaddr_in* from) {
+    ssize_t Receive(uint8_t* buffer, std::size_t size, sockaddr_in* from)
+    {
         pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1) return -1;
+        if (::poll(&p, 1, 5000) != 1)
+            return -1;
         socklen_t len = sizeof *from;
         return ::recvfrom(m_fd, buffer, size, 0, reinterpret_cast<sockaddr*>(from), &len);
     }
@@ -41,7 +45,8 @@ private:
     sockaddr_in m_address{};
 };
 
-TEST(UdpOutputSocket, SendsWholeDatagramsFromItsBoundAddress) {
+TEST(UdpOutputSocket, SendsWholeDatagramsFromItsBoundAddress)
+{
     Receiver receiver;
     UdpOutputSocket socket;
     std::string error;
@@ -55,7 +60,8 @@ TEST(UdpOutputSocket, SendsWholeDatagramsFromItsBoundAddress) {
     EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
 }
 
-TEST(UdpOutputSocket, ClosingTwiceFailsTheSecondTimeAndSendsThenFail) {
+TEST(UdpOutputSocket, ClosingTwiceFailsTheSecondTimeAndSendsThenFail)
+{
     Receiver receiver;
     UdpOutputSocket socket;
     std::string error;
@@ -70,7 +76,8 @@ TEST(UdpOutputSocket, ClosingTwiceFailsTheSecondTimeAndSendsThenFail) {
     EXPECT_FALSE(socket.SendTo(frame, 1, receiver.Address()));
 }
 
-TEST(UdpOutputSocket, AnAddressThatIsNotOursCannotBeBound) {
+TEST(UdpOutputSocket, AnAddressThatIsNotOursCannotBeBound)
+{
     sockaddr_in foreign{};
     foreign.sin_family = AF_INET;
     foreign.sin_addr.s_addr = inet_addr("192.0.2.1");  // documentation range, never local
@@ -81,7 +88,8 @@ TEST(UdpOutputSocket, AnAddressThatIsNotOursCannotBeBound) {
     EXPECT_FALSE(socket.IsOpen());
 }
 
-TEST(UdpOutputSocket, SharesItsPortWithAReceiverBoundToEveryAddress) {
+TEST(UdpOutputSocket, SharesItsPortWithAReceiverBoundToEveryAddress)
+{
     const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -98,13 +106,16 @@ TEST(UdpOutputSocket, SharesItsPortWithAReceiverBoundToEveryAddress) {
 }
 
 // The loopback interface carries 127.0.0.1/8, whose directed broadcast is 127.255.255.255.
-TEST(UdpOutputSocket, TellsTheBroadcastAddressesOfTheLocalSideFromHosts) {
-    struct Row { const char* local; const char* destination; bool broadcast; };
+TEST(UdpOutputSocket, TellsTheBroadcastAddressesOfTheLocalSideFromHosts)
+{
+    struct Row {
+        const char* local;
+        const char* destination;
+        bool broadcast;
+    };
     const Row rows[] = {
-        {"127.0.0.1", "255.255.255.255", true},
-        {"127.0.0.1", "127.255.255.255", true},
-        {"127.0.0.1", "127.0.0.2", false},
-        {"127.0.0.1", "127.255.255.254", false},
+        {"127.0.0.1", "255.255.255.255", true}, {"127.0.0.1", "127.255.255.255", true},
+        {"127.0.0.1", "127.0.0.2", false},      {"127.0.0.1", "127.255.255.254", false},
         {"192.0.2.1", "192.0.2.255", false},  // not an address of this machine: no subnet known
         {"192.0.2.1", "255.255.255.255", true},
     };

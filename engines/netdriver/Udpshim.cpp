@@ -18,14 +18,15 @@ const DriverVersionRecord UDPSHIM_VERSION_RECORD = {
     .translations = {{
         .language = LANGUAGE_FRENCH_SWITZERLAND,
         .codePage = CODE_PAGE_UNICODE,
-        .strings = {
-            .companyName = "Kelmarin",
-            .fileDescription = "Brevantor UDP/IP-DMX Network Driver",
-            .fileVersion = "4.3.5.1",
-            .productVersion = "4.3.5.1",
-            .internalName = "Udpshim.dll",
-            .originalFilename = "Udpshim.dll",
-            .productName = "UDP-DMX Network Driver",
-        },
+        .strings =
+            {
+                .companyName = "Kelmarin",
+                .fileDescription = "Brevantor UDP/IP-DMX Network Driver",
+                .fileVersion = "4.3.5.1",
+                .productVersion = "4.3.5.1",
+                .internalName = "Udpshim.dll",
+                .originalFilename = "Udpshim.dll",
+                .productName = "UDP-DMX Network Driver",
+            },
     }},
 };

@@ -59,8 +59,8 @@ TEST_F(DrivexOTest, OpenSetsTheLineUpFor250kbaudWithTwoStopBitsInTheDesignedOrde
     StartOpenDmx();
     ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     const std::vector<std::string> expected = {
-        "Open(0)",                        // the first device
-        "Purge(3)",                       // receive and transmit buffers
+        "Open(0)",   // the first device
+        "Purge(3)",  // receive and transmit buffers
         "ResetDevice()",
         "SetDivisor(12)",                 // 3 MHz / 12 = 250 kbaud
         "SetDataCharacteristics(8,2,0)",  // 8 data bits, 2 stop bits, no parity
@@ -200,8 +200,8 @@ TEST_F(DrivexOTest, AFailedStepOfOpenGivesTheDeviceBack)
 TEST_F(DrivexOTest, TheInfoTextSaysWhenFrameTimingIsOnlyBestEffort)
 {
     // Without the right to real-time scheduling, the frame thread runs as an ordinary thread.
-    const std::vector<std::string> withoutRealTime = {"setpriv", "--bounding-set", "-sys_nice", "--inh-caps",
-                                                      "-sys_nice", "--"};
+    const std::vector<std::string> withoutRealTime = {"setpriv",    "--bounding-set", "-sys_nice",
+                                                      "--inh-caps", "-sys_nice",      "--"};
     std::vector<std::string> probe = withoutRealTime;
     probe.push_back("true");
     if (enginetest::RunToEnd(probe) != 0)

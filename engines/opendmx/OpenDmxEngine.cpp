@@ -53,16 +53,24 @@ int32_t OpenDmxEngine::ReadParams(EngineFrame& frame)
 std::optional<int32_t> OpenDmxEngine::HandleCommand(EngineFrame& frame, int32_t command)
 {
     switch (command) {
-    case ENGINE_CMD_OPEN: return ConfigureOpenDmxDevice(frame);
-    case ENGINE_CMD_START: return StartFrames(frame);
+    case ENGINE_CMD_OPEN:
+        return ConfigureOpenDmxDevice(frame);
+    case ENGINE_CMD_START:
+        return StartFrames(frame);
     // The line always runs at one frame every 50 ms; the console's rate changes nothing here.
-    case ENGINE_CMD_SET_RATE: return 1;
+    case ENGINE_CMD_SET_RATE:
+        return 1;
     case ENGINE_CMD_SET_BREAK:
-    case ENGINE_CMD_SET_MAB: return SetTimingValue(frame, command);
-    case ENGINE_CMD_CLOSE: return CloseDevice(frame);
-    case ENGINE_CMD_PROBE: return ProbeDevice(frame);
-    case ENGINE_CMD_SELF_TEST: return SelfTestDevice(frame);
-    default: return std::nullopt;
+    case ENGINE_CMD_SET_MAB:
+        return SetTimingValue(frame, command);
+    case ENGINE_CMD_CLOSE:
+        return CloseDevice(frame);
+    case ENGINE_CMD_PROBE:
+        return ProbeDevice(frame);
+    case ENGINE_CMD_SELF_TEST:
+        return SelfTestDevice(frame);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -101,13 +109,12 @@ int32_t OpenDmxEngine::ConfigureOpenDmxDevice(EngineFrame& frame)
         m_device = nullptr;
         return fail();
     }
-    const bool configured =
-        Check(m_driver->Purge(m_device, PURGE_BOTH)) && Check(m_driver->ResetDevice(m_device)) &&
-        Check(m_driver->SetDivisor(m_device, ftdi::FTDI_DMX_BAUD_DIVISOR)) &&
-        Check(m_driver->SetDataCharacteristics(m_device, ftdi::FTDI_BITS_8, ftdi::FTDI_STOP_BITS_2,
-                                               ftdi::FTDI_PARITY_NONE)) &&
-        Check(m_driver->SetFlowControl(m_device, ftdi::FTDI_FLOW_NONE)) && Check(m_driver->ClearRts(m_device)) &&
-        Check(m_driver->Purge(m_device, PURGE_BOTH));
+    const bool configured = Check(m_driver->Purge(m_device, PURGE_BOTH)) && Check(m_driver->ResetDevice(m_device)) &&
+                            Check(m_driver->SetDivisor(m_device, ftdi::FTDI_DMX_BAUD_DIVISOR)) &&
+                            Check(m_driver->SetDataCharacteristics(m_device, ftdi::FTDI_BITS_8, ftdi::FTDI_STOP_BITS_2,
+                                                                   ftdi::FTDI_PARITY_NONE)) &&
+                            Check(m_driver->SetFlowControl(m_device, ftdi::FTDI_FLOW_NONE)) &&
+                            Check(m_driver->ClearRts(m_device)) && Check(m_driver->Purge(m_device, PURGE_BOTH));
     if (!configured || !m_sender.StartThread(m_device))
         return fail();
     m_counterFrequency = FRAME_COUNTER_FREQUENCY;

@@ -16,7 +16,9 @@ constexpr int FRAME_THREAD_FIFO_PRIORITY = 80;
 
 }  // namespace
 
-OpenDmxFrameSender::OpenDmxFrameSender(ftdi::FtdiDriver& driver) : m_driver(driver) {}
+OpenDmxFrameSender::OpenDmxFrameSender(ftdi::FtdiDriver& driver) : m_driver(driver)
+{
+}
 
 OpenDmxFrameSender::~OpenDmxFrameSender()
 {
@@ -56,7 +58,8 @@ void OpenDmxFrameSender::ApplyScheduling()
     const int fifo = pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &param);
     m_scheduling.realTime = fifo == 0;
     if (fifo != 0)
-        std::fprintf(stderr, "DrivexO: no real-time scheduling for the frame thread (%s); BREAK timing is best effort\n",
+        std::fprintf(stderr,
+                     "DrivexO: no real-time scheduling for the frame thread (%s); BREAK timing is best effort\n",
                      std::strerror(fifo));
 
     cpu_set_t allowed;
@@ -150,7 +153,8 @@ void OpenDmxFrameSender::WaitForLineFree()
 {
     if (ReadFrameCounter() >= m_lineFreeAt)
         return;
-    const timespec until{static_cast<time_t>(m_lineFreeAt / 1'000'000'000), static_cast<long>(m_lineFreeAt % 1'000'000'000)};
+    const timespec until{static_cast<time_t>(m_lineFreeAt / 1'000'000'000),
+                         static_cast<long>(m_lineFreeAt % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }

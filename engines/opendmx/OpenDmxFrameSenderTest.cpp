@@ -23,7 +23,8 @@ protected:
         m_logPath = ::testing::TempDir() + "/opendmx-sender-" + std::to_string(getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         ftdi::FtdiSimulationScript script;
-        script.devices.push_back({static_cast<uint32_t>(ftdi::FtdiChipType::Ft232BM), "OPEN DMX", "BV1", 0x04036001, 0});
+        script.devices.push_back(
+            {static_cast<uint32_t>(ftdi::FtdiChipType::Ft232BM), "OPEN DMX", "BV1", 0x04036001, 0});
         script.logPath = m_logPath;
         std::remove(m_logPath.c_str());
         m_driver = ftdi::MakeSimulatedFtdiDriver(script);
@@ -99,9 +100,9 @@ TEST_F(OpenDmxFrameSenderTest, EveryFrameCarriesTheLevelsOfOneTickWhileLevelsKee
     for (const ftdi::OpenDmxFrame& frame : stream.frames) {
         ASSERT_EQ(frame.slots.size(), OPEN_DMX_FRAME_SIZE);
         EXPECT_EQ(frame.slots[0], 0) << "start code";
-        EXPECT_TRUE(std::all_of(frame.slots.begin() + 1, frame.slots.end(),
-                                [&](uint8_t v) { return v == frame.slots[1]; }))
-            << "a frame mixes two ticks";
+        EXPECT_TRUE(std::all_of(frame.slots.begin() + 1, frame.slots.end(), [&](uint8_t v) {
+            return v == frame.slots[1];
+        })) << "a frame mixes two ticks";
     }
 }
 

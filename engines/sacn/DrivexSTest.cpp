@@ -17,7 +17,8 @@ using namespace enginetest;
 
 constexpr const char* SACN_DEVICE_TEXT = "Streaming ACN - DMX  INTERFACE";
 
-SacnInitRecord SacnSettings(int32_t mode, uint16_t universe, const char* local, const char* destination) {
+SacnInitRecord SacnSettings(int32_t mode, uint16_t universe, const char* local, const char* destination)
+{
     SacnInitRecord r{};
     std::strcpy(r.versionText, "3.0.5.1");
     r.formatTag = NETWORK_INIT_FORMAT_TAG;
@@ -36,7 +37,8 @@ SacnInitRecord SacnSettings(int32_t mode, uint16_t universe, const char* local, 
     return r;
 }
 
-std::string CidText(const sacn::SourceCid& cid) {
+std::string CidText(const sacn::SourceCid& cid)
+{
     char text[40];
     std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", cid[0],
                   cid[1], cid[2], cid[3], cid[4], cid[5], cid[6], cid[7], cid[8], cid[9], cid[10], cid[11], cid[12],
@@ -44,13 +46,17 @@ std::string CidText(const sacn::SourceCid& cid) {
     return text;
 }
 
-bool IsSacnFrame(const CapturedPacket& p) { return p.dstPort == sacn::SACN_PORT; }
+bool IsSacnFrame(const CapturedPacket& p)
+{
+    return p.dstPort == sacn::SACN_PORT;
+}
 
-constexpr NetworkEngineUnderTest DRIVEXS = {"DrivexS", "drivexs", "sACN", SACN_INIT_FILE_NAME, sacn::SACN_PORT,
-                                            sacn::E131_PACKET_SIZE, 126, IsSacnFrame};
+constexpr NetworkEngineUnderTest DRIVEXS = {
+    "DrivexS", "drivexs", "sACN", SACN_INIT_FILE_NAME, sacn::SACN_PORT, sacn::E131_PACKET_SIZE, 126, IsSacnFrame};
 
 // The CID the engine keeps in the settings file; all zero while none is stored.
-sacn::SourceCid StoredCid(const EngineTestSite& site) {
+sacn::SourceCid StoredCid(const EngineTestSite& site)
+{
     SacnInitRecord r{};
     std::string error;
     EXPECT_TRUE(ReadSettingsRecord(site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, r, error)) << error;
@@ -70,12 +76,16 @@ struct OutputCase {
     const char* captureInterface;  // where the packets leave the sender exactly once
 };
 
-void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // olad listening on one universe, tshark capturing where the case's packets leave the sender.
 class SacnToOla : public DrivexSOnANetwork, public ::testing::WithParamInterface<OutputCase> {
 protected:
-    void ListenAndCapture(uint16_t universe) {
+    void ListenAndCapture(uint16_t universe)
+    {
         const OutputCase& c = GetParam();
         std::string error;
         // sACN input port 0 of olad listens to the universe once patched to it.
@@ -88,7 +98,8 @@ protected:
 
 class DrivexSToOla : public SacnToOla {};
 
-TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket) {
+TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPacket)
+{
     const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 7;
     ASSERT_NO_FATAL_FAILURE(ListenAndCapture(UNIVERSE));
@@ -98,7 +109,8 @@ TEST_P(DrivexSToOla, OlaReceivesExactlyTheLevelsOfEachFrameAndTsharkReadsEveryPa
 
     std::vector<CapturedPacket> packets;
     SendFramesThroughOla(UNIVERSE, 3, 0, packets);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
 
     // The settings held no CID: the engine drew one at OPEN and keeps it beside them.
     const sacn::SourceCid own = StoredCid(m_site);
@@ -128,20 +140,25 @@ const OutputCase OUTPUT_CASES[] = {
      PrivateNetwork::SENDER_VETH},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<OutputCase>& info)
+{
+    return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Modes, DrivexSToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
 
 // The console's own link code, as the enginectl tool runs it, drives the engine here.
 class EnginectlToOla : public SacnToOla {};
 
-TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote) {
+TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote)
+{
     const OutputCase& c = GetParam();
     constexpr uint16_t UNIVERSE = 9;
     ASSERT_NO_FATAL_FAILURE(ListenAndCapture(UNIVERSE));
     CapturedPacket packet;
     ExpectOlaToHoldTheLevelsEnginectlWrote(UNIVERSE, 201, {}, packet);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(packet.cid, CidText(StoredCid(m_site)));
     EXPECT_EQ(packet.destination, c.destination);
     EXPECT_EQ(packet.universe, UNIVERSE);
@@ -149,7 +166,8 @@ TEST_P(EnginectlToOla, OlaHoldsTheLevelsEnginectlWrote) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, EnginectlToOla, ::testing::ValuesIn(OUTPUT_CASES), CaseName);
 
-TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstallationsOwnCid) {
+TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstallationsOwnCid)
+{
     std::string error;
     ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
@@ -188,7 +206,8 @@ TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstal
     }
 }
 
-TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestart) {
+TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestart)
+{
     std::string error;
     ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
@@ -202,7 +221,8 @@ TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestar
         std::vector<uint8_t> packet;
         ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
         ASSERT_EQ(m_site.Quit(), 0);
-        if (run == 0) drawn = StoredCid(m_site);
+        if (run == 0)
+            drawn = StoredCid(m_site);
         EXPECT_EQ(StoredCid(m_site), drawn);
     }
     EXPECT_NE(drawn, sacn::SourceCid{});
@@ -211,18 +231,28 @@ TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestar
     ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
     const std::vector<CapturedPacket> packets = FramePackets(captured);
     ASSERT_EQ(packets.size(), 2u);
-    for (const CapturedPacket& p : packets) EXPECT_EQ(p.cid, CidText(drawn));
+    for (const CapturedPacket& p : packets)
+        EXPECT_EQ(p.cid, CidText(drawn));
 }
 
 // The engine runs where it can read its settings but not replace them: the network tests run as
 // root, who writes through a folder's mode bits, so the settings folder is mounted read-only in a
 // mount namespace of the engine's own, which ends with the engine.
-std::vector<std::string> WithReadOnlyFolder(const std::string& folder) {
-    return {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-            "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder};
+std::vector<std::string> WithReadOnlyFolder(const std::string& folder)
+{
+    return {"unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "--",
+            "sh",
+            "-c",
+            "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"",
+            folder};
 }
 
-TEST_F(DrivexSOnANetwork, SettingsThatCannotBeReplacedLeaveTheBuiltInCidForThisRunAndOpenStillWorks) {
+TEST_F(DrivexSOnANetwork, SettingsThatCannotBeReplacedLeaveTheBuiltInCidForThisRunAndOpenStillWorks)
+{
     std::string error;
     std::string probe;
     if (RunToEnd(m_network.Inside(WithReadOnlyFolder(m_site.SettingsFolder())), &probe) != 0)
@@ -251,7 +281,8 @@ TEST_F(DrivexSOnANetwork, SettingsThatCannotBeReplacedLeaveTheBuiltInCidForThisR
     EXPECT_EQ(packets[0].cid, CidText(sacn::BUILT_IN_SOURCE_CID));
 }
 
-TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
+TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen)
+{
     std::string error;
     ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
@@ -266,19 +297,23 @@ TEST_F(DrivexSOnANetwork, AfterSelfTestNothingLeavesUntilTheNextOpen) {
 // tick's frame on the wire once, idle and with every processor kept busy.
 class DrivexSOnTheConsoleClock : public DrivexSOnANetwork, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DrivexSOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder) {
+TEST_P(DrivexSOnTheConsoleClock, EveryTickOfAFadeLeavesAsExactlyOnePacketInOrder)
+{
     WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
     ExpectOnePacketPerTickOfAFade(600, {}, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Load, DrivexSOnTheConsoleClock, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AllCoresBusy" : "Idle"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AllCoresBusy" : "Idle";
+                         });
 
 // The output thread asks for real-time priority as the console's clock thread does; without the
 // right to it, the info says that output timing is only best effort (the frame is every engine's).
-TEST_F(DrivexSTest, TheInfoSaysWhenTheOutputThreadRunsWithoutRealTimePriority) {
-    const std::vector<std::string> withoutRealTime = {"setpriv", "--bounding-set", "-sys_nice", "--inh-caps",
-                                                      "-sys_nice", "--"};
+TEST_F(DrivexSTest, TheInfoSaysWhenTheOutputThreadRunsWithoutRealTimePriority)
+{
+    const std::vector<std::string> withoutRealTime = {"setpriv",    "--bounding-set", "-sys_nice",
+                                                      "--inh-caps", "-sys_nice",      "--"};
     std::vector<std::string> probe = withoutRealTime;
     probe.push_back("true");
     if (RunToEnd(probe) != 0 || RunToEnd({"chrt", "-f", "1", "true"}) != 0)
@@ -301,13 +336,14 @@ TEST_F(DrivexSTest, TheInfoSaysWhenTheOutputThreadRunsWithoutRealTimePriority) {
 
 // E1.31 receivers drop a packet whose sequence number is not newer than the last one of the
 // same source; the CID stays the same across OPENs, so the sequence must run on across them.
-TEST_F(DrivexSOnANetwork, OlaKeepsEveryFrameAfterASelfTestAndAReopen) {
+TEST_F(DrivexSOnANetwork, OlaKeepsEveryFrameAfterASelfTestAndAReopen)
+{
     constexpr uint16_t UNIVERSE = 6;
     std::string error;
     ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = " + std::to_string(UNIVERSE)}, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
-    WriteSettings(SacnSettings(SACN_MODE_UNICAST, UNIVERSE, PrivateNetwork::SENDER_ADDRESS,
-                               PrivateNetwork::RECEIVER_ADDRESS));
+    WriteSettings(
+        SacnSettings(SACN_MODE_UNICAST, UNIVERSE, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
     StartEngineInside();
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
@@ -335,11 +371,15 @@ struct SpoiltSettings {
     void (*spoil)(EngineTestSite& site);
 };
 
-void PrintTo(const SpoiltSettings& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpoiltSettings& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DrivexSAfterAFailedOpen : public DrivexSOnANetwork, public ::testing::WithParamInterface<SpoiltSettings> {};
 
-TEST_P(DrivexSAfterAFailedOpen, CloseStillStopsTheOutputOfTheGoodOpen) {
+TEST_P(DrivexSAfterAFailedOpen, CloseStillStopsTheOutputOfTheGoodOpen)
+{
     std::string error;
     ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
     ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
@@ -371,7 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, DrivexSAfterAFailedOpen, ::testing::ValuesIn(
 
 // A broadcast address typed as the unicast target: a unicast socket may not send to it, so OPEN
 // refuses it and says why instead of answering 1 and then sending nothing.
-TEST_F(DrivexSOnANetwork, OpenRefusesABroadcastAddressAsTheUnicastTargetAndSaysWhy) {
+TEST_F(DrivexSOnANetwork, OpenRefusesABroadcastAddressAsTheUnicastTargetAndSaysWhy)
+{
     StartEngineInside();
     for (const char* target : {"255.255.255.255", PrivateNetwork::BROADCAST_ADDRESS}) {
         SCOPED_TRACE(target);
@@ -391,7 +432,8 @@ TEST_F(DrivexSOnANetwork, OpenRefusesABroadcastAddressAsTheUnicastTargetAndSaysW
     EXPECT_EQ(m_site.Quit(), 0);
 }
 
-TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOtherByte) {
+TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOtherByte)
+{
     SacnInitRecord fresh = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
     std::strcpy(fresh.adapterName, "eth-stage-left");
     std::memset(fresh.reserved544, 0xA5, sizeof fresh.reserved544);
@@ -417,7 +459,8 @@ TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOthe
 }
 
 // Opening only reads and binds; nothing is sent, so these run on the machine's own loopback.
-TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLimits) {
+TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLimits)
+{
     const auto withRecord = [](void (*change)(SacnInitRecord&)) {
         return [change](EngineTestSite& site) {
             SacnInitRecord r = SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1");
@@ -439,7 +482,8 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
          withRecord([](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "127.255.255.254"); }), 1},
         {"mode 0", withRecord([](SacnInitRecord& r) { r.mode = 0; }), 0},
         {"sACN disabled", withRecord([](SacnInitRecord& r) { r.enabled = 0; }), 0},
-        {"unterminated local address", withRecord([](SacnInitRecord& r) { std::memset(r.localAddressText, '1', 32); }), 0},
+        {"unterminated local address", withRecord([](SacnInitRecord& r) { std::memset(r.localAddressText, '1', 32); }),
+         0},
         {"local address not on this machine",
          withRecord([](SacnInitRecord& r) { std::strcpy(r.localAddressText, "192.0.2.1"); }), 0},
         {"missing file", [](EngineTestSite& site) { site.RemoveSettingsFile(SACN_INIT_FILE_NAME); }, 0},
@@ -469,14 +513,16 @@ TEST_F(DrivexSTest, OpenAnswers0ForEveryUnusableSettingsFileAnd1ForTheUniverseLi
     ExpectOpenAnswers(rows);
 }
 
-TEST_F(DrivexSTest, CloseTwiceAnswers0TheSecondTime) {
+TEST_F(DrivexSTest, CloseTwiceAnswers0TheSecondTime)
+{
     WriteSettings(SacnSettings(SACN_MODE_UNICAST, 1, "127.0.0.1", "127.0.0.1"));
     StartEngine();
     EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0) << "nothing is open yet";
     ExpectTheSecondCloseToAnswer0();
 }
 
-TEST_F(DrivexSTest, AcknowledgesStartProbeAndStoresTheTimings) {
+TEST_F(DrivexSTest, AcknowledgesStartProbeAndStoresTheTimings)
+{
     StartEngine();
     EXPECT_EQ(m_site.Command(ENGINE_CMD_START), 1);
     EXPECT_EQ(m_site.Command(ENGINE_CMD_PROBE), 1);

@@ -18,12 +18,14 @@ constexpr uint8_t VECTOR_DMP_SET_PROPERTY = 0x02;
 constexpr uint8_t DMP_ADDRESS_DATA_TYPE = 0xA1;
 constexpr char ACN_PACKET_IDENTIFIER[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
 
-void PutBigEndian16(uint8_t (&field)[2], uint16_t value) {
+void PutBigEndian16(uint8_t (&field)[2], uint16_t value)
+{
     field[0] = static_cast<uint8_t>(value >> 8);
     field[1] = static_cast<uint8_t>(value);
 }
 
-void PutBigEndian32(uint8_t (&field)[4], uint32_t value) {
+void PutBigEndian32(uint8_t (&field)[4], uint32_t value)
+{
     field[0] = static_cast<uint8_t>(value >> 24);
     field[1] = static_cast<uint8_t>(value >> 16);
     field[2] = static_cast<uint8_t>(value >> 8);
@@ -32,22 +34,29 @@ void PutBigEndian32(uint8_t (&field)[4], uint32_t value) {
 
 }  // namespace
 
-bool NewInstallationCid(SourceCid& out) {
+bool NewInstallationCid(SourceCid& out)
+{
     SourceCid cid{};
-    if (getrandom(cid.data(), cid.size(), 0) != static_cast<ssize_t>(cid.size())) return false;
+    if (getrandom(cid.data(), cid.size(), 0) != static_cast<ssize_t>(cid.size()))
+        return false;
     cid[6] = static_cast<uint8_t>((cid[6] & 0x0F) | 0x40);  // version 4: random
     cid[8] = static_cast<uint8_t>((cid[8] & 0x3F) | 0x80);  // RFC 4122 variant
     out = cid;
     return true;
 }
 
-bool IsEmptyCid(const uint8_t (&cid)[16]) {
+bool IsEmptyCid(const uint8_t (&cid)[16])
+{
     return std::all_of(std::begin(cid), std::end(cid), [](uint8_t b) { return b == 0; });
 }
 
-void E131Packet::Clear() { std::memset(&m_packet, 0, sizeof m_packet); }
+void E131Packet::Clear()
+{
+    std::memset(&m_packet, 0, sizeof m_packet);
+}
 
-void E131Packet::Build(uint16_t universe, const SourceCid& cid) {
+void E131Packet::Build(uint16_t universe, const SourceCid& cid)
+{
     Clear();
     E131DataPacket& p = m_packet;
     PutBigEndian16(p.preambleSize, 0x0010);
@@ -71,7 +80,8 @@ void E131Packet::Build(uint16_t universe, const SourceCid& cid) {
     p.startCode = 0;
 }
 
-void E131Packet::SetLevels(const uint8_t* levels) {
+void E131Packet::SetLevels(const uint8_t* levels)
+{
     std::memcpy(m_packet.levels, levels, DMX_SLOT_COUNT);
 }
 

@@ -33,28 +33,28 @@ bool IsEmptyCid(const uint8_t (&cid)[16]);
 // Every multi-byte field is big-endian on the wire; they are kept as bytes so that no field can
 // be written in host order by mistake.
 struct E131DataPacket {
-    uint8_t preambleSize[2];         // 0x0010
-    uint8_t postambleSize[2];        // 0
-    uint8_t packetIdentifier[12];    // "ASC-E1.17" and three zero bytes
-    uint8_t rootFlagsLength[2];      // 0x7000 | 622
-    uint8_t rootVector[4];           // 4: E1.31 data
+    uint8_t preambleSize[2];       // 0x0010
+    uint8_t postambleSize[2];      // 0
+    uint8_t packetIdentifier[12];  // "ASC-E1.17" and three zero bytes
+    uint8_t rootFlagsLength[2];    // 0x7000 | 622
+    uint8_t rootVector[4];         // 4: E1.31 data
     uint8_t cid[16];
-    uint8_t framingFlagsLength[2];   // 0x7000 | 600
-    uint8_t framingVector[4];        // 2: E1.31 data packet
-    char    sourceName[64];          // NUL-padded
-    uint8_t priority;                // E131_PRIORITY
-    uint8_t syncAddress[2];          // 0: no synchronisation
-    uint8_t sequence;                // +1 per packet, 255 wraps to 0
-    uint8_t options;                 // 0
+    uint8_t framingFlagsLength[2];  // 0x7000 | 600
+    uint8_t framingVector[4];       // 2: E1.31 data packet
+    char sourceName[64];            // NUL-padded
+    uint8_t priority;               // E131_PRIORITY
+    uint8_t syncAddress[2];         // 0: no synchronisation
+    uint8_t sequence;               // +1 per packet, 255 wraps to 0
+    uint8_t options;                // 0
     uint8_t universe[2];
-    uint8_t dmpFlagsLength[2];       // 0x7000 | 523
-    uint8_t dmpVector;               // 0x02: set property
-    uint8_t addressDataType;         // 0xA1
-    uint8_t firstPropertyAddress[2]; // 0
-    uint8_t addressIncrement[2];     // 1
-    uint8_t propertyValueCount[2];   // 513: start code and 512 slots
-    uint8_t startCode;               // 0: dimmer levels
-    uint8_t levels[DMX_SLOT_COUNT];  // slots 1 to 512
+    uint8_t dmpFlagsLength[2];        // 0x7000 | 523
+    uint8_t dmpVector;                // 0x02: set property
+    uint8_t addressDataType;          // 0xA1
+    uint8_t firstPropertyAddress[2];  // 0
+    uint8_t addressIncrement[2];      // 1
+    uint8_t propertyValueCount[2];    // 513: start code and 512 slots
+    uint8_t startCode;                // 0: dimmer levels
+    uint8_t levels[DMX_SLOT_COUNT];   // slots 1 to 512
 };
 
 #pragma pack(pop)

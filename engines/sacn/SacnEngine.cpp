@@ -4,8 +4,10 @@
 
 namespace sacn {
 
-bool SacnEngine::PrepareOutput(const DmxDevDetectRecord&, netdriver::OutputPlan& plan, std::string& error) {
-    if (!ReadSettings(error)) return false;
+bool SacnEngine::PrepareOutput(const DmxDevDetectRecord&, netdriver::OutputPlan& plan, std::string& error)
+{
+    if (!ReadSettings(error))
+        return false;
     plan.socket = {m_settings.local, m_settings.mode == SACN_MODE_BROADCAST};
     plan.destination = m_settings.destination;
     plan.description = "universe " + std::to_string(m_settings.universe) + " from " +
@@ -15,17 +17,22 @@ bool SacnEngine::PrepareOutput(const DmxDevDetectRecord&, netdriver::OutputPlan&
     return true;
 }
 
-bool SacnEngine::ReadSettings(std::string& error) {
+bool SacnEngine::ReadSettings(std::string& error)
+{
     m_record = SacnInitRecord{};
     const std::optional<std::string> folder = ResolveSettingsFolder(error);
-    if (!folder) return false;
+    if (!folder)
+        return false;
     const std::string path = *folder + "/" + SACN_INIT_FILE_NAME;
-    if (!ReadSacnInitFile(path, m_record, error) || !CheckSacnSettings(m_record, m_settings, error)) return false;
-    if (!m_settings.cidFromSettings) TakeInstallationCid(path);
+    if (!ReadSacnInitFile(path, m_record, error) || !CheckSacnSettings(m_record, m_settings, error))
+        return false;
+    if (!m_settings.cidFromSettings)
+        TakeInstallationCid(path);
     return true;
 }
 
-void SacnEngine::TakeInstallationCid(const std::string& path) {
+void SacnEngine::TakeInstallationCid(const std::string& path)
+{
     std::string error;
     SourceCid cid{};
     if (!StoreNewInstallationCid(path, m_record, cid, error)) {
@@ -38,22 +45,26 @@ void SacnEngine::TakeInstallationCid(const std::string& path) {
     Log("this installation's own CID is drawn and kept in " + path);
 }
 
-void SacnEngine::BuildPacket() {
+void SacnEngine::BuildPacket()
+{
     m_packet.Build(m_settings.universe, m_settings.cid);
     m_packet.SetSequence(m_nextSequence);
 }
 
-void SacnEngine::AfterSend() {
+void SacnEngine::AfterSend()
+{
     m_packet.AdvanceSequence();
     m_nextSequence = m_packet.Sequence();
 }
 
-netdriver::PacketBytes SacnEngine::FillPacket(const uint8_t* levels) {
+netdriver::PacketBytes SacnEngine::FillPacket(const uint8_t* levels)
+{
     m_packet.SetLevels(levels);
     return {m_packet.Bytes(), m_packet.Size()};
 }
 
-void SacnEngine::ClearForInit() {
+void SacnEngine::ClearForInit()
+{
     m_record = SacnInitRecord{};
     m_packet.Clear();
 }

@@ -14,7 +14,8 @@ namespace {
 
 // A dotted IPv4 text inside a fixed field: it must end inside the field and parse whole.
 template <std::size_t N>
-bool ParseAddressField(const char (&field)[N], const char* what, in_addr& out, std::string& error) {
+bool ParseAddressField(const char (&field)[N], const char* what, in_addr& out, std::string& error)
+{
     const void* end = std::memchr(field, '\0', N);
     if (!end) {
         error = std::string(what) + " is not terminated inside its " + std::to_string(N) + "-byte field";
@@ -27,7 +28,8 @@ bool ParseAddressField(const char (&field)[N], const char* what, in_addr& out, s
     return true;
 }
 
-sockaddr_in SacnEndpoint(in_addr address) {
+sockaddr_in SacnEndpoint(in_addr address)
+{
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
     endpoint.sin_port = htons(SACN_PORT);
@@ -37,11 +39,13 @@ sockaddr_in SacnEndpoint(in_addr address) {
 
 }  // namespace
 
-bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error) {
+bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error)
+{
     return ReadSettingsRecord(path, out, error);
 }
 
-bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error) {
+bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error)
+{
     if (record.enabled == 0) {
         error = "sACN output is not enabled";
         return false;
@@ -55,11 +59,13 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
         return false;
     }
     in_addr local{}, destination{};
-    if (!ParseAddressField(record.localAddressText, "the local address", local, error)) return false;
+    if (!ParseAddressField(record.localAddressText, "the local address", local, error))
+        return false;
     const bool ok = record.mode == SACN_MODE_UNICAST
                         ? ParseAddressField(record.unicastTargetText, "the unicast target", destination, error)
                         : ParseAddressField(record.broadcastAddressText, "the broadcast address", destination, error);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     if (destination.s_addr == htonl(INADDR_ANY)) {
         error = "the destination address is 0.0.0.0";
         return false;
@@ -93,8 +99,8 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
     return true;
 }
 
-bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid,
-                             std::string& error) {
+bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid, std::string& error)
+{
     SourceCid drawn{};
     if (!NewInstallationCid(drawn)) {
         error = "the system gave no random bytes for a CID";

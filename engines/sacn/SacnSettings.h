@@ -13,10 +13,10 @@ namespace sacn {
 struct SacnOutputSettings {
     uint16_t universe = 0;
     int32_t mode = SACN_MODE_NONE;  // unicast or broadcast
-    sockaddr_in local{};                     // bound, port 5568
-    sockaddr_in destination{};               // unicast target or broadcast address, port 5568
+    sockaddr_in local{};            // bound, port 5568
+    sockaddr_in destination{};      // unicast target or broadcast address, port 5568
     SourceCid cid{};
-    bool cidFromSettings = false;            // false: the built-in CID stands in
+    bool cidFromSettings = false;  // false: the built-in CID stands in
 };
 
 // Reads the record whole from path. A missing file, a file that is not exactly one record long,
@@ -33,7 +33,6 @@ bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, st
 // from that file, goes back whole with only the CID field set, replacing the file atomically so
 // that a failure leaves the old file as it was. False with the reason in error (no randomness,
 // the file cannot be replaced); cid is then untouched.
-bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid,
-                             std::string& error);
+bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid, std::string& error);
 
 }  // namespace sacn

@@ -13,8 +13,8 @@
 namespace sacn {
 namespace {
 
-
-SacnInitRecord UnicastRecord() {
+SacnInitRecord UnicastRecord()
+{
     SacnInitRecord r{};
     std::strcpy(r.versionText, "3.0.5.1");
     r.formatTag = NETWORK_INIT_FORMAT_TAG;
@@ -28,13 +28,15 @@ SacnInitRecord UnicastRecord() {
     return r;
 }
 
-std::string AddressText(const sockaddr_in& a) {
+std::string AddressText(const sockaddr_in& a)
+{
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
     return text;
 }
 
-TEST(SacnSettings, UnicastSendsToTheTargetFromTheLocalAddressOnPort5568) {
+TEST(SacnSettings, UnicastSendsToTheTargetFromTheLocalAddressOnPort5568)
+{
     SacnOutputSettings s;
     std::string error;
     ASSERT_TRUE(CheckSacnSettings(UnicastRecord(), s, error)) << error;
@@ -45,7 +47,8 @@ TEST(SacnSettings, UnicastSendsToTheTargetFromTheLocalAddressOnPort5568) {
     EXPECT_EQ(ntohs(s.destination.sin_port), 5568);
 }
 
-TEST(SacnSettings, BroadcastSendsToTheBroadcastTextNotTheUnicastTarget) {
+TEST(SacnSettings, BroadcastSendsToTheBroadcastTextNotTheUnicastTarget)
+{
     SacnInitRecord r = UnicastRecord();
     r.mode = SACN_MODE_BROADCAST;
     SacnOutputSettings s;
@@ -54,7 +57,8 @@ TEST(SacnSettings, BroadcastSendsToTheBroadcastTextNotTheUnicastTarget) {
     EXPECT_EQ(AddressText(s.destination), "127.255.255.255");
 }
 
-TEST(SacnSettings, TheStoredCidIsUsedAndTheBuiltInOneOnlyWhenNoneIsStored) {
+TEST(SacnSettings, TheStoredCidIsUsedAndTheBuiltInOneOnlyWhenNoneIsStored)
+{
     SacnOutputSettings s;
     std::string error;
     ASSERT_TRUE(CheckSacnSettings(UnicastRecord(), s, error));
@@ -70,7 +74,8 @@ TEST(SacnSettings, TheStoredCidIsUsedAndTheBuiltInOneOnlyWhenNoneIsStored) {
     EXPECT_EQ(s.cid, own);
 }
 
-TEST(SacnSettings, AcceptsTheFirstAndLastUniverse) {
+TEST(SacnSettings, AcceptsTheFirstAndLastUniverse)
+{
     for (uint16_t universe : {uint16_t{1}, uint16_t{63999}}) {
         SCOPED_TRACE(universe);
         SacnInitRecord r = UnicastRecord();
@@ -81,8 +86,12 @@ TEST(SacnSettings, AcceptsTheFirstAndLastUniverse) {
     }
 }
 
-TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
-    struct Row { const char* name; void (*damage)(SacnInitRecord&); };
+TEST(SacnSettings, RefusesEveryDamagedOrUnusableField)
+{
+    struct Row {
+        const char* name;
+        void (*damage)(SacnInitRecord&);
+    };
     const Row rows[] = {
         {"disabled", [](SacnInitRecord& r) { r.enabled = 0; }},
         {"universe 0", [](SacnInitRecord& r) { r.universe = 0; }},
@@ -97,14 +106,17 @@ TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
         {"unicast target empty", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, 0, 32); }},
         {"unicast target unterminated", [](SacnInitRecord& r) { std::memset(r.unicastTargetText, '7', 32); }},
         {"unicast target any address", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "0.0.0.0"); }},
-        {"unicast target a multicast group", [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "239.255.0.1"); }},
+        {"unicast target a multicast group",
+         [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "239.255.0.1"); }},
         {"unicast target the limited broadcast",
          [](SacnInitRecord& r) { std::strcpy(r.unicastTargetText, "255.255.255.255"); }},
-        {"broadcast address unterminated", [](SacnInitRecord& r) {
+        {"broadcast address unterminated",
+         [](SacnInitRecord& r) {
              r.mode = 2;
              std::memset(r.broadcastAddressText, '9', 64);
          }},
-        {"broadcast address empty", [](SacnInitRecord& r) {
+        {"broadcast address empty",
+         [](SacnInitRecord& r) {
              r.mode = 2;
              std::memset(r.broadcastAddressText, 0, 64);
          }},
@@ -125,14 +137,17 @@ TEST(SacnSettings, RefusesEveryDamagedOrUnusableField) {
 class SacnInitFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.Made()); }
-    void WriteBytes(const void* data, std::size_t size) {
-        std::ofstream(m_path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    void WriteBytes(const void* data, std::size_t size)
+    {
+        std::ofstream(m_path, std::ios::binary)
+            .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     ScratchFolder m_folder{"sacn-settings"};
     std::string m_path = m_folder.File("sACNInit.bin");
 };
 
-TEST_F(SacnInitFile, ReadsOneWholeRecord) {
+TEST_F(SacnInitFile, ReadsOneWholeRecord)
+{
     const SacnInitRecord written = UnicastRecord();
     WriteBytes(&written, sizeof written);
     SacnInitRecord read{};
@@ -141,11 +156,16 @@ TEST_F(SacnInitFile, ReadsOneWholeRecord) {
     EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
 }
 
-TEST_F(SacnInitFile, RefusesMissingShortAndOverlongFiles) {
+TEST_F(SacnInitFile, RefusesMissingShortAndOverlongFiles)
+{
     const SacnInitRecord written = UnicastRecord();
-    struct Row { const char* name; std::size_t size; bool create; };
-    const Row rows[] = {{"missing", 0, false}, {"empty", 0, true}, {"short by one", 575, true},
-                        {"one byte too many", 577, true}};
+    struct Row {
+        const char* name;
+        std::size_t size;
+        bool create;
+    };
+    const Row rows[] = {
+        {"missing", 0, false}, {"empty", 0, true}, {"short by one", 575, true}, {"one byte too many", 577, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ::unlink(m_path.c_str());
@@ -163,7 +183,8 @@ TEST_F(SacnInitFile, RefusesMissingShortAndOverlongFiles) {
     }
 }
 
-TEST_F(SacnInitFile, RefusesAFolderInPlaceOfTheFile) {
+TEST_F(SacnInitFile, RefusesAFolderInPlaceOfTheFile)
+{
     ASSERT_EQ(::mkdir(m_path.c_str(), 0700), 0);
     SacnInitRecord read{};
     std::string error;
@@ -171,7 +192,8 @@ TEST_F(SacnInitFile, RefusesAFolderInPlaceOfTheFile) {
     ::rmdir(m_path.c_str());
 }
 
-TEST_F(SacnInitFile, ANewInstallationCidGoesBackIntoTheFileWithEveryOtherByteAsRead) {
+TEST_F(SacnInitFile, ANewInstallationCidGoesBackIntoTheFileWithEveryOtherByteAsRead)
+{
     SacnInitRecord written = UnicastRecord();
     std::strcpy(written.adapterName, "eth-foh");
     std::memset(written.reserved544, 0x5A, sizeof written.reserved544);
@@ -192,7 +214,8 @@ TEST_F(SacnInitFile, ANewInstallationCidGoesBackIntoTheFileWithEveryOtherByteAsR
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the settings file keeps its rights";
 }
 
-TEST_F(SacnInitFile, ACidThatCannotBeStoredLeavesTheCidAsItWasAndSaysWhere) {
+TEST_F(SacnInitFile, ACidThatCannotBeStoredLeavesTheCidAsItWasAndSaysWhere)
+{
     const std::string unreachable = m_folder.File("no-such-folder/sACNInit.bin");
     SourceCid cid = BUILT_IN_SOURCE_CID;
     std::string error;

@@ -26,8 +26,8 @@ const std::string PROBE_MARK = " \u2192 9 ";
 // Every OLA plugin without a configuration file starts and goes looking for hardware or
 // networks; only E1.31 and Art-Net may run.
 const char* const DISABLED_OLA_PLUGINS[] = {
-    "dummy", "espnet", "ftdidmx", "gpio", "karate", "kinet", "milinst", "opendmx", "openpixelcontrol", "osc",
-    "pathport", "renard", "sandnet", "shownet", "spi", "stageprofi", "uartdmx", "usbdmx", "usbserial",
+    "dummy",    "espnet", "ftdidmx", "gpio",    "karate", "kinet",      "milinst", "opendmx", "openpixelcontrol", "osc",
+    "pathport", "renard", "sandnet", "shownet", "spi",    "stageprofi", "uartdmx", "usbdmx",  "usbserial",
 };
 
 // OLA's Python client prints the universe's levels as one comma-separated line.
@@ -44,23 +44,29 @@ wrapper.Client().FetchDmx(int(sys.argv[1]), received)
 wrapper.Run()
 )";
 
-bool WriteText(const std::string& path, const std::string& text) {
+bool WriteText(const std::string& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::trunc);
     out << text;
     return static_cast<bool>(out);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> Split(const std::string& text, char separator)
+{
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
-    while (std::getline(in, part, separator)) parts.push_back(part);
-    if (!text.empty() && text.back() == separator) parts.emplace_back();
+    while (std::getline(in, part, separator))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == separator)
+        parts.emplace_back();
     return parts;
 }
 
-int ToInt(const std::string& text) {
-    if (text.empty()) return -1;
+int ToInt(const std::string& text)
+{
+    if (text.empty())
+        return -1;
     try {
         return std::stoi(text, nullptr, 0);
     } catch (...) {
@@ -68,7 +74,8 @@ int ToInt(const std::string& text) {
     }
 }
 
-std::vector<uint8_t> HexBytes(const std::string& hex) {
+std::vector<uint8_t> HexBytes(const std::string& hex)
+{
     std::vector<uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         if (hex[i] == ':') {
@@ -82,12 +89,15 @@ std::vector<uint8_t> HexBytes(const std::string& hex) {
 
 }  // namespace
 
-bool PrivateNetwork::Create(const std::string& tag, std::string* error) {
+bool PrivateNetwork::Create(const std::string& tag, std::string* error)
+{
     if (geteuid() != 0) {
-        if (error) *error = "network namespaces need root here";
+        if (error)
+            *error = "network namespaces need root here";
         return false;
     }
-    if (!m_namespace.Create(tag, error)) return false;
+    if (!m_namespace.Create(tag, error))
+        return false;
     const std::string cidr = std::string(BROADCAST_SENDER_ADDRESS) + "/24";
     return m_namespace.AddVethPair(SENDER_VETH, cidr, nullptr, "vne1", "10.201.0.2/24", error) &&
            m_namespace.Ip({"addr", "add", std::string(OLA_E131_INTERFACE_ADDRESS) + "/32", "dev", SENDER_VETH},
@@ -97,21 +107,26 @@ bool PrivateNetwork::Create(const std::string& tag, std::string* error) {
                     error) == 0;
 }
 
-std::vector<std::string> PrivateNetwork::Inside(const std::vector<std::string>& args) const {
+std::vector<std::string> PrivateNetwork::Inside(const std::vector<std::string>& args) const
+{
     std::vector<std::string> full = m_namespace.ExecPrefix();
     full.insert(full.end(), args.begin(), args.end());
     return full;
 }
 
-bool PrivateNetwork::RunInside(const std::function<void()>& work, std::string* error) {
+bool PrivateNetwork::RunInside(const std::function<void()>& work, std::string* error)
+{
     return m_namespace.RunInside(work, error);
 }
 
-UdpReceiver::~UdpReceiver() {
-    if (m_fd >= 0) ::close(m_fd);
+UdpReceiver::~UdpReceiver()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-bool UdpReceiver::Open(PrivateNetwork& network, const std::string& address, uint16_t port, std::string* error) {
+bool UdpReceiver::Open(PrivateNetwork& network, const std::string& address, uint16_t port, std::string* error)
+{
     std::string problem;
     const bool entered = network.RunInside(
         [&] {
@@ -134,18 +149,22 @@ bool UdpReceiver::Open(PrivateNetwork& network, const std::string& address, uint
             }
         },
         error);
-    if (entered && m_fd < 0 && error) *error = problem;
+    if (entered && m_fd < 0 && error)
+        *error = problem;
     return entered && m_fd >= 0;
 }
 
-bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int timeoutMs) {
+bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int timeoutMs)
+{
     int64_t arrivalNs = 0;
     return Receive(datagram, arrivalNs, timeoutMs);
 }
 
-bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int64_t& arrivalNs, int timeoutMs) {
+bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int64_t& arrivalNs, int timeoutMs)
+{
     pollfd p{m_fd, POLLIN, 0};
-    if (m_fd < 0 || ::poll(&p, 1, timeoutMs) != 1) return false;
+    if (m_fd < 0 || ::poll(&p, 1, timeoutMs) != 1)
+        return false;
     datagram.resize(2048);
     iovec io{datagram.data(), datagram.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
@@ -155,7 +174,8 @@ bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int64_t& arrivalNs, in
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     const ssize_t got = ::recvmsg(m_fd, &message, 0);
-    if (got < 0) return false;
+    if (got < 0)
+        return false;
     datagram.resize(static_cast<std::size_t>(got));
     arrivalNs = 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -168,18 +188,21 @@ bool UdpReceiver::Receive(std::vector<uint8_t>& datagram, int64_t& arrivalNs, in
     return true;
 }
 
-OlaReceiver::~OlaReceiver() {
+OlaReceiver::~OlaReceiver()
+{
     m_olad.Stop();
     RemoveTree(m_folder + "/ola");
 }
 
 bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder,
-                        const std::vector<std::string>& portPatches, std::string* error) {
+                        const std::vector<std::string>& portPatches, std::string* error)
+{
     m_network = &network;
     m_folder = folder;
     const passwd* olad = getpwnam("olad");
     if (!olad) {
-        if (error) *error = "no olad user: is the ola package installed?";
+        if (error)
+            *error = "no olad user: is the ola package installed?";
         return false;
     }
     const std::string config = folder + "/ola";
@@ -194,20 +217,23 @@ bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder
                          std::string("enabled = true\nip = ") + PrivateNetwork::RECEIVER_ADDRESS +
                              "\nuse_loopback = true\nalways_broadcast = true\nnet = 0\nsubnet = 0\n");
     std::string patches;
-    for (const std::string& p : portPatches) patches += p + "\n";
+    for (const std::string& p : portPatches)
+        patches += p + "\n";
     written &= WriteText(config + "/ola-port.conf", patches);
     written &= WriteText(folder + "/fetch_dmx.py", FETCH_SCRIPT);
     if (!written) {
-        if (error) *error = "cannot write olad's configuration in " + config;
+        if (error)
+            *error = "cannot write olad's configuration in " + config;
         return false;
     }
     RunToEnd({"chown", "-R", std::to_string(olad->pw_uid) + ":" + std::to_string(olad->pw_gid), config});
 
     // setpriv execs olad in place, so the pid we hold is olad's own and stopping it is exact.
-    const std::vector<std::string> args = network.Inside(
-        {"setpriv", "--reuid=" + std::to_string(olad->pw_uid), "--regid=" + std::to_string(olad->pw_gid),
-         "--clear-groups", "olad", "-c", config, "--no-http", "--no-register-with-dns-sd", "-l", "3"});
-    if (!m_olad.Start(args, folder + "/olad.log", {"HOME=" + config}, error)) return false;
+    const std::vector<std::string> args =
+        network.Inside({"setpriv", "--reuid=" + std::to_string(olad->pw_uid), "--regid=" + std::to_string(olad->pw_gid),
+                        "--clear-groups", "olad", "-c", config, "--no-http", "--no-register-with-dns-sd", "-l", "3"});
+    if (!m_olad.Start(args, folder + "/olad.log", {"HOME=" + config}, error))
+        return false;
 
     const auto deadline = Clock::now() + std::chrono::seconds(15);
     std::string info;
@@ -218,59 +244,73 @@ bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (error) *error = "olad did not become ready: " + info + "\nolad log:\n" + m_olad.Log();
+    if (error)
+        *error = "olad did not become ready: " + info + "\nolad log:\n" + m_olad.Log();
     return false;
 }
 
-bool OlaReceiver::FetchLevels(int universe, std::vector<uint8_t>& levels, std::string* error) {
+bool OlaReceiver::FetchLevels(int universe, std::vector<uint8_t>& levels, std::string* error)
+{
     std::string output;
     const int code = RunToEnd(
         m_network->Inside({"/usr/bin/python3", m_folder + "/fetch_dmx.py", std::to_string(universe)}), &output);
     const std::size_t at = output.find("LEVELS ");
     if (code != 0 || at == std::string::npos) {
-        if (error) *error = "reading universe " + std::to_string(universe) + " from olad failed: " + output;
+        if (error)
+            *error = "reading universe " + std::to_string(universe) + " from olad failed: " + output;
         return false;
     }
     std::string line = output.substr(at + 7);
     line = line.substr(0, line.find('\n'));
     levels.clear();
     for (const std::string& value : Split(line, ','))
-        if (!value.empty()) levels.push_back(static_cast<uint8_t>(std::stoi(value)));
+        if (!value.empty())
+            levels.push_back(static_cast<uint8_t>(std::stoi(value)));
     return true;
 }
 
 bool OlaReceiver::WaitForLevels(int universe, const std::vector<uint8_t>& expected, int timeoutMs,
-                                std::vector<uint8_t>* last, std::string* error) {
+                                std::vector<uint8_t>* last, std::string* error)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<uint8_t> levels;
     do {
-        if (!FetchLevels(universe, levels, error)) return false;
-        if (levels == expected) break;
+        if (!FetchLevels(universe, levels, error))
+            return false;
+        if (levels == expected)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < deadline);
-    if (last) *last = levels;
+    if (last)
+        *last = levels;
     return levels == expected;
 }
 
-PacketCapture::~PacketCapture() { m_tshark.Stop(2); }
+PacketCapture::~PacketCapture()
+{
+    m_tshark.Stop(2);
+}
 
 bool PacketCapture::Start(PrivateNetwork& network, const std::string& interface, const std::string& folder,
-                          std::string* error) {
+                          std::string* error)
+{
     m_file = folder + "/capture-" + interface + ".pcapng";
-    const std::vector<std::string> args = network.Inside({"tshark", "-i", interface, "-f",
-                                                          "udp port 5568 or udp port 6454 or udp dst port " +
-                                                              std::to_string(PROBE_PORT),
-                                                          "-l", "-P", "-w", m_file});
-    if (!m_tshark.Start(args, folder + "/tshark-" + interface + ".log", {}, error)) return false;
+    const std::vector<std::string> args = network.Inside(
+        {"tshark", "-i", interface, "-f",
+         "udp port 5568 or udp port 6454 or udp dst port " + std::to_string(PROBE_PORT), "-l", "-P", "-w", m_file});
+    if (!m_tshark.Start(args, folder + "/tshark-" + interface + ".log", {}, error))
+        return false;
     if (!m_tshark.WaitForLog("Capturing on", 15000)) {
-        if (error) *error = "tshark did not start capturing: " + m_tshark.Log();
+        if (error)
+            *error = "tshark did not start capturing: " + m_tshark.Log();
         return false;
     }
     // tshark says it captures a moment before packets really reach it: probe until one shows.
     const auto deadline = Clock::now() + std::chrono::seconds(15);
     while (!ProbeTaken()) {
         if (Clock::now() >= deadline || !SendProbe(network, interface, error)) {
-            if (error && error->empty()) *error = "tshark never saw a probe: " + m_tshark.Log();
+            if (error && error->empty())
+                *error = "tshark never saw a probe: " + m_tshark.Log();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -281,19 +321,25 @@ bool PacketCapture::Start(PrivateNetwork& network, const std::string& interface,
 // tshark prints one summary line per packet taken, as it takes it:
 //   "1 0.000000000 127.0.0.2 → 127.0.0.1 UDP 680 5568 → 5568 Len=638"; a probe's ends "→ 9 Len=14".
 // Only whole lines count: a line tshark is still writing may not show its probe mark yet.
-std::size_t PacketCapture::PacketsTaken() const {
+std::size_t PacketCapture::PacketsTaken() const
+{
     std::string text = m_tshark.Log();
     text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     std::istringstream log(text);
     std::size_t n = 0;
     for (std::string line; std::getline(log, line);)
-        if (line.find(" \u2192 ") != std::string::npos && line.find(PROBE_MARK) == std::string::npos) ++n;
+        if (line.find(" \u2192 ") != std::string::npos && line.find(PROBE_MARK) == std::string::npos)
+            ++n;
     return n;
 }
 
-bool PacketCapture::ProbeTaken() const { return m_tshark.Log().find(PROBE_MARK) != std::string::npos; }
+bool PacketCapture::ProbeTaken() const
+{
+    return m_tshark.Log().find(PROBE_MARK) != std::string::npos;
+}
 
-bool PacketCapture::SendProbe(PrivateNetwork& network, const std::string& interface, std::string* error) {
+bool PacketCapture::SendProbe(PrivateNetwork& network, const std::string& interface, std::string* error)
+{
     bool sent = false;
     const bool entered = network.RunInside(
         [&] {
@@ -311,32 +357,49 @@ bool PacketCapture::SendProbe(PrivateNetwork& network, const std::string& interf
             ::close(fd);
         },
         error);
-    if (entered && !sent && error) *error = "cannot send a capture probe on " + interface;
+    if (entered && !sent && error)
+        *error = "cannot send a capture probe on " + interface;
     return entered && sent;
 }
 
-bool PacketCapture::Stop(std::size_t expected, std::vector<CapturedPacket>& packets, std::string* error) {
+bool PacketCapture::Stop(std::size_t expected, std::vector<CapturedPacket>& packets, std::string* error)
+{
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (PacketsTaken() < expected && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // tshark writes what it holds and ends on SIGINT.
     m_tshark.Stop(2, 10000);
     const std::vector<std::string> fields = {
-        "frame.time_epoch", "udp.length", "ip.src", "ip.dst", "udp.srcport", "udp.dstport", "_ws.malformed",
-        "acn.cid", "acn.dmx.universe", "acn.dmx.seq_number", "acn.dmx.priority", "acn.dmx.count",
-        "acn.dmx.source_name", "artnet.header.opcode", "artnet.output.universe", "artnet.output.length",
-        "artnet.output.sequence", "udp.payload",
+        "frame.time_epoch",
+        "udp.length",
+        "ip.src",
+        "ip.dst",
+        "udp.srcport",
+        "udp.dstport",
+        "_ws.malformed",
+        "acn.cid",
+        "acn.dmx.universe",
+        "acn.dmx.seq_number",
+        "acn.dmx.priority",
+        "acn.dmx.count",
+        "acn.dmx.source_name",
+        "artnet.header.opcode",
+        "artnet.output.universe",
+        "artnet.output.length",
+        "artnet.output.sequence",
+        "udp.payload",
     };
-    std::vector<std::string> args = {"tshark", "-r", m_file, "--enable-heuristic", "acn", "-o",
-                                     "acn.dmx_enable:TRUE", "-T", "fields", "-E", "separator=;",
-                                     "-E", "occurrence=f"};
+    std::vector<std::string> args = {
+        "tshark", "-r",     m_file, "--enable-heuristic", "acn", "-o",          "acn.dmx_enable:TRUE",
+        "-T",     "fields", "-E",   "separator=;",        "-E",  "occurrence=f"};
     for (const std::string& f : fields) {
         args.push_back("-e");
         args.push_back(f);
     }
     std::string output;
     if (RunToEnd(args, &output) != 0) {
-        if (error) *error = "tshark could not read " + m_file + ": " + output;
+        if (error)
+            *error = "tshark could not read " + m_file + ": " + output;
         return false;
     }
     packets.clear();
@@ -344,9 +407,11 @@ bool PacketCapture::Stop(std::size_t expected, std::vector<CapturedPacket>& pack
     std::string line;
     while (std::getline(lines, line)) {
         const std::vector<std::string> v = Split(line, ';');
-        if (v.size() != fields.size()) continue;  // tshark's own notes ("Running as user ...")
+        if (v.size() != fields.size())
+            continue;  // tshark's own notes ("Running as user ...")
         CapturedPacket p;
-        if (ToInt(v[5]) == PROBE_PORT) continue;
+        if (ToInt(v[5]) == PROBE_PORT)
+            continue;
         p.time = std::stod(v[0]);
         p.udpPayloadLength = ToInt(v[1]) - 8;
         p.source = v[2];
@@ -370,7 +435,8 @@ bool PacketCapture::Stop(std::size_t expected, std::vector<CapturedPacket>& pack
     return true;
 }
 
-std::string DescribeDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got) {
+std::string DescribeDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got)
+{
     std::ostringstream text;
     text << "expected " << expected.size() << " levels, got " << got.size();
     int shown = 0;

@@ -70,12 +70,12 @@ private:
 
 // One captured datagram, decoded.
 struct CapturedPacket {
-    double time = 0;               // capture timestamp, seconds since the epoch
+    double time = 0;  // capture timestamp, seconds since the epoch
     int udpPayloadLength = 0;
-    std::string source;            // "a.b.c.d"
+    std::string source;  // "a.b.c.d"
     std::string destination;
     int srcPort = 0, dstPort = 0;
-    bool malformed = false;        // a dissector marked the packet malformed
+    bool malformed = false;  // a dissector marked the packet malformed
     // sACN
     std::string cid;
     int universe = -1, sequence = -1, priority = -1, slotCount = -1;
@@ -91,8 +91,7 @@ public:
     // Captures UDP ports 5568 and 6454 on interface inside the network into folder; returns
     // once a probe datagram (UDP port 9, left out of the decoded packets) has shown up in the
     // capture, so that nothing the test sends afterwards can come before the capture is live.
-    bool Start(PrivateNetwork& network, const std::string& interface, const std::string& folder,
-               std::string* error);
+    bool Start(PrivateNetwork& network, const std::string& interface, const std::string& folder, std::string* error);
     // Waits until the capture has taken at least expected packets (at most 10 s: the capture
     // holds packets back a little before it writes them), ends it and decodes it.
     bool Stop(std::size_t expected, std::vector<CapturedPacket>& packets, std::string* error);

@@ -14,7 +14,8 @@
 
 namespace enginetest {
 
-void NetworkEngineTest::SetUp() {
+void NetworkEngineTest::SetUp()
+{
     std::string error;
     if (m_onANetwork && !m_network.Create(m_engine.tag, &error))
         GTEST_SKIP() << "network namespaces cannot be made here, so no " << m_engine.protocol
@@ -23,35 +24,44 @@ void NetworkEngineTest::SetUp() {
     ASSERT_TRUE(m_site.CreateLink(&error)) << error;
 }
 
-void NetworkEngineTest::WriteSettingsBytes(const void* bytes, std::size_t size) {
+void NetworkEngineTest::WriteSettingsBytes(const void* bytes, std::size_t size)
+{
     ASSERT_TRUE(m_site.WriteSettingsFile(m_engine.settingsFile, bytes, size)) << m_engine.settingsFile;
 }
 
-void NetworkEngineTest::StartEngine(const std::vector<std::string>& wrapper) {
+void NetworkEngineTest::StartEngine(const std::vector<std::string>& wrapper)
+{
     std::string error;
     ASSERT_TRUE(m_site.StartEngine(m_engine.program, wrapper, &error)) << error;
     ASSERT_TRUE(m_site.Initialise()) << m_site.EngineLog();
 }
 
-std::vector<uint8_t> NetworkEngineTest::Slots(const std::vector<uint8_t>& packet) const {
-    if (packet.size() != m_engine.packetSize) return {};
+std::vector<uint8_t> NetworkEngineTest::Slots(const std::vector<uint8_t>& packet) const
+{
+    if (packet.size() != m_engine.packetSize)
+        return {};
     return std::vector<uint8_t>(packet.begin() + static_cast<std::ptrdiff_t>(m_engine.levelsOffset), packet.end());
 }
 
-std::vector<CapturedPacket> NetworkEngineTest::FramePackets(const std::vector<CapturedPacket>& captured) const {
+std::vector<CapturedPacket> NetworkEngineTest::FramePackets(const std::vector<CapturedPacket>& captured) const
+{
     std::vector<CapturedPacket> frames;
     for (const CapturedPacket& p : captured)
-        if (m_engine.isFramePacket(p)) frames.push_back(p);
+        if (m_engine.isFramePacket(p))
+            frames.push_back(p);
     return frames;
 }
 
-std::string NetworkEngineTest::WaitForInfo(const std::string& text) {
+std::string NetworkEngineTest::WaitForInfo(const std::string& text)
+{
     std::string info;
-    for (int tries = 0; tries < 200 && info.find(text) == std::string::npos; ++tries) info = m_site.ShowInfo();
+    for (int tries = 0; tries < 200 && info.find(text) == std::string::npos; ++tries)
+        info = m_site.ShowInfo();
     return info;
 }
 
-void NetworkEngineTest::SendFramesOlaMustHold(int olaUniverse, int count, int firstSeed) {
+void NetworkEngineTest::SendFramesOlaMustHold(int olaUniverse, int count, int firstSeed)
+{
     std::string error;
     for (int i = 0; i < count; ++i) {
         const std::vector<uint8_t> levels = DistinctLevels(firstSeed + i);
@@ -59,12 +69,15 @@ void NetworkEngineTest::SendFramesOlaMustHold(int olaUniverse, int count, int fi
         std::vector<uint8_t> held;
         ASSERT_TRUE(m_olad.WaitForLevels(olaUniverse, levels, 10000, &held, &error))
             << "frame " << firstSeed + i << ": " << (error.empty() ? DescribeDifference(levels, held) : error)
-            << "\nengine:\n" << m_site.EngineLog() << "\nolad:\n" << m_olad.Log();
+            << "\nengine:\n"
+            << m_site.EngineLog() << "\nolad:\n"
+            << m_olad.Log();
     }
 }
 
 void NetworkEngineTest::SendFramesThroughOla(int olaUniverse, int count, int firstSeed,
-                                             std::vector<CapturedPacket>& packets) {
+                                             std::vector<CapturedPacket>& packets)
+{
     ASSERT_NO_FATAL_FAILURE(SendFramesOlaMustHold(olaUniverse, count, firstSeed));
     std::string error;
     EXPECT_EQ(m_site.Quit(), 0);
@@ -76,19 +89,20 @@ void NetworkEngineTest::SendFramesThroughOla(int olaUniverse, int count, int fir
 
 void NetworkEngineTest::ExpectOlaToHoldTheLevelsEnginectlWrote(int olaUniverse, uint8_t level,
                                                                const std::vector<std::string>& options,
-                                                               CapturedPacket& packet) {
+                                                               CapturedPacket& packet)
+{
     const std::vector<uint8_t> levels(512, level);
     std::vector<std::string> arguments = options;
-    for (const std::string& step :
-         {std::string("start"), std::string("open"), std::string("cmd:start"), "levels:" + std::to_string(level),
-          std::string("sleep:20000"), std::string("stop")})
+    for (const std::string& step : {std::string("start"), std::string("open"), std::string("cmd:start"),
+                                    "levels:" + std::to_string(level), std::string("sleep:20000"), std::string("stop")})
         arguments.push_back(step);
     std::string error;
     EnginectlRun enginectl;
     ASSERT_TRUE(enginectl.Start(m_network, m_site, m_engine.program, arguments, &error)) << error;
     std::vector<uint8_t> held;
     EXPECT_TRUE(m_olad.WaitForLevels(olaUniverse, levels, 15000, &held, &error))
-        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n" << enginectl.Log();
+        << (error.empty() ? DescribeDifference(levels, held) : error) << "\nenginectl:\n"
+        << enginectl.Log();
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
     // The pause was only there to read olad while the source was live.
@@ -103,7 +117,8 @@ void NetworkEngineTest::ExpectOlaToHoldTheLevelsEnginectlWrote(int olaUniverse, 
     packet = packets[0];
 }
 
-void NetworkEngineTest::ExpectOpenAnswers(const std::vector<OpenCase>& rows) {
+void NetworkEngineTest::ExpectOpenAnswers(const std::vector<OpenCase>& rows)
+{
     StartEngine();
     for (const OpenCase& row : rows) {
         SCOPED_TRACE(row.name);
@@ -115,14 +130,16 @@ void NetworkEngineTest::ExpectOpenAnswers(const std::vector<OpenCase>& rows) {
     EXPECT_EQ(m_site.Quit(), 0);
 }
 
-void NetworkEngineTest::ExpectTheSecondCloseToAnswer0() {
+void NetworkEngineTest::ExpectTheSecondCloseToAnswer0()
+{
     ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1);
     EXPECT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 0);
     EXPECT_EQ(m_site.Quit(), 0);
 }
 
-void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText) {
+void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::string& deviceText)
+{
     std::vector<uint8_t> packet;
     m_site.SendFrame(DistinctLevels(1));
     ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
@@ -149,7 +166,8 @@ void NetworkEngineTest::ExpectSelfTestStopsOutputUntilTheNextOpen(const std::str
     EXPECT_EQ(FramePackets(captured).size(), 2u);
 }
 
-bool CpuLoad::Start(const std::string& folder, std::string* error) {
+bool CpuLoad::Start(const std::string& folder, std::string* error)
+{
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < processors; ++i) {
         auto spinner = std::make_unique<TestProcess>();
@@ -163,8 +181,10 @@ bool CpuLoad::Start(const std::string& folder, std::string* error) {
     return true;
 }
 
-void CpuLoad::Stop() {
-    for (auto& spinner : m_spinners) spinner->Stop(9);
+void CpuLoad::Stop()
+{
+    for (auto& spinner : m_spinners)
+        spinner->Stop(9);
     m_spinners.clear();
 }
 
@@ -176,23 +196,28 @@ struct FrameLine {
     std::vector<int> levels;
 };
 
-std::vector<FrameLine> FrameLines(const std::string& output) {
+std::vector<FrameLine> FrameLines(const std::string& output)
+{
     std::vector<FrameLine> frames;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("tick ", 0) != 0) continue;
+        if (line.rfind("tick ", 0) != 0)
+            continue;
         std::istringstream words(line);
         std::string word;
         FrameLine frame;
         words >> word >> frame.tick;
-        while (words >> word && word != "levels") {}
-        for (int level; words >> level;) frame.levels.push_back(level);
+        while (words >> word && word != "levels") {
+        }
+        for (int level; words >> level;)
+            frame.levels.push_back(level);
         frames.push_back(frame);
     }
     return frames;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -200,7 +225,8 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // Arrival intervals (ms) of the packets around index i, for failure messages.
-std::string IntervalsAround(const std::vector<int64_t>& arrivals, std::size_t i) {
+std::string IntervalsAround(const std::vector<int64_t>& arrivals, std::size_t i)
+{
     std::ostringstream text;
     text << "arrival intervals (ms) around packet " << i << ":";
     const std::size_t from = i > 3 ? i - 3 : 1;
@@ -212,7 +238,8 @@ std::string IntervalsAround(const std::vector<int64_t>& arrivals, std::size_t i)
 }  // namespace
 
 void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vector<std::string>& corerunOptions,
-                                                      bool underLoad) {
+                                                      bool underLoad)
+{
     if (underLoad && RunToEnd({"chrt", "-f", "1", "true"}) != 0)
         GTEST_SKIP() << "no real-time scheduling here: under a full load the output timing is only best effort";
     std::string error;
@@ -221,7 +248,9 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
     // Four channels fade up from black to four levels in longer than the run, so that the
     // levels move on every few ticks, each channel at its own pace.
     const std::string show = "channels 1 2 3 4\n"
-                             "cue 1 " + std::to_string(ticks + 50) + " 1=255 2=100 3=17 4=200\n"
+                             "cue 1 " +
+                             std::to_string(ticks + 50) +
+                             " 1=255 2=100 3=17 4=200\n"
                              "restart\n"
                              "go\n";
     const std::string handScript = m_site.Folder() + "/byhand.txt";
@@ -244,9 +273,11 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
     // pid its instance lock holds.
     struct EngineLeftBehind {
         const char* program;
-        ~EngineLeftBehind() {
+        ~EngineLeftBehind()
+        {
             const pid_t pid = platform::InstanceLock::HolderPid(EngineObjectName(ENGINE_INSTANCE_NAME));
-            if (pid > 0) platform::StopProcessByPid(pid, program, 9);
+            if (pid > 0)
+                platform::StopProcessByPid(pid, program, 9);
         }
     } engineLeftBehind{m_engine.program};
     std::vector<std::string> args = {corerun};
@@ -262,7 +293,8 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
     const auto take = [&](int timeoutMs) {
         std::vector<uint8_t> datagram;
         int64_t arrival = 0;
-        if (!m_receiver.Receive(datagram, arrival, timeoutMs)) return false;
+        if (!m_receiver.Receive(datagram, arrival, timeoutMs))
+            return false;
         if (datagram.size() == m_engine.packetSize) {
             packets.push_back(datagram);
             arrivals.push_back(arrival);
@@ -273,9 +305,11 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
     };
     // The run lasts ticks tenths of a second; a console that never ends it is stopped after a minute more.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks * 100 + 60000);
-    while (console.Running() && std::chrono::steady_clock::now() < deadline) take(100);
+    while (console.Running() && std::chrono::steady_clock::now() < deadline)
+        take(100);
     const int exitCode = console.Running() ? console.Stop() : console.WaitExit(0);
-    while (take(300)) {}
+    while (take(300)) {
+    }
     load.Stop();
     const std::string log = ReadWholeFile(logPath);
     ASSERT_EQ(exitCode, 0) << log;
@@ -304,14 +338,14 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
             intervals.push_back(static_cast<double>(arrivals[k] - arrivals[k - 1]) / 1e6);
         std::sort(intervals.begin(), intervals.end());
         const auto at = [&](double p) { return intervals[static_cast<std::size_t>(p * (intervals.size() - 1))]; };
-        std::printf("%zu packets for %zu ticks%s; intervals p50 %.2f ms, p99 %.2f ms, worst %.2f ms\n",
-                    packets.size(), ticksRun, underLoad ? (", " + std::to_string(spinners) + " spinners").c_str() : "",
-                    at(0.5), at(0.99), intervals.back());
+        std::printf("%zu packets for %zu ticks%s; intervals p50 %.2f ms, p99 %.2f ms, worst %.2f ms\n", packets.size(),
+                    ticksRun, underLoad ? (", " + std::to_string(spinners) + " spinners").c_str() : "", at(0.5),
+                    at(0.99), intervals.back());
     }
 }
 
-void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(
-    const std::function<void(EngineTestSite&)>& spoil) {
+void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(const std::function<void(EngineTestSite&)>& spoil)
+{
     std::vector<uint8_t> packet;
     m_site.SendFrame(DistinctLevels(1));
     ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
@@ -335,21 +369,25 @@ void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(
 }
 
 bool EnginectlRun::Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,
-                         const std::vector<std::string>& arguments, std::string* error) {
+                         const std::vector<std::string>& arguments, std::string* error)
+{
     m_program = program;
     std::vector<std::string> args = {ProgramFolder() + "/enginectl", "--engine", ProgramFolder() + "/" + program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     return m_enginectl.Start(network.Inside(args), site.Folder() + "/enginectl.log", site.Environment(), error);
 }
 
-std::string EnginectlRun::Stop() {
-    if (m_program.empty()) return m_enginectl.Log();
+std::string EnginectlRun::Stop()
+{
+    if (m_program.empty())
+        return m_enginectl.Log();
     m_enginectl.Stop(15);
     const std::string log = m_enginectl.Log();
     const std::size_t pidAt = log.find(" pid=");
     const pid_t engine = pidAt == std::string::npos ? -1 : static_cast<pid_t>(std::stol(log.substr(pidAt + 5)));
     if (engine > 0 && platform::StopProcessByPid(engine, m_program, 15))
-        for (int waited = 0; waited < 500 && ::kill(engine, 0) == 0; ++waited) ::usleep(10000);
+        for (int waited = 0; waited < 500 && ::kill(engine, 0) == 0; ++waited)
+            ::usleep(10000);
     m_program.clear();
     return log;
 }

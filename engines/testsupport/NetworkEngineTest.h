@@ -35,13 +35,15 @@ protected:
     // onANetwork: the test sends packets, so it needs a namespace of its own and skips where
     // none can be made.
     NetworkEngineTest(const NetworkEngineUnderTest& engine, bool onANetwork)
-        : m_engine(engine), m_onANetwork(onANetwork) {}
+        : m_engine(engine), m_onANetwork(onANetwork)
+    {
+    }
 
     void SetUp() override;
 
     // Writes the engine's settings file whole.
-    template <class SettingsRecord>
-    void WriteSettings(const SettingsRecord& record) {
+    template <class SettingsRecord> void WriteSettings(const SettingsRecord& record)
+    {
         WriteSettingsBytes(&record, sizeof record);
     }
     void WriteSettingsBytes(const void* bytes, std::size_t size);
@@ -120,8 +122,7 @@ private:
 
 // One engine's fixture: offline (opening only reads and binds, so the machine's own loopback
 // serves), or on a network of its own for the tests that put packets on it.
-template <const NetworkEngineUnderTest& ENGINE, bool ON_A_NETWORK>
-class EngineFixture : public NetworkEngineTest {
+template <const NetworkEngineUnderTest& ENGINE, bool ON_A_NETWORK> class EngineFixture : public NetworkEngineTest {
 protected:
     EngineFixture() : NetworkEngineTest(ENGINE, ON_A_NETWORK) {}
 };

@@ -18,11 +18,10 @@ TEST_F(DrivexUTest, OpenSetsTheCableLineTo250kbaudWithOneStopBit)
     StartCable();
     ASSERT_EQ(Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
     EXPECT_EQ(CallTexts(ftdi::CallsFrom(m_rig.Calls(), "Open")),
-              (std::vector<std::string>{
-                  "Open(0)", "Purge(3)", "ResetDevice()", "SetTimeouts(120,100)",
-                  "SetDivisor(12)",                 // 3 MHz / 12 = 250 kbaud
-                  "SetDataCharacteristics(8,0,0)",  // 8 data bits, 1 stop bit, no parity
-                  "SetFlowControl(0)", "ClearRts()", "Purge(3)"}));
+              (std::vector<std::string>{"Open(0)", "Purge(3)", "ResetDevice()", "SetTimeouts(120,100)",
+                                        "SetDivisor(12)",                 // 3 MHz / 12 = 250 kbaud
+                                        "SetDataCharacteristics(8,0,0)",  // 8 data bits, 1 stop bit, no parity
+                                        "SetFlowControl(0)", "ClearRts()", "Purge(3)"}));
 }
 
 TEST_F(DrivexUTest, EachFrameGoesOutAsOneDmxMessageWithTheConsoleLevels)

@@ -25,14 +25,17 @@ std::optional<int32_t> VirtualEngine::HandleCommand(EngineFrame& frame, int32_t 
         return 1;
     case ENGINE_CMD_SET_RATE:
     case ENGINE_CMD_SET_BREAK:
-    case ENGINE_CMD_SET_MAB: return StoreTimingParameter(frame, command);
+    case ENGINE_CMD_SET_MAB:
+        return StoreTimingParameter(frame, command);
     case ENGINE_CMD_START:
     case ENGINE_CMD_CLOSE:
-    case ENGINE_CMD_PROBE: return 1;
+    case ENGINE_CMD_PROBE:
+        return 1;
     case ENGINE_CMD_SELF_TEST:
         frame.WaitServingMessages(SELF_TEST_PAUSE_MS);
         return 1;
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -217,7 +217,10 @@ bool TestNetworkNamespace::WaitForCarrier(const std::string& link, std::string* 
     return false;
 }
 
-std::vector<std::string> TestNetworkNamespace::ExecPrefix() const { return {"ip", "netns", "exec", m_name}; }
+std::vector<std::string> TestNetworkNamespace::ExecPrefix() const
+{
+    return {"ip", "netns", "exec", m_name};
+}
 
 bool TestNetworkNamespace::RunInside(const std::function<void()>& work, std::string* error)
 {

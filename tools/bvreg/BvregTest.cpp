@@ -64,9 +64,9 @@ TEST_F(BvregTest, TextIsStoredInWindows1252)
 {
     ASSERT_EQ(Bvreg({"write", KEY, "ShowName", "sz", "\xC3\x89t\xC3\xA9"}).exitCode, 0);
     RegValue v;
-    ASSERT_EQ(RegistryStore::ReadValue(RegHive::CurrentUser, "Software\\Kelmarin\\Brevantor\\CurrentVersion",
-                                       "ShowName", v),
-              RegResult::Ok);
+    ASSERT_EQ(
+        RegistryStore::ReadValue(RegHive::CurrentUser, "Software\\Kelmarin\\Brevantor\\CurrentVersion", "ShowName", v),
+        RegResult::Ok);
     EXPECT_EQ(v.AsString(), "\xC9t\xE9");
 }
 
@@ -139,7 +139,10 @@ TEST_F(BvregTest, ControlCharactersAndNulsAreShownEscaped)
         {"escape sequence in the name", "A\x1b[2J", "plain", "A\\x1b[2J sz\n", "plain\n"},
         {"NUL and bell in the text", "B", std::string("x\0y\az", 5), "B sz\n", "x\\x00y\\x07z\n"},
         {"line end and DEL", "C\nD", "\x7f", "C\\x0aD sz\n", "\\x7f\n"},
-        {"C1 control of an unassigned byte", "E", "\x9d" "1", "E sz\n", "\\x9d1\n"},
+        {"C1 control of an unassigned byte", "E",
+         "\x9d"
+         "1",
+         "E sz\n", "\\x9d1\n"},
         {"Windows-1252 letters stay letters", "\xC9t\xE9", "\x80", "\xC3\x89t\xC3\xA9 sz\n", "\xE2\x82\xAC\n"},
     };
     for (const auto& row : rows) {

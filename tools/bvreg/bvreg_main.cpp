@@ -79,7 +79,9 @@ bool ParseValue(const std::string& typeName, const std::string& data, RegValue& 
         return false;
     switch (type) {
     case RegType::String:
-    case RegType::ExpandString: out = RegValue::FromString(Utf8ToCp1252(data), type); return true;
+    case RegType::ExpandString:
+        out = RegValue::FromString(Utf8ToCp1252(data), type);
+        return true;
     case RegType::Dword: {
         uint32_t v = 0;
         if (!ParseDword(data, v))
@@ -127,8 +129,10 @@ std::string FormatValue(const RegValue& v)
 {
     switch (v.type) {
     case RegType::String:
-    case RegType::ExpandString: return ForTerminal(v.AsString());
-    case RegType::Dword: return std::to_string(v.AsDword());
+    case RegType::ExpandString:
+        return ForTerminal(v.AsString());
+    case RegType::Dword:
+        return std::to_string(v.AsDword());
     case RegType::Binary: {
         std::string out;
         AppendHexBytes(out, v.data.data(), v.data.size());
@@ -141,10 +145,17 @@ std::string FormatValue(const RegValue& v)
 int ExitFor(RegResult r, const std::string& what)
 {
     switch (r) {
-    case RegResult::Ok: return EXIT_DONE;
-    case RegResult::NoKey: std::fprintf(stderr, "bvreg: no such key: %s\n", what.c_str()); return EXIT_NOT_FOUND;
-    case RegResult::NoValue: std::fprintf(stderr, "bvreg: no such value: %s\n", what.c_str()); return EXIT_NOT_FOUND;
-    case RegResult::AccessDenied: std::fprintf(stderr, "bvreg: access denied: %s\n", what.c_str()); return EXIT_DENIED;
+    case RegResult::Ok:
+        return EXIT_DONE;
+    case RegResult::NoKey:
+        std::fprintf(stderr, "bvreg: no such key: %s\n", what.c_str());
+        return EXIT_NOT_FOUND;
+    case RegResult::NoValue:
+        std::fprintf(stderr, "bvreg: no such value: %s\n", what.c_str());
+        return EXIT_NOT_FOUND;
+    case RegResult::AccessDenied:
+        std::fprintf(stderr, "bvreg: access denied: %s\n", what.c_str());
+        return EXIT_DENIED;
     case RegResult::IoError:
         std::fprintf(stderr, "bvreg: the store cannot be used: %s (%s)\n", what.c_str(), LastErrorText().c_str());
         return EXIT_STORE_ERROR;

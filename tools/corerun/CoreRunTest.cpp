@@ -48,8 +48,8 @@ protected:
         const std::string err = folder + "/err.txt";
         platform::ChildProcess child;
         ScriptRun run;
-        const std::string command = "exec '" + BuiltProgramFolder() + "/corerun' " + options + " '" + scriptPath + "' >'" + out +
-                                    "' 2>'" + err + "'";
+        const std::string command = "exec '" + BuiltProgramFolder() + "/corerun' " + options + " '" + scriptPath +
+                                    "' >'" + out + "' 2>'" + err + "'";
         if (!child.Spawn({"/bin/sh", "-c", command},
                          {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}) ||
             !child.Wait(60000)) {
@@ -70,13 +70,14 @@ protected:
 
 TEST_F(CoreRunTest, PlaysACueAndItsWaitTriggeredFollowerFrameByFrameOnTheEngine)
 {
-    const ScriptRun run = Play("engine " + BuiltProgramFolder() + "/DrivexV\n"
-                         "channels 1 2\n"
-                         "cue 1 30 1=255 2=200   # 3.0 s\n"
-                         "cue 2 20 1=100 wait=5\n"
-                         "restart\n"
-                         "go\n"
-                         "tick 36\n");
+    const ScriptRun run = Play("engine " + BuiltProgramFolder() +
+                               "/DrivexV\n"
+                               "channels 1 2\n"
+                               "cue 1 30 1=255 2=200   # 3.0 s\n"
+                               "cue 2 20 1=100 wait=5\n"
+                               "restart\n"
+                               "go\n"
+                               "tick 36\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 36u);
     EXPECT_EQ(run.lines[0], "tick 1 state 1 current 0 next 1 levels 9 7");
@@ -89,17 +90,9 @@ TEST_F(CoreRunTest, PlaysACueAndItsWaitTriggeredFollowerFrameByFrameOnTheEngine)
 TEST_F(CoreRunTest, ALineItCannotReadStopsTheScriptWithItsNumber)
 {
     const char* const badLines[] = {
-        "cue 1 30 1=300",      // a level above 255
-        "cue 1 30 wait=-5",
-        "cue 1 -30",
-        "goto 3 -1",
-        "gm zz",
-        "speed 40",
-        "tick abc",
-        "tick -2",
-        "run -5",
-        "backtime 99999",
-        "jump",
+        "cue 1 30 1=300",  // a level above 255
+        "cue 1 30 wait=-5", "cue 1 -30", "goto 3 -1", "gm zz",          "speed 40",
+        "tick abc",         "tick -2",   "run -5",    "backtime 99999", "jump",
     };
     for (const char* bad : badLines) {
         SCOPED_TRACE(bad);
@@ -112,11 +105,11 @@ TEST_F(CoreRunTest, ALineItCannotReadStopsTheScriptWithItsNumber)
 
 TEST_F(CoreRunTest, TheRealClockRunsTheFadeToItsEnd)
 {
-    const ScriptRun run = Play("speed 0\n"   // a tick every 10 ms
-                         "cue 1 10 1=255\n"
-                         "restart\n"
-                         "go\n"
-                         "run 800\n");
+    const ScriptRun run = Play("speed 0\n"  // a tick every 10 ms
+                               "cue 1 10 1=255\n"
+                               "restart\n"
+                               "go\n"
+                               "run 800\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 1u);
     EXPECT_NE(run.lines[0].find("state 0 current 1 next -1 levels 255"), std::string::npos) << run.lines[0];
@@ -134,9 +127,9 @@ TEST_F(CoreRunTest, TheDemoShowOfTheRunCommandPlaysToItsEnd)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_EQ(run.lines.size(), 3u);
     const char* settled[] = {
-        "state 0 current 2 next 3 levels 100 0 200 0",   // cue 1, then cue 2 by its wait
-        "state 0 current 3 next -1 levels 0 0 0 255",    // GO: cue 3
-        "state 0 current 2 next 3 levels 100 0 200 0",   // BACK: cue 2 again
+        "state 0 current 2 next 3 levels 100 0 200 0",  // cue 1, then cue 2 by its wait
+        "state 0 current 3 next -1 levels 0 0 0 255",   // GO: cue 3
+        "state 0 current 2 next 3 levels 100 0 200 0",  // BACK: cue 2 again
     };
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NE(run.lines[i].find(settled[i]), std::string::npos) << run.lines[i];
@@ -171,7 +164,8 @@ TEST_F(CoreRunTest, ADetectionRecordIsTakenWholeOrCorerunDoesNotStart)
             ASSERT_EQ(system(("mkdir '" + record + "'").c_str()), 0);
         else if (row.bytes >= 0)
             std::ofstream(record, std::ios::binary) << std::string(static_cast<size_t>(row.bytes), '\x01');
-        const ScriptRun run = Play("channels 1\ncue 1 0 1=9\nrestart\ngo\ntick 1\n", "--detect-record '" + record + "'");
+        const ScriptRun run =
+            Play("channels 1\ncue 1 0 1=9\nrestart\ngo\ntick 1\n", "--detect-record '" + record + "'");
         EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
         EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
         EXPECT_EQ(run.lines.size(), row.exitCode == 0 ? 1u : 0u);

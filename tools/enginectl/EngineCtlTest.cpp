@@ -196,14 +196,14 @@ protected:
 
 TEST_F(EngineCtlTest, TheVirtualEngineAnswersEveryCommandTheConsoleSends)
 {
-    const ToolRun run = Run({"start", "cmd:init", "open:40,176,12", "cmd:channel-count", "cmd:set-rate=30",
-                             "cmd:set-break=200", "cmd:set-mab=20", "cmd:read-params", "cmd:start", "cmd:probe",
-                             "cmd:close", "stop"});
+    const ToolRun run =
+        Run({"start", "cmd:init", "open:40,176,12", "cmd:channel-count", "cmd:set-rate=30", "cmd:set-break=200",
+             "cmd:set-mab=20", "cmd:read-params", "cmd:start", "cmd:probe", "cmd:close", "stop"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(FieldOf(LineStarting(run.out, "start "), "result"), 1) << run.out;
     EXPECT_EQ(FieldOf(LineStarting(run.out, "open "), "result"), 1) << run.out;
-    for (const char* name : {"init", "channel-count", "set-rate", "set-break", "set-mab", "read-params", "start",
-                             "probe", "close"}) {
+    for (const char* name :
+         {"init", "channel-count", "set-rate", "set-break", "set-mab", "read-params", "start", "probe", "close"}) {
         SCOPED_TRACE(name);
         const std::string line = LineStarting(run.out, std::string(name) + " answered=");
         EXPECT_EQ(FieldOf(line, "answered"), 1) << run.out;
@@ -291,7 +291,10 @@ TEST_F(EngineCtlTest, OpenHandsTheEngineTheGivenDetectionRecord)
 
 TEST_F(EngineCtlTest, ADetectionRecordFileThatIsNotOneWholeRecordIsRefusedBeforeAnythingStarts)
 {
-    struct Row { const char* name; std::size_t size; };
+    struct Row {
+        const char* name;
+        std::size_t size;
+    };
     const Row rows[] = {{"one byte short", sizeof(DmxDevDetectRecord) - 1},
                         {"one byte over", sizeof(DmxDevDetectRecord) + 1},
                         {"empty", 0}};
@@ -301,8 +304,9 @@ TEST_F(EngineCtlTest, ADetectionRecordFileThatIsNotOneWholeRecordIsRefusedBefore
         std::ofstream(path, std::ios::binary) << std::string(row.size, 'x');
         const ToolRun run = Run({"--detect-record", path, "start", "open", "stop"});
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("--detect-record: " + path + " holds " + std::to_string(row.size) + " bytes, expected 284"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("--detect-record: " + path + " holds " + std::to_string(row.size) + " bytes, expected 284"),
+            std::string::npos)
             << run.err;
         EXPECT_EQ(run.out, "") << "no engine may start";
     }
@@ -319,7 +323,11 @@ TEST_F(EngineCtlTest, ADetectionRecordFileThatIsNotOneWholeRecordIsRefusedBefore
 
 TEST_F(EngineCtlTest, EachWayOfEndingTheEngineGivesItsExitCode)
 {
-    struct Row { const char* name; std::vector<std::string> steps; const char* exit; };
+    struct Row {
+        const char* name;
+        std::vector<std::string> steps;
+        const char* exit;
+    };
     const Row rows[] = {
         {"QUIT command", {"start", "post:quit", "wait-exit"}, "exit 0"},
         {"terminate event", {"start", "terminate", "wait-exit"}, "exit 0"},
@@ -352,8 +360,8 @@ TEST_F(EngineCtlTest, AnEngineWithNoSharedBlockExitsWithOneAndSaysWhy)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     // The log line names the block's file and the reason.
-    const std::string block = m_runtime + "/brevantor-" + std::to_string(getuid()) + "-" + ENGINE_MAP_NAME + "_" +
-                              m_tag + ".shm";
+    const std::string block =
+        m_runtime + "/brevantor-" + std::to_string(getuid()) + "-" + ENGINE_MAP_NAME + "_" + m_tag + ".shm";
     EXPECT_NE(ReadFile(log).find(block + ": " + std::strerror(ENOENT)), std::string::npos) << ReadFile(log);
     ExpectNothingLeftBehind();
 }

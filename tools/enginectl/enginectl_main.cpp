@@ -23,39 +23,44 @@
 
 namespace {
 
-const char* USAGE =
-    "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] [--engine-dialogs]\n"
-    "                 [--detect-record FILE] STEP...\n"
-    "  --engine-dialogs           let the engine show its dialogs on this display (otherwise it\n"
-    "                             writes them to standard error and answers them OK)\n"
-    "  --detect-record FILE       the detection record OPEN hands over (284 bytes, as the detection\n"
-    "                             process writes DmxDevDetect.bin: an Art-Net node, its port address\n"
-    "                             and the local address) in place of the virtual interface's\n"
-    "steps, run in order, each printing one line:\n"
-    "  start                      start the engine and send INIT twice\n"
-    "  open[:RATE,BREAK,MAB]      hand it the interface's records and send OPEN\n"
-    "  cmd:CODE[=PARAM]           send a command (a number or init, quit, read-params, channel-count,\n"
-    "                             open, start, set-rate, set-break, set-mab, close, show-info, probe,\n"
-    "                             self-test) and wait for its reply\n"
-    "  post:CODE                  write a command and set COMMAND without waiting\n"
-    "  levels:VALUE               one frame with every level at VALUE\n"
-    "  frames:COUNT@HZ            COUNT frames at HZ frames per second\n"
-    "  menu:quit|info|critical    the engine's menu command, posted to its message port\n"
-    "  terminate                  set the engine's terminate event\n"
-    "  wait-exit[:MS]             wait for the engine to end (default 5000 ms)\n"
-    "  stop                       orderly stop (QUIT, wait, free the link)\n"
-    "  kill                       hard stop\n"
-    "  sleep:MS                   pause\n"
-    "  hold                       wait until killed\n"
-    "An engine still running when the steps are done is killed.\n";
+const char* USAGE = "usage: enginectl [--engine PATH] [--screen-size 0-3] [--reply-timeout-ms N] [--engine-dialogs]\n"
+                    "                 [--detect-record FILE] STEP...\n"
+                    "  --engine-dialogs           let the engine show its dialogs on this display (otherwise it\n"
+                    "                             writes them to standard error and answers them OK)\n"
+                    "  --detect-record FILE       the detection record OPEN hands over (284 bytes, as the detection\n"
+                    "                             process writes DmxDevDetect.bin: an Art-Net node, its port address\n"
+                    "                             and the local address) in place of the virtual interface's\n"
+                    "steps, run in order, each printing one line:\n"
+                    "  start                      start the engine and send INIT twice\n"
+                    "  open[:RATE,BREAK,MAB]      hand it the interface's records and send OPEN\n"
+                    "  cmd:CODE[=PARAM]           send a command (a number or init, quit, read-params, channel-count,\n"
+                    "                             open, start, set-rate, set-break, set-mab, close, show-info, probe,\n"
+                    "                             self-test) and wait for its reply\n"
+                    "  post:CODE                  write a command and set COMMAND without waiting\n"
+                    "  levels:VALUE               one frame with every level at VALUE\n"
+                    "  frames:COUNT@HZ            COUNT frames at HZ frames per second\n"
+                    "  menu:quit|info|critical    the engine's menu command, posted to its message port\n"
+                    "  terminate                  set the engine's terminate event\n"
+                    "  wait-exit[:MS]             wait for the engine to end (default 5000 ms)\n"
+                    "  stop                       orderly stop (QUIT, wait, free the link)\n"
+                    "  kill                       hard stop\n"
+                    "  sleep:MS                   pause\n"
+                    "  hold                       wait until killed\n"
+                    "An engine still running when the steps are done is killed.\n";
 
 const std::map<std::string, int> COMMAND_NAMES = {
-    {"init", ENGINE_CMD_INIT},          {"quit", ENGINE_CMD_QUIT},
-    {"read-params", ENGINE_CMD_READ_PARAMS}, {"channel-count", ENGINE_CMD_CHANNEL_COUNT},
-    {"open", ENGINE_CMD_OPEN},          {"start", ENGINE_CMD_START},
-    {"set-rate", ENGINE_CMD_SET_RATE},  {"set-break", ENGINE_CMD_SET_BREAK},
-    {"set-mab", ENGINE_CMD_SET_MAB},    {"close", ENGINE_CMD_CLOSE},
-    {"show-info", ENGINE_CMD_SHOW_INFO}, {"probe", ENGINE_CMD_PROBE},
+    {"init", ENGINE_CMD_INIT},
+    {"quit", ENGINE_CMD_QUIT},
+    {"read-params", ENGINE_CMD_READ_PARAMS},
+    {"channel-count", ENGINE_CMD_CHANNEL_COUNT},
+    {"open", ENGINE_CMD_OPEN},
+    {"start", ENGINE_CMD_START},
+    {"set-rate", ENGINE_CMD_SET_RATE},
+    {"set-break", ENGINE_CMD_SET_BREAK},
+    {"set-mab", ENGINE_CMD_SET_MAB},
+    {"close", ENGINE_CMD_CLOSE},
+    {"show-info", ENGINE_CMD_SHOW_INFO},
+    {"probe", ENGINE_CMD_PROBE},
     {"self-test", ENGINE_CMD_SELF_TEST},
 };
 
@@ -170,8 +175,8 @@ bool RunCommand(const std::string& spec)
     if (*code == ENGINE_CMD_READ_PARAMS) {
         const DmxInitRecord& r = block->dmxInit;
         line += " rate=" + std::to_string(r.frameRate) + " break=" + std::to_string(r.breakTime) +
-                " mab=" + std::to_string(r.markAfterBreak) + " program=" +
-                platform::FieldText(r.engineProgram, sizeof r.engineProgram);
+                " mab=" + std::to_string(r.markAfterBreak) +
+                " program=" + platform::FieldText(r.engineProgram, sizeof r.engineProgram);
     }
     Say(line);
     return true;
@@ -220,7 +225,8 @@ bool RunStep(const std::string& step, const Options& options)
         auto code = COMMAND_NAMES.count(arg) ? std::optional<long>(COMMAND_NAMES.at(arg)) : ParseNumber(arg);
         if (!code)
             return false;
-        Say("post " + CommandName(static_cast<int>(*code)) + " written=" + (PostEngineCommand(static_cast<int>(*code)) ? "1" : "0"));
+        Say("post " + CommandName(static_cast<int>(*code)) +
+            " written=" + (PostEngineCommand(static_cast<int>(*code)) ? "1" : "0"));
     } else if (verb == "levels") {
         auto value = ParseNumber(arg);
         if (!value || *value < 0 || *value > 255)

@@ -70,13 +70,16 @@ bool ToSwitch(const std::string& text, bool& on)
 
 // Keyword/time pairs from words[first] on: in, out, indelay, outdelay, wait. Anything else
 // is left for the caller, in order.
-bool TakeTimes(const std::vector<std::string>& words, size_t first, int16_t* in, int16_t* out,
-               int16_t* inDelay, int16_t* outDelay, uint16_t* wait, std::vector<std::string>& rest)
+bool TakeTimes(const std::vector<std::string>& words, size_t first, int16_t* in, int16_t* out, int16_t* inDelay,
+               int16_t* outDelay, uint16_t* wait, std::vector<std::string>& rest)
 {
     for (size_t i = first; i < words.size(); ++i) {
         const std::string& key = words[i];
-        int16_t* target = key == "in" ? in : key == "out" ? out : key == "indelay" ? inDelay
-                        : key == "outdelay" ? outDelay : nullptr;
+        int16_t* target = key == "in"         ? in
+                          : key == "out"      ? out
+                          : key == "indelay"  ? inDelay
+                          : key == "outdelay" ? outDelay
+                                              : nullptr;
         int value = 0;
         if (target || (key == "wait" && wait)) {
             if (i + 1 >= words.size() || !ToInt(words[i + 1], 0, 32767, value))
@@ -167,8 +170,8 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
         if (!ToFloat(words[1], cue.number) || cue.number <= 0)
             return Fail(error, "expected a cue number above 0");
         std::vector<std::string> levels;
-        if (!TakeTimes(words, 2, &cue.defaultInTime, &cue.defaultOutTime, &cue.defaultInDelay,
-                       &cue.defaultOutDelay, &cue.wait, levels))
+        if (!TakeTimes(words, 2, &cue.defaultInTime, &cue.defaultOutTime, &cue.defaultInDelay, &cue.defaultOutDelay,
+                       &cue.wait, levels))
             return Fail(error, "expected a time after in, out, indelay, outdelay or wait");
         for (const std::string& word : levels) {
             if (!ToChannelLevel(word, a, b))
@@ -187,7 +190,8 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
             return Fail(error, "no such cue (define it first)");
         std::vector<std::string> rest;
         if (!TakeTimes(words, 3, &cue->inTimes[a - 1], &cue->outTimes[a - 1], &cue->inDelays[a - 1],
-                       &cue->outDelays[a - 1], nullptr, rest) || !rest.empty())
+                       &cue->outDelays[a - 1], nullptr, rest) ||
+            !rest.empty())
             return Fail(error, "expected in, out, indelay or outdelay with a time");
         return true;
     }

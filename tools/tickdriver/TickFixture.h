@@ -54,8 +54,8 @@ private:
 
     std::unique_ptr<LiveOutputState> m_state;
     std::unique_ptr<ConsoleStore> m_store;
-    FrameHandoff m_frameOutput;   // no sink: the fixture prints the state's output frame
-    std::vector<CueRecord> m_cues;          // sorted by number; cue 0 first
+    FrameHandoff m_frameOutput;     // no sink: the fixture prints the state's output frame
+    std::vector<CueRecord> m_cues;  // sorted by number; cue 0 first
     std::vector<PatchEntry> m_patch;
     DimmerCurveTable m_curves[DIMMER_CURVE_COUNT];
     SetupShow m_setup{};

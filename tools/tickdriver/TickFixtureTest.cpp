@@ -25,13 +25,12 @@ std::vector<std::string> RunFixture(const std::string& text)
 
 TEST(TickDriver, PrintsOneFrameOfTheShownOutputsPerTick)
 {
-    const auto lines = RunFixture(
-        "cue 1 in 30 1@255\n"
-        "show 1-2\n"
-        "ticks 31\n"
-        "at 1 go\n");
+    const auto lines = RunFixture("cue 1 in 30 1@255\n"
+                                  "show 1-2\n"
+                                  "ticks 31\n"
+                                  "at 1 go\n");
     ASSERT_EQ(lines.size(), 31u);
-    EXPECT_EQ(lines[0], "tick 1: 9 0");    // 8.5 taken half up
+    EXPECT_EQ(lines[0], "tick 1: 9 0");  // 8.5 taken half up
     EXPECT_EQ(lines[1], "tick 2: 17 0");
     EXPECT_EQ(lines[28], "tick 29: 247 0");
     EXPECT_EQ(lines[29], "tick 30: 255 0");
@@ -40,12 +39,11 @@ TEST(TickDriver, PrintsOneFrameOfTheShownOutputsPerTick)
 
 TEST(TickDriver, WaitingCueFollowsByItself)
 {
-    const auto lines = RunFixture(
-        "cue 1 in 0 1@100\n"
-        "cue 2 in 0 wait 2 1@200\n"
-        "show 1-1\n"
-        "ticks 5\n"
-        "at 1 go\n");
+    const auto lines = RunFixture("cue 1 in 0 1@100\n"
+                                  "cue 2 in 0 wait 2 1@200\n"
+                                  "show 1-1\n"
+                                  "ticks 5\n"
+                                  "at 1 go\n");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "tick 1: 100");
     EXPECT_EQ(lines[1], "tick 2: 100");  // the wait counts down
@@ -55,13 +53,12 @@ TEST(TickDriver, WaitingCueFollowsByItself)
 
 TEST(TickDriver, BackReturnsToThePreviousCue)
 {
-    const auto lines = RunFixture(
-        "back-time 2\n"
-        "cue 1 in 0 1@200\n"
-        "show 1-1\n"
-        "ticks 4\n"
-        "at 1 go\n"
-        "at 2 back\n");
+    const auto lines = RunFixture("back-time 2\n"
+                                  "cue 1 in 0 1@200\n"
+                                  "show 1-1\n"
+                                  "ticks 4\n"
+                                  "at 1 go\n"
+                                  "at 2 back\n");
     EXPECT_EQ(lines[0], "tick 1: 200");
     EXPECT_EQ(lines[1], "tick 2: 100");
     EXPECT_EQ(lines[2], "tick 3: 0");
@@ -69,13 +66,12 @@ TEST(TickDriver, BackReturnsToThePreviousCue)
 
 TEST(TickDriver, GrandMasterParkAndBlackoutApplyAtTheirTicks)
 {
-    const auto lines = RunFixture(
-        "sub 1 100 1@200\n"
-        "show 1-2\n"
-        "ticks 4\n"
-        "at 2 gm 50\n"
-        "at 3 park 2 255\n"
-        "at 4 blackout on\n");
+    const auto lines = RunFixture("sub 1 100 1@200\n"
+                                  "show 1-2\n"
+                                  "ticks 4\n"
+                                  "at 2 gm 50\n"
+                                  "at 3 park 2 255\n"
+                                  "at 4 blackout on\n");
     EXPECT_EQ(lines[0], "tick 1: 200 0");
     EXPECT_EQ(lines[1], "tick 2: 100 0");
     EXPECT_EQ(lines[2], "tick 3: 100 128");

@@ -9,24 +9,29 @@ namespace {
 
 constexpr double WIDE_LAYER_START_PERCENT = 100.0;
 
-void EmptyAllDevices(ConsoleStore& store) {
-    for (auto& device : store.devices) ClearDeviceSlot(device);
+void EmptyAllDevices(ConsoleStore& store)
+{
+    for (auto& device : store.devices)
+        ClearDeviceSlot(device);
 }
 
-void ClearLevelBlocks(ConsoleStore& store) {
+void ClearLevelBlocks(ConsoleStore& store)
+{
     ZeroRecord(store.currentLevels);
     ZeroRecord(store.incomingLevels);
     ZeroRecord(store.captureLevels);
 }
 
-void ClearWideLayerLevels(ConsoleStore& store) {
+void ClearWideLayerLevels(ConsoleStore& store)
+{
     ZeroRecord(store.wideLayer.levels);
     ZeroRecord(store.wideLayer.source);
     ZeroRecord(store.wideLayer.savedLevels);
     ZeroRecord(store.wideLayer.savedSource);
 }
 
-void ClearOverrides(ConsoleStore& store) {
+void ClearOverrides(ConsoleStore& store)
+{
     ZeroRecord(store.spareBlock);
     ZeroRecord(store.moverLevels);
     ZeroRecord(store.moverMask);
@@ -34,7 +39,8 @@ void ClearOverrides(ConsoleStore& store) {
     ZeroRecord(store.secondOverrideMask);
 }
 
-void ClearMoverMasks(ConsoleStore& store) {
+void ClearMoverMasks(ConsoleStore& store)
+{
     store.moverRunMask.store(0);
     store.moverLoadedMask.store(0);
     store.moverPauseMask.store(0);
@@ -42,20 +48,23 @@ void ClearMoverMasks(ConsoleStore& store) {
     store.moverAllowMask.store(0);
 }
 
-void ClearSnaps(ConsoleStore& store) {
+void ClearSnaps(ConsoleStore& store)
+{
     store.snapWord = 0;
     ZeroRecord(store.snapBlock);
     ZeroRecord(store.snapList);
 }
 
-void ClearDeviceOutputs(ConsoleStore& store) {
+void ClearDeviceOutputs(ConsoleStore& store)
+{
     ZeroRecord(store.deviceOutputFlags);
     ZeroRecord(store.deviceOutputKinds);
     StoreAll(store.devicesState, 0);
     ZeroRecord(store.deviceParkLevels);
 }
 
-void ClearLeftCounters(ConsoleStore& store) {
+void ClearLeftCounters(ConsoleStore& store)
+{
     store.inTimeLeft = 0;
     store.outTimeLeft = 0;
     store.inDelayLeft = 0;
@@ -63,31 +72,38 @@ void ClearLeftCounters(ConsoleStore& store) {
     store.waitLeft = 0;
 }
 
-void ClearDeviceTransport(ConsoleStore& store) {
+void ClearDeviceTransport(ConsoleStore& store)
+{
     store.transportState.store(DEVCUE_IDLE);
     store.previousTransportState.store(DEVCUE_IDLE);
     store.deviceFadeTick.store(0);
     store.deviceFadeLength.store(0);
 }
 
-void ClearMoveInBlack(ConsoleStore& store) {
+void ClearMoveInBlack(ConsoleStore& store)
+{
     ZeroRecord(store.incomingMoveInBlack);
     ZeroRecord(store.outgoingMoveInBlack);
     ZeroRecord(store.moveInBlackFade);
 }
 
-void ResetAllMoverSlots(ConsoleStore& store) {
-    for (auto& slot : store.moverSlots) ResetMoverSlot(slot, store.moverLevels);
+void ResetAllMoverSlots(ConsoleStore& store)
+{
+    for (auto& slot : store.moverSlots)
+        ResetMoverSlot(slot, store.moverLevels);
     ResetMoverSlot(store.previewMoverSlot, store.moverLevels);
 }
 
 // Stopped movers keep their slot numbers and windows; only the move and its run go.
-void EmptyAllMoverSlots(ConsoleStore& store) {
-    for (auto& slot : store.moverSlots) EmptyMoverSlot(slot);
+void EmptyAllMoverSlots(ConsoleStore& store)
+{
+    for (auto& slot : store.moverSlots)
+        EmptyMoverSlot(slot);
     EmptyMoverSlot(store.previewMoverSlot);
 }
 
-void SetOverridePointers(ConsoleStore& store) {
+void SetOverridePointers(ConsoleStore& store)
+{
     store.moverLevelsPointer = store.moverLevels;
     store.overrideBlock[0] = store.moverLevels;
     store.overrideBlock[1] = store.moverMask;
@@ -98,7 +114,8 @@ void SetOverridePointers(ConsoleStore& store) {
 
 }  // namespace
 
-ConsoleStore::ConsoleStore() {
+ConsoleStore::ConsoleStore()
+{
     EmptyAllDevices(*this);
     ClearMoveInBlack(*this);
     ClearLevelBlocks(*this);
@@ -106,7 +123,8 @@ ConsoleStore::ConsoleStore() {
     editFrame.store(nullptr);
     ClearOverrides(*this);
     moverLevelsPointer = nullptr;
-    for (int i = 0; i < MOVER_MASK_BITS; ++i) moverBitTable[i] = 1 << i;
+    for (int i = 0; i < MOVER_MASK_BITS; ++i)
+        moverBitTable[i] = 1 << i;
     ClearMoverMasks(*this);
     ResetAllMoverSlots(*this);
     ZeroRecord(moverPadTarget);
@@ -137,7 +155,8 @@ ConsoleStore::ConsoleStore() {
     overrideBlockPointer = nullptr;
 }
 
-void SelectStoreEditTarget(ConsoleStore& store, int code, int copy) {
+void SelectStoreEditTarget(ConsoleStore& store, int code, int copy)
+{
     store.editTarget.store(static_cast<uint8_t>(code));
     if (code == EDIT_TARGET_CAPTURE) {
         const uint8_t* present = store.editFrame.load();
@@ -151,7 +170,8 @@ void SelectStoreEditTarget(ConsoleStore& store, int code, int copy) {
     }
 }
 
-int InitConsoleStore(ConsoleStore& store) {
+int InitConsoleStore(ConsoleStore& store)
+{
     EmptyAllDevices(store);
     ClearLevelBlocks(store);
     ZeroRecord(store.wideLayer);
@@ -174,7 +194,8 @@ int InitConsoleStore(ConsoleStore& store) {
     return 1;
 }
 
-void ClearConsoleStore(ConsoleStore& store, bool withMovers) {
+void ClearConsoleStore(ConsoleStore& store, bool withMovers)
+{
     if (withMovers) {
         EmptyAllMoverSlots(store);
         ZeroRecord(store.moveInBlackFade);
@@ -190,7 +211,8 @@ void ClearConsoleStore(ConsoleStore& store, bool withMovers) {
     SelectStoreEditTarget(store, EDIT_TARGET_NONE, 0);
 }
 
-void ResetStoreForShow(ConsoleStore& store) {
+void ResetStoreForShow(ConsoleStore& store)
+{
     ClearConsoleStore(store, false);
     SelectStoreEditTarget(store, EDIT_TARGET_STAGE, 0);
     ClearLeftCounters(store);
@@ -199,7 +221,8 @@ void ResetStoreForShow(ConsoleStore& store) {
     ClearMoverMasks(store);
 }
 
-void FreeConsoleStore(ConsoleStore& store) {
+void FreeConsoleStore(ConsoleStore& store)
+{
     store.notifyWindow.store(nullptr);
     store.editTarget.store(EDIT_TARGET_NONE);
     store.editFrame.store(nullptr);

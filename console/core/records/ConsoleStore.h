@@ -25,8 +25,8 @@ struct MoveInBlackFade {
     uint8_t startLevels[DEVICE_OUTPUTS];
     uint8_t targetLevels[DEVICE_OUTPUTS];
     uint8_t outputMask[DEVICE_OUTPUTS];
-    int16_t delay;       // ticks
-    int16_t time;        // ticks
+    int16_t delay;  // ticks
+    int16_t time;   // ticks
     double step[DEVICE_OUTPUTS];
     double current[DEVICE_OUTPUTS];
     uint8_t resultLevels[DEVICE_OUTPUTS];
@@ -39,7 +39,7 @@ struct MoveInBlackFade {
 struct WideDeviceLayer {
     uint8_t levels[DEVICE_OUTPUTS];
     uint8_t source[DEVICE_OUTPUTS];
-    double percent;                   // 100.0 at start
+    double percent;  // 100.0 at start
     uint8_t savedLevels[DEVICE_OUTPUTS];
     uint8_t savedSource[DEVICE_OUTPUTS];
     double savedPercent;
@@ -62,33 +62,33 @@ inline constexpr int32_t DEVOUT_16BIT_COARSE = 0x800;
 inline constexpr int MOVER_MASK_BITS = 17;
 
 struct ConsoleStore {
-    LiveDeviceRecord devices[CONSOLE_CHANNELS];      // device on console channel i + 1, or empty
-    uint8_t incomingMoveInBlack[CONSOLE_CHANNELS];   // from the incoming device cue
-    uint8_t outgoingMoveInBlack[CONSOLE_CHANNELS];   // from the outgoing device cue
+    LiveDeviceRecord devices[CONSOLE_CHANNELS];     // device on console channel i + 1, or empty
+    uint8_t incomingMoveInBlack[CONSOLE_CHANNELS];  // from the incoming device cue
+    uint8_t outgoingMoveInBlack[CONSOLE_CHANNELS];  // from the outgoing device cue
     MoveInBlackFade moveInBlackFade;
-    DeviceLevelBlock currentLevels;                  // the device output frame (two universes)
+    DeviceLevelBlock currentLevels;  // the device output frame (two universes)
     DeviceLevelBlock incomingLevels;
-    DeviceLevelBlock captureLevels;                  // EditTarget 19
+    DeviceLevelBlock captureLevels;  // EditTarget 19
     WideDeviceLayer wideLayer;
-    std::atomic<uint8_t*> editFrame;                 // the levels the device grid edits, or null
+    std::atomic<uint8_t*> editFrame;  // the levels the device grid edits, or null
     DeviceLevelBlock spareBlock;
-    uint8_t moverLevels[DEVICE_OUTPUTS];             // pan and tilt bytes written by movers
-    uint8_t moverMask[DEVICE_OUTPUTS];               // must follow moverLevels: slots reach it at +1024
+    uint8_t moverLevels[DEVICE_OUTPUTS];  // pan and tilt bytes written by movers
+    uint8_t moverMask[DEVICE_OUTPUTS];    // must follow moverLevels: slots reach it at +1024
     uint8_t* moverLevelsPointer;
     uint8_t secondOverrideLevels[DEVICE_OUTPUTS];
     uint8_t secondOverrideMask[DEVICE_OUTPUTS];
-    int32_t moverBitTable[MOVER_MASK_BITS];          // entry i = 1 << i
+    int32_t moverBitTable[MOVER_MASK_BITS];  // entry i = 1 << i
     std::atomic<int32_t> moverRunMask;
     std::atomic<int32_t> moverLoadedMask;
-    std::atomic<int32_t> moverPauseMask;             // held: not stepped
-    std::atomic<int32_t> moverHeldMask;              // wrote its final position when it stopped
+    std::atomic<int32_t> moverPauseMask;  // held: not stepped
+    std::atomic<int32_t> moverHeldMask;   // wrote its final position when it stopped
     std::atomic<int32_t> moverAllowMask;
     MoverSlot moverSlots[MOVER_SLOTS];
-    MoverSlot previewMoverSlot;                      // the direct mover
-    uint16_t moverPadTarget[4];                      // universe, pan, tilt, 16-bit flag
-    int32_t deviceOutputFlags[DEVICE_OUTPUTS];       // DEVOUT_*
+    MoverSlot previewMoverSlot;                 // the direct mover
+    uint16_t moverPadTarget[4];                 // universe, pan, tilt, 16-bit flag
+    int32_t deviceOutputFlags[DEVICE_OUTPUTS];  // DEVOUT_*
     uint8_t reserved1[8192];
-    int16_t inTimes[DEVICE_OUTPUTS];                 // ticks
+    int16_t inTimes[DEVICE_OUTPUTS];  // ticks
     int16_t outTimes[DEVICE_OUTPUTS];
     int16_t inDelays[DEVICE_OUTPUTS];
     int16_t outDelays[DEVICE_OUTPUTS];
@@ -103,26 +103,26 @@ struct ConsoleStore {
     // of the device operations), written with deviceOutputFlags.
     int16_t deviceFadeDirection[DEVICE_OUTPUTS];
     int16_t deviceOutputKinds[DEVICE_OUTPUTS];
-    std::atomic<int32_t> devicesState[DEVICE_OUTPUTS];   // DEVSTATE_PARKED per output; saved with the show
-    uint8_t deviceParkLevels[DEVICE_OUTPUTS];            // saved with the show
+    std::atomic<int32_t> devicesState[DEVICE_OUTPUTS];  // DEVSTATE_PARKED per output; saved with the show
+    uint8_t deviceParkLevels[DEVICE_OUTPUTS];           // saved with the show
     int32_t snapWord;
     uint8_t snapBlock[1024];
-    std::atomic<uint8_t*> outputSource;              // the output stage's device frame
-    uint8_t blackoutSnapshot[DEVICE_OUTPUTS];        // each parameter's blackout value
+    std::atomic<uint8_t*> outputSource;        // the output stage's device frame
+    uint8_t blackoutSnapshot[DEVICE_OUTPUTS];  // each parameter's blackout value
     std::atomic<int32_t> blackoutOn;
-    std::atomic<uint8_t> editTarget;                 // EditTarget
-    std::atomic<int32_t> transportState;             // DeviceCueTransportState
+    std::atomic<uint8_t> editTarget;      // EditTarget
+    std::atomic<int32_t> transportState;  // DeviceCueTransportState
     std::atomic<int32_t> previousTransportState;
     std::atomic<const DeviceCueRecord*> outgoingDeviceCue;
     uint8_t reserved2[24];
     uint8_t snapList[136];
-    std::atomic<ConsoleWindow> notifyWindow;         // told of move-in-black start and end
+    std::atomic<ConsoleWindow> notifyWindow;  // told of move-in-black start and end
     int16_t inTimeLeft;
     int16_t outTimeLeft;
     int16_t inDelayLeft;
     int16_t outDelayLeft;
-    int16_t waitLeft;                                // 0 under "Disable TimeWait && Auto"
-    uint8_t* overrideBlock[4];                       // mover levels, mover mask, second levels, second mask
+    int16_t waitLeft;           // 0 under "Disable TimeWait && Auto"
+    uint8_t* overrideBlock[4];  // mover levels, mover mask, second levels, second mask
     uint8_t** overrideBlockPointer;
 
     // Empties every device record and mover slot, fills the mover bit table, nulls the pointers.

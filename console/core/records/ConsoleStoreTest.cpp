@@ -15,7 +15,8 @@ struct ConsoleStoreTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ConsoleStoreTest, InitPointsTheEditFrameAndOutputAtTheCurrentDeviceLevels) {
+TEST_F(ConsoleStoreTest, InitPointsTheEditFrameAndOutputAtTheCurrentDeviceLevels)
+{
     EXPECT_EQ(store->editFrame.load(), store->currentLevels.levels);
     EXPECT_EQ(store->outputSource.load(), store->currentLevels.levels);
     EXPECT_EQ(store->editTarget.load(), EDIT_TARGET_STAGE);
@@ -25,7 +26,8 @@ TEST_F(ConsoleStoreTest, InitPointsTheEditFrameAndOutputAtTheCurrentDeviceLevels
     EXPECT_EQ(store->moverBitTable[16], 0x10000);
 }
 
-TEST_F(ConsoleStoreTest, EachEditTargetCodeEditsItsDeviceLevels) {
+TEST_F(ConsoleStoreTest, EachEditTargetCodeEditsItsDeviceLevels)
+{
     const struct {
         const char* name;
         int code;
@@ -46,13 +48,15 @@ TEST_F(ConsoleStoreTest, EachEditTargetCodeEditsItsDeviceLevels) {
     }
 }
 
-TEST_F(ConsoleStoreTest, CaptureWithCopyTakesTheCurrentDeviceLevels) {
+TEST_F(ConsoleStoreTest, CaptureWithCopyTakesTheCurrentDeviceLevels)
+{
     store->currentLevels.levels[1023] = 201;
     SelectStoreEditTarget(*store, EDIT_TARGET_CAPTURE, 1);
     EXPECT_EQ(store->captureLevels.levels[1023], 201);
 }
 
-TEST_F(ConsoleStoreTest, ANewStoreHasEveryDeviceAndMoverSlotEmpty) {
+TEST_F(ConsoleStoreTest, ANewStoreHasEveryDeviceAndMoverSlotEmpty)
+{
     const LiveDeviceRecord& device = store->devices[511];
     EXPECT_EQ(device.channel, 0);
     EXPECT_EQ(device.dimmerAddress, -1);
@@ -65,7 +69,8 @@ TEST_F(ConsoleStoreTest, ANewStoreHasEveryDeviceAndMoverSlotEmpty) {
     EXPECT_EQ(store->previewMoverSlot.markedChannelIndex, -1);
 }
 
-TEST_F(ConsoleStoreTest, ResetForShowLeavesLoadedMoversInTheirSlots) {
+TEST_F(ConsoleStoreTest, ResetForShowLeavesLoadedMoversInTheirSlots)
+{
     store->moverSlots[2].index = 2;
     store->moverSlots[2].table.pointCount = 40;
     store->moverLoadedMask.store(0x4);
@@ -84,7 +89,8 @@ TEST_F(ConsoleStoreTest, ResetForShowLeavesLoadedMoversInTheirSlots) {
     EXPECT_EQ(store->editTarget.load(), EDIT_TARGET_STAGE);
 }
 
-TEST_F(ConsoleStoreTest, ClearWithMoversEmptiesTheSlotsButKeepsTheirNumbers) {
+TEST_F(ConsoleStoreTest, ClearWithMoversEmptiesTheSlotsButKeepsTheirNumbers)
+{
     store->moverSlots[2].index = 2;
     store->moverSlots[2].table.pointCount = 40;
     ClearConsoleStore(*store, true);
@@ -93,7 +99,8 @@ TEST_F(ConsoleStoreTest, ClearWithMoversEmptiesTheSlotsButKeepsTheirNumbers) {
     EXPECT_EQ(store->editFrame.load(), nullptr);
 }
 
-TEST_F(ConsoleStoreTest, FreeClearsTheStoresPointers) {
+TEST_F(ConsoleStoreTest, FreeClearsTheStoresPointers)
+{
     FreeConsoleStore(*store);
     EXPECT_EQ(store->editFrame.load(), nullptr);
     EXPECT_EQ(store->overrideBlockPointer, nullptr);

@@ -10,12 +10,12 @@
 #include "console/core/records/ConsoleMessages.h"
 #include "console/core/records/ShowRecords.h"
 
-inline constexpr int UNIVERSE_OUTPUTS = 512;          // outputs of one universe
+inline constexpr int UNIVERSE_OUTPUTS = 512;                 // outputs of one universe
 inline constexpr int DEVICE_OUTPUTS = 2 * UNIVERSE_OUTPUTS;  // two universes
 inline constexpr int DEVICE_MAX_PARAMETERS = 64;
 inline constexpr int DEVICE_MAX_SUBFUNCTIONS = 96;
 inline constexpr int DEVICE_CUE_MOVER_LINKS = 16;
-inline constexpr int MOVER_SLOTS = 16;                // plus the preview (direct) mover slot
+inline constexpr int MOVER_SLOTS = 16;  // plus the preview (direct) mover slot
 inline constexpr int MOVE_TABLE_MAX_POINTS = 2048;
 
 // DevicesState bit of a device output, and the same bit in a live device's flags word: the
@@ -45,13 +45,13 @@ inline constexpr uint8_t PARAM_KIND_TILT_FINE = 51;
 
 // One DMX channel of a device.
 struct DeviceParameterRecord {
-    uint8_t kind;          // ParameterKind, 0 = empty parameter
+    uint8_t kind;  // ParameterKind, 0 = empty parameter
     char name[27];
-    uint32_t flags;        // bits 0-23 DeviceParameterFlags, bits 24-31 the home sub-function index
+    uint32_t flags;  // bits 0-23 DeviceParameterFlags, bits 24-31 the home sub-function index
     uint8_t minValue;
     uint8_t maxValue;
-    uint8_t homeValue;     // what the Home commands write
-    uint8_t family;        // ParameterFamily
+    uint8_t homeValue;  // what the Home commands write
+    uint8_t family;     // ParameterFamily
     uint8_t subFunctionCount;
     uint8_t subFunctionValues[DEVICE_MAX_SUBFUNCTIONS];
     char subFunctionNames[DEVICE_MAX_SUBFUNCTIONS][24];
@@ -68,21 +68,20 @@ static_assert(sizeof(DeviceParameterRecord) == 2440 && offsetof(DeviceParameterR
 struct DeviceTemplateRecord {
     char manufacturer[32];
     char model[32];
-    uint8_t parameterCount;   // 1..64 in the library
+    uint8_t parameterCount;  // 1..64 in the library
     uint8_t zero[3];
     DeviceParameterRecord parameters[DEVICE_MAX_PARAMETERS];
 };
 static_assert(sizeof(DeviceTemplateRecord) == 156228 && offsetof(DeviceTemplateRecord, model) == 32 &&
-              offsetof(DeviceTemplateRecord, parameterCount) == 64 &&
-              offsetof(DeviceTemplateRecord, parameters) == 68);
+              offsetof(DeviceTemplateRecord, parameterCount) == 64 && offsetof(DeviceTemplateRecord, parameters) == 68);
 
 // The device patched on one console channel, as the show stores it.
 struct ShowDeviceRecord {
-    int32_t channel;                       // console channel 1..512; 0 = no device
-    DeviceTemplateRecord deviceTemplate;   // copied from the library when the device is set
+    int32_t channel;                      // console channel 1..512; 0 = no device
+    DeviceTemplateRecord deviceTemplate;  // copied from the library when the device is set
     int32_t paletteChoice;
-    uint16_t universe;                     // 0-based
-    uint16_t addresses[DEVICE_MAX_PARAMETERS];   // 0-based address of parameter k
+    uint16_t universe;                          // 0-based
+    uint16_t addresses[DEVICE_MAX_PARAMETERS];  // 0-based address of parameter k
     uint8_t padding[2];
 };
 static_assert(sizeof(ShowDeviceRecord) == 156368 && offsetof(ShowDeviceRecord, deviceTemplate) == 4 &&
@@ -95,23 +94,23 @@ static_assert(sizeof(ShowDeviceRecord) == 156368 && offsetof(ShowDeviceRecord, d
 struct LiveDeviceRecord {
     uint8_t parameterCount;
     uint8_t padding1;
-    uint16_t addresses[DEVICE_MAX_PARAMETERS];   // output address of each parameter within the universe
+    uint16_t addresses[DEVICE_MAX_PARAMETERS];  // output address of each parameter within the universe
     uint8_t padding2[2];
-    int32_t channel;                             // console channel 1..512; 0 = no device
+    int32_t channel;  // console channel 1..512; 0 = no device
     char manufacturer[32];
     char model[32];
     DeviceParameterRecord parameters[DEVICE_MAX_PARAMETERS];
-    uint16_t universe;                           // 0 or 1
+    uint16_t universe;  // 0 or 1
     uint8_t padding3[2];
-    int32_t paletteChoice;                       // copied from the show's device record
-    int32_t flags;                               // DEVSTATE_PARKED: one of the device's outputs is parked
-    int32_t dimmerAddress;                       // first kind-2 parameter's address, -1 none
-    int32_t hasDimmerFine;                       // a kind-3 parameter exists
-    int32_t panAddress;                          // first kind-48 parameter's address, -1 none
-    int32_t tiltAddress;                         // first kind-50 parameter's address, -1 none
-    int32_t hasPanFine;                          // a kind-49 parameter exists
-    int32_t subFunctionChoice[DEVICE_MAX_PARAMETERS];   // -1 none
-    int32_t shownParameters[4];                  // parameter shown on each editor row, -1 none
+    int32_t paletteChoice;                             // copied from the show's device record
+    int32_t flags;                                     // DEVSTATE_PARKED: one of the device's outputs is parked
+    int32_t dimmerAddress;                             // first kind-2 parameter's address, -1 none
+    int32_t hasDimmerFine;                             // a kind-3 parameter exists
+    int32_t panAddress;                                // first kind-48 parameter's address, -1 none
+    int32_t tiltAddress;                               // first kind-50 parameter's address, -1 none
+    int32_t hasPanFine;                                // a kind-49 parameter exists
+    int32_t subFunctionChoice[DEVICE_MAX_PARAMETERS];  // -1 none
+    int32_t shownParameters[4];                        // parameter shown on each editor row, -1 none
 };
 static_assert(sizeof(LiveDeviceRecord) == 156664 && offsetof(LiveDeviceRecord, addresses) == 2 &&
               offsetof(LiveDeviceRecord, channel) == 132 && offsetof(LiveDeviceRecord, manufacturer) == 136 &&
@@ -128,16 +127,16 @@ inline constexpr uint32_t MOVERLINK_HOME_ON_ENDING = 0x4;
 
 // Which device plays which move, for how long, and what happens at its end.
 struct DeviceCueMoverLink {
-    uint16_t moveIndex;       // index in the show's move tables
+    uint16_t moveIndex;  // index in the show's move tables
     uint8_t zero[2];
-    uint32_t linkFlags;       // MOVERLINK_*
-    int32_t channel;          // console channel 1..512; 0 = link not used
-    uint16_t moveTime;        // one pass, tenths
+    uint32_t linkFlags;  // MOVERLINK_*
+    int32_t channel;     // console channel 1..512; 0 = link not used
+    uint16_t moveTime;   // one pass, tenths
     uint16_t universe;
     uint16_t dimmerAddress;
     uint16_t dimmerIs16Bit;
-    uint16_t panAddress;      // 0xFFFF none
-    uint16_t tiltAddress;     // 0xFFFF none
+    uint16_t panAddress;   // 0xFFFF none
+    uint16_t tiltAddress;  // 0xFFFF none
     uint8_t panHome;
     uint8_t panFineHome;
     uint8_t tiltHome;
@@ -149,13 +148,13 @@ static_assert(sizeof(DeviceCueMoverLink) == 28 && offsetof(DeviceCueMoverLink, l
 
 // The device side of a cue.
 struct DeviceCueRecord {
-    float number;                                  // sorted by it; device cue 0 always exists
+    float number;  // sorted by it; device cue 0 always exists
     uint8_t levels[DEVICE_OUTPUTS];
-    int16_t inTimes[DEVICE_OUTPUTS];               // 0 = inTime
+    int16_t inTimes[DEVICE_OUTPUTS];  // 0 = inTime
     int16_t outTimes[DEVICE_OUTPUTS];
     int16_t inDelays[DEVICE_OUTPUTS];
     int16_t outDelays[DEVICE_OUTPUTS];
-    uint8_t moveInBlack[CONSOLE_CHANNELS];         // non-zero: the channel's device moves in black
+    uint8_t moveInBlack[CONSOLE_CHANNELS];  // non-zero: the channel's device moves in black
     char name[26];
     int16_t inTime;
     int16_t outTime;
@@ -163,7 +162,7 @@ struct DeviceCueRecord {
     int16_t outDelay;
     int16_t waitTime;
     float link;
-    int16_t moverLinkCount;                        // 1 + index of the last used link
+    int16_t moverLinkCount;  // 1 + index of the last used link
     uint8_t zero[2];
     DeviceCueMoverLink moverLinks[DEVICE_CUE_MOVER_LINKS];
     int32_t moveInBlackUsed;
@@ -191,10 +190,10 @@ inline constexpr uint32_t MOVE_FLAG_16BIT = 0x100;
 struct MoveTableRecord {
     int32_t channel;
     char name[32];
-    uint32_t flags;          // MOVE_MODE_* in the low byte, MOVE_FLAG_*
-    uint16_t time;           // one pass, tenths
+    uint32_t flags;  // MOVE_MODE_* in the low byte, MOVE_FLAG_*
+    uint16_t time;   // one pass, tenths
     uint8_t zero[2];
-    int32_t pointCount;      // 0..2048
+    int32_t pointCount;  // 0..2048
     uint16_t pan[MOVE_TABLE_MAX_POINTS];
     uint16_t tilt[MOVE_TABLE_MAX_POINTS];
     uint16_t panUniverse;
@@ -210,9 +209,9 @@ static_assert(sizeof(MoveTableRecord) == 8248 && offsetof(MoveTableRecord, flags
 // A device palette: parameter kinds with their values.
 struct DevicePaletteRecord {
     char paletteName[32];
-    int32_t family;          // ParameterFamily, 255 all, 0 none (record 0)
+    int32_t family;  // ParameterFamily, 255 all, 0 none (record 0)
     int32_t colorOptions;
-    int32_t entryCount;      // 0..64
+    int32_t entryCount;  // 0..64
     uint8_t entryKind[64];
     uint8_t reserved[64];
     uint8_t entryValue[64];
@@ -225,15 +224,15 @@ static_assert(sizeof(DevicePaletteRecord) == 300 && offsetof(DevicePaletteRecord
 struct DeviceSnapRecord {
     int32_t channel;
     char name[32];
-    uint8_t count;           // 0..8
+    uint8_t count;  // 0..8
     uint8_t reserved[8];
     uint8_t kinds[8];
     uint8_t zero;
     uint16_t addresses[8];
     uint8_t values[8];
     uint16_t universe;
-    uint16_t delay;          // tenths
-    uint16_t sustain;        // tenths
+    uint16_t delay;    // tenths
+    uint16_t sustain;  // tenths
 };
 static_assert(sizeof(DeviceSnapRecord) == 84 && offsetof(DeviceSnapRecord, count) == 36 &&
               offsetof(DeviceSnapRecord, kinds) == 45 && offsetof(DeviceSnapRecord, addresses) == 54 &&
@@ -247,10 +246,10 @@ inline constexpr int32_t DEVSUB_AUTORUN = 0x100;
 
 // One of the 16 device submasters of a show: a snap or a move.
 struct DeviceSubMasterEntry {
-    int32_t kind;            // 0 empty, DEVSUB_SNAP, DEVSUB_MOVE
-    int32_t flags;           // DEVSUB_TOGGLE, DEVSUB_AUTORUN
+    int32_t kind;   // 0 empty, DEVSUB_SNAP, DEVSUB_MOVE
+    int32_t flags;  // DEVSUB_TOGGLE, DEVSUB_AUTORUN
     int32_t allowed;
-    int32_t index;           // snap or move table index
+    int32_t index;  // snap or move table index
     DeviceSnapRecord snap;
     DeviceCueMoverLink move;
     uint8_t spare[8];
@@ -265,12 +264,12 @@ struct MoverSlot;
 // The approach timer of a mover (the move-in-black start).
 struct MoverTimerRecord {
     MoverSlot* owner;
-    void* timer;               // the running approach timer, null when none
+    void* timer;  // the running approach timer, null when none
     uint16_t delay;
     uint16_t steps;
     int32_t delayCountdown;
     int32_t stepCountdown;
-    int32_t begun;             // 1 once the approach has started moving
+    int32_t begun;  // 1 once the approach has started moving
 };
 static_assert(sizeof(MoverTimerRecord) == 32);
 
@@ -296,8 +295,8 @@ struct PanTiltMove {
 
 // A mover: one loaded move being played on one device's pan and tilt.
 struct MoverSlot {
-    int32_t index;              // 0..15 once loaded; -1 before and for the preview slot
-    MoveTableRecord table;      // the slot's own copy of the move
+    int32_t index;          // 0..15 once loaded; -1 before and for the preview slot
+    MoveTableRecord table;  // the slot's own copy of the move
     uint32_t linkFlags;
     int32_t channel;
     uint16_t moveTime;
@@ -312,18 +311,18 @@ struct MoverSlot {
     uint8_t tiltFineHome;
     ConsoleWindow previewWindow;
     ConsoleWindow panelWindow;
-    double step;                // points per tick
+    double step;  // points per tick
     double position;
     int32_t pointIndex;
     int32_t pointCount;
-    uint16_t remaining;         // ticks left in the pass
-    uint8_t* overrideLevels;    // the store's mover levels; the mover mask lies 1024 bytes behind
+    uint16_t remaining;       // ticks left in the pass
+    uint8_t* overrideLevels;  // the store's mover levels; the mover mask lies 1024 bytes behind
     MoverTimerRecord timer;
-    int32_t markedChannelIndex; // channel - 1 marked by the approach, -1 none
+    int32_t markedChannelIndex;  // channel - 1 marked by the approach, -1 none
     uint16_t delayTicks;
     uint16_t approachSteps;
     PanTiltMove approach;
-    uint8_t reserved[56];       // working room of the mover runtime; keeps the store at its size
+    uint8_t reserved[56];  // working room of the mover runtime; keeps the store at its size
 };
 static_assert(sizeof(PanTiltMove) == 72 && sizeof(MoverSlot) == 8504 && offsetof(MoverSlot, table) == 4 &&
               offsetof(MoverSlot, timer) == 8336);

@@ -6,8 +6,8 @@
 inline constexpr int FIXED_DIMMER_CURVES = 4;
 
 // Names as the patch editor's curve list shows them, by curve number.
-inline constexpr const char* DIMMER_CURVE_NAMES[DIMMER_CURVE_COUNT] = {
-    "Linear", "Fluorescent", "Static Relay", "Linear Light", "User Defined"};
+inline constexpr const char* DIMMER_CURVE_NAMES[DIMMER_CURVE_COUNT] = {"Linear", "Fluorescent", "Static Relay",
+                                                                       "Linear Light", "User Defined"};
 
 // The fixed curve n (0..3).
 const DimmerCurveTable& FixedDimmerCurve(int n);

@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
-TEST(DimmerCurvesTest, FixedCurvesGiveTheirLevelsAtTheEdges) {
+TEST(DimmerCurvesTest, FixedCurvesGiveTheirLevelsAtTheEdges)
+{
     const struct {
         const char* name;
         int curve;
         int level;
         int expected;
     } rows[] = {
-        {"linear bottom", 0, 0, 0},         {"linear middle", 0, 128, 128},
-        {"linear top", 0, 255, 255},        {"fluorescent off", 1, 0, 0},
-        {"fluorescent below strike", 1, 1, 0}, {"fluorescent strike", 1, 2, 69},
-        {"fluorescent middle", 1, 128, 162},   {"fluorescent top", 1, 255, 255},
-        {"relay open", 2, 25, 0},           {"relay closed", 2, 26, 255},
-        {"linear light first step", 3, 1, 6}, {"linear light middle", 3, 128, 171},
+        {"linear bottom", 0, 0, 0},
+        {"linear middle", 0, 128, 128},
+        {"linear top", 0, 255, 255},
+        {"fluorescent off", 1, 0, 0},
+        {"fluorescent below strike", 1, 1, 0},
+        {"fluorescent strike", 1, 2, 69},
+        {"fluorescent middle", 1, 128, 162},
+        {"fluorescent top", 1, 255, 255},
+        {"relay open", 2, 25, 0},
+        {"relay closed", 2, 26, 255},
+        {"linear light first step", 3, 1, 6},
+        {"linear light middle", 3, 128, 171},
         {"linear light top", 3, 255, 255},
     };
     for (const auto& row : rows) {
@@ -23,10 +30,12 @@ TEST(DimmerCurvesTest, FixedCurvesGiveTheirLevelsAtTheEdges) {
     }
 }
 
-TEST(DimmerCurvesTest, BuildingAShowsCurvesLeavesTheUserCurveEmpty) {
+TEST(DimmerCurvesTest, BuildingAShowsCurvesLeavesTheUserCurveEmpty)
+{
     DimmerCurveTable curves[DIMMER_CURVE_COUNT];
     for (auto& curve : curves)
-        for (auto& level : curve.levels) level = 0xAA;
+        for (auto& level : curve.levels)
+            level = 0xAA;
     BuildFixedDimmerCurves(curves);
     for (int level = 0; level < 256; ++level) {
         ASSERT_EQ(curves[0].levels[level], level);

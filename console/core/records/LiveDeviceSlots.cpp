@@ -9,7 +9,8 @@ constexpr int32_t NO_ADDRESS = -1;
 
 // The run, link and approach fields of a slot: everything from the move table on, up to but
 // not including the windows, and from the step on (windows and pointer set by the caller).
-void ClearRunState(MoverSlot& slot) {
+void ClearRunState(MoverSlot& slot)
+{
     std::memset(&slot.table, 0, sizeof slot.table);
     slot.linkFlags = 0;
     slot.channel = 0;
@@ -35,7 +36,8 @@ void ClearRunState(MoverSlot& slot) {
 
 }  // namespace
 
-void ClearDeviceSlot(LiveDeviceRecord& record) {
+void ClearDeviceSlot(LiveDeviceRecord& record)
+{
     std::memset(&record, 0, sizeof record);
     record.dimmerAddress = NO_ADDRESS;
     record.panAddress = NO_ADDRESS;
@@ -44,7 +46,8 @@ void ClearDeviceSlot(LiveDeviceRecord& record) {
     std::fill(std::begin(record.shownParameters), std::end(record.shownParameters), -1);
 }
 
-void ResetMoverSlot(MoverSlot& slot, uint8_t* overrideLevels) {
+void ResetMoverSlot(MoverSlot& slot, uint8_t* overrideLevels)
+{
     slot.index = -1;
     slot.approach.overrideLevels = overrideLevels;
     ClearRunState(slot);
@@ -56,6 +59,7 @@ void ResetMoverSlot(MoverSlot& slot, uint8_t* overrideLevels) {
     slot.markedChannelIndex = -1;
 }
 
-void EmptyMoverSlot(MoverSlot& slot) {
+void EmptyMoverSlot(MoverSlot& slot)
+{
     ClearRunState(slot);
 }

@@ -10,28 +10,35 @@ namespace {
 constexpr int64_t MANUAL_FADE_TABLE_BYTES = sizeof(double) * CONSOLE_CHANNELS;
 constexpr double FULL_PERCENT = 100.0;
 
-void ClearLayer(LevelLayer& layer) {
+void ClearLayer(LevelLayer& layer)
+{
     const int32_t scaled = layer.scaled;
     ZeroRecord(layer);
     layer.scaled = scaled;
 }
 
-void ZeroLayer(LevelLayer& layer) { ZeroRecord(layer); }
+void ZeroLayer(LevelLayer& layer)
+{
+    ZeroRecord(layer);
+}
 
-template <class F>
-void ForEachLayer(LiveOutputState& state, F&& f) {
+template <class F> void ForEachLayer(LiveOutputState& state, F&& f)
+{
     f(state.grandMasterLayer);
     f(state.currentCueLayer);
     f(state.nextCueLayer);
-    for (auto& layer : state.subMasterLayers) f(layer);
+    for (auto& layer : state.subMasterLayers)
+        f(layer);
     f(state.captureLayer);
     f(state.fadeOutputLayer);
     f(state.effectLayer);
-    for (auto& layer : state.independentLayers) f(layer);
+    for (auto& layer : state.independentLayers)
+        f(layer);
     f(state.freezeLayer);
 }
 
-void ClearManualCrossfade(LiveOutputState& state) {
+void ClearManualCrossfade(LiveOutputState& state)
+{
     ZeroRecord(state.manualOutLevels);
     ZeroRecord(state.manualInLevels);
     ZeroRecord(state.manualResult);
@@ -43,7 +50,8 @@ void ClearManualCrossfade(LiveOutputState& state) {
     state.manualInPercent = 0.0;
 }
 
-void ClearLeftCounters(LiveOutputState& state) {
+void ClearLeftCounters(LiveOutputState& state)
+{
     state.inTimeLeft = 0;
     state.outTimeLeft = 0;
     state.inDelayLeft = 0;
@@ -51,7 +59,8 @@ void ClearLeftCounters(LiveOutputState& state) {
     state.waitLeft = 0;
 }
 
-void ClearChannelArrays(LiveOutputState& state) {
+void ClearChannelArrays(LiveOutputState& state)
+{
     ZeroRecord(state.channelLevels);
     ZeroRecord(state.outputFrame);
     ZeroRecord(state.fadeCurrent);
@@ -63,17 +72,21 @@ void ClearChannelArrays(LiveOutputState& state) {
 
 // A layer is read through its output levels while scaled, through its sources otherwise. The
 // binding is taken once: later changes of the scaled flag do not move the merge's pointers.
-const uint8_t* BoundLevels(const LevelLayer& layer) {
+const uint8_t* BoundLevels(const LevelLayer& layer)
+{
     return layer.scaled ? layer.output : layer.source;
 }
 
-void BindSourceSet(LiveOutputState& state, LevelSourceSet& set, const uint8_t* cueSource) {
-    for (int i = 0; i < SUBMASTER_STRIPS; ++i) set.sources[i] = BoundLevels(state.subMasterLayers[i]);
+void BindSourceSet(LiveOutputState& state, LevelSourceSet& set, const uint8_t* cueSource)
+{
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i)
+        set.sources[i] = BoundLevels(state.subMasterLayers[i]);
     set.sources[LEVEL_SOURCE_CUE] = cueSource;
     set.sources[LEVEL_SOURCE_EFFECT] = state.effectLayer.source;
 }
 
-void BindLevelSources(LiveOutputState& state) {
+void BindLevelSources(LiveOutputState& state)
+{
     BindSourceSet(state, state.idleSet, BoundLevels(state.currentCueLayer));
     BindSourceSet(state, state.fadingSet, BoundLevels(state.fadeOutputLayer));
     BindSourceSet(state, state.manualSet, state.manualResult);
@@ -86,28 +99,35 @@ void BindLevelSources(LiveOutputState& state) {
     state.independentMaximum = 0;
 }
 
-void SetLayerScaling(LiveOutputState& state) {
+void SetLayerScaling(LiveOutputState& state)
+{
     ForEachLayer(state, ZeroLayer);
     state.grandMasterLayer.scaled = 1;
-    for (auto& layer : state.subMasterLayers) layer.scaled = 1;
-    for (auto& layer : state.independentLayers) layer.scaled = 1;
+    for (auto& layer : state.subMasterLayers)
+        layer.scaled = 1;
+    for (auto& layer : state.independentLayers)
+        layer.scaled = 1;
 }
 
-bool DeselectsDeviceChannels(int code) {
-    return code >= EDIT_TARGET_SUBMASTER_FIRST && code <= EDIT_TARGET_INDEPENDENT_LAST &&
-           code != EDIT_TARGET_STAGE && code != EDIT_TARGET_BLIND;
+bool DeselectsDeviceChannels(int code)
+{
+    return code >= EDIT_TARGET_SUBMASTER_FIRST && code <= EDIT_TARGET_INDEPENDENT_LAST && code != EDIT_TARGET_STAGE &&
+           code != EDIT_TARGET_BLIND;
 }
 
-void DeselectDeviceChannels(LiveOutputState& state) {
+void DeselectDeviceChannels(LiveOutputState& state)
+{
     for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
         const int32_t flags = LoadChannelFlags(state, ch);
-        if ((flags & CHF_DEVICE) && (flags & CHF_SELECTED)) ClearChannelFlagBits(state, ch, CHF_SELECTED);
+        if ((flags & CHF_DEVICE) && (flags & CHF_SELECTED))
+            ClearChannelFlagBits(state, ch, CHF_SELECTED);
     }
 }
 
 }  // namespace
 
-LiveOutputState::LiveOutputState() {
+LiveOutputState::LiveOutputState()
+{
     patchTable.store(nullptr);
     curveTable.store(nullptr);
     ClearChannelArrays(*this);
@@ -155,33 +175,42 @@ LiveOutputState::LiveOutputState() {
     ClearLeftCounters(*this);
 }
 
-uint8_t ScaleLevel(uint8_t source, double percent) {
-    if (source == 0) return 0;
+uint8_t ScaleLevel(uint8_t source, double percent)
+{
+    if (source == 0)
+        return 0;
     return static_cast<uint8_t>(static_cast<int>(source * percent / 100.0 + 0.5));
 }
 
-void ScaleLevelLayer(LevelLayer& layer, int32_t value) {
-    if (!layer.scaled) return;
+void ScaleLevelLayer(LevelLayer& layer, int32_t value)
+{
+    if (!layer.scaled)
+        return;
     // Senders (MIDI, network, macros) may pass more than 100; a percent above it would push the
     // output past 255 and wrap it to a low level, so it stops at full.
     const int lowByte = value & 0xFF;
     const double percent = static_cast<double>(std::min(lowByte, 100));
     layer.percent = percent;
-    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) layer.output[ch] = ScaleLevel(layer.source[ch], percent);
+    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+        layer.output[ch] = ScaleLevel(layer.source[ch], percent);
     layer.rescalePosition = CONSOLE_CHANNELS;
 }
 
-LevelLayer* EditTargetLayer(LiveOutputState& state, int code) {
+LevelLayer* EditTargetLayer(LiveOutputState& state, int code)
+{
     if (code >= EDIT_TARGET_SUBMASTER_FIRST && code <= EDIT_TARGET_SUBMASTER_LAST)
         return &state.subMasterLayers[code - EDIT_TARGET_SUBMASTER_FIRST];
-    if (code == EDIT_TARGET_STAGE || code == EDIT_TARGET_BLIND) return &state.currentCueLayer;
-    if (code == EDIT_TARGET_CAPTURE) return &state.captureLayer;
+    if (code == EDIT_TARGET_STAGE || code == EDIT_TARGET_BLIND)
+        return &state.currentCueLayer;
+    if (code == EDIT_TARGET_CAPTURE)
+        return &state.captureLayer;
     if (code >= EDIT_TARGET_INDEPENDENT_FIRST && code <= EDIT_TARGET_INDEPENDENT_LAST)
         return &state.independentLayers[code - EDIT_TARGET_INDEPENDENT_FIRST];
     return nullptr;
 }
 
-void SelectLiveEditTarget(LiveOutputState& state, int code, int copy) {
+void SelectLiveEditTarget(LiveOutputState& state, int code, int copy)
+{
     if (code == EDIT_TARGET_CAPTURE && copy == 1) {
         const LevelLayer* edited = state.editLayer.load();
         if (edited && edited != &state.captureLayer)
@@ -189,10 +218,12 @@ void SelectLiveEditTarget(LiveOutputState& state, int code, int copy) {
     }
     state.editTarget.store(static_cast<uint8_t>(code));
     state.editLayer.store(EditTargetLayer(state, code));
-    if (DeselectsDeviceChannels(code)) DeselectDeviceChannels(state);
+    if (DeselectsDeviceChannels(code))
+        DeselectDeviceChannels(state);
 }
 
-int InitLiveOutputState(LiveOutputState& state) {
+int InitLiveOutputState(LiveOutputState& state)
+{
     state.patchTable.store(nullptr);
     state.curveTable.store(nullptr);
     ClearChannelArrays(state);
@@ -225,7 +256,8 @@ int InitLiveOutputState(LiveOutputState& state) {
     return 1;
 }
 
-void ResetLiveOutputState(LiveOutputState& state) {
+void ResetLiveOutputState(LiveOutputState& state)
+{
     state.patchTable.store(nullptr);
     state.curveTable.store(nullptr);
     ClearChannelArrays(state);
@@ -236,7 +268,8 @@ void ResetLiveOutputState(LiveOutputState& state) {
     SelectLiveEditTarget(state, EDIT_TARGET_NONE, 0);
 }
 
-void ResetLiveStateForShow(LiveOutputState& state) {
+void ResetLiveStateForShow(LiveOutputState& state)
+{
     ResetLiveOutputState(state);
     SelectLiveEditTarget(state, EDIT_TARGET_STAGE, 0);
     state.transportState.store(TRANSPORT_IDLE);
@@ -252,7 +285,8 @@ void ResetLiveStateForShow(LiveOutputState& state) {
     state.fadeLength.store(0);
 }
 
-void FreeLiveOutputState(LiveOutputState& state) {
+void FreeLiveOutputState(LiveOutputState& state)
+{
     state.editTarget.store(EDIT_TARGET_NONE);
     state.editLayer.store(nullptr);
     state.outgoingCue.store(nullptr);

@@ -12,26 +12,26 @@
 
 // A level buffer with its own fader percent.
 struct LevelLayer {
-    int32_t scaled;                           // 1: output = source scaled by percent; 0: read the source
-    uint8_t output[CONSOLE_CHANNELS];         // maintained only while scaled
+    int32_t scaled;                    // 1: output = source scaled by percent; 0: read the source
+    uint8_t output[CONSOLE_CHANNELS];  // maintained only while scaled
     uint8_t source[CONSOLE_CHANNELS];
-    double percent;                           // 0..100
+    double percent;  // 0..100
     int32_t rescalePosition;
     int32_t sparePosition;
-    int32_t stepPosition;                     // channel-list index while an effect step is written
-    uint8_t savedOutput[CONSOLE_CHANNELS];    // kept by the submaster solo
+    int32_t stepPosition;                   // channel-list index while an effect step is written
+    uint8_t savedOutput[CONSOLE_CHANNELS];  // kept by the submaster solo
     uint8_t savedSource[CONSOLE_CHANNELS];
     double savedPercent;
 };
-static_assert(sizeof(LevelLayer) == 2088 && offsetof(LevelLayer, output) == 4 &&
-              offsetof(LevelLayer, source) == 516 && offsetof(LevelLayer, percent) == 1032 &&
-              offsetof(LevelLayer, rescalePosition) == 1040 && offsetof(LevelLayer, stepPosition) == 1048 &&
-              offsetof(LevelLayer, savedOutput) == 1052 && offsetof(LevelLayer, savedPercent) == 2080);
+static_assert(sizeof(LevelLayer) == 2088 && offsetof(LevelLayer, output) == 4 && offsetof(LevelLayer, source) == 516 &&
+              offsetof(LevelLayer, percent) == 1032 && offsetof(LevelLayer, rescalePosition) == 1040 &&
+              offsetof(LevelLayer, stepPosition) == 1048 && offsetof(LevelLayer, savedOutput) == 1052 &&
+              offsetof(LevelLayer, savedPercent) == 2080);
 
 // Level sources of the highest-takes-precedence merge, read in this order.
 inline constexpr int LEVEL_SOURCES = 18;
-inline constexpr int LEVEL_SOURCE_CUE = 16;      // current cue, fade output, manual result or freeze
-inline constexpr int LEVEL_SOURCE_EFFECT = 17;   // the effect layer's source levels
+inline constexpr int LEVEL_SOURCE_CUE = 16;     // current cue, fade output, manual result or freeze
+inline constexpr int LEVEL_SOURCE_EFFECT = 17;  // the effect layer's source levels
 struct LevelSourceSet {
     const uint8_t* sources[LEVEL_SOURCES];
 };
@@ -54,12 +54,12 @@ enum ChannelFlags : int32_t {
 // The layer that the channel grid edits.
 enum EditTarget : uint8_t {
     EDIT_TARGET_NONE = 0,
-    EDIT_TARGET_SUBMASTER_FIRST = 1,    // 1..16 submaster layer n
+    EDIT_TARGET_SUBMASTER_FIRST = 1,  // 1..16 submaster layer n
     EDIT_TARGET_SUBMASTER_LAST = 16,
-    EDIT_TARGET_STAGE = 17,             // the current-cue layer; drives CHF_SUBMASTER_OWNED
-    EDIT_TARGET_BLIND = 18,             // the same layer, edited blind
+    EDIT_TARGET_STAGE = 17,  // the current-cue layer; drives CHF_SUBMASTER_OWNED
+    EDIT_TARGET_BLIND = 18,  // the same layer, edited blind
     EDIT_TARGET_CAPTURE = 19,
-    EDIT_TARGET_INDEPENDENT_FIRST = 20, // 20..27 independent layer code - 19
+    EDIT_TARGET_INDEPENDENT_FIRST = 20,  // 20..27 independent layer code - 19
     EDIT_TARGET_INDEPENDENT_LAST = 27,
 };
 
@@ -67,29 +67,29 @@ enum EditTarget : uint8_t {
 enum TransportState : int32_t {
     TRANSPORT_IDLE = 0,
     TRANSPORT_GO = 1,
-    TRANSPORT_PAUSED = 2,       // added to GO or BACK
+    TRANSPORT_PAUSED = 2,  // added to GO or BACK
     TRANSPORT_BACK = 4,
-    TRANSPORT_MANUAL_XF = 8,    // every transport command is refused while set
+    TRANSPORT_MANUAL_XF = 8,  // every transport command is refused while set
 };
 
 inline constexpr int INDEPENDENT_LAYERS = 8;
 
 struct LiveOutputState {
-    std::atomic<PatchEntry*> patchTable;               // the show's 1024 entries, null when none
-    std::atomic<DimmerCurveTable*> curveTable;         // the show's five curves, consecutive
-    uint8_t channelLevels[CONSOLE_CHANNELS];           // after merge, grand master, park, independents
-    uint8_t outputFrame[DMX_FRAME_OUTPUTS];            // outputs 1..512 of the last tick
+    std::atomic<PatchEntry*> patchTable;        // the show's 1024 entries, null when none
+    std::atomic<DimmerCurveTable*> curveTable;  // the show's five curves, consecutive
+    uint8_t channelLevels[CONSOLE_CHANNELS];    // after merge, grand master, park, independents
+    uint8_t outputFrame[DMX_FRAME_OUTPUTS];     // outputs 1..512 of the last tick
     double fadeCurrent[CONSOLE_CHANNELS];
     double fadeTarget[CONSOLE_CHANNELS];
     double fadeStep[CONSOLE_CHANNELS];
-    int16_t fadeDirection[CONSOLE_CHANNELS];           // of every step: 1 rising, -1 falling, 0 at rest; written with fadeStep
-    std::atomic<int32_t> channelFlags[CONSOLE_CHANNELS];   // ChannelFlags
-    int16_t inTimes[CONSOLE_CHANNELS];                 // ticks, counted down while fading
+    int16_t fadeDirection[CONSOLE_CHANNELS];  // of every step: 1 rising, -1 falling, 0 at rest; written with fadeStep
+    std::atomic<int32_t> channelFlags[CONSOLE_CHANNELS];  // ChannelFlags
+    int16_t inTimes[CONSOLE_CHANNELS];                    // ticks, counted down while fading
     int16_t outTimes[CONSOLE_CHANNELS];
     int16_t inDelays[CONSOLE_CHANNELS];
     int16_t outDelays[CONSOLE_CHANNELS];
-    LevelLayer grandMasterLayer;                       // source merged levels, output after the grand master
-    LevelLayer currentCueLayer;                        // the outgoing cue; edited as the stage
+    LevelLayer grandMasterLayer;  // source merged levels, output after the grand master
+    LevelLayer currentCueLayer;   // the outgoing cue; edited as the stage
     LevelLayer nextCueLayer;
     LevelLayer subMasterLayers[SUBMASTER_STRIPS];
     LevelLayer captureLayer;
@@ -102,15 +102,15 @@ struct LiveOutputState {
     uint8_t manualResult[CONSOLE_CHANNELS];
     uint8_t manualSpare[CONSOLE_CHANNELS];
     int32_t manualSpareWord;
-    double manualDeltas[CONSOLE_CHANNELS];             // in level minus out level
-    double manualStarts[CONSOLE_CHANNELS];             // out level
+    double manualDeltas[CONSOLE_CHANNELS];  // in level minus out level
+    double manualStarts[CONSOLE_CHANNELS];  // out level
     double manualOutPercent;
     double manualInPercent;
-    int64_t fadeTableSize;                             // 4096, the byte size of each manual table
-    std::atomic<int32_t> manualArmBits;                // bit 1 out fader caught, bit 2 in fader caught
+    int64_t fadeTableSize;               // 4096, the byte size of each manual table
+    std::atomic<int32_t> manualArmBits;  // bit 1 out fader caught, bit 2 in fader caught
     uint8_t parkLevels[CONSOLE_CHANNELS];
-    std::atomic<uint8_t> editTarget;                   // EditTarget
-    std::atomic<LevelLayer*> editLayer;                // null when nothing is edited
+    std::atomic<uint8_t> editTarget;     // EditTarget
+    std::atomic<LevelLayer*> editLayer;  // null when nothing is edited
     uint8_t reserved1[20];
     std::atomic<int32_t> outputOverrideOn;
     uint8_t outputOverrideLevels[DMX_FRAME_OUTPUTS];
@@ -118,17 +118,17 @@ struct LiveOutputState {
     std::atomic<int32_t> xoutBlackoutOn;
     uint8_t xoutBlackoutSnapshot[DMX_FRAME_OUTPUTS];
     std::atomic<int32_t> freezeOn;
-    std::atomic<uint8_t> grandMasterPercent;           // 0..100
-    std::atomic<int32_t> transportState;               // TransportState
-    uint8_t ownTimeMarks[CONSOLE_CHANNELS];            // bit 1 own time, bit 2 own delay
+    std::atomic<uint8_t> grandMasterPercent;  // 0..100
+    std::atomic<int32_t> transportState;      // TransportState
+    uint8_t ownTimeMarks[CONSOLE_CHANNELS];   // bit 1 own time, bit 2 own delay
     std::atomic<int32_t> soloActive;
     uint8_t soloMarks[SUBMASTER_STRIPS];
     uint8_t reserved2[8];
     uint8_t savedEditLevels[CONSOLE_CHANNELS];
     int32_t savedChannelFlags[CONSOLE_CHANNELS];
     uint8_t selectionLevels[2 * CONSOLE_CHANNELS];
-    int32_t highestSelected;                           // -1 none
-    int32_t lowestSelected;                            // -1 none
+    int32_t highestSelected;  // -1 none
+    int32_t lowestSelected;   // -1 none
     std::atomic<int32_t> fadeTick;
     std::atomic<int32_t> fadeLength;
     LevelSourceSet idleSet;
@@ -136,7 +136,7 @@ struct LiveOutputState {
     LevelSourceSet manualSet;
     LevelSourceSet freezeSet;
     const LevelSourceSet* activeSet;
-    uint8_t mergeFlag;                                 // 1 when the last winner was a submaster
+    uint8_t mergeFlag;  // 1 when the last winner was a submaster
     uint8_t mergeMaximum;
     const uint8_t* independentSources[INDEPENDENT_LAYERS];
     uint8_t independentMaximum;
@@ -177,12 +177,15 @@ void SelectLiveEditTarget(LiveOutputState& state, int code, int copy);
 LevelLayer* EditTargetLayer(LiveOutputState& state, int code);
 
 // Channel flags shared between the user-interface and playback threads.
-inline int32_t LoadChannelFlags(const LiveOutputState& state, int channelIndex) {
+inline int32_t LoadChannelFlags(const LiveOutputState& state, int channelIndex)
+{
     return state.channelFlags[channelIndex].load(std::memory_order_relaxed);
 }
-inline void SetChannelFlagBits(LiveOutputState& state, int channelIndex, int32_t bits) {
+inline void SetChannelFlagBits(LiveOutputState& state, int channelIndex, int32_t bits)
+{
     state.channelFlags[channelIndex].fetch_or(bits, std::memory_order_relaxed);
 }
-inline void ClearChannelFlagBits(LiveOutputState& state, int channelIndex, int32_t bits) {
+inline void ClearChannelFlagBits(LiveOutputState& state, int channelIndex, int32_t bits)
+{
     state.channelFlags[channelIndex].fetch_and(~bits, std::memory_order_relaxed);
 }

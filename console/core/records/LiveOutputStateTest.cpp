@@ -25,11 +25,11 @@ const RoundingCase ROUNDING_CASES[] = {
     {"zero stays zero at full", 0, 100, 0},
     {"full at full is full", 255, 100, 255},
     {"full at zero is zero", 255, 0, 0},
-    {"full at one percent", 255, 1, 3},                // 2.55 + 0.5
-    {"full at fifty", 255, 50, 128},                   // 127.5 + 0.5
-    {"three at fifty", 3, 50, 2},                      // 1.5 + 0.5
-    {"five at ten", 5, 10, 1},                         // 0.5 + 0.5
-    {"nine at five", 9, 5, 0},                         // 0.45 + 0.5
+    {"full at one percent", 255, 1, 3},  // 2.55 + 0.5
+    {"full at fifty", 255, 50, 128},     // 127.5 + 0.5
+    {"three at fifty", 3, 50, 2},        // 1.5 + 0.5
+    {"five at ten", 5, 10, 1},           // 0.5 + 0.5
+    {"nine at five", 9, 5, 0},           // 0.45 + 0.5
     {"only the low byte counts", 200, 256 + 50, 100},
     {"percent above full stops at full", 200, 150, 200},
     {"low byte above full stops at full", 255, 255, 255},
@@ -38,7 +38,8 @@ const RoundingCase ROUNDING_CASES[] = {
 
 }  // namespace
 
-TEST_F(LiveOutputStateTest, ScalingRoundsHalfUpAndTruncatesAtTheEdges) {
+TEST_F(LiveOutputStateTest, ScalingRoundsHalfUpAndTruncatesAtTheEdges)
+{
     LevelLayer& layer = state->subMasterLayers[0];
     for (const RoundingCase& row : ROUNDING_CASES) {
         SCOPED_TRACE(row.name);
@@ -48,15 +49,19 @@ TEST_F(LiveOutputStateTest, ScalingRoundsHalfUpAndTruncatesAtTheEdges) {
     }
 }
 
-TEST_F(LiveOutputStateTest, PercentAboveFullIsClampedAndNeverWrapsTheOutput) {
+TEST_F(LiveOutputStateTest, PercentAboveFullIsClampedAndNeverWrapsTheOutput)
+{
     LevelLayer& layer = state->independentLayers[3];
-    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) layer.source[ch] = static_cast<uint8_t>(ch & 0xFF);
+    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+        layer.source[ch] = static_cast<uint8_t>(ch & 0xFF);
     ScaleLevelLayer(layer, 200);
     EXPECT_EQ(layer.percent, 100.0);
-    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) ASSERT_EQ(layer.output[ch], layer.source[ch]) << ch;
+    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+        ASSERT_EQ(layer.output[ch], layer.source[ch]) << ch;
 }
 
-TEST_F(LiveOutputStateTest, ScalingAnUnscaledLayerChangesNothing) {
+TEST_F(LiveOutputStateTest, ScalingAnUnscaledLayerChangesNothing)
+{
     LevelLayer& layer = state->currentCueLayer;
     ASSERT_EQ(layer.scaled, 0);
     layer.source[0] = 200;
@@ -67,7 +72,8 @@ TEST_F(LiveOutputStateTest, ScalingAnUnscaledLayerChangesNothing) {
     EXPECT_EQ(layer.output[0], 9);
 }
 
-TEST_F(LiveOutputStateTest, InitLeavesGrandMasterFullTransportIdleAndStageEdited) {
+TEST_F(LiveOutputStateTest, InitLeavesGrandMasterFullTransportIdleAndStageEdited)
+{
     EXPECT_EQ(state->grandMasterPercent.load(), 100);
     EXPECT_EQ(state->grandMasterLayer.percent, 100.0);
     EXPECT_EQ(state->transportState.load(), TRANSPORT_IDLE);
@@ -77,7 +83,8 @@ TEST_F(LiveOutputStateTest, InitLeavesGrandMasterFullTransportIdleAndStageEdited
     EXPECT_EQ(state->highestSelected, -1);
 }
 
-TEST_F(LiveOutputStateTest, MergeSourcesAreBoundToScaledOutputsAndUnscaledSources) {
+TEST_F(LiveOutputStateTest, MergeSourcesAreBoundToScaledOutputsAndUnscaledSources)
+{
     EXPECT_EQ(state->idleSet.sources[0], state->subMasterLayers[0].output);
     EXPECT_EQ(state->idleSet.sources[LEVEL_SOURCE_CUE], state->currentCueLayer.source);
     EXPECT_EQ(state->fadingSet.sources[LEVEL_SOURCE_CUE], state->fadeOutputLayer.source);
@@ -87,7 +94,8 @@ TEST_F(LiveOutputStateTest, MergeSourcesAreBoundToScaledOutputsAndUnscaledSource
     EXPECT_EQ(state->independentSources[7], state->independentLayers[7].output);
 }
 
-TEST_F(LiveOutputStateTest, EachEditTargetCodeEditsItsLayer) {
+TEST_F(LiveOutputStateTest, EachEditTargetCodeEditsItsLayer)
+{
     const struct {
         const char* name;
         int code;
@@ -111,21 +119,24 @@ TEST_F(LiveOutputStateTest, EachEditTargetCodeEditsItsLayer) {
     }
 }
 
-TEST_F(LiveOutputStateTest, CaptureWithCopyTakesTheEditedSubmasterLevels) {
+TEST_F(LiveOutputStateTest, CaptureWithCopyTakesTheEditedSubmasterLevels)
+{
     SelectLiveEditTarget(*state, 5, 0);
     state->subMasterLayers[4].source[10] = 77;
     SelectLiveEditTarget(*state, EDIT_TARGET_CAPTURE, 1);
     EXPECT_EQ(state->captureLayer.source[10], 77);
 }
 
-TEST_F(LiveOutputStateTest, CaptureWithoutCopyKeepsTheCaptureLevels) {
+TEST_F(LiveOutputStateTest, CaptureWithoutCopyKeepsTheCaptureLevels)
+{
     state->captureLayer.source[10] = 5;
     state->currentCueLayer.source[10] = 99;
     SelectLiveEditTarget(*state, EDIT_TARGET_CAPTURE, 0);
     EXPECT_EQ(state->captureLayer.source[10], 5);
 }
 
-TEST_F(LiveOutputStateTest, LeavingTheStageDeselectsDeviceChannelsOnly) {
+TEST_F(LiveOutputStateTest, LeavingTheStageDeselectsDeviceChannelsOnly)
+{
     SetChannelFlagBits(*state, 0, CHF_SELECTED | CHF_DEVICE);
     SetChannelFlagBits(*state, 1, CHF_SELECTED);
     SelectLiveEditTarget(*state, EDIT_TARGET_BLIND, 0);
@@ -135,7 +146,8 @@ TEST_F(LiveOutputStateTest, LeavingTheStageDeselectsDeviceChannelsOnly) {
     EXPECT_EQ(LoadChannelFlags(*state, 1), CHF_SELECTED);
 }
 
-TEST_F(LiveOutputStateTest, ResetForShowClearsLevelsButKeepsTheGrandMaster) {
+TEST_F(LiveOutputStateTest, ResetForShowClearsLevelsButKeepsTheGrandMaster)
+{
     state->grandMasterPercent.store(40);
     state->subMasterLayers[2].source[3] = 100;
     state->subMasterLayers[2].percent = 50;
@@ -153,7 +165,8 @@ TEST_F(LiveOutputStateTest, ResetForShowClearsLevelsButKeepsTheGrandMaster) {
     EXPECT_EQ(state->editTarget.load(), EDIT_TARGET_STAGE);
 }
 
-TEST_F(LiveOutputStateTest, FreeLeavesNothingEdited) {
+TEST_F(LiveOutputStateTest, FreeLeavesNothingEdited)
+{
     FreeLiveOutputState(*state);
     EXPECT_EQ(state->editLayer.load(), nullptr);
     EXPECT_EQ(state->editTarget.load(), EDIT_TARGET_NONE);

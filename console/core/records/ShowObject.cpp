@@ -10,45 +10,51 @@ namespace {
 
 constexpr int NO_INDEX = -1;
 constexpr uint8_t NO_MAXIMUM_LIMIT = 255;
-constexpr int EMPTY_SHOW_PAGES = 2;             // the unnamed page 0 and "SubMPage Main"
+constexpr int EMPTY_SHOW_PAGES = 2;  // the unnamed page 0 and "SubMPage Main"
 constexpr int MAIN_SUBMASTER_PAGE = 1;
 
-template <class T>
-void ZeroTable(T* table, int capacity) {
-    if (table) ZeroShowTable(table, sizeof(T) * static_cast<size_t>(capacity));
+template <class T> void ZeroTable(T* table, int capacity)
+{
+    if (table)
+        ZeroShowTable(table, sizeof(T) * static_cast<size_t>(capacity));
 }
 
-template <class T>
-void Attach(T*& slot, T* area, int capacity) {
+template <class T> void Attach(T*& slot, T* area, int capacity)
+{
     slot = area;
     ZeroTable(slot, capacity);
 }
 
-template <class T>
-void Attach(std::atomic<T*>& slot, T* area, int capacity) {
+template <class T> void Attach(std::atomic<T*>& slot, T* area, int capacity)
+{
     ZeroTable(area, capacity);
     slot.store(area);
 }
 
-void CopyText(char* field, size_t fieldSize, const char* text) {
+void CopyText(char* field, size_t fieldSize, const char* text)
+{
     std::memset(field, 0, fieldSize);
-    if (text) std::strncpy(field, text, fieldSize - 1);
+    if (text)
+        std::strncpy(field, text, fieldSize - 1);
 }
 
-void SetChannelNumbering(ShowObject& show) {
+void SetChannelNumbering(ShowObject& show)
+{
     for (int i = 0; i < CONSOLE_CHANNELS; ++i) {
         show.channelNumbers[i] = static_cast<int16_t>(i);
         show.channelLinks[i] = NO_INDEX;
     }
 }
 
-void ClearSavedStates(ShowObject& show) {
+void ClearSavedStates(ShowObject& show)
+{
     ZeroRecord(show.parkLevels);
     ZeroRecord(show.deviceParkLevels);
     ZeroRecord(show.devicesState);
 }
 
-void SetPatchEntries(ShowObject& show, bool oneToOne) {
+void SetPatchEntries(ShowObject& show, bool oneToOne)
+{
     for (int i = 0; i < PATCH_ENTRY_COUNT; ++i) {
         PatchEntry& entry = show.patch[i];
         entry.channel = static_cast<int16_t>(oneToOne ? i + 1 : 0);
@@ -61,9 +67,11 @@ void SetPatchEntries(ShowObject& show, bool oneToOne) {
 // Cue 0 and device cue 0 always exist; the transport starts on them with the next index 1.
 template <class Cue>
 void CreateFirstOfList(std::atomic<Cue*>& list, Cue* cues, int capacity, std::atomic<int32_t>& count,
-                       std::atomic<int32_t>& current, std::atomic<int32_t>& next) {
+                       std::atomic<int32_t>& current, std::atomic<int32_t>& next)
+{
     Attach(list, cues, capacity);
-    if (!cues) return;
+    if (!cues)
+        return;
     cues[0].number = 0.0f;
     cues[0].link = 0.0f;
     current.store(0);
@@ -71,25 +79,30 @@ void CreateFirstOfList(std::atomic<Cue*>& list, Cue* cues, int capacity, std::at
     count.store(1);
 }
 
-void CreateFirstCue(ShowObject& show, CueRecord* cues) {
+void CreateFirstCue(ShowObject& show, CueRecord* cues)
+{
     CreateFirstOfList(show.cues, cues, MAX_CUES, show.cueCount, show.currentCue, show.nextCue);
 }
 
-void CreateFirstDeviceCue(ShowObject& show, DeviceCueRecord* deviceCues) {
+void CreateFirstDeviceCue(ShowObject& show, DeviceCueRecord* deviceCues)
+{
     CreateFirstOfList(show.deviceCues, deviceCues, MAX_DEVICE_CUES, show.deviceCueCount, show.currentDeviceCue,
                       show.nextDeviceCue);
 }
 
 // Page 0 is the show's unnamed empty page; the operator starts on "SubMPage Main" behind it.
-void CreateFirstSubMasterPages(ShowObject& show, SubMasterPage* pages) {
+void CreateFirstSubMasterPages(ShowObject& show, SubMasterPage* pages)
+{
     Attach(show.subMasterPages, pages, MAX_SUBMASTER_PAGES);
-    if (!pages) return;
+    if (!pages)
+        return;
     CopyText(pages[MAIN_SUBMASTER_PAGE].name, sizeof pages[MAIN_SUBMASTER_PAGE].name, SUBMASTER_PAGE_MAIN_NAME);
     show.subMasterPageCount = EMPTY_SHOW_PAGES;
     show.setup.currentSubMasterPage = MAIN_SUBMASTER_PAGE;
 }
 
-void AttachDeviceTables(ShowObject& show, ShowTableAreas& areas) {
+void AttachDeviceTables(ShowObject& show, ShowTableAreas& areas)
+{
     Attach(show.devices, areas.devices, MAX_SHOW_DEVICES);
     show.deviceCount = MAX_SHOW_DEVICES;
     Attach(show.palettes, areas.palettes, MAX_DEVICE_PALETTES);
@@ -102,7 +115,8 @@ void AttachDeviceTables(ShowObject& show, ShowTableAreas& areas) {
     show.deviceSubMasterCount = MAX_DEVICE_SUBMASTERS;
 }
 
-void AttachLevelTables(ShowObject& show, ShowTableAreas& areas) {
+void AttachLevelTables(ShowObject& show, ShowTableAreas& areas)
+{
     Attach(show.groups, areas.groups, MAX_GROUPS);
     show.groupCount = 0;
     Attach(show.effects, areas.effects, MAX_EFFECTS);
@@ -116,8 +130,10 @@ void AttachLevelTables(ShowObject& show, ShowTableAreas& areas) {
     show.oscMessageCount = 0;
 }
 
-void AttachPatchTables(ShowObject& show, ShowTableAreas& areas) {
-    if (!areas.patch || !areas.savedPatch || !areas.curves) return;
+void AttachPatchTables(ShowObject& show, ShowTableAreas& areas)
+{
+    if (!areas.patch || !areas.savedPatch || !areas.curves)
+        return;
     show.patch = areas.patch;
     show.savedPatch = areas.savedPatch;
     show.curves = areas.curves;
@@ -127,7 +143,8 @@ void AttachPatchTables(ShowObject& show, ShowTableAreas& areas) {
 
 }  // namespace
 
-ShowObject* InitShowObject(ShowObject* show) {
+ShowObject* InitShowObject(ShowObject* show)
+{
     show->modified.store(0);
     ZeroRecord(show->setup);
     ZeroRecord(show->identity);
@@ -155,7 +172,8 @@ ShowObject* InitShowObject(ShowObject* show) {
     return show;
 }
 
-void DetachShowTables(ShowObject& show) {
+void DetachShowTables(ShowObject& show)
+{
     show.cueCount.store(0);
     show.deviceCueCount.store(0);
     show.cues.store(nullptr);
@@ -190,7 +208,8 @@ void DetachShowTables(ShowObject& show) {
     show.deviceSubMasterCount = MAX_DEVICE_SUBMASTERS;
 }
 
-void ClearPatchTables(ShowObject& show) {
+void ClearPatchTables(ShowObject& show)
+{
     ZeroTable(show.patch, PATCH_ENTRY_COUNT);
     ZeroTable(show.savedPatch, PATCH_ENTRY_COUNT);
     ZeroTable(show.curves, DIMMER_CURVE_COUNT);
@@ -198,7 +217,8 @@ void ClearPatchTables(ShowObject& show) {
 }
 
 // Counts drop before the tables are cleared: the playback tick reads cues by count.
-void ClearShowTables(ShowObject& show) {
+void ClearShowTables(ShowObject& show)
+{
     ZeroTable(show.deviceSubMasters, MAX_DEVICE_SUBMASTERS);
     show.deviceSubMasterCount = MAX_DEVICE_SUBMASTERS;
     show.snapCount = 0;
@@ -233,8 +253,8 @@ void ClearShowTables(ShowObject& show) {
     ClearSavedStates(show);
 }
 
-int CreateEmptyShow(ShowObject& show, ShowTableAreas& areas, ConsoleWindow notifyWindow,
-                    const char* programVersionText) {
+int CreateEmptyShow(ShowObject& show, ShowTableAreas& areas, ConsoleWindow notifyWindow, const char* programVersionText)
+{
     ClearShowTables(show);
     CopyText(show.versionText, sizeof show.versionText, programVersionText);
     show.notifyWindow.store(notifyWindow);
@@ -261,75 +281,91 @@ int CreateEmptyShow(ShowObject& show, ShowTableAreas& areas, ConsoleWindow notif
 
 namespace {
 
-template <class T>
-T* RecordAt(T* table, int count, int index) {
-    if (!table || index < 0 || index >= count) return nullptr;
+template <class T> T* RecordAt(T* table, int count, int index)
+{
+    if (!table || index < 0 || index >= count)
+        return nullptr;
     return table + index;
 }
 
 }  // namespace
 
-CueRecord* GetActiveCue(ShowObject& show) {
+CueRecord* GetActiveCue(ShowObject& show)
+{
     return RecordAt(show.cues.load(), show.cueCount.load(), show.currentCue.load());
 }
 
-CueRecord* GetNextCue(ShowObject& show) {
+CueRecord* GetNextCue(ShowObject& show)
+{
     return RecordAt(show.cues.load(), show.cueCount.load(), show.nextCue.load());
 }
 
-DeviceCueRecord* GetActiveDeviceCue(ShowObject& show) {
+DeviceCueRecord* GetActiveDeviceCue(ShowObject& show)
+{
     return RecordAt(show.deviceCues.load(), show.deviceCueCount.load(), show.currentDeviceCue.load());
 }
 
-DeviceCueRecord* GetNextDeviceCue(ShowObject& show) {
+DeviceCueRecord* GetNextDeviceCue(ShowObject& show)
+{
     return RecordAt(show.deviceCues.load(), show.deviceCueCount.load(), show.nextDeviceCue.load());
 }
 
-void MarkShowModified(ShowObject& show) {
+void MarkShowModified(ShowObject& show)
+{
     show.modified.store(1);
-    PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
-                       DATA_CHANGED_MODIFIED);
+    PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED, DATA_CHANGED_MODIFIED);
 }
 
-int ClearPatch(ShowObject& show) {
-    if (!show.patch) return 0;
+int ClearPatch(ShowObject& show)
+{
+    if (!show.patch)
+        return 0;
     SetPatchEntries(show, false);
     MarkShowModified(show);
     return 1;
 }
 
-int PatchOneToOne(ShowObject& show) {
-    if (!show.patch) return 0;
+int PatchOneToOne(ShowObject& show)
+{
+    if (!show.patch)
+        return 0;
     SetPatchEntries(show, true);
     MarkShowModified(show);
     return 1;
 }
 
-int ReplaceVirtualSeq(ShowObject& show, int index, const VirtualSeqRecord& record) {
+int ReplaceVirtualSeq(ShowObject& show, int index, const VirtualSeqRecord& record)
+{
     VirtualSeqRecord* target = RecordAt(show.virtualSeqs, show.virtualSeqCount.load(), index);
-    if (!target) return 0;
+    if (!target)
+        return 0;
     std::memcpy(target, &record, sizeof record);
     MarkShowModified(show);
     return 1;
 }
 
-void RelayoutLayerChannels(ShowObject& show, const LayerCellRectTables& rects) {
-    if (!show.layerCells) return;
+void RelayoutLayerChannels(ShowObject& show, const LayerCellRectTables& rects)
+{
+    if (!show.layerCells)
+        return;
     const int used = std::clamp(show.layerCellCount, 0, MAX_LAYER_CELLS);
     for (int i = 0; i < used; ++i) {
         LayerCell& cell = show.layerCells[i];
         // The cell index comes from the show file: one past the layout is left where it was.
-        if (!cell.placed || cell.cellIndex >= MAX_LAYER_CELLS) continue;
+        if (!cell.placed || cell.cellIndex >= MAX_LAYER_CELLS)
+            continue;
         cell.numberRect = rects.number[cell.cellIndex];
         cell.levelRect = rects.level[cell.cellIndex];
         cell.frameRect = rects.frame[cell.cellIndex];
     }
 }
 
-int InsertDeviceCue(ShowObject& show, const DeviceCueRecord& record) {
+int InsertDeviceCue(ShowObject& show, const DeviceCueRecord& record)
+{
     DeviceCueRecord* const cues = show.deviceCues.load();
     const int count = show.deviceCueCount.load();
-    if (!cues || count >= MAX_DEVICE_CUES) return NO_INDEX;
+    if (!cues || count >= MAX_DEVICE_CUES)
+        return NO_INDEX;
     const DeviceCueRecord* const end = cues + count;
     DeviceCueRecord* const place =
         std::find_if(cues, cues + count, [&](const DeviceCueRecord& cue) { return cue.number > record.number; });
@@ -337,7 +373,7 @@ int InsertDeviceCue(ShowObject& show, const DeviceCueRecord& record) {
     std::memcpy(place, &record, sizeof record);
     show.deviceCueCount.store(count + 1);
     MarkShowModified(show);
-    const DeviceCueRecord* const first = std::find_if(
-        cues, cues + count + 1, [&](const DeviceCueRecord& cue) { return cue.number == record.number; });
+    const DeviceCueRecord* const first =
+        std::find_if(cues, cues + count + 1, [&](const DeviceCueRecord& cue) { return cue.number == record.number; });
     return first == cues + count + 1 ? NO_INDEX : static_cast<int>(first - cues);
 }

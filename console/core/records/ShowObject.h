@@ -16,22 +16,22 @@
 #include "console/core/records/DeviceRecords.h"
 
 inline constexpr int SHOW_SECTION_HEADER_SIZE = 64;
-inline constexpr int CHANNEL_STATE_FILE_BLOCK_SIZE = 2312;   // the LSChanST.bin block
-inline constexpr int CONNECT_BLOCK_SIZE = 384;               // the "ConnectBuffer" payload
+inline constexpr int CHANNEL_STATE_FILE_BLOCK_SIZE = 2312;  // the LSChanST.bin block
+inline constexpr int CONNECT_BLOCK_SIZE = 384;              // the "ConnectBuffer" payload
 inline constexpr int RECORDED_INDEXES = 3;
 
 struct ShowObject {
-    std::atomic<int32_t> modified;            // 1 after any change, 0 after a save or a new show
+    std::atomic<int32_t> modified;  // 1 after any change, 0 after a save or a new show
     SetupShow setup;
     SysIdent identity;
-    PatchEntry* patch;                        // PATCH_ENTRY_COUNT entries
-    PatchEntry* savedPatch;                   // kept by the patch editor for its restore command
-    DimmerCurveTable* curves;                 // DIMMER_CURVE_COUNT curves, consecutive
-    DimmerCurveTable savedUserCurve;          // kept by the curve editor
+    PatchEntry* patch;                // PATCH_ENTRY_COUNT entries
+    PatchEntry* savedPatch;           // kept by the patch editor for its restore command
+    DimmerCurveTable* curves;         // DIMMER_CURVE_COUNT curves, consecutive
+    DimmerCurveTable savedUserCurve;  // kept by the curve editor
     std::atomic<CueRecord*> cues;
-    std::atomic<int32_t> cueCount;            // at least 1 (cue 0)
-    std::atomic<int32_t> currentCue;          // -1 none
-    std::atomic<int32_t> nextCue;             // -1 none
+    std::atomic<int32_t> cueCount;    // at least 1 (cue 0)
+    std::atomic<int32_t> currentCue;  // -1 none
+    std::atomic<int32_t> nextCue;     // -1 none
     uint8_t reserved1[20];
     GroupRecord* groups;
     int32_t groupCount;
@@ -41,7 +41,7 @@ struct ShowObject {
     std::atomic<int32_t> effectCount;
     VirtualSeqRecord* virtualSeqs;
     std::atomic<int32_t> virtualSeqCount;
-    VirtualSeqRecord* recordingSeq;           // right after the 64 sequences
+    VirtualSeqRecord* recordingSeq;  // right after the 64 sequences
     MacroRecord* macros;
     IndependentRecord* independents;
     LayerCell* layerCells;
@@ -49,36 +49,36 @@ struct ShowObject {
     OscMessageRecord* oscMessages;
     int32_t oscMessageCount;
     ShowDeviceRecord* devices;
-    int32_t deviceCount;                      // always MAX_SHOW_DEVICES
+    int32_t deviceCount;  // always MAX_SHOW_DEVICES
     DevicePaletteRecord* palettes;
-    int32_t paletteCount;                     // record 0 always exists
+    int32_t paletteCount;  // record 0 always exists
     MoveTableRecord* moveTables;
     int32_t moveTableCount;
     std::atomic<DeviceCueRecord*> deviceCues;
-    std::atomic<int32_t> deviceCueCount;      // at least 1 (device cue 0)
-    std::atomic<int32_t> currentDeviceCue;    // -1 none
-    std::atomic<int32_t> nextDeviceCue;       // -1 none
+    std::atomic<int32_t> deviceCueCount;    // at least 1 (device cue 0)
+    std::atomic<int32_t> currentDeviceCue;  // -1 none
+    std::atomic<int32_t> nextDeviceCue;     // -1 none
     uint8_t reserved2[20];
     DeviceSnapRecord* snaps;
     int32_t snapCount;
     DeviceSubMasterEntry* deviceSubMasters;
-    int32_t deviceSubMasterCount;             // always MAX_DEVICE_SUBMASTERS
-    int32_t recordedIndexes[RECORDED_INDEXES];   // kept by record and import, -1 none
-    int32_t channelStates[CONSOLE_CHANNELS];  // ChannelFlags taken at save
-    int32_t devicesState[DEVICE_OUTPUTS];     // DevicesState taken at save
+    int32_t deviceSubMasterCount;               // always MAX_DEVICE_SUBMASTERS
+    int32_t recordedIndexes[RECORDED_INDEXES];  // kept by record and import, -1 none
+    int32_t channelStates[CONSOLE_CHANNELS];    // ChannelFlags taken at save
+    int32_t devicesState[DEVICE_OUTPUTS];       // DevicesState taken at save
     uint8_t channelStateFileBlock[CHANNEL_STATE_FILE_BLOCK_SIZE];
     int32_t macroWord;
-    uint8_t parkLevels[CONSOLE_CHANNELS];     // live park levels taken at save
-    uint8_t deviceParkLevels[DEVICE_OUTPUTS]; // store's device park levels taken at save
+    uint8_t parkLevels[CONSOLE_CHANNELS];      // live park levels taken at save
+    uint8_t deviceParkLevels[DEVICE_OUTPUTS];  // store's device park levels taken at save
     uint8_t reserved3[512];
     uint8_t connectBlock[CONNECT_BLOCK_SIZE];
     uint8_t reserved4[16];
-    int16_t channelNumbers[CONSOLE_CHANNELS]; // 0..511
-    int16_t channelLinks[CONSOLE_CHANNELS];   // -1
-    char versionText[128];                    // the running program's version text
-    std::atomic<ConsoleWindow> notifyWindow;  // receives CONSOLE_CMD_DATA_CHANGED; null: nobody
+    int16_t channelNumbers[CONSOLE_CHANNELS];  // 0..511
+    int16_t channelLinks[CONSOLE_CHANNELS];    // -1
+    char versionText[128];                     // the running program's version text
+    std::atomic<ConsoleWindow> notifyWindow;   // receives CONSOLE_CMD_DATA_CHANGED; null: nobody
     uint8_t reserved5[280];
-    int32_t sectionHeaderSize;                // SHOW_SECTION_HEADER_SIZE
+    int32_t sectionHeaderSize;  // SHOW_SECTION_HEADER_SIZE
 
     ShowObject() = default;
     ShowObject(const ShowObject&) = delete;
@@ -95,7 +95,7 @@ struct ShowTableAreas {
     SubMasterPage* subMasterPages;
     GroupRecord* groups;
     EffectRecord* effects;
-    VirtualSeqRecord* virtualSeqs;            // MAX_VIRTUAL_SEQS + 1 (the recording sequence)
+    VirtualSeqRecord* virtualSeqs;  // MAX_VIRTUAL_SEQS + 1 (the recording sequence)
     PatchEntry* patch;
     PatchEntry* savedPatch;
     DimmerCurveTable* curves;
@@ -109,7 +109,7 @@ struct ShowTableAreas {
     DeviceCueRecord* deviceCues;
     DeviceSnapRecord* snaps;
     DeviceSubMasterEntry* deviceSubMasters;
-    DeviceTemplateRecord* deviceTemplates;    // the template library, MAX_DEVICE_TEMPLATES
+    DeviceTemplateRecord* deviceTemplates;  // the template library, MAX_DEVICE_TEMPLATES
 };
 
 // Total bytes of the nineteen areas at full capacity.

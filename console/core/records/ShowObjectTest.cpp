@@ -15,25 +15,28 @@ namespace {
 
 using console_test::g_posted;
 
-int g_statusLine;   // stands for the window a show tells of its changes
+int g_statusLine;  // stands for the window a show tells of its changes
 ConsoleWindow const STATUS_LINE = &g_statusLine;
 
 struct ShowObjectTest : ::testing::Test {
     ShowTableAreas areas{};
     std::unique_ptr<ShowObject> show = std::make_unique<ShowObject>();
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(AllocateShowTableAreas(areas));
         InitShowObject(show.get());
         ASSERT_EQ(CreateEmptyShow(*show, areas, STATUS_LINE, "3.0.5"), 1);
         console_test::StartRecordingPosts();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         console_test::StopRecordingPosts();
         FreeShowTableAreas(areas);
     }
 
-    DeviceCueRecord DeviceCue(float number, int16_t tag) {
+    DeviceCueRecord DeviceCue(float number, int16_t tag)
+    {
         DeviceCueRecord cue{};
         cue.number = number;
         cue.inTime = tag;
@@ -41,16 +44,19 @@ struct ShowObjectTest : ::testing::Test {
     }
 };
 
-bool AllZero(const void* first, size_t bytes) {
+bool AllZero(const void* first, size_t bytes)
+{
     const auto* p = static_cast<const uint8_t*>(first);
     for (size_t i = 0; i < bytes; ++i)
-        if (p[i]) return false;
+        if (p[i])
+            return false;
     return true;
 }
 
 }  // namespace
 
-TEST_F(ShowObjectTest, AnEmptyShowHasOnlyCueZeroAndNoNextCue) {
+TEST_F(ShowObjectTest, AnEmptyShowHasOnlyCueZeroAndNoNextCue)
+{
     EXPECT_EQ(show->cueCount.load(), 1);
     EXPECT_EQ(show->cues.load()[0].number, 0.0f);
     EXPECT_EQ(show->currentCue.load(), 0);
@@ -63,7 +69,8 @@ TEST_F(ShowObjectTest, AnEmptyShowHasOnlyCueZeroAndNoNextCue) {
     EXPECT_EQ(show->modified.load(), 0);
 }
 
-TEST_F(ShowObjectTest, AnEmptyShowHasEveryOtherTableEmpty) {
+TEST_F(ShowObjectTest, AnEmptyShowHasEveryOtherTableEmpty)
+{
     EXPECT_EQ(show->groupCount, 0);
     EXPECT_EQ(show->effectCount.load(), 0);
     EXPECT_EQ(show->virtualSeqCount.load(), 0);
@@ -86,14 +93,16 @@ TEST_F(ShowObjectTest, AnEmptyShowHasEveryOtherTableEmpty) {
     EXPECT_EQ(show->notifyWindow.load(), STATUS_LINE);
 }
 
-TEST_F(ShowObjectTest, AnEmptyShowStartsOnSubMPageMainBehindAnUnnamedPage) {
+TEST_F(ShowObjectTest, AnEmptyShowStartsOnSubMPageMainBehindAnUnnamedPage)
+{
     ASSERT_EQ(show->subMasterPageCount, 2);
     EXPECT_TRUE(AllZero(&show->subMasterPages[0], sizeof(SubMasterPage)));
     EXPECT_STREQ(show->subMasterPages[1].name, "SubMPage Main");
     EXPECT_EQ(show->setup.currentSubMasterPage, 1);
 }
 
-TEST_F(ShowObjectTest, AnEmptyShowCarriesTheFiveCurvesAndTheDefaultSettings) {
+TEST_F(ShowObjectTest, AnEmptyShowCarriesTheFiveCurvesAndTheDefaultSettings)
+{
     for (int curve = 0; curve < 4; ++curve)
         EXPECT_EQ(std::memcmp(&show->curves[curve], &FixedDimmerCurve(curve), sizeof(DimmerCurveTable)), 0);
     EXPECT_TRUE(AllZero(&show->curves[USER_DIMMER_CURVE], sizeof(DimmerCurveTable)));
@@ -101,7 +110,8 @@ TEST_F(ShowObjectTest, AnEmptyShowCarriesTheFiveCurvesAndTheDefaultSettings) {
     EXPECT_EQ(show->setup.gotoTime, 50);
 }
 
-TEST_F(ShowObjectTest, PatchOneToOneReachesBeyondTheFrame) {
+TEST_F(ShowObjectTest, PatchOneToOneReachesBeyondTheFrame)
+{
     ASSERT_EQ(PatchOneToOne(*show), 1);
     EXPECT_EQ(show->patch[0].channel, 1);
     EXPECT_EQ(show->patch[599].channel, 600);
@@ -110,14 +120,16 @@ TEST_F(ShowObjectTest, PatchOneToOneReachesBeyondTheFrame) {
     EXPECT_EQ(show->modified.load(), 1);
 }
 
-TEST_F(ShowObjectTest, ClearPatchUnpatchesEveryOutputAtFullLimit) {
+TEST_F(ShowObjectTest, ClearPatchUnpatchesEveryOutputAtFullLimit)
+{
     PatchOneToOne(*show);
     ASSERT_EQ(ClearPatch(*show), 1);
     EXPECT_EQ(show->patch[0].channel, 0);
     EXPECT_EQ(show->patch[0].maxLevel, 255);
 }
 
-TEST_F(ShowObjectTest, EveryChangeMarksTheShowAndTellsItsWindow) {
+TEST_F(ShowObjectTest, EveryChangeMarksTheShowAndTellsItsWindow)
+{
     PatchOneToOne(*show);
     ASSERT_EQ(g_posted.size(), 1u);
     EXPECT_EQ(g_posted[0].window, STATUS_LINE);
@@ -126,14 +138,16 @@ TEST_F(ShowObjectTest, EveryChangeMarksTheShowAndTellsItsWindow) {
     EXPECT_EQ(g_posted[0].lParam, 1);
 }
 
-TEST_F(ShowObjectTest, AShowWithoutAWindowChangesQuietly) {
+TEST_F(ShowObjectTest, AShowWithoutAWindowChangesQuietly)
+{
     show->notifyWindow.store(nullptr);
     PatchOneToOne(*show);
     EXPECT_TRUE(g_posted.empty());
     EXPECT_EQ(show->modified.load(), 1);
 }
 
-TEST_F(ShowObjectTest, ReplacingTheSequenceAtTheCountIsRefused) {
+TEST_F(ShowObjectTest, ReplacingTheSequenceAtTheCountIsRefused)
+{
     show->virtualSeqCount.store(1);
     auto sequence = std::make_unique<VirtualSeqRecord>();
     std::memset(sequence.get(), 0, sizeof *sequence);
@@ -146,10 +160,11 @@ TEST_F(ShowObjectTest, ReplacingTheSequenceAtTheCountIsRefused) {
     EXPECT_EQ(show->virtualSeqs[0].frameCount, 7);
 }
 
-TEST_F(ShowObjectTest, InsertedDeviceCuesStaySortedAndEqualNumbersGoBehind) {
+TEST_F(ShowObjectTest, InsertedDeviceCuesStaySortedAndEqualNumbersGoBehind)
+{
     EXPECT_EQ(InsertDeviceCue(*show, DeviceCue(2.0f, 1)), 1);
     EXPECT_EQ(InsertDeviceCue(*show, DeviceCue(1.0f, 2)), 1);
-    EXPECT_EQ(InsertDeviceCue(*show, DeviceCue(2.0f, 3)), 2);   // behind the first 2.0
+    EXPECT_EQ(InsertDeviceCue(*show, DeviceCue(2.0f, 3)), 2);  // behind the first 2.0
     ASSERT_EQ(show->deviceCueCount.load(), 4);
     const DeviceCueRecord* cues = show->deviceCues.load();
     EXPECT_EQ(cues[1].number, 1.0f);
@@ -157,7 +172,8 @@ TEST_F(ShowObjectTest, InsertedDeviceCuesStaySortedAndEqualNumbersGoBehind) {
     EXPECT_EQ(cues[3].inTime, 3);
 }
 
-TEST_F(ShowObjectTest, AFullDeviceCueListRefusesAnotherCue) {
+TEST_F(ShowObjectTest, AFullDeviceCueListRefusesAnotherCue)
+{
     show->deviceCueCount.store(MAX_DEVICE_CUES);
     g_posted.clear();
     EXPECT_EQ(InsertDeviceCue(*show, DeviceCue(1.0f, 0)), -1);
@@ -165,7 +181,8 @@ TEST_F(ShowObjectTest, AFullDeviceCueListRefusesAnotherCue) {
     EXPECT_TRUE(g_posted.empty());
 }
 
-TEST_F(ShowObjectTest, RelayoutMovesPlacedCellsToTheirGridRectangles) {
+TEST_F(ShowObjectTest, RelayoutMovesPlacedCellsToTheirGridRectangles)
+{
     auto rects = std::make_unique<LayerCellRectTables>();
     rects->frame[5] = {10, 20, 30, 40};
     show->layerCellCount = 3;
@@ -174,14 +191,15 @@ TEST_F(ShowObjectTest, RelayoutMovesPlacedCellsToTheirGridRectangles) {
     show->layerCells[1].placed = 0;
     show->layerCells[1].cellIndex = 5;
     show->layerCells[2].placed = 1;
-    show->layerCells[2].cellIndex = 200;   // damaged: beyond the layout
+    show->layerCells[2].cellIndex = 200;  // damaged: beyond the layout
     RelayoutLayerChannels(*show, *rects);
     EXPECT_EQ(show->layerCells[0].frameRect.bottom, 40);
     EXPECT_EQ(show->layerCells[1].frameRect.bottom, 0);
     EXPECT_EQ(show->layerCells[2].frameRect.bottom, 0);
 }
 
-TEST_F(ShowObjectTest, ANewShowOnUsedAreasStartsEmptyAgain) {
+TEST_F(ShowObjectTest, ANewShowOnUsedAreasStartsEmptyAgain)
+{
     PatchOneToOne(*show);
     show->cues.load()[0].levels[3] = 200;
     show->cues.load()[100].levels[3] = 200;
@@ -199,7 +217,8 @@ TEST_F(ShowObjectTest, ANewShowOnUsedAreasStartsEmptyAgain) {
     EXPECT_EQ(show->patch[0].channel, 0);
 }
 
-TEST(ShowTableMemoryTest, ZeroingATableOutsideTheAreasWritesZeros) {
+TEST(ShowTableMemoryTest, ZeroingATableOutsideTheAreasWritesZeros)
+{
     std::vector<uint8_t> table(3 * 4096 + 17, 0x5A);
     ZeroShowTable(table.data() + 1, table.size() - 2);
     EXPECT_EQ(table.front(), 0x5A);
@@ -209,10 +228,12 @@ TEST(ShowTableMemoryTest, ZeroingATableOutsideTheAreasWritesZeros) {
 
 namespace {
 
-long ResidentKiB() {
+long ResidentKiB()
+{
     long size = 0, resident = 0;
     FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm) return -1;
+    if (!statm)
+        return -1;
     const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
     std::fclose(statm);
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
@@ -220,7 +241,8 @@ long ResidentKiB() {
 
 }  // namespace
 
-TEST(ShowTableMemoryTest, CreatingAndClearingShowsCostsOnlyTheTouchedPages) {
+TEST(ShowTableMemoryTest, CreatingAndClearingShowsCostsOnlyTheTouchedPages)
+{
     auto show = std::make_unique<ShowObject>();
     ShowTableAreas areas{};
     const long before = ResidentKiB();
@@ -232,7 +254,8 @@ TEST(ShowTableMemoryTest, CreatingAndClearingShowsCostsOnlyTheTouchedPages) {
     const long afterCreate = ResidentKiB();
 
     // A show that used 1,000 cues (about 9.6 MB), then closed and replaced by a new one.
-    for (int i = 0; i < 1000; ++i) std::memset(&show->cues.load()[i], 1, sizeof(CueRecord));
+    for (int i = 0; i < 1000; ++i)
+        std::memset(&show->cues.load()[i], 1, sizeof(CueRecord));
     const long afterUse = ResidentKiB();
     ClearShowTables(*show);
     const long afterClear = ResidentKiB();

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint8_t DEFAULT_LEVEL = 179;            // 70 %
-constexpr uint8_t DEFAULT_LEVEL_STEP = 13;        // 5 %
+constexpr uint8_t DEFAULT_LEVEL = 179;      // 70 %
+constexpr uint8_t DEFAULT_LEVEL_STEP = 13;  // 5 %
 constexpr int16_t DEFAULT_CROSSFADE_TENTHS = 30;
 constexpr int16_t DEFAULT_BACK_TENTHS = 20;
 constexpr int16_t DEFAULT_GOTO_TENTHS = 50;
@@ -14,7 +14,8 @@ constexpr int16_t DEFAULT_MIB_TIME_TENTHS = 70;
 
 }  // namespace
 
-SetupShow DefaultSetupShow() {
+SetupShow DefaultSetupShow()
+{
     SetupShow setup;
     std::memset(&setup, 0, sizeof setup);
     setup.defaultLevel = DEFAULT_LEVEL;

@@ -12,14 +12,15 @@
 
 namespace {
 
-template <class T>
-constexpr size_t AreaBytes(int count) {
+template <class T> constexpr size_t AreaBytes(int count)
+{
     return sizeof(T) * static_cast<size_t>(count);
 }
 
 constexpr size_t AREA_COUNT = 19;
 
-constexpr size_t TotalAreaBytes() {
+constexpr size_t TotalAreaBytes()
+{
     return AreaBytes<CueRecord>(MAX_CUES) + AreaBytes<SubMasterPage>(MAX_SUBMASTER_PAGES) +
            AreaBytes<GroupRecord>(MAX_GROUPS) + AreaBytes<EffectRecord>(MAX_EFFECTS) +
            AreaBytes<VirtualSeqRecord>(MAX_VIRTUAL_SEQS + 1) + 2 * AreaBytes<PatchEntry>(PATCH_ENTRY_COUNT) +
@@ -43,14 +44,19 @@ struct MappedRange {
 constexpr size_t MAX_MAPPED_RANGES = 4 * AREA_COUNT;
 MappedRange g_mapped[MAX_MAPPED_RANGES];
 
-size_t PageSize() {
+size_t PageSize()
+{
     static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return size;
 }
 
-size_t RoundToPages(size_t bytes) { return (bytes + PageSize() - 1) / PageSize() * PageSize(); }
+size_t RoundToPages(size_t bytes)
+{
+    return (bytes + PageSize() - 1) / PageSize() * PageSize();
+}
 
-bool RememberMapping(void* start, size_t length) {
+bool RememberMapping(void* start, size_t length)
+{
     for (auto& range : g_mapped) {
         if (range.length == 0) {
             range = {reinterpret_cast<uintptr_t>(start), length};
@@ -60,21 +66,26 @@ bool RememberMapping(void* start, size_t length) {
     return false;
 }
 
-void ForgetMapping(void* start) {
+void ForgetMapping(void* start)
+{
     for (auto& range : g_mapped)
-        if (range.start == reinterpret_cast<uintptr_t>(start)) range = {};
+        if (range.start == reinterpret_cast<uintptr_t>(start))
+            range = {};
 }
 
-bool InsideMapping(uintptr_t first, size_t bytes) {
+bool InsideMapping(uintptr_t first, size_t bytes)
+{
     return std::any_of(std::begin(g_mapped), std::end(g_mapped), [&](const MappedRange& range) {
         return range.length != 0 && first >= range.start && first + bytes <= range.start + range.length;
     });
 }
 
-void* MapArea(size_t bytes) {
+void* MapArea(size_t bytes)
+{
     const size_t length = RoundToPages(bytes);
     void* area = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED) return nullptr;
+    if (area == MAP_FAILED)
+        return nullptr;
     if (!RememberMapping(area, length)) {
         munmap(area, length);
         return nullptr;
@@ -82,44 +93,49 @@ void* MapArea(size_t bytes) {
     return area;
 }
 
-void UnmapArea(void* area, size_t bytes) {
-    if (!area) return;
+void UnmapArea(void* area, size_t bytes)
+{
+    if (!area)
+        return;
     ForgetMapping(area);
     munmap(area, RoundToPages(bytes));
 }
 
-template <class T>
-bool MapTable(T*& table, int capacity) {
+template <class T> bool MapTable(T*& table, int capacity)
+{
     table = static_cast<T*>(MapArea(AreaBytes<T>(capacity)));
     return table != nullptr;
 }
 
-template <class T>
-void UnmapTable(T*& table, int capacity) {
+template <class T> void UnmapTable(T*& table, int capacity)
+{
     UnmapArea(table, AreaBytes<T>(capacity));
     table = nullptr;
 }
 
 }  // namespace
 
-bool AllocateShowTableAreas(ShowTableAreas& areas) {
+bool AllocateShowTableAreas(ShowTableAreas& areas)
+{
     areas = {};
     const bool mapped = MapTable(areas.cues, MAX_CUES) && MapTable(areas.subMasterPages, MAX_SUBMASTER_PAGES) &&
                         MapTable(areas.groups, MAX_GROUPS) && MapTable(areas.effects, MAX_EFFECTS) &&
-                        MapTable(areas.virtualSeqs, MAX_VIRTUAL_SEQS + 1) &&
-                        MapTable(areas.patch, PATCH_ENTRY_COUNT) && MapTable(areas.savedPatch, PATCH_ENTRY_COUNT) &&
-                        MapTable(areas.curves, DIMMER_CURVE_COUNT) && MapTable(areas.macros, MAX_MACROS) &&
-                        MapTable(areas.independents, MAX_INDEPENDENTS) && MapTable(areas.layerCells, MAX_LAYER_CELLS) &&
-                        MapTable(areas.oscMessages, MAX_OSC_MESSAGES) && MapTable(areas.devices, MAX_SHOW_DEVICES) &&
-                        MapTable(areas.palettes, MAX_DEVICE_PALETTES) && MapTable(areas.moveTables, MAX_MOVE_TABLES) &&
-                        MapTable(areas.deviceCues, MAX_DEVICE_CUES) && MapTable(areas.snaps, MAX_DEVICE_SNAPS) &&
+                        MapTable(areas.virtualSeqs, MAX_VIRTUAL_SEQS + 1) && MapTable(areas.patch, PATCH_ENTRY_COUNT) &&
+                        MapTable(areas.savedPatch, PATCH_ENTRY_COUNT) && MapTable(areas.curves, DIMMER_CURVE_COUNT) &&
+                        MapTable(areas.macros, MAX_MACROS) && MapTable(areas.independents, MAX_INDEPENDENTS) &&
+                        MapTable(areas.layerCells, MAX_LAYER_CELLS) && MapTable(areas.oscMessages, MAX_OSC_MESSAGES) &&
+                        MapTable(areas.devices, MAX_SHOW_DEVICES) && MapTable(areas.palettes, MAX_DEVICE_PALETTES) &&
+                        MapTable(areas.moveTables, MAX_MOVE_TABLES) && MapTable(areas.deviceCues, MAX_DEVICE_CUES) &&
+                        MapTable(areas.snaps, MAX_DEVICE_SNAPS) &&
                         MapTable(areas.deviceSubMasters, MAX_DEVICE_SUBMASTERS) &&
                         MapTable(areas.deviceTemplates, MAX_DEVICE_TEMPLATES);
-    if (!mapped) FreeShowTableAreas(areas);
+    if (!mapped)
+        FreeShowTableAreas(areas);
     return mapped;
 }
 
-void FreeShowTableAreas(ShowTableAreas& areas) {
+void FreeShowTableAreas(ShowTableAreas& areas)
+{
     UnmapTable(areas.deviceTemplates, MAX_DEVICE_TEMPLATES);
     UnmapTable(areas.deviceSubMasters, MAX_DEVICE_SUBMASTERS);
     UnmapTable(areas.snaps, MAX_DEVICE_SNAPS);
@@ -141,13 +157,16 @@ void FreeShowTableAreas(ShowTableAreas& areas) {
     UnmapTable(areas.cues, MAX_CUES);
 }
 
-ShowTableAreas& GlobalShowTableAreas() {
+ShowTableAreas& GlobalShowTableAreas()
+{
     static ShowTableAreas areas{};
     return areas;
 }
 
-void ZeroShowTable(void* first, size_t bytes) {
-    if (!first || bytes == 0) return;
+void ZeroShowTable(void* first, size_t bytes)
+{
+    if (!first || bytes == 0)
+        return;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(first);
     const uintptr_t end = begin + bytes;
     const uintptr_t pagesBegin = (begin + PageSize() - 1) / PageSize() * PageSize();

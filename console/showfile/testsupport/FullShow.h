@@ -23,8 +23,7 @@ inline void FillPattern(void* data, std::size_t size, uint32_t seed)
     }
 }
 
-template <std::size_t N>
-inline void SetText(char (&field)[N], const std::string& text)
+template <std::size_t N> inline void SetText(char (&field)[N], const std::string& text)
 {
     platform::CopyToField(field, N, text);
 }
@@ -139,10 +138,11 @@ inline constexpr uint64_t FULL_SHOW_FILE_BYTES =
     26ull * 64 + sizeof(SysIdent) + sizeof(SetupShow) + 2048 + 384 + 8192 + 4 + uint64_t{MAX_CUES} * sizeof(CueRecord) +
     4 + uint64_t{MAX_GROUPS} * sizeof(GroupRecord) + 4 + uint64_t{MAX_EFFECTS} * sizeof(EffectRecord) + 4 +
     uint64_t{MAX_SUBMASTER_PAGES} * sizeof(SubMasterPage) + 512 + 4256 + 256 + 35072 + 4 +
-    uint64_t{MAX_VIRTUAL_SEQS} * sizeof(VirtualSeqRecord) + 8196 + 4 + uint64_t{MAX_OSC_MESSAGES} * sizeof(OscMessageRecord) +
-    4 + uint64_t{MAX_SHOW_DEVICES} * sizeof(ShowDeviceRecord) + 4 + uint64_t{MAX_DEVICE_PALETTES} * sizeof(DevicePaletteRecord) +
-    4 + uint64_t{MAX_MOVE_TABLES} * sizeof(MoveTableRecord) + 4 + uint64_t{MAX_DEVICE_CUES} * sizeof(DeviceCueRecord) + 1024 +
-    4096 + 4 + uint64_t{MAX_DEVICE_SNAPS} * sizeof(DeviceSnapRecord) + 4 +
+    uint64_t{MAX_VIRTUAL_SEQS} * sizeof(VirtualSeqRecord) + 8196 + 4 +
+    uint64_t{MAX_OSC_MESSAGES} * sizeof(OscMessageRecord) + 4 + uint64_t{MAX_SHOW_DEVICES} * sizeof(ShowDeviceRecord) +
+    4 + uint64_t{MAX_DEVICE_PALETTES} * sizeof(DevicePaletteRecord) + 4 +
+    uint64_t{MAX_MOVE_TABLES} * sizeof(MoveTableRecord) + 4 + uint64_t{MAX_DEVICE_CUES} * sizeof(DeviceCueRecord) +
+    1024 + 4096 + 4 + uint64_t{MAX_DEVICE_SNAPS} * sizeof(DeviceSnapRecord) + 4 +
     uint64_t{MAX_DEVICE_SUBMASTERS} * sizeof(DeviceSubMasterEntry);
 
 }  // namespace showfile_test

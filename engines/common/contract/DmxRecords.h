@@ -35,22 +35,22 @@ inline constexpr int32_t DMX_ADJUSTABLE_MAB = 0x4;
 
 // Settings of one interface family: 140 bytes, little-endian int32.
 struct DmxInitRecord {
-    char    settingsName[52];       // shown by the DMX setup dialog
-    char    engineProgram[32];      // engine program file name; empty means no engine
+    char settingsName[52];   // shown by the DMX setup dialog
+    char engineProgram[32];  // engine program file name; empty means no engine
     int32_t frameRateMin;
     int32_t frameRateMax;
     int32_t frameRateDefault;
-    int32_t frameRate;              // frames per second
-    int32_t breakMin;               // microseconds
+    int32_t frameRate;  // frames per second
+    int32_t breakMin;   // microseconds
     int32_t breakMax;
     int32_t breakDefault;
-    int32_t breakTime;              // BREAK, microseconds
-    int32_t markAfterBreakMin;      // microseconds
+    int32_t breakTime;          // BREAK, microseconds
+    int32_t markAfterBreakMin;  // microseconds
     int32_t markAfterBreakMax;
     int32_t markAfterBreakDefault;
-    int32_t markAfterBreak;         // MARK AFTER BREAK, microseconds
-    int32_t adjustable;             // DMX_ADJUSTABLE_* bits; 0: nothing can be set
-    int32_t reserved;               // carried along unchanged
+    int32_t markAfterBreak;  // MARK AFTER BREAK, microseconds
+    int32_t adjustable;      // DMX_ADJUSTABLE_* bits; 0: nothing can be set
+    int32_t reserved;        // carried along unchanged
 };
 static_assert(sizeof(DmxInitRecord) == 140);
 static_assert(offsetof(DmxInitRecord, engineProgram) == 52);
@@ -61,21 +61,21 @@ static_assert(offsetof(DmxInitRecord, adjustable) == 132);
 
 // What the detection process found: 284 bytes, written whole to DmxDevDetect.bin.
 struct DmxDevDetectRecord {
-    char     versionText[16];       // "4.3.5.1"
-    uint16_t detectedAt[8];         // local date and time: year, month, weekday, day, hour, minute, second, ms
-    int32_t  detectResult;          // the detection process's exit code
-    char     deviceText[64];        // "VIRTUAL  DMX  INTERFACE" when nothing was found
-    int32_t  ftdiDeviceType;        // FTDI device type number
-    char     ftdiDeviceTypeName[32];// "FT_DEVICE_232R", ... or "NOT_FT_DEVICE"
-    char     modelText[64];         // model of the FTDI device
-    uint32_t artNetNodeAddress;     // IPv4, network order
-    uint16_t artNetPortAddress;     // Net bits 8-14, Sub-Net bits 4-7, Universe bits 0-3
-    uint8_t  artNetOutputPort;      // 0 to 3; 255 when the node has none
-    uint8_t  reserved;
-    char     networkDeviceText[64]; // node names, or "Streaming ACN - DMX  INTERFACE"
-    uint32_t localAddress;          // IPv4 of the local adapter (Art-Net)
+    char versionText[16];         // "4.3.5.1"
+    uint16_t detectedAt[8];       // local date and time: year, month, weekday, day, hour, minute, second, ms
+    int32_t detectResult;         // the detection process's exit code
+    char deviceText[64];          // "VIRTUAL  DMX  INTERFACE" when nothing was found
+    int32_t ftdiDeviceType;       // FTDI device type number
+    char ftdiDeviceTypeName[32];  // "FT_DEVICE_232R", ... or "NOT_FT_DEVICE"
+    char modelText[64];           // model of the FTDI device
+    uint32_t artNetNodeAddress;   // IPv4, network order
+    uint16_t artNetPortAddress;   // Net bits 8-14, Sub-Net bits 4-7, Universe bits 0-3
+    uint8_t artNetOutputPort;     // 0 to 3; 255 when the node has none
+    uint8_t reserved;
+    char networkDeviceText[64];  // node names, or "Streaming ACN - DMX  INTERFACE"
+    uint32_t localAddress;       // IPv4 of the local adapter (Art-Net)
     uint32_t localClassMask;
-    uint32_t localBroadcast;        // directed broadcast of the local address
+    uint32_t localBroadcast;  // directed broadcast of the local address
 };
 static_assert(sizeof(DmxDevDetectRecord) == 284);
 static_assert(offsetof(DmxDevDetectRecord, detectResult) == 32);

@@ -4,7 +4,7 @@
 // there (a posted {WM_ENGINE_COMMAND, id, 0} on ENGINE_PORT_NAME is what the tray menu item sends).
 #include <cstdint>
 
-#include "platform/MessageNumbers.h"   // WM_ENGINE_TRAYICON, the tray icon's own message
+#include "platform/MessageNumbers.h"  // WM_ENGINE_TRAYICON, the tray icon's own message
 
 enum EngineExitCode : int {
     ENGINE_EXIT_OK = 0,               // orderly shutdown

@@ -36,8 +36,8 @@ inline constexpr const char* ENGINE_TERMINATE_EVENT_NAME = "BREVANTOR_DMXENG_TER
 enum EngineCommand : int32_t {
     ENGINE_CMD_INIT = 1,
     ENGINE_CMD_QUIT = 2,
-    ENGINE_CMD_SHOW_INFO_ALT1 = 8,   // taken as ENGINE_CMD_SHOW_INFO
-    ENGINE_CMD_SHOW_INFO_ALT2 = 9,   // taken as ENGINE_CMD_SHOW_INFO
+    ENGINE_CMD_SHOW_INFO_ALT1 = 8,  // taken as ENGINE_CMD_SHOW_INFO
+    ENGINE_CMD_SHOW_INFO_ALT2 = 9,  // taken as ENGINE_CMD_SHOW_INFO
     ENGINE_CMD_READ_PARAMS = 16,
     ENGINE_CMD_CHANNEL_COUNT = 17,
     ENGINE_CMD_OPEN = 32,
@@ -56,24 +56,24 @@ inline constexpr int32_t ENGINE_CHANNEL_COUNT = 512;
 #pragma pack(push, 1)
 
 struct EngineSharedBlock {
-    uint8_t  levels[512];           // slots 1..512, valid when SENDDMX is set
-    int32_t  command;               // EngineCommand, valid when COMMAND is set
-    int32_t  result;                // 1 done, 0 failed; valid when OPREPLY is set
-    int32_t  parameter;             // command argument, or a value the engine answers with
-    int32_t  mainThreadPriority;    // for ENGINE_CMD_INIT
-    int32_t  outputThreadPriority;  // for ENGINE_CMD_INIT
-    int32_t  screenSizeClass;       // ScreenSizeClass of the engine's dialogs
+    uint8_t levels[512];           // slots 1..512, valid when SENDDMX is set
+    int32_t command;               // EngineCommand, valid when COMMAND is set
+    int32_t result;                // 1 done, 0 failed; valid when OPREPLY is set
+    int32_t parameter;             // command argument, or a value the engine answers with
+    int32_t mainThreadPriority;    // for ENGINE_CMD_INIT
+    int32_t outputThreadPriority;  // for ENGINE_CMD_INIT
+    int32_t screenSizeClass;       // ScreenSizeClass of the engine's dialogs
     // One command at a time: the console writes a fresh number with every command and the engine
     // copies it into replySequence before it sets OPREPLY, so a late reply to a command that timed
     // out is never taken for the answer to the next one.
     uint32_t commandSequence;
     uint32_t replySequence;
-    uint8_t  reserved1[504];
-    uint64_t ownerWindow;           // owner of the info dialog of ENGINE_CMD_SHOW_INFO
-    uint8_t  reserved2[56];
-    DmxInitRecord      dmxInit;     // console before OPEN; engine on READ_PARAMS
-    DmxDevDetectRecord dmxDetect;   // console before OPEN
-    uint8_t  unused[ENGINE_MAP_SIZE - ENGINE_MAPPED_SIZE];
+    uint8_t reserved1[504];
+    uint64_t ownerWindow;  // owner of the info dialog of ENGINE_CMD_SHOW_INFO
+    uint8_t reserved2[56];
+    DmxInitRecord dmxInit;         // console before OPEN; engine on READ_PARAMS
+    DmxDevDetectRecord dmxDetect;  // console before OPEN
+    uint8_t unused[ENGINE_MAP_SIZE - ENGINE_MAPPED_SIZE];
 };
 static_assert(sizeof(EngineSharedBlock) == ENGINE_MAP_SIZE);
 static_assert(offsetof(EngineSharedBlock, command) == 512);

@@ -47,25 +47,25 @@ inline constexpr uint16_t SACN_UNIVERSE_LAST = 63999;
 #pragma pack(push, 1)
 
 struct ArtNetInitRecord {
-    char     versionText[20];           // "2.0.4.3"
-    uint16_t formatTag;                 // NETWORK_INIT_FORMAT_TAG
-    uint8_t  reserved22[42];
-    int32_t  mode;                      // ARTNET_MODE_*, plus ARTNET_MODE_CHECKED
-    uint8_t  nodeAddress[4];            // the node; manual mode with DHCP: the directed broadcast
-    uint8_t  subnetMask[4];             // class mask of the local address
-    uint16_t portAddress;               // bits 0-3 universe, 4-7 sub-net, 8-14 net, bit 15 zero
-    char     nodeName[66];              // long name from the poll reply (automatic mode only)
-    int32_t  dhcpEnabled;               // 1: local address from DHCP, node reached by broadcast
-    uint8_t  localAddress[4];           // the computer's adapter towards the node
-    uint8_t  localMask[4];
-    uint8_t  dhcpServerAddress[4];      // automatic mode only
-    uint32_t adapterIfType;             // IANA interface type (automatic mode only)
-    char     connectionName[260];       // "Brevantor ArtNet" (automatic mode only)
-    char     adapterDescription[132];   // automatic mode only
-    char     adapterName[260];          // the adapter's system name (automatic mode only)
-    uint32_t hardwareAddressLength;     // 0 to 8 (automatic mode only)
-    uint8_t  hardwareAddress[8];
-    uint8_t  reserved828[196];
+    char versionText[20];  // "2.0.4.3"
+    uint16_t formatTag;    // NETWORK_INIT_FORMAT_TAG
+    uint8_t reserved22[42];
+    int32_t mode;             // ARTNET_MODE_*, plus ARTNET_MODE_CHECKED
+    uint8_t nodeAddress[4];   // the node; manual mode with DHCP: the directed broadcast
+    uint8_t subnetMask[4];    // class mask of the local address
+    uint16_t portAddress;     // bits 0-3 universe, 4-7 sub-net, 8-14 net, bit 15 zero
+    char nodeName[66];        // long name from the poll reply (automatic mode only)
+    int32_t dhcpEnabled;      // 1: local address from DHCP, node reached by broadcast
+    uint8_t localAddress[4];  // the computer's adapter towards the node
+    uint8_t localMask[4];
+    uint8_t dhcpServerAddress[4];    // automatic mode only
+    uint32_t adapterIfType;          // IANA interface type (automatic mode only)
+    char connectionName[260];        // "Brevantor ArtNet" (automatic mode only)
+    char adapterDescription[132];    // automatic mode only
+    char adapterName[260];           // the adapter's system name (automatic mode only)
+    uint32_t hardwareAddressLength;  // 0 to 8 (automatic mode only)
+    uint8_t hardwareAddress[8];
+    uint8_t reserved828[196];
 };
 
 static_assert(sizeof(ArtNetInitRecord) == 1024);
@@ -87,28 +87,28 @@ static_assert(offsetof(ArtNetInitRecord, hardwareAddressLength) == 816);
 static_assert(offsetof(ArtNetInitRecord, hardwareAddress) == 820);
 
 struct SacnInitRecord {
-    char     versionText[20];           // "3.0.5.1"
-    uint16_t formatTag;                 // NETWORK_INIT_FORMAT_TAG
-    uint8_t  reserved22[42];
-    uint16_t universe;                  // SACN_UNIVERSE_FIRST to SACN_UNIVERSE_LAST
-    uint8_t  reserved66[2];
-    int32_t  enabled;                   // the "Enable sACN" box
-    int32_t  validated;                 // 1 once a save has validated the settings
-    int32_t  mode;                      // SACN_MODE_*
-    char     localAddressText[32];      // dotted IPv4 of the chosen adapter, empty when none
-    char     subnetMaskText[32];
-    char     broadcastAddressText[64];  // directed broadcast of the adapter (address OR NOT mask)
-    char     unicastTargetText[32];     // all zero unless the mode is unicast
-    uint32_t adapterIfType;             // IANA interface type of the chosen adapter
-    char     adapterName[272];          // the adapter's system name
+    char versionText[20];  // "3.0.5.1"
+    uint16_t formatTag;    // NETWORK_INIT_FORMAT_TAG
+    uint8_t reserved22[42];
+    uint16_t universe;  // SACN_UNIVERSE_FIRST to SACN_UNIVERSE_LAST
+    uint8_t reserved66[2];
+    int32_t enabled;            // the "Enable sACN" box
+    int32_t validated;          // 1 once a save has validated the settings
+    int32_t mode;               // SACN_MODE_*
+    char localAddressText[32];  // dotted IPv4 of the chosen adapter, empty when none
+    char subnetMaskText[32];
+    char broadcastAddressText[64];  // directed broadcast of the adapter (address OR NOT mask)
+    char unicastTargetText[32];     // all zero unless the mode is unicast
+    uint32_t adapterIfType;         // IANA interface type of the chosen adapter
+    char adapterName[272];          // the adapter's system name
     uint32_t hardwareAddressLength;
-    uint8_t  hardwareAddress[8];
+    uint8_t hardwareAddress[8];
     // The installation's own E1.31 source identifier (CID). Receivers tell sources apart by it,
     // so each installation draws a random one once and keeps it here, in what older writers
     // left as zero reserve; all zero means none is stored and the sources fall back to the
     // shared built-in CID.
-    uint8_t  sourceCid[16];
-    uint8_t  reserved544[32];
+    uint8_t sourceCid[16];
+    uint8_t reserved544[32];
 };
 
 static_assert(sizeof(SacnInitRecord) == 576);
@@ -152,8 +152,7 @@ inline std::optional<std::string> ResolveSettingsFolder(std::string& error)
 // Reads one settings record, whole, from its file. A missing file, something that is not a
 // regular file, a file that is not exactly one record long, or a failed read gives false with
 // the reason in error; out is then untouched, so no half-read record is ever used.
-template <class Record>
-bool ReadSettingsRecord(const std::string& path, Record& out, std::string& error)
+template <class Record> bool ReadSettingsRecord(const std::string& path, Record& out, std::string& error)
 {
     // A FIFO or device put in the record's place is refused at once, never waited on.
     const int fd = platform::OpenRegularFileForReading(path);
