@@ -183,8 +183,10 @@ bool CpuLoad::Start(const std::string& folder, std::string* error)
 
 void CpuLoad::Stop()
 {
+    // SIGTERM, not SIGKILL: timeout passes it on to its spinning shell and ends, where a SIGKILL
+    // would end timeout alone and leave the shell spinning with no one left to stop it.
     for (auto& spinner : m_spinners)
-        spinner->Stop(9);
+        spinner->Stop(SIGTERM);
     m_spinners.clear();
 }
 
