@@ -25,6 +25,11 @@ function(brevantor_test name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  # Window tests share one X display: focus, pointer and keyboard go to whichever window another
+  # test raised last, so the programs built on the window-test main take turns on it.
+  if("brevantor_ui_testing" IN_LIST T_LIBS)
+    list(APPEND props RESOURCE_LOCK display_input)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props} ${T_PROPERTIES})
