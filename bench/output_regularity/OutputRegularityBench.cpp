@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "console/core/EngineLink.h"
+#include "bench/common/CoreLoad.h"
 #include "bench/common/EndlessShow.h"
 #include "console/core/HeadlessConsole.h"
 #include "engines/common/contract/NetworkInitRecords.h"
@@ -222,32 +223,6 @@ RunResult RunFor(HeadlessConsole& console, PrivateNetwork& network, UdpReceiver&
         result.baseline = Measure(arrivals, true, baselineDue.front(), baselineDue.size());
     return result;
 }
-
-// Busy threads on every processor, in this process.
-class CoreLoad {
-public:
-    void Start()
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i)
-            m_threads.emplace_back([this] {
-                volatile uint64_t x = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-            });
-    }
-    size_t Threads() const { return m_threads.size(); }
-    void Stop()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
 
 SacnInitRecord UnicastSettings()
 {

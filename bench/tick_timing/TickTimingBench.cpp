@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/core/EngineLink.h"
+#include "bench/common/CoreLoad.h"
 #include "bench/common/EndlessShow.h"
 #include "console/core/HeadlessConsole.h"
 #include "platform/Process.h"
@@ -147,32 +148,6 @@ void Report(const char* load, const RunResult& r, double targetP99Us)
                 load, r.ticks, r.expectedTicks, baseP50, baseP99, baseWorst, r.stopMs);
 }
 
-// Keeps every other core busy until told to stop.
-class CoreLoad {
-public:
-    void Start()
-    {
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i + 1 < cores; ++i)
-            m_threads.emplace_back([this] {
-                volatile uint64_t x = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-            });
-    }
-    size_t Threads() const { return m_threads.size(); }
-    void Stop()
-    {
-        m_stop = true;
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -202,7 +177,7 @@ int main(int argc, char** argv)
 
     const RunResult idle = RunFor(console, seconds);
     CoreLoad load;
-    load.Start();
+    load.Start(1);  // every other core: one stays for the clock
     const RunResult loaded = RunFor(console, seconds);
     load.Stop();
     console.StopEngine();
