@@ -65,18 +65,18 @@ int main(int argc, char** argv)
     callAfter.reserve(kPosts);
     std::shared_ptr<ui::FrameSignal> signal = view->Signal();
     std::thread worker([&, signal] {
-        auto next = Clock::now() + std::chrono::milliseconds(200);
+        // A second for the window to map and paint first; then the two streams of 100 Hz each
+        // take turns 5 ms apart, so that both meet the same state of the display and the machine.
+        auto next = Clock::now() + std::chrono::milliseconds(1000);
         for (int i = 0; i < kPosts; ++i) {
             std::this_thread::sleep_until(next);
             view->posted.store(NowMicros());
             signal->Post();
-            next += std::chrono::milliseconds(10);
-        }
-        for (int i = 0; i < kPosts; ++i) {
+            next += std::chrono::milliseconds(5);
             std::this_thread::sleep_until(next);
             int64_t stamp = NowMicros();
             wxTheApp->CallAfter([&callAfter, stamp] { callAfter.push_back(double(NowMicros() - stamp)); });
-            next += std::chrono::milliseconds(10);
+            next += std::chrono::milliseconds(5);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
