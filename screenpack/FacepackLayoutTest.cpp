@@ -2,6 +2,7 @@
 // control covers another (outside the overlays the templates mean) and none leaves its window.
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
 
 #include "ui/FontSubstitutes.h"
 #include "ui/GuiTestMain.h"
@@ -19,16 +20,6 @@
 namespace {
 
 using namespace facepack;
-
-struct PackCase {
-    const char* suffix;
-    int sizeClass;
-};
-
-void PrintTo(const PackCase& c, std::ostream* os)
-{
-    *os << c.suffix << " (size class " << c.sizeClass << ")";
-}
 
 // Controls laid over others on purpose: (template, control drawn over, control underneath, why).
 struct Overlay {
@@ -72,11 +63,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        std::string path = ui::testing::LibraryDir() + "/libFacepack120" + GetParam().suffix + ".so";
-        ASSERT_TRUE(pack.Load(path)) << pack.Error();
-        auto fill = reinterpret_cast<int (*)(int32_t*, int32_t*, int32_t*)>(pack.Symbol("FACEPACK_GetResourceIDs"));
-        ASSERT_NE(fill, nullptr);
-        ASSERT_EQ(fill(dialogIds.data(), nullptr, nullptr), 1);
+        ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), nullptr, nullptr), "");
     }
     void TearDown() override
     {
@@ -174,8 +161,7 @@ TEST_P(PackLayouts, TheWindowsFaceIsDrawnInItsMetricTwinAndEachClassKeepsItsDesi
                   kDesignedUnits[0].baseY < kDesignedUnits[1].baseY);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryClass, PackLayouts,
-                         ::testing::Values(PackCase{"LO", 0}, PackCase{"ML", 1}, PackCase{"MH", 2}, PackCase{"HI", 3}),
-                         [](const auto& info) { return std::string(info.param.suffix); });
+INSTANTIATE_TEST_SUITE_P(EveryClass, PackLayouts, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
 
 #include "ui/GuiTestMain.h"
 #include "ui/ResourceModule.h"
@@ -63,23 +64,6 @@ constexpr ExpectedPicture kExpectedIcons[61] = {
     {219, 16, 16, 24}, {220, 16, 16, 24}, {221, 16, 16, 24}, {222, 16, 16, 24}, {223, 16, 16, 24}, {224, 16, 16, 24},
     {225, 16, 16, 24},
 };
-
-struct PackCase {
-    const char* suffix;
-    int sizeClass;
-};
-
-void PrintTo(const PackCase& c, std::ostream* os)
-{
-    *os << c.suffix << " (size class " << c.sizeClass << ")";
-}
-
-constexpr PackCase kPacks[] = {{"LO", 0}, {"ML", 1}, {"MH", 2}, {"HI", 3}};
-
-std::string PackPath(const char* suffix)
-{
-    return ui::testing::LibraryDir() + "/libFacepack120" + suffix + ".so";
-}
 
 using GetResourceIdsFn = int (*)(int32_t*, int32_t*, int32_t*);
 
@@ -318,7 +302,7 @@ TEST_P(FacepackTest, EveryBitmapAndIconItNamesRenders)
 
 TEST_P(FacepackTest, SecondPackInOneProcessIsRefusedWhileTheFirstIsLoaded)
 {
-    for (const PackCase& other : kPacks) {
+    for (const PackCase& other : kPackCases) {
         SCOPED_TRACE(other.suffix);
         ui::ResourceModule second;
         EXPECT_FALSE(second.Load(PackPath(other.suffix)));
@@ -341,7 +325,7 @@ TEST_P(FacepackTest, VersionBlockNamesThePackAndItsProduct)
     EXPECT_EQ(version("Comments"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Packs, FacepackTest, ::testing::ValuesIn(kPacks),
+INSTANTIATE_TEST_SUITE_P(Packs, FacepackTest, ::testing::ValuesIn(kPackCases),
                          [](const auto& info) { return std::string(info.param.suffix); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/ResourceModule.h"
@@ -23,16 +24,6 @@
 
 namespace {
 
-struct PackCase {
-    const char* suffix;
-    int sizeClass;
-};
-
-void PrintTo(const PackCase& c, std::ostream* os)
-{
-    *os << c.suffix << " (size class " << c.sizeClass << ")";
-}
-
 using namespace facepack;
 
 class PackDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
@@ -42,11 +33,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        std::string path = ui::testing::LibraryDir() + "/libFacepack120" + GetParam().suffix + ".so";
-        ASSERT_TRUE(pack.Load(path)) << pack.Error();
-        auto fill = reinterpret_cast<int (*)(int32_t*, int32_t*, int32_t*)>(pack.Symbol("FACEPACK_GetResourceIDs"));
-        ASSERT_NE(fill, nullptr);
-        ASSERT_EQ(fill(dialogIds.data(), bitmapIds.data(), iconIds.data()), 1);
+        ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
         ASSERT_EQ(CreateColorBrushes(), 1);
         SetListFontForClass(GetParam().sizeClass);
     }
@@ -193,8 +180,7 @@ TEST_P(PackDialogs, EveryTemplateOfTheTableBuildsItsWindow)
     host->Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryClass, PackDialogs,
-                         ::testing::Values(PackCase{"LO", 0}, PackCase{"ML", 1}, PackCase{"MH", 2}, PackCase{"HI", 3}),
-                         [](const auto& info) { return std::string(info.param.suffix); });
+INSTANTIATE_TEST_SUITE_P(EveryClass, PackDialogs, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 
+#include "screenpack/testsupport/PackCases.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/GuiTestMain.h"
@@ -111,8 +112,7 @@ protected:
             GTEST_SKIP() << "ImageMagick's import is not installed";
         if (wxDisplayDepth() < 24)
             GTEST_SKIP() << "the display has " << wxDisplayDepth() << " bits per pixel; exact colours need 24";
-        std::string path = ui::testing::LibraryDir() + "/libFacepack120" + GetParam().suffix + ".so";
-        ASSERT_TRUE(pack.Load(path)) << pack.Error();
+        ASSERT_TRUE(pack.Load(PackPath(GetParam().suffix))) << pack.Error();
         ASSERT_EQ(CreateColorBrushes(), 1);
         m_file = (std::filesystem::temp_directory_path() /
                   ("brv-shot-" + std::to_string(getpid()) + "-" + GetParam().name + GetParam().suffix + ".png"))
