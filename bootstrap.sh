@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
+# The build folder (BREVANTOR_BUILD, default build); scripts/run-console runs from the same one.
+build=${BREVANTOR_BUILD:-build}
+export BREVANTOR_BUILD=$build
 
 install_packages() {
     local wanted missing=()
@@ -24,8 +27,8 @@ install_packages() {
 build() {
     local gen=()
     command -v ninja >/dev/null && gen=(-G Ninja)
-    cmake -S . -B build "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build --parallel "$(nproc)"
+    cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$build" --parallel "$(nproc)"
 }
 
 install_packages
@@ -34,7 +37,7 @@ case "$mode" in
     test)
         export BREVANTOR_TEST_MODE=1
         xvfb-run -a -s '-screen 0 1280x800x24' \
-            ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+            ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
         # The threaded parts again, built with ThreadSanitizer: any report fails the run.
         exec ./scripts/sanitizer-check thread
         ;;

@@ -74,9 +74,7 @@ struct UserSetupRecord {
 static_assert(sizeof(UserSetupRecord) == 184 && offsetof(UserSetupRecord, written) == 4 &&
               offsetof(UserSetupRecord, versionText) == 20);
 
-// SHLF_GetSetupProgramVersion results.
-inline constexpr int PROGRAM_SETUP_LAYOUT_2029 = 2029;
-inline constexpr int PROGRAM_SETUP_LAYOUT_2035 = 2035;
+// SHLF_GetSetupProgramVersion results: PROGRAM_SETUP_LAYOUT_2029 and _2035 (ProgramSetupRecords.h).
 
 extern "C" {
 int SHLF_InitializeA();
@@ -112,6 +110,13 @@ int SHLF_UpgradeSetupProgram2029to2035FileA(const char* source, const char* dest
 int SHLF_UpgradeSetupProgram2029to2035FileW(const char16_t* source, const char16_t* destination);
 int SHLF_UpgradeSetupProgram2029to2035A(const char* source, ProgramSetup2035* out);
 int SHLF_UpgradeSetupProgram2029to2035W(const char16_t* source, ProgramSetup2035* out);
+// Copies the show at showPath (an old show folder, or a show file named without ".bvw") into the
+// Shows folder of folders and upgrades it to the current version. 1/0.
+int SHLF_ImportAndFullUpgradeOneShowA(const SetupFoldersNVX* folders, const char* showPath);
+int SHLF_ImportAndFullUpgradeOneShowW(const SetupFoldersNVXW* folders, const char16_t* showPath);
+// Upgrades every show of the Shows folder; the number of shows that are current afterwards.
+int SHLF_Enum_UpgradeAllShowsA(const SetupFoldersNVX* folders);
+int SHLF_Enum_UpgradeAllShowsW(const SetupFoldersNVXW* folders);
 }
 
 struct ShowliftOrdinal {
@@ -159,9 +164,3 @@ inline constexpr ShowliftOrdinal ShowliftOrdinals[] = {
     {36, "SHLF_UpgradeSetupProgram2029to2035W"},
 };
 static_assert(std::size(ShowliftOrdinals) == 36);
-
-// The upgrade chain's exports (ordinals 6, 8, 24 and 26) are not part of this build yet.
-inline constexpr bool ShowliftExportPending(int ordinal)
-{
-    return ordinal == 6 || ordinal == 8 || ordinal == 24 || ordinal == 26;
-}

@@ -25,10 +25,6 @@ TEST(ShowliftLibrary, ExportsExactlyTheOrdinalTableButTheUpgradeChainAndLinksNoT
             a.back() = 'W';
             EXPECT_EQ(a, row.name);
         }
-        if (ShowliftExportPending(row.ordinal)) {
-            EXPECT_EQ(lib.Symbol(row.name), nullptr);
-            continue;
-        }
         expected.insert(row.name);
         EXPECT_NE(lib.Symbol(row.name), nullptr);
     }

@@ -86,18 +86,6 @@ std::string OsPathOf(std::string_view folder, std::string_view name)
     return ShowOsPath(path, sizeof path);
 }
 
-SystemTime LocalNow()
-{
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return SystemTime{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                      static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
-                      static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
-                      static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
-}
-
 // The name Desktop.ini already has in folder (any case), or the usual one.
 std::string DesktopIniNameIn(const std::string& osFolder)
 {
@@ -140,7 +128,7 @@ int WriteMainVersion(const SetupFoldersNVX& folders)
     std::memcpy(record.mark, MAIN_VERSION_MARK, sizeof MAIN_VERSION_MARK);
     const std::string_view version = Showlift().Version();
     std::memcpy(record.versionText, version.data(), std::min(version.size(), sizeof record.versionText - 1));
-    record.written = LocalNow();
+    record.written = LocalSystemTimeNow();
     return WriteSetupRecord(folders, MAIN_VERSION_FILE_NAME, &record, sizeof record);
 }
 
@@ -148,7 +136,7 @@ int WriteUserSetup(const SetupFoldersNVX& folders)
 {
     UserSetupRecord record{};
     record.one = 1;
-    record.written = LocalNow();
+    record.written = LocalSystemTimeNow();
     const std::string_view version = Showlift().Version();
     std::memcpy(record.versionText, version.data(), std::min(version.size(), sizeof record.versionText - 1));
     return WriteSetupRecord(folders, USER_SETUP_FILE_NAME, &record, sizeof record);

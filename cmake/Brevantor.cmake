@@ -27,8 +27,19 @@ function(brevantor_test name)
   endif()
   # Window tests share one X display: focus, pointer and keyboard go to whichever window another
   # test raised last, so the programs built on the window-test main take turns on it.
+  set(locks "")
   if("brevantor_ui_testing" IN_LIST T_LIBS)
-    list(APPEND props RESOURCE_LOCK display_input)
+    list(APPEND locks display_input)
+  endif()
+  # The MIDI tests each start a JACK server; JACK keeps only a few servers per machine and its
+  # clients lose their server when many start and stop at once, so those programs take turns.
+  if("midiengine_testsupport" IN_LIST T_LIBS)
+    list(APPEND locks jack_server)
+  endif()
+  if(locks)
+    # One list value through the same two rounds of list expansion as the environment above.
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" locks "${locks}")
+    list(APPEND props RESOURCE_LOCK "${locks}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

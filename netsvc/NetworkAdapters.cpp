@@ -11,7 +11,11 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <sstream>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace netsvc {
 namespace {
@@ -44,6 +48,110 @@ NetworkAdapter& AdapterNamed(std::vector<NetworkAdapter>& adapters, const char* 
     adapters.back().name = name;
     adapters.back().interfaceIndex = if_nametoindex(name);
     return adapters.back();
+}
+
+// Runs one netlink dump request (RTM_GETLINK, RTM_GETADDR) in the calling thread's network
+// namespace and hands each answer message to each; false when the system cannot be asked.
+template <class Each> bool NetlinkDump(uint16_t type, Each each)
+{
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return false;
+    struct {
+        nlmsghdr header;
+        rtgenmsg body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.body.rtgen_family = type == RTM_GETADDR ? AF_INET : AF_UNSPEC;
+    bool ok = send(fd, &request, sizeof request, 0) == static_cast<ssize_t>(sizeof request);
+    alignas(nlmsghdr) static thread_local char buffer[32768];
+    bool done = !ok;
+    while (!done) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        int length = static_cast<int>(got);
+        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
+             message = NLMSG_NEXT(message, length)) {
+            if (message->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (message->nlmsg_type == NLMSG_ERROR) {
+                ok = false;
+                done = true;
+                break;
+            }
+            each(message);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+// Aliases by interface index, and the lifetime of the first IPv4 address of each interface.
+void ReadLinkDetails(std::vector<NetworkAdapter>& adapters)
+{
+    auto byIndex = [&](uint32_t index) -> NetworkAdapter* {
+        for (NetworkAdapter& adapter : adapters)
+            if (adapter.interfaceIndex == index)
+                return &adapter;
+        return nullptr;
+    };
+    NetlinkDump(RTM_GETLINK, [&](nlmsghdr* message) {
+        auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(message));
+        NetworkAdapter* adapter = byIndex(static_cast<uint32_t>(info->ifi_index));
+        if (!adapter)
+            return;
+        int length = static_cast<int>(IFLA_PAYLOAD(message));
+        for (auto* attribute = IFLA_RTA(info); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length))
+            if (attribute->rta_type == IFLA_IFALIAS)
+                adapter->alias.assign(static_cast<const char*>(RTA_DATA(attribute)),
+                                      strnlen(static_cast<const char*>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute)));
+    });
+    NetlinkDump(RTM_GETADDR, [&](nlmsghdr* message) {
+        auto* info = static_cast<ifaddrmsg*>(NLMSG_DATA(message));
+        NetworkAdapter* adapter = byIndex(info->ifa_index);
+        if (!adapter || info->ifa_family != AF_INET)
+            return;
+        uint32_t local = 0;
+        bool finite = false;
+        int length = static_cast<int>(IFA_PAYLOAD(message));
+        for (auto* attribute = IFA_RTA(info); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
+            if (attribute->rta_type == IFA_LOCAL)
+                std::memcpy(&local, RTA_DATA(attribute), 4);
+            else if (attribute->rta_type == IFA_CACHEINFO)
+                finite = static_cast<const ifa_cacheinfo*>(RTA_DATA(attribute))->ifa_valid != 0xFFFFFFFFu;
+        }
+        if (local == adapter->address)
+            adapter->dynamicAddress = finite;
+    });
+}
+
+// The default routes' gateways, from the calling thread's namespace.
+void ReadGateways(std::vector<NetworkAdapter>& adapters)
+{
+    std::ifstream in("/proc/thread-self/net/route");
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string device, destination, gateway;
+        if (!(fields >> device >> destination >> gateway) || destination != "00000000")
+            continue;
+        uint32_t value = 0;
+        // The kernel prints the address as the number its four bytes make in memory.
+        if (std::from_chars(gateway.data(), gateway.data() + gateway.size(), value, 16).ec != std::errc())
+            continue;
+        for (NetworkAdapter& adapter : adapters)
+            if (adapter.name == device && adapter.gateway == 0)
+                adapter.gateway = value;
+    }
 }
 
 void SetError(std::string* error, std::string text)
@@ -86,6 +194,8 @@ bool ScanNetworkAdapters(std::vector<NetworkAdapter>& adapters, std::string* err
     freeifaddrs(list);
     std::sort(adapters.begin(), adapters.end(),
               [](const NetworkAdapter& a, const NetworkAdapter& b) { return a.interfaceIndex < b.interfaceIndex; });
+    ReadLinkDetails(adapters);
+    ReadGateways(adapters);
     if (adapters.empty()) {
         SetError(error, "no network adapter besides loopback");
         return false;

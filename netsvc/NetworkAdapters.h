@@ -29,7 +29,10 @@ struct NetworkAdapter {
     bool hasIpv4 = false;  // false: the address fields are zero
     uint32_t address = 0;  // first IPv4 address
     uint32_t mask = 0;
-    uint32_t broadcast = 0;  // directed broadcast of the address
+    uint32_t broadcast = 0;       // directed broadcast of the address
+    std::string alias;            // the interface's alias ("ip link set ... alias"), empty when none
+    uint32_t gateway = 0;         // the default route's gateway through this adapter, 0 when none
+    bool dynamicAddress = false;  // the first IPv4 address has a finite lifetime (leased)
 };
 
 // Lists every adapter but the loopback ones, in interface index order. False with an empty list

@@ -17,21 +17,6 @@ namespace {
 // A write's temporary file: the target's name, this suffix and six random characters.
 constexpr char TEMP_SUFFIX[] = ".tmp-";
 
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -56,6 +41,21 @@ mode_t NewFileMode()
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce)
 {
@@ -130,6 +130,52 @@ int OpenRegularFileForReading(const std::string& path)
     }
     close(fd);
     return -1;
+}
+
+bool ReadRecordFile(const std::string& path, void* out, std::size_t size, std::string& error)
+{
+    // Non-blocking, so that a FIFO or a device put in the record's place is refused at once, never
+    // waited on; the flag changes nothing for the regular file that is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        FailErrno("open", path);
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Records are small: read on the stack, handed over only when whole.
+    uint8_t small[4096];
+    std::vector<uint8_t> large(size > sizeof small ? size : 0);
+    uint8_t* record = size > sizeof small ? large.data() : small;
+    struct stat st {};
+    bool ok = false;
+    std::size_t got = 0;
+    if (fstat(fd, &st) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        FailBecause("open", path, "not a regular file");
+        error = "cannot open " + path + ": not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) != size) {
+        error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(size);
+    } else {
+        while (got < size) {
+            const ssize_t n = read(fd, record + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        ok = got == size;
+        if (!ok)
+            error = "cannot read " + path + " whole";
+    }
+    if (close(fd) != 0 && ok) {
+        error = "cannot close " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok)
+        std::memcpy(out, record, size);
+    return ok;
 }
 
 namespace {

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// Writes all of data, going on after a signal and a short write; false on a failed write.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
 // Streams the content through write(fd-like sink); the sink returns false to abort.
@@ -25,6 +28,18 @@ void RemoveLeftTemporaryFiles(const std::string& path);
 // a FIFO or device put in its place; -1 otherwise. Every reader of a whole record or settings
 // file opens through here.
 int OpenRegularFileForReading(const std::string& path);
+
+// Reads a record file whole into out (size bytes): only a regular file of exactly size bytes is
+// read. Anything else (a missing file, a FIFO or device in its place, a file of another length, a
+// failed or short read) gives false with the reason in error, and out is left untouched, so that
+// no half-read record is ever used.
+bool ReadRecordFile(const std::string& path, void* out, std::size_t size, std::string& error);
+
+// ReadRecordFile for a fixed-size record.
+template <class Record> bool ReadSettingsRecord(const std::string& path, Record& out, std::string& error)
+{
+    return ReadRecordFile(path, &out, sizeof out, error);
+}
 
 // Reads a regular file whole; false for anything else, or a file larger than maxSize.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::size_t maxSize = SIZE_MAX);

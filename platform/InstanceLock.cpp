@@ -1,11 +1,13 @@
 #include "platform/InstanceLock.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/LastError.h"
@@ -22,6 +24,58 @@ std::string LockPath(const std::string& designName)
 int OpenLockFile(const std::string& path, int flags)
 {
     return OpenOwnObjectFile(path, flags, S_IFREG);
+}
+
+struct LockHolder {
+    bool held = false;
+    pid_t pid = 0;  // 0 when the holder is not visible from here
+};
+
+// Who holds the exclusive lock on the file, as the kernel's table of locks tells it. A line reads
+// "<n>: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF" (major and minor in hex); a
+// waiter's line has "->" after the number and is passed over.
+LockHolder FindHolder(dev_t device, ino_t inode)
+{
+    LockHolder holder;
+    FILE* table = std::fopen("/proc/locks", "re");
+    if (!table) {
+        FailErrno("fopen", "/proc/locks");
+        return holder;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, table)) {
+        char kind[16] = {}, mode[16] = {}, access[16] = {};
+        long pid = 0;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long number = 0;
+        if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%lu", kind, mode, access, &pid, &devMajor, &devMinor,
+                        &number) != 7)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(access, "WRITE") != 0)
+            continue;
+        if (devMajor == major(device) && devMinor == minor(device) && number == inode) {
+            holder.held = true;
+            holder.pid = pid > 0 ? static_cast<pid_t>(pid) : 0;
+            break;
+        }
+    }
+    std::fclose(table);
+    return holder;
+}
+
+// The holder of the named lock; reading it takes no lock, so watching never refuses a start.
+LockHolder HolderOf(const std::string& designName)
+{
+    std::string path = LockPath(designName);
+    if (path.empty())
+        return {};
+    int fd = OpenLockFile(path, O_RDONLY);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    close(fd);
+    return known ? FindHolder(st.st_dev, st.st_ino) : LockHolder{};
 }
 
 }  // namespace
@@ -45,7 +99,8 @@ bool InstanceLock::Acquire(const std::string& designName)
         close(fd);
         return false;
     }
-    // The pid lets a later start stop a hung holder (after checking who it is).
+    // For a person reading the folder; HolderPid asks the kernel, since this write comes after
+    // the lock and a holder killed without a word leaves its pid behind.
     std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         FailErrno("write", path);
@@ -63,7 +118,7 @@ void InstanceLock::Release()
         return;
     // The file stays: removing it while another start has it open would let two holders exist.
     if (ftruncate(m_fd, 0) != 0) {
-        // The pid left behind is harmless: HolderPid reads it only while the lock is held.
+        // The pid left behind is harmless: HolderPid never reads it.
     }
     close(m_fd);
     m_fd = -1;
@@ -72,34 +127,12 @@ void InstanceLock::Release()
 
 bool InstanceLock::IsHeld(const std::string& designName)
 {
-    std::string path = LockPath(designName);
-    if (path.empty())
-        return false;
-    int fd = OpenLockFile(path, O_RDONLY);
-    if (fd < 0)
-        return false;
-    // A probe with a shared lock: it fails only while someone holds the exclusive one. For the
-    // instant it is held, a concurrent Acquire would be refused; starts are rare enough.
-    bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return held;
+    return HolderOf(designName).held;
 }
 
 pid_t InstanceLock::HolderPid(const std::string& designName)
 {
-    if (!IsHeld(designName))
-        return 0;
-    int fd = OpenLockFile(LockPath(designName), O_RDONLY);
-    if (fd < 0)
-        return 0;
-    char text[32] = {};
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0)
-        return 0;
-    char* end = nullptr;
-    long pid = std::strtol(text, &end, 10);
-    return (end != text && pid > 0) ? static_cast<pid_t>(pid) : 0;
+    return HolderOf(designName).pid;
 }
 
 }  // namespace platform

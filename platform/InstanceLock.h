@@ -1,6 +1,8 @@
 #pragma once
 // Single-instance lock: flock(LOCK_EX|LOCK_NB) on a lock file in the runtime folder.
 // A crashed holder never blocks the next start (the kernel drops the lock with the process).
+// Who holds a lock is read from the kernel's table of locks (/proc/locks), never by taking one:
+// a probe that took even a shared lock for an instant would refuse a start at that instant.
 #include <string>
 #include <sys/types.h>
 
@@ -20,7 +22,9 @@ public:
 
     // True when some live process holds the named lock.
     static bool IsHeld(const std::string& designName);
-    // The pid written by the holder, or 0 when the lock is free or unreadable.
+    // The pid of the process holding the lock, as the kernel records it, or 0 when the lock is
+    // free or its holder is not visible from here. The pid the holder writes into the file is
+    // for people: it comes after the lock, and a killed holder leaves it behind.
     static pid_t HolderPid(const std::string& designName);
 
 private:

@@ -137,6 +137,11 @@ std::optional<PortMessage> MessagePort::Receive(int timeoutMs)
 
 bool MessagePort::Post(const std::string& designName, const PortMessage& m)
 {
+    return PostWaiting(designName, m, 0);
+}
+
+bool MessagePort::PostWaiting(const std::string& designName, const PortMessage& m, int waitMs)
+{
     sockaddr_un addr;
     std::string path;
     if (!MakeAddress(designName, addr, path))
@@ -148,9 +153,16 @@ bool MessagePort::Post(const std::string& designName, const PortMessage& m)
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return FailErrno("socket", path);
+    int flags = MSG_DONTWAIT;
+    if (waitMs > 0) {
+        // A blocking send waits for room in the receiver's queue, up to the send timeout.
+        const timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0)
+            flags = 0;
+    }
     ssize_t n;
     do {
-        n = sendto(fd, wire, sizeof wire, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        n = sendto(fd, wire, sizeof wire, flags, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         FailErrno("sendto", path);

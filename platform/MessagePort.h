@@ -33,6 +33,9 @@ public:
 
     // Sends one message to the port bound under designName; false when nobody listens.
     static bool Post(const std::string& designName, const PortMessage& m);
+    // The same, but when the receiver's queue is full (the system holds only a few datagrams
+    // per receiver, net.unix.max_dgram_qlen) it waits up to waitMs for room instead of failing.
+    static bool PostWaiting(const std::string& designName, const PortMessage& m, int waitMs);
 
 private:
     int m_fd = -1;

@@ -1,11 +1,14 @@
 #include "platform/MessagePort.h"
 
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <thread>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/PlatformTestSupport.h"
 #include "platform/RuntimeFolder.h"
@@ -84,6 +87,33 @@ TEST(MessagePort, AMessageFromAnotherUserIsDropped)
     std::optional<PortMessage> got = port.Receive(10000);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->msg, 7u);
+}
+
+TEST(MessagePort, AWaitingPostTakesTheRoomAReaderMakesInAFullQueue)
+{
+    const std::string name = UniqueName("port");
+    MessagePort port;
+    ASSERT_TRUE(port.Bind(name));
+    // The system keeps only a few datagrams per receiver: a plain post fails once they are there.
+    uint64_t queued = 0;
+    while (queued < 100000 && MessagePort::Post(name, {1, queued, 0}))
+        ++queued;
+    ASSERT_LT(queued, 100000u);
+    std::vector<uint64_t> received;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (received.size() < queued + 1) {
+            std::optional<PortMessage> got = port.Receive(10000);
+            if (!got)
+                break;
+            received.push_back(got->wParam);
+        }
+    });
+    EXPECT_TRUE(MessagePort::PostWaiting(name, {1, queued, 0}, 10000));
+    reader.join();
+    ASSERT_EQ(received.size(), queued + 1);
+    for (uint64_t i = 0; i <= queued; ++i)
+        EXPECT_EQ(received[i], i);
 }
 
 TEST(MessagePort, PostingToAPortNobodyListensOnFails)

@@ -2,6 +2,7 @@
 // Shared by the platform tests: every test process gets its own runtime folder and settings
 // store (set up before any test runs, so that tests run in parallel), unique object names, and
 // the paths of the peer process and of bvreg.
+#include <cstdlib>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -10,6 +11,32 @@
 #include "platform/Process.h"
 
 namespace platform::test {
+
+// Sets an environment variable for the object's life and gives the old value back (or removes
+// it) when it goes.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old, m_had = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
 
 // The temporary folder of this test process (runtime folder, stores and scratch files below it).
 const std::string& ScratchFolder();

@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 
 #include "platform/FdWait.h"
 #include "platform/LastError.h"
+#include "platform/PumpedWait.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Timer.h"
 
@@ -209,6 +212,43 @@ int RunAndWait(const std::vector<std::string>& args, int timeoutMs)
     return -1;
 }
 
+bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& exitCode)
+{
+    exitCode = PROCESS_STILL_ACTIVE;
+    if (args.empty() || args[0].empty())
+        return FailBecause("execve", "", "no program to run"), false;
+    ChildProcess child;
+    if (!child.Spawn(args))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        // Short slices: a nested wait inside the pump must not hold the end unseen.
+        const int slice = static_cast<int>(std::min<long long>(left, 100));
+        if (child.Fd() >= 0)
+            WaitFdPumping(child.Fd(), slice);
+        else
+            WaitPumping(std::min(slice, 10));
+        if (!child.IsRunning()) {
+            child.Wait(-1);
+            exitCode = child.ExitCode();
+            return true;
+        }
+    }
+    // Past the limit: the process is ours, stopped by its pid once it is still the program we
+    // started, and by force when it does not end in a short while.
+    StopProcessByPid(child.Pid(), args[0], SIGTERM);
+    if (!child.Wait(2000)) {
+        child.Kill(SIGKILL);
+        child.Wait(-1);
+    }
+    exitCode = PROCESS_STOPPED_AT_LIMIT;
+    return true;
+}
+
 bool StopProcessByPid(pid_t pid, const std::string& expectedProgramName, int signal)
 {
     if (pid <= 1 || pid == getpid() || expectedProgramName.empty())
@@ -233,6 +273,90 @@ bool StopProcessByPid(pid_t pid, const std::string& expectedProgramName, int sig
     if (base != expected)
         return false;
     return kill(pid, signal) == 0;
+}
+
+pid_t StartDetached(const std::vector<std::string>& args, bool nullStreams)
+{
+    if (args.empty() || args[0].find('/') == std::string::npos)
+        return FailBecause("execve", args.empty() ? "" : args[0], "a detached start needs a program path"), -1;
+    // Everything the two forks use is made here: after fork only async-signal-safe calls run.
+    std::vector<std::string> argTexts = args;
+    std::vector<std::string> envTexts = MergedEnvironment(FolderEnvironment());
+    std::vector<char*> argv = PointerArray(argTexts);
+    std::vector<char*> envp = PointerArray(envTexts);
+    int nullFd = -1;
+    if (nullStreams && (nullFd = open("/dev/null", O_RDWR | O_CLOEXEC)) < 0)
+        return FailErrno("open", "/dev/null"), -1;
+    // The intermediate writes the program's pid; the program writes its errno when execve fails,
+    // and a successful execve closes the pipe unwritten (O_CLOEXEC).
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        FailErrno("pipe2", args[0]);
+        if (nullFd >= 0)
+            close(nullFd);
+        return -1;
+    }
+    pid_t intermediate = fork();
+    if (intermediate == 0) {
+        close(report[0]);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int s = 1; s < NSIG; ++s)
+            sigaction(s, &dfl, nullptr);
+        setsid();
+        pid_t program = fork();
+        if (program == 0) {
+            if (nullFd >= 0)
+                for (int stream = 0; stream < 3; ++stream)
+                    dup2(nullFd, stream);
+#ifdef SYS_close_range
+            syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+#endif
+            execve(argv[0], argv.data(), envp.data());
+            const int error = errno;
+            ssize_t ignored = write(report[1], &error, sizeof error);
+            (void)ignored;
+            _exit(127);
+        }
+        ssize_t ignored = write(report[1], &program, sizeof program);
+        (void)ignored;
+        _exit(program > 0 ? 0 : 1);
+    }
+    close(report[1]);
+    if (nullFd >= 0)
+        close(nullFd);
+    if (intermediate < 0) {
+        close(report[0]);
+        return FailErrno("fork", args[0]), -1;
+    }
+    int status = 0;
+    while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
+    }
+    auto readWhole = [&](void* out, std::size_t size) {
+        std::size_t got = 0;
+        while (got < size) {
+            ssize_t n = read(report[0], static_cast<char*>(out) + got, size - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    };
+    pid_t program = -1;
+    int execError = 0;
+    const bool forked = readWhole(&program, sizeof program) == sizeof program && program > 0;
+    const bool execFailed = forked && readWhole(&execError, sizeof execError) == sizeof execError;
+    close(report[0]);
+    if (!forked)
+        return FailBecause("fork", args[0], "the intermediate process could not start the program"), -1;
+    if (execFailed)
+        return Fail("execve", args[0], execError), -1;
+    return program;
 }
 
 std::string ExecutableFolder()

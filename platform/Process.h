@@ -40,9 +40,29 @@ private:
 // Runs a program and returns its exit code, or -1 when it could not run or timed out (then killed).
 int RunAndWait(const std::vector<std::string>& args, int timeoutMs = -1);
 
+// The exit code a process reports while it still runs.
+inline constexpr int PROCESS_STILL_ACTIVE = 259;
+// The exit code counted for a process that RunHiddenProcess had to stop at its time limit.
+inline constexpr int PROCESS_STOPPED_AT_LIMIT = 1;
+
+// Runs a program with no window of its own to show and waits for its end while the user interface
+// stays alive (a pumped wait). exitCode is PROCESS_STILL_ACTIVE from the start until the end is
+// known. args[0] is the program's path (never searched, never a shell); the arguments go as they
+// stand. Past timeoutMs the process is stopped (by its pid, checked to be that program, then by
+// force when it does not end) and counted as PROCESS_STOPPED_AT_LIMIT. False when the program could
+// not be started (LastError says why); exitCode then stays PROCESS_STILL_ACTIVE.
+bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& exitCode);
+
 // Stops a stale process whose pid came from a lock file: only when it belongs to our uid and its
 // /proc/<pid>/exe has the expected program name (basename). Never a kill by name.
 bool StopProcessByPid(pid_t pid, const std::string& expectedProgramName, int signal = 15);
+
+// Starts a program that lives on by itself: in a session of its own (setsid), not a child of the
+// caller (started through a short-lived intermediate, so the caller has nothing to reap), its
+// standard streams on /dev/null when nullStreams, else inherited, and no other descriptor of
+// the caller open. args[0] is the program's path (never searched, never a shell). Returns the
+// program's pid once it has begun to run, -1 (LastError says why) when it could not start.
+pid_t StartDetached(const std::vector<std::string>& args, bool nullStreams);
 
 // Directory of the running executable (readlink /proc/self/exe).
 std::string ExecutableFolder();

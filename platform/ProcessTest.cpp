@@ -6,6 +6,11 @@
 #include "platform/InstanceLock.h"
 #include "platform/NamedEvent.h"
 #include "platform/PlatformTestSupport.h"
+#include "platform/PumpedWait.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -48,6 +53,69 @@ TEST(ChildProcess, ARunningChildIsSeenRunningUntilItIsKilled)
     ASSERT_TRUE(child.Wait(10000));
     EXPECT_FALSE(child.IsRunning());
     EXPECT_EQ(child.ExitCode(), 128 + SIGKILL);
+}
+
+// While the program runs the caller's interface is pumped and sees 259; the end brings the code.
+TEST(RunHiddenProcess, PumpsWhileItWaitsAndGivesTheExitCodeOnlyAtTheEnd)
+{
+    const struct {
+        std::vector<std::string> args;
+        int expected;
+    } rows[] = {
+        {{"/bin/sh", "-c", "sleep 0.3; exit 7"}, 7},
+        {{"/bin/sh", "-c", "sleep 0.3"}, 0},
+        {{"/bin/sh", "-c", "sleep 0.3; exit 32"}, 32},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[2]);
+        int exitCode = -5;
+        int pumpRuns = 0;
+        bool sawOtherCode = false;
+        InstallMessagePump([&](int maxMs) {
+            ++pumpRuns;
+            sawOtherCode |= exitCode != PROCESS_STILL_ACTIVE;
+            usleep(static_cast<useconds_t>(std::min(maxMs, 2)) * 1000);
+        });
+        EXPECT_TRUE(RunHiddenProcess(row.args, 10000, exitCode));
+        InstallMessagePump({});
+        EXPECT_EQ(exitCode, row.expected);
+        EXPECT_GT(pumpRuns, 0) << "the wait kept the interface alive";
+        EXPECT_FALSE(sawOtherCode) << "the code was " << PROCESS_STILL_ACTIVE << " until the end";
+    }
+}
+
+TEST(RunHiddenProcess, AProgramThatCannotStartIsNotRunAndLeavesTheCodeStillActive)
+{
+    int exitCode = 0;
+    EXPECT_FALSE(RunHiddenProcess({"/nonexistent/program"}, 1000, exitCode));
+    EXPECT_EQ(exitCode, PROCESS_STILL_ACTIVE);
+    EXPECT_FALSE(RunHiddenProcess({}, 1000, exitCode));
+}
+
+// A process that outlives its limit is ended and counts as 1, the caller's failure code; none stays.
+TEST(RunHiddenProcess, PastItsLimitTheProcessIsStoppedAndCountsAsOne)
+{
+    const std::string pidFile = test::ScratchFolder() + "/" + UniqueName("hidden") + ".pid";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } rows[] = {
+        // Ends on the polite stop.
+        {"sleeper", {"/bin/sleep", "30"}},
+        // Ignores it, so it is ended by force.
+        {"deaf to TERM", {"/bin/sh", "-c", "trap '' TERM; echo $$ > \"$0\"; while :; do sleep 0.05; done", pidFile}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int exitCode = 0;
+        ASSERT_TRUE(RunHiddenProcess(row.args, 300, exitCode));
+        EXPECT_EQ(exitCode, PROCESS_STOPPED_AT_LIMIT);
+    }
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    ASSERT_TRUE(in >> pid);
+    EXPECT_NE(kill(pid, 0), 0) << "the process that ignores TERM still runs";
+    std::filesystem::remove(pidFile);
 }
 
 TEST(StopProcessByPid, StopsTheLockHolderOnlyWhenItsProgramNameMatches)

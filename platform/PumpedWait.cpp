@@ -41,8 +41,8 @@ private:
     WaitBoundary m_boundary;
 };
 
-// One step of a wait: the pump runs for up to sliceMs; a pump that had nothing to do returns at
-// once, and the rest of the slice is slept so that a wait does not spin the processor.
+// One step of a wait: the pump runs for up to sliceMs; whatever of the slice a pump leaves (one
+// that returned early) is slept, so that a wait never spins the processor.
 void PumpOrSleep(const MessagePump& pump, int sliceMs)
 {
     const uint64_t start = MonotonicMicros();

@@ -79,6 +79,24 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i)
 
 }  // namespace
 
+unsigned char Cp1252Upper(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 0x20);
+    switch (c) {
+    case 0x9A:
+        return 0x8A;  // s caron
+    case 0x9C:
+        return 0x8C;  // oe
+    case 0x9E:
+        return 0x8E;  // z caron
+    case 0xFF:
+        return 0x9F;  // y diaeresis
+    default:
+        return c;
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view cp1252)
 {
     std::string out;

@@ -12,6 +12,11 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // Characters with no Windows-1252 form become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// The upper-case form of one Windows-1252 character (a-z, the accented small letters, s and z
+// caron, oe, y diaeresis); every other byte stands as it is. The one fold of every case-blind
+// comparison of names (show names, template names).
+unsigned char Cp1252Upper(unsigned char c);
+
 // UTF-16 forms for the exports that take wide texts (char16_t: wchar_t is four bytes here).
 // Every Windows-1252 byte has a UTF-16 form; the reverse is strict: false, out cleared, when a unit
 // has no Windows-1252 form (a lone or paired surrogate included).

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/NetworkOpenFlags.h"
+
 // A window as the library's callers name it: a handle of the window layer (0 = none).
 using PanelkitWindow = uint32_t;
 
@@ -63,12 +65,198 @@ PanelkitWindow QZDC_CreateMaskLayerWnd(PanelkitWindow owner, int alpha);
 void QZDC_MoveMaskLayerWnd();
 }
 
+// --- Network service: adapters, neighbour table, ping and ARP; the console's four UDP sockets;
+// the remote-control receiver. Errors are kept as the console's historical socket error numbers
+// (10022 invalid argument, 10040 message too long, 10048 address in use, 10049 cannot assign the
+// address...), read with QZNSNV_GetError and QZNSNV_GetErrorText.
+
+// An address entry as the adapter records carry it: the link is a plain copy, never followed.
+struct IP_ADDR_STRING {
+    IP_ADDR_STRING* Next;
+    char IpAddress[16];
+    char IpMask[16];
+    uint32_t Context;
+};
+static_assert(sizeof(IP_ADDR_STRING) == 48 && offsetof(IP_ADDR_STRING, IpMask) == 24);
+
+inline constexpr uint32_t ADAPTER_FLAG_DHCP = 0x4;  // the address is leased (a finite lifetime)
+inline constexpr uint32_t ADAPTER_STATUS_UP = 1;
+
+// One IPv4 adapter as QZNSNV_GetNetworkAdapterList hands it out (the console reads the array).
+// Texts are 8-bit; an adapter without IPv4 keeps empty address texts.
+struct NetworkAdapterRecord {
+    uint32_t interfaceIndex;
+    char adapterName[260];   // the interface name ("eth0")
+    char description[132];   // the interface name too
+    char friendlyName[260];  // the interface's alias, or its name when it has none
+    uint8_t hardwareAddress[8];
+    uint32_t hardwareAddressLength;
+    uint32_t interfaceType;      // IANA: 6 Ethernet, 71 wireless, 131 tunnel...
+    uint32_t flags;              // ADAPTER_FLAG_DHCP
+    uint32_t operationalStatus;  // ADAPTER_STATUS_UP when up with a carrier
+    IP_ADDR_STRING address;      // first IPv4 address and its mask
+    IP_ADDR_STRING gateway;      // default gateway through the adapter
+    IP_ADDR_STRING dhcpServer;   // empty: the system does not tell it
+};
+static_assert(sizeof(NetworkAdapterRecord) == 824 && offsetof(NetworkAdapterRecord, description) == 264 &&
+              offsetof(NetworkAdapterRecord, friendlyName) == 396 &&
+              offsetof(NetworkAdapterRecord, hardwareAddress) == 656 &&
+              offsetof(NetworkAdapterRecord, operationalStatus) == 676 &&
+              offsetof(NetworkAdapterRecord, address) == 680 && offsetof(NetworkAdapterRecord, gateway) == 728 &&
+              offsetof(NetworkAdapterRecord, dhcpServer) == 776);
+
+// The console's own datagram on port 9494, always 140 bytes, little-endian.
+inline constexpr uint16_t RAW_PACKET_MAGIC = 0x515A;
+inline constexpr uint16_t RAWCMD_PING_REQUEST = 0x000B;
+inline constexpr uint16_t RAWCMD_PING_REPLY = 0x000C;
+inline constexpr uint16_t RAWCMD_SHOW_OFFER = 0x00E0;
+inline constexpr uint16_t RAWCMD_SHOW_REQUEST = 0x00E1;
+struct RawPacket {
+    uint16_t magic;
+    uint16_t command;
+    uint8_t zero[8];
+    char destination[24];  // the console meant, an IPv4 text
+    char sender[24];       // the sending console's local address
+    char text[80];         // the show name of the show-transfer commands; zero in ping packets
+};
+static_assert(sizeof(RawPacket) == 140 && offsetof(RawPacket, destination) == 12 && offsetof(RawPacket, sender) == 36 &&
+              offsetof(RawPacket, text) == 60);
+
+// The console's fixed ports and the receive buffer every datagram goes through.
+inline constexpr uint16_t RAW_PACKET_PORT = 9494;
+inline constexpr uint16_t REMOTE_CONTROL_PORT = 9495;
+inline constexpr uint16_t ARTNET_PORT = 6454;
+inline constexpr int NETWORK_RECEIVE_BYTES = 256;
+
+// Where the open reads the network setup record: send port, receive port (int32, low 16 bits),
+// flags (int32) and the unicast target (an IPv4 text of at most 23 characters).
+inline constexpr size_t NETSETUP_OSC_SEND_PORT = 28;
+inline constexpr size_t NETSETUP_OSC_RECEIVE_PORT = 32;
+inline constexpr size_t NETSETUP_OSC_FLAGS = 36;
+inline constexpr size_t NETSETUP_OSC_TARGET = 40;
+
+extern "C" {
+int QZNSNV_GetError();
+const char* QZNSNV_GetErrorText();
+int QZNSNV_Initialize();
+int QZNSNV_CleanUp();
+int QZNSNV_SetMainParams(PanelkitWindow window);
+int QZNSNV_IsOSWinXP();
+int QZNSNV_GetLocalName(char* out);
+char* QZNSNV_GetRemoteName(const char* address, char* out);
+int QZNSNV_GetCurrentLocalIPAddressSTR(char* out);
+int QZNSNV_GetLocalIPAddressSTR(int adapter, char* out);
+int QZNSNV_GetLocalIPAddressBYTE(int adapter, uint8_t* out);
+int QZNSNV_GetLocalIPMaskSTR(int adapter, char* out);
+int QZNSNV_GetRouterIPAddressSTR(int adapter, char* out);
+int QZNSNV_GetLoopBackIPAddressSTR(char* out);
+int QZNSNV_DetectNetwork();
+int QZNSNV_RefreshNetwork();
+const NetworkAdapterRecord* QZNSNV_GetNetworkAdapterList();
+int QZNSNV_GetNetworkAdapterCount();
+int QZNSNV_SetNetworkAdapterIndex(int index);
+int QZNSNV_GetIPNetTableCount();
+char* QZNSNV_GetIPNetTableAddress(int adapter, int row, char* out);
+int QZNSNV_CheckNetworkPorts();
+int QZNSNV_CheckQZNetworkPort();
+int QZNSNV_OpenNetwork(int adapter, const void* networkSetup);
+int QZNSNV_CloseNetwork();
+int QZNSNV_OSC_ReceivePacket();
+int QZNSNV_RAW_ReceivePacket();
+int QZNSNV_RAW_GetPacket(uint8_t* buffer, unsigned size, int* length);
+int QZNSNV_RAW_SendPacketToAddr(RawPacket* packet, const char* destination);
+int QZNSNV_OSC_GetReceiverSocketID();
+int QZNSNV_RAW_GetReceiverSocketID();
+int QZNSNV_SendPingReqst(const char* destination);
+int QZNSNV_SendPingReply(const char* destination);
+int QZNSNV_PingIPAddress(const char* address, char* out);
+int QZNSNV_ArpIPAddress(const char* destination, const char* source);
+int QZNSNV_IsNetworkOpen();
+int QZNSNV_InfoBox();
+int QZNSNV_OSC_IsValidPort(int port);
+int QZNSNV_OSC_GetPacket(uint8_t* buffer, unsigned size, int* length);
+int QZNSNV_OSC_SendPacket(const uint8_t* bytes, int length);
+
+int QZRMTCTRL_IsRmtCtrlOpen();
+int QZRMTCTRL_OpenRemoteControl(PanelkitWindow window);
+int QZRMTCTRL_CloseRemoteControl();
+int QZRMTCTRL_ReceiveRmtCtrlCommand();
+int QZRMTCTRL_GetRmtCtrlCommand(uint8_t* buffer, unsigned size, int* length);
+}
+
+// --- System folders, file and folder boxes, folder archives, the PDF text writer ---
+//
+// Texts cross as Windows-1252 and paths are at most 260 characters; names on disk are UTF-8. The
+// private temporary folder is per user: $TMPDIR (default /tmp), "brevantor-<uid>" (0700, this
+// user's own real folder) and "Brevantor".
+
+// Results of the file and folder boxes (never 0): chosen, or cancelled (also when the box or its
+// mask layer cannot be made, or the chosen path has no Windows-1252 form or is too long).
+enum : int {
+    FILEBOX_CHOSEN = 1,
+    FILEBOX_CANCELLED = 2,
+};
+
+// Page flags of PDFSTREAM_BeginWrite. Right wins over centre, centre over left; none: x 0.
+enum PdfPageFlags : int32_t {
+    PDF_PAGE_HEADER = 0x1,
+    PDF_PAGE_FOOTER = 0x2,
+    PDF_POS_LEFT = 0x4,
+    PDF_POS_CENTER = 0x8,
+    PDF_POS_RIGHT = 0x10,
+    PDF_PAGE_NUMBER = 0x200,
+};
+
+// Font styles of PDFSTREAM_WriteLine: Courier, Courier-Bold, Courier-Oblique, Courier-BoldOblique.
+enum PdfFontStyle : int32_t {
+    PDF_FONT_NORMAL = 0,
+    PDF_FONT_BOLD = 1,
+    PDF_FONT_OBLIQUE = 2,
+    PDF_FONT_BOLD_OBLIQUE = 3,
+};
+
+extern "C" {
+int QZSYS_Initialize();
+int QZSYS_Release();
+const char* QZSYS_GetTempDir();
+int QZSYS_ZipAllFiles(const char* archivePath, const char* folderPath);
+int QZSYS_UnzipAllFiles(const char* archivePath, const char* destinationPath);
+int QZSYS_BackupFolder(const char* archivePath, const char* folderPath);
+int QZSYS_RestoreFolder(const char* archivePath, const char* destinationPath);
+int QZSYS_BrowseFoldersBox(PanelkitWindow owner, const char* title, const char* startFolder);
+const char* QZSYS_GetBWFolderName();
+const char* QZSYS_GetBWFolderPath();
+const char* QZSYS_GetBWFolderDir();
+int QZSYS_OpenFileBox(PanelkitWindow owner, const char* title, const char* filter, int filterIndex,
+                      const char* initialFolder, const char* initialName, const char* defaultExtension);
+int QZSYS_SaveFileBox(PanelkitWindow owner, const char* title, const char* filter, int filterIndex,
+                      const char* initialFolder, const char* initialName, const char* defaultExtension);
+const char* QZSYS_GetFileName();
+const char* QZSYS_GetFilePath();
+const char* QZSYS_GetFileTitle();
+const char* QZSYS_GetFileDir();
+int EXTT_UnzipDirectoryTree(const char* archivePath, const char* destinationPath);
+int EXTT_ZipAllFiles(const char* archivePath, const char* folderPath);
+
+int PDFSTREAM_Initialize();
+int PDFSTREAM_Release();
+void PDFSTREAM_DestroyNewDoc();
+int PDFSTREAM_CreateNewDoc();
+int PDFSTREAM_SaveToFile(const char* path);
+int PDFSTREAM_BeginWrite(const char* header, const char* footer, int flags);
+int PDFSTREAM_WriteLine(const char* text, int style);
+int PDFSTREAM_EndWrite();
+int PDFSTREAM_SetAttributes(const char* author, const char* creator, const char* title, const char* subject);
+int PDFSTREAM_SetTimeAttributes();
+}
+
 struct PanelkitOrdinal {
     int ordinal;
     const char* name;
 };
 
-// The export table by ordinal; where two ordinals name one routine, both rows carry the same name.
+// The export table by ordinal. Where two ordinals name one routine (48 and 59, 65 and 67), the rows
+// carry the routine's two names, which both lead to it.
 inline constexpr PanelkitOrdinal PanelkitOrdinals[] = {
     {1, "QZSYSCTRL_GetDllBits"},
     {2, "QZDC_InitQZDlgCtrl"},
@@ -90,4 +278,82 @@ inline constexpr PanelkitOrdinal PanelkitOrdinals[] = {
     {18, "QZDC_DisplayTipInfo"},
     {19, "QZDC_DestroyTipInfo"},
     {20, "QZDC_GetMsgBoxFormatString"},
+    // Network service; 48 and 59 are one routine under two names.
+    {21, "QZNSNV_GetError"},
+    {22, "QZNSNV_GetErrorText"},
+    {23, "QZNSNV_Initialize"},
+    {24, "QZNSNV_CleanUp"},
+    {25, "QZNSNV_SetMainParams"},
+    {26, "QZNSNV_IsOSWinXP"},
+    {27, "QZNSNV_GetLocalName"},
+    {28, "QZNSNV_GetRemoteName"},
+    {29, "QZNSNV_GetCurrentLocalIPAddressSTR"},
+    {30, "QZNSNV_GetLocalIPAddressSTR"},
+    {31, "QZNSNV_GetLocalIPAddressBYTE"},
+    {32, "QZNSNV_GetLocalIPMaskSTR"},
+    {33, "QZNSNV_GetRouterIPAddressSTR"},
+    {34, "QZNSNV_GetLoopBackIPAddressSTR"},
+    {35, "QZNSNV_DetectNetwork"},
+    {36, "QZNSNV_RefreshNetwork"},
+    {37, "QZNSNV_GetNetworkAdapterList"},
+    {38, "QZNSNV_GetNetworkAdapterCount"},
+    {39, "QZNSNV_SetNetworkAdapterIndex"},
+    {40, "QZNSNV_GetIPNetTableCount"},
+    {41, "QZNSNV_GetIPNetTableAddress"},
+    {42, "QZNSNV_CheckNetworkPorts"},
+    {43, "QZNSNV_CheckQZNetworkPort"},
+    {44, "QZNSNV_OpenNetwork"},
+    {45, "QZNSNV_CloseNetwork"},
+    {46, "QZNSNV_OSC_ReceivePacket"},
+    {47, "QZNSNV_RAW_ReceivePacket"},
+    {48, "QZNSNV_RAW_GetPacket"},
+    {49, "QZNSNV_RAW_SendPacketToAddr"},
+    {50, "QZNSNV_OSC_GetReceiverSocketID"},
+    {51, "QZNSNV_RAW_GetReceiverSocketID"},
+    {52, "QZNSNV_SendPingReqst"},
+    {53, "QZNSNV_SendPingReply"},
+    {54, "QZNSNV_PingIPAddress"},
+    {55, "QZNSNV_ArpIPAddress"},
+    {56, "QZNSNV_IsNetworkOpen"},
+    {57, "QZNSNV_InfoBox"},
+    {58, "QZNSNV_OSC_IsValidPort"},
+    {59, "QZNSNV_OSC_GetPacket"},
+    {60, "QZNSNV_OSC_SendPacket"},
+    // System folders, boxes, archives (65 and 67 are one routine).
+    {61, "QZSYS_Initialize"},
+    {62, "QZSYS_Release"},
+    {63, "QZSYS_GetTempDir"},
+    {64, "QZSYS_ZipAllFiles"},
+    {65, "QZSYS_UnzipAllFiles"},
+    {66, "QZSYS_BackupFolder"},
+    {67, "QZSYS_RestoreFolder"},
+    {68, "QZSYS_BrowseFoldersBox"},
+    {69, "QZSYS_GetBWFolderName"},
+    {70, "QZSYS_GetBWFolderPath"},
+    {71, "QZSYS_GetBWFolderDir"},
+    {72, "QZSYS_OpenFileBox"},
+    {73, "QZSYS_SaveFileBox"},
+    {74, "QZSYS_GetFileName"},
+    {75, "QZSYS_GetFilePath"},
+    {76, "QZSYS_GetFileTitle"},
+    {77, "QZSYS_GetFileDir"},
+    {78, "EXTT_UnzipDirectoryTree"},
+    {79, "EXTT_ZipAllFiles"},
+    // Remote-control receiver.
+    {80, "QZRMTCTRL_IsRmtCtrlOpen"},
+    {81, "QZRMTCTRL_OpenRemoteControl"},
+    {82, "QZRMTCTRL_CloseRemoteControl"},
+    {83, "QZRMTCTRL_ReceiveRmtCtrlCommand"},
+    {84, "QZRMTCTRL_GetRmtCtrlCommand"},
+    // The PDF text writer.
+    {85, "PDFSTREAM_Initialize"},
+    {86, "PDFSTREAM_Release"},
+    {87, "PDFSTREAM_DestroyNewDoc"},
+    {88, "PDFSTREAM_CreateNewDoc"},
+    {89, "PDFSTREAM_SaveToFile"},
+    {90, "PDFSTREAM_BeginWrite"},
+    {91, "PDFSTREAM_WriteLine"},
+    {92, "PDFSTREAM_EndWrite"},
+    {93, "PDFSTREAM_SetAttributes"},
+    {94, "PDFSTREAM_SetTimeAttributes"},
 };

@@ -100,6 +100,29 @@ void DrawSign(ui::PixelCanvas& canvas, const SignBitmap& sign)
     }
 }
 
+// The network picture of the adapter information dialog: three consoles on one cable.
+int NetworkPictureClass(int id)
+{
+    for (int c = 0; c < 4; ++c)
+        if (IDB_NETWORK_INFO[c] == id)
+            return c;
+    return -1;
+}
+
+void DrawNetworkPicture(ui::PixelCanvas& canvas)
+{
+    const double s = canvas.Width();
+    const ui::Rgba cable = ui::RgbaFromColorRef(0xA0A0A0);
+    const ui::Rgba screen = ui::RgbaFromColorRef(0xFF9080);
+    canvas.Fill(ui::Rgba{0, 0, 0, 255});
+    canvas.Line(s * 0.12, s * 0.78, s * 0.88, s * 0.78, s * 0.04, cable);
+    for (double x : {0.2, 0.5, 0.8}) {
+        canvas.FillRect(int(s * (x - 0.12)), int(s * 0.24), int(s * 0.24), int(s * 0.18), screen);
+        canvas.FillRect(int(s * (x - 0.09)), int(s * 0.27), int(s * 0.18), int(s * 0.12), ui::Rgba{0, 0, 0, 255});
+        canvas.Line(s * x, s * 0.42, s * x, s * 0.78, s * 0.03, cable);
+    }
+}
+
 void DrawClassIcon(ui::PixelCanvas& canvas)
 {
     canvas.Fill(ui::Rgba{0, 0, 0, 0});
@@ -127,6 +150,10 @@ bool PanelkitResources::GetImageInfo(ui::ImageKind kind, int id, ui::ImageInfo& 
         info = {16, 16, 32};
         return true;
     }
+    if (const int c = NetworkPictureClass(id); c >= 0) {
+        info = {NetworkPictureSize(c), NetworkPictureSize(c), 24};
+        return true;
+    }
     SignBitmap sign;
     if (!FindSign(id, sign))
         return false;
@@ -143,6 +170,10 @@ bool PanelkitResources::RenderImage(ui::ImageKind kind, int id, uint8_t* rgba, s
     ui::PixelCanvas canvas(rgba, info.width, info.height);
     if (kind == ui::ImageKind::Icon) {
         DrawClassIcon(canvas);
+        return true;
+    }
+    if (NetworkPictureClass(id) >= 0) {
+        DrawNetworkPicture(canvas);
         return true;
     }
     SignBitmap sign;

@@ -22,6 +22,12 @@ constexpr int BoxSignSize(int sizeClass)
     return 48 + 6 * sizeClass;
 }
 
+// Square side of the network picture of the adapter information dialog for each class.
+constexpr int NetworkPictureSize(int sizeClass)
+{
+    return 96 + 8 * sizeClass;
+}
+
 class PanelkitResources : public ui::ResourceSource {
 public:
     const ui::DialogTemplate* FindTemplate(int id) const override;

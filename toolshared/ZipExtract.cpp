@@ -16,6 +16,8 @@
 #include <minizip/unzip.h>
 
 #include "platform/TextCodec.h"
+#include "toolshared/ZipEntryCheck.h"
+#include "platform/AtomicFile.h"
 
 uint32_t ZipLastResult = ZIP_RESULT_OK;
 
@@ -135,38 +137,6 @@ bool IsSeparator(char16_t c)
     return c == u'\\' || c == u'/';
 }
 
-// Drops drive prefixes, leading separators and everything up to a parent-folder step until none
-// is left, so that the name stays below any base folder.
-std::u16string MakeNameSafe(std::u16string name)
-{
-    static const std::u16string STEPS[] = {u"\\..\\", u"\\../", u"/../", u"/..\\"};
-    for (bool changed = true; changed;) {
-        changed = false;
-        if (name.size() >= 2 && name[1] == u':') {
-            name.erase(0, 2);
-            changed = true;
-        } else if (!name.empty() && IsSeparator(name[0])) {
-            name.erase(0, 1);
-            changed = true;
-        } else if (name.size() >= 3 && name[0] == u'.' && name[1] == u'.' && IsSeparator(name[2])) {
-            name.erase(0, 3);
-            changed = true;
-        } else {
-            std::size_t cut = std::u16string::npos;
-            for (const std::u16string& step : STEPS) {
-                const std::size_t at = name.find(step);
-                if (at != std::u16string::npos && (cut == std::u16string::npos || at + step.size() > cut))
-                    cut = at + step.size();
-            }
-            if (cut != std::u16string::npos) {
-                name.erase(0, cut);
-                changed = true;
-            }
-        }
-    }
-    return name;
-}
-
 uint32_t AttributesOf(const unz_file_info64& info)
 {
     const unsigned host = static_cast<unsigned>(info.version >> 8);
@@ -185,9 +155,7 @@ uint32_t AttributesOf(const unz_file_info64& info)
 
 bool IsLinkItem(const unz_file_info64& info)
 {
-    const unsigned host = static_cast<unsigned>(info.version >> 8);
-    const bool dosHost = host == 0 || host == 7 || host == 11 || host == 14;
-    return !dosHost && ((info.external_fa >> 16) & 0xF000) == 0xA000;
+    return IsZipLinkEntry(info.version, info.external_fa);
 }
 
 uint64_t FileTimeOfUnix(int64_t seconds)
@@ -284,7 +252,7 @@ uint32_t ReadItem(ZipExtractState& state, int32_t index, ItemDetails& item)
         return ZIP_RESULT_BAD_EXTRA_FIELD;
 
     const std::size_t nameBytes = strnlen(name.data(), std::min<std::size_t>(item.entry.size_filename, name.size()));
-    const std::u16string safe = MakeNameSafe(platform::Utf8ToUtf16(std::string_view(name.data(), nameBytes)));
+    const std::u16string safe = MakeZipNameSafe(platform::Utf8ToUtf16(std::string_view(name.data(), nameBytes)));
     if (safe.size() >= ZIP_NAME_UNITS)
         return ZIP_RESULT_CREATE_FAILED;
     ZipItemInfo& info = item.info;
@@ -415,19 +383,7 @@ struct timespec TimespecOf(uint64_t fileTime)
     return t;
 }
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using platform::WriteAll;
 
 // Inflates the open item into fd.
 uint32_t CopyItem(ZipExtractState& state, int fd, uint64_t declaredSize)

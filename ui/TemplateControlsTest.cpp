@@ -340,16 +340,24 @@ TEST_F(TemplateControls, PopupMenuAnswersWithTheChosenCommand)
     wxMenu menu;
     menu.Append(4001, "Record");
     menu.Append(4002, "Update");
-    // The menu runs its own loop; keys reach it from a timer inside that loop.
+    // The menu runs its own loop; keys reach it from a timer inside that loop, started once the
+    // menu is on screen (on a loaded machine it can take longer to map than any fixed delay).
     ui::CallbackTimer keys([] {
         wxUIActionSimulator sim;
         sim.Char(WXK_DOWN);
         sim.Char(WXK_DOWN);
         sim.Char(WXK_RETURN);
     });
-    keys.StartOnce(300);
+    bool opened = false;
+    dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        if (!opened)
+            keys.StartOnce(300);
+        opened = true;
+        event.Skip();
+    });
     wxPoint at = dialog->Control(kApply)->GetPosition();
     int chosen = ui::PopupMenuCommand(dialog, menu, at);
+    EXPECT_TRUE(opened);
     EXPECT_TRUE(chosen == 4001 || chosen == 4002) << chosen;
 }
 

@@ -72,8 +72,12 @@ bool UiApp::OnInit()
 
 int UiApp::FilterEvent(wxEvent& event)
 {
-    if (event.GetEventType() == wxEVT_KEY_DOWN && m_keyHook && ConsoleKeysEnabled() &&
-        m_keyHook(static_cast<wxKeyEvent&>(event)))
+    if (!m_keyHook)
+        return Event_Skip;
+    const wxEventType type = event.GetEventType();
+    const bool wanted = m_keyHookScope == KeyHookScope::AllKeyEvents ? type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP
+                                                                     : type == wxEVT_KEY_DOWN && ConsoleKeysEnabled();
+    if (wanted && m_keyHook(static_cast<wxKeyEvent&>(event)))
         return Event_Processed;
     return Event_Skip;
 }

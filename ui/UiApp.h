@@ -25,18 +25,34 @@ public:
     bool OnInit() override;
     int FilterEvent(wxEvent& event) override;
 
-    // The console's key hook: while console keys are enabled, every key press in any window of the
-    // program reaches it first; true means the console took the key.
-    void SetConsoleKeyHook(std::function<bool(wxKeyEvent&)> hook) { m_keyHook = std::move(hook); }
-    void SetConsoleKeysEnabled(bool enabled) { m_consoleKeys.store(enabled, std::memory_order_relaxed); }
-    bool ConsoleKeysEnabled() const { return m_consoleKeys.load(std::memory_order_relaxed); }
+    // What the key hook sees. PressesWhileEnabled: every key press in any window of the program
+    // while console keys are enabled. AllKeyEvents: every press and release whatever the flag says,
+    // the hook applying the console's own rules (system keys act even while a popup has the keys).
+    enum class KeyHookScope { PressesWhileEnabled, AllKeyEvents };
+
+    // The console's key hook: the key events of its scope reach it ahead of every window; true
+    // means the console took the key.
+    void SetConsoleKeyHook(std::function<bool(wxKeyEvent&)> hook,
+                           KeyHookScope scope = KeyHookScope::PressesWhileEnabled)
+    {
+        m_keyHook = std::move(hook);
+        m_keyHookScope = scope;
+    }
+    void SetConsoleKeysEnabled(bool enabled) { m_consoleKeysFlag->store(enabled, std::memory_order_relaxed); }
+    bool ConsoleKeysEnabled() const { return m_consoleKeysFlag->load(std::memory_order_relaxed); }
+    // The flag SetConsoleKeysEnabled and ConsoleKeysEnabled act on: the application's own, or one
+    // the program keeps for its other windows to read (it must outlive the application); null
+    // goes back to the application's own.
+    void UseConsoleKeysFlag(std::atomic<bool>* flag) { m_consoleKeysFlag = flag ? flag : &m_consoleKeys; }
 
     // Replaces the toolkit's assert dialog; unset, asserts are written to standard error.
     static void SetAssertReport(AssertReport report);
 
 private:
     std::function<bool(wxKeyEvent&)> m_keyHook;
+    KeyHookScope m_keyHookScope = KeyHookScope::PressesWhileEnabled;
     std::atomic<bool> m_consoleKeys{false};
+    std::atomic<bool>* m_consoleKeysFlag = &m_consoleKeys;
 };
 
 // Runs the steps of UiApp::OnInit for a program that keeps another application class (the test

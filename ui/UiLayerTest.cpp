@@ -11,7 +11,9 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <thread>
@@ -257,6 +259,51 @@ TEST_F(UiLayer, PumpedWaitKeepsTimersFiring)
     platform::WaitPumping(5000, [&]() { return ticks >= 5; });
     timer.Stop();
     EXPECT_GE(ticks, 5);
+}
+
+// A fader dragged by the mouse: the button held down sends nothing, and the pumped wait the drag
+// runs in must still run its timers and posted calls for its whole time, the capture kept.
+TEST_F(UiLayer, PumpRunsTimersAndPostsForItsWholeTimeWhileADragHoldsTheMouse)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "fader", wxPoint(0, 0), wxSize(300, 200));
+    auto* fader = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    fader->Bind(wxEVT_LEFT_DOWN, [fader](wxMouseEvent&) { fader->CaptureMouse(); });
+    fader->Bind(wxEVT_LEFT_UP, [fader](wxMouseEvent&) {
+        if (fader->HasCapture())
+            fader->ReleaseMouse();
+    });
+    fader->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    frame->Show();
+    wxUIActionSimulator sim;
+    // The pointer is shared with other window programs on the display: pressed again until the
+    // fader holds it.
+    for (int attempt = 0; attempt < 5 && !fader->HasCapture(); ++attempt) {
+        frame->Raise();
+        platform::WaitPumping(100);
+        const wxPoint at = fader->ClientToScreen(wxPoint(150, 100));
+        sim.MouseMove(at.x, at.y);
+        platform::WaitPumping(50);
+        sim.MouseDown();
+        platform::WaitPumping(2000, [&] { return fader->HasCapture(); });
+        if (!fader->HasCapture())
+            sim.MouseUp();
+    }
+    ASSERT_TRUE(fader->HasCapture()) << "the drag never began";
+
+    bool timerFired = false, postRan = false;
+    ui::CallbackTimer due([&] { timerFired = true; });
+    due.StartOnce(40);
+    ui::RunOnUiThread([&] { postRan = true; });
+    ui::PumpEvents(600);
+    EXPECT_TRUE(timerFired) << "a timer due at 40 ms did not fire in a 600 ms pump";
+    EXPECT_TRUE(postRan);
+    EXPECT_TRUE(fader->HasCapture()) << "the drag lost the mouse during the wait";
+
+    sim.MouseUp();
+    platform::WaitPumping(2000, [&] { return !fader->HasCapture(); });
+    EXPECT_FALSE(fader->HasCapture());
+    frame->Destroy();
+    ui::PumpEvents(10);
 }
 
 TEST_F(UiLayer, PumpedWaitsNestInsideHandlers)

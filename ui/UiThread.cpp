@@ -122,8 +122,11 @@ void PumpEvents(int maxMs)
         if (now >= deadline)
             break;
         int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-        if (active->DispatchTimeout(std::clamp(left, 1, 10)) < 0)
-            break;  // the loop is exiting
+        // Waits for the next event, at most one slice. Its result is no reason to stop: -1 only
+        // says that the slice passed with nothing to dispatch (a held mouse button sends nothing,
+        // and a pump that stopped there returned long before the timers of a drag were due), and
+        // outside a running loop the toolkit reports "exit" after every event it dispatched.
+        active->DispatchTimeout(std::clamp(left, 1, 10));
     }
     app->ProcessPendingEvents();
     // Idle handling is where destroyed top-level windows are finally deleted.

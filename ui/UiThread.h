@@ -22,7 +22,8 @@ void RunOnUiThread(std::function<void()> fn);
 // pump that dispatches the toolkit's pending events. Call once after the application object exists.
 void InstallPumpedWaits();
 
-// Dispatches pending window events for up to maxMs (the pump itself). UI thread only. Windows
+// Dispatches window events, timers and posted calls as they come until maxMs have passed (the
+// pump itself), also while a drag holds the mouse captured. UI thread only. Windows
 // destroyed while a pump runs are destroyed only after the outermost pump has returned, so the
 // handler that waits never finds its own window freed under it; it re-checks its handle instead.
 void PumpEvents(int maxMs);

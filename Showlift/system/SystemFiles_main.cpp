@@ -1,5 +1,6 @@
 // Builds the install folder's system files from the folders beside this program's source: the
-// archives ApplData.bin (with the default ProgramSetup.bin), Generic.bin (with the empty
+// archives ApplData.bin (with the default ProgramSetup.bin, DMXinit.bin and an ArtNetInit.bin not configured),
+// Generic.bin (with the empty
 // "[Generic]" show) and WebRed.bin, made by Info-ZIP zip, and the icon library QZRSRC.dll that
 // every Desktop.ini names, an icon file of our own with one picture per folder icon index.
 //
@@ -15,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "console/core/DmxInitFile.h"
 #include "console/core/records/ProgramSetupRecords.h"
 #include "console/core/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/SetupFolders.h"
+#include "toolshared/InterfaceSettings.h"
 
 extern char** environ;
 
@@ -130,7 +133,15 @@ int main(int argc, char** argv)
         }
     }
     const ProgramSetup2035 setup = DefaultProgramSetup();
+    const auto dmxInit = DefaultDmxInitRecords();
+    // Art-Net not configured: with nothing else present the detection finds the virtual interface.
+    ArtNetInitRecord artNet{};
+    std::snprintf(artNet.versionText, sizeof artNet.versionText, "%s", ARTNET_INIT_VERSION_TEXT);
+    artNet.formatTag = NETWORK_INIT_FORMAT_TAG;
+    artNet.mode = ARTNET_MODE_NOT_CONFIGURED;
     if (!WriteFile(staging + "/ApplData/ProgramSetup.bin", &setup, sizeof setup) ||
+        !WriteFile(staging + "/ApplData/" + ARTNET_INIT_FILE_NAME, &artNet, sizeof artNet) ||
+        !WriteFile(staging + "/ApplData/" + DMX_INIT_FILE_NAME, dmxInit.data(), DMX_INIT_FILE_SIZE) ||
         !WriteGenericShow(staging + "/Generic", argv[3])) {
         std::fprintf(stderr, "cannot write the default settings or the generic show\n");
         return 1;

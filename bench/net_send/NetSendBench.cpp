@@ -107,17 +107,17 @@ struct EngineCase {
 void WriteEngineSettings(EngineTestSite& site, const EngineCase& c)
 {
     if (c.port == 5568) {
-        SacnInitRecord r{};
+        SacnInitRecord r = NewSacnInitRecord();
         r.universe = 1;
         r.enabled = 1;
         r.mode = SACN_MODE_UNICAST;
-        std::strcpy(r.localAddressText, PrivateNetwork::SENDER_ADDRESS);
-        std::strcpy(r.unicastTargetText, PrivateNetwork::RECEIVER_ADDRESS);
-        site.WriteSettingsFile(SACN_INIT_FILE_NAME, &r, sizeof r);
+        SetSettingsText(r.localAddressText, PrivateNetwork::SENDER_ADDRESS);
+        SetSettingsText(r.unicastTargetText, PrivateNetwork::RECEIVER_ADDRESS);
+        site.SaveSettings(r);
     } else {
-        ArtNetInitRecord r{};
+        ArtNetInitRecord r = NewArtNetInitRecord();
         r.mode = ARTNET_MODE_MANUAL;
-        site.WriteSettingsFile(ARTNET_INIT_FILE_NAME, &r, sizeof r);
+        site.SaveSettings(r);
         DmxDevDetectRecord& d = site.Block().dmxDetect;
         d.artNetNodeAddress = inet_addr(PrivateNetwork::RECEIVER_ADDRESS);
         d.artNetPortAddress = 1;

@@ -27,7 +27,7 @@
 #include "bench/common/CoreLoad.h"
 #include "bench/common/EndlessShow.h"
 #include "console/core/HeadlessConsole.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/testsupport/EngineTestSite.h"
 #include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/NetworkEngineTest.h"
@@ -226,9 +226,7 @@ RunResult RunFor(HeadlessConsole& console, PrivateNetwork& network, UdpReceiver&
 
 SacnInitRecord UnicastSettings()
 {
-    SacnInitRecord r{};
-    std::strcpy(r.versionText, "3.0.5.1");
-    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    SacnInitRecord r = NewSacnInitRecord();
     r.universe = 1;
     r.enabled = 1;
     r.validated = 1;
@@ -261,7 +259,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const SacnInitRecord settings = UnicastSettings();
-    site.WriteSettingsFile(SACN_INIT_FILE_NAME, &settings, sizeof settings);
+    site.SaveSettings(settings);
     UdpReceiver receiver;
     if (!receiver.Open(network, PrivateNetwork::RECEIVER_ADDRESS, SACN_PORT, &error)) {
         std::fprintf(stderr, "bench_output_regularity: %s\n", error.c_str());

@@ -144,12 +144,13 @@ void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
 
 void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, int16_t time)
 {
-    if (note != 0 && Show() && (midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
+    if (note != 0 && Show() &&
+        (midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) {
         const MidiShortMessage noteOn{MIDI_NOTE_ON, note, 64};
         QueueMidi(&noteOn, 1);
     }
     if (networkFeedbackOn.load(std::memory_order_relaxed) && m_services.sendNetworkFeedback)
-        m_services.sendNetworkFeedback(m_services.context, code, cueNumber, time);
+        m_services.sendNetworkFeedback(m_services.context, *this, code, cueNumber, time);
 }
 
 // A cue linked to a macro hands that macro to the macro runner when GO is pressed while the cue
@@ -162,14 +163,28 @@ void CueTransport::HandMacroLink(ShowObject& show)
     const int index = static_cast<int>(next->link - CUE_LINK_MACRO_FIRST);
     if (index < 0 || index >= MAX_MACROS)
         return;
-    MacroRecord* macro = &show.macros[index];
-    if (LoadMacroState(*macro) != MACRO_READY)
-        return;
+    RequestMacro(&show.macros[index]);
+}
+
+bool CueTransport::RequestMacro(MacroRecord* macro)
+{
+    if (!macro || LoadMacroState(*macro) != MACRO_READY)
+        return false;
     MacroRecord* none = nullptr;
     if (!pendingMacro.compare_exchange_strong(none, macro, std::memory_order_acq_rel))
-        return;
+        return false;
     if (platform::LocalEvent* event = m_macroRunEvent.load(std::memory_order_acquire))
         event->Set();
+    return true;
+}
+
+void CueTransport::ReloadCuePair()
+{
+    TransportAccess access(m_guard);
+    if (ShowObject* show = Show()) {
+        LoadPairAndManual(*show);
+        SetCueRows(*show);
+    }
 }
 
 // current = next, next = the one after (or -1); with followLink the current cue's link to a cue
@@ -216,7 +231,7 @@ void CueTransport::LoadPairAndManual(ShowObject& show)
 void CueTransport::LoadPairAfterFade(ShowObject& show)
 {
     LoadPairAndManual(show);
-    LoadDeviceCuePair(m_store, show);
+    LoadDeviceCuePair(m_store, show, m_views.deviceCueRows);
     SetCueRows(show);
     ShowOutgoingCue(show);
 }
@@ -280,7 +295,7 @@ void CueTransport::OnSequenceRestart()
 // A cue number from a key or the network: refused during a manual crossfade and outside
 // 0..10000; the device cues take it first, then the channel cues, then the feedback goes out.
 void CueTransport::PressCueNumber(float cueNumber, int16_t time, int32_t code,
-                                  void (*deviceOperation)(ConsoleStore&, ShowObject&, float),
+                                  void (*deviceOperation)(ConsoleStore&, ShowObject&, DeviceCueRows&, float),
                                   void (CueTransport::*operation)(float, int16_t))
 {
     TransportAccess access(m_guard);
@@ -289,7 +304,7 @@ void CueTransport::PressCueNumber(float cueNumber, int16_t time, int32_t code,
     ShowObject* show = Show();
     if (!show || !(cueNumber > 0.0f && cueNumber < 10000.0f))
         return;
-    deviceOperation(m_store, *show, cueNumber);
+    deviceOperation(m_store, *show, m_views.deviceCueRows, cueNumber);
     (this->*operation)(cueNumber, time);
     QueueButtonFeedback(0, code, cueNumber, show->setup.gotoTime);
 }
@@ -314,7 +329,7 @@ void CueTransport::Go()
     if (!show || (state & TRANSPORT_MANUAL_XF))
         return;
     if ((state & (TRANSPORT_GO | TRANSPORT_PAUSED)) == (TRANSPORT_GO | TRANSPORT_PAUSED)) {
-        DeviceCueGo(m_store, *show);
+        DeviceCueGo(m_store, *show, m_views.deviceCueRows);
         SetTransportState(TRANSPORT_GO);
         RedrawWith(TRANSPORT_GO);
         return;
@@ -322,7 +337,7 @@ void CueTransport::Go()
     const bool disabled = TimeWaitDisabled(*show);
     if (!disabled)
         HandMacroLink(*show);
-    DeviceCueGo(m_store, *show);
+    DeviceCueGo(m_store, *show, m_views.deviceCueRows);
     if (state & (TRANSPORT_GO | TRANSPORT_BACK)) {
         // A fade runs or is paused: the cue it was fading to becomes current, and the new fade
         // leaves from what is on stage.
@@ -366,7 +381,7 @@ void CueTransport::Back()
     const int32_t state = m_state.transportState.load(std::memory_order_relaxed);
     if (!show || (state & TRANSPORT_MANUAL_XF))
         return;
-    DeviceCueBack(m_store, *show);
+    DeviceCueBack(m_store, *show, m_views.deviceCueRows);
     if (state & TRANSPORT_BACK) {
         if (state & TRANSPORT_PAUSED) {
             SetTransportState(TRANSPORT_BACK);
@@ -417,7 +432,7 @@ void CueTransport::StepSequence(int32_t direction)
     ShowObject* show = Show();
     if (!show || ManualCrossfadeRuns())
         return;
-    StepDeviceCues(m_store, *show, direction);
+    StepDeviceCues(m_store, *show, m_views.deviceCueRows, direction);
     SetTransportState(TRANSPORT_IDLE);
     RedrawWith(TRANSPORT_IDLE);
     const int32_t current = show->currentCue.load(std::memory_order_relaxed);
@@ -442,7 +457,7 @@ void CueTransport::ResetToFirstCue()
     if (ManualCrossfadeRuns())
         return;
     if (ShowObject* show = Show()) {
-        ResetDeviceCuesToStart(m_store, *show);
+        ResetDeviceCuesToStart(m_store, *show, m_views.deviceCueRows);
         SetTransportState(TRANSPORT_IDLE);
         RedrawWith(TRANSPORT_IDLE);
         ShowRunning(false);
@@ -516,6 +531,26 @@ void CueTransport::VuSequenceStep()
     QueueButtonFeedback(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD);
 }
 
+void CueTransport::AlignDeviceCues(float cueNumber)
+{
+    TransportAccess access(m_guard);
+    if (ShowObject* show = Show())
+        ::AlignDeviceCues(m_store, *show, m_views.deviceCueRows, cueNumber);
+}
+
+void CueTransport::AdjustDeviceCuesAfterDelete(int deleted)
+{
+    TransportAccess access(m_guard);
+    if (ShowObject* show = Show())
+        AdjustDeviceCuePositionAfterDelete(m_store, *show, m_views.deviceCueRows, deleted);
+}
+
+void CueTransport::SetDeviceCueRowsAfterMoveInBlack()
+{
+    if (ShowObject* show = Show())
+        SetDeviceCueRows(m_views.deviceCueRows, *show);
+}
+
 // --- manual crossfade ---
 
 void CueTransport::ArmManualCrossfade(int controller, int value)
@@ -571,7 +606,7 @@ void CueTransport::MoveManualCrossfade(int controller, int value)
         (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
         return;
     m_views.midiInputMark.store(1, std::memory_order_relaxed);
-    if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
+    if ((midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) {
         const MidiShortMessage echo{MIDI_CONTROL_CHANGE, static_cast<uint8_t>(controller),
                                     static_cast<uint8_t>(value & 0x7F)};
         QueueMidi(&echo, 1);
@@ -635,6 +670,15 @@ void CueTransport::ResetManualCrossfade()
     m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
 }
 
+void CueTransport::ClearManualCrossfade()
+{
+    TransportAccess access(m_guard);
+    m_manual = ManualCrossfadeState{};
+    m_state.manualArmBits.store(0, std::memory_order_relaxed);
+    m_views.manualIndicator.store(0, std::memory_order_relaxed);
+    m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
+}
+
 // --- cue actions and the grand master ---
 
 void CueTransport::RunCueActions(const CueRecord* cue)
@@ -662,10 +706,16 @@ void CueTransport::RunCueActions(const CueRecord* cue)
             std::memcpy(entries[filled].bytes, show->oscMessages[index].packet, OSC_PACKET_BYTES);
             ++filled;
         }
-        m_oscFeedback.Append(entries, filled);
-        if (platform::LocalEvent* event = m_oscSendEvent.load(std::memory_order_acquire))
-            event->Set();
+        QueueOscEntries(entries, filled);
     }
+}
+
+int CueTransport::QueueOscEntries(const OscSendEntry* entries, int count)
+{
+    const int queued = m_oscFeedback.Append(entries, count);
+    if (platform::LocalEvent* event = m_oscSendEvent.load(std::memory_order_acquire))
+        event->Set();
+    return queued;
 }
 
 void CueTransport::ApplyGrandMasterCommand(int32_t word)
@@ -681,7 +731,7 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
         ScaleLevelLayer(m_state.grandMasterLayer, percent);
         std::snprintf(m_views.grandMasterCaption, sizeof m_views.grandMasterCaption, "[GM %3d%%]", percent);
         m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
-        if ((midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) == MIDI_STATE_READY) {
+        if ((midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) {
             const MidiShortMessage control{MIDI_CONTROL_CHANGE, GRAND_MASTER_CONTROLLER,
                                            static_cast<uint8_t>(static_cast<int>(percent * 127 / 100.0 + 0.5))};
             QueueMidi(&control, 1);

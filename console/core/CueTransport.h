@@ -16,8 +16,10 @@
 #include <cstdint>
 
 #include "console/core/FeedbackMailbox.h"
+#include "console/core/NetFeedbackCode.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/core/TransportCommandQueue.h"
+#include "console/devices/DeviceCueTransport.h"
 #include "console/core/records/ConsoleMessages.h"
 #include "console/core/records/ConsoleStore.h"
 #include "console/core/records/LiveOutputState.h"
@@ -72,6 +74,7 @@ struct TransportViews {
     std::atomic<int32_t> stateCell{0};           // the channel header's transport state
     std::atomic<int32_t> indicatorRunning{0};    // the transport indicator's brush
     std::atomic<int32_t> cueRows[CUE_ROWS]{};    // current - 1, current, next .. next + 3
+    DeviceCueRows deviceCueRows;                 // the same six rows of the device-cue list
     std::atomic<float> outgoingCueNumber{0.0f};  // "Cue : %.1f", below 0.1 shows "Cue : "
     std::atomic<int32_t> manualIndicator{0};     // 0 off, 2 arming, 1 armed
     std::atomic<int32_t> macroLamp{0};
@@ -85,22 +88,18 @@ struct TransportViews {
     std::atomic<uint32_t> headerRedraws{0};   // counts "redraw the cue list header"
 };
 
-// Bits of the main dialog's MIDI state: feedback goes out only with both.
-inline constexpr int32_t MIDI_STATE_OUTPUT_ENABLED = 0x1;
-inline constexpr int32_t MIDI_STATE_LINK_RUNNING = 0x2;
-inline constexpr int32_t MIDI_STATE_READY = MIDI_STATE_OUTPUT_ENABLED | MIDI_STATE_LINK_RUNNING;
+// MidiStatusFlags, the main dialog's MIDI state byte: MIDI feedback goes out only while
+// MIDI_STATUS_OUT_ENABLED and MIDI_STATUS_OUTPUTS_OPENED are both set; incoming messages are
+// handled only while MIDI_STATUS_IN_ENABLED and MIDI_STATUS_INPUTS_OPENED are.
+inline constexpr int32_t MIDI_STATUS_OUT_ENABLED = 0x01;  // from the show's MIDI mode
+inline constexpr int32_t MIDI_STATUS_IN_ENABLED = 0x02;
+inline constexpr int32_t MIDI_STATUS_OUTPUTS_OPENED = 0x04;
+inline constexpr int32_t MIDI_STATUS_INPUTS_OPENED = 0x08;
+inline constexpr int32_t MIDI_STATUS_OUTPUTS_RUNNING = 0x10;    // set together with 0x04
+inline constexpr int32_t MIDI_STATUS_INPUTS_INCOMPLETE = 0x20;  // not every listed input opened
+inline constexpr int32_t MIDI_STATUS_FEEDBACK = MIDI_STATUS_OUT_ENABLED | MIDI_STATUS_OUTPUTS_OPENED;
+inline constexpr int32_t MIDI_STATUS_INPUT = MIDI_STATUS_IN_ENABLED | MIDI_STATUS_INPUTS_OPENED;
 
-// Feedback codes of the network text feedback, one per transport button.
-enum NetFeedbackCode : int32_t {
-    NETFB_GO = 1,
-    NETFB_PAUSE = 2,
-    NETFB_BACK = 3,
-    NETFB_SEQ_FORWARD = 4,
-    NETFB_SEQ_BACK = 5,
-    NETFB_RESTART = 6,
-    NETFB_GOTO = 7,
-    NETFB_NEXT = 8,
-};
 // MIDI feedback notes of the transport buttons.
 enum TransportNote : uint8_t {
     NOTE_GO = 101,
@@ -112,10 +111,13 @@ enum TransportNote : uint8_t {
 };
 
 // What the transport reaches of the neighbouring subsystems; every member may be null.
+class CueTransport;
+
 struct TransportServices {
     void* context = nullptr;
     // Network feedback of a button (the network layer sends it when feedback is enabled).
-    void (*sendNetworkFeedback)(void* context, int32_t code, float cueNumber, int16_t time) = nullptr;
+    void (*sendNetworkFeedback)(void* context, CueTransport& transport, int32_t code, float cueNumber,
+                                int16_t time) = nullptr;
     // The cue's automatic submaster actions (the submaster panel).
     void (*runCueSubMasterActions)(void* context, const CueRecord& cue) = nullptr;
     // The Seq Restart question; true when the operator accepts.
@@ -150,7 +152,7 @@ public:
     // editor panel (CONSOLE_CMD_REFRESH_EDITOR after an operation).
     void SetWindows(ConsoleWindow mainDialog, ConsoleWindow levelEditor);
 
-    std::atomic<int32_t> midiState{0};  // MIDI_STATE_*
+    std::atomic<int32_t> midiStatusFlags{0};  // MidiStatusFlags: MIDI_STATUS_*
     std::atomic<int32_t> networkFeedbackOn{0};
     std::atomic<MacroRecord*> pendingMacro{nullptr};
 
@@ -174,14 +176,34 @@ public:
     void SetNextCue(float cueNumber, int16_t time);
     // One step forward without a fade (the audio meter's sequence mode).
     void VuSequenceStep();
+    // The device cues realigned on the cue numbered cueNumber with their own times (Reloc);
+    // nothing when no device cue has that number.
+    void AlignDeviceCues(float cueNumber);
+    // The cue-deletion notice: the device-cue indexes follow the deletion of index deleted.
+    void AdjustDeviceCuesAfterDelete(int deleted);
+    // The device-cue rows after the move-in-black fade ended in a tick.
+    void SetDeviceCueRowsAfterMoveInBlack();
+
+    // A macro handed to the macro runner: it becomes the pending macro and the runner is woken,
+    // only when no macro is pending and this one is ready. False when it was dropped.
+    bool RequestMacro(MacroRecord* macro);
+    // After a cue edit: the current and next cues' crossfade pair loaded again and the cue rows
+    // set from the indexes (no fade starts; nothing while a fade runs is changed but the pair).
+    void ReloadCuePair();
 
     void ArmManualCrossfade(int controller, int value);
     void MoveManualCrossfade(int controller, int value);
     void CompleteManualCrossfade();
     // CONSOLE_CMD_MANUAL_XF_OFF: the manual crossfade state back to rest (not while it runs).
     void ResetManualCrossfade();
+    // The MIDI ports close: the manual crossfade state, its indicator and its arm bits cleared
+    // whether or not it runs (its faders are gone), and the header redrawn.
+    void ClearManualCrossfade();
 
     void RunCueActions(const CueRecord* cue);
+    // Any thread: appends OSC packets for the OSC send thread and wakes it; returns how many found
+    // room (the mailbox holds eight until the thread takes them).
+    int QueueOscEntries(const OscSendEntry* entries, int count);
     void ApplyGrandMasterCommand(int32_t word);
 
     // The tick's ends of a GO and of a BACK fade (inside the tick).
@@ -199,7 +221,7 @@ private:
     bool ManualCrossfadeRuns() const;
     void PressButton(uint8_t note, int32_t code, void (CueTransport::*operation)());
     void PressCueNumber(float cueNumber, int16_t time, int32_t code,
-                        void (*deviceOperation)(ConsoleStore&, ShowObject&, float),
+                        void (*deviceOperation)(ConsoleStore&, ShowObject&, DeviceCueRows&, float),
                         void (CueTransport::*operation)(float, int16_t));
     void SetTransportState(int32_t state);
     void RedrawWith(int32_t state);

@@ -415,7 +415,7 @@ TEST_F(TransportTest, TheManualCrossfadeCompletesWhenBothFadersReachTheirFarEnds
 
 TEST_F(TransportTest, TheGrandMasterCommandSetsThePercentAndSendsItsController)
 {
-    Transport().midiState.store(MIDI_STATE_READY);
+    Transport().midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     Transport().ApplyGrandMasterCommand(0x3201);
     EXPECT_EQ(console->Live().grandMasterPercent.load(), 50);
     EXPECT_STREQ(Transport().Views().grandMasterCaption, "[GM  50%]");
@@ -454,7 +454,7 @@ TEST_F(TransportTest, GoFillsTheMidiAndOscQueuesFromTheNextCuesActions)
     cue1->netMessages[1] = {512, 7};  // beyond the show's OSC messages: skipped
     Show().oscMessageCount = 1;
     std::memcpy(Show().oscMessages[0].packet, "/go\0,i\0\0\0\0\0\1", 12);
-    Transport().midiState.store(MIDI_STATE_READY);
+    Transport().midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     Transport().OnGo();
     MidiFeedbackQueue midi{};
     ASSERT_TRUE(Transport().MidiFeedback().Take(midi));
@@ -546,7 +546,7 @@ TEST_F(TransportTest, GoPauseAndBackMoveTheStateAsTheStateTableSays)
 // What the network feedback layer was asked to send.
 struct NetworkFeedbackLog {
     std::vector<std::tuple<int32_t, float, int16_t>> sent;
-    static void Send(void* context, int32_t code, float cueNumber, int16_t time)
+    static void Send(void* context, CueTransport&, int32_t code, float cueNumber, int16_t time)
     {
         static_cast<NetworkFeedbackLog*>(context)->sent.emplace_back(code, cueNumber, time);
     }
@@ -576,7 +576,7 @@ TEST_F(TransportTest, EachButtonSendsItsNoteAndNetworkCodeBeforeItsOperationOnly
         {"Next", [](CueTransport& t) { t.OnNext(2.0f, 10); }, 0, NETFB_NEXT, 2.0f, 45},
     };
     for (const bool feedbackOn : {true, false}) {
-        Transport().midiState.store(feedbackOn ? MIDI_STATE_READY : MIDI_STATE_OUTPUT_ENABLED);
+        Transport().midiStatusFlags.store(feedbackOn ? MIDI_STATUS_FEEDBACK : MIDI_STATUS_OUT_ENABLED);
         Transport().networkFeedbackOn.store(feedbackOn ? 1 : 0);
         for (const Button& button : buttons) {
             SCOPED_TRACE(std::string(button.name) + (feedbackOn ? " with feedback" : " without feedback"));
@@ -620,7 +620,7 @@ TEST_F(TransportTest, SeqRestartAsksFirstUnlessAnAutorunRunsAndSendsFeedbackOnly
     RestartQuestion question;
     Transport().Services().context = &question;
     Transport().Services().confirmRestart = &RestartQuestion::Ask;
-    Transport().midiState.store(MIDI_STATE_READY);
+    Transport().midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     struct Row {
         const char* name;
         bool autorun;
@@ -660,7 +660,7 @@ TEST_F(TransportTest, WithDisableTimeWaitAndAutoGoRunsNoCueActionsAndNoMacroLink
     cue1->midiMessageCount = 1;
     cue1->midiMessages[0] = {0x90, 60, 100, 0};
     StoreMacroState(Show().macros[0], MACRO_READY);
-    Transport().midiState.store(MIDI_STATE_READY);
+    Transport().midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     Transport().OnGo();
     EXPECT_EQ(TransportState(), TRANSPORT_GO);
     EXPECT_EQ(Transport().pendingMacro.load(), nullptr);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "console/core/DevicePlayback.h"
 #include "console/core/EngineLink.h"
 #include "console/devices/DeviceCueTransport.h"
 
@@ -14,7 +15,7 @@ constexpr char VERSION_TEXT[] = "headless";
 
 }  // namespace
 
-HeadlessConsole::HeadlessConsole()
+HeadlessConsole::HeadlessConsole(WorkerServices services)
 {
     m_store = std::make_unique<ConsoleStore>();
     m_live = std::make_unique<LiveOutputState>();
@@ -24,14 +25,15 @@ HeadlessConsole::HeadlessConsole()
     InitLiveOutputState(*m_live);
     m_transport = std::make_unique<CueTransport>(*m_live, *m_store);
     m_clock = std::make_unique<PlaybackClock>(*m_transport);
-    m_workers = std::make_unique<ConsoleWorkerThreads>(*m_clock);
+    m_workers = std::make_unique<ConsoleWorkerThreads>(*m_clock, services);
     m_transport->SetWindows(MainDialog(), LevelEditor());
+    m_store->notifyWindow.store(MainDialog());  // told of the move-in-black starts and ends
     m_clock->SetMainDialog(MainDialog());
     m_workers->SetStatusLine(StatusLine());
     m_workers->SetMidiEngineWindow(MidiEngine());
     g_console.store(this, std::memory_order_release);
     SetConsoleMessagePoster(&HeadlessConsole::PostToConsole);
-    m_ready = BuildShow(nullptr, 0);
+    m_ready = BuildShow(nullptr, 0) && m_approachClock.Start();
     if (m_ready)
         Restart();
 }
@@ -40,6 +42,7 @@ HeadlessConsole::~HeadlessConsole()
 {
     if (m_workers)
         m_workers->Stop();
+    m_approachClock.Stop();
     StopEngine();
     SetConsoleMessagePoster(nullptr);
     g_console.store(nullptr, std::memory_order_release);
@@ -97,6 +100,26 @@ void HeadlessConsole::ReplaceShow()
     BuildShow(kept.data(), count);
     Restart();
     guard.EndShowChange();
+}
+
+bool HeadlessConsole::OpenShow(const std::function<bool(ShowObject&)>& fill)
+{
+    PlaybackGuard& guard = m_transport->Guard();
+    guard.BeginShowChange();
+    m_transport->AttachShow(nullptr);
+    ClearShowTables(*m_show);
+    m_show.reset();
+    BuildShow(nullptr, 0);
+    const bool read = fill(*m_show);
+    if (!read) {
+        ClearShowTables(*m_show);
+        m_show.reset();
+        BuildShow(nullptr, 0);
+    }
+    InstallShowDevices(*m_store, *m_live, m_show->devices, m_show->deviceParkLevels, m_show->devicesState);
+    Restart();
+    guard.EndShowChange();
+    return read;
 }
 
 bool HeadlessConsole::StartEngine(const std::string& program)

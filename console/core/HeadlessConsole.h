@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "console/core/EngineFrameSink.h"
 #include "console/core/PlaybackClock.h"
 #include "console/core/records/ShowObject.h"
+#include "console/devices/MoverApproachClock.h"
 
 // One message the core posted, as the user-interface loop took it.
 struct PostedMessage {
@@ -30,7 +32,8 @@ struct PostedMessage {
 
 class HeadlessConsole {
 public:
-    HeadlessConsole();
+    // services: what the worker threads reach beyond the core (the OSC send, ...); none by default.
+    explicit HeadlessConsole(WorkerServices services = {});
     ~HeadlessConsole();
     HeadlessConsole(const HeadlessConsole&) = delete;
     HeadlessConsole& operator=(const HeadlessConsole&) = delete;
@@ -44,6 +47,9 @@ public:
     CueTransport& Transport() { return *m_transport; }
     PlaybackClock& Clock() { return *m_clock; }
     ConsoleWorkerThreads& Workers() { return *m_workers; }
+    // The 100 ms clock of the mover approaches, running from construction as the main dialog
+    // runs it.
+    MoverApproachClock& ApproachClock() { return m_approachClock; }
 
     // The windows the core posts to (opaque handles).
     ConsoleWindow MainDialog() { return &m_mainDialogTag; }
@@ -59,6 +65,11 @@ public:
     // The show life cycle's replacement of the show: ticks are suspended, the show object is
     // freed and built anew with a copy of the old cue list, then playback resumes from cue 0.
     void ReplaceShow();
+    // Opening a show: ticks are suspended, an empty show is built and fill reads the show into it
+    // (a show file), then the show's devices are installed into the store and the sequence goes
+    // back to its start, as the main dialog does after every open. When fill fails, the console
+    // keeps an empty show. Returns what fill returned.
+    bool OpenShow(const std::function<bool(ShowObject&)>& fill);
 
     // Starts the engine program through the engine link (INIT, OPEN, START) and sends every
     // computed frame to it. False when the engine did not come up.
@@ -91,6 +102,7 @@ private:
     std::unique_ptr<PlaybackClock> m_clock;
     EngineFrameSink m_engineSink;
     std::unique_ptr<ConsoleWorkerThreads> m_workers;
+    MoverApproachClock m_approachClock;
     bool m_engineStarted = false;
 
     // The stand-in for the window system's message queue.

@@ -1,5 +1,7 @@
 #include "console/core/PlaybackClock.h"
 
+#include "companions/midiengine/MidiEngineShared.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -112,7 +114,8 @@ void PlaybackClock::RunPlaybackTick()
         break;
     }
 
-    RunMoveInBlackTick(store);
+    if (RunMoveInBlackTick(store))
+        m_transport.SetDeviceCueRowsAfterMoveInBlack();
     StepMoversInTick(store, moverPadState.load(std::memory_order_relaxed));
     if (!timeWaitDisabled && hooks.submasterStrips)
         hooks.submasterStrips(hooks.context);
@@ -238,7 +241,6 @@ constexpr uint64_t MAX_CATCH_UP_EVENTS = 200;
 // tick, so the clock still catches up).
 constexpr uint64_t MIN_FRAME_HANDOVER_NS = 5'000'000;
 constexpr int MACRO_TEXT_LIMIT = 255;
-constexpr uint64_t MIDI_ENGINE_SEND_SHORT = 1025;
 constexpr uint32_t METER_LEVEL_MESSAGE = 1026;
 constexpr int32_t NETWORK_ACTIVITY_COUNT = 2;
 
@@ -297,8 +299,12 @@ bool ConsoleWorkerThreads::Start()
         Log("created StatusClock");
     ok = ok && start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody) &&
          start(t.oscSend, "OscSend", &ConsoleWorkerThreads::OscSendBody);
-    if (ok)
+    if (ok) {
         m_clock.Transport().SetSignals(&t.midiOut.WakeEvent(), &t.oscSend.WakeEvent(), &t.macroRunner.WakeEvent());
+        // Feedback queued while no thread was there to wake (a GO before the start) goes out now.
+        if (m_clock.Transport().MidiFeedback().Pending())
+            t.midiOut.WakeEvent().Set();
+    }
     ok = ok && start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody);
     if (!ok)
         Stop();
@@ -418,13 +424,17 @@ void ConsoleWorkerThreads::MidiOutBody()
     MidiFeedbackQueue queue;
     if (!m_clock.Transport().MidiFeedback().Take(queue))
         return;
-    if ((m_clock.Transport().midiState.load(std::memory_order_relaxed) & MIDI_STATE_READY) != MIDI_STATE_READY)
+    if ((m_clock.Transport().midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) !=
+        MIDI_STATUS_FEEDBACK)
         return;
+    const MidiEngineSender sender = m_midiSender.load(std::memory_order_acquire);
     const ConsoleWindow engine = m_midiEngine.load(std::memory_order_acquire);
     for (int i = 0; i < queue.count; ++i) {
         const MidiShortMessage& m = queue.messages[i];
-        const int64_t packed = m.status + m.data1 * 256 + m.data2 * 65536;
-        if (PostConsoleMessage(engine, WM_MIDI_ENGINE, MIDI_ENGINE_SEND_SHORT, packed))
+        const uint32_t packed = PackMidiShort(m.status, m.data1, m.data2);
+        const bool posted =
+            sender ? sender(packed) : PostConsoleMessage(engine, WM_MIDI_ENGINE, MIDICMD_SEND_SHORT, packed);
+        if (posted)
             midiMessagesPosted.fetch_add(1, std::memory_order_relaxed);
     }
 }

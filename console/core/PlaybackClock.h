@@ -142,7 +142,11 @@ public:
 
     // Windows posted to (null: not posted): the status line and the MIDI engine.
     void SetStatusLine(ConsoleWindow statusLine) { m_statusLine.store(statusLine, std::memory_order_release); }
+    // Where MIDI feedback goes: the sender, when one is set, posts each packed message to the
+    // MIDI engine's endpoint; otherwise MIDICMD_SEND_SHORT is posted to the window (tests).
     void SetMidiEngineWindow(ConsoleWindow window) { m_midiEngine.store(window, std::memory_order_release); }
+    using MidiEngineSender = bool (*)(uint32_t packed);
+    void SetMidiEngineSender(MidiEngineSender sender) { m_midiSender.store(sender, std::memory_order_release); }
 
     // The user-interface thread, on CONSOLE_CMD_REFRESH_DISPLAY: the reason to draw with, and the
     // next refresh may be posted again.
@@ -180,6 +184,7 @@ private:
     std::atomic<bool> m_refreshPending{false};
     std::atomic<ConsoleWindow> m_statusLine{nullptr};
     std::atomic<ConsoleWindow> m_midiEngine{nullptr};
+    std::atomic<MidiEngineSender> m_midiSender{nullptr};
     uint64_t m_clockStartNanos = 0;
     uint64_t m_lastTickNanos = 0;  // the clock thread's own: when its last tick ran
     bool m_running = false;

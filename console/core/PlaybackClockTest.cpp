@@ -19,6 +19,7 @@
 #include "console/core/OscPacket.h"
 #include "console/core/StartupAbort.h"
 #include "console/core/UiWait.h"
+#include "console/devices/MoverRuntime.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"
 
@@ -210,13 +211,13 @@ TEST_F(ClockTest, MidiFeedbackReachesTheMidiEngineOnlyWhileOutputIsEnabledAndRun
 {
     ASSERT_TRUE(console->StartThreads());
     CueTransport& transport = console->Transport();
-    transport.midiState.store(MIDI_STATE_OUTPUT_ENABLED);  // the link is not running
+    transport.midiStatusFlags.store(MIDI_STATUS_OUT_ENABLED);  // the link is not running
     CueRecord silent{};
     silent.midiMessageCount = 1;
     silent.midiMessages[0] = {0x90, 1, 1, 0};
     transport.RunCueActions(&silent);
     EXPECT_TRUE(PumpUntil(*console, [&] { return !transport.MidiFeedback().Pending(); })) << "taken and dropped";
-    transport.midiState.store(MIDI_STATE_READY);
+    transport.midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     transport.OnPause();
     EXPECT_TRUE(PumpUntil(*console, [&] { return console->HandledCount(WM_MIDI_ENGINE, 1025) >= 1; }));
     console->StopThreads();
@@ -410,6 +411,88 @@ TEST_F(ClockTest, GoAndShowChangesFromTwoThreadsNeverMeetARunningTick)
     poster.join();
     console->PumpMessages();
     EXPECT_EQ(console->Show().cueCount.load(), 4) << "every new show took the cue list whole";
+    EXPECT_GT(console->Clock().ticksRun.load(), 0u);
+}
+
+// GO, BACK, GOTO and NEXT storms on the device cues against the running tick, while sixteen mover
+// approaches are re-armed and stopped on the interface thread and stepped on the approach clock's
+// own thread: an approach is rewritten only between its steps, and the tick never meets a
+// transport operation (run this under ThreadSanitizer). The approaches drive no outputs, so only
+// their records are shared.
+TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
+{
+    ShowObject& show = console->Show();
+    DeviceCueRecord* deviceCues = show.deviceCues.load();
+    for (int i = 1; i <= 3; ++i) {
+        deviceCues[i].number = static_cast<float>(i);
+        deviceCues[i].levels[i] = 200;
+        deviceCues[i].inTime = 5;
+    }
+    show.deviceCueCount.store(4);
+    auto move = std::make_unique<MoveTableRecord>();
+    move->flags = MOVE_MODE_SLOOP;
+    move->pointCount = 2;
+    move->time = 10;
+    DeviceCueMoverLink link{};
+    link.linkFlags = MOVERLINK_MOVE_IN_BLACK;
+    link.moveTime = 10;
+    link.panAddress = 0xFFFF;
+    link.tiltAddress = 0xFFFF;
+    console->Restart();
+    MoverApproachClock& approaches = console->ApproachClock();
+    approaches.Stop();
+    approaches.Attach();
+
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+        while (!stop.load())
+            console->Clock().RunPlaybackTick();
+    });
+    std::thread stepper([&] {
+        while (!stop.load())
+            approaches.StepApproaches();
+    });
+    CueTransport& transport = console->Transport();
+    ConsoleStore& store = console->Store();
+    for (int round = 0; round < 200; ++round) {
+        switch (round % 5) {
+        case 0:
+            transport.OnGo();
+            break;
+        case 1:
+            transport.OnBack();
+            break;
+        case 2:
+            transport.OnGoto(static_cast<float>(1 + round % 3), 2);
+            break;
+        case 3:
+            transport.OnNext(static_cast<float>(1 + (round + 1) % 3), 2);
+            break;
+        default:
+            transport.OnPause();
+            break;
+        }
+        {
+            TransportAccess access(transport.Guard());
+            for (int i = 0; i < MOVER_SLOTS; ++i) {
+                link.channel = i + 1;
+                LoadMover(store.moverSlots[i], i, link, *move, static_cast<uint16_t>(round % 2),
+                          static_cast<uint16_t>(round % 3));
+            }
+            for (int i = round % 2; i < MOVER_SLOTS; i += 2)
+                StopMoverTimer(store.moverSlots[i].timer);
+        }
+        console->PumpMessages();
+    }
+    stop.store(true);
+    ticker.join();
+    stepper.join();
+    for (int i = 0; i < MOVER_SLOTS; ++i)
+        StopMoverTimer(store.moverSlots[i].timer);
+    EXPECT_EQ(approaches.RunningApproaches(), 0);
+    const int32_t active = show.currentDeviceCue.load();
+    EXPECT_GE(active, -1);
+    EXPECT_LE(active, 4);
     EXPECT_GT(console->Clock().ticksRun.load(), 0u);
 }
 

@@ -8,47 +8,6 @@ using platform::RegResult;
 using platform::RegType;
 using platform::RegValue;
 
-namespace {
-
-struct RootName {
-    const char* name;
-    RegHive hive;
-};
-
-// In this order; the first exact match wins.
-constexpr RootName ROOT_NAMES[] = {
-    {"HKEY_CLASSES_ROOT", RegHive::ClassesRoot},     {"HKEY_CURRENT_USER", RegHive::CurrentUser},
-    {"HKEY_LOCAL_MACHINE", RegHive::LocalMachine},   {"HKEY_USERS", RegHive::Users},
-    {"HKEY_CURRENT_CONFIG", RegHive::CurrentConfig},
-};
-
-}  // namespace
-
-RegistryRootKey SplitRegistryPath(const std::string& path, std::string& subkey)
-{
-    subkey.clear();
-    // No caller builds a longer path; one that is longer names nothing rather than a cut key.
-    if (path.size() >= REGISTRY_PATH_CAPACITY)
-        return std::nullopt;
-    const std::size_t slash = path.find('\\');
-    const std::string root = path.substr(0, slash);
-    if (slash != std::string::npos)
-        subkey = path.substr(slash + 1);
-    for (const RootName& r : ROOT_NAMES)
-        if (root == r.name)
-            return r.hive;
-    return std::nullopt;
-}
-
-RegistryRootKey SplitRegistryPath(const char* path, char* subkey)
-{
-    std::string sub;
-    RegistryRootKey root = path ? SplitRegistryPath(std::string(path), sub) : std::nullopt;
-    if (subkey)
-        std::memcpy(subkey, sub.c_str(), sub.size() + 1);  // sub is shorter than the path
-    return root;
-}
-
 int ReadRegistryString(const char* path, const char* valueName, char* out, std::size_t outSize)
 {
     if (!path || !valueName || !out)

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
 
-// A registry path is at most 260 characters; the subkey buffer of a split holds 261.
-constexpr std::size_t REGISTRY_PATH_CAPACITY = 261;
+// The splitter is the platform's, one routine for the console and the tools.
+using platform::REGISTRY_PATH_CAPACITY;
+using platform::SplitRegistryPath;
 // A text value is queried into a buffer of this many bytes, its terminator included.
 constexpr std::size_t REGISTRY_TEXT_CAPACITY = 1024;
 // The key of the console's per-user settings (StartOptions, GlobalScreenSize, MainIntrfPos...).
@@ -20,12 +22,6 @@ constexpr const char* BREVANTOR_USER_SETTINGS_KEY = "Software\\Kelmarin\\Brevant
 // The predefined key a path starts from; none when the root name is not one of the five, so that
 // opening the key fails.
 using RegistryRootKey = std::optional<platform::RegHive>;
-
-// Splits a path at its first backslash: the root key named before it (names compared exactly,
-// case included) and the subkey after it, copied into subkey (REGISTRY_PATH_CAPACITY bytes).
-// A path without a backslash is a root name alone with an empty subkey.
-RegistryRootKey SplitRegistryPath(const char* path, char* subkey);
-RegistryRootKey SplitRegistryPath(const std::string& path, std::string& subkey);
 
 // Copies the text value valueName of the key at path into out (outSize bytes, terminated) and
 // returns 1. Returns 0 and leaves out untouched for a missing key or value, a value that is not

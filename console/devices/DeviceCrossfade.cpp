@@ -334,6 +334,13 @@ void LoadDeviceCueCrossfade(ConsoleStore& store, const DeviceCueRecord* outgoing
                             const SetupShow& setup)
 {
     LoadDevicePair(store, outgoing, incoming, setup, OWN_TIMES_LOAD);
+    // The pair waits at rest for its GO: the steps of the fade before it must not carry the
+    // outputs on when a cue fade runs without a device fade (a GOTO to a number only the cue
+    // list holds).
+    std::memset(store.deviceFadeStep, 0, sizeof store.deviceFadeStep);
+    std::memset(store.deviceFadeDirection, 0, sizeof store.deviceFadeDirection);
+    store.deviceFadeTick.store(0, std::memory_order_relaxed);
+    store.deviceFadeLength.store(0, std::memory_order_relaxed);
     if (incoming && AnyMoveInBlack(*incoming))
         StartMoveInBlack(store, setup);
 }

@@ -9,6 +9,8 @@ constexpr uint32_t APPROACH_PERIOD_US = 100000;
 constexpr int STOP_CHECK_MS = 200;
 
 std::atomic<MoverApproachClock*> g_clock{nullptr};
+// Set on the thread that runs a step: a stop or re-arm from inside the step must not wait for it.
+thread_local bool t_inStep = false;
 
 }  // namespace
 
@@ -40,12 +42,13 @@ bool MoverApproachClock::Start()
 
 void MoverApproachClock::Stop()
 {
-    MoverApproachClock* self = this;
-    if (g_clock.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel))
-        SetMoverApproachTimerService(nullptr);
+    // The thread ends first, so that no step runs once the service is gone.
     m_stopping.store(true, std::memory_order_release);
     if (m_thread.joinable())
         m_thread.join();
+    MoverApproachClock* self = this;
+    if (g_clock.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel))
+        SetMoverApproachTimerService(nullptr);
 }
 
 void MoverApproachClock::Run()
@@ -63,9 +66,19 @@ void MoverApproachClock::Run()
 void MoverApproachClock::StepApproaches()
 {
     for (auto& entry : m_entries) {
-        // FinishPanTiltMove frees the entry from inside the step.
-        if (MoverTimerRecord* record = entry.load(std::memory_order_acquire))
+        MoverTimerRecord* record = entry.load(std::memory_order_acquire);
+        if (!record)
+            continue;
+        // Announced before the entry is read again: a stop that empties the entry either is seen
+        // here (no step) or sees the announcement and waits for the step to end.
+        m_stepping.store(record, std::memory_order_seq_cst);
+        if (entry.load(std::memory_order_seq_cst) == record) {
+            // FinishPanTiltMove frees the entry from inside the step.
+            t_inStep = true;
             PanTiltMoveTimerProc(*record);
+            t_inStep = false;
+        }
+        m_stepping.store(nullptr, std::memory_order_release);
     }
 }
 
@@ -80,17 +93,37 @@ int MoverApproachClock::RunningApproaches() const
 void* MoverApproachClock::StartTimer(MoverTimerRecord* record)
 {
     MoverApproachClock* clock = g_clock.load(std::memory_order_acquire);
-    if (!clock || !record)
+    if (!record)
+        return nullptr;
+    record->timer = nullptr;
+    if (!clock)
         return nullptr;
     for (auto& entry : clock->m_entries) {
+        if (entry.load(std::memory_order_relaxed) != nullptr)
+            continue;
+        // The handle is the record's before the entry hands the record to the stepping thread.
+        record->timer = &entry;
         MoverTimerRecord* empty = nullptr;
-        if (entry.compare_exchange_strong(empty, record, std::memory_order_acq_rel))
+        if (entry.compare_exchange_strong(empty, record, std::memory_order_seq_cst))
             return &entry;
     }
+    record->timer = nullptr;
     return nullptr;  // every entry taken: the approach does not move
 }
 
-void MoverApproachClock::StopTimer(void* timer)
+void MoverApproachClock::StopTimer(const MoverTimerRecord* record)
 {
-    static_cast<std::atomic<MoverTimerRecord*>*>(timer)->store(nullptr, std::memory_order_release);
+    MoverApproachClock* clock = g_clock.load(std::memory_order_acquire);
+    if (!clock || !record)
+        return;
+    // By the record, not by its handle: a handle read while a step ended the approach may already
+    // name another record's entry.
+    for (auto& entry : clock->m_entries) {
+        MoverTimerRecord* held = const_cast<MoverTimerRecord*>(record);
+        entry.compare_exchange_strong(held, nullptr, std::memory_order_seq_cst);
+    }
+    if (t_inStep)
+        return;
+    while (clock->m_stepping.load(std::memory_order_seq_cst) == record)
+        std::this_thread::yield();
 }

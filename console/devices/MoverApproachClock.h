@@ -19,7 +19,8 @@ public:
     void Attach();
     // Attach, then step every running approach each 100 ms on a thread of its own.
     bool Start();
-    // Ends the thread and stops serving; approaches still armed then never move.
+    // Ends the thread (after the step in progress) and stops serving; approaches still armed
+    // then never move.
     void Stop();
 
     // One 100 ms step of every running approach (the thread's work, callable directly).
@@ -31,10 +32,12 @@ private:
     static constexpr int ENTRIES = MOVER_SLOTS + 1;  // the 16 slots and the preview slot
 
     static void* StartTimer(MoverTimerRecord* record);
-    static void StopTimer(void* timer);
+    static void StopTimer(const MoverTimerRecord* record);
     void Run();
 
     std::atomic<MoverTimerRecord*> m_entries[ENTRIES] = {};
+    // The record a step is running for, null between steps: stopping or re-arming it waits.
+    std::atomic<const MoverTimerRecord*> m_stepping{nullptr};
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "console/devices/MoverRuntime.h"
 
@@ -67,6 +69,45 @@ TEST(MoverApproachClock, WithoutAClockAnArmedApproachNeverMoves)
     ApproachFixture f;
     LoadMover(f.store->moverSlots[0], 0, f.link, *f.move, 0, 0);
     EXPECT_EQ(f.store->moverSlots[0].timer.timer, nullptr);
+}
+
+TEST(MoverApproachClock, ReArmingAndStoppingWaitForTheStepInProgress)
+{
+    // Sixteen approaches stepped without pause on one thread while another re-arms and stops them:
+    // a record is rewritten only between steps of it (ThreadSanitizer sees any overlap), and
+    // every approach still stepped ends at the first point of its move.
+    ApproachFixture f;
+    MoverApproachClock clock;
+    clock.Attach();
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+        while (!done.load())
+            clock.StepApproaches();
+    });
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < MOVER_SLOTS; ++i) {
+            DeviceCueMoverLink link = f.link;
+            link.channel = i + 1;
+            link.panAddress = static_cast<uint16_t>(2 * i);
+            link.tiltAddress = static_cast<uint16_t>(2 * i + 1);
+            LoadMover(f.store->moverSlots[i], i, link, *f.move, 0, static_cast<uint16_t>(round % 3));
+        }
+        for (int i = 0; i < MOVER_SLOTS; i += 1 + round % 2)
+            StopMoverTimer(f.store->moverSlots[i].timer);
+    }
+    done.store(true);
+    stepper.join();
+    for (int i = 0; i < MOVER_SLOTS; ++i)
+        StopMoverTimer(f.store->moverSlots[i].timer);
+    EXPECT_EQ(clock.RunningApproaches(), 0);
+    // One last approach, alone: it lands on the first point.
+    LoadMover(f.store->moverSlots[5], 5, f.link, *f.move, 0, 2);
+    for (int step = 0; step < 5; ++step)
+        clock.StepApproaches();
+    EXPECT_EQ(f.store->moverLevels[1], 200);
+    EXPECT_EQ(f.store->moverLevels[2], 100);
+    EXPECT_EQ(clock.RunningApproaches(), 0);
+    clock.Stop();
 }
 
 TEST(MoverApproachClock, ThreadStartsAndStops)

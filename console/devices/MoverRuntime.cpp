@@ -78,11 +78,13 @@ void CopyLinkIntoSlot(MoverSlot& slot, const DeviceCueMoverLink& link)
     slot.tiltFineHome = link.tiltFineHome;
 }
 
+// Stops the record's timer and waits for a step of it that is in progress (a step that ends
+// itself stops from inside and does not wait), so that the caller may then rewrite the record.
 void StopApproachTimer(MoverTimerRecord& record)
 {
     const MoverApproachTimerService* service = g_approachTimers.load(std::memory_order_acquire);
-    if (record.timer && service && service->stop)
-        service->stop(record.timer);
+    if (service && service->stop)
+        service->stop(&record);
     record.timer = nullptr;
 }
 
@@ -90,13 +92,16 @@ void StartApproachTimer(MoverTimerRecord& record)
 {
     StopApproachTimer(record);
     const MoverApproachTimerService* service = g_approachTimers.load(std::memory_order_acquire);
+    // The service sets the handle before the record can be stepped.
     if (service && service->start)
-        record.timer = service->start(&record);
+        service->start(&record);
 }
 
 void ArmApproach(MoverSlot& slot)
 {
-    if (slot.channel > 0) {
+    // A re-armed approach first waits for a step of its old run that is still in progress.
+    StopApproachTimer(slot.timer);
+    if (slot.channel >= 1 && slot.channel <= CONSOLE_CHANNELS) {
         slot.markedChannelIndex = slot.channel - 1;
         NotifyWhileAlive(slot.panelWindow, CONSOLE_CMD_MOVER_MARK, slot.markedChannelIndex);
     }
@@ -235,6 +240,8 @@ void WriteMoverPanTilt(MoverSlot& slot, uint8_t* levels)
 void LoadMover(MoverSlot& slot, int32_t index, const DeviceCueMoverLink& link, const MoveTableRecord& move,
                uint16_t delayTicks, uint16_t approachSteps)
 {
+    // The slot's approach in progress, if any, is stopped and waited for before the slot changes.
+    StopApproachTimer(slot.timer);
     slot.index = index;
     std::memcpy(&slot.table, &move, sizeof slot.table);
     CopyLinkIntoSlot(slot, link);
@@ -330,6 +337,9 @@ void LoadDeviceCueMovers(ConsoleStore& store, const MoveTableRecord* moveTables,
             continue;
         if (link.moveIndex >= moves)
             break;
+        // A link to no console channel (damaged show) stays inert: not loaded, nothing marked.
+        if (link.channel < 1 || link.channel > CONSOLE_CHANNELS)
+            continue;
         LoadMover(store.moverSlots[i], i, link, moveTables[link.moveIndex],
                   static_cast<uint16_t>(setup.moveInBlackDelay), static_cast<uint16_t>(setup.moveInBlackTime));
         const int32_t bit = store.moverBitTable[i];

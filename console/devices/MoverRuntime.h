@@ -79,11 +79,13 @@ void FinishPanTiltMove(MoverTimerRecord& record, int32_t channelIndex);
 void StopMoverTimer(MoverTimerRecord& record);
 
 // The 100 ms timers of the approaches, supplied by whoever runs them (the console's timer
-// thread). start returns a handle (null when no timer could be made); stop deletes it without
-// waiting for a callback in progress. With no service attached an armed approach never moves.
+// thread). start sets record->timer to a handle and then starts stepping the record (the handle
+// null when no timer could be made); stop ends every timer of the record and returns once no step
+// of it is in progress (at once when called from inside one), so that a record is never re-armed
+// or cleared while a step reads it. With no service attached an armed approach never moves.
 struct MoverApproachTimerService {
     void* (*start)(MoverTimerRecord* record);
-    void (*stop)(void* timer);
+    void (*stop)(const MoverTimerRecord* record);
 };
 void SetMoverApproachTimerService(const MoverApproachTimerService* service);
 // Approach notices go to windows only while the main dialog is alive (set at the end of its

@@ -1,3 +1,4 @@
+#include "console/core/records/ConsoleMessagesTestSupport.h"
 #include "console/devices/MoverRuntime.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,34 @@ TEST(MoverRuntime, DeviceCueLoadsUsedLinksAndStopsAtAMissingMove)
     EXPECT_EQ(f.Slot(0).index, 0);
     EXPECT_EQ(f.Slot(0).table.pointCount, 4);
     EXPECT_EQ(f.Slot(4).index, -1);
+}
+
+TEST(MoverRuntime, ALinkToNoConsoleChannelStaysInert)
+{
+    // Channels outside 1..512 come only from a damaged show: such a link is neither loaded nor
+    // marked, and the links after it still load.
+    for (const int32_t channel : {-1, 513, 70000}) {
+        SCOPED_TRACE(channel);
+        MoverFixture f;
+        auto cue = std::make_unique<DeviceCueRecord>();
+        cue->moverLinks[0] = f.link;
+        cue->moverLinks[0].channel = channel;
+        cue->moverLinks[0].linkFlags = MOVERLINK_MOVE_IN_BLACK;
+        cue->moverLinks[1] = f.link;
+        console_test::StartRecordingPosts();
+        SetMoverWindowsAlive(true);
+        SetupShow setup{};
+        LoadDeviceCueMovers(*f.store, f.move.get(), 1, cue.get(), setup);
+        SetMoverWindowsAlive(false);
+        console_test::StopRecordingPosts();
+        EXPECT_EQ(f.store->moverLoadedMask.load(), 0b10);
+        EXPECT_EQ(f.Slot(0).index, -1);
+        EXPECT_EQ(f.Slot(0).markedChannelIndex, -1);
+        for (const auto& posted : console_test::g_posted)
+            EXPECT_NE(posted.wParam, CONSOLE_CMD_MOVER_MARK);
+        for (int k = 0; k < DEVICE_OUTPUTS; ++k)
+            ASSERT_EQ(f.store->moverMask[k] != 0, k == PAN || k == TILT) << k;
+    }
 }
 
 TEST(MoverRuntime, ResetPanTiltOutputsClearsOnlyTheOverrideFlags)

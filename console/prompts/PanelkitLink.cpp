@@ -8,12 +8,21 @@ namespace {
 extern "C" {
 using InitBoxesFn = int (*)(const char* caption, uint32_t mainWindow, int sizeClass);  // QZDC_InitQZDlgCtrl
 using QuestBoxFn = int (*)(const char* text);                                          // QZDC_QuestBox
+using TextBoxFn = int (*)(const char* text);                                           // QZDC_WarnBox, QZDC_ErrorBox
+using CreateMaskFn = uint32_t (*)(uint32_t owner, int alpha);                          // QZDC_CreateMaskLayerWnd
+using MoveMaskFn = void (*)();                                                         // QZDC_MoveMaskLayerWnd
+using DestroyMaskFn = int (*)();                                                       // QZDC_DestroyMaskLayerWnd
 }
 
 struct PanelkitLink {
     ui::ResourceModule module;
     InitBoxesFn initBoxes = nullptr;
     QuestBoxFn questBox = nullptr;
+    TextBoxFn warnBox = nullptr;
+    TextBoxFn errorBox = nullptr;
+    CreateMaskFn createMask = nullptr;
+    MoveMaskFn moveMask = nullptr;
+    DestroyMaskFn destroyMask = nullptr;
 };
 
 PanelkitLink& Link()
@@ -42,7 +51,12 @@ bool LoadPanelkit(const std::string& path, std::string* error)
         return false;
     }
     if (!Find(link.module, "QZDC_InitQZDlgCtrl", link.initBoxes, error) ||
-        !Find(link.module, "QZDC_QuestBox", link.questBox, error)) {
+        !Find(link.module, "QZDC_QuestBox", link.questBox, error) ||
+        !Find(link.module, "QZDC_WarnBox", link.warnBox, error) ||
+        !Find(link.module, "QZDC_ErrorBox", link.errorBox, error) ||
+        !Find(link.module, "QZDC_CreateMaskLayerWnd", link.createMask, error) ||
+        !Find(link.module, "QZDC_MoveMaskLayerWnd", link.moveMask, error) ||
+        !Find(link.module, "QZDC_DestroyMaskLayerWnd", link.destroyMask, error)) {
         UnloadPanelkit();
         return false;
     }
@@ -54,12 +68,22 @@ void UnloadPanelkit()
     PanelkitLink& link = Link();
     link.initBoxes = nullptr;
     link.questBox = nullptr;
+    link.warnBox = nullptr;
+    link.errorBox = nullptr;
+    link.createMask = nullptr;
+    link.moveMask = nullptr;
+    link.destroyMask = nullptr;
     link.module.Unload();
 }
 
 bool PanelkitLoaded()
 {
     return Link().questBox != nullptr;
+}
+
+void* PanelkitExport(const char* name)
+{
+    return PanelkitLoaded() && name ? Link().module.Symbol(name) : nullptr;
 }
 
 int InitPanelkitBoxes(const char* caption, uint32_t mainWindow, int sizeClass)
@@ -70,4 +94,31 @@ int InitPanelkitBoxes(const char* caption, uint32_t mainWindow, int sizeClass)
 int PanelkitQuestBox(const char* text)
 {
     return Link().questBox ? Link().questBox(text) : 0;
+}
+
+int PanelkitWarnBox(const char* text)
+{
+    return Link().warnBox ? Link().warnBox(text) : 0;
+}
+
+int PanelkitErrorBox(const char* text)
+{
+    return Link().errorBox ? Link().errorBox(text) : 0;
+}
+
+uint32_t PanelkitCreateMaskLayer(uint32_t owner, int alpha)
+{
+    return Link().createMask ? Link().createMask(owner, alpha) : 0;
+}
+
+void PanelkitMoveMaskLayer()
+{
+    if (Link().moveMask)
+        Link().moveMask();
+}
+
+void PanelkitDestroyMaskLayer()
+{
+    if (Link().destroyMask)
+        Link().destroyMask();
 }

@@ -83,7 +83,7 @@ protected:
             ASSERT_NE(console->AddCue(number, 10), nullptr);
         console->Restart();
         ConnectTransportQuestions(console->Transport().Services());
-        console->Transport().midiState.store(MIDI_STATE_READY);
+        console->Transport().midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     }
     void TearDown() override
     {

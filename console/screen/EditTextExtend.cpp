@@ -20,30 +20,50 @@ bool CEditTextExtend::Create(wxWindow* parent, int id, const wxPoint& pos, const
     return true;
 }
 
-void CEditTextExtend::SetTextStyle(int flags, uint32_t back, uint32_t text, const wxFont* font)
+void ApplyTextStyle(TextStyleState& state, wxWindow& control, int flags, uint32_t back, uint32_t text,
+                    const wxFont* font, wxSystemColour sysBack)
 {
     UI_ASSERT_THREAD();
-    if (GetFont().IsOk())
-        m_current = GetFont();
-    m_given = font && font->IsOk() ? *font : wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE));
+    if (control.GetFont().IsOk())
+        state.current = control.GetFont();
+    state.given = font && font->IsOk() ? *font : wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE));
     if (flags & TEXT_STYLE_KEEP_FONT)
-        m_effective = m_current;
+        state.effective = state.current;
     if (flags & TEXT_STYLE_GIVEN_FONT)
-        m_effective = m_given;
-    if (!m_effective.IsOk())
-        m_effective = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    m_effective.SetWeight((flags & TEXT_STYLE_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
-    m_effective.SetStyle((flags & TEXT_STYLE_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
-    m_effective.SetUnderlined((flags & TEXT_STYLE_UNDERLINE) != 0);
-    m_effective.SetStrikethrough((flags & TEXT_STYLE_STRIKEOUT) != 0);
-    SetFont(m_effective);
-    m_back = (flags & TEXT_STYLE_SYS_BACK) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) : back;
-    m_text =
+        state.effective = state.given;
+    if (!state.effective.IsOk())
+        state.effective = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    state.effective.SetWeight((flags & TEXT_STYLE_BOLD) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    state.effective.SetStyle((flags & TEXT_STYLE_ITALIC) ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    state.effective.SetUnderlined((flags & TEXT_STYLE_UNDERLINE) != 0);
+    state.effective.SetStrikethrough((flags & TEXT_STYLE_STRIKEOUT) != 0);
+    control.SetFont(state.effective);
+    state.back = (flags & TEXT_STYLE_SYS_BACK) ? ui::ToColorRef(wxSystemSettings::GetColour(sysBack)) : back;
+    state.text =
         (flags & TEXT_STYLE_SYS_TEXT) ? ui::ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)) : text;
-    m_styled = true;
-    SetBackgroundColour(ui::FromColorRef(m_back));
-    SetForegroundColour(ui::FromColorRef(m_text));
-    Refresh();
+    state.styled = true;
+    control.SetBackgroundColour(ui::FromColorRef(state.back));
+    control.SetForegroundColour(ui::FromColorRef(state.text));
+    control.Refresh();
+}
+
+void PostEditWheel(wxWindow* field, const wxMouseEvent& wheel)
+{
+    if (wxWindow* parent = field ? field->GetParent() : nullptr)
+        ui::PostUiMessage(ui::HandleOf(parent), ui::WM_CONSOLE_COMMAND, CONSOLE_CMD_EDIT_WHEEL,
+                          EditWheelParam(wheel.GetWheelRotation(), wheel.ControlDown()));
+}
+
+void CEditTextExtend::SetTextStyle(int flags, uint32_t back, uint32_t text, const wxFont* font)
+{
+    TextStyleState state{m_current, m_given, m_effective, m_back, m_text, m_styled};
+    ApplyTextStyle(state, *this, flags, back, text, font, wxSYS_COLOUR_WINDOW);
+    m_current = state.current;
+    m_given = state.given;
+    m_effective = state.effective;
+    m_back = state.back;
+    m_text = state.text;
+    m_styled = state.styled;
 }
 
 bool CEditTextExtend::AnswerCtlColor(ui::CtlColorKind, ui::CtlColors& colors)
@@ -57,9 +77,7 @@ bool CEditTextExtend::AnswerCtlColor(ui::CtlColorKind, ui::CtlColors& colors)
 
 void CEditTextExtend::HandleWheel(wxMouseEvent& event)
 {
-    if (wxWindow* parent = GetParent())
-        ui::PostUiMessage(ui::HandleOf(parent), ui::WM_CONSOLE_COMMAND, CONSOLE_CMD_EDIT_WHEEL,
-                          EditWheelParam(event.GetWheelRotation(), event.ControlDown()));
+    PostEditWheel(this, event);
     event.Skip();
 }
 

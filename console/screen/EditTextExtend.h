@@ -5,6 +5,7 @@
 #include "ui/DrawingObjects.h"
 #include "ui/TemplateDialog.h"
 
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <cstdint>
@@ -28,6 +29,27 @@ constexpr uint64_t CONSOLE_CMD_EDIT_WHEEL = 96;
 
 // What the wheel reports: the delta as 16-bit two's complement, bit 16 when Ctrl is held.
 int64_t EditWheelParam(int wheelDelta, bool controlDown);
+// Posts CONSOLE_CMD_EDIT_WHEEL for a wheel turn over a field to the field's parent (the edit fields,
+// the wheel edit).
+void PostEditWheel(wxWindow* field, const wxMouseEvent& wheel);
+
+// The fonts and colours one SetTextStyle leaves behind; the edit, the static and the list box each
+// keep one.
+struct TextStyleState {
+    wxFont current;
+    wxFont given;
+    wxFont effective;
+    uint32_t back = 0;
+    uint32_t text = 0;
+    bool styled = false;
+};
+
+// The text style routine shared by the edit, the static and the list box: the control's current
+// font or the given one (the stock fixed font when none is given), weight and decorations from the
+// flags, and the colours (sysBack is the system colour TEXT_STYLE_SYS_BACK takes). The control gets
+// the font and colours and is redrawn.
+void ApplyTextStyle(TextStyleState& state, wxWindow& control, int flags, uint32_t back, uint32_t text,
+                    const wxFont* font, wxSystemColour sysBack);
 
 class CEditTextExtend : public wxTextCtrl, public ui::CtlColorAnswerer {
 public:

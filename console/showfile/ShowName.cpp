@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/TextCodec.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 22> RESERVED_DEVICE_NAMES = {
@@ -11,24 +13,6 @@ constexpr std::array<std::string_view, 22> RESERVED_DEVICE_NAMES = {
 };
 
 constexpr std::string_view FORBIDDEN_CHARACTERS = "<>:/\\|?*\"";
-
-unsigned char Cp1252Upper(unsigned char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-    case 0x9A:
-        return 0x8A;  // s caron
-    case 0x9C:
-        return 0x8C;  // oe
-    case 0x9E:
-        return 0x8E;  // z caron
-    case 0xFF:
-        return 0x9F;  // y diaeresis
-    default:
-        return c;
-    }
-}
 
 bool IsForbiddenCharacter(char c)
 {
@@ -41,7 +25,8 @@ bool IsForbiddenCharacter(char c)
 bool SameShowName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Cp1252Upper(static_cast<unsigned char>(x)) == Cp1252Upper(static_cast<unsigned char>(y));
+               return platform::Cp1252Upper(static_cast<unsigned char>(x)) ==
+                      platform::Cp1252Upper(static_cast<unsigned char>(y));
            });
 }
 

@@ -61,8 +61,6 @@ void LoadFixedDimmerCurves(ShowObject& show);
 // A new identity: ident, the show object's version text, the show name of folders, and the three
 // times set to one reading of the local clock.
 void InitSysIdent(ShowObject& show, const SetupFoldersNVX& folders);
-// The local clock as a show file stores it.
-SystemTime LocalSystemTimeNow();
 // Where the identity's time stamps come from: the local clock, or a fixed clock that a test sets so
 // that two saves of one show are byte-identical. Null restores the local clock.
 using ShowClockFunction = SystemTime (*)();

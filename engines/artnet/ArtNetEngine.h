@@ -7,7 +7,7 @@
 
 #include "engines/artnet/ArtDmxPacket.h"
 #include "engines/artnet/ArtNetSettings.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/netdriver/NetworkOutputEngine.h"
 
 namespace artnet {

@@ -28,11 +28,6 @@ std::string DottedText(uint32_t networkOrderAddress)
 
 }  // namespace
 
-bool ReadArtNetInitFile(const std::string& path, ArtNetInitRecord& out, std::string& error)
-{
-    return ReadSettingsRecord(path, out, error);
-}
-
 bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error)
 {
     if (record.mode == ARTNET_MODE_NOT_CONFIGURED) {

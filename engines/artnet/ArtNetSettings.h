@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 
 namespace artnet {
 
@@ -16,10 +16,6 @@ struct ArtNetTarget {
     sockaddr_in node{};   // destination, port 6454
     uint16_t portAddress = 0;
 };
-
-// Reads the record whole from path. A missing file, a file that is not exactly one record long,
-// or a failed read gives false and says why in error; out is then untouched.
-bool ReadArtNetInitFile(const std::string& path, ArtNetInitRecord& out, std::string& error);
 
 // Art-Net is configured when the mode is not zero.
 bool CheckArtNetConfigured(const ArtNetInitRecord& record, std::string& error);

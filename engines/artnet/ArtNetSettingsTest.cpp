@@ -2,22 +2,15 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <vector>
-
-#include "engines/testsupport/ScratchFolder.h"
 
 namespace artnet {
 namespace {
 
 ArtNetInitRecord ManualRecord()
 {
-    ArtNetInitRecord r{};
-    std::strcpy(r.versionText, "2.0.4.3");
-    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    ArtNetInitRecord r = NewArtNetInitRecord();
     r.mode = ARTNET_MODE_MANUAL | ARTNET_MODE_CHECKED;
     return r;
 }
@@ -74,46 +67,6 @@ TEST(ArtNetTarget, RefusesDetectionFieldsThatNameNoNode)
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(t.portAddress, 99);
     }
-}
-
-class ArtNetInitFile : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(m_folder.Made()); }
-    ScratchFolder m_folder{"artnet-settings"};
-    std::string m_path = m_folder.File("ArtNetInit.bin");
-};
-
-TEST_F(ArtNetInitFile, ReadsOneWholeRecordAndRefusesAnyOtherLength)
-{
-    const ArtNetInitRecord written = ManualRecord();
-    struct Row {
-        const char* name;
-        std::size_t size;
-        bool readable;
-    };
-    const Row rows[] = {
-        {"whole record", 1024, true}, {"empty", 0, false}, {"short", 1023, false}, {"overlong", 1025, false}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::vector<uint8_t> bytes(row.size, 0);
-        std::memcpy(bytes.data(), &written, std::min(row.size, sizeof written));
-        std::ofstream(m_path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ArtNetInitRecord read{};
-        std::string error;
-        EXPECT_EQ(ReadArtNetInitFile(m_path, read, error), row.readable) << error;
-        if (row.readable) {
-            EXPECT_EQ(read.mode, written.mode);
-        }
-    }
-}
-
-TEST_F(ArtNetInitFile, AMissingFileIsAnError)
-{
-    ArtNetInitRecord read{};
-    std::string error;
-    EXPECT_FALSE(ReadArtNetInitFile(m_path, read, error));
-    EXPECT_NE(error.find("ArtNetInit.bin"), std::string::npos);
 }
 
 }  // namespace

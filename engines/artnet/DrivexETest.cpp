@@ -17,9 +17,7 @@ constexpr const char* NODE_TEXT = "Test node  OLA";
 
 ArtNetInitRecord ArtNetSettings(int32_t mode)
 {
-    ArtNetInitRecord r{};
-    std::strcpy(r.versionText, "2.0.4.3");
-    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    ArtNetInitRecord r = NewArtNetInitRecord();
     r.mode = mode;
     return r;
 }

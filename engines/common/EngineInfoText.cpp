@@ -162,5 +162,11 @@ std::string BuildDriverText(const std::string& driverFile)
 
 std::string EngineLibraryFolder()
 {
-    return platform::ExecutableFolder() + "/../lib";
+    // An install folder holds the programs and their libraries side by side; the build keeps the
+    // libraries in lib/ beside bin/.
+    const std::string own = platform::ExecutableFolder();
+    struct stat st {};
+    if (stat((own + "/libRelaybase.so").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return own;
+    return own + "/../lib";
 }

@@ -28,5 +28,5 @@ std::string BuildEngineInfoText(const std::string& deviceName);
 // cannot be read.
 std::string BuildDriverText(const std::string& driverFile);
 
-// Folder of the shared libraries beside the programs (bin/../lib).
+// Folder of the shared libraries: the program's own in an install folder, bin/../lib in the build.
 std::string EngineLibraryFolder();

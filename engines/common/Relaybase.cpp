@@ -97,8 +97,8 @@ __attribute__((visibility("default"))) int RLYB_InfoDialogBox(uint64_t ownerWind
     try {
         LibraryState& s = State();
         const int sizeClass = ClampSizeClass(screenSizeClass);
-        EngineInfoDialogContent content{sizeClass, statusOk != 0, infoText ? infoText : "",
-                                        driverText ? driverText : "", nullptr};
+        EngineInfoDialogContent content{
+            sizeClass, statusOk != 0, infoText ? infoText : "", driverText ? driverText : "", nullptr, ownerWindow};
         {
             std::lock_guard lock(s.mutex);
             content.statusBitmap = statusOk ? &s.okBitmaps[sizeClass] : &s.errorBitmaps[sizeClass];

@@ -1,5 +1,7 @@
 #include "engines/common/RelaybaseDialogs.h"
 
+#include "engines/common/OwnerWindow.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -169,6 +171,7 @@ std::optional<int> ShowEngineInfoDialog(const EngineInfoDialogContent& content)
             ReportShown("info", dialog, {ID_INFO_TEXT, ID_DRIVER_TEXT, ID_STATUS_TEXT});
             e.Skip();
         });
+        enginedialogs::SetOwnerWindow(dialog, content.ownerWindow, "Relaybase");
         return dialog.RunModal();
     });
 }

@@ -30,6 +30,7 @@ struct EngineInfoDialogContent {
     std::string infoText;  // 8-bit Windows-1252, as the engine built it
     std::string driverText;
     const EngineStatusBitmap* statusBitmap = nullptr;
+    uint64_t ownerWindow = 0;  // the console window the dialog stays above (X11 id; 0: none)
 };
 
 // The modal info dialog's end code, or nothing when no dialog can be shown here.

@@ -103,8 +103,7 @@ void StoreArtPollReply(const ArtPollReplyFields& reply, uint32_t sourceAddress, 
     record.artNetOutputPort = port;
     if (port == NO_OUTPUT_PORT)
         return;
-    record.artNetPortAddress = static_cast<uint16_t>((reply.swOut[port] & 0x0F) | (reply.subSwitch & 0x0F) << 4 |
-                                                     (reply.netSwitch & 0x7F) << 8);
+    record.artNetPortAddress = PackPortAddress(reply.netSwitch, reply.subSwitch, reply.swOut[port]);
     platform::CopyToField(record.networkDeviceText, sizeof record.networkDeviceText, NodeNameText(reply));
     uint32_t local = 0;
     std::memcpy(&local, settings.localAddress, 4);

@@ -12,7 +12,7 @@
 
 #include "engines/artnet/ArtDmxPacket.h"
 #include "engines/common/contract/DmxRecords.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 
 namespace detect {
 

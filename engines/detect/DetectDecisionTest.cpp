@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engines/detect/DetectRecord.h"
-#include "engines/detect/DetectResult.h"
+#include "engines/common/contract/DetectResult.h"
 #include "engines/ftdi/FtdiSimulation.h"
 
 namespace detect {

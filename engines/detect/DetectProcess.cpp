@@ -14,7 +14,7 @@
 #include "engines/artnet/ArtNetSettings.h"
 #include "engines/detect/ArtPollReply.h"
 #include "engines/detect/DetectRecord.h"
-#include "engines/detect/DetectResult.h"
+#include "engines/common/contract/DetectResult.h"
 #include "engines/sacn/SacnSettings.h"
 #include "platform/LastError.h"
 #include "platform/TextCodec.h"
@@ -82,8 +82,14 @@ private:
 bool MatchSacnLocalAdapter(const DetectSession& session)
 {
     const SacnInitRecord& s = session.sacnSettings;
-    std::string adapterName = platform::FieldText(s.adapterName, sizeof s.adapterName);
-    std::string localText = platform::FieldText(s.localAddressText, sizeof s.localAddressText);
+    const std::optional<std::string> name = SettingsText(s.adapterName);
+    const std::optional<std::string> local = SettingsText(s.localAddressText);
+    if (!name || !local) {
+        Log("the sACN adapter name or local address runs past its field");
+        return false;
+    }
+    const std::string& adapterName = *name;
+    const std::string& localText = *local;
     bool namedUp = false;
     bool addressUp = false;
     for (const netsvc::NetworkAdapter& adapter : session.adapters) {
@@ -100,8 +106,7 @@ bool MatchSacnLocalAdapter(const DetectSession& session)
 bool TestSacnBind(const DetectSession& session, bool broadcast)
 {
     uint32_t local = 0;
-    std::string localText =
-        platform::FieldText(session.sacnSettings.localAddressText, sizeof session.sacnSettings.localAddressText);
+    const std::string localText = SettingsText(session.sacnSettings.localAddressText).value_or(std::string());
     if (!netsvc::ParseIpv4(localText, local))
         return false;
     Socket probe;
@@ -210,12 +215,6 @@ bool IsRegularFile(const std::string& path)
 
 }  // namespace
 
-std::string ReadApplDataFolder()
-{
-    std::string error;
-    return ResolveSettingsFolder(error).value_or(std::string());
-}
-
 int DetectSacn(DetectSession& session)
 {
     if (session.applDataFolder.empty())
@@ -224,7 +223,7 @@ int DetectSacn(DetectSession& session)
     if (!IsRegularFile(path))
         return 0;
     std::string error;
-    if (!sacn::ReadSacnInitFile(path, session.sacnSettings, error)) {
+    if (!ReadSacnInitFile(path, session.sacnSettings, error)) {
         Log(error);
         return -1;
     }
@@ -249,7 +248,7 @@ int DetectArtNetNode(DetectSession& session)
 {
     std::string error;
     if (session.applDataFolder.empty() ||
-        !artnet::ReadArtNetInitFile(SettingsPath(session, ARTNET_INIT_FILE_NAME), session.artNetSettings, error)) {
+        !ReadArtNetInitFile(SettingsPath(session, ARTNET_INIT_FILE_NAME), session.artNetSettings, error)) {
         Log(error.empty() ? "no user main folder for ArtNetInit.bin" : error);
         return -1;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engines/common/contract/DmxRecords.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/ftdi/FtdiDriver.h"
 #include "netsvc/NetworkAdapters.h"
 
@@ -57,10 +57,6 @@ struct DetectSession {
     std::vector<netsvc::NetworkAdapter> adapters;
     std::vector<netsvc::NeighbourEntry> neighbours;
 };
-
-// The ApplData folder under the user main folder named in the user settings store; empty when the
-// value is missing or empty.
-std::string ReadApplDataFolder();
 
 // 1 usable, 0 not configured, -1 error.
 int DetectSacn(DetectSession& session);

@@ -12,6 +12,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "engines/common/OwnerWindow.h"
 #include "engines/common/Relaybase.h"
 #include "platform/TextCodec.h"
 
@@ -92,43 +93,6 @@ private:
     int m_selectedRow = -1;
 };
 
-// Keeps the dialog above the console's splash, as its owner: the owner's X11 window id from the
-// start block becomes the dialog's WM_TRANSIENT_FOR. The toolkit's own X11 calls are looked up in
-// the process (the toolkit loaded them), so the program needs none of their headers.
-void SetOwnerWindow(wxDialog& dialog, uint64_t ownerWindow)
-{
-    if (ownerWindow == 0)
-        return;
-    auto find = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
-    auto realize = reinterpret_cast<void (*)(void*)>(find("gtk_widget_realize"));
-    auto widgetWindow = reinterpret_cast<void* (*)(void*)>(find("gtk_widget_get_window"));
-    auto windowDisplay = reinterpret_cast<void* (*)(void*)>(find("gdk_window_get_display"));
-    auto windowXid = reinterpret_cast<unsigned long (*)(void*)>(find("gdk_x11_window_get_xid"));
-    auto xDisplayOf = reinterpret_cast<void* (*)(void*)>(find("gdk_x11_display_get_xdisplay"));
-    auto trapPush = reinterpret_cast<void (*)(void*)>(find("gdk_x11_display_error_trap_push"));
-    auto trapPop = reinterpret_cast<int (*)(void*)>(find("gdk_x11_display_error_trap_pop"));
-    auto setTransientFor = reinterpret_cast<int (*)(void*, unsigned long, unsigned long)>(find("XSetTransientForHint"));
-    auto sync = reinterpret_cast<int (*)(void*, int)>(find("XSync"));
-    if (!realize || !widgetWindow || !windowDisplay || !windowXid || !xDisplayOf || !trapPush || !trapPop ||
-        !setTransientFor || !sync) {
-        std::fprintf(stderr, "Linkscout: the display is not X11; the choice dialog stands alone\n");
-        return;
-    }
-    void* widget = dialog.GetHandle();
-    realize(widget);
-    void* window = widgetWindow(widget);
-    void* display = window ? windowDisplay(window) : nullptr;
-    void* xDisplay = display ? xDisplayOf(display) : nullptr;
-    if (xDisplay == nullptr)
-        return;
-    trapPush(display);
-    setTransientFor(xDisplay, windowXid(window), static_cast<unsigned long>(ownerWindow));
-    sync(xDisplay, 0);
-    if (trapPop(display) != 0)
-        std::fprintf(stderr, "Linkscout: owner window 0x%llx refused; the choice dialog stands alone\n",
-                     static_cast<unsigned long long>(ownerWindow));
-}
-
 bool HaveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
@@ -157,7 +121,7 @@ InterfaceChoice RunInterfaceChoiceDialog(uint64_t ownerWindow, int screenSizeCla
     InterfaceChoice choice;
     {
         InterfaceChoiceDialog dialog(screenSizeClass, deviceText);
-        SetOwnerWindow(dialog, ownerWindow);
+        enginedialogs::SetOwnerWindow(dialog, ownerWindow, "Linkscout");
         int end = dialog.ShowModal();
         choice.accepted = end == wxID_OK;
         choice.row = dialog.SelectedRow();

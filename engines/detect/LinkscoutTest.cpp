@@ -21,11 +21,11 @@
 #include <unistd.h>
 
 #include "engines/common/contract/DmxRecords.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/common/TestFolders.h"
 #include "engines/detect/ArtPollReply.h"
-#include "engines/detect/DetectProcInitBlock.h"
-#include "engines/detect/DetectResult.h"
+#include "engines/common/contract/DetectProcInitBlock.h"
+#include "engines/common/contract/DetectResult.h"
 #include "netsvc/NetworkAdapters.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/RegistryStore.h"
@@ -92,29 +92,27 @@ protected:
     void WriteArtNetInit(int32_t mode, const std::string& node = "0.0.0.0", const std::string& local = "0.0.0.0",
                          const std::string& mask = "0.0.0.0")
     {
-        ArtNetInitRecord r{};
-        platform::CopyToField(r.versionText, sizeof r.versionText, "2.0.4.3");
-        r.formatTag = NETWORK_INIT_FORMAT_TAG;
+        ArtNetInitRecord r = NewArtNetInitRecord();
         r.mode = mode;
         uint32_t n = Ip(node), l = Ip(local), m = Ip(mask);
         std::memcpy(r.nodeAddress, &n, 4);
         std::memcpy(r.localAddress, &l, 4);
         std::memcpy(r.localMask, &m, 4);
-        std::ofstream(m_applData + "/ArtNetInit.bin", std::ios::binary).write(reinterpret_cast<char*>(&r), sizeof r);
+        std::string error;
+        ASSERT_TRUE(WriteArtNetInitFile(m_applData + "/" + ARTNET_INIT_FILE_NAME, r, error)) << error;
     }
 
     void WriteSacnInit(int32_t mode, const std::string& local, const std::string& adapter)
     {
-        SacnInitRecord r{};
-        platform::CopyToField(r.versionText, sizeof r.versionText, "3.0.5.1");
-        r.formatTag = NETWORK_INIT_FORMAT_TAG;
+        SacnInitRecord r = NewSacnInitRecord();
         r.universe = 1;
         r.enabled = 1;
         r.validated = 1;
         r.mode = mode;
-        platform::CopyToField(r.localAddressText, sizeof r.localAddressText, local);
-        platform::CopyToField(r.adapterName, sizeof r.adapterName, adapter);
-        std::ofstream(m_applData + "/sACNInit.bin", std::ios::binary).write(reinterpret_cast<char*>(&r), sizeof r);
+        SetSettingsText(r.localAddressText, local);
+        SetSettingsText(r.adapterName, adapter);
+        std::string error;
+        ASSERT_TRUE(WriteSacnInitFile(m_applData + "/" + SACN_INIT_FILE_NAME, r, error)) << error;
     }
 
     struct Run {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engines/detect/DetectProcInitBlock.h"
+#include "engines/common/contract/DetectProcInitBlock.h"
 #include "engines/detect/DetectProcess.h"
-#include "engines/detect/DetectResult.h"
+#include "engines/common/contract/DetectResult.h"
 #include "engines/detect/InterfaceChoiceDialog.h"
 #include "platform/LastError.h"
 #include "platform/SharedMemory.h"
@@ -40,7 +40,10 @@ int DetectWinMain()
     if (!ReadStartBlock(start))
         return DETECT_RESULT_FAILED;
     detect::DetectSession session;
-    session.applDataFolder = detect::ReadApplDataFolder();
+    {
+        std::string error;
+        session.applDataFolder = ResolveSettingsFolder(error).value_or(std::string());
+    }
     session.choose = [&start](const std::string& deviceText) {
         return detect::RunInterfaceChoiceDialog(start.ownerWindow, start.screenSizeClass, deviceText);
     };

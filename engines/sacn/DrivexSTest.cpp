@@ -19,9 +19,7 @@ constexpr const char* SACN_DEVICE_TEXT = "Streaming ACN - DMX  INTERFACE";
 
 SacnInitRecord SacnSettings(int32_t mode, uint16_t universe, const char* local, const char* destination)
 {
-    SacnInitRecord r{};
-    std::strcpy(r.versionText, "3.0.5.1");
-    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    SacnInitRecord r = NewSacnInitRecord();
     r.universe = universe;
     r.enabled = 1;
     r.validated = 1;
@@ -59,7 +57,7 @@ sacn::SourceCid StoredCid(const EngineTestSite& site)
 {
     SacnInitRecord r{};
     std::string error;
-    EXPECT_TRUE(ReadSettingsRecord(site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, r, error)) << error;
+    EXPECT_TRUE(ReadSacnInitFile(site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, r, error)) << error;
     sacn::SourceCid cid{};
     std::memcpy(cid.data(), r.sourceCid, cid.size());
     return cid;
@@ -235,6 +233,43 @@ TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestar
         EXPECT_EQ(p.cid, CidText(drawn));
 }
 
+// The configurator saves its own record, CID field cleared, between two runs: the installation's
+// CID stays in the file and on the wire.
+TEST_F(DrivexSOnANetwork, ACidKeptThroughAConfiguratorSaveIsTheOneOnTheWireAfterARestart)
+{
+    std::string error;
+    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 3, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+    sacn::SourceCid drawn{};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        StartEngineInside();
+        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+        m_site.SendFrame(DistinctLevels(run));
+        std::vector<uint8_t> packet;
+        ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
+        ASSERT_EQ(m_site.Quit(), 0);
+        if (run == 0) {
+            drawn = StoredCid(m_site);
+            const SacnInitRecord saved =
+                SacnSettings(SACN_MODE_UNICAST, 5, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS);
+            ASSERT_TRUE(WriteSacnInitFile(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, saved, error)) << error;
+        }
+        EXPECT_EQ(StoredCid(m_site), drawn);
+    }
+    EXPECT_NE(drawn, sacn::SourceCid{});
+
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
+    const std::vector<CapturedPacket> packets = FramePackets(captured);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].universe, 3);
+    EXPECT_EQ(packets[1].universe, 5) << "the second run read the configurator's save";
+    for (const CapturedPacket& p : packets)
+        EXPECT_EQ(p.cid, CidText(drawn));
+}
+
 // The engine runs where it can read its settings but not replace them: the network tests run as
 // root, who writes through a folder's mode bits, so the settings folder is mounted read-only in a
 // mount namespace of the engine's own, which ends with the engine.
@@ -272,7 +307,7 @@ TEST_F(DrivexSOnANetwork, SettingsThatCannotBeReplacedLeaveTheBuiltInCidForThisR
     EXPECT_NE(m_site.EngineLog().find("the built-in CID stands in for this run"), std::string::npos)
         << m_site.EngineLog();
     SacnInitRecord after{};
-    ASSERT_TRUE(ReadSettingsRecord(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, after, error)) << error;
+    ASSERT_TRUE(ReadSacnInitFile(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, after, error)) << error;
     EXPECT_EQ(std::memcmp(&after, &settings, sizeof after), 0) << "the settings file is untouched";
     std::vector<CapturedPacket> captured;
     ASSERT_TRUE(m_capture.Stop(1, captured, &error)) << error;
@@ -445,7 +480,7 @@ TEST_F(DrivexSTest, EachFreshSettingsFileGetsARandomCidOfItsOwnAndKeepsEveryOthe
         ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
         SacnInitRecord stored{};
         std::string error;
-        ASSERT_TRUE(ReadSettingsRecord(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, stored, error)) << error;
+        ASSERT_TRUE(ReadSacnInitFile(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, stored, error)) << error;
         sacn::SourceCid cid{};
         std::memcpy(cid.data(), stored.sourceCid, cid.size());
         EXPECT_EQ(cid[6] >> 4, 4) << "version 4: random";

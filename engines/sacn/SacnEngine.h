@@ -5,7 +5,7 @@
 // target or to the broadcast address, with the sequence number one on (also across OPENs).
 #include <string>
 
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/netdriver/NetworkOutputEngine.h"
 #include "engines/sacn/E131Packet.h"
 #include "engines/sacn/SacnSettings.h"

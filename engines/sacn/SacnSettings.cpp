@@ -6,9 +6,6 @@
 
 #include <cstring>
 
-#include "platform/AtomicFile.h"
-#include "platform/LastError.h"
-
 namespace sacn {
 namespace {
 
@@ -38,11 +35,6 @@ sockaddr_in SacnEndpoint(in_addr address)
 }
 
 }  // namespace
-
-bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error)
-{
-    return ReadSettingsRecord(path, out, error);
-}
 
 bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error)
 {
@@ -108,10 +100,8 @@ bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& reco
     }
     SacnInitRecord withCid = record;
     std::memcpy(withCid.sourceCid, drawn.data(), drawn.size());
-    if (!platform::WriteFileAtomically(path, &withCid, sizeof withCid)) {
-        error = "cannot replace " + path + ": " + platform::LastErrorText();
+    if (!WriteSacnInitFile(path, withCid, error))
         return false;
-    }
     cid = drawn;
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/sacn/E131Packet.h"
 
 namespace sacn {
@@ -19,10 +19,6 @@ struct SacnOutputSettings {
     bool cidFromSettings = false;  // false: the built-in CID stands in
 };
 
-// Reads the record whole from path. A missing file, a file that is not exactly one record long,
-// or a failed read gives false and says why in error; out is then untouched.
-bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string& error);
-
 // Checks every field the output uses: enabled, universe 1 to 63999, mode unicast or broadcast
 // (multicast is refused, also as a group address in the unicast target, and so is the limited
 // broadcast 255.255.255.255 as the unicast target), the local address and
@@ -30,8 +26,8 @@ bool ReadSacnInitFile(const std::string& path, SacnInitRecord& out, std::string&
 bool CheckSacnSettings(const SacnInitRecord& record, SacnOutputSettings& out, std::string& error);
 
 // Draws the installation's own CID and keeps it in the settings file at path: record, as read
-// from that file, goes back whole with only the CID field set, replacing the file atomically so
-// that a failure leaves the old file as it was. False with the reason in error (no randomness,
+// from that file, goes back whole with only the CID field set, saved through the settings module
+// (atomically, so that a failure leaves the old file as it was). False with the reason in error (no randomness,
 // the file cannot be replaced); cid is then untouched.
 bool StoreNewInstallationCid(const std::string& path, const SacnInitRecord& record, SourceCid& cid, std::string& error);
 

@@ -15,9 +15,7 @@ namespace {
 
 SacnInitRecord UnicastRecord()
 {
-    SacnInitRecord r{};
-    std::strcpy(r.versionText, "3.0.5.1");
-    r.formatTag = NETWORK_INIT_FORMAT_TAG;
+    SacnInitRecord r = NewSacnInitRecord();
     r.universe = 1;
     r.enabled = 1;
     r.mode = SACN_MODE_UNICAST;
@@ -145,52 +143,6 @@ protected:
     ScratchFolder m_folder{"sacn-settings"};
     std::string m_path = m_folder.File("sACNInit.bin");
 };
-
-TEST_F(SacnInitFile, ReadsOneWholeRecord)
-{
-    const SacnInitRecord written = UnicastRecord();
-    WriteBytes(&written, sizeof written);
-    SacnInitRecord read{};
-    std::string error;
-    ASSERT_TRUE(ReadSacnInitFile(m_path, read, error)) << error;
-    EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
-}
-
-TEST_F(SacnInitFile, RefusesMissingShortAndOverlongFiles)
-{
-    const SacnInitRecord written = UnicastRecord();
-    struct Row {
-        const char* name;
-        std::size_t size;
-        bool create;
-    };
-    const Row rows[] = {
-        {"missing", 0, false}, {"empty", 0, true}, {"short by one", 575, true}, {"one byte too many", 577, true}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ::unlink(m_path.c_str());
-        if (row.create) {
-            std::vector<uint8_t> bytes(row.size, 0);
-            std::memcpy(bytes.data(), &written, std::min(row.size, sizeof written));
-            WriteBytes(bytes.data(), bytes.size());
-        }
-        SacnInitRecord read{};
-        read.universe = 77;
-        std::string error;
-        EXPECT_FALSE(ReadSacnInitFile(m_path, read, error));
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(read.universe, 77);
-    }
-}
-
-TEST_F(SacnInitFile, RefusesAFolderInPlaceOfTheFile)
-{
-    ASSERT_EQ(::mkdir(m_path.c_str(), 0700), 0);
-    SacnInitRecord read{};
-    std::string error;
-    EXPECT_FALSE(ReadSacnInitFile(m_path, read, error));
-    ::rmdir(m_path.c_str());
-}
 
 TEST_F(SacnInitFile, ANewInstallationCidGoesBackIntoTheFileWithEveryOtherByteAsRead)
 {

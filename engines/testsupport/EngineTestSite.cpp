@@ -1,5 +1,6 @@
 #include "engines/testsupport/EngineTestSite.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/TestFolders.h"
 #include "platform/LastError.h"
+#include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
 
 namespace enginetest {
@@ -67,8 +69,10 @@ bool EngineTestSite::Prepare(const std::string& tag, std::string* error)
     setenv("BREVANTOR_USER_REG", (m_folder + "/user.reg").c_str(), 1);
 
     using platform::RegistryStore;
-    if (RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY) != platform::RegResult::Ok ||
-        RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY, USER_MAIN_FOLDER_VALUE,
+    std::string key;
+    const std::optional<platform::RegHive> hive = platform::SplitRegistryPath(USER_MAIN_FOLDER_PATH, key);
+    if (!hive || RegistryStore::CreateKey(*hive, key) != platform::RegResult::Ok ||
+        RegistryStore::WriteValue(*hive, key, USER_MAIN_FOLDER_VALUE,
                                   platform::RegValue::FromString(m_folder + "/main")) != platform::RegResult::Ok) {
         if (error)
             *error = "cannot write " + std::string(USER_MAIN_FOLDER_VALUE) + " into the test's user store";
@@ -83,6 +87,27 @@ bool EngineTestSite::WriteSettingsFile(const std::string& name, const void* byte
     std::ofstream out(SettingsFolder() + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     return static_cast<bool>(out);
+}
+
+// A good record goes in as a configurator saves it, through the settings module, into a fresh file.
+bool EngineTestSite::SaveSettings(const ArtNetInitRecord& record)
+{
+    RemoveSettingsFile(ARTNET_INIT_FILE_NAME);
+    std::string error;
+    if (WriteArtNetInitFile(SettingsFolder() + "/" + ARTNET_INIT_FILE_NAME, record, error))
+        return true;
+    ADD_FAILURE() << error;
+    return false;
+}
+
+bool EngineTestSite::SaveSettings(const SacnInitRecord& record)
+{
+    RemoveSettingsFile(SACN_INIT_FILE_NAME);
+    std::string error;
+    if (WriteSacnInitFile(SettingsFolder() + "/" + SACN_INIT_FILE_NAME, record, error))
+        return true;
+    ADD_FAILURE() << error;
+    return false;
 }
 
 void EngineTestSite::RemoveSettingsFile(const std::string& name)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engines/common/contract/EngineSharedBlock.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "toolshared/InterfaceSettings.h"
 #include "engines/testsupport/TestProcess.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemory.h"
@@ -26,7 +26,11 @@ public:
     const std::string& Folder() const { return m_folder; }
     // The settings folder the engines read (the user main folder's System/ApplData).
     std::string SettingsFolder() const { return m_folder + "/main" + SETTINGS_SUBFOLDER; }
+    // Writes bytes as they stand (damaged records; anything but a whole good one).
     bool WriteSettingsFile(const std::string& name, const void* bytes, std::size_t size);
+    // Saves a good record into a fresh settings file through the settings module.
+    bool SaveSettings(const ArtNetInitRecord& record);
+    bool SaveSettings(const SacnInitRecord& record);
     void RemoveSettingsFile(const std::string& name);
     // Puts a FIFO where the settings file name belongs (a reader must refuse it, not wait on it).
     bool PutFifoAsSettingsFile(const std::string& name);

@@ -42,9 +42,10 @@ protected:
     void SetUp() override;
 
     // Writes the engine's settings file whole.
+    // A good record, saved through the settings module into a fresh file.
     template <class SettingsRecord> void WriteSettings(const SettingsRecord& record)
     {
-        WriteSettingsBytes(&record, sizeof record);
+        ASSERT_TRUE(m_site.SaveSettings(record));
     }
     void WriteSettingsBytes(const void* bytes, std::size_t size);
     void StartEngine(const std::vector<std::string>& wrapper = {});

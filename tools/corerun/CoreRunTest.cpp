@@ -1,6 +1,8 @@
 // corerun playing scripts on the console core with DrivexV behind the real engine link. Every
 // test has its own runtime folder and object namespace.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -8,7 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/audio/SoundServerTestSupport.h"
+#include "console/core/records/ConsoleStore.h"
 #include "engines/common/TestFolders.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
 #include "platform/Process.h"
 
 namespace {
@@ -103,6 +108,36 @@ TEST_F(CoreRunTest, ALineItCannotReadStopsTheScriptWithItsNumber)
     }
 }
 
+// The cue sound at a fade's end, through the sound line, on a sound server of the test's own: the
+// console's IDR_WAVE_OK (120 ms at 880 Hz) reaches the default output once, and nothing plays
+// with the sounds off or without the line.
+TEST_F(CoreRunTest, AFadeEndPlaysTheCueSoundOnceWhileTheSoundsAreOn)
+{
+    sound_test::SoundServer server;
+    ASSERT_TRUE(server.Start(folder + "/snd")) << server.Log();
+    struct Row {
+        const char* line;
+        std::size_t bursts;
+    } rows[] = {{"sound on\n", 1}, {"sound off\n", 0}, {"", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        sound_test::Recording recording;
+        ASSERT_TRUE(recording.Start("render.monitor", folder + "/monitor.raw"));
+        ASSERT_TRUE(recording.WaitRunning());
+        // The real clock runs the half-second fade to its end, and on while the sound plays.
+        const ScriptRun run = Play(std::string("speed 0\ncue 1 10 1=255\nrestart\n") + row.line + "go\nrun 1200\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_NE(run.lines[0].find("state 0 current 1 next -1 levels 255"), std::string::npos) << run.lines[0];
+        const std::vector<sound_test::Burst> bursts = sound_test::FindBursts(recording.Stop());
+        ASSERT_EQ(bursts.size(), row.bursts);
+        for (const sound_test::Burst& burst : bursts) {
+            EXPECT_NEAR(burst.frequency, 880, 20);
+            EXPECT_NEAR(static_cast<double>(burst.length) / sound_test::RATE, 0.11, 0.03);
+        }
+    }
+}
+
 TEST_F(CoreRunTest, TheRealClockRunsTheFadeToItsEnd)
 {
     const ScriptRun run = Play("speed 0\n"  // a tick every 10 ms
@@ -115,13 +150,13 @@ TEST_F(CoreRunTest, TheRealClockRunsTheFadeToItsEnd)
     EXPECT_NE(run.lines[0].find("state 0 current 1 next -1 levels 255"), std::string::npos) << run.lines[0];
 }
 
-// The show that the README's run command plays until the console's windows exist: each run of
+// The example show of corerun: each run of
 // the real clock ends with the cue list at rest where the script says.
 TEST_F(CoreRunTest, TheDemoShowOfTheRunCommandPlaysToItsEnd)
 {
     const char* source = std::getenv("BREVANTOR_SOURCE");
     ASSERT_NE(source, nullptr);
-    const std::string script = ReadFile(std::string(source) + "/scripts/demo-show.core");
+    const std::string script = ReadFile(std::string(source) + "/tools/corerun/examples/demo-show.core");
     ASSERT_FALSE(script.empty());
     const ScriptRun run = Play(script);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -170,6 +205,268 @@ TEST_F(CoreRunTest, ADetectionRecordIsTakenWholeOrCorerunDoesNotStart)
         EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
         EXPECT_EQ(run.lines.size(), row.exitCode == 0 ? 1u : 0u);
     }
+}
+
+}  // namespace
+
+// --- shows with moving lights, opened from their files ---
+
+namespace {
+
+using device_show::DeviceShowBuilder;
+
+// A PAR on channel 1 (outputs 1-4) and a spot on channel 2 (outputs 11-18: dimmer, 16-bit pan on
+// 12-13, 16-bit tilt on 14-15, colour, snapping gobo, zoom).
+constexpr int SPOT_DIMMER = 11, SPOT_PAN = 12, SPOT_TILT = 14, SPOT_COLOR = 16, SPOT_ZOOM = 18;
+
+void PatchFixtures(DeviceShowBuilder& show)
+{
+    ASSERT_TRUE(show.Ready());
+    ASSERT_TRUE(show.Patch(1, "PAR RGB", 1));
+    ASSERT_TRUE(show.Patch(2, "Spot 575", 11));
+}
+
+// One played tick: the frame line's levels and the device line that follows it.
+struct PlayedTick {
+    std::vector<int> levels;
+    int state = -1;
+    int previous = -1;
+    int active = -1;
+    int next = -1;
+    std::vector<int> rows;
+    int marks = 0;
+    int unmarks = 0;
+};
+
+std::vector<PlayedTick> Ticks(const ScriptRun& run)
+{
+    std::vector<PlayedTick> ticks;
+    for (const std::string& line : run.lines) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "tick") {
+            PlayedTick tick;
+            while (in >> word && word != "levels") {
+            }
+            for (int level; in >> level;)
+                tick.levels.push_back(level);
+            ticks.push_back(tick);
+        } else if (word == "devices" && !ticks.empty()) {
+            PlayedTick& tick = ticks.back();
+            in >> word >> tick.state >> word >> tick.previous >> word >> tick.active >> word >> tick.next >> word;
+            tick.rows.resize(6);
+            for (int& row : tick.rows)
+                in >> row;
+            in >> word >> tick.marks >> tick.unmarks;
+        }
+    }
+    return ticks;
+}
+
+class CoreRunDevicesTest : public CoreRunTest {
+protected:
+    // The script's lines after the engine, the show's opening and the device lines.
+    ScriptRun PlayShow(DeviceShowBuilder& show, const std::string& channels, const std::string& script,
+                       const std::string& before = "")
+    {
+        const std::string path = show.Write(folder, "Rig");
+        EXPECT_FALSE(path.empty());
+        return Play("engine " + BuiltProgramFolder() + "/DrivexV\n" + before + "open " + path + "\nchannels " +
+                    channels + "\ndevices on\n" + script);
+    }
+};
+
+TEST_F(CoreRunDevicesTest, APanFadeRampsPausesAndResumesWithoutAJumpAndGotoOfACueOnlyNumberLeavesTheDevices)
+{
+    DeviceShowBuilder show;
+    PatchFixtures(show);
+    DeviceCueRecord& one = show.AddCue(1.0f, 20);
+    DeviceShowBuilder::SetLevel(one, SPOT_PAN, 200);
+    one.levels[0] = 255;  // the PAR's dimmer
+    DeviceCueRecord& two = show.AddCue(2.0f, 20);
+    DeviceShowBuilder::SetLevel(two, SPOT_PAN, 100);
+    show.AddCue(4.5f, 10, false);  // a cue the device-cue list does not hold
+
+    const ScriptRun run =
+        PlayShow(show, "1 12 13", "go\ntick 22\ngo\ntick 5\npause\ntick 5\ngo\ntick 16\ngoto 4.5 10\ntick 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<PlayedTick> ticks = Ticks(run);
+    ASSERT_EQ(ticks.size(), 49u);
+    // GO: pan 0 to 200 in 2.0 s, a step every tick, there at tick 20 and not before; the fade
+    // ends on the tick after.
+    for (int t = 1; t < 19; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_GT(ticks[t].levels[1], ticks[t - 1].levels[1]);
+        EXPECT_LT(ticks[t].levels[1], 200);
+        EXPECT_EQ(ticks[t].state, DEVCUE_GO);
+    }
+    EXPECT_EQ(ticks[19].levels[1], 200);
+    EXPECT_EQ(ticks[19].levels[0], 255);
+    EXPECT_EQ(ticks[21].state, DEVCUE_IDLE);
+    EXPECT_EQ(ticks[21].active, 1);
+    EXPECT_EQ(ticks[21].next, 2);
+    EXPECT_EQ(ticks[21].rows, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    // GO to cue 2, PAUSE after 5 ticks: frozen; GO resumes from where it stood.
+    const int paused = ticks[26].levels[1];
+    EXPECT_EQ(paused, 175);
+    for (int t = 27; t < 32; ++t) {
+        EXPECT_EQ(ticks[t].levels[1], paused) << t;
+        EXPECT_EQ(ticks[t].state, DEVCUE_GO | DEVCUE_PAUSED) << t;
+    }
+    EXPECT_EQ(ticks[32].state, DEVCUE_GO);
+    EXPECT_EQ(ticks[32].levels[1], 170) << "one step on, no jump";
+    EXPECT_EQ(ticks[46].levels[1], 100);
+    EXPECT_EQ(ticks[47].state, DEVCUE_IDLE);
+    EXPECT_EQ(ticks[47].active, 2);
+    EXPECT_EQ(ticks[47].next, -1) << "cue 2 is the last device cue";
+    // GOTO 4.5: only the cue list has it; the devices stay where they stand.
+    EXPECT_EQ(ticks[48].levels[1], 100);
+    EXPECT_EQ(ticks[48].state, DEVCUE_IDLE);
+    EXPECT_EQ(ticks[48].active, 2);
+    EXPECT_EQ(ticks[48].next, -1);
+}
+
+TEST_F(CoreRunDevicesTest, AMoveInBlackSpotMovesAllButItsDimmerBeforeGoBetweenTheMarkAndTheUnmark)
+{
+    DeviceShowBuilder show;
+    PatchFixtures(show);
+    show.show.setup.moveInBlackDelay = 0;
+    show.show.setup.moveInBlackTime = 10;
+    show.AddCue(1.0f, 10);
+    DeviceCueRecord& two = show.AddCue(2.0f, 10);
+    two.levels[SPOT_DIMMER - 1] = 255;
+    two.levels[SPOT_COLOR - 1] = 50;
+    two.levels[SPOT_ZOOM - 1] = 100;
+    DeviceShowBuilder::SetLevel(two, SPOT_PAN, 0x8000, true);
+    two.moveInBlack[1] = 1;  // console channel 2: the spot
+    two.moveInBlackUsed = 1;
+
+    const ScriptRun run = PlayShow(show, "11 12 16 18", "go\ntick 10\ntick 14\ngo\ntick 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<PlayedTick> ticks = Ticks(run);
+    ASSERT_EQ(ticks.size(), 34u);
+    // The GO to cue 1 ends at tick 10 and loads cue 2, which starts the move in black.
+    EXPECT_EQ(ticks[9].state, DEVCUE_MIB_FADE);
+    EXPECT_EQ(ticks[9].marks, 1);
+    EXPECT_EQ(ticks[9].unmarks, 0);
+    int ended = -1;
+    for (int t = 10; t < 24 && ended < 0; ++t) {
+        EXPECT_EQ(ticks[t].levels[0], 0) << "the dimmer stays dark, tick " << t;
+        if (ticks[t].state == DEVCUE_IDLE)
+            ended = t;
+    }
+    ASSERT_GT(ended, 0);
+    EXPECT_EQ(ticks[ended].previous, DEVCUE_MIB_FADE);
+    EXPECT_EQ(ticks[ended].marks, 1);
+    EXPECT_EQ(ticks[ended].unmarks, 1);
+    EXPECT_EQ(ticks[ended].levels, (std::vector<int>{0, 128, 50, 100})) << "moved, but dark";
+    EXPECT_EQ(ticks[ended].rows, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    // GO: only the dimmer fades in.
+    EXPECT_EQ(ticks[33].levels, (std::vector<int>{255, 128, 50, 100}));
+    for (int t = 24; t < 34; ++t) {
+        EXPECT_EQ(ticks[t].levels[1], 128) << t;
+        EXPECT_EQ(ticks[t].levels[2], 50) << t;
+    }
+}
+
+// A pass of 40 points in 4.0 s writes one point a tick; the tick that restarts the loop writes
+// none and holds the last point, so the loop comes round every 41 ticks.
+TEST_F(CoreRunDevicesTest, ASloopMoveOfFortyPointsPlaysOnePointATickAndComesRoundAgain)
+{
+    DeviceShowBuilder show;
+    PatchFixtures(show);
+    show.AddCue(1.0f, 10);
+    DeviceCueRecord& two = show.AddCue(2.0f, 10);
+    const int move = show.AddMove(
+        2, "Circle", MOVE_MODE_SLOOP | MOVE_FLAG_16BIT, 40, 40, [](int i) { return (10 + 5 * i) << 8; },
+        [](int i) { return (200 - 4 * i) << 8; });
+    show.Link(two, 0, 2, move, 40, 0);
+
+    // GO to cue 1 (its fade ends at tick 11 and loads cue 2's link), then GO to cue 2.
+    const ScriptRun run = PlayShow(show, "12 14", "go\ntick 12\ngo\ntick 128\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<PlayedTick> ticks = Ticks(run);
+    ASSERT_EQ(ticks.size(), 140u);
+    constexpr int FIRST = 12;  // tick 13, the first after the GO
+    constexpr int LOOP = 41;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ticks[FIRST + i].levels[0], 10 + 5 * i);
+        EXPECT_EQ(ticks[FIRST + i].levels[1], 200 - 4 * i);
+    }
+    EXPECT_EQ(ticks[FIRST + 40].levels[0], 205) << "the restarting tick holds the last point";
+    for (int t = FIRST; t + LOOP < 140; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(ticks[t + LOOP].levels[0], ticks[t].levels[0]);
+        EXPECT_EQ(ticks[t + LOOP].levels[1], ticks[t].levels[1]);
+    }
+}
+
+TEST_F(CoreRunDevicesTest, AnApproachWaitsItsDelayThenLandsOnTheFirstPoint)
+{
+    DeviceShowBuilder show;
+    PatchFixtures(show);
+    show.show.setup.moveInBlackDelay = 10;  // 1.0 s
+    show.show.setup.moveInBlackTime = 20;   // 2.0 s
+    DeviceCueRecord& one = show.AddCue(1.0f, 10);
+    show.AddCue(2.0f, 10);
+    const int move = show.AddMove(
+        2, "Line", MOVE_MODE_SINGLE | MOVE_FLAG_16BIT, 40, 4, [](int i) { return (40 + 20 * i) << 8; },
+        [](int) { return 60 << 8; });
+    show.Link(one, 0, 2, move, 40, MOVERLINK_MOVE_IN_BLACK);
+
+    // The approaches step with the ticks: both are 100 ms.
+    const ScriptRun run = PlayShow(show, "12 14", "tick 40\n", "approaches by-tick\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<PlayedTick> ticks = Ticks(run);
+    ASSERT_EQ(ticks.size(), 40u);
+    const int home = ticks[0].levels[0];
+    for (int t = 0; t < 11; ++t)
+        EXPECT_EQ(ticks[t].levels[0], home) << "still waiting, tick " << t + 1;
+    EXPECT_LT(ticks[11].levels[0], home) << "moving from tick 12";
+    EXPECT_EQ(ticks[39].levels[0], 40);
+    EXPECT_EQ(ticks[39].levels[1], 60);
+}
+
+TEST(DeviceShowFile, TheDeviceSectionsReadBackFieldByField)
+{
+    const std::string folder = ::testing::TempDir() + "/devshow-" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::string written[3], read[3];
+    {
+        DeviceShowBuilder show;
+        PatchFixtures(show);
+        DeviceCueRecord& one = show.AddCue(1.0f, 20);
+        DeviceShowBuilder::SetLevel(one, SPOT_PAN, 0x1234, true);
+        one.inTimes[SPOT_ZOOM - 1] = 35;
+        one.moveInBlack[1] = 1;
+        one.moveInBlackUsed = 1;
+        std::strcpy(one.name, "Opening");
+        const int move = show.AddMove(
+            2, "Circle", MOVE_MODE_SLOOP | MOVE_FLAG_16BIT, 40, 3, [](int i) { return i * 1000; },
+            [](int i) { return 60000 - i; });
+        show.Link(one, 2, 2, move, 40, MOVERLINK_MOVE_IN_BLACK | MOVERLINK_KEEP_ON_ENDING);
+        ASSERT_FALSE(show.Write(folder, "Rig").empty());
+        written[0] = device_show::DumpDmxDevices(show.show);
+        written[1] = device_show::DumpDeviceCues(show.show);
+        written[2] = device_show::DumpDeviceMoveTable(show.show);
+    }
+    {
+        DeviceShowBuilder back;
+        SetupFoldersNVX folders{};
+        platform::CopyToField(folders.showsFolder, sizeof folders.showsFolder, folder);
+        ASSERT_TRUE(BuildShowPaths("Rig", folders));
+        ASSERT_EQ(ReadShowFile(back.show, folders, "Rig"), 1);
+        read[0] = device_show::DumpDmxDevices(back.show);
+        read[1] = device_show::DumpDeviceCues(back.show);
+        read[2] = device_show::DumpDeviceMoveTable(back.show);
+    }
+    system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_NE(written[0].find("model=\"Spot 575\""), std::string::npos) << written[0];
+    EXPECT_NE(written[1].find("link=2 move=0 flags=3"), std::string::npos) << written[1];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read[i], written[i]);
 }
 
 }  // namespace

@@ -14,24 +14,49 @@
 //   restart | go | pause | back | seq+ | seq- | goto <n> <t> | next <n> <t> | gm <word>
 //   speed <position 0..20>          the speed fader
 //   channels <c> ...                the channels (1-based) printed with each frame
+//   open <file.bvw>                 opens a show file: read, its devices installed, the
+//                                   sequence at its start (replaces the cues given so far)
+//   reloc <n>                       the device cues realigned on cue number n
+//   devices on                      a device line after each frame line
+//   approaches by-tick              the mover approaches step once with every tick (both are
+//                                   100 ms) instead of on their own clock
 //   tick [n]                        n ticks by hand, one line per tick
 //   run <milliseconds>              the real clock and threads for that long, then one line
 //   run-ticks <n>                   the real clock and threads until n ticks have run, then one line
+//   midi-engine [program]           stop a stale MIDI engine, start one (Notepump beside corerun)
+//                                   and let the MIDI feedback go to it -> "midi-engine 1|0"
+//   midi-out <text> | midi-in <text>
+//                                   the show's MIDI port text, with \v \r \n \\ and \xHH
+//                                   written as escapes ("USB MIDI 1\v3\r\n")
+//   midi-mode <n>                   the show's MIDI mode (1 out, 2 in, 3 both)
+//   midi-open | midi-close          the ports from the show, opened or closed -> "midi-open flags 0x.. status 0x.."
+//   midi-stop                       the MIDI engine stopped -> "midi-stop 1|0"
+//   sound on|off                    the console's sounds loaded and the cue sound after a fade
+//                                   played (on) or not (off) through the sound server
 //
 // Each frame line: "tick <k> state <s> current <i> next <j> levels <l1> <l2> ...", the levels
-// as the engine was handed them (or as computed, without an engine).
+// as the engine was handed them (or as computed, without an engine). Each device line:
+// "devices state <s> previous <p> active <a> next <n> rows <r0> .. <r5> marks <m> <u>", the device
+// transport, its six rows, and how many move-in-black marks and unmarks the main dialog received.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/audio/StartupSounds.h"
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "console/setup/MidiEngineLink.h"
+#include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/ShowPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Process.h"
+#include "platform/TextCodec.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -43,6 +68,8 @@ public:
     {
         m_console.StopThreads();
         m_console.StopEngine();
+        if (m_midi.Running())
+            m_midi.StopMidiEngine();
     }
 
     // False with a message on standard error for a line it cannot read.
@@ -51,9 +78,16 @@ public:
 private:
     void PrintFrame();
     bool AddCue(std::istringstream& in);
+    bool RunMidi(const std::string& command, std::istringstream& in);
 
     HeadlessConsole& m_console;
+    void PrintDevices();
+    bool OpenShow(const std::string& path);
+
+    MidiEngineLink m_midi;
     std::vector<int> m_channels{1};
+    bool m_deviceLines = false;
+    bool m_approachesByTick = false;
     uint64_t m_tick = 0;
 };
 
@@ -68,6 +102,37 @@ void Runner::PrintFrame()
     for (int channel : m_channels)
         std::printf(" %d", levels[channel - 1]);
     std::printf("\n");
+    if (m_deviceLines)
+        PrintDevices();
+}
+
+void Runner::PrintDevices()
+{
+    const ConsoleStore& store = m_console.Store();
+    const ShowObject& show = m_console.Show();
+    const DeviceCueRows& rows = m_console.Transport().Views().deviceCueRows;
+    std::printf("devices state %d previous %d active %d next %d rows", store.transportState.load(),
+                store.previousTransportState.load(), show.currentDeviceCue.load(), show.nextDeviceCue.load());
+    for (const auto& row : rows.rows)
+        std::printf(" %d", row.load());
+    std::printf(" marks %zu %zu\n", m_console.HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_MIB_MARKS),
+                m_console.HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_MIB_UNMARKS));
+}
+
+// A show file named by its path: its folder stands as the shows folder, its name without the
+// extension as the show's name.
+bool Runner::OpenShow(const std::string& path)
+{
+    const std::filesystem::path file(path);
+    if (file.extension() != SHOW_FILE_EXTENSION)
+        return false;
+    const std::string folder = std::filesystem::absolute(file).parent_path().string();
+    const std::string name = platform::Utf8ToCp1252(file.stem().string());
+    SetupFoldersNVX folders{};
+    platform::CopyToField(folders.showsFolder, sizeof folders.showsFolder, platform::Utf8ToCp1252(folder));
+    if (folder.size() >= sizeof folders.showsFolder || !BuildShowPaths(name, folders))
+        return false;
+    return m_console.OpenShow([&](ShowObject& show) { return ReadShowFile(show, folders, name) == 1; });
 }
 
 bool Runner::AddCue(std::istringstream& in)
@@ -99,6 +164,99 @@ bool Runner::AddCue(std::istringstream& in)
         }
     }
     return true;
+}
+
+// A port text from a script line: the rest of the line, with its escapes read.
+bool UnescapePortText(const std::string& raw, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            out += raw[i];
+            continue;
+        }
+        if (++i >= raw.size())
+            return false;
+        switch (raw[i]) {
+        case 'v':
+            out += '\x0B';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case 'x': {
+            const std::string hex = raw.substr(i + 1, 2);
+            char* end = nullptr;
+            const long v = std::strtol(hex.c_str(), &end, 16);
+            if (hex.size() != 2 || *end || v == 0)
+                return false;
+            out += static_cast<char>(v);
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Runner::RunMidi(const std::string& command, std::istringstream& in)
+{
+    SetupShow& setup = m_console.Show().setup;
+    if (command == "midi-engine") {
+        std::string program;
+        if (in >> program)
+            m_midi.SetProgramPath(program.find('/') == std::string::npos ? platform::ExecutableFolder() + "/" + program
+                                                                         : program);
+        m_midi.SetTransport(&m_console.Transport());
+        const bool ok = m_midi.KillStaleMidiEngine() && m_midi.StartMidiEngine(m_console.MainDialog());
+        if (ok)
+            m_console.Workers().SetMidiEngineSender(&PostMidiShortToEngine);
+        std::printf("midi-engine %d\n", ok ? 1 : 0);
+        return true;
+    }
+    if (command == "midi-out" || command == "midi-in") {
+        std::string raw;
+        std::getline(in >> std::ws, raw);
+        std::string text;
+        char* field = command == "midi-out" ? setup.midiOutputPorts : setup.midiInputPorts;
+        if (!UnescapePortText(raw, text) || text.size() >= sizeof setup.midiOutputPorts)
+            return false;
+        std::memset(field, 0, sizeof setup.midiOutputPorts);
+        std::memcpy(field, text.data(), text.size());
+        return true;
+    }
+    if (command == "midi-mode") {
+        int mode = 0;
+        if (!(in >> mode) || mode < 0 || mode > 3)
+            return false;
+        setup.midiMode = mode;
+        return true;
+    }
+    if (command == "midi-open" || command == "midi-close") {
+        if (command == "midi-open") {
+            m_midi.LoadMidiPortListsFromShow(setup);
+            m_midi.OpenMidiPorts(setup.midiMode);
+        } else {
+            m_midi.CloseMidiPorts();
+        }
+        std::printf("%s flags 0x%02X status 0x%llX\n", command.c_str(), m_midi.StatusFlags(),
+                    static_cast<unsigned long long>(m_midi.statusWord.load()));
+        return true;
+    }
+    if (command == "midi-stop") {
+        m_console.Workers().SetMidiEngineSender(nullptr);
+        std::printf("midi-stop %d\n", m_midi.StopMidiEngine() ? 1 : 0);
+        return true;
+    }
+    return false;
 }
 
 bool Runner::Run(const std::string& text, int lineNumber)
@@ -147,6 +305,26 @@ bool Runner::Run(const std::string& text, int lineNumber)
             transport.OnGoto(number, static_cast<int16_t>(time));
         else if (ok)
             transport.OnNext(number, static_cast<int16_t>(time));
+    } else if (command == "open") {
+        std::string path;
+        ok = static_cast<bool>(in >> path) && OpenShow(path);
+    } else if (command == "reloc") {
+        float number = 0;
+        ok = static_cast<bool>(in >> number);
+        if (ok)
+            transport.AlignDeviceCues(number);
+    } else if (command == "approaches") {
+        std::string word;
+        ok = static_cast<bool>(in >> word) && word == "by-tick";
+        if (ok) {
+            m_console.ApproachClock().Stop();
+            m_console.ApproachClock().Attach();
+            m_approachesByTick = true;
+        }
+    } else if (command == "devices") {
+        std::string word;
+        ok = static_cast<bool>(in >> word) && (word == "on" || word == "off");
+        m_deviceLines = word == "on";
     } else if (command == "gm") {
         int word = 0;
         ok = static_cast<bool>(in >> std::hex >> word);
@@ -177,6 +355,9 @@ bool Runner::Run(const std::string& text, int lineNumber)
             count = ok ? static_cast<int>(n) : 0;
         }
         for (int i = 0; i < count; ++i) {
+            // The approaches' step first, so that the tick's frame shows where they stand.
+            if (m_approachesByTick)
+                m_console.ApproachClock().StepApproaches();
             m_console.Clock().RunPlaybackTick();
             ++m_tick;
             m_console.PumpMessages();
@@ -197,6 +378,15 @@ bool Runner::Run(const std::string& text, int lineNumber)
         m_tick = m_console.Clock().ticksRun.load();
         if (ok)
             PrintFrame();
+    } else if (command == "sound") {
+        std::string word;
+        ok = static_cast<bool>(in >> word) && (word == "on" || word == "off") && LoadStartupSounds();
+        if (ok) {
+            SetCueSoundOn(word == "on");
+            transport.Services().playCueSound = PlayCueSound;
+        }
+    } else if (command.rfind("midi-", 0) == 0) {
+        ok = RunMidi(command, in);
     } else {
         ok = false;
     }
@@ -214,7 +404,7 @@ int main(int argc, char** argv)
         // Read whole: anything but one record's worth of bytes in a regular file is refused, so
         // OPEN never hands over half a record.
         std::string error;
-        if (!ReadSettingsRecord(args[1], CurrentDmxDetect, error)) {
+        if (!platform::ReadSettingsRecord(args[1], CurrentDmxDetect, error)) {
             std::fprintf(stderr, "corerun: --detect-record: %s\n", error.c_str());
             return 2;
         }

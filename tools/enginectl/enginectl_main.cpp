@@ -14,7 +14,7 @@
 #include "console/core/EngineLink.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineProcess.h"
-#include "engines/common/contract/NetworkInitRecords.h"
+#include "platform/AtomicFile.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
@@ -137,7 +137,7 @@ std::optional<DmxDevDetectRecord> ReadDetectRecordFile(const std::string& path)
 {
     DmxDevDetectRecord record{};
     std::string error;
-    if (!ReadSettingsRecord(path, record, error)) {
+    if (!platform::ReadSettingsRecord(path, record, error)) {
         std::fprintf(stderr, "enginectl: --detect-record: %s\n", error.c_str());
         return std::nullopt;
     }

@@ -6,7 +6,8 @@
 //
 // Texts are given in UTF-8; the A forms get them in Windows-1252, the W forms in UTF-16. An
 // export that takes the folder record gets the record of MAIN_FOLDER [SHOW_NAME] (show name
-// "Show" when none is given), built by SHLF_ConstructSetupFoldersNVXA or its W form.
+// "Show" when none is given), built by SHLF_ConstructSetupFoldersNVXA or its W form; the import
+// takes the show's path first, then MAIN_FOLDER [SHOW_NAME].
 // Exit status: 0 when every call ran, 1 when an export cannot be found or run, 2 on bad usage.
 #include <dlfcn.h>
 
@@ -82,6 +83,8 @@ public:
             return Need(args, 2, name) && TwoPaths(symbol, wide, args[0], args[1]);
         if (base == "SHLF_ConstructSetupFoldersNVX")
             return Need(args, 1, name) && Construct(wide, args, true);
+        if (base == "SHLF_ImportAndFullUpgradeOneShow")
+            return Need(args, 2, name) && Import(symbol, wide, args);
         return Need(args, 1, name) && FolderExport(symbol, wide, args);
     }
 
@@ -181,6 +184,19 @@ private:
         if (wide)
             return Result(reinterpret_cast<int (*)(const SetupFoldersNVXW*)>(symbol)(&m_foldersW));
         return Result(reinterpret_cast<int (*)(const SetupFoldersNVX*)>(symbol)(&m_folders));
+    }
+
+    // SHOW_PATH MAIN_FOLDER [SHOW_NAME]: the show imported into that user's tree.
+    bool Import(void* symbol, bool wide, const std::vector<std::string>& args)
+    {
+        const std::vector<std::string> tree(args.begin() + 1, args.end());
+        if (!Construct(wide, tree, false))
+            return false;
+        if (wide)
+            return Result(reinterpret_cast<decltype(&SHLF_ImportAndFullUpgradeOneShowW)>(symbol)(
+                &m_foldersW, Wide(args[0]).c_str()));
+        return Result(reinterpret_cast<decltype(&SHLF_ImportAndFullUpgradeOneShowA)>(symbol)(&m_folders,
+                                                                                             Narrow(args[0]).c_str()));
     }
 
     void* m_library;

@@ -25,7 +25,9 @@ trap 'rm -rf "$scratch"' EXIT
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$source_root" $(pkg-config --cflags minizip) \
     "$source_root/toolshared/fuzz/ZipExtractFuzz.cpp" "$source_root/toolshared/ZipExtract.cpp" \
-    "$source_root/platform/TextCodec.cpp" \
+    "$source_root/toolshared/ZipEntryCheck.cpp" \
+    "$source_root/platform/TextCodec.cpp" "$source_root/platform/AtomicFile.cpp" \
+    "$source_root/platform/LastError.cpp" \
     $(pkg-config --libs minizip) -lz -o "$work/zip_extract_fuzz"
 
 corpus=$scratch/corpus

@@ -148,6 +148,7 @@ ConsoleStore::ConsoleStore()
     blackoutOn.store(0);
     editTarget.store(EDIT_TARGET_NONE);
     outgoingDeviceCue.store(nullptr);
+    backReversesGo.store(0);
     ZeroRecord(reserved2);
     notifyWindow.store(nullptr);
     ClearLeftCounters(*this);

@@ -114,7 +114,8 @@ struct ConsoleStore {
     std::atomic<int32_t> transportState;  // DeviceCueTransportState
     std::atomic<int32_t> previousTransportState;
     std::atomic<const DeviceCueRecord*> outgoingDeviceCue;
-    uint8_t reserved2[24];
+    std::atomic<int32_t> backReversesGo;  // 1 while the BACK fade is a reversed GO (ends without moving on)
+    uint8_t reserved2[20];
     uint8_t snapList[136];
     std::atomic<ConsoleWindow> notifyWindow;  // told of move-in-black start and end
     int16_t inTimeLeft;

@@ -39,6 +39,9 @@ enum SpinSpeed : uint8_t { SPIN_SPEED_SLOW = 0, SPIN_SPEED_MEDIUM = 1, SPIN_SPEE
 
 inline constexpr std::size_t PROGRAM_SETUP_2035_SIZE = 3964;
 inline constexpr std::size_t PROGRAM_SETUP_2029_SIZE = 3436;
+// The layouts by name, as the show upgrade library's size test answers them.
+inline constexpr int PROGRAM_SETUP_LAYOUT_2029 = 2029;
+inline constexpr int PROGRAM_SETUP_LAYOUT_2035 = 2035;
 
 // The current layout, the one record the console keeps in memory for the whole run.
 struct ProgramSetup2035 {

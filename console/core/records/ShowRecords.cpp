@@ -1,6 +1,8 @@
 #include "console/core/records/ShowRecords.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -27,4 +29,22 @@ SetupShow DefaultSetupShow()
     setup.moveInBlackDelay = DEFAULT_MIB_DELAY_TENTHS;
     setup.moveInBlackTime = DEFAULT_MIB_TIME_TENTHS;
     return setup;
+}
+
+SystemTime LocalSystemTimeNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    SystemTime time{};
+    time.year = static_cast<uint16_t>(local.tm_year + 1900);
+    time.month = static_cast<uint16_t>(local.tm_mon + 1);
+    time.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    time.day = static_cast<uint16_t>(local.tm_mday);
+    time.hour = static_cast<uint16_t>(local.tm_hour);
+    time.minute = static_cast<uint16_t>(local.tm_min);
+    time.second = static_cast<uint16_t>(std::min(local.tm_sec, 59));
+    time.milliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
+    return time;
 }

@@ -310,6 +310,9 @@ struct SystemTime {
 };
 static_assert(sizeof(SystemTime) == 16);
 
+// The local clock as a show file stores it (a leap second reads as 59).
+SystemTime LocalSystemTimeNow();
+
 inline constexpr char SYSIDENT_SHOW[] = "BrevantorShow";
 inline constexpr char SYSIDENT_SHOW_FOLDER[] = "BrevantorDir";
 
@@ -346,7 +349,12 @@ struct SetupShow {
     uint8_t reserved24[12];
     int32_t currentSubMasterPage;  // -1 none
     int32_t midiMode;              // 0 off, 1 transmit, 2 receive, 3 both
-    uint8_t reserved44[544];
+    char midiOutputPorts[261];     // up to four CR LF lines: name, 0x0B, channel in decimal
+    uint8_t reserved305[7];
+    char midiInputPorts[261];
+    uint8_t reserved573[7];
+    int32_t endlessEncoderMode;
+    uint8_t reserved584[4];
     uint8_t gotoType;  // 0..2 (low byte of the GoTo word)
     uint8_t reserved589;
     int16_t gotoTime;  // tenths, never 0
@@ -366,10 +374,12 @@ static_assert(sizeof(SetupShow) == 1712 && offsetof(SetupShow, defaultCrossfadeT
               offsetof(SetupShow, defaultBackTime) == 8 && offsetof(SetupShow, levelPresets) == 12 &&
               offsetof(SetupShow, soloOnXout) == 16 && offsetof(SetupShow, recordCueLocked) == 20 &&
               offsetof(SetupShow, currentSubMasterPage) == 36 && offsetof(SetupShow, midiMode) == 40 &&
-              offsetof(SetupShow, gotoType) == 588 && offsetof(SetupShow, gotoTime) == 590 &&
-              offsetof(SetupShow, layerSetting) == 592 && offsetof(SetupShow, options) == 596 &&
-              offsetof(SetupShow, autorunWord) == 604 && offsetof(SetupShow, moveInBlackDelay) == 644 &&
-              offsetof(SetupShow, moveInBlackTime) == 648 && offsetof(SetupShow, audioSettings) == 1700);
+              offsetof(SetupShow, midiOutputPorts) == 44 && offsetof(SetupShow, midiInputPorts) == 312 &&
+              offsetof(SetupShow, endlessEncoderMode) == 580 && offsetof(SetupShow, gotoType) == 588 &&
+              offsetof(SetupShow, gotoTime) == 590 && offsetof(SetupShow, layerSetting) == 592 &&
+              offsetof(SetupShow, options) == 596 && offsetof(SetupShow, autorunWord) == 604 &&
+              offsetof(SetupShow, moveInBlackDelay) == 644 && offsetof(SetupShow, moveInBlackTime) == 648 &&
+              offsetof(SetupShow, audioSettings) == 1700);
 inline constexpr uint8_t SETUP_OPTION_DISABLE_TIMEWAIT_AUTO = 0x1;  // "Disable TimeWait && Auto"
 inline constexpr int32_t AUTORUN_ENABLED = 0x1;
 inline constexpr int32_t AUTORUN_RUNNING = 0x10000;  // never stored

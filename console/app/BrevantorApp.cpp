@@ -1,0 +1,530 @@
+#include "console/app/BrevantorApp.h"
+
+#include "console/app/ScreenResourcePack.h"
+#include "console/app/StartupBoxes.h"
+#include "console/app/StartupLibraries.h"
+#include "console/app/records/StartupRecords.h"
+#include "console/core/EngineLink.h"
+#include "console/core/RegistryRoutines.h"
+#include "console/core/StartupAbort.h"
+#include "console/core/UiWait.h"
+#include "console/desktop/DesktopFrame.h"
+#include "console/desktop/DesktopGlobals.h"
+#include "console/prompts/PanelkitLink.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/QZNXView.h"
+#include "console/screen/UiImageTable.h"
+#include "console/setup/MidiConsoleEndpoint.h"
+#include "console/startup/SplashDialog.h"
+#include "console/startup/StartupContext.h"
+#include "engines/common/contract/EngineObjectName.h"
+#include "engines/common/contract/EngineSharedBlock.h"
+#include "platform/NamedEvent.h"
+#include "platform/Process.h"
+#include "platform/TextCodec.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/display.h>
+#include <wx/utils.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+bool IsFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The install folder as the file system names it (the store keeps Windows-1252 text).
+std::string InstallFolderText()
+{
+    char folder[APP_PATH_SIZE] = {};
+    if (ReadRegistryString(MACHINE_KEY_PATH_APP, "InstallDirectory", folder, sizeof folder) != 1)
+        return {};
+    return platform::Cp1252ToUtf8(folder);
+}
+
+// Step 1: the program's library in the install folder, the user's setup file, UserSetup set.
+bool InstallationPresent()
+{
+    const std::string install = InstallFolderText();
+    if (install.empty() || !IsFile(install + "/" + PANELKIT_LIBRARY_FILE))
+        return false;
+    char userMain[APP_PATH_SIZE] = {};
+    if (ReadRegistryString(USER_KEY_PATH_APP, "UserMainFolder", userMain, sizeof userMain) != 1)
+        return false;
+    if (!IsFile(platform::Cp1252ToUtf8(userMain) + "/Setup/UserSetup.bin"))
+        return false;
+    return UserSetupValueSet();
+}
+
+// Step 13: the user key, the machine key, and UserSetup of any type.
+bool RegistryStillComplete()
+{
+    std::string userKey;
+    std::string machineKey;
+    const auto userHive = SplitRegistryPath(USER_KEY_PATH_APP, userKey);
+    const auto machineHive = SplitRegistryPath(MACHINE_KEY_PATH_APP, machineKey);
+    if (!userHive || !machineHive || !platform::RegistryStore::KeyExists(*userHive, userKey) ||
+        !platform::RegistryStore::KeyExists(*machineHive, machineKey))
+        return false;
+    platform::RegValue value;
+    return platform::RegistryStore::ReadValue(*userHive, userKey, "UserSetup", value) == platform::RegResult::Ok;
+}
+
+// A Panelkit error box with a UTF-8 text.
+void ErrorBox(const char* utf8)
+{
+    PanelkitErrorBox(platform::Utf8ToCp1252(utf8).c_str());
+}
+
+// Step 17: the process and the user-interface thread at the nice values of the level's row. A
+// process started at a lower priority than the row asks (by its caller's nice) keeps it: raising
+// it needs a right the console does not ask for.
+bool ApplyPriority(int level)
+{
+    const int processNice = NiceOfPriorityClass(ProcessPriorityTable[level][0]);
+    const int threadNice = processNice + NiceOfThreadPriority(ProcessPriorityTable[level][1]);
+    auto set = [](int which, id_t who, int nice) {
+        errno = 0;
+        const int now = getpriority(which, who);
+        if (now == -1 && errno != 0)
+            return false;
+        if (setpriority(which, who, nice) == 0)
+            return true;
+        return (errno == EACCES || errno == EPERM) && now > nice;
+    };
+    return set(PRIO_PROCESS, 0, processNice) && set(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), threadNice);
+}
+
+// Step 14: the primary display's size and depth.
+bool DisplayLargeEnough(bool& readable)
+{
+    readable = wxDisplay::GetCount() > 0;
+    if (!readable)
+        return false;
+    const wxRect geometry = wxDisplay(0u).GetGeometry();
+    return wxDisplayDepth() >= 24 && geometry.width >= 1200 && geometry.height >= 768;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+CApplExitDialog::CApplExitDialog()
+{
+    Bind(wxEVT_DESTROY, &CApplExitDialog::OnDestroy, this);
+}
+
+std::string CApplExitDialog::TitleText()
+{
+    return std::string(PRODUCT_NAME) + "    -    v " + ProgramVersionText;
+}
+
+bool CApplExitDialog::OnInitDialog()
+{
+    const bool ok = TemplateDialog::OnInitDialog();
+    ConsoleKeysEnabled.store(false);
+    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+        app->SetConsoleKeysEnabled(false);
+    SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(TitleText())));
+    return ok;
+}
+
+void CApplExitDialog::OnDestroy(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != this)
+        return;
+    ConsoleKeysEnabled.store(false);
+    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+        app->SetConsoleKeysEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool CBrevantorApp::Fail(int32_t code)
+{
+    ConsoleErrorCode.store(code);
+    return false;
+}
+
+bool CBrevantorApp::FailAndShut(int32_t code)
+{
+    ConsoleErrorCode.store(code);
+    if (DesktopFrame != nullptr)
+        DesktopFrame->Shutdown();
+    return false;
+}
+
+void CBrevantorApp::OnShowTransferResult(uint64_t wParam, uint64_t lParam)
+{
+    const ui::WindowHandle main = MainDialogHandle.load();
+    if (main != ui::kNoWindow)
+        ui::PostUiMessage(main, WM_SHOW_TRANSFER_RESULT, wParam, static_cast<int64_t>(lParam));
+}
+
+bool CBrevantorApp::InitInstance()
+{
+    ConsoleErrorCode.store(0);
+    // The thread's port: the companions (MIDI engine, show transfer) reach the console through it.
+    ConsoleEndpoint().SetShowTransferResultHandler(&CBrevantorApp::OnShowTransferResult);
+    ConsoleEndpoint().Open();
+
+    // 1. Installation.
+    if (!InstallationPresent()) {
+        ShowPlainBox(TEXT_NOT_INSTALLED, MB_SYSTEMMODAL | MB_ICONERROR);
+        return Fail(STARTUP_NOT_INSTALLED);
+    }
+    // 2. One console at a time.
+    m_instanceLock.Release();
+    if (!m_instanceLock.Acquire(INSTANCE_LOCK_NAME)) {
+        if (!platform::InstanceLock::IsHeld(INSTANCE_LOCK_NAME))
+            return Fail(STARTUP_NO_INSTANCE_LOCK);
+        ShowPlainBox(GetStartupErrorText(STARTUP_ALREADY_RUNNING), GetStartupErrorBoxType(STARTUP_ALREADY_RUNNING));
+        return Fail(STARTUP_ALREADY_RUNNING);
+    }
+    // 3. The console's wait timer.
+    DestroyUiWaitTimer();
+    if (!CreateUiWaitTimer())
+        return Fail(STARTUP_COMPONENT);
+    // 4. The MIDI devices, counted by the MIDI engine.
+    {
+        const std::string install = InstallFolderText();
+        const std::string notepump = install.empty() ? std::string() : install + "/" + MIDI_ENGINE_PROGRAM;
+        int exitCode = platform::PROCESS_STILL_ACTIVE;
+        const bool ran = !install.empty() && notepump.size() < 512 && IsFile(notepump) &&
+                         platform::RunHiddenProcess({notepump, "/GETNUMDEV"}, MIDI_COUNT_TIME_LIMIT_MS, exitCode);
+        if (ran && exitCode >= 0 && exitCode != platform::PROCESS_STILL_ACTIVE) {
+            MidiDeviceCount = exitCode;
+            MidiAvailable = 1;
+        } else {
+            if (ShowPlainBox(GetStartupErrorText(STARTUP_MIDI), GetStartupErrorBoxType(STARTUP_MIDI)) != ID_BOX_YES)
+                return Fail(STARTUP_MIDI);
+            MidiAvailable = 0;
+        }
+    }
+    // 5. Nothing to do here: the toolkit is up.
+    // 6. The screen pack and the system library's boxes.
+    {
+        bool loaded = LoadScreenResourcePack() == 1;
+        if (loaded) {
+            std::string error;
+            loaded = LoadPanelkit(InstallFolderText() + "/" + PANELKIT_LIBRARY_FILE, &error) &&
+                     LoadStartupLibraries(InstallFolderText(), &error) &&
+                     InitPanelkitBoxes(PRODUCT_NAME, 0, ConsoleScreenSizeClass) != 0;
+            if (!loaded)
+                std::fprintf(stderr, "start-up: %s\n", error.c_str());
+        }
+        if (!loaded) {
+            ShowPlainBox(GetStartupErrorText(STARTUP_RESOURCES), GetStartupErrorBoxType(STARTUP_RESOURCES));
+            return Fail(STARTUP_RESOURCES);
+        }
+        SetDesktopPack(&ScreenPack(), DialogIdTable);
+    }
+    // 7. The network service (its result is not looked at).
+    StartupLibraries().networkInitialize();
+    // 8. The audio meters: what does not open leaves its bit clear.
+    AudioMeterFlags = StartupParts().openAudioMeters ? StartupParts().openAudioMeters() : 0;
+    // 9. Colours, paint objects, the application environment.
+    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 || ReadApplicationEnvironment() == 0)
+        return Fail(STARTUP_COMPONENT);
+    StartOptions = ApplicationEnvironment.startOptions;
+    MainIntrfPos = static_cast<int32_t>(ApplicationEnvironment.mainWindowPosition);
+    std::snprintf(HelpFolder, sizeof HelpFolder, "%s/help", ApplicationEnvironment.installFolder);
+    // 10. An engine of an earlier run still waiting on its terminate event ends.
+    {
+        platform::NamedEvent terminate;
+        if (terminate.Open(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME))) {
+            terminate.Set();
+            terminate.Close();
+        }
+    }
+    // 11. Nothing to do here: timers keep their resolution.
+    // 12. The start dialog.
+    {
+        const int result = StartupParts().runStartDialog ? StartupParts().runStartDialog() : 0;
+        if (result != 513) {
+            if (result < 514 || result > 518)
+                ExitAction = EXIT_ACTION_NONE;
+            return Fail(STARTUP_NOT_STARTED);
+        }
+    }
+    // 13. The settings store again.
+    if (!RegistryStillComplete()) {
+        ErrorBox(TEXT_COMPONENTS_MISSING);
+        return Fail(STARTUP_COMPONENT);
+    }
+    // 14. The display.
+    {
+        bool readable = false;
+        if (!DisplayLargeEnough(readable)) {
+            if (readable)
+                ErrorBox(TEXT_DISPLAY_TOO_SMALL);
+            return Fail(STARTUP_COMPONENT);
+        }
+    }
+    // 15. View window classes and the pictures.
+    if (RegisterViewWindowClasses() == 0 || LoadUiImages(ScreenPack(), BitmapIdTable, IconIdTable) == 0)
+        return Fail(STARTUP_COMPONENT);
+    // 16. The sounds.
+    if (StartupParts().purgeSounds)
+        StartupParts().purgeSounds();
+    if (StartupParts().loadStartupSounds && !StartupParts().loadStartupSounds())
+        return Fail(STARTUP_COMPONENT);
+    // 17. Priorities.
+    if (!ApplyPriority(ApplicationEnvironment.priorityLevel))
+        return Fail(STARTUP_COMPONENT);
+    // 18. The desktop frame.
+    {
+        auto* frame = new (std::nothrow) CDesktopFrame();
+        if (frame == nullptr)
+            return Fail(STARTUP_MAIN_DIALOG);
+        if (!frame->CreateFrame(nullptr))
+            return Fail(STARTUP_MAIN_DIALOG);
+        SetTopWindow(frame);
+        frame->Show();
+        frame->Update();
+        if (StartupParts().installKeyRouting)
+            StartupParts().installKeyRouting(*this);
+    }
+    // 19. UserSetup once more.
+    if (!UserSetupValueSet()) {
+        ErrorBox(TEXT_USER_SETUP);
+        return FailAndShut(STARTUP_USER_SETUP);
+    }
+    // 20. The system library's folders.
+    if (StartupLibraries().systemInitialize() == 0)
+        return FailAndShut(STARTUP_COMPONENT);
+    // 21. The splash: the interface is found and its engine started.
+    {
+        CSplashDialog splash(StartupScreen{&ScreenPack(), DialogIdTable, ConsoleScreenSizeClass});
+        int result = ui::IDCANCEL;
+        // Its own top-level window: the frame never owns (and frees) it.
+        if (splash.Create(nullptr))
+            result = splash.RunModal();
+        const ui::WindowHandle splashHandle = splash.Handle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        while (ui::WindowFromHandle(splashHandle) != nullptr && !splash.HasEnded())
+            WaitPumpingMessages(200);
+        if (result != ui::IDOK)
+            return FailAndShut(STARTUP_SPLASH);
+    }
+    // 22, 23. The two global records.
+    if (!AllocateConsoleStore() || !AllocateLiveOutputState())
+        return FailAndShut(STARTUP_RECORDS);
+    // 24. The system initialisation.
+    switch (RunSystemInit()) {
+    case 0:
+        break;
+    case 1:
+        return FailAndShut(STARTUP_SYSTEM_CHECKS);
+    default:
+        return FailAndShut(STARTUP_DMX_START);
+    }
+    // 25. The main dialog (CreateMainDialog sets 1042 and shuts the frame itself on failure).
+    if (CreateMainDialog() != 1) {
+        ConsoleErrorCode.store(STARTUP_MAIN_DIALOG);
+        return false;
+    }
+    return true;
+}
+
+int CBrevantorApp::ExitInstance(int loopResult)
+{
+    auto result = [loopResult] { return loopResult != 0 ? loopResult : ConsoleErrorCode.load(); };
+    // 1, 2. The global records.
+    ReleaseLiveOutputState();
+    ReleaseConsoleStore();
+    // 3. The output engine.
+    StopEngine();
+    // 4. Sounds.
+    if (StartupParts().purgeSounds)
+        StartupParts().purgeSounds();
+    // 5, 6. Pictures and view window classes.
+    ReleaseUiImages();
+    FreeUiImages();
+    UnregisterViewWindowClasses();
+    // 7. The system library.
+    StartupLibraries().systemRelease();
+    StartupLibraries().networkCleanUp();
+    // 8. Codes above 1024. The frame is on its way out (closed by its shutdown, which may not have
+    // reached the toolkit yet): the box must not be its child.
+    if (PanelkitLoaded())
+        InitPanelkitBoxes(PRODUCT_NAME, 0, ConsoleScreenSizeClass);
+    const int32_t code = ConsoleErrorCode.load();
+    if (code > STARTUP_NO_INSTANCE_LOCK) {
+        char text[160];
+        std::snprintf(text, sizeof text, TEXT_EXIT_ERROR_FORM, code);
+        ErrorBox(text);
+    }
+    // 9. Early ends: nothing of the later steps exists.
+    switch (code) {
+    case STARTUP_NOT_INSTALLED:
+    case STARTUP_NO_INSTANCE_LOCK:
+        ConsoleEndpoint().Close();
+        return result();
+    case STARTUP_ALREADY_RUNNING:
+        m_instanceLock.Release();
+        ConsoleEndpoint().Close();
+        return result();
+    case STARTUP_RESOURCES:
+    case STARTUP_MIDI:
+        DestroyUiWaitTimer();
+        FreeScreenResourcePack();
+        ConsoleEndpoint().Close();
+        return result();
+    default:
+        break;
+    }
+    // 10. The temporary folder must be known, else the exit action is cancelled.
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string temp = (tmp && *tmp) ? tmp : "/tmp";
+        struct stat st {};
+        if (temp.size() > 260 || stat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            ExitAction = EXIT_ACTION_NONE;
+    }
+    // 11. The desktop frame.
+    // A top-level window goes at the toolkit's next idle time: that is now, before anything the
+    // frame was built from (brushes, the screen pack) is released below.
+    if (DesktopFrame != nullptr)
+        ui::DestroyWindow(DesktopFrame);
+    for (int i = 0; i < 50 && DesktopFrame != nullptr; ++i) {
+        ui::PumpEvents(10);
+        ProcessIdle();
+    }
+    // 12. The exit dialog for 1.7 s.
+    {
+        wxBusyCursor wait;
+        if (m_exitDialog != nullptr) {
+            m_exitDialog->Destroy();
+            m_exitDialog = nullptr;
+        }
+        auto* dialog = new CApplExitDialog();
+        if (DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY] != 0 &&
+            dialog->CreateFromTemplate(nullptr, ScreenPack(), DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY])) {
+            m_exitDialog = dialog;
+            dialog->Centre();
+            dialog->Show();
+            dialog->Update();
+            WaitPumpingMessages(CApplExitDialog::SHOW_MS);
+            m_exitDialog = nullptr;
+            ui::DestroyWindow(dialog);
+            ui::PumpEvents(20);
+            ProcessIdle();
+        } else {
+            delete dialog;
+        }
+    }
+    // 13. The audio meters.
+    if (StartupParts().closeAudioMeters)
+        StartupParts().closeAudioMeters();
+    AudioMeterFlags = 0;
+    // 14. Paint objects and brushes.
+    TheGridPaintTable().Release();
+    TheColorBrushTable().Release();
+    // 15. The two window positions.
+    WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(MainIntrfPos));
+    WriteUserSettingDword("PopupSubsPos", ApplicationEnvironment.submasterPopupPosition);
+    // 16. The list font and the screen pack.
+    SetDesktopPack(nullptr, nullptr);
+    FreeScreenResourcePack();
+    // 17. The exit action.
+    if (StartupParts().runExitAction)
+        StartupParts().runExitAction(ExitAction);
+    // 18. The wait timer and the instance lock.
+    DestroyUiWaitTimer();
+    m_instanceLock.Release();
+    ConsoleEndpoint().Close();
+    return result();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// UI thread only.
+bool g_loopRunning = false;
+bool g_quitPending = false;
+
+// SIGTERM and SIGINT ask the console to quit as its Quit does: sub-code 2 to the desktop frame.
+// Before the frame exists there is nothing to save and the process ends at once.
+void WatchQuitSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    // Blocked here, before any thread exists, so every thread inherits the mask.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        while (true) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0)
+                return;
+            ui::RunOnUiThread([signal] {
+                if (DesktopFrame != nullptr && g_loopRunning) {
+                    ui::PostUiMessage(ui::HandleOf(DesktopFrame), WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
+                    return;
+                }
+                // While the start-up still runs its dialogs the quit waits for the message loop.
+                if (DesktopFrame != nullptr) {
+                    g_quitPending = true;
+                    return;
+                }
+                // The thread's port goes with the process; the instance lock is the kernel's.
+                ConsoleEndpoint().Close();
+                _exit(128 + signal);
+            });
+        }
+    }).detach();
+}
+
+}  // namespace
+
+int RunBrevantor(int argc, char** argv)
+{
+    WatchQuitSignals();
+    ui::UiApp::PrepareEnvironment();
+    auto* app = new CBrevantorApp();
+    wxApp::SetInstance(app);
+    // The console takes no options: only the program's name goes to the toolkit.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    if (!wxEntryStart(toolkitArgc, argv)) {
+        std::fprintf(stderr, "Brevantor: no display\n");
+        return 1;
+    }
+    int loopResult = 0;
+    if (!app->CallOnInit()) {
+        wxEntryCleanup();
+        return 1;
+    }
+    if (app->InitInstance()) {
+        g_loopRunning = true;
+        if (g_quitPending && DesktopFrame != nullptr)
+            ui::PostUiMessage(ui::HandleOf(DesktopFrame), WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
+        loopResult = app->OnRun();
+        g_loopRunning = false;
+    }
+    const int result = app->ExitInstance(loopResult);
+    app->OnExit();
+    wxEntryCleanup();
+    if (result != 0)
+        std::fprintf(stderr, "Brevantor: end code %d\n", result);
+    return ExitStatusOf(result);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The console program's application object: the whole start-up before the message loop
+// (InitInstance), and everything after it (ExitInstance): records freed, engine stopped, the exit
+// dialog, the two window positions saved and the exit action carried out.
+#include "platform/InstanceLock.h"
+#include "ui/TemplateDialog.h"
+#include "ui/UiApp.h"
+
+#include <cstdint>
+#include <string>
+
+// The exit dialog: the product name and version for 1.7 seconds while the console ends.
+class CApplExitDialog : public ui::TemplateDialog {
+public:
+    static constexpr int TEMPLATE_ENTRY = 0;
+    static constexpr int SHOW_MS = 1700;
+    CApplExitDialog();
+    // Its title: "Brevantor    -    v " and the program's version text.
+    static std::string TitleText();
+
+protected:
+    bool OnInitDialog() override;
+    void OnDestroy(wxWindowDestroyEvent& event);
+};
+
+class CBrevantorApp : public ui::UiApp {
+public:
+    // The start-up, steps 1 to 25; true lets the message loop run, false ends at once (the code in
+    // ConsoleErrorCode).
+    bool InitInstance();
+    // Everything after the loop (or after a failed start); loopResult is the loop's own result.
+    // Returns the process's end code: loopResult when nonzero, else ConsoleErrorCode.
+    int ExitInstance(int loopResult);
+    // The show sender's and receiver's result, handed to the main dialog when it exists.
+    static void OnShowTransferResult(uint64_t wParam, uint64_t lParam);
+
+private:
+    bool Fail(int32_t code);
+    bool FailAndShut(int32_t code);
+
+    platform::InstanceLock m_instanceLock;
+    CApplExitDialog* m_exitDialog = nullptr;
+};
+
+// The name of the single-instance lock.
+inline constexpr const char* INSTANCE_LOCK_NAME = "BrevantorInstanceMutex";
+
+// Runs the console: the application object from start-up to exit; the process exit status.
+int RunBrevantor(int argc, char** argv);

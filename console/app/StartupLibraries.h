@@ -1,0 +1,46 @@
+#pragma once
+// What the start-up takes from the libraries it loads from the install folder (the system and
+// controls library, the show upgrade library), found by their exports' names, and the parts of
+// the console the program wires in (the start dialog, the sounds and meters, the keys, the exit
+// actions). An unfilled call answers 0 (and a missing start dialog is a start that did not run).
+#include <cstdint>
+#include <string>
+
+#include "console/app/records/StartupRecords.h"
+
+class CBrevantorApp;
+
+inline constexpr const char* PANELKIT_LIBRARY_FILE = "libPanelkit.so";
+inline constexpr const char* SHOWLIFT_LIBRARY_FILE = "libShowlift.so";
+inline constexpr const char* MIDI_ENGINE_PROGRAM = "Notepump";
+// How long the MIDI device count may take before it counts as failed.
+inline constexpr int MIDI_COUNT_TIME_LIMIT_MS = 20000;
+
+struct StartupLibrarySet {
+    ShowliftCalls showlift;
+    int (*networkInitialize)() = nullptr;  // QZNSNV_Initialize
+    int (*networkCleanUp)() = nullptr;     // QZNSNV_CleanUp
+    int (*systemInitialize)() = nullptr;   // QZSYS_Initialize
+    int (*systemRelease)() = nullptr;      // QZSYS_Release
+};
+// The calls found (each answers 0 while its library is not loaded).
+const StartupLibrarySet& StartupLibraries();
+// Loads the show upgrade library from the install folder and finds the calls of both libraries
+// (the system library must already be loaded); false with the reason.
+bool LoadStartupLibraries(const std::string& installFolder, std::string* error);
+void UnloadStartupLibraries();
+// The application environment, the folder trees, ProgramVersionText and SystemBackupFolder,
+// through the loaded show upgrade library: 1 on success, 0 when a value or a step fails.
+int ReadApplicationEnvironment();
+
+// The console's other parts, as the program wires them in.
+struct StartupPartSet {
+    int (*runStartDialog)() = nullptr;  // 513 runs the console, 514..518 end with an exit action
+    int32_t (*openAudioMeters)() = nullptr;
+    void (*closeAudioMeters)() = nullptr;
+    bool (*loadStartupSounds)() = nullptr;
+    void (*purgeSounds)() = nullptr;
+    void (*installKeyRouting)(CBrevantorApp& app) = nullptr;
+    void (*runExitAction)(int32_t action) = nullptr;
+};
+StartupPartSet& StartupParts();

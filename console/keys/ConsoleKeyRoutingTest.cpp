@@ -1,0 +1,254 @@
+#include "console/keys/ConsoleKeyRouting.h"
+
+#include "console/core/records/ConsoleMessages.h"
+#include "console/desktop/DesktopGlobals.h"
+#include "platform/MessageNumbers.h"
+#include "platform/PumpedWait.h"
+#include "ui/GuiTestMain.h"
+#include "ui/UiApp.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <vector>
+
+namespace {
+
+using ui::testing::GuiTest;
+
+struct Post {
+    uint64_t subCode;
+    int64_t lParam;
+    bool operator==(const Post&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Post& post)
+{
+    return out << "{" << post.subCode << ", 0x" << std::hex << post.lParam << std::dec << "}";
+}
+
+constexpr int64_t KeyParam(int modifiers, int vk)
+{
+    return (static_cast<int64_t>(modifiers) << 16) | vk;
+}
+
+constexpr int DOWN = KEY_MOD_DOWN | KEY_MOD_TRANSITION;
+constexpr int UP = KEY_MOD_TRANSITION;
+
+void Settle(int ms)
+{
+    platform::WaitPumping(ms);
+}
+
+// A test window stands as the main dialog: it records the console messages posted to it, and its
+// field records the key presses and text that reach it.
+class KeyRouting : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        app = dynamic_cast<ui::UiApp*>(wxTheApp);
+        ASSERT_NE(app, nullptr);
+        main = new wxFrame(nullptr, wxID_ANY, "main dialog", wxPoint(40, 40), wxSize(320, 120));
+        field = new wxTextCtrl(main, wxID_ANY, "", wxPoint(10, 10), wxSize(200, 30));
+        main->Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& message) {
+            if (message.Id() == WM_CONSOLE_COMMAND)
+                posts.push_back({message.WParam(), message.LParam()});
+        });
+        field->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& key) {
+            fieldKeys.push_back(key.GetKeyCode());
+            key.Skip();
+        });
+        main->Show();
+        InstallConsoleKeyRouting(
+            *app, [this]() -> wxWindow* { return main; }, [this] { return audioControl; });
+        ConsoleKeysEnabled.store(true);
+        Focus();
+    }
+    void TearDown() override
+    {
+        if (app) {
+            app->SetConsoleKeyHook({});
+            app->UseConsoleKeysFlag(nullptr);
+        }
+        ConsoleKeysEnabled.store(true);
+        if (main)
+            main->Destroy();
+        Settle(50);
+    }
+
+    // The display is shared with other window tests: the window is raised and the field focused
+    // before each key.
+    void Focus()
+    {
+        main->Raise();
+        field->SetFocus();
+        Settle(100);
+    }
+    void Clear()
+    {
+        posts.clear();
+        fieldKeys.clear();
+        field->ChangeValue("");
+    }
+    // One key with its modifiers, pressed and released.
+    void Press(int key, int modifiers = wxMOD_NONE)
+    {
+        Focus();
+        wxUIActionSimulator sim;
+        sim.Char(key, modifiers);
+        Settle(150);
+    }
+
+    ui::UiApp* app = nullptr;
+    wxFrame* main = nullptr;
+    wxTextCtrl* field = nullptr;
+    int32_t audioControl = 0;
+    std::vector<Post> posts;
+    std::vector<int> fieldKeys;
+};
+
+// A held key posts its first press and its release, never the keyboard's repeats.
+TEST_F(KeyRouting, AHeldSpacePostsOnePressAndOneRelease)
+{
+    Clear();
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_SPACE);
+    Settle(700);  // long enough for the display server's own repeat, where it has one
+    sim.KeyDown(WXK_SPACE);
+    sim.KeyDown(WXK_SPACE);
+    Settle(100);
+    sim.KeyUp(WXK_SPACE);
+    Settle(150);
+    EXPECT_EQ(posts, (std::vector<Post>{{CONSOLE_CMD_KEY, KeyParam(DOWN, ' ')}, {CONSOLE_CMD_KEY, KeyParam(UP, ' ')}}));
+    EXPECT_TRUE(fieldKeys.empty());
+}
+
+struct KeyRow {
+    const char* name;
+    bool consoleKeys;
+    int key;
+    int modifiers;
+    std::vector<Post> posted;  // the press's and the release's posts
+    std::vector<int> toField;  // the key presses the field gets
+    const char* text;          // what the field then holds
+};
+
+// What each key does, with the console's keys on and with a popup holding them.
+TEST_F(KeyRouting, EachKeyGoesToTheConsoleOrToTheFocusedWindow)
+{
+    constexpr int SYS = KEY_MOD_SYSTEM;
+    constexpr int ALT = KEY_MOD_ALT;
+    constexpr int CTRL = KEY_MOD_CTRL;
+    const KeyRow rows[] = {
+        {"popup: Space to the window", false, WXK_SPACE, wxMOD_NONE, {}, {WXK_SPACE}, " "},
+        {"popup: F1 to the window", false, WXK_F1, wxMOD_NONE, {}, {WXK_F1}, ""},
+        {"popup: Alt+F1 posted",
+         false,
+         WXK_F1,
+         wxMOD_ALT,
+         {{CONSOLE_CMD_KEY, KeyParam(DOWN | SYS | ALT, 112)}, {CONSOLE_CMD_KEY, KeyParam(UP | SYS | ALT, 112)}},
+         {},
+         ""},
+        {"popup: F10 posted",
+         false,
+         WXK_F10,
+         wxMOD_NONE,
+         {{CONSOLE_CMD_KEY, KeyParam(DOWN | SYS, 121)}, {CONSOLE_CMD_KEY, KeyParam(UP | SYS, 121)}},
+         {},
+         ""},
+        {"Ctrl+C posted",
+         true,
+         'C',
+         wxMOD_CONTROL,
+         {{CONSOLE_CMD_KEY, KeyParam(DOWN | CTRL, 'C')}, {CONSOLE_CMD_KEY, KeyParam(UP | CTRL, 'C')}},
+         {},
+         ""},
+        {"Ctrl+1 posted",
+         true,
+         '1',
+         wxMOD_CONTROL,
+         {{CONSOLE_CMD_KEY, KeyParam(DOWN | CTRL, '1')}, {CONSOLE_CMD_KEY, KeyParam(UP | CTRL, '1')}},
+         {},
+         ""},
+        {"C to the field", true, 'C', wxMOD_NONE, {}, {'C'}, "c"},
+        {"1 to the field", true, '1', wxMOD_NONE, {}, {'1'}, "1"},
+        {"Ctrl+A taken", true, 'A', wxMOD_CONTROL, {}, {}, ""},
+        {"Ctrl+T taken", true, 'T', wxMOD_CONTROL, {}, {}, ""},
+        {"Ctrl+5 taken", true, '5', wxMOD_CONTROL, {}, {}, ""},
+        {"A to the field", true, 'A', wxMOD_NONE, {}, {'A'}, "a"},
+        {"Space posted",
+         true,
+         WXK_SPACE,
+         wxMOD_NONE,
+         {{CONSOLE_CMD_KEY, KeyParam(DOWN, ' ')}, {CONSOLE_CMD_KEY, KeyParam(UP, ' ')}},
+         {},
+         ""},
+        {"Up posted, extended",
+         true,
+         WXK_UP,
+         wxMOD_NONE,
+         {{CONSOLE_CMD_KEY, KeyParam(DOWN | KEY_MOD_EXTENDED, 38)},
+          {CONSOLE_CMD_KEY, KeyParam(UP | KEY_MOD_EXTENDED, 38)}},
+         {},
+         ""},
+        {"Tab dropped", true, WXK_TAB, wxMOD_NONE, {}, {}, ""},
+        {"popup: Tab to the window", false, WXK_TAB, wxMOD_NONE, {}, {WXK_TAB}, ""},
+    };
+    for (const KeyRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleKeysEnabled.store(row.consoleKeys);
+        Clear();
+        Press(row.key, row.modifiers);
+        EXPECT_EQ(posts, row.posted);
+        EXPECT_EQ(fieldKeys, row.toField);
+        EXPECT_EQ(field->GetValue(), row.text);
+    }
+}
+
+// With tap tempo on, Tab beats it once per press while the console has the keys, and is taken
+// without a beat while a popup has them.
+TEST_F(KeyRouting, TabBeatsTheTapTempoOncePerPress)
+{
+    audioControl = AUDIO_CONTROL_TAP_TEMPO;
+    Clear();
+    wxUIActionSimulator sim;
+    Focus();
+    sim.KeyDown(WXK_TAB);
+    sim.KeyDown(WXK_TAB);
+    sim.KeyUp(WXK_TAB);
+    Settle(150);
+    EXPECT_EQ(posts, (std::vector<Post>{{CONSOLE_CMD_TAP_TEMPO, 0}}));
+    ConsoleKeysEnabled.store(false);
+    Clear();
+    Press(WXK_TAB);
+    EXPECT_TRUE(posts.empty());
+    EXPECT_TRUE(fieldKeys.empty());
+}
+
+// Before the main dialog exists the console keys are taken and nothing is posted.
+TEST_F(KeyRouting, NoMainDialogPostsNothing)
+{
+    InstallConsoleKeyRouting(*app, [] { return static_cast<wxWindow*>(nullptr); });
+    Clear();
+    Press(WXK_SPACE);
+    Press(WXK_F1, wxMOD_ALT);
+    EXPECT_TRUE(posts.empty());
+    EXPECT_TRUE(fieldKeys.empty());
+}
+
+// The splash and the popups turn the console keys off through the application: that is the
+// console's own flag.
+TEST_F(KeyRouting, TheApplicationsKeyFlagIsTheConsoles)
+{
+    app->SetConsoleKeysEnabled(false);
+    EXPECT_FALSE(ConsoleKeysEnabled.load());
+    ConsoleKeysEnabled.store(true);
+    EXPECT_TRUE(app->ConsoleKeysEnabled());
+}
+
+}  // namespace

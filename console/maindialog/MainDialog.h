@@ -1,0 +1,249 @@
+#pragma once
+// The main console dialog: the page inside the desktop frame that owns the console's views,
+// panels, popups, clocks and worker threads, runs the console command message and the transport
+// buttons and keys. Views and panels still to be built stand in their designed places as inert
+// slot windows; what reaches one of them is reported on standard error ("slot:<code>") and changes
+// nothing.
+#include "console/core/records/ConsoleMessages.h"
+#include "console/core/records/ProgramSetupRecords.h"
+#include "console/devices/DeviceTemplates.h"
+#include "console/setup/NetworkServiceLink.h"
+#include "console/startup/StartupContext.h"
+#include "console/setup/NetworkSetup.h"
+#include "console/maindialog/MainDialogRoutines.h"
+#include "ui/TemplateDialog.h"
+#include "ui/WindowHandle.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct ConsoleStore;
+struct LiveOutputState;
+class CueTransport;
+class PlaybackClock;
+class ConsoleWorkerThreads;
+class MoverApproachClock;
+class HeadlessConsole;
+class CXOwnerDrawButton;
+class CSpeedCtrl;
+class MidiEngineLink;
+class wxEventFilter;
+class wxWindowDestroyEvent;
+namespace ui {
+class ResourceSource;
+}
+
+// The console core the dialog runs: the records, the transport, the clock and its threads. The
+// start-up hands it over before the dialog is made; a missing store ends the start with 1040.
+struct MainDialogCore {
+    ConsoleStore* store = nullptr;
+    LiveOutputState* live = nullptr;
+    CueTransport* transport = nullptr;
+    PlaybackClock* clock = nullptr;
+    ConsoleWorkerThreads* workers = nullptr;
+    MoverApproachClock* approachClock = nullptr;
+    // The device template library: the block the system initialisation allocated (room for
+    // MAX_DEVICE_TEMPLATES), the folder of its file and the program's version text. Without a
+    // block or a folder the start ends with 1040.
+    DeviceTemplateRecord* libraryBlock = nullptr;
+    std::string libraryFolder;
+    std::string versionText;
+    // The network settings' folder (NetworkSetup.bin) and the network service's calls (null: the
+    // service is not loaded, the network stays closed).
+    std::string networkFolder;
+    const NetworkServiceCalls* networkCalls = nullptr;
+    // The MIDI engine link (null: no MIDI): its port lists are cleared and its ports closed when
+    // the dialog opens.
+    MidiEngineLink* midiLink = nullptr;
+    // The program settings (start action, last show names, sounds); null: nothing opens at start.
+    const ProgramSetup2035* programSetup = nullptr;
+    // The screen pack the engine-restart dialog is made from (null pack: no restart dialog).
+    StartupScreen screen;
+};
+// Set while the engine-restart dialog runs.
+extern std::atomic<int32_t> EngineRestartRunning;
+inline constexpr char SHOW_OPEN_ERROR[] = "Erreur.\nOuverture de spectacle.";
+// The console network's settings as the second start-up phase read them.
+extern NetworkSetup MainNetworkSetup;
+// The console's device template library, set up by the dialog and read in the second start-up
+// phase; written back and emptied at quit.
+extern DeviceTemplateLibrary MainDeviceTemplateLibrary;
+void SetMainDialogCore(const MainDialogCore& core);
+MainDialogCore CoreOf(HeadlessConsole& console);
+
+// Boxes the dialog shows (Panelkit's by default; tests put their own). Texts are Windows-1252.
+struct MainDialogBoxes {
+    int (*errorBox)(const char* text) = nullptr;
+    int (*questWarnBox)(const char* text) = nullptr;  // 1: yes
+};
+void SetMainDialogBoxes(const MainDialogBoxes& boxes);
+
+// Start-up state the dialog sets and the rest of the console reads.
+extern std::atomic<int32_t> StartupShowDone;
+extern std::atomic<int32_t> DeviceCuesWindowReady;
+
+// The command buttons in their binding order.
+inline constexpr int MAIN_BUTTON_COUNT = 29;
+extern const std::array<int, MAIN_BUTTON_COUNT> MainButtonIds;
+
+// The hosted views and panels, in the order the dialog builds them.
+enum MainSlot : int {
+    SLOT_LEVEL_EDITOR,   // channel level editor panel (entry 36), on 1524
+    SLOT_DEVICE_EDITOR,  // device channel editor panel (entry 95), same place, hidden
+    SLOT_CHANNEL_HEADER,
+    SLOT_CHANNEL_GRID,
+    SLOT_CUE_HEADER,
+    SLOT_CUE_LIST,
+    SLOT_STATUS_LINE,
+    SLOT_SUB_HEADER,
+    SLOT_SUB_VIEW,      // submaster strips (entry 67), on 2113
+    SLOT_LOGO,          // logo panel (entry 65): made with the submaster view's strips
+    SLOT_DEVICE_CUES,   // device-cues window (entry 96), over the frame, hidden
+    SLOT_INDEPENDENTS,  // independents window (entry 22), over the frame, hidden
+    SLOT_COUNT,
+};
+// The popups, allocated with the dialog and made on demand.
+enum MainPopup : int {
+    POPUP_RECORDER,       // virtual-sequence recorder (entry 78)
+    POPUP_MACRO,          // macro panel
+    POPUP_GRAND_MASTER,   // grand master panel (entry 18)
+    POPUP_EFFECT_EDITOR,  // effect editor (entry 14)
+    POPUP_CHRONO,         // stopwatch (entry 6)
+    POPUP_GROUP,          // group dialog (entry 20)
+    POPUP_TAP_TEMPO,      // tap tempo and audio meter (entry 70)
+    POPUP_CUE_SHEET,      // cue step editor
+    POPUP_COUNT,
+};
+
+// The colour an inert slot window fills itself with (0x00BBGGRR).
+inline constexpr uint32_t SLOT_FILL_COLOUR = 0x403830;
+
+// The network service's own codes on WM_RAW_UDP_EVENT.
+inline constexpr int64_t NETWORK_SERVICE_LOST = 253;
+inline constexpr int64_t NETWORK_SERVICE_BACK = 254;
+
+// Key flags of CONSOLE_CMD_KEY's lParam (bits 16-23).
+inline constexpr int64_t KEY_FLAG_SHIFT = 0x10000;
+inline constexpr int64_t KEY_FLAG_CTRL = 0x20000;
+inline constexpr int64_t KEY_FLAG_ALT = 0x40000;
+inline constexpr int64_t KEY_FLAG_PRESS = 0x80000;
+inline constexpr int64_t KEY_FLAG_FIRST = 0x800000;
+inline constexpr int VK_BACK = 8;
+inline constexpr int VK_PAUSE = 19;
+inline constexpr int VK_SPACE = 32;
+
+class CMainDialog : public ui::TemplatePage {
+public:
+    CMainDialog();
+    ~CMainDialog() override;
+
+    // Makes the dialog in frame from the pack's template (the desktop frame's factory).
+    static ui::TemplatePage* Make(wxWindow* frame, const ui::ResourceSource& pack, int templateId);
+
+    int64_t OnConsoleCommand(uint64_t subCode, int64_t lParam);
+    // WM_RAW_UDP_EVENT's codes of the system library's network service.
+    void OnNetworkServiceEvent(int64_t code);
+    void OnConsoleKey(int64_t lParam);
+    void OnQuit();
+
+    // The routines the panels and the show life cycle call.
+    void DisableControls();
+    void EnableControls();
+    void NotifyLevelEditor();
+    // The success steps of a show opening: the show now attached to the transport is played from
+    // its start, the controls enabled and the show change ended.
+    void FinishShowOpening();
+    bool ShowLoaded() const { return m_showLoaded; }
+    bool ControlsEnabled() const { return m_controlsEnabled != 0; }
+    // The quit's tear-down before the frame shuts: the system files copied (error box on a
+    // failure), the windows over the frame and the popups destroyed.
+    void SaveSystemFilesAtQuit();
+
+    CXOwnerDrawButton* Button(int id) const;
+    CSpeedCtrl* SpeedSlider() const;
+    wxWindow* Slot(MainSlot slot) const;
+    wxWindow* Popup(MainPopup popup) const;
+    // Makes a popup's window (a stand-in until its own class exists); the window if made.
+    wxWindow* OpenPopup(MainPopup popup);
+    int SubPageChangedMark() const { return m_pageChanged; }
+    int AutorunIcon() const { return m_autorunIcon.load(); }
+    int MinimisedRecord() const { return m_minimised; }
+
+protected:
+    bool OnInitPage() override;
+    void OnCommand(int id, int code) override;
+    void OnMessage(ui::UiMessageEvent& event) override;
+
+private:
+    void SetControlsEnabled(bool enable);
+    bool OnInitDialog();
+    void DoDataExchange();
+    void OnDestroy();
+    void OnDestroyEvent(wxWindowDestroyEvent& event);
+    bool CreateSlotWindows();
+    void ContinueStartup();
+    void ContinueStartupShow();
+    void ContinueStartupNetwork();
+    // The engine restart over the frame: true when the engine came back and outputs.
+    bool RunEngineRestartDialog();
+    void ClearEngineRestartMark();
+    void ShowChannelEditor(int64_t lParam);
+    void SetMoveInBlack(bool set, int channel);
+    void ShowTransport();
+    void ReportSlot(uint64_t code) const;
+    void ReportButtonSlot(int id) const;
+    void ErrorBox(const char* text) const;
+    void PressKeyButton(int id, bool press, void (CMainDialog::*command)());
+    void OnGo();
+    void OnPause();
+    void OnBack();
+
+    // Members, in the order they are built.
+    struct HostedSlot {
+        const char* name;
+        int entry;  // its template entry, -1 for a view of the screen layer
+        ui::WindowHandle window = ui::kNoWindow;
+    };
+    std::array<HostedSlot, SLOT_COUNT> m_slots;
+    ui::WindowHandle m_toolTips = ui::kNoWindow;
+    std::array<int32_t, 18> m_midiFlags{};
+    uint8_t m_midiState[16]{};
+    int32_t m_midiValue = 0;
+    int32_t m_remoteIndex = -1;
+    NetCommandBuffer m_netCommand{};
+    int m_speedPosition = 10;
+    std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
+    std::array<HostedSlot, POPUP_COUNT> m_popups;
+    ui::WindowHandle m_subView = ui::kNoWindow;
+
+    MainDialogCore m_core;
+    const ui::ResourceSource* m_pack = nullptr;
+    ui::WindowHandle m_self = ui::kNoWindow;
+    bool m_showLoaded = false;
+    int m_controlsEnabled = 0;
+    int m_pageChanged = 0;
+    int m_minimised = 0;
+    std::atomic<int32_t> m_autorunIcon{0};
+    bool m_destroyed = false;
+    bool m_threadsStarted = false;
+    // The last transport state, current and next cue shown.
+    std::array<int32_t, 3> m_shownTransport{-2, -2, -2};
+};
+
+// The main dialog now running (null when none).
+extern CMainDialog* TheMainDialog;
+
+// 1 when an editor window over the console is open (cue step editor, recorder, macro panel, grand
+// master panel, effect editor, stopwatch): the show file commands refuse to run then.
+int IsAnyEditorOpen(const CMainDialog* dialog);
+
+// The desktop frame makes this dialog from now on.
+void InstallMainDialog();
+
+// The console's keys of the transport (Space, Backspace, Pause) as the application catches them:
+// each first press and each release posted to the main dialog as CONSOLE_CMD_KEY, auto-repeats
+// dropped. The filter stays installed until removed.
+wxEventFilter* InstallTransportKeyFilter();
+void RemoveTransportKeyFilter(wxEventFilter* filter);

@@ -1,0 +1,920 @@
+#include "console/core/HeadlessConsole.h"
+#include "console/core/StartupAbort.h"
+#include "console/core/records/ConsoleMessages.h"
+#include "console/desktop/DesktopFrame.h"
+#include "console/desktop/DesktopGlobals.h"
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/SystemFilesBackup.h"
+#include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "console/screen/QZNXView.h"
+#include "console/screen/SliderControls.h"
+#include "console/setup/MidiEngineLink.h"
+#include "screenpack/Facepack.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "ui/GuiTestMain.h"
+#include "ui/ResourceModule.h"
+#include "ui/UiThread.h"
+
+#include <wx/eventfilter.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace facepack;
+namespace fs = std::filesystem;
+using maindialog::test::FileBytes;
+using maindialog::test::ReadOnlyFolder;
+using maindialog::test::ScratchFolder;
+using maindialog::test::WriteBytes;
+
+std::vector<std::string> g_boxes;
+int g_questAnswer = 0;
+
+int RecordError(const char* text)
+{
+    g_boxes.push_back(std::string("error:") + text);
+    return 1;
+}
+
+int AnswerQuestion(const char* text)
+{
+    g_boxes.push_back(std::string("quest:") + text);
+    return g_questAnswer;
+}
+
+wxImage GrabScreen()
+{
+    const std::string file = (fs::temp_directory_path() / ("bv-main-" + std::to_string(getpid()) + ".png")).string();
+    const std::string command = "import -window root '" + file + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return wxImage();
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    fs::remove(file);
+    return image;
+}
+
+wxColour PixelAt(const wxImage& image, wxPoint p)
+{
+    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+void Settle(int ms)
+{
+    for (int i = 0; i < ms / 10; ++i)
+        ui::PumpEvents(10);
+}
+
+// Pumps until the condition holds or timeoutMs passed; whether it held.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        ui::PumpEvents(10);
+    }
+    return done();
+}
+
+// The desktop frame and the main dialog over a console core with a two-cue show: cue 1 (3.0 s)
+// brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
+class MainDialogFixture : public ui::testing::GuiTest {
+protected:
+    void Start(const char* suffix, int sizeClass)
+    {
+        ASSERT_EQ(LoadPackWithIds(pack, suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
+        ASSERT_EQ(CreateColorBrushes(), 1);
+        ASSERT_EQ(CreateGridPaintObjects(), 1);
+        SetListFontForClass(sizeClass);
+        console = std::make_unique<HeadlessConsole>();
+        ASSERT_TRUE(console->Ready());
+        CueRecord* first = console->AddCue(1.0f, 30);
+        ASSERT_NE(first, nullptr);
+        first->levels[0] = 255;
+        CueRecord* second = console->AddCue(2.0f, 20);
+        ASSERT_NE(second, nullptr);
+        second->levels[1] = 128;
+        console->Restart();
+        // The windows' poster carries the core's messages from here on.
+        SetConsoleMessagePoster(nullptr);
+        MainDialogCore core = CoreOf(*console);
+        core.libraryBlock = LibraryBlock();
+        core.libraryFolder = libraryFolder.Path().string();
+        core.versionText = "2.0.35-test";
+        core.networkFolder = networkFolder.Path().string();
+        core.midiLink = midiLink;
+        core.programSetup = &programSetup;
+        core.screen = {&pack, dialogIds.data(), sizeClass};
+        SetMainDialogCore(withoutStore ? MainDialogCore{} : core);
+        g_boxes.clear();
+        g_questAnswer = 0;
+        SetMainDialogBoxes({&RecordError, &AnswerQuestion});
+        SetDesktopPack(&pack, dialogIds.data());
+        StartOptions = startOptions;
+        QuitInProgress.store(false);
+        QuitPosted.store(0);
+        ConsoleErrorCode.store(0);
+        StatusWord.store(0);
+        SetPowerSupplyFolder(powerFolder.Path().string());
+        auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
+        auto* probe = new ui::TemplatePage();
+        const bool made = probe->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]);
+        pageSize = probe->GetSize();
+        holder->Destroy();
+        ASSERT_TRUE(made);
+        MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
+        auto* frame = new CDesktopFrame();
+        ASSERT_TRUE(frame->CreateFrame(nullptr));
+        Settle(100);
+        InstallMainDialog();
+        ASSERT_EQ(CreateMainDialog(), 1);
+        dialog = TheMainDialog;
+        if (!withoutStore)
+            ASSERT_NE(dialog, nullptr);
+        keys = InstallTransportKeyFilter();
+        // The second start-up phase, posted by the initialisation; the start went on.
+        Settle(200);
+        if (withoutStore)
+            return;
+        ASSERT_EQ(TheMainDialog, dialog);
+        ASSERT_EQ(ConsoleErrorCode.load(), 0);
+    }
+    void TearDown() override
+    {
+        RemoveTransportKeyFilter(keys);
+        keys = nullptr;
+        if (DesktopFrame != nullptr) {
+            if (MainDialog != nullptr) {
+                ui::TemplatePage* page = MainDialog;
+                MainDialog = nullptr;
+                MainDialogHandle.store(ui::kNoWindow);
+                ui::DestroyWindow(page);
+            }
+            DesktopFrame->Destroy();
+        }
+        ui::PumpEvents(50);
+        SetMainDialogFactory(nullptr);
+        SetMainDialogBoxes({});
+        SetMainDialogCore({});
+        SetSystemFileFolders({});
+        SetPowerSupplyFolder("/sys/class/power_supply");
+        SetDesktopPack(nullptr, nullptr);
+        console.reset();
+        pack.Unload();
+    }
+    ShowObject& Show() { return console->Show(); }
+    int32_t State() { return console->Live().transportState.load(); }
+    void Click(int id)
+    {
+        wxWindow* button = dialog->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxUIActionSimulator sim;
+        const wxRect rect = button->GetScreenRect();
+        sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        Settle(30);
+        sim.MouseClick();
+        Settle(60);
+    }
+    void MouseAway()
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(wxPoint(1, 1));
+        Settle(50);
+    }
+
+    ui::ResourceModule pack;
+    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
+    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
+    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
+    // The library's block, as the system initialisation allocates it: once for the program.
+    static DeviceTemplateRecord* LibraryBlock()
+    {
+        static auto* block =
+            static_cast<DeviceTemplateRecord*>(std::calloc(MAX_DEVICE_TEMPLATES, sizeof(DeviceTemplateRecord)));
+        return block;
+    }
+
+    ScratchFolder powerFolder;
+    ScratchFolder libraryFolder;
+    ScratchFolder networkFolder;
+    MidiEngineLink* midiLink = nullptr;
+    bool withoutStore = false;
+    ProgramSetup2035 programSetup{};
+    uint32_t startOptions = 0;
+    std::unique_ptr<HeadlessConsole> console;
+    wxSize pageSize;
+    CMainDialog* dialog = nullptr;
+    wxEventFilter* keys = nullptr;
+};
+
+class MainDialogTest : public MainDialogFixture {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        Start("ML", 1);
+    }
+};
+
+TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsControlsDisabled)
+{
+    for (int id : MainButtonIds) {
+        SCOPED_TRACE(id);
+        CXOwnerDrawButton* button = dialog->Button(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->IsShown());
+        const bool stayEnabled = id == IDC_MAIN_SHOWS || id == IDC_MAIN_HELP || id == IDC_MAIN_QUIT;
+        EXPECT_EQ(button->IsEnabled(), stayEnabled);
+    }
+    EXPECT_EQ(dialog->Button(IDC_MAIN_GO)->GetLabel(), "GO");
+    EXPECT_EQ(dialog->Button(IDC_MAIN_GO)->ColourIndex(), 1);
+    EXPECT_EQ(dialog->Button(IDC_MAIN_HELP)->ColourIndex(), 2);
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_RECORD, IDC_MAIN_DEVICES, IDC_MAIN_SAVE})
+        EXPECT_TRUE(dialog->Button(id)->HasFrame()) << id;
+    ASSERT_NE(dialog->SpeedSlider(), nullptr);
+    EXPECT_EQ(dialog->SpeedSlider()->GetPos(), 10);
+    EXPECT_FALSE(dialog->SpeedSlider()->IsEnabled());
+
+    // The template's slots at their controls' places; the device editor shares the level editor's.
+    const struct {
+        MainSlot slot;
+        int id;
+    } placed[] = {{SLOT_LEVEL_EDITOR, IDC_MAIN_LEVEL_EDITOR}, {SLOT_CHANNEL_HEADER, IDC_MAIN_CHANNEL_HEADER},
+                  {SLOT_CHANNEL_GRID, IDC_MAIN_CHANNEL_GRID}, {SLOT_CUE_HEADER, IDC_MAIN_CUE_HEADER},
+                  {SLOT_CUE_LIST, IDC_MAIN_CUE_LIST},         {SLOT_STATUS_LINE, IDC_MAIN_STATUS_LINE},
+                  {SLOT_SUB_HEADER, IDC_MAIN_SUB_HEADER},     {SLOT_SUB_VIEW, IDC_MAIN_SUB_STRIPS}};
+    for (const auto& p : placed) {
+        SCOPED_TRACE(p.id);
+        ASSERT_NE(dialog->Slot(p.slot), nullptr);
+        EXPECT_EQ(dialog->Slot(p.slot)->GetId(), p.id);
+        EXPECT_EQ(dialog->Slot(p.slot)->GetParent(), dialog);
+        EXPECT_TRUE(dialog->Slot(p.slot)->IsShown());
+    }
+    ASSERT_NE(dialog->Slot(SLOT_DEVICE_EDITOR), nullptr);
+    EXPECT_FALSE(dialog->Slot(SLOT_DEVICE_EDITOR)->IsShown());
+    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_EDITOR)->GetRect(), dialog->Slot(SLOT_LEVEL_EDITOR)->GetRect());
+    for (MainSlot overFrame : {SLOT_DEVICE_CUES, SLOT_INDEPENDENTS}) {
+        ASSERT_NE(dialog->Slot(overFrame), nullptr);
+        EXPECT_EQ(dialog->Slot(overFrame)->GetParent(), DesktopFrame);
+        EXPECT_FALSE(dialog->Slot(overFrame)->IsShown());
+    }
+    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(),
+              dialog->FindWindow(IDC_MAIN_CUE_HEADER)->GetScreenPosition());
+    EXPECT_EQ(DeviceCuesWindowReady.load(), 1);
+    for (int popup = 0; popup < POPUP_COUNT; ++popup)
+        EXPECT_EQ(dialog->Popup(static_cast<MainPopup>(popup)), nullptr);
+
+    // No output yet, the link working, the clocks and threads running, no start-up show.
+    EXPECT_EQ(StatusWord.load() & (STATUS_DMX_NO_OUTPUT | STATUS_DMX_ITEMS), STATUS_DMX_NO_OUTPUT | STATUS_DMX_OK);
+    EXPECT_TRUE(console->Workers().Running());
+    EXPECT_TRUE(console->Transport().Guard().ShowChangeInProgress());
+    EXPECT_EQ(StartupShowDone.load(), 0);
+    EXPECT_TRUE(ConsoleKeysEnabled.load());
+    EXPECT_EQ(QuitPosted.load(), 0);
+    // The grid views' cell layouts were computed.
+    EXPECT_GT(TheCellLayouts().ChanCellRect[0].right, TheCellLayouts().ChanCellRect[0].left);
+    // No library file yet: an empty library, without a message.
+    EXPECT_EQ(MainDeviceTemplateLibrary.templates, LibraryBlock());
+    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
+    EXPECT_EQ(MainDeviceTemplateLibrary.path, (libraryFolder.Path() / "DeviceTemplate.bin").string());
+    EXPECT_TRUE(g_boxes.empty());
+    // No network settings yet: the file is written cleared, in its whole size.
+    EXPECT_EQ(fs::file_size(networkFolder.Path() / "NetworkSetup.bin"), 12396u);
+}
+
+// One row of the dispatcher: what is set up, the command, and what must hold afterwards.
+struct DispatchRow {
+    const char* name;
+    std::function<void()> before;
+    std::vector<std::pair<uint64_t, int64_t>> commands;
+    std::function<void()> check;
+};
+
+TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
+{
+    dialog->FinishShowOpening();
+    LiveOutputState& live = console->Live();
+    MacroRecord* macros = Show().macros;
+    ASSERT_NE(macros, nullptr);
+    auto flags = [&](int channel) { return live.channelFlags[channel].load(); };
+    auto send = [&](uint64_t subCode, int64_t lParam) {
+        return ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, lParam);
+    };
+    const std::vector<DispatchRow> rows = {
+        {"28 answered No keeps Init, then 29 shows Err",
+         [] { g_questAnswer = 0; },
+         {{CONSOLE_CMD_DMX_INTERFACE_BACK, 1}},
+         [&] {
+             EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_INIT);
+             ASSERT_EQ(g_boxes.size(), 1u);
+             EXPECT_NE(g_boxes[0].find("La liaison DMX a \xE9t\xE9 interrompue."), std::string::npos);
+             send(CONSOLE_CMD_DMX_INTERFACE_LOST, 1);
+             EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
+         }},
+        {"1288 twice before the runner took the first: the second is dropped",
+         [&] {
+             // The runner stands still, so that the first request stays pending.
+             console->Workers().Stop();
+             console->Transport().pendingMacro.store(nullptr);
+             StoreMacroState(macros[0], MACRO_READY);
+             StoreMacroState(macros[1], MACRO_READY);
+         },
+         {{CONSOLE_CMD_RUN_MACRO, reinterpret_cast<intptr_t>(&macros[0])},
+          {CONSOLE_CMD_RUN_MACRO, reinterpret_cast<intptr_t>(&macros[1])}},
+         [&] {
+             EXPECT_EQ(console->Transport().pendingMacro.load(), &macros[0]);
+             console->Transport().pendingMacro.store(nullptr);
+             EXPECT_TRUE(console->Workers().Start());
+         }},
+        {"1288 with a macro that is not ready: nothing pending",
+         [&] {
+             console->Transport().pendingMacro.store(nullptr);
+             StoreMacroState(macros[2], MACRO_RUNNING);
+         },
+         {{CONSOLE_CMD_RUN_MACRO, reinterpret_cast<intptr_t>(&macros[2])}},
+         [&] { EXPECT_EQ(console->Transport().pendingMacro.load(), nullptr); }},
+        {"8711 with 0 while editing the stage: the panels stay",
+         [&] {
+             live.editTarget.store(EDIT_TARGET_STAGE);
+             dialog->Slot(SLOT_LEVEL_EDITOR)->Hide();
+             dialog->Slot(SLOT_DEVICE_EDITOR)->Show();
+         },
+         {{CONSOLE_CMD_SHOW_CHANNEL_EDITOR, 0}},
+         [&] {
+             EXPECT_FALSE(dialog->Slot(SLOT_LEVEL_EDITOR)->IsShown());
+             EXPECT_TRUE(dialog->Slot(SLOT_DEVICE_EDITOR)->IsShown());
+             send(CONSOLE_CMD_SHOW_CHANNEL_EDITOR, 0xFFFFFFFF);
+             EXPECT_TRUE(dialog->Slot(SLOT_LEVEL_EDITOR)->IsShown());
+             EXPECT_FALSE(dialog->Slot(SLOT_DEVICE_EDITOR)->IsShown());
+         }},
+        {"8961 and 8962 on channels 0..511 only",
+         [&] {
+             for (auto& f : live.channelFlags)
+                 f.store(0);
+         },
+         {{CONSOLE_CMD_MOVER_MARK, 511},
+          {CONSOLE_CMD_MOVER_MARK, 512},
+          {CONSOLE_CMD_MOVER_MARK, -1},
+          {CONSOLE_CMD_MOVER_MARK, 0},
+          {CONSOLE_CMD_MOVER_UNMARK, 0}},
+         [&] {
+             EXPECT_EQ(flags(511), CHF_MOVE_IN_BLACK);
+             EXPECT_EQ(flags(0), 0);
+             int marked = 0;
+             for (auto& f : live.channelFlags)
+                 marked += (f.load() & CHF_MOVE_IN_BLACK) != 0;
+             EXPECT_EQ(marked, 1);
+         }},
+        {"8965 and 8966 follow the incoming device cue's move-in-black marks",
+         [&] {
+             for (auto& f : live.channelFlags)
+                 f.store(0);
+             std::memset(console->Store().incomingMoveInBlack, 0, CONSOLE_CHANNELS);
+             console->Store().incomingMoveInBlack[3] = 1;
+             console->Store().incomingMoveInBlack[511] = 1;
+         },
+         {{CONSOLE_CMD_MIB_MARKS, 0}},
+         [&] {
+             EXPECT_EQ(flags(3), CHF_MOVE_IN_BLACK);
+             EXPECT_EQ(flags(511), CHF_MOVE_IN_BLACK);
+             EXPECT_EQ(flags(4), 0);
+             send(CONSOLE_CMD_MIB_UNMARKS, 0);
+             EXPECT_EQ(flags(3), 0);
+             EXPECT_EQ(flags(511), 0);
+         }},
+        {"8712 marks and unmarks the selected devices; 8713 clears one device channel in range",
+         [&] {
+             for (auto& f : live.channelFlags)
+                 f.store(0);
+             live.channelFlags[5].store(CHF_DEVICE | CHF_SELECTED);
+             live.channelFlags[6].store(CHF_DEVICE);
+             live.channelFlags[7].store(CHF_SELECTED);
+         },
+         {{CONSOLE_CMD_SNAP_MARKS, 1}},
+         [&] {
+             EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
+             EXPECT_EQ(flags(6), CHF_DEVICE);
+             EXPECT_EQ(flags(7), CHF_SELECTED);
+             send(CONSOLE_CMD_SNAP_MARKS, 2);
+             EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
+             send(CONSOLE_CMD_SNAP_MARK_CLEAR, 5 + 512);
+             EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
+             send(CONSOLE_CMD_SNAP_MARK_CLEAR, 5);
+             EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED);
+             EXPECT_EQ(Show().modified.load(), 1);
+         }},
+        {"655 and 656 clear every device mark",
+         [&] {
+             live.channelFlags[9].store(CHF_DEVICE | CHF_SELECTED);
+             live.channelFlags[10].store(CHF_DEVICE);
+         },
+         {{655, 0}},
+         [&] {
+             EXPECT_EQ(flags(9), CHF_SELECTED);
+             EXPECT_EQ(flags(10), 0);
+         }},
+        {"8193 arms the autorun icon and runs GO",
+         [&] { console->Transport().ResetToFirstCue(); },
+         {{CONSOLE_CMD_AUTORUN_START, 0}},
+         [&] {
+             EXPECT_EQ(dialog->AutorunIcon(), 2);
+             EXPECT_EQ(State(), TRANSPORT_GO);
+             EXPECT_EQ(Show().nextCue.load(), 1);
+         }},
+        {"the network service's 253 marks the network lost, 254 clears the mark and refreshes",
+         [&] { ClearStatusBits(STATUS_NETWORK_LOST); },
+         {},
+         [&] {
+             const uint64_t others = StatusWord.load();
+             ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, NETWORK_SERVICE_LOST);
+             EXPECT_EQ(StatusWord.load(), others | STATUS_NETWORK_LOST);
+             ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, 1);
+             EXPECT_EQ(StatusWord.load(), others | STATUS_NETWORK_LOST);
+             ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, NETWORK_SERVICE_BACK);
+             EXPECT_EQ(StatusWord.load(), others);
+         }},
+        {"8192 shows the autorun armed only with the show's autorun switch; 8194 arms it and restarts the sequence",
+         [&] {
+             Show().setup.autorunWord = 0;
+             console->Transport().StepSequenceForward();
+         },
+         {{CONSOLE_CMD_AUTORUN_APPLY, 0}},
+         [&] {
+             EXPECT_EQ(dialog->AutorunIcon(), 0);
+             Show().setup.autorunWord = AUTORUN_ENABLED;
+             send(CONSOLE_CMD_AUTORUN_APPLY, 0);
+             EXPECT_EQ(dialog->AutorunIcon(), 1);
+             ASSERT_EQ(Show().currentCue.load(), 1);
+             send(CONSOLE_CMD_AUTORUN_STOP, 0);
+             EXPECT_EQ(dialog->AutorunIcon(), 1);
+             EXPECT_EQ(Show().currentCue.load(), 0);
+             EXPECT_EQ(Show().nextCue.load(), 1);
+         }},
+        {"4230 with 1 reloads the pair after a cue edit; any other value does nothing",
+         [&] {
+             console->Transport().ResetToFirstCue();
+             Show().cues.load()[1].levels[0] = 200;
+         },
+         {{CONSOLE_CMD_CUE_EDITED, 2}},
+         [&] {
+             EXPECT_EQ(live.nextCueLayer.source[0], 255);
+             send(CONSOLE_CMD_CUE_EDITED, 1);
+             EXPECT_EQ(live.nextCueLayer.source[0], 200);
+             EXPECT_EQ(console->Transport().Views().cueRows[2].load(), 1);
+             Show().cues.load()[1].levels[0] = 255;
+             send(CONSOLE_CMD_CUE_EDITED, 1);
+         }},
+        {"76 sets the grand master from its command word",
+         [] {},
+         {{CONSOLE_CMD_GRAND_MASTER, 0x3201}},
+         [&] {
+             EXPECT_EQ(live.grandMasterPercent.load(), 50);
+             send(CONSOLE_CMD_GRAND_MASTER, 0x6401);
+             EXPECT_EQ(live.grandMasterPercent.load(), 100);
+         }},
+        {"24 with a battery at 10 % low sets only the low battery item",
+         [&] {
+             fs::create_directories(powerFolder.Path() / "BAT0");
+             std::ofstream(powerFolder.Path() / "BAT0" / "type") << "Battery\n";
+             std::ofstream(powerFolder.Path() / "BAT0" / "status") << "Discharging\n";
+             std::ofstream(powerFolder.Path() / "BAT0" / "capacity") << "10\n";
+             std::ofstream(powerFolder.Path() / "BAT0" / "capacity_level") << "Low\n";
+             StatusWord.fetch_or(STATUS_POWER_MAINS);
+         },
+         {{CONSOLE_CMD_POWER_STATUS, 0}},
+         [&] { EXPECT_EQ(StatusWord.load() & STATUS_POWER_ITEMS, STATUS_POWER_BATTERY_LOW); }},
+    };
+    for (const DispatchRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_boxes.clear();
+        row.before();
+        for (const auto& [subCode, lParam] : row.commands)
+            EXPECT_EQ(send(subCode, lParam), 0);
+        row.check();
+    }
+}
+
+TEST_F(MainDialogTest, AnEngineRestartThatDoesNotBringTheEngineBackShowsTheLinkLost)
+{
+    // No engine program here: the restart runs its dialog and fails at the engine's start.
+    dialog->FinishShowOpening();
+    PlaybackGuard& guard = console->Transport().Guard();
+    const struct {
+        const char* name;
+        uint64_t subCode;
+    } rows[] = {{"the restart command", CONSOLE_CMD_ENGINE_RESTART},
+                {"the interface back, answered yes", CONSOLE_CMD_DMX_INTERFACE_BACK}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetDmxStatusItem(STATUS_DMX_OK);
+        g_questAnswer = 1;
+        EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, row.subCode, 1), 0);
+        EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
+        EXPECT_EQ(StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
+        EXPECT_EQ(EngineRestartRunning.load(), 0);
+        EXPECT_FALSE(guard.ShowChangeInProgress());
+    }
+}
+
+TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing)
+{
+    dialog->FinishShowOpening();
+    LiveOutputState& live = console->Live();
+    live.channelFlags[2].store(CHF_SELECTED);
+    const uint64_t word = StatusWord.load();
+    const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
+    for (uint64_t subCode : {4224ull, 48ull, 71ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
+        SCOPED_TRACE(subCode);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        // An unknown sub-code is ignored without a word.
+        EXPECT_EQ(printed, subCode == 12345 ? "" : "slot:" + std::to_string(subCode) + "\n");
+        EXPECT_EQ(StatusWord.load(), word);
+        EXPECT_EQ(live.channelFlags[2].load(), CHF_SELECTED);
+        EXPECT_EQ(Show().currentCue.load(), current);
+        EXPECT_EQ(Show().nextCue.load(), next);
+        EXPECT_EQ(State(), TRANSPORT_IDLE);
+    }
+}
+
+TEST_F(MainDialogTest, GoClickedRunsTheFadeToItsEndThenHoldGoAndBackFollowTheClicks)
+{
+    dialog->FinishShowOpening();
+    Settle(50);
+    ASSERT_EQ(Show().currentCue.load(), 0);
+    ASSERT_EQ(Show().nextCue.load(), 1);
+    ::testing::internal::CaptureStderr();
+    Click(IDC_MAIN_GO);
+    EXPECT_EQ(State(), TRANSPORT_GO);
+    // Cue 1 fades in over 3 s; then it is current and cue 2 next.
+    EXPECT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1 && State() == TRANSPORT_IDLE; }, 8000));
+    EXPECT_EQ(Show().nextCue.load(), 2);
+    EXPECT_EQ(console->Live().currentCueLayer.source[0], 255);
+    Click(IDC_MAIN_GO);
+    EXPECT_EQ(State(), TRANSPORT_GO);
+    Click(IDC_MAIN_HOLD);
+    EXPECT_EQ(State(), TRANSPORT_GO | TRANSPORT_PAUSED);
+    Click(IDC_MAIN_GO);
+    EXPECT_EQ(State(), TRANSPORT_GO);
+    Click(IDC_MAIN_BACK);
+    EXPECT_EQ(State(), TRANSPORT_BACK);
+    EXPECT_EQ(Show().currentCue.load(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 8000));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("transport:1:0:1\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("transport:0:1:2\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("transport:3:1:2\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("transport:4:1:1\n"), std::string::npos) << printed;
+}
+
+TEST_F(MainDialogTest, SpaceBackspaceAndPauseActOnTheirReleaseAndAHeldSpaceGivesOneGo)
+{
+    dialog->FinishShowOpening();
+    dialog->Button(IDC_MAIN_QUIT)->SetFocus();
+    Settle(100);
+    wxUIActionSimulator sim;
+    // Space held: the press auto-repeats, GO shows pressed and runs once on the release.
+    sim.KeyDown(WXK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Button(IDC_MAIN_GO)->ShownPressed(); }, 2000));
+    sim.KeyDown(WXK_SPACE);
+    sim.KeyDown(WXK_SPACE);
+    Settle(100);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    sim.KeyUp(WXK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_GO; }, 2000));
+    Settle(100);
+    EXPECT_FALSE(dialog->Button(IDC_MAIN_GO)->ShownPressed());
+    EXPECT_EQ(Show().currentCue.load(), 0);
+    EXPECT_EQ(Show().nextCue.load(), 1);
+    // Pause holds the fade, Backspace fades back.
+    sim.KeyDown(WXK_PAUSE);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Button(IDC_MAIN_HOLD)->ShownPressed(); }, 2000));
+    EXPECT_EQ(State(), TRANSPORT_GO);
+    sim.KeyUp(WXK_PAUSE);
+    EXPECT_TRUE(PumpUntil([&] { return State() == (TRANSPORT_GO | TRANSPORT_PAUSED); }, 2000));
+    sim.KeyDown(WXK_BACK);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Button(IDC_MAIN_BACK)->ShownPressed(); }, 2000));
+    sim.KeyUp(WXK_BACK);
+    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK; }, 2000));
+    Settle(100);
+    EXPECT_FALSE(dialog->Button(IDC_MAIN_BACK)->ShownPressed());
+}
+
+TEST_F(MainDialogTest, AThousandTransportKeysAgainstTheRunningTickLeaveAConsistentSequence)
+{
+    dialog->FinishShowOpening();
+    const auto key = [&](int code, bool press) {
+        ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_KEY,
+                          code | KEY_FLAG_FIRST | (press ? KEY_FLAG_PRESS : 0));
+    };
+    const uint64_t ticksBefore = console->Clock().ticksRun.load();
+    for (int i = 0; i < 1000; ++i) {
+        const int code = i % 3 == 0 ? VK_SPACE : i % 3 == 1 ? VK_PAUSE : VK_BACK;
+        key(code, true);
+        key(code, false);
+        if (i % 50 == 0)
+            ui::PumpEvents(15);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return console->Clock().ticksRun.load() > ticksBefore + 2; }, 3000));
+    // Whatever the mix did, the indexes stay inside the cue list and the state is one of the designed.
+    const int32_t state = State();
+    EXPECT_TRUE(state == 0 || state == 1 || state == 3 || state == 4 || state == 6) << state;
+    EXPECT_GE(Show().currentCue.load(), -1);
+    EXPECT_LT(Show().currentCue.load(), Show().cueCount.load());
+    EXPECT_LT(Show().nextCue.load(), Show().cueCount.load());
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
+        EXPECT_FALSE(dialog->Button(id)->ShownPressed()) << id;
+}
+
+TEST_F(MainDialogTest, WithoutAShowTheTransportKeysAndCommandsDoNothing)
+{
+    dialog->Button(IDC_MAIN_QUIT)->SetFocus();
+    Settle(100);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_SPACE);
+    sim.Char(WXK_BACK);
+    Settle(300);
+    Click(IDC_MAIN_GO);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    EXPECT_EQ(Show().currentCue.load(), 0);
+    EXPECT_FALSE(dialog->Button(IDC_MAIN_GO)->ShownPressed());
+}
+
+TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgreesOnce)
+{
+    ScratchFolder files;
+    const fs::path network = files.Path() / "Network", devices = libraryFolder.Path(), backup = files.Path() / "Backup";
+    for (const fs::path& folder : {network, backup})
+        fs::create_directories(folder);
+    WriteBytes(network / "ArtNetInit.bin", std::vector<uint8_t>(1024, 0x31));
+    WriteBytes(network / "sACNInit.bin", std::vector<uint8_t>(900, 0x32));
+    WriteBytes(backup / "DeviceTemplate.bin", std::vector<uint8_t>(5000, 0x33));
+    SetSystemFileFolders({network.string(), devices.string(), backup.string()});
+    Click(IDC_MAIN_QUIT);
+    EXPECT_EQ(QuitPosted.load(), 1);
+    EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 8000));
+    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_FALSE(console->Workers().Running());
+    const std::vector<std::string> journal = console->Workers().Journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back().rfind("stopped ", 0), 0u) << journal.back();
+    for (const char* name : {"ArtNetInit.bin", "sACNInit.bin"})
+        EXPECT_EQ(FileBytes(backup / name), FileBytes(network / name)) << name;
+    // The library was written at quit (its header and no template), and its copy is that file.
+    const std::vector<uint8_t> library = FileBytes(devices / "DeviceTemplate.bin");
+    ASSERT_EQ(library.size(), static_cast<size_t>(DEVICE_LIBRARY_HEADER_SIZE));
+    EXPECT_EQ(FileBytes(backup / "DeviceTemplate.bin"), library);
+    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
+    EXPECT_TRUE(MainDeviceTemplateLibrary.path.empty());
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(MainDialogTest, AReadOnlyBackupFolderGivesTheErrorBoxAndKeepsTheOldCopies)
+{
+    ScratchFolder files;
+    const fs::path backup = files.Path() / "Backup";
+    fs::create_directories(backup);
+    WriteBytes(files.Path() / "ArtNetInit.bin", std::vector<uint8_t>(1024, 0x31));
+    WriteBytes(files.Path() / "sACNInit.bin", std::vector<uint8_t>(900, 0x32));
+    WriteBytes(files.Path() / "DeviceTemplate.bin", std::vector<uint8_t>(5000, 0x33));
+    const std::vector<uint8_t> old(77, 0x44);
+    for (const char* name : {"ArtNetInit.bin", "sACNInit.bin", "DeviceTemplate.bin"})
+        WriteBytes(backup / name, old);
+    SetSystemFileFolders({files.Path().string(), files.Path().string(), backup.string()});
+    dialog->OpenPopup(POPUP_CHRONO);
+    {
+        ReadOnlyFolder readOnly(backup);
+        dialog->SaveSystemFilesAtQuit();
+    }
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], std::string("error:") + "Erreur.\nSauvegarde fichiers syst\xE8me.");
+    for (const char* name : {"ArtNetInit.bin", "sACNInit.bin", "DeviceTemplate.bin"})
+        EXPECT_EQ(FileBytes(backup / name), old) << name;
+    // The windows over the frame are gone.
+    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES), nullptr);
+    EXPECT_EQ(dialog->Slot(SLOT_INDEPENDENTS), nullptr);
+    EXPECT_EQ(dialog->Popup(POPUP_CHRONO), nullptr);
+}
+
+TEST_F(MainDialogTest, TheDialogIsPlacedCentredOrAtItsCorner)
+{
+    const wxSize size = dialog->GetSize();
+    DesktopFrame->SetClientSize(DesktopFrame->GetClientSize() + wxSize(200, 100));
+    Settle(100);
+    const wxSize larger = DesktopFrame->GetClientSize();
+    const wxPoint largerCentre((larger.x - size.x) / 2, (larger.y - size.y) / 2);
+    MoveMainDialog(-1, -1);
+    EXPECT_EQ(dialog->GetPosition(), largerCentre);
+    MoveMainDialog(-1, 10);
+    EXPECT_EQ(dialog->GetPosition(), wxPoint(-1, 10));
+    MoveMainDialog(30, 40);
+    EXPECT_EQ(dialog->GetPosition(), wxPoint(30, 40));
+}
+
+TEST_F(MainDialogTest, OnlyTheStopwatchOpenCountsAsAnOpenEditor)
+{
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+    dialog->OpenPopup(POPUP_GROUP);
+    dialog->OpenPopup(POPUP_TAP_TEMPO);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+    dialog->OpenPopup(POPUP_CHRONO);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 1);
+}
+
+// A saved position whose other half says "centred" centres both ways.
+class MainDialogPlacement : public MainDialogFixture {};
+
+TEST_F(MainDialogPlacement, ASavedCornerWithOneHalfCentredCentresBothWays)
+{
+    MainIntrfPos = PackMainPosition(32, 0xFFFF);
+    Start("ML", 1);
+    const wxSize client = DesktopFrame->GetClientSize();
+    const wxSize size = dialog->GetSize();
+    EXPECT_EQ(dialog->GetPosition(), wxPoint((client.x - size.x) / 2, (client.y - size.y) / 2));
+    MainIntrfPos = MAIN_POSITION_CENTRED;
+}
+
+// The port lists the MIDI link kept from before are cleared when the dialog opens (no engine runs
+// here: the close commands go to a running engine only).
+TEST_F(MainDialogPlacement, TheMidiLinksPortListsAreClearedWhenTheDialogOpens)
+{
+    MidiEngineLink link;
+    link.pendingOutputs.count = 2;
+    std::snprintf(link.pendingOutputs.slots[0].deviceName, sizeof link.pendingOutputs.slots[0].deviceName, "%s",
+                  "Out A");
+    link.pendingInputs.count = 1;
+    midiLink = &link;
+    Start("ML", 1);
+    EXPECT_EQ(link.pendingOutputs.count, 0);
+    EXPECT_EQ(link.pendingOutputs.slots[0].deviceName[0], 0);
+    EXPECT_EQ(link.pendingInputs.count, 0);
+    EXPECT_EQ(console->Transport().midiStatusFlags.load(), 0);
+}
+
+// Without the console's records the start ends with 1040 through the frame's shutdown.
+TEST_F(MainDialogPlacement, WithoutTheConsoleStoreTheStartEndsWithCode1040)
+{
+    withoutStore = true;
+    Start("ML", 1);
+    EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 8000));
+    EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
+    EXPECT_EQ(QuitPosted.load(), 1);
+    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_FALSE(console->Workers().Running());
+}
+
+// The library file of another program version is refused at start-up with the load error.
+TEST_F(MainDialogPlacement, ALibraryOfAnotherVersionGivesTheLoadErrorAndAnEmptyLibrary)
+{
+    std::vector<uint8_t> header(DEVICE_LIBRARY_HEADER_SIZE, 0);
+    std::memcpy(header.data(), DEVICE_LIBRARY_FILE_TEXT, sizeof DEVICE_LIBRARY_FILE_TEXT - 1);
+    std::memcpy(header.data() + 32, "1.9.0-other", 11);
+    WriteBytes(libraryFolder.Path() / "DeviceTemplate.bin", header);
+    Start("ML", 1);
+    EXPECT_TRUE(PumpUntil([] { return !g_boxes.empty(); }, 3000));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "error:Erreur.\nChargement Dmx Device Template Library.");
+    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
+}
+
+// The start action of the program settings in the second start-up phase.
+struct StartActionCase {
+    const char* name;
+    uint8_t action;
+    const char* lastShow;     // folders[0]
+    const char* windowsShow;  // lastShowNameAlt
+    uint32_t startOptions;
+    bool errorBox;
+    int32_t startupShowDone;
+};
+
+void PrintTo(const StartActionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartupShow : public MainDialogFixture, public ::testing::WithParamInterface<StartActionCase> {};
+
+TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
+{
+    const StartActionCase& c = GetParam();
+    programSetup.startAction = c.action;
+    programSetup.sound = SOUND_ON;
+    std::snprintf(programSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], PROGRAM_SETUP_PATH_SIZE, "%s", c.lastShow);
+    std::snprintf(programSetup.lastShowNameAlt, PROGRAM_SETUP_PATH_SIZE, "%s", c.windowsShow);
+    startOptions = c.startOptions;
+    Start("ML", 1);
+    Settle(200);
+    StartOptions = 0;
+    if (c.errorBox) {
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0], std::string("error:") + SHOW_OPEN_ERROR);
+    } else {
+        EXPECT_TRUE(g_boxes.empty());
+    }
+    EXPECT_EQ(StartupShowDone.load(), c.startupShowDone);
+    // No show either way: the controls stay disabled, no output marked, the sounds' item set.
+    EXPECT_FALSE(dialog->ControlsEnabled());
+    EXPECT_FALSE(dialog->Button(IDC_MAIN_GO)->IsEnabled());
+    EXPECT_NE(StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
+    EXPECT_NE(StatusWord.load() & STATUS_SOUNDS_ON, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, StartupShow,
+    ::testing::Values(StartActionCase{"nothing", START_ACTION_NOTHING, "Show1", "", 0, false, 0},
+                      StartActionCase{"last_show_without_a_name", START_ACTION_LAST_SHOW, "", "Other", 0, false, 0},
+                      StartActionCase{"last_show_named", START_ACTION_LAST_SHOW, "Show1", "", 0, true, 0},
+                      StartActionCase{"windows_paths_name_empty", START_ACTION_LAST_SHOW, "Show1", "",
+                                      START_OPTION_WINDOWS_PATHS, false, 0},
+                      StartActionCase{"last_session_named", START_ACTION_LAST_SESSION, "Show1", "", 0, true, 0},
+                      StartActionCase{"another_action", 7, "Show1", "", 0, false, 1}),
+    [](const ::testing::TestParamInfo<StartActionCase>& info) { return std::string(info.param.name); });
+
+class MainDialogInEachSize : public MainDialogFixture, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        MainIntrfPos = MAIN_POSITION_CENTRED;
+        Start(GetParam().suffix, GetParam().sizeClass);
+    }
+};
+
+TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndTheSlots)
+{
+    if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
+        GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
+    // Each class is made for its screen: the test runs again on a screen of that size.
+    const wxSize screens[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+    const wxSize screen = screens[GetParam().sizeClass];
+    if (wxGetDisplaySize().x < screen.x || wxGetDisplaySize().y < screen.y)
+        GTEST_SKIP() << "size class " << GetParam().sizeClass << " needs a screen of " << screen.x << "x" << screen.y
+                     << " (its own run: console_maindialog_screen_" << GetParam().suffix << ")";
+    dialog->FinishShowOpening();
+    MouseAway();
+    EXPECT_EQ(dialog->GetSize(), pageSize);
+    int shown = 0;
+    for (wxWindow* child : dialog->GetChildren())
+        if (dynamic_cast<CXOwnerDrawButton*>(child) != nullptr && child->IsShown())
+            ++shown;
+    EXPECT_EQ(shown, MAIN_BUTTON_COUNT);
+
+    const GridPaintTable& paint = TheGridPaintTable();
+    CXOwnerDrawButton* go = dialog->Button(IDC_MAIN_GO);
+    const wxPoint goAt = go->GetScreenPosition();
+    const wxColour goFill = ui::FromColorRef(paint.fill[SHADE_NORMAL][1]);
+    const wxColour frame = ui::FromColorRef(paint.frameNormal);
+    const wxColour slotFill = ui::FromColorRef(SLOT_FILL_COLOUR);
+    wxImage shot;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        DesktopFrame->Raise();
+        Settle(60);
+        shot = GrabScreen();
+        ASSERT_TRUE(shot.IsOk());
+        if (PixelAt(shot, goAt + wxPoint(3, 3)) == goFill && PixelAt(shot, goAt - wxPoint(1, 1)) == frame)
+            break;
+    }
+    EXPECT_EQ(PixelAt(shot, goAt + wxPoint(3, 3)), goFill);
+    EXPECT_EQ(PixelAt(shot, goAt + wxPoint(go->GetSize().x - 4, go->GetSize().y - 4)), goFill);
+    EXPECT_EQ(PixelAt(shot, goAt - wxPoint(1, 1)), frame);
+    EXPECT_EQ(PixelAt(shot, goAt + wxPoint(go->GetSize().x + 1, go->GetSize().y + 1)), frame);
+    // A grey button beside it in its own colour.
+    CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
+    EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
+              ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
+    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_CHANNEL_HEADER, SLOT_CHANNEL_GRID, SLOT_CUE_HEADER, SLOT_CUE_LIST,
+                          SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+        SCOPED_TRACE(slot);
+        wxWindow* window = dialog->Slot(slot);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(PixelAt(shot, window->GetScreenPosition() + wxPoint(3, 3)), slotFill);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+}  // namespace

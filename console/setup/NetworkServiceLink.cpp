@@ -1,0 +1,49 @@
+#include "console/setup/NetworkServiceLink.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+
+namespace {
+
+template <class Fn> bool Find(void* handle, const char* name, Fn& out, std::string* error)
+{
+    out = reinterpret_cast<Fn>(dlsym(handle, name));
+    if (!out && error && error->empty())
+        *error = std::string("the network service has no export ") + name;
+    return out != nullptr;
+}
+
+std::atomic<int (*)(const uint8_t*, int)> g_oscSend{nullptr};
+
+}  // namespace
+
+bool BindNetworkServiceCalls(void* handle, NetworkServiceCalls& calls, std::string* error)
+{
+    if (!handle)
+        return false;
+    bool all = true;
+    all &= Find(handle, "QZNSNV_IsNetworkOpen", calls.isNetworkOpen, error);
+    all &= Find(handle, "QZNSNV_OpenNetwork", calls.openNetwork, error);
+    all &= Find(handle, "QZNSNV_CloseNetwork", calls.closeNetwork, error);
+    all &= Find(handle, "QZNSNV_RefreshNetwork", calls.refreshNetwork, error);
+    all &= Find(handle, "QZNSNV_GetRouterIPAddressSTR", calls.getRouterAddress, error);
+    all &= Find(handle, "QZNSNV_GetIPNetTableCount", calls.getNetTableCount, error);
+    all &= Find(handle, "QZNSNV_GetIPNetTableAddress", calls.getNetTableAddress, error);
+    all &= Find(handle, "QZNSNV_OSC_IsValidPort", calls.isValidOscPort, error);
+    all &= Find(handle, "QZNSNV_OSC_SendPacket", calls.sendOscPacket, error);
+    all &= Find(handle, "QZDC_StartWarnBox", calls.startWarnBox, error);
+    all &= Find(handle, "QZDC_StopWarnBox", calls.stopWarnBox, error);
+    return all;
+}
+
+void SetOscSendCalls(const NetworkServiceCalls* calls)
+{
+    g_oscSend.store(calls ? calls->sendOscPacket : nullptr, std::memory_order_release);
+}
+
+bool SendOscPacketToNetwork(void*, const uint8_t* packet, int length)
+{
+    auto send = g_oscSend.load(std::memory_order_acquire);
+    return send && send(packet, length) == 1;
+}

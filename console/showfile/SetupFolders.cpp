@@ -1,0 +1,5 @@
+#include "console/showfile/SetupFolders.h"
+
+SetupFoldersNVX SetupFoldersMain{};
+SetupFoldersNVX SetupFoldersAlt{};
+SetupFoldersNVX* CurrentSetupFolders = nullptr;

@@ -1,0 +1,16 @@
+#pragma once
+// The main layout template: a window of the main console dialog's size, made hidden only to measure
+// the rectangle the main dialog will have (MainTemplateRect), then destroyed.
+#include "console/startup/StartupContext.h"
+#include "ui/TemplateDialog.h"
+
+class CMainTempl : public ui::TemplateDialog {
+public:
+    static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
+};
+
+// Makes the template hidden as a child of parent from the screen's pack, stores its window rectangle
+// in MainTemplateRect and destroys it; false (MainTemplateRect untouched) when it cannot be made.
+bool MeasureMainTemplate(wxWindow* parent, const StartupScreen& screen);
+// The same from the desktop frame's pack (SetDesktopPack), without a parent.
+bool CreateMainTemplate();

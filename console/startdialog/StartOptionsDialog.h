@@ -1,0 +1,39 @@
+#pragma once
+// The start options: "Topmost Window" and "Use Windows FilePaths (Open/Save)" (bits 0x1 and 0x100
+// of StartOptions) and the screen size of the next start (GlobalScreenSize). OK writes both to the
+// user's settings at once; a new screen size sets the restart flag, which the start dialog turns
+// into a restart.
+#include <array>
+#include <cstdint>
+
+#include "console/screen/DialogLook.h"
+#include "console/startup/StartupContext.h"
+
+// The combo's texts by GlobalScreenSize value (UTF-8).
+extern const std::array<const char*, 5> SCREEN_SIZE_TEXTS;
+// The two error boxes (UTF-8).
+extern const char* const START_OPTIONS_TEXT_READ_ERROR;
+extern const char* const START_OPTIONS_TEXT_WRITE_ERROR;
+// The quick-help page of the start options and tools dialogs ("Programme.html").
+inline constexpr int START_HELP_PAGE = 25;
+
+class CStartOptionsDialog : public CConsoleDialog {
+public:
+    static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
+
+    explicit CStartOptionsDialog(const StartupScreen& screen) : CConsoleDialog(3, 12), m_screen(screen) {}
+    bool Create(wxWindow* parent);
+
+    // Set by OK when the screen size changed: the console must restart to take it.
+    bool RestartNeeded() const { return m_restart != 0; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    StartupScreen m_screen;
+    int m_topmost = 0;
+    int m_windowsPaths = 0;
+    int32_t m_restart = 0;
+};

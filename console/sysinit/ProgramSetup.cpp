@@ -1,0 +1,189 @@
+#include "console/sysinit/ProgramSetup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/desktop/DesktopGlobals.h"
+#include "console/sysinit/ShowliftLink.h"
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+
+ProgramSetup2035 ProgramSetup{};
+
+namespace {
+
+bool g_loaded = false;
+
+constexpr int SLOT_SHOWS = 1;
+constexpr int SLOT_APPLDATA = 7;
+constexpr int SLOT_SHOW_NAME = 9;
+
+char* Slot(SetupFoldersNVX& folders, int slot)
+{
+    return reinterpret_cast<char*>(&folders) + static_cast<std::size_t>(slot) * SETUP_PATH_SIZE;
+}
+const char* Slot(const SetupFoldersNVX& folders, int slot)
+{
+    return reinterpret_cast<const char*>(&folders) + static_cast<std::size_t>(slot) * SETUP_PATH_SIZE;
+}
+
+std::string FieldText(const char* field)
+{
+    return platform::FieldText(field, SETUP_PATH_SIZE);
+}
+
+// Copies a text into a 261-byte field, cleared first; false (field cleared) over 260 characters.
+bool SetField(char* field, const std::string& text)
+{
+    std::memset(field, 0, SETUP_PATH_SIZE);
+    if (text.size() >= SETUP_PATH_SIZE)
+        return false;
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
+
+// "%s/%s%s" into a field; false (nothing written) when the result passes 260 characters.
+bool FormPath(char* field, const std::string& folder, const std::string& name, const char* extension)
+{
+    const std::string path = folder + "/" + name + extension;
+    if (path.size() >= SETUP_PATH_SIZE)
+        return false;
+    return SetField(field, path);
+}
+
+// Entries 10 and 11 of a tree that names a show; without one, or when a path would pass 260
+// characters, the tree names no show.
+void FormShowPaths(SetupFoldersNVX& folders)
+{
+    const std::string name = FieldText(folders.showName);
+    std::memset(folders.showFilePath, 0, SETUP_PATH_SIZE);
+    std::memset(folders.showSubFolderPath, 0, SETUP_PATH_SIZE);
+    if (name.empty())
+        return;
+    const std::string shows = FieldText(folders.showsFolder);
+    if (!FormPath(folders.showFilePath, shows, name, ".bvw") || !FormPath(folders.showSubFolderPath, shows, name, "")) {
+        std::memset(folders.showName, 0, SETUP_PATH_SIZE);
+        std::memset(folders.showFilePath, 0, SETUP_PATH_SIZE);
+        std::memset(folders.showSubFolderPath, 0, SETUP_PATH_SIZE);
+    }
+}
+
+int WriteRecordTo(const SetupFoldersNVX& folders)
+{
+    const std::string path = ProgramSetupPathText(folders);
+    if (path.empty())
+        return 0;
+    return platform::WriteFileAtomically(platform::Cp1252ToUtf8(path), &ProgramSetup, sizeof ProgramSetup) ? 1 : 0;
+}
+
+}  // namespace
+
+bool ProgramSetupLoaded()
+{
+    return g_loaded;
+}
+
+void ForgetProgramSetup()
+{
+    g_loaded = false;
+}
+
+std::string ProgramSetupPathText(const SetupFoldersNVX& folders)
+{
+    const std::string folder = FieldText(Slot(folders, SLOT_APPLDATA));
+    if (folder.empty())
+        return {};
+    const std::string path = folder + "/" + PROGRAM_SETUP_FILE_NAME;
+    return path.size() < SETUP_PATH_SIZE ? path : std::string();
+}
+
+int LoadProgramSetup()
+{
+    const std::string path = ProgramSetupPathText(SetupFoldersMain);
+    if (path.empty())
+        return 0;
+    ProgramSetup2035 record{};
+    switch (ShowliftGetSetupProgramVersion(path.c_str())) {
+    case PROGRAM_SETUP_LAYOUT_2029:
+        if (ShowliftUpgradeSetupProgram2029to2035(path.c_str(), &record) == 0)
+            return 0;
+        break;
+    case PROGRAM_SETUP_LAYOUT_2035: {
+        std::string error;
+        if (!platform::ReadSettingsRecord(platform::Cp1252ToUtf8(path), record, error))
+            return 0;
+        break;
+    }
+    default:
+        return 0;
+    }
+    ProgramSetup = record;
+    // Texts stay inside their fields, whatever the file held.
+    ProgramSetup.lastHelpTopic[PROGRAM_SETUP_TOPIC_SIZE - 1] = 0;
+    ProgramSetup.lastShowNameAlt[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
+    ProgramSetup.showsFolderAlt[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
+    for (auto& folder : ProgramSetup.folders)
+        folder[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
+    g_loaded = true;
+    return 1;
+}
+
+int CopyWorkingNamesIn(const std::string& documentsFolder)
+{
+    SetField(Slot(SetupFoldersMain, SLOT_SHOW_NAME), FieldText(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME]));
+    SetField(Slot(SetupFoldersAlt, SLOT_SHOW_NAME), FieldText(ProgramSetup.lastShowNameAlt));
+    std::string shows = FieldText(ProgramSetup.showsFolderAlt);
+    if (shows.empty()) {
+        if (documentsFolder.empty() || !SetField(Slot(SetupFoldersAlt, SLOT_SHOWS), documentsFolder))
+            return 0;
+    } else {
+        SetField(Slot(SetupFoldersAlt, SLOT_SHOWS), shows);
+    }
+    FormShowPaths(SetupFoldersMain);
+    FormShowPaths(SetupFoldersAlt);
+    return 1;
+}
+
+void TakeHelpSettings()
+{
+    HelpOpenLastTopic.store(ProgramSetup.helpLastTopic != 0);
+    std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
+    const std::string topic = platform::FieldText(ProgramSetup.lastHelpTopic, sizeof ProgramSetup.lastHelpTopic);
+    std::memcpy(LastHelpTopic, topic.data(), std::min(topic.size(), sizeof LastHelpTopic - 1));
+}
+
+void StoreHelpSettings()
+{
+    std::memset(ProgramSetup.lastHelpTopic, 0, sizeof ProgramSetup.lastHelpTopic);
+    const std::string topic = platform::FieldText(LastHelpTopic, sizeof LastHelpTopic);
+    std::memcpy(ProgramSetup.lastHelpTopic, topic.data(), std::min(topic.size(), sizeof LastHelpTopic - 1));
+    ProgramSetup.helpLastTopic = HelpOpenLastTopic.load() ? 1 : 0;
+}
+
+int SaveProgramSetup()
+{
+    if (!g_loaded || CurrentSetupFolders == nullptr)
+        return 0;
+    if (const std::string name = FieldText(SetupFoldersAlt.showName); !name.empty())
+        SetField(ProgramSetup.lastShowNameAlt, name);
+    if (const std::string shows = FieldText(SetupFoldersAlt.showsFolder); !shows.empty())
+        SetField(ProgramSetup.showsFolderAlt, shows);
+    if (const std::string name = FieldText(SetupFoldersMain.showName); !name.empty())
+        SetField(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], name);
+    StoreHelpSettings();
+    return WriteRecordTo(*CurrentSetupFolders);
+}
+
+int SaveProgramSetupAtRelease()
+{
+    if (!g_loaded)
+        return 0;
+    if (StartOptions & START_OPTION_WINDOWS_PATHS) {
+        SetField(ProgramSetup.lastShowNameAlt, FieldText(SetupFoldersAlt.showName));
+        SetField(ProgramSetup.showsFolderAlt, FieldText(SetupFoldersAlt.showsFolder));
+    } else {
+        SetField(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], FieldText(SetupFoldersMain.showName));
+    }
+    StoreHelpSettings();
+    return WriteRecordTo(SetupFoldersMain);
+}

@@ -1,0 +1,109 @@
+#include "console/sysinit/ShowliftLink.h"
+
+#include "platform/Process.h"
+#include "ui/ResourceModule.h"
+
+#include <filesystem>
+
+namespace {
+
+extern "C" {
+using GetSetupProgramVersionFn = int (*)(const char* path);
+using UpgradeSetupProgramFn = int (*)(const char* source, ProgramSetup2035* out);
+using VerifyMainVersionFn = int (*)(const SetupFoldersNVX* folders);
+using InitializeFn = int (*)();
+}
+
+struct ShowliftLink {
+    ui::ResourceModule module;
+    GetSetupProgramVersionFn getSetupProgramVersion = nullptr;
+    UpgradeSetupProgramFn upgradeSetupProgram = nullptr;
+    VerifyMainVersionFn verifyMainVersion = nullptr;
+    InitializeFn initialize = nullptr;
+};
+
+ShowliftLink& Link()
+{
+    static ShowliftLink link;
+    return link;
+}
+
+template <class Fn> bool Find(const ui::ResourceModule& module, const char* name, Fn& out, std::string* error)
+{
+    out = reinterpret_cast<Fn>(module.Symbol(name));
+    if (!out && error)
+        *error = std::string("Showlift has no export ") + name;
+    return out != nullptr;
+}
+
+}  // namespace
+
+bool LoadShowlift(const std::string& path, std::string* error)
+{
+    UnloadShowlift();
+    ShowliftLink& link = Link();
+    if (!link.module.Load(path)) {
+        if (error)
+            *error = "cannot load " + path + ": " + link.module.Error();
+        return false;
+    }
+    if (!Find(link.module, "SHLF_GetSetupProgramVersionA", link.getSetupProgramVersion, error) ||
+        !Find(link.module, "SHLF_UpgradeSetupProgram2029to2035A", link.upgradeSetupProgram, error) ||
+        !Find(link.module, "SHLF_VerifyMainVersionA", link.verifyMainVersion, error) ||
+        !Find(link.module, "SHLF_InitializeA", link.initialize, error)) {
+        UnloadShowlift();
+        return false;
+    }
+    // The library reads the version and install folder it checks against; a store without them
+    // leaves it empty, and the version check then fails.
+    link.initialize();
+    return true;
+}
+
+bool EnsureShowliftLoaded(std::string* error)
+{
+    if (ShowliftLoaded())
+        return true;
+    // Installed, the library lies beside the program; in a build tree, in ../lib.
+    const std::string folder = platform::ExecutableFolder();
+    if (folder.empty()) {
+        if (error)
+            *error = "the running program's folder is unknown";
+        return false;
+    }
+    std::error_code failed;
+    const std::filesystem::path beside = std::filesystem::path(folder) / "libShowlift.so";
+    if (std::filesystem::exists(beside, failed))
+        return LoadShowlift(beside.string(), error);
+    return LoadShowlift((std::filesystem::path(folder).parent_path() / "lib" / "libShowlift.so").string(), error);
+}
+
+void UnloadShowlift()
+{
+    ShowliftLink& link = Link();
+    link.module.Unload();
+    link.getSetupProgramVersion = nullptr;
+    link.upgradeSetupProgram = nullptr;
+    link.verifyMainVersion = nullptr;
+    link.initialize = nullptr;
+}
+
+bool ShowliftLoaded()
+{
+    return Link().module.IsLoaded();
+}
+
+int ShowliftGetSetupProgramVersion(const char* path)
+{
+    return Link().getSetupProgramVersion ? Link().getSetupProgramVersion(path) : 0;
+}
+
+int ShowliftUpgradeSetupProgram2029to2035(const char* source, ProgramSetup2035* out)
+{
+    return Link().upgradeSetupProgram ? Link().upgradeSetupProgram(source, out) : 0;
+}
+
+int ShowliftVerifyMainVersion(const SetupFoldersNVX* folders)
+{
+    return Link().verifyMainVersion ? Link().verifyMainVersion(folders) : 0;
+}

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""A scripted stand-in for the vendor's Ethernet-DMX nodes, for the node manager's tests.
+
+    scripted_node.py SCRIPT LOG
+
+SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device of any family:
+
+    mac              "00:50:C2:00:00:0A"
+    type             node type code (poll replies carry it big-endian at bytes 10-11)
+    length           the poll reply's length (default: the family's own)
+    firmware         byte 12 (a Datagate's format byte: 16 for the newer layouts)
+    aux              byte 13 (ODE: the active plug-in)
+    name             the name text, written where the family keeps it
+    port_direction, protocol, universe, refresh      ODE fields (bytes 47, 48, 49, 26)
+    merge            24 bytes, hex (ODE bytes 59-82)
+    detour           8 bytes, hex (ODE bytes 59-66)
+    extended         3 bytes, hex (ODE bytes 83-85)
+    own_address      "a.b.c.d": a 320-byte Datagate reply carries it at 316-319
+    reply_hex        the whole poll reply, as given (overrides everything above)
+    reply_delay_ms   waits before every answer
+    silent           true: never answers a poll
+    recovery_state   answers a firmware request (ESFF) for its MAC with a recovery reply
+    in_recovery      answers firmware blocks of the recovery form (zero MAC) too
+    reject_blocks    block numbers it rejects (ESFN) once each, then acknowledges (a block comes
+                     to both ports: the node answers the copy to 3333)
+    silent_blocks    block numbers it never answers
+
+Configuration packets (ESCP) for a node's MAC change what its later replies say: name, port
+direction, protocol and universe, extended settings, refresh code, plug-in and its settings,
+a Datagate's profile, a Wing's mode and settings. Every datagram taken and sent is one JSON line
+in LOG, its fields split by tabs: "in PORT a.b.c.d:port HEX" or "out PORT a.b.c.d:port HEX";
+"ready" once both ports are bound. Replies go back to the sender's address and port from the port they came to.
+"""
+import json
+import select
+import signal
+import socket
+import struct
+import sys
+import time
+
+SHORT_NAME = {10, 12, 14, 15, 21, 22}
+LONG_NAME = {13, 17, 18, 19, 20, 23, 24, 25}
+
+
+def mac_bytes(text):
+    return bytes(int(p, 16) for p in text.replace("-", ":").split(":"))
+
+
+class Node:
+    def __init__(self, spec):
+        self.mac = mac_bytes(spec["mac"])
+        self.type = spec["type"]
+        self.firmware = spec.get("firmware", 1)
+        self.aux = spec.get("aux", 0)
+        self.name = spec.get("name", "Node").encode("latin-1")
+        self.port_direction = spec.get("port_direction", 0)
+        self.protocol = spec.get("protocol", 0)
+        self.universe = spec.get("universe", 0)
+        self.refresh = spec.get("refresh", 0)
+        self.merge = bytes.fromhex(spec.get("merge", "00" * 24))
+        self.detour = bytes.fromhex(spec.get("detour", "00" * 8))
+        self.extended = bytes.fromhex(spec.get("extended", "000000"))
+        self.own_address = spec.get("own_address")
+        self.profile = bytes(289)
+        self.wing = bytes(101)
+        self.length = spec.get("length")
+        self.reply_hex = spec.get("reply_hex")
+        self.delay = spec.get("reply_delay_ms", 0) / 1000.0
+        self.silent = spec.get("silent", False)
+        self.recovery_state = spec.get("recovery_state")
+        self.in_recovery = spec.get("in_recovery", False)
+        self.reject = set(spec.get("reject_blocks", []))
+        self.silent_blocks = set(spec.get("silent_blocks", []))
+
+    def default_length(self):
+        t = self.type
+        if t in (4, 11):
+            return 86
+        if 6 <= t <= 9:
+            return 129
+        if t == 5:
+            return 320 if self.firmware == 16 else 317
+        if t in SHORT_NAME:
+            return 29
+        return 37
+
+    def poll_reply(self, profile_index=None):
+        if self.reply_hex:
+            return bytes.fromhex(self.reply_hex)
+        r = bytearray(max(self.length or self.default_length(), 320))
+        r[0:4] = b"ESPR"
+        r[4:10] = self.mac
+        r[10:12] = struct.pack(">H", self.type)
+        r[12] = self.firmware
+        r[13] = self.aux
+        t = self.type
+        if t in (4, 11):
+            r[26] = self.refresh
+            r[27:27 + min(len(self.name), 19)] = self.name[:19]
+            r[47], r[48], r[49] = self.port_direction, self.protocol, self.universe
+            if self.aux == 2:
+                r[59:83] = self.merge
+            elif self.aux == 3:
+                r[59:67] = self.detour
+            r[83:86] = self.extended
+        elif t == 5:
+            direction = self.port_direction if profile_index is None else profile_index
+            if self.firmware == 16:
+                r[15:15 + min(len(self.name), 10)] = self.name[:10]
+                r[26] = direction
+                r[27:316] = self.profile
+                if self.own_address:
+                    r[316:320] = bytes(int(p) for p in self.own_address.split("."))
+            else:
+                r[14:14 + min(len(self.name), 12)] = self.name[:12]
+                r[27] = direction
+                r[28:317] = self.profile
+        elif 6 <= t <= 9:
+            r[14:14 + min(len(self.name), 10)] = self.name[:10]
+            r[25] = self.universe
+            r[27] = self.port_direction
+            r[28:129] = self.wing
+        else:
+            room = 15 if t in SHORT_NAME else 23
+            r[14:14 + min(len(self.name), room - 1)] = self.name[:room - 1]
+        return bytes(r[: self.length or self.default_length()])
+
+    def configure(self, p):
+        """Applies a configuration packet meant for this node."""
+        section = p[18] if len(p) > 18 else None
+        body = p[19:]
+        if len(p) == 131:  # Wing settings
+            self.port_direction = p[19]
+            self.name = p[20:30].split(b"\0")[0]
+            self.wing = bytes(p[30:131])
+        elif len(p) == 319:  # Datagate profile
+            if section in (0, 1):
+                self.name = p[19:29].split(b"\0")[0]
+            self.profile = bytes(p[30:319])
+        elif len(p) in (42, 45) and section in (1, 5):
+            self.name = body[:20].split(b"\0")[0]
+            self.port_direction, self.protocol, self.universe = p[39], p[40], p[41]
+            if len(p) == 45:
+                self.extended = bytes(p[42:45])
+        elif len(p) == 20 and section == 4:
+            self.refresh = p[19]
+        elif len(p) == 43 and section == 2:
+            self.aux = 2
+            self.merge = bytes(p[19:43])
+        elif len(p) == 27 and section == 3:
+            self.aux = 3
+            self.detour = bytes(p[19:27])
+        elif len(p) == 19:
+            self.aux = section
+
+
+class ScriptedNodes:
+    def __init__(self, script, log):
+        self.nodes = [Node(n) for n in script["nodes"]]
+        self.log = log
+        self.sockets = {}
+        for port in (3330, 3333):
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+            s.bind(("0.0.0.0", port))
+            self.sockets[port] = s
+        self.write("ready")
+
+    def write(self, *fields):
+        self.log.write("\t".join(str(f) for f in fields) + "\n")
+        self.log.flush()
+
+    def send(self, port, to, node, data):
+        if node.delay:
+            time.sleep(node.delay)
+        self.sockets[port].sendto(data, to)
+        self.write("out", port, "%s:%d" % to, data.hex())
+
+    def run(self):
+        while True:
+            ready, _, _ = select.select(list(self.sockets.values()), [], [])
+            for s in ready:
+                data, sender = s.recvfrom(4096)
+                port = s.getsockname()[1]
+                self.write("in", port, "%s:%d" % sender, data.hex())
+                self.take(port, sender, data)
+
+    def take(self, port, sender, p):
+        magic = p[:4]
+        if magic == b"ESPP" and len(p) >= 5:
+            kind = p[4]
+            for node in self.nodes:
+                if node.silent:
+                    continue
+                if kind == 2:
+                    if len(p) == 13 and p[7:13] == node.mac:
+                        self.send(port, sender, node, node.poll_reply(p[6]))
+                else:
+                    self.send(port, sender, node, node.poll_reply())
+        elif magic == b"ESCP" and len(p) >= 19:
+            for node in self.nodes:
+                if p[10:16] == node.mac:
+                    node.configure(p)
+        elif magic == b"ESFF" and len(p) == 12:
+            for node in self.nodes:
+                if p[4:10] == node.mac and node.recovery_state is not None:
+                    reply = b"ESFR" + node.mac + struct.pack(">H", node.type) + bytes([0, node.recovery_state])
+                    self.send(port, sender, node, reply)
+        elif magic == b"ESFP" and len(p) == 271 and port == 3333:
+            # Each block comes to both ports; the node answers the first copy only.
+            block = p[13] | p[14] << 8
+            recovery = p[6:12] == bytes(6)
+            for node in self.nodes:
+                if not (p[6:12] == node.mac or (recovery and node.in_recovery)):
+                    continue
+                if block in node.silent_blocks:
+                    continue
+                kind = b"ESFA"
+                if block in node.reject:
+                    node.reject.discard(block)
+                    kind = b"ESFN"
+                self.send(port, sender, node, kind + node.mac + struct.pack("<H", block))
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.stderr.write("usage: scripted_node.py SCRIPT LOG\n")
+        return 64
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    with open(sys.argv[1]) as f:
+        script = json.load(f)
+    with open(sys.argv[2], "a") as log:
+        ScriptedNodes(script, log).run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

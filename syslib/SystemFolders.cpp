@@ -1,0 +1,216 @@
+#include "syslib/SystemFolders.h"
+#include "syslib/Panelkit.h"
+
+#include "platform/RegistryPath.h"
+#include "platform/RegistryStore.h"
+#include "platform/TextCodec.h"
+#include "syslib/ExportGuard.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace panelkit {
+
+namespace {
+
+// Empties the folder open on dirFd; the first entry that cannot be removed fails it.
+bool EmptyFolderAt(int dirFd)
+{
+    // The listing is read whole before anything is removed, so that removal cannot disturb it.
+    const int listFd = dup(dirFd);
+    if (listFd < 0)
+        return false;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return false;
+    }
+    // The copy shares its position with dirFd, which an earlier listing may have moved.
+    rewinddir(dir);
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    const bool listed = errno == 0;
+    closedir(dir);
+    if (!listed)
+        return false;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISDIR(st.st_mode)) {
+            constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int sub = openat(dirFd, name.c_str(), kFlags);
+            // A folder its owner cannot read is opened up to its owner (the attributes set to normal).
+            if (sub < 0 && errno == EACCES && fchmodat(dirFd, name.c_str(), 0700, 0) == 0)
+                sub = openat(dirFd, name.c_str(), kFlags);
+            if (sub < 0)
+                return false;
+            if ((st.st_mode & 0700) != 0700)
+                fchmod(sub, 0700);
+            const bool emptied = EmptyFolderAt(sub);
+            close(sub);
+            if (!emptied || unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0)
+                return false;
+        } else if (unlinkat(dirFd, name.c_str(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+SystemFolders& Folders()
+{
+    static SystemFolders folders;
+    return folders;
+}
+
+bool DeleteFolderTree(const std::string& folder)
+{
+    struct stat st {};
+    if (folder.empty() || lstat(folder.c_str(), &st) != 0)
+        return errno == ENOENT || folder.empty();
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if ((st.st_mode & 0700) != 0700)
+        fchmod(fd, 0700);
+    const bool emptied = EmptyFolderAt(fd);
+    close(fd);
+    return emptied && rmdir(folder.c_str()) == 0;
+}
+
+bool DiskNameToText(std::string_view utf8, std::string& cp1252)
+{
+    const std::u16string wide = platform::Utf8ToUtf16(utf8);
+    // A malformed sequence came back as U+FFFD, which has no Windows-1252 form either.
+    return platform::Utf16ToCp1252(wide, cp1252);
+}
+
+std::string TextToDiskName(std::string_view cp1252)
+{
+    return platform::Cp1252ToUtf8(cp1252);
+}
+
+std::string PrivateUserFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string folder = base + "/brevantor-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return {};
+    // Nobody else may look into it or plant anything in it.
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+        return {};
+    return folder;
+}
+
+}  // namespace panelkit
+
+using namespace panelkit;
+
+namespace {
+
+bool UserMainFolderIsRegistered()
+{
+    std::string subkey;
+    const std::optional<platform::RegHive> hive = platform::SplitRegistryPath(kUserSettingsKeyPath, subkey);
+    if (!hive || !platform::RegistryStore::KeyExists(*hive, subkey))
+        return false;
+    platform::RegValue value;
+    if (platform::RegistryStore::ReadValue(*hive, subkey, kUserMainFolderValue, value) != platform::RegResult::Ok)
+        return false;
+    // A plain text that fits the buffer with its terminator; nothing of it is kept.
+    const bool terminated = !value.data.empty() && value.data.back() == 0;
+    return value.type == platform::RegType::String &&
+           value.data.size() + (terminated ? 0 : 1) <= kUserMainFolderCapacity;
+}
+
+std::string ProfileFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+using panelkit::Guarded;
+
+}  // namespace
+
+extern "C" {
+
+int QZSYS_Initialize()
+{
+    return Guarded([] {
+        SystemFolders& folders = Folders();
+        if (!UserMainFolderIsRegistered())
+            return 0;
+        std::string profileText;
+        const std::string profile = ProfileFolder();
+        if (profile.empty() || !DiskNameToText(profile, profileText) || profileText.size() > kMaxPathChars)
+            return 0;
+        folders.profileFolder = profile;
+
+        const std::string userFolder = PrivateUserFolder();
+        if (userFolder.empty())
+            return 0;
+        const std::string temp = userFolder + "/Brevantor";
+        std::string tempText;
+        if (!DiskNameToText(temp, tempText) || tempText.size() > kMaxPathChars)
+            return 0;
+        struct stat st {};
+        if (lstat(temp.c_str(), &st) == 0) {
+            const bool cleared = S_ISDIR(st.st_mode) ? DeleteFolderTree(temp) : unlink(temp.c_str()) == 0;
+            if (!cleared)
+                return 0;
+        }
+        if (mkdir(temp.c_str(), 0700) != 0)
+            return 0;
+        folders.tempFolder = temp;
+        platform::CopyToField(folders.tempFolderText, sizeof folders.tempFolderText, tempText);
+        return 1;
+    });
+}
+
+int QZSYS_Release()
+{
+    return Guarded([] {
+        SystemFolders& folders = Folders();
+        const bool removed = DeleteFolderTree(folders.tempFolder);
+        return removed ? 1 : 0;
+    });
+}
+
+const char* QZSYS_GetTempDir()
+{
+    return Folders().tempFolderText;
+}
+
+}  // extern "C"
