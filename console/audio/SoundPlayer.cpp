@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -45,13 +46,13 @@ public:
         Wake();
     }
 
+    // At the program's end: the sound asked for last still plays out (the quit sound is asked for
+    // as the console closes), within a bound a stuck server cannot stretch.
     void Stop()
     {
         if (!m_started.load(std::memory_order_acquire))
             return;
         m_stop.store(true, std::memory_order_release);
-        // A wait on the counter returns only when it changes.
-        m_requests.fetch_add(1, std::memory_order_release);
         Wake();
         m_thread.join();
         pa_mainloop_free(m_loop);
@@ -60,45 +61,56 @@ public:
     }
 
 private:
-    // Without a connection the thread sleeps on the request counter, with one in the server
-    // loop's poll: both are woken.
+    using Clock = std::chrono::steady_clock;
+    // How long reaching the server may take before a sound is given up, and how long the end
+    // waits for the last sound to play out (the longest console sound is 300 ms).
+    static constexpr auto kConnectTime = std::chrono::seconds(2);
+    static constexpr auto kPlayOutTime = std::chrono::seconds(3);
+
+    // Without a connection the thread sleeps on the wake counter, with one in the server loop's
+    // poll: both are woken.
     void Wake()
     {
-        m_requests.notify_one();
+        m_wakes.fetch_add(1, std::memory_order_release);
+        m_wakes.notify_one();
         pa_mainloop_wakeup(m_loop);
     }
 
     void Run();
-    bool Connect();
+    bool Connect(Clock::time_point deadline);
     void Disconnect();
     void TakeRequest();
     void Feed();
-    bool StreamFits(const WaveImage& image) const;
+    void PlayOut();
+    bool Iterate(int milliseconds);
     bool OpenStream(const WaveImage& image);
+    void CloseStream();
 
     static void OnWritable(pa_stream*, size_t, void* self) { static_cast<SoundPlayer*>(self)->Feed(); }
     // The server's first request may come before the stream is ready: the sound starts on ready.
     static void OnStreamState(pa_stream*, void* self) { static_cast<SoundPlayer*>(self)->Feed(); }
+    static void OnDrained(pa_stream*, int, void* done) { *static_cast<bool*>(done) = true; }
 
     std::thread m_thread;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stop{false};
     std::atomic<const WaveResource*> m_request{nullptr};
     std::atomic<uint32_t> m_requests{0};
+    std::atomic<uint32_t> m_wakes{0};
     pa_mainloop* m_loop = nullptr;
 
     // The player thread's own.
     uint32_t m_seen = 0;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
-    pa_sample_spec m_spec{};
     WaveImage m_playing{};
     std::size_t m_played = 0;  // frames handed to the server
+    bool m_drained = false;    // the server has played all of the sound
 };
 
 SoundPlayer g_player;
 
-bool SoundPlayer::Connect()
+bool SoundPlayer::Connect(Clock::time_point deadline)
 {
     // Never start a server of our own: no server means no sound.
     m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Brevantor sounds");
@@ -112,23 +124,23 @@ bool SoundPlayer::Connect()
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY)
             return true;
-        if (!PA_CONTEXT_IS_GOOD(state) || m_stop.load(std::memory_order_acquire) ||
-            pa_mainloop_iterate(m_loop, 1, nullptr) < 0) {
+        if (!PA_CONTEXT_IS_GOOD(state) || Clock::now() >= deadline || !Iterate(20)) {
             Disconnect();
             return false;
         }
     }
 }
 
+// One pass of the server loop that waits at most that long for something to happen.
+bool SoundPlayer::Iterate(int milliseconds)
+{
+    return pa_mainloop_prepare(m_loop, milliseconds * 1000) >= 0 && pa_mainloop_poll(m_loop) >= 0 &&
+           pa_mainloop_dispatch(m_loop) >= 0;
+}
+
 void SoundPlayer::Disconnect()
 {
-    if (m_stream) {
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    CloseStream();
     if (m_context) {
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
@@ -137,54 +149,49 @@ void SoundPlayer::Disconnect()
     m_playing = {};
 }
 
-bool SoundPlayer::StreamFits(const WaveImage& image) const
+void SoundPlayer::CloseStream()
 {
-    return m_stream && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && m_spec.rate == image.sampleRate &&
-           m_spec.channels == image.channels;
+    if (!m_stream)
+        return;
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
 }
 
+// Each sound has a stream of its own, as a sound file player makes one: closing it stops what is
+// left of the last sound at once, and no state of an idle stream carries over to the next sound.
 bool SoundPlayer::OpenStream(const WaveImage& image)
 {
-    if (m_stream) {
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-    }
-    m_spec = {PA_SAMPLE_S16LE, image.sampleRate, static_cast<uint8_t>(image.channels)};
-    m_stream = pa_stream_new(m_context, "console sound", &m_spec, nullptr);
+    CloseStream();
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, image.sampleRate, static_cast<uint8_t>(image.channels)};
+    m_stream = pa_stream_new(m_context, "console sound", &spec, nullptr);
     if (!m_stream)
         return false;
     pa_stream_set_write_callback(m_stream, OnWritable, this);
     pa_stream_set_state_callback(m_stream, OnStreamState, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<uint32_t>(-1);
-    // The server's own buffer length (about two seconds) takes a whole console sound at once: the
-    // sound plays out whatever the server's requests do, and a replacing sound flushes what is
-    // left of it.
-    attr.tlength = static_cast<uint32_t>(-1);
-    // Playing starts with the first samples: the server asks for more only while it plays, so a
-    // start threshold above what it first lets us write would never be reached.
-    attr.prebuf = 0;
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
-    return pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0;
+    // The server's own buffer lengths (about two seconds) take a whole console sound at once; it
+    // starts when all of it is written (the feed's drain), or at the server's threshold for a
+    // longer one.
+    if (pa_stream_connect_playback(m_stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
+        CloseStream();
+        return false;
+    }
+    return true;
 }
 
 void SoundPlayer::TakeRequest()
 {
     m_seen = m_requests.load(std::memory_order_acquire);
     const WaveResource* wave = m_request.load(std::memory_order_relaxed);
-    // What is still buffered of the last sound goes: the new one replaces it.
-    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY)
-        if (pa_operation* flush = pa_stream_flush(m_stream, nullptr, nullptr))
-            pa_operation_unref(flush);
+    // The new sound, or silence, replaces what is left of the last.
+    CloseStream();
     m_playing = {};
     m_played = 0;
+    m_drained = false;
     WaveImage image;
-    if (!wave || !ReadWaveImage(wave->data, wave->size, image))
-        return;
-    if (!StreamFits(image) && !OpenStream(image))
+    if (!wave || !ReadWaveImage(wave->data, wave->size, image) || !OpenStream(image))
         return;
     m_playing = image;
     Feed();
@@ -202,17 +209,25 @@ void SoundPlayer::Feed()
     pa_stream_write(m_stream, m_playing.samples + m_played * m_playing.channels, frames * frameBytes, nullptr, 0,
                     PA_SEEK_RELATIVE);
     m_played += frames;
-    if (m_played >= m_playing.frames)
+    if (m_played >= m_playing.frames) {
         m_playing = {};
+        // All of it is with the server: the drain plays it now, even shorter than the start
+        // threshold, and answers once it has been heard.
+        if (pa_operation* drain = pa_stream_drain(m_stream, OnDrained, &m_drained))
+            pa_operation_unref(drain);
+    }
 }
 
 void SoundPlayer::Run()
 {
+    // The server is reached before any request, so the first sound starts as soon as the others.
+    Connect(Clock::now() + kConnectTime);
     while (!m_stop.load(std::memory_order_acquire)) {
+        const uint32_t wakes = m_wakes.load(std::memory_order_acquire);
         const uint32_t requests = m_requests.load(std::memory_order_acquire);
         if (!m_context) {
             if (requests == m_seen) {
-                m_requests.wait(requests, std::memory_order_acquire);
+                m_wakes.wait(wakes, std::memory_order_acquire);
                 continue;
             }
             // Silence needs no server.
@@ -222,7 +237,7 @@ void SoundPlayer::Run()
             }
             // Without a server the attempt fails at once (nothing is started in its place), and
             // the request is dropped as a sound that cannot play is.
-            if (!Connect()) {
+            if (!Connect(Clock::now() + kConnectTime)) {
                 m_seen = requests;
                 continue;
             }
@@ -236,7 +251,28 @@ void SoundPlayer::Run()
             Disconnect();
         }
     }
+    PlayOut();
     Disconnect();
+}
+
+void SoundPlayer::PlayOut()
+{
+    const Clock::time_point deadline = Clock::now() + kPlayOutTime;
+    if (m_requests.load(std::memory_order_acquire) != m_seen) {
+        if (!m_context && m_request.load(std::memory_order_relaxed))
+            Connect(deadline);
+        if (m_context)
+            TakeRequest();
+    }
+    while (m_context && m_stream && !m_drained && Clock::now() < deadline) {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        if (!PA_STREAM_IS_GOOD(state) || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+            break;
+        if (state == PA_STREAM_READY)
+            Feed();
+        if (!Iterate(20))
+            break;
+    }
 }
 
 }  // namespace

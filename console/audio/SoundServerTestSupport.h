@@ -132,6 +132,20 @@ public:
         }
         return false;
     }
+    // Waits until the recording has gone on that much longer: what the sink played just before is
+    // then in the file too.
+    bool WaitMore(double seconds)
+    {
+        std::error_code error;
+        const std::uintmax_t from = std::filesystem::file_size(m_file, error);
+        const auto more = static_cast<std::uintmax_t>(seconds * RATE) * 2;
+        for (int i = 0; i < 500; ++i) {
+            if (std::filesystem::file_size(m_file, error) >= from + more)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     std::vector<int16_t> Stop()
     {
         m_recorder.Kill(15);

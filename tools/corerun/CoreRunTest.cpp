@@ -129,6 +129,8 @@ TEST_F(CoreRunTest, AFadeEndPlaysTheCueSoundOnceWhileTheSoundsAreOn)
         ASSERT_EQ(run.exitCode, 0) << run.err;
         ASSERT_EQ(run.lines.size(), 1u);
         EXPECT_NE(run.lines[0].find("state 0 current 1 next -1 levels 255"), std::string::npos) << run.lines[0];
+        // The player lets its last sound play out before the program ends.
+        EXPECT_TRUE(recording.WaitMore(0.2));
         const std::vector<sound_test::Burst> bursts = sound_test::FindBursts(recording.Stop());
         ASSERT_EQ(bursts.size(), row.bursts);
         for (const sound_test::Burst& burst : bursts) {
