@@ -27,6 +27,11 @@ namespace {
 
 constexpr std::size_t FOLDER_FILE_MAX = 64 * 1024;  // the fixed-size folder files
 
+// The folder files that hold percent levels, and the suffix of their converted forms staged beside
+// them until the folder is stamped.
+constexpr const char* LEVEL_FILES[] = {"Setup.bin", "Cues.bin", "Groups.bin", "Effects.bin", "Subs.bin"};
+constexpr char STAGED_LEVELS_SUFFIX[] = ".dmx";
+
 // folder (Windows-1252) / file as a file-system path.
 std::string FolderFile(std::string_view folder, std::string_view file)
 {
@@ -446,9 +451,16 @@ int StampFolderSysIdent(std::string_view folder)
     });
 }
 
-int ConvertFolderLevelsToDmx(std::string_view folder)
+int StageFolderLevelsToDmx(std::string_view folder)
 {
     return Guarded(0, [&] {
+        // What an earlier run staged but never committed goes: the folder files still hold percent.
+        for (const char* name : LEVEL_FILES) {
+            const std::string staged = FolderFile(folder, name) + STAGED_LEVELS_SUFFIX;
+            platform::RemoveLeftTemporaryFiles(staged);
+            if (unlink(staged.c_str()) != 0 && errno != ENOENT)
+                return 0;
+        }
         // Every file is read and checked before any is written.
         struct LevelFile {
             const char* name;
@@ -489,13 +501,45 @@ int ConvertFolderLevelsToDmx(std::string_view folder)
                 ConvertLevels(files[3].file.records.data() + std::size_t(i) * sizeof(SubMasterPage4258) + 18 +
                                   slot * sizeof(SubMasterSlot530) + 9,
                               512);
-        if (setupPresent && !WriteWhole(setupPath, setup))
+        if (setupPresent && !WriteWhole(setupPath + STAGED_LEVELS_SUFFIX, setup))
             return 0;
         for (const LevelFile& f : files)
-            if (f.present && !WriteWhole(FolderFile(folder, f.name), CountedBytes(f.file)))
+            if (f.present && !WriteWhole(FolderFile(folder, f.name) + STAGED_LEVELS_SUFFIX, CountedBytes(f.file)))
                 return 0;
         return 1;
     });
+}
+
+int CommitFolderLevels(std::string_view folder)
+{
+    return Guarded(0, [&] {
+        bool renamed = false;
+        for (const char* name : LEVEL_FILES) {
+            const std::string path = FolderFile(folder, name);
+            const std::string staged = path + STAGED_LEVELS_SUFFIX;
+            if (!IsPlainFile(staged))
+                continue;
+            if (rename(staged.c_str(), path.c_str()) != 0)
+                return 0;
+            renamed = true;
+        }
+        if (renamed) {
+            // The renames must reach the disk before the folder is read as converted.
+            const int dir =
+                open(platform::Cp1252ToUtf8(std::string(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool synced = dir >= 0 && fsync(dir) == 0;
+            if (dir >= 0)
+                close(dir);
+            if (!synced)
+                return 0;
+        }
+        return 1;
+    });
+}
+
+int ConvertFolderLevelsToDmx(std::string_view folder)
+{
+    return StageFolderLevelsToDmx(folder) && CommitFolderLevels(folder) ? 1 : 0;
 }
 
 int ConvertShowFolderToFile(const SetupFoldersNVX& folders, std::string_view name)
@@ -515,6 +559,9 @@ int ConvertShowFolderToFile(const SetupFoldersNVX& folders, std::string_view nam
             return 0;
         struct stat st {};
         if (stat(platform::Cp1252ToUtf8(dataFolder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return 0;
+        // A chain stopped between the folder's stamp and the end of its level commit finishes it here.
+        if (!CommitFolderLevels(showFolder))
             return 0;
         // The counted files are checked before the folder is touched.
         const struct {

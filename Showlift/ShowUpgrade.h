@@ -71,6 +71,14 @@ int StampShowVersion(const SetupFoldersNVX& folders, std::string_view name, std:
 
 // ---- Old show folder.
 int StampFolderSysIdent(std::string_view folder);
+// The percent levels as 0..255 in two parts, so that a stopped chain never converts them twice: the
+// stage writes each converted file beside its own (<file>.dmx; an earlier uncommitted stage is
+// dropped first), the commit renames every staged file over its own. The chain commits only once
+// the folder carries its stamp, and step E commits what a stop left staged; until then a folder
+// keeps its percent levels and its old version, and the chain runs again from its entry.
+int StageFolderLevelsToDmx(std::string_view folder);
+int CommitFolderLevels(std::string_view folder);
+// Both parts at once.
 int ConvertFolderLevelsToDmx(std::string_view folder);
 int ConvertShowFolderToFile(const SetupFoldersNVX& folders, std::string_view name);
 // The version text step E writes into the show file.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Showlift/ShowUpgrade.h"
@@ -22,8 +23,16 @@ namespace {
 
 enum Step : int { A, B, C, D, E, F, G, S1, S2, S3, S4, S5, S6, STEP_COUNT };
 
-// The first step of the chain for each version index; the chain runs from there to S6, except
-// that indexes 5 to 13 pass over the steps their folders never needed.
+// The order the steps run in. B's stamp claims the levels converted and the old tree dressed (a
+// stamped folder enters at E), so it comes after C and D: a chain that stops before it keeps the
+// folder's old version and runs C and D again. C only stages its files; B commits them once its
+// stamp is written (and E commits whatever a stop between the two left staged), so that the levels
+// are converted exactly once whatever the moment of a stop.
+constexpr Step CHAIN_ORDER[] = {A, C, D, B, E, F, G, S1, S2, S3, S4, S5, S6};
+static_assert(std::size(CHAIN_ORDER) == STEP_COUNT);
+
+// The first step of the chain for each version index; the chain runs every later step to S6 (in
+// CHAIN_ORDER), except that indexes 5 to 13 pass over the steps their folders never needed.
 struct EntryRow {
     int first;
     bool levels;  // C
@@ -57,9 +66,9 @@ int RunStep(int step, const SetupFoldersNVX& folders, std::string_view name, std
     case A:
         return WriteShowFolderDesktopIni(folder);
     case B:
-        return StampFolderSysIdent(folder);
+        return StampFolderSysIdent(folder) && CommitFolderLevels(folder) ? 1 : 0;
     case C:
-        return ConvertFolderLevelsToDmx(folder);
+        return StageFolderLevelsToDmx(folder);
     case D:
         return RefreshOldUserTree();
     case E:
@@ -169,8 +178,8 @@ int UpgradeShow(const SetupFoldersNVX& folders, std::string_view name, int versi
         const EntryRow& row = ENTRY_TABLE[versionIndex];
         // A folder keeps its whole name as the show file's; a file loses its extension.
         const std::string fileName(row.first <= E ? name : RemoveExtension(name));
-        for (int step = row.first; step < STEP_COUNT; ++step) {
-            if ((step == C && !row.levels) || (step == D && !row.tree))
+        for (const Step step : CHAIN_ORDER) {
+            if (step < row.first || (step == C && !row.levels) || (step == D && !row.tree))
                 continue;
             if (!RunStep(step, folders, name, fileName))
                 return 0;

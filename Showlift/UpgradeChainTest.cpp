@@ -258,6 +258,60 @@ TEST_F(Chain, AStoppedChainCarriesTheVersionOfItsLayoutAndResumesThere)
     EXPECT_EQ(SHLF_VerifyShowVersionA((Shows() + "/Gala.bvw").c_str()), 1);
 }
 
+TEST_F(Chain, AChainStoppedBeforeItsFolderStampResumesThereAndConvertsTheLevelsOnce)
+{
+    const std::string folder = Shows() + "/Gala";
+    MakeOldFolder(folder, FolderSpec{ERA_EARLY, "1.9.0.2"});
+    ASSERT_EQ(ReadBytes(folder + "/Cues.bin")[8], 50);
+    // An old tree that step D cannot dress while the main folder is not in the user store.
+    std::ofstream(main + "/QZVER.bin") << "old";
+    platform::RegistryStore::DeleteValue(platform::RegHive::CurrentUser, USER_SUBKEY, "UserMainFolder");
+    EXPECT_EQ(UpgradeShow(folders, "Gala", 4), 0);
+    // Nothing claims what was not done: the folder keeps its old version and its percent levels.
+    EXPECT_EQ(GetShowVersionIndex(folders, "Gala"), 4);
+    EXPECT_EQ(ReadBytes(folder + "/Cues.bin")[8], 50);
+    EXPECT_EQ(ReadText(main + "/Desktop.ini").find("IconIndex=12\r\n"), std::string::npos);
+
+    platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_SUBKEY, "UserMainFolder",
+                                        platform::RegValue::FromString(main));
+    EXPECT_EQ(UpgradeShow(folders, "Gala", GetShowVersionIndex(folders, "Gala")), 1);
+    const std::vector<uint8_t> cues = SectionPayload(ReadBytes(Shows() + "/Gala.bvw"), "Cues");
+    ASSERT_GE(cues.size(), 4u + 9636);
+    EXPECT_EQ(cues[4 + 4], 128);
+    EXPECT_NE(ReadText(main + "/Desktop.ini").find("IconIndex=12\r\n"), std::string::npos);
+    const std::string listing = Unzip({"-Z1", AutoSave() + "/Gala.bak"});
+    EXPECT_NE(listing.find("Cues.bin\n"), std::string::npos);
+    EXPECT_EQ(listing.find(".dmx"), std::string::npos) << listing;
+}
+
+TEST_F(Chain, AFolderStampedBeforeItsLevelsWereCommittedHasThemCommittedAtTheFolderConversion)
+{
+    const std::string folder = Shows() + "/Gala";
+    MakeOldFolder(folder, FolderSpec{ERA_EARLY, "1.9.0.2"});
+    // A stop between B's stamp and its commit: the converted files wait beside their own.
+    ASSERT_EQ(StageFolderLevelsToDmx(folder), 1);
+    ASSERT_EQ(StampFolderSysIdent(folder), 1);
+    ASSERT_TRUE(fs::exists(folder + "/Cues.bin.dmx"));
+    EXPECT_EQ(ReadBytes(folder + "/Cues.bin")[8], 50);
+    EXPECT_EQ(GetShowVersionIndex(folders, "Gala"), 14);
+    EXPECT_EQ(UpgradeShow(folders, "Gala", 14), 1);
+    const std::vector<uint8_t> cues = SectionPayload(ReadBytes(Shows() + "/Gala.bvw"), "Cues");
+    ASSERT_GE(cues.size(), 4u + 9636);
+    EXPECT_EQ(cues[4 + 4], 128);
+    EXPECT_EQ(Unzip({"-Z1", AutoSave() + "/Gala.bak"}).find(".dmx"), std::string::npos);
+
+    // A stage that was never committed is dropped by the next one, which starts again from percent.
+    const std::string other = Shows() + "/Other";
+    MakeOldFolder(other, FolderSpec{ERA_EARLY, "1.9.0.2"});
+    ASSERT_EQ(StageFolderLevelsToDmx(other), 1);
+    ASSERT_EQ(StageFolderLevelsToDmx(other), 1);
+    ASSERT_EQ(CommitFolderLevels(other), 1);
+    EXPECT_EQ(ReadBytes(other + "/Cues.bin")[8], 128);
+    EXPECT_FALSE(fs::exists(other + "/Cues.bin.dmx"));
+    EXPECT_EQ(CommitFolderLevels(other), 1);
+    EXPECT_EQ(ReadBytes(other + "/Cues.bin")[8], 128);
+}
+
 TEST_F(Chain, UpgradeAllShowsCountsTheShowsThatEndCurrent)
 {
     ShowSpec current;
