@@ -6,6 +6,7 @@
 
 #include "console/core/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
+#include "toolshared/InterfaceSettings.h"
 
 namespace showlift_test {
 namespace {
@@ -315,6 +316,16 @@ TEST_F(UserFolderTree, SystemFilesUnpackIntoTheTreeAndTheGenericShowOpens)
     EXPECT_TRUE(fs::exists(main + "/System/Generic/Desktop.ini"));
     EXPECT_EQ(fs::file_size(main + "/System/ApplData/ProgramSetup.bin"), PROGRAM_SETUP_2035_SIZE);
     EXPECT_TRUE(fs::exists(main + "/System/WebRed/index.html"));
+    // The Art-Net settings are the settings module's new record, not configured, and nothing of
+    // the save that made them came along.
+    ArtNetInitRecord artNet{};
+    std::string error;
+    ASSERT_TRUE(ReadArtNetInitFile(main + "/System/ApplData/" + ARTNET_INIT_FILE_NAME, artNet, error)) << error;
+    ArtNetInitRecord expected = NewArtNetInitRecord();
+    expected.mode = ARTNET_MODE_NOT_CONFIGURED;
+    EXPECT_EQ(std::memcmp(&artNet, &expected, sizeof artNet), 0);
+    for (const auto& entry : fs::directory_iterator(main + "/System/ApplData"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 
     ShowTableAreas areas{};
     ASSERT_TRUE(AllocateShowTableAreas(areas));

@@ -135,12 +135,14 @@ int main(int argc, char** argv)
     const ProgramSetup2035 setup = DefaultProgramSetup();
     const auto dmxInit = DefaultDmxInitRecords();
     // Art-Net not configured: with nothing else present the detection finds the virtual interface.
-    ArtNetInitRecord artNet{};
-    std::snprintf(artNet.versionText, sizeof artNet.versionText, "%s", ARTNET_INIT_VERSION_TEXT);
-    artNet.formatTag = NETWORK_INIT_FORMAT_TAG;
+    ArtNetInitRecord artNet = NewArtNetInitRecord();
     artNet.mode = ARTNET_MODE_NOT_CONFIGURED;
+    std::string artNetError;
+    if (!WriteArtNetInitFile(staging + "/ApplData/" + ARTNET_INIT_FILE_NAME, artNet, artNetError)) {
+        std::fprintf(stderr, "%s\n", artNetError.c_str());
+        return 1;
+    }
     if (!WriteFile(staging + "/ApplData/ProgramSetup.bin", &setup, sizeof setup) ||
-        !WriteFile(staging + "/ApplData/" + ARTNET_INIT_FILE_NAME, &artNet, sizeof artNet) ||
         !WriteFile(staging + "/ApplData/" + DMX_INIT_FILE_NAME, dmxInit.data(), DMX_INIT_FILE_SIZE) ||
         !WriteGenericShow(staging + "/Generic", argv[3])) {
         std::fprintf(stderr, "cannot write the default settings or the generic show\n");
