@@ -10,7 +10,7 @@ namespace {
 
 using platform::test::RunCapturing;
 
-TEST(ShowliftLibrary, ExportsExactlyTheOrdinalTableButTheUpgradeChainAndLinksNoToolkit)
+TEST(ShowliftLibrary, ExportsExactlyTheOrdinalTableAndLinksNoToolkit)
 {
     LoadedShowlift lib;
     ASSERT_TRUE(lib.Loaded()) << dlerror();
