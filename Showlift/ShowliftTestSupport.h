@@ -72,21 +72,33 @@ inline std::string LibraryPath()
     return std::string(lib ? lib : ".") + "/libShowlift.so";
 }
 
-// libShowlift.so loaded as the console loads it; unloaded at the end, so that each test starts
-// from the library's state at load.
+// libShowlift.so loaded as the console loads it, so that each test starts from the library's state
+// at load: a private copy of the file is loaded, never the one an earlier test loaded. A library
+// stays mapped after its dlclose while the thread_local state it made (a failure's last-error
+// record) waits for its thread to end, and loading the same file again would give that instance
+// back as it was.
 class LoadedShowlift {
 public:
-    LoadedShowlift() { m_handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL); }
+    LoadedShowlift()
+    {
+        std::error_code error;
+        const std::string copy = m_copyFolder / "libShowlift.so";
+        if (!m_copyFolder.Path().empty() && std::filesystem::copy_file(LibraryPath(), copy, error))
+            m_handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     ~LoadedShowlift()
     {
         if (m_handle)
             dlclose(m_handle);
     }
+    LoadedShowlift(const LoadedShowlift&) = delete;
+    LoadedShowlift& operator=(const LoadedShowlift&) = delete;
     bool Loaded() const { return m_handle != nullptr; }
     void* Symbol(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
     template <class Fn> Fn Get(const char* name) const { return reinterpret_cast<Fn>(Symbol(name)); }
 
 private:
+    ScratchDir m_copyFolder;
     void* m_handle = nullptr;
 };
 
