@@ -341,24 +341,29 @@ protected:
         return false;
     }
 
-    // A real drag of a slider's thumb to a position.
+    // A real drag of a slider's thumb to a position. On a loaded display a press can reach the
+    // window before the pointer's move to the thumb, and then grabs nothing: the drag is made again
+    // until the thumb lands (a few times at most; the test's check says if it never does).
     static void DragTo(CSliderLabel* slider, int position)
     {
-        const wxRect thumb = slider->GetThumbRect();
-        const wxPoint from = slider->ClientToScreen(thumb.GetPosition() + wxSize(thumb.width / 2, thumb.height / 2));
-        const wxPoint to =
-            slider->ClientToScreen(wxPoint(slider->CoordinateOf(position), from.y - slider->GetScreenPosition().y));
-        wxUIActionSimulator sim;
-        sim.MouseMove(from);
-        ui::PumpEvents(30);
-        sim.MouseDown();
-        ui::PumpEvents(30);
-        for (int step = 1; step <= 5; ++step) {
-            sim.MouseMove(from.x + (to.x - from.x) * step / 5, from.y);
-            ui::PumpEvents(20);
+        for (int attempt = 0; attempt < 4 && slider->GetPos() != position; ++attempt) {
+            const wxRect thumb = slider->GetThumbRect();
+            const wxPoint from =
+                slider->ClientToScreen(thumb.GetPosition() + wxSize(thumb.width / 2, thumb.height / 2));
+            const wxPoint to = slider->ClientToScreen(
+                wxPoint(slider->CoordinateOf(position), from.y - slider->GetScreenPosition().y));
+            wxUIActionSimulator sim;
+            sim.MouseMove(from);
+            ui::PumpEvents(30 + 50 * attempt);
+            sim.MouseDown();
+            ui::PumpEvents(30 + 50 * attempt);
+            for (int step = 1; step <= 5; ++step) {
+                sim.MouseMove(from.x + (to.x - from.x) * step / 5, from.y);
+                ui::PumpEvents(20);
+            }
+            sim.MouseUp();
+            ui::PumpEvents(30 + 50 * attempt);
         }
-        sim.MouseUp();
-        ui::PumpEvents(30);
     }
 
     // The prompt's OK once it shows; its caption and text are kept.
