@@ -12,6 +12,7 @@
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
 #include "console/setup/MidiEngineLink.h"
+#include "console/startup/StartupTestKit.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -26,6 +27,7 @@
 #include <wx/utils.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -146,8 +148,9 @@ protected:
         InstallMainDialog();
         ASSERT_EQ(CreateMainDialog(), 1);
         dialog = TheMainDialog;
-        if (!withoutStore)
+        if (!withoutStore) {
             ASSERT_NE(dialog, nullptr);
+        }
         keys = InstallTransportKeyFilter();
         // The second start-up phase, posted by the initialisation; the start went on.
         Settle(200);
@@ -851,28 +854,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StartActionCase{"another_action", 7, "Show1", "", 0, false, 1}),
     [](const ::testing::TestParamInfo<StartActionCase>& info) { return std::string(info.param.name); });
 
+// Each size class on the screen it is made for: the test runs again on an X server of its own of
+// that size, the frame over the whole screen.
 class MainDialogInEachSize : public MainDialogFixture, public ::testing::WithParamInterface<PackCase> {
 protected:
     void SetUp() override
     {
+        if (!startuptest::OnOwnScreen())
+            return;
         GuiTest::SetUp();
         if (IsSkipped())
             return;
         MainIntrfPos = MAIN_POSITION_CENTRED;
+        startOptions = START_OPTION_FULL_SCREEN;
         Start(GetParam().suffix, GetParam().sizeClass);
     }
 };
 
 TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndTheSlots)
 {
-    if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
-        GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
-    // Each class is made for its screen: the test runs again on a screen of that size.
-    const wxSize screens[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
-    const wxSize screen = screens[GetParam().sizeClass];
-    if (wxGetDisplaySize().x < screen.x || wxGetDisplaySize().y < screen.y)
-        GTEST_SKIP() << "size class " << GetParam().sizeClass << " needs a screen of " << screen.x << "x" << screen.y
-                     << " (its own run: console_maindialog_screen_" << GetParam().suffix << ")";
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (startuptest::RanOnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
+    ASSERT_EQ(wxDisplayDepth(), 24);
+    // The dialog fits its screen and stands in its middle.
+    ASSERT_LE(pageSize.x, screen.width);
+    ASSERT_LE(pageSize.y, screen.height);
+    EXPECT_EQ(DesktopFrame->GetClientSize(), wxSize(screen.width, screen.height));
+    EXPECT_EQ(dialog->GetScreenPosition(), wxPoint((screen.width - pageSize.x) / 2, (screen.height - pageSize.y) / 2));
     dialog->FinishShowOpening();
     MouseAway();
     EXPECT_EQ(dialog->GetSize(), pageSize);
