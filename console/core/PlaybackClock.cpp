@@ -273,15 +273,17 @@ bool ConsoleWorkerThreads::Start()
         return true;
     Threads& t = *m_threads;
     m_running = true;
+    int place = 0;
+    const auto refused = [&] { return ++place == m_refusedPlace; };
     const auto start = [&](platform::WorkerThread& thread, const char* name, void (ConsoleWorkerThreads::*body)()) {
-        if (!thread.Start(
-                name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE))
+        if (refused() || !thread.Start(
+                             name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE))
             return false;
         Log(std::string("created ") + name);
         return true;
     };
     bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
-              start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) &&
+              start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) && !refused() &&
               t.playbackClock.Start(
                   "PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true);
     if (ok) {
@@ -294,7 +296,7 @@ bool ConsoleWorkerThreads::Start()
         if (ok)
             Log("clock started");
     }
-    ok = ok && t.statusClock.Start("StatusClock", [this](uint64_t) { StatusClockBody(); });
+    ok = ok && !refused() && t.statusClock.Start("StatusClock", [this](uint64_t) { StatusClockBody(); });
     if (ok)
         Log("created StatusClock");
     ok = ok && start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody) &&

@@ -135,6 +135,9 @@ public:
     // status clock threads wait on their clocks themselves. False (and everything started
     // stopped again) when one cannot be made.
     bool Start();
+    // The thread at this place of the creation order (1: display refresh ... 7: macro runner) is
+    // refused at the next starts, as when the system can make no more threads; 0: none (tests).
+    void RefuseThreadAt(int place) { m_refusedPlace = place; }
     // Stops the clocks, then ends playback clock, audio meter, display refresh, status clock,
     // MIDI out, OSC send and macro runner, in that order, each returning 32.
     void Stop();
@@ -188,5 +191,6 @@ private:
     uint64_t m_clockStartNanos = 0;
     uint64_t m_lastTickNanos = 0;  // the clock thread's own: when its last tick ran
     bool m_running = false;
+    int m_refusedPlace = 0;
     std::vector<std::string> m_journal;
 };

@@ -140,6 +140,37 @@ TEST_F(ClockTest, ThreadsStartAndStopInTheDesignedOrderAndEachReturns32)
     EXPECT_EQ(console->Workers().Journal(), expected);
 }
 
+// A thread that cannot be made ends the start: the clocks are stopped (whether they ran or not) and
+// the threads made before it stopped again in the stopping order, the later ones never made.
+TEST_F(ClockTest, AThreadRefusedAtItsStartStopsTheThreadsMadeBeforeIt)
+{
+    const struct {
+        int place;
+        std::vector<std::string> journal;
+    } rows[] = {
+        {1, {"clock stopped"}},
+        {3,
+         {"created DisplayRefresh", "created AudioMeter", "clock stopped", "stopped AudioMeter 32",
+          "stopped DisplayRefresh 32"}},
+        {4,
+         {"created DisplayRefresh", "created AudioMeter", "created PlaybackClock", "clock started", "clock stopped",
+          "stopped PlaybackClock 32", "stopped AudioMeter 32", "stopped DisplayRefresh 32"}},
+        {7,
+         {"created DisplayRefresh", "created AudioMeter", "created PlaybackClock", "clock started",
+          "created StatusClock", "created MidiOut", "created OscSend", "clock stopped", "stopped PlaybackClock 32",
+          "stopped AudioMeter 32", "stopped DisplayRefresh 32", "stopped StatusClock 32", "stopped MidiOut 32",
+          "stopped OscSend 32"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.place);
+        ConsoleWorkerThreads workers(console->Clock());
+        workers.RefuseThreadAt(row.place);
+        EXPECT_FALSE(workers.Start());
+        EXPECT_FALSE(workers.Running());
+        EXPECT_EQ(workers.Journal(), row.journal);
+    }
+}
+
 TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
 {
     SetTickSpeedPosition(console->Clock().tickDivider, 0);  // a tick every 10 ms

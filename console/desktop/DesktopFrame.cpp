@@ -484,6 +484,9 @@ int CDesktopFrame::Shutdown()
         MainDialogHandle.store(ui::kNoWindow);
         ui::TemplatePage* page = MainDialog;
         MainDialog = nullptr;
+        // Closed first: the page ends its work (its threads) now, before the release below, even
+        // when its destruction waits for the end of the pumped wait this shutdown runs in.
+        page->Close(true);
         ui::DestroyWindow(page);
     }
     Wait(500);

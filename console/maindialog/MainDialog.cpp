@@ -260,6 +260,9 @@ ui::TemplatePage* CMainDialog::Make(wxWindow* frame, const ui::ResourceSource& p
         delete dialog;
         return nullptr;
     }
+    // The frame closes the page when the console ends, before its system release: the threads
+    // stop then, whenever the page itself is destroyed.
+    dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) { dialog->OnDestroy(); });
     return dialog;
 }
 

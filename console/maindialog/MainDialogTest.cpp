@@ -12,6 +12,8 @@
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
 #include "console/setup/MidiEngineLink.h"
+#include "console/startup/StartupTestKit.h"
+#include "platform/Process.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -26,6 +28,7 @@
 #include <wx/utils.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -112,6 +115,7 @@ protected:
         ASSERT_NE(second, nullptr);
         second->levels[1] = 128;
         console->Restart();
+        console->Workers().RefuseThreadAt(refusedThread);
         // The windows' poster carries the core's messages from here on.
         SetConsoleMessagePoster(nullptr);
         MainDialogCore core = CoreOf(*console);
@@ -146,12 +150,13 @@ protected:
         InstallMainDialog();
         ASSERT_EQ(CreateMainDialog(), 1);
         dialog = TheMainDialog;
-        if (!withoutStore)
+        if (!withoutStore && refusedThread == 0) {
             ASSERT_NE(dialog, nullptr);
+        }
         keys = InstallTransportKeyFilter();
         // The second start-up phase, posted by the initialisation; the start went on.
         Settle(200);
-        if (withoutStore)
+        if (withoutStore || refusedThread != 0)
             return;
         ASSERT_EQ(TheMainDialog, dialog);
         ASSERT_EQ(ConsoleErrorCode.load(), 0);
@@ -216,6 +221,7 @@ protected:
     ScratchFolder networkFolder;
     MidiEngineLink* midiLink = nullptr;
     bool withoutStore = false;
+    int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
     ProgramSetup2035 programSetup{};
     uint32_t startOptions = 0;
     std::unique_ptr<HeadlessConsole> console;
@@ -646,6 +652,53 @@ TEST_F(MainDialogTest, AThousandTransportKeysAgainstTheRunningTickLeaveAConsiste
         EXPECT_FALSE(dialog->Button(id)->ShownPressed()) << id;
 }
 
+// A thousand real clicks on GO, Hold and Back in turn while the playback clock ticks: the three
+// commands run, the sequence stays consistent (ThreadSanitizer runs this test too).
+TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveAConsistentSequence)
+{
+    if (access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    dialog->FinishShowOpening();
+    MouseAway();
+    const int ids[] = {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK};
+    wxPoint middles[3];
+    for (int i = 0; i < 3; ++i) {
+        const wxRect rect = dialog->Button(ids[i])->GetScreenRect();
+        middles[i] = rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    }
+    // The clicks come from xdotool, one program for all of them, while this thread takes them.
+    std::vector<std::string> args{"/usr/bin/xdotool"};
+    for (int i = 0; i < 1000; ++i) {
+        const wxPoint at = middles[i % 3];
+        args.insert(args.end(), {"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "--delay", "0", "1",
+                                 "sleep", "0.01"});
+    }
+    const uint64_t ticksBefore = console->Clock().ticksRun.load();
+    ::testing::internal::CaptureStderr();
+    platform::ChildProcess clicks;
+    ASSERT_TRUE(clicks.Spawn(args));
+    const bool clicked = PumpUntil([&] { return !clicks.IsRunning(); }, 300000);
+    if (!clicked) {
+        clicks.Kill();
+        clicks.Wait(-1);
+    }
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(clicks.ExitCode(), 0);
+    // The last click, on Back (999 = 3 x 333), runs when everything before it has.
+    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK || State() == TRANSPORT_IDLE; }, 10000));
+    Settle(200);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(console->Clock().ticksRun.load(), ticksBefore + 2);
+    // GO, Hold and Back each ran: a fade, a held fade and a fade back were seen.
+    for (const char* state : {"transport:1:", "transport:3:", "transport:4:"})
+        EXPECT_NE(printed.find(state), std::string::npos) << state;
+    EXPECT_GE(Show().currentCue.load(), -1);
+    EXPECT_LT(Show().currentCue.load(), Show().cueCount.load());
+    EXPECT_LT(Show().nextCue.load(), Show().cueCount.load());
+    for (int id : ids)
+        EXPECT_FALSE(dialog->Button(id)->ShownPressed()) << id;
+}
+
 TEST_F(MainDialogTest, WithoutAShowTheTransportKeysAndCommandsDoNothing)
 {
     dialog->Button(IDC_MAIN_QUIT)->SetFocus();
@@ -660,6 +713,19 @@ TEST_F(MainDialogTest, WithoutAShowTheTransportKeysAndCommandsDoNothing)
     EXPECT_FALSE(dialog->Button(IDC_MAIN_GO)->ShownPressed());
 }
 
+// What the system release found: the worker threads' journal when it ran.
+const std::unique_ptr<HeadlessConsole>* g_releasedConsole = nullptr;
+std::vector<std::string> g_journalAtRelease;
+int g_releases = 0;
+
+int RecordRelease(wxWindow*)
+{
+    ++g_releases;
+    if (g_releasedConsole != nullptr && *g_releasedConsole != nullptr)
+        g_journalAtRelease = (*g_releasedConsole)->Workers().Journal();
+    return 1;
+}
+
 TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgreesOnce)
 {
     ScratchFolder files;
@@ -670,14 +736,28 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     WriteBytes(network / "sACNInit.bin", std::vector<uint8_t>(900, 0x32));
     WriteBytes(backup / "DeviceTemplate.bin", std::vector<uint8_t>(5000, 0x33));
     SetSystemFileFolders({network.string(), devices.string(), backup.string()});
+    const SystemInitSlot before = CurrentSystemInitSlot();
+    g_releases = 0;
+    g_journalAtRelease.clear();
+    g_releasedConsole = &console;
+    SetSystemInitSlot({nullptr, &RecordRelease});
     Click(IDC_MAIN_QUIT);
     EXPECT_EQ(QuitPosted.load(), 1);
-    EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 8000));
+    EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 15000));
+    SetSystemInitSlot(before);
+    g_releasedConsole = nullptr;
     EXPECT_EQ(TheMainDialog, nullptr);
     EXPECT_FALSE(console->Workers().Running());
-    const std::vector<std::string> journal = console->Workers().Journal();
-    ASSERT_FALSE(journal.empty());
-    EXPECT_EQ(journal.back().rfind("stopped ", 0), 0u) << journal.back();
+    // Every thread had ended, in the stopping order, when the system release ran.
+    const std::vector<std::string> stopped = {
+        "clock stopped",          "stopped PlaybackClock 32", "stopped AudioMeter 32", "stopped DisplayRefresh 32",
+        "stopped StatusClock 32", "stopped MidiOut 32",       "stopped OscSend 32",    "stopped MacroRunner 32"};
+    ASSERT_EQ(g_releases, 1);
+    ASSERT_GE(g_journalAtRelease.size(), stopped.size());
+    EXPECT_EQ(std::vector<std::string>(g_journalAtRelease.end() - static_cast<std::ptrdiff_t>(stopped.size()),
+                                       g_journalAtRelease.end()),
+              stopped);
+    EXPECT_EQ(console->Workers().Journal(), g_journalAtRelease);
     for (const char* name : {"ArtNetInit.bin", "sACNInit.bin"})
         EXPECT_EQ(FileBytes(backup / name), FileBytes(network / name)) << name;
     // The library was written at quit (its header and no template), and its copy is that file.
@@ -783,6 +863,34 @@ TEST_F(MainDialogPlacement, WithoutTheConsoleStoreTheStartEndsWithCode1040)
     EXPECT_FALSE(console->Workers().Running());
 }
 
+// The fourth worker thread (the status clock) refused at its start: the start ends with 1040
+// through the frame's shutdown, and the three threads made before it are stopped, in the stopping
+// order, before the system release runs.
+TEST_F(MainDialogPlacement, AWorkerThreadRefusedAtItsStartEndsTheStartWithCode1040BeforeTheRelease)
+{
+    const SystemInitSlot before = CurrentSystemInitSlot();
+    g_releases = 0;
+    g_journalAtRelease.clear();
+    SetSystemInitSlot({nullptr, &RecordRelease});
+    refusedThread = 4;
+    // The frame's shutdown may already run while the start settles.
+    g_releasedConsole = &console;
+    Start("ML", 1);
+    EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 15000));
+    SetSystemInitSlot(before);
+    g_releasedConsole = nullptr;
+    EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
+    EXPECT_EQ(QuitPosted.load(), 1);
+    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_FALSE(console->Workers().Running());
+    ASSERT_EQ(g_releases, 1);
+    const std::vector<std::string> expected = {
+        "created DisplayRefresh", "created AudioMeter",       "created PlaybackClock", "clock started",
+        "clock stopped",          "stopped PlaybackClock 32", "stopped AudioMeter 32", "stopped DisplayRefresh 32"};
+    EXPECT_EQ(g_journalAtRelease, expected);
+    EXPECT_EQ(console->Workers().Journal(), expected);
+}
+
 // The library file of another program version is refused at start-up with the load error.
 TEST_F(MainDialogPlacement, ALibraryOfAnotherVersionGivesTheLoadErrorAndAnEmptyLibrary)
 {
@@ -851,28 +959,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StartActionCase{"another_action", 7, "Show1", "", 0, false, 1}),
     [](const ::testing::TestParamInfo<StartActionCase>& info) { return std::string(info.param.name); });
 
+// Each size class on the screen it is made for: the test runs again on an X server of its own of
+// that size, the frame over the whole screen.
 class MainDialogInEachSize : public MainDialogFixture, public ::testing::WithParamInterface<PackCase> {
 protected:
     void SetUp() override
     {
+        if (!startuptest::OnOwnScreen())
+            return;
         GuiTest::SetUp();
         if (IsSkipped())
             return;
         MainIntrfPos = MAIN_POSITION_CENTRED;
+        startOptions = START_OPTION_FULL_SCREEN;
         Start(GetParam().suffix, GetParam().sizeClass);
     }
 };
 
 TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndTheSlots)
 {
-    if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
-        GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
-    // Each class is made for its screen: the test runs again on a screen of that size.
-    const wxSize screens[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
-    const wxSize screen = screens[GetParam().sizeClass];
-    if (wxGetDisplaySize().x < screen.x || wxGetDisplaySize().y < screen.y)
-        GTEST_SKIP() << "size class " << GetParam().sizeClass << " needs a screen of " << screen.x << "x" << screen.y
-                     << " (its own run: console_maindialog_screen_" << GetParam().suffix << ")";
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (startuptest::RanOnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
+    ASSERT_EQ(wxDisplayDepth(), 24);
+    // The dialog fits its screen and stands in its middle.
+    ASSERT_LE(pageSize.x, screen.width);
+    ASSERT_LE(pageSize.y, screen.height);
+    EXPECT_EQ(DesktopFrame->GetClientSize(), wxSize(screen.width, screen.height));
+    EXPECT_EQ(dialog->GetScreenPosition(), wxPoint((screen.width - pageSize.x) / 2, (screen.height - pageSize.y) / 2));
     dialog->FinishShowOpening();
     MouseAway();
     EXPECT_EQ(dialog->GetSize(), pageSize);

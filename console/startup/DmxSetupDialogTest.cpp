@@ -831,10 +831,35 @@ TEST_F(DmxSetupTest, DriverInfoShowsTheEnginesDialogOverTheSetup)
     EXPECT_EQ(SendEngineCommand(ENGINE_CMD_CHANNEL_COUNT), 1) << "the engine does not answer after its dialog";
 }
 
-// The restart: a new virtual engine and every step answered; with the program gone, the result
-// says the engine did not start.
-TEST_F(DmxSetupTest, TheRestartBringsUpANewEngineAndTellsWhenItCannot)
+// The restart on the screen of each size class (the test runs again on an X server of its own of
+// that size): a new virtual engine and every step answered, the dialog in the middle of the screen
+// in its frame of colour 36 and with the device's name; with the program gone, the result says
+// the engine did not start.
+class DmxEngRestartInEachSize : public DmxSetupTest, public ::testing::WithParamInterface<PackCase> {
+public:
+    PackCase Pack() const override { return GetParam(); }
+
+protected:
+    void SetUp() override
+    {
+        if (startuptest::OnOwnScreen())
+            DmxSetupTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (startuptest::OnOwnScreen())
+            DmxSetupTest::TearDown();
+    }
+};
+
+TEST_P(DmxEngRestartInEachSize, TheRestartBringsUpANewEngineAndTellsWhenItCannot)
 {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (startuptest::RanOnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
     StartFamily(DMX_INTERFACE_VIRTUAL);
     const pid_t first = EnginePid();
     std::string device;
@@ -842,19 +867,30 @@ TEST_F(DmxSetupTest, TheRestartBringsUpANewEngineAndTellsWhenItCannot)
     ASSERT_TRUE(dialog.Create(nullptr));
     Script script;
     wxImage shot;
+    wxRect placed;
     script.Watch([&] {
         if (device.empty() && dialog.IsShown()) {
             device = LabelOf(dialog.Control(IDC_DMX_RESTART_DEVICE));
+            placed = dialog.GetScreenRect();
             shot = Shoot(&dialog);
         }
     });
     script.Start(dialog);
     EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
     EXPECT_EQ(device, "VIRTUAL  DMX  INTERFACE");
-    // Its frame: four pixels of colour 36.
+    EXPECT_EQ(placed.GetPosition(), wxPoint((screen.width - placed.width) / 2, (screen.height - placed.height) / 2));
+    // Its frame: four pixels of colour 36 on each side.
     ASSERT_TRUE(shot.IsOk());
-    for (int inset = 0; inset < 4; ++inset)
-        EXPECT_TRUE(PixelIs(shot, inset, shot.GetHeight() / 2, FramePalette[36])) << inset;
+    EXPECT_EQ(shot.GetSize(), placed.GetSize());
+    const int w = shot.GetWidth(), h = shot.GetHeight();
+    for (int inset = 0; inset < 4; ++inset) {
+        SCOPED_TRACE(inset);
+        EXPECT_TRUE(PixelIs(shot, inset, h / 2, FramePalette[36]));
+        EXPECT_TRUE(PixelIs(shot, w - 1 - inset, h / 2, FramePalette[36]));
+        EXPECT_TRUE(PixelIs(shot, w / 2, inset, FramePalette[36]));
+        EXPECT_TRUE(PixelIs(shot, w / 2, h - 1 - inset, FramePalette[36]));
+    }
+    EXPECT_FALSE(PixelIs(shot, 4, h / 2, FramePalette[36]));
     const EngineRestartResult& done = dialog.Result();
     EXPECT_TRUE(done.Succeeded());
     ASSERT_TRUE(EngineRunning());
@@ -869,5 +905,8 @@ TEST_F(DmxSetupTest, TheRestartBringsUpANewEngineAndTellsWhenItCannot)
     EXPECT_FALSE(failed.Succeeded());
     EXPECT_FALSE(EngineRunning());
 }
+
+INSTANTIATE_TEST_SUITE_P(Packs, DmxEngRestartInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 }  // namespace

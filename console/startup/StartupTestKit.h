@@ -1,13 +1,27 @@
 #pragma once
 // What the tests of the start-up and DMX windows share: one runtime folder for the whole test
 // program (the platform settles it once per process, and the engines the tests start must find the
-// same one), and a real click through the X server.
+// same one), a real click through the X server, and a test run again on an X server of its own
+// whose screen has the size a screen pack is made for (the main dialog's tests use it too).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Process.h"
 
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -36,6 +50,140 @@ inline void Click(wxWindow* control)
     wxUIActionSimulator sim;
     sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
     sim.MouseClick();
+}
+
+// The screen each size class is made for: 1280x800, 1440x900, 1280x1024, 1920x1080.
+struct ClassScreen {
+    int width;
+    int height;
+};
+inline constexpr ClassScreen kClassScreens[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+
+// Set ("<width>x<height>") in the test program started on a screen of its own.
+inline constexpr char OWN_SCREEN_VARIABLE[] = "BREVANTOR_TEST_OWN_SCREEN";
+
+// Whether this program is the run of one test on a screen of its own.
+inline bool OnOwnScreen()
+{
+    const char* screen = std::getenv(OWN_SCREEN_VARIABLE);
+    return screen != nullptr && *screen != 0;
+}
+
+// An X server of the test's own (Xvfb, no TCP), one 24-bit screen of the size given; the display
+// it answers on once it is ready, empty when it could not start. Stopped by the destructor.
+class OwnXServer {
+public:
+    OwnXServer(int width, int height)
+    {
+        char pattern[] = "/tmp/bv-own-screen-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0)
+            return;
+        m_file = pattern;
+        // Xvfb writes the display number into the file once it takes connections.
+        std::vector<std::string> args{
+            "/usr/bin/Xvfb", "-displayfd", std::to_string(fd),
+            "-screen",       "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+            "-nolisten",     "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fd);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
+            std::ifstream in(m_file);
+            const std::string number((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!number.empty() && number.back() == '\n') {
+                m_display = ":" + number.substr(0, number.size() - 1);
+                return;
+            }
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~OwnXServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_file.empty())
+            unlink(m_file.c_str());
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_file;
+    std::string m_display;
+};
+
+// Runs the current test again in a test program of its own on an X server of its own of the size
+// given, and checks that it passed (its output goes to this program's). True in the run that only
+// started it: the test returns at once; false in the started run, where the test goes on.
+inline bool RanOnItsOwnScreen(const ClassScreen& screen)
+{
+    if (OnOwnScreen())
+        return false;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    OwnXServer server(screen.width, screen.height);
+    if (server.Display().empty()) {
+        ADD_FAILURE() << "Xvfb did not start at " << screen.width << "x" << screen.height;
+        return true;
+    }
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    // The run's report tells a test that ran from one that skipped.
+    char pattern[] = "/tmp/bv-own-screen-run-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0)
+        close(fd);
+    const std::string report = fd >= 0 ? pattern : "";
+    struct Remove {
+        std::string path;
+        ~Remove()
+        {
+            if (!path.empty())
+                unlink(path.c_str());
+        }
+    } removeReport{report};
+    platform::ChildProcess run;
+    if (error || report.empty() ||
+        !run.Spawn({self, filter, "--gtest_output=json:" + report},
+                   {"DISPLAY=" + server.Display(), std::string(OWN_SCREEN_VARIABLE) + "=" +
+                                                       std::to_string(screen.width) + "x" +
+                                                       std::to_string(screen.height)})) {
+        ADD_FAILURE() << "the test program could not be started again";
+        return true;
+    }
+    // Generous: the run starts a toolkit, a console and perhaps an engine on a loaded machine.
+    if (!run.Wait(300000)) {
+        run.Kill();
+        run.Wait(-1);
+        ADD_FAILURE() << "the test did not end on its own screen";
+        return true;
+    }
+    EXPECT_EQ(run.ExitCode(), 0) << "the test failed on its own screen of " << screen.width << "x" << screen.height
+                                 << " (its output above)";
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"result\": \"COMPLETED\""), std::string::npos)
+        << "the test did not run to its end on its own screen (skipped?): " << text;
+    return true;
 }
 
 }  // namespace startuptest
