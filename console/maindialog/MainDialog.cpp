@@ -481,21 +481,51 @@ bool CMainDialog::CreateSlotWindows()
 // ---------------------------------------------------------------------------------------------
 // The second start-up phase
 
+// The waits of the second phase pump messages: a quit taken meanwhile asks for the dialog's
+// destruction and the system release may free what the phase would touch next, so each step
+// after a wait first makes sure the dialog is not going.
+bool CMainDialog::Ending()
+{
+    return m_destroyed || IsBeingDeleted() || ui::IsDestructionPending(this);
+}
+
 void CMainDialog::ContinueStartup()
 {
     WaitPumpingMessages(500);
     WaitPumpingMessages(500);
+    if (Ending())
+        return;
     ContinueStartupShow();
+    if (Ending())
+        return;
     ContinueStartupNetwork();
+    if (Ending())
+        return;
+    // In test mode the places of the transport buttons and Quit on the screen, for the tests that
+    // click them from outside.
+    if (TestMode()) {
+        for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_QUIT})
+            if (wxWindow* button = Control(id)) {
+                const wxRect place = button->GetScreenRect();
+                std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
+            }
+        std::fflush(stderr);
+    }
 }
 
 void CMainDialog::ContinueStartupShow()
 {
     WaitPumpingMessages(750);
+    if (Ending())
+        return;
     // A missing file leaves the library empty silently; another version or a damaged file gives
     // the load error and an empty library.
     if (MainDeviceTemplateLibrary.templates != nullptr)
         LoadDeviceTemplateLibrary(MainDeviceTemplateLibrary);
+    if (!m_core.startupShowFile.empty()) {
+        OpenStartupShowFile();
+        return;
+    }
     // The start-up show.
     const ProgramSetup2035* setup = m_core.programSetup;
     if (setup == nullptr || setup->startAction == START_ACTION_NOTHING)
@@ -519,11 +549,30 @@ void CMainDialog::ContinueStartupShow()
     StartupShowDone.store(1);
 }
 
+// The show file named at start: read during a show change, then the opening's success steps; a
+// file that cannot be read gives the opening's error and the console runs without a show.
+void CMainDialog::OpenStartupShowFile()
+{
+    m_core.transport->Guard().BeginShowChange();
+    if (Slot(SLOT_STATUS_LINE) != nullptr)
+        SetStatusBits(STATUS_DMX_NO_OUTPUT);
+    if (m_core.openShowFile && m_core.openShowFile(m_core.startupShowFile)) {
+        FinishShowOpening();
+        return;
+    }
+    ErrorBox(SHOW_OPEN_ERROR);
+    DisableControls();
+}
+
 void CMainDialog::ContinueStartupNetwork()
 {
     WaitPumpingMessages(300);
+    if (Ending())
+        return;
     NotifyLevelEditor();
     WaitPumpingMessages(300);
+    if (Ending())
+        return;
     // The network settings: a missing file is written cleared, an older one converted; then the
     // network opens on the adapter they name (silently closed when anything fails).
     std::memset(&MainNetworkSetup, 0, sizeof MainNetworkSetup);
