@@ -1,5 +1,6 @@
 #include "console/maindialog/MainDialog.h"
 
+#include "console/audio/StartupSounds.h"
 #include "console/core/CueTransport.h"
 #include "console/core/DmxInitFile.h"
 #include "console/core/EngineLink.h"
@@ -70,6 +71,12 @@ bool TestMode()
 {
     const char* mode = std::getenv("BREVANTOR_TEST_MODE");
     return mode != nullptr && std::strcmp(mode, "1") == 0;
+}
+
+// "Sounds ON" of the program settings (none: off).
+bool SoundsOn(const ProgramSetup2035* setup)
+{
+    return setup != nullptr && (setup->sound & SOUND_ON) != 0;
 }
 
 ConsoleWindow AsConsoleWindow(ui::WindowHandle handle)
@@ -335,7 +342,9 @@ bool CMainDialog::OnInitDialog()
     UI_ASSERT_THREAD();
     m_self = ui::HandleOf(this);
     Bind(wxEVT_DESTROY, &CMainDialog::OnDestroyEvent, this);
-    // 1. (The start sound is the application's.)
+    // 1. The start sound, through the program's sound player (it never waits).
+    if (SoundsOn(g_core.programSetup))
+        PlayStartupSound(StartupSound::Start);
     WaitPumpingMessages(500);
     // 2.
     m_core = g_core;
@@ -365,7 +374,13 @@ bool CMainDialog::OnInitDialog()
     m_midiFlags.fill(1);
     std::memset(m_midiState, 0, sizeof m_midiState);
     m_midiValue = 0;
-    // 6. The page clipboard and the minimised record.
+    // 5. The network service's socket messages (and its lost and back codes) come to this dialog.
+    using SetMainParams = int (*)(uint32_t window);
+    if (auto setMainParams = reinterpret_cast<SetMainParams>(PanelkitExport("QZNSNV_SetMainParams")))
+        setMainParams(m_self);
+    // 6. Auto-save as the program settings have it, the page marks and the minimised record.
+    m_autoSave = m_core.programSetup != nullptr ? m_core.programSetup->autoSave : 0;
+    m_autoSaveEnabled = m_autoSave;
     m_pageChanged = 0;
     m_minimised = 0;
     // 7. The place in the frame is CreateMainDialog's (MainIntrfPos, or centred).
@@ -621,6 +636,8 @@ void CMainDialog::OnDestroy()
         return;
     m_destroyed = true;
     ConsoleKeysEnabled.store(false);
+    if (m_core.clock != nullptr)
+        m_core.clock->audioControl.store(0);
     DeviceCuesWindowReady.store(0);
     if (m_threadsStarted && m_core.workers != nullptr)
         m_core.workers->Stop();
@@ -643,6 +660,9 @@ void CMainDialog::OnDestroy()
     m_subView = ui::kNoWindow;
     if (TheMainDialog == this)
         TheMainDialog = nullptr;
+    // The quit sound, once everything of the dialog has gone.
+    if (SoundsOn(m_core.programSetup))
+        PlayStartupSound(StartupSound::Quit);
 }
 
 void CMainDialog::SaveSystemFilesAtQuit()

@@ -177,6 +177,9 @@ public:
     int SubPageChangedMark() const { return m_pageChanged; }
     int AutorunIcon() const { return m_autorunIcon.load(); }
     int MinimisedRecord() const { return m_minimised; }
+    // The auto-save switch: its enabled copy and its current value, both from the program settings.
+    int32_t AutoSaveEnabled() const { return m_autoSaveEnabled; }
+    int32_t AutoSave() const { return m_autoSave; }
 
 protected:
     bool OnInitPage() override;
@@ -233,6 +236,8 @@ private:
     bool m_showLoaded = false;
     int m_controlsEnabled = 0;
     int m_pageChanged = 0;
+    int32_t m_autoSave = 0;
+    int32_t m_autoSaveEnabled = 0;
     int m_minimised = 0;
     std::atomic<int32_t> m_autorunIcon{0};
     bool m_destroyed = false;
