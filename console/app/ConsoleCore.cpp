@@ -11,13 +11,8 @@
 
 ConsoleCore::ConsoleCore(ConsoleStore& store, LiveOutputState& live, ShowTableAreas& areas, std::string versionText,
                          WorkerServices services)
-    : m_store(store),
-      m_live(live),
-      m_areas(areas),
-      m_versionText(std::move(versionText)),
-      m_transport(live, store),
-      m_clock(m_transport),
-      m_workers(std::make_unique<ConsoleWorkerThreads>(m_clock, services))
+    : m_store(store), m_live(live), m_areas(areas), m_versionText(std::move(versionText)), m_transport(live, store),
+      m_clock(m_transport), m_workers(std::make_unique<ConsoleWorkerThreads>(m_clock, services))
 {
 }
 

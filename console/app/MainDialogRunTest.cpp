@@ -3,6 +3,7 @@
 // transport lines of the test mode, and the frames the engine was handed read from the engine's
 // shared block. The show: cue 1 (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
 #include "console/app/ConsoleStartTestSupport.h"
+#include "console/audio/SoundServerTestSupport.h"
 
 #include "engines/common/TestFolders.h"
 #include "engines/common/contract/EngineObjectName.h"
@@ -297,9 +298,9 @@ void PlayGoHoldGoBack(ConsoleSession& console, const std::function<bool(int)>& p
     ASSERT_TRUE(press(GO));
     ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 1; })) << console.Err();
     ExpectSmoothResume(console, held);
-    ASSERT_TRUE(console.WaitTransport(
-        seen, [](const TransportLine& t) { return t.state == 0 && t.current == 1 && t.next == 2; }))
-        << console.Err();
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
     EXPECT_EQ(console.Level(2), 0);
     // Back: from cue 1 to the show's start, channel 1 fading out.
     seen = console.Transport().size();
@@ -315,9 +316,9 @@ void PlayGoHoldGoBack(ConsoleSession& console, const std::function<bool(int)>& p
         30000))
         << "channel 1 at " << console.Level(1);
     EXPECT_TRUE(between) << "channel 1 went out without a fade";
-    ASSERT_TRUE(console.WaitTransport(
-        seen, [](const TransportLine& t) { return t.state == 0 && t.current == 0 && t.next == 1; }))
-        << console.Err();
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 0 && t.next == 1;
+    })) << console.Err();
 }
 
 // Clicks Quit, answering the boxes the quit may show; the exit status.
@@ -354,7 +355,8 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     ConsoleSession console(*site, {"--show", showFile});
     ASSERT_GT(console.Pid(), 0);
     // The show opened: the sequence at its start, its buttons reported.
-    ASSERT_TRUE(console.WaitTransport(0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
+    ASSERT_TRUE(console.WaitTransport(
+        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
         << console.Err();
     ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
     console.EndAnswering();
@@ -376,9 +378,9 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
         ASSERT_TRUE(Xdotool("keydown space"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the key repeats meanwhile
         ASSERT_TRUE(Xdotool("keyup space"));
-        ASSERT_TRUE(console.WaitTransport(
-            seen, [](const TransportLine& t) { return t.state == 0 && t.current == 1 && t.next == 2; }))
-            << console.Err();
+        ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+            return t.state == 0 && t.current == 1 && t.next == 2;
+        })) << console.Err();
         EXPECT_EQ(console.Level(1), 255);
         const std::vector<TransportLine> lines = console.Transport();
         for (size_t i = seen; i < lines.size(); ++i)
@@ -413,8 +415,8 @@ TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheCon
     std::ofstream(damaged) << "not a show";
     ConsoleSession console(*site, {"--show", damaged});
     ASSERT_GT(console.Pid(), 0);
-    ASSERT_TRUE(WaitFor([&] { return console.Err().find("box:error:Erreur.\\nOuverture de spectacle.") != std::string::npos; },
-                        120000))
+    ASSERT_TRUE(WaitFor(
+        [&] { return console.Err().find("box:error:Erreur.\\nOuverture de spectacle.") != std::string::npos; }, 120000))
         << console.Err();
     console.EndAnswering();
     std::atomic<bool> running{true};
@@ -426,6 +428,55 @@ TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheCon
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
     for (const TransportLine& t : console.Transport())
         EXPECT_EQ(t.current, -1) << console.Err();
+}
+
+// "Sounds ON" (bit 7 of the sound byte of ProgramSetup.bin): the start sound when the dialog
+// opens and the quit sound when it goes, heard at the sound server's output; with the sounds off
+// the console is silent.
+TEST_F(MainDialogRunTest, TheStartAndQuitSoundsPlayOnlyWhileTheSoundsAreOn)
+{
+    sound_test::SoundServer server;
+    ASSERT_TRUE(server.Start(site->Root() + "/snd")) << server.Log();
+    const std::string setupFile = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "sounds on" : "sounds off");
+        {
+            std::fstream setup(setupFile, std::ios::in | std::ios::out | std::ios::binary);
+            ASSERT_TRUE(setup.good()) << setupFile;
+            char sound = 0;
+            setup.seekg(6);
+            setup.get(sound);
+            sound = static_cast<char>(on ? (sound | 0x80) : (sound & 0x7F));
+            setup.seekp(6);
+            setup.put(sound);
+            ASSERT_TRUE(setup.good());
+        }
+        sound_test::Recording recording;
+        ASSERT_TRUE(recording.Start("render.monitor", site->Root() + "/snd/monitor.raw"));
+        ASSERT_TRUE(recording.WaitRunning());
+        ConsoleSession console(*site, {});
+        ASSERT_GT(console.Pid(), 0);
+        ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 120000)) << console.Err();
+        console.EndAnswering();
+        // The start sound (0.35 s) has long ended by the end of the second start-up phase.
+        const std::size_t opened = recording.Samples().size();
+        EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+        const std::vector<sound_test::Burst> bursts = sound_test::FindBursts(recording.Stop());
+        std::size_t start = 0, quit = 0;
+        for (const sound_test::Burst& burst : bursts) {
+            const double seconds = static_cast<double>(burst.length) / sound_test::RATE;
+            if (burst.start < opened && burst.frequency > 400 && burst.frequency < 700)
+                ++start;
+            else if (burst.start >= opened && seconds > 0.2 && burst.frequency > 330 && burst.frequency < 660)
+                ++quit;
+        }
+        if (on) {
+            EXPECT_GE(start, 1u) << "no start sound";
+            EXPECT_EQ(quit, 1u) << "no quit sound";
+        } else {
+            EXPECT_TRUE(bursts.empty()) << bursts.size() << " sounds with the sounds off";
+        }
+    }
 }
 
 }  // namespace
