@@ -430,6 +430,19 @@ TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheCon
         EXPECT_EQ(t.current, -1) << console.Err();
 }
 
+// A command line the console does not take ends it at once with 2 and its usage, before anything
+// starts.
+TEST_F(MainDialogRunTest, ACommandLineItDoesNotTakeEndsWithTwoAndItsUsage)
+{
+    const std::vector<std::vector<std::string>> rows = {{"--show"}, {"--show", ""}, {"--shows", showFile}, {showFile}};
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
+        const consoletest::ConsoleRun run = site->Run({}, 30000, args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, "usage: Brevantor [--show FILE.bvw]\n");
+    }
+}
+
 // "Sounds ON" (bit 7 of the sound byte of ProgramSetup.bin): the start sound when the dialog
 // opens and the quit sound when it goes, heard at the sound server's output; with the sounds off
 // the console is silent.
