@@ -260,7 +260,8 @@ bool HeldStill(ConsoleSession& console, int& level)
     return still;
 }
 
-// After a resume: the level never falls and its first change is a step of a fade, not a jump.
+// After a resume: the level never falls and its first change is a step of a fade (at most about a
+// second of it, however late this test looks), not a jump to the cue.
 void ExpectSmoothResume(ConsoleSession& console, int from)
 {
     int previous = from;
@@ -276,7 +277,9 @@ void ExpectSmoothResume(ConsoleSession& console, int from)
         },
         30000);
     EXPECT_TRUE(reached) << "channel 1 at " << previous;
-    EXPECT_LE(firstChange - from, 60) << "resumed from " << from << " with a jump to " << firstChange;
+    EXPECT_LE(firstChange - from, 100) << "resumed from " << from << " with a jump to " << firstChange;
+    if (from < 200)
+        EXPECT_LT(firstChange, 255) << "resumed from " << from << " with a jump to the cue";
 }
 
 // GO, Hold, GO and Back by one way of pressing them, from the show's start: channel 1 rises, is
