@@ -80,6 +80,7 @@ const NetworkServiceCalls* BindNetworkService()
         g_panelkit = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     std::string error;
     if (g_panelkit == nullptr || !BindNetworkServiceCalls(g_panelkit, g_networkCalls, &error)) {
+        std::fprintf(stderr, "Brevantor: no network service in %s %s\n", library.c_str(), error.c_str());
         g_networkCalls = {};
         return nullptr;
     }
