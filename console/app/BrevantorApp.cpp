@@ -336,7 +336,10 @@ bool CBrevantorApp::InitInstance()
     default:
         return FailAndShut(STARTUP_DMX_START);
     }
-    // 25. The main dialog (CreateMainDialog sets 1042 and shuts the frame itself on failure).
+    // 25. The main dialog over the console core (CreateMainDialog sets 1042 and shuts the frame
+    // itself on failure).
+    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog())
+        return FailAndShut(STARTUP_MAIN_DIALOG);
     if (CreateMainDialog() != 1) {
         ConsoleErrorCode.store(STARTUP_MAIN_DIALOG);
         return false;
@@ -347,6 +350,9 @@ bool CBrevantorApp::InitInstance()
 int CBrevantorApp::ExitInstance(int loopResult)
 {
     auto result = [loopResult] { return loopResult != 0 ? loopResult : ConsoleErrorCode.load(); };
+    // The console core goes first: it stands on the global records.
+    if (StartupParts().releaseMainDialog)
+        StartupParts().releaseMainDialog();
     // 1, 2. The global records.
     ReleaseLiveOutputState();
     ReleaseConsoleStore();

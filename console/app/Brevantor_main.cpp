@@ -1,15 +1,36 @@
 // Brevantor, the console program: the application object with the console's parts wired in.
 #include "console/app/BrevantorApp.h"
+#include "console/app/ConsoleCore.h"
+#include "console/app/ScreenResourcePack.h"
 #include "console/app/StartupLibraries.h"
 #include "console/app/records/StartupRecords.h"
 #include "console/audio/AudioMeters.h"
 #include "console/audio/StartupSounds.h"
+#include "console/core/records/ShowObject.h"
 #include "console/desktop/DesktopFrame.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/exitactions/ExitActions.h"
 #include "console/keys/ConsoleKeyRouting.h"
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/SystemFilesBackup.h"
+#include "console/prompts/TransportQuestions.h"
+#include "console/setup/NetworkServiceLink.h"
+#include "console/showfile/SetupFolders.h"
 #include "console/startdialog/ApplStartDialog.h"
+#include "console/sysinit/ApplicationEnvironment.h"
+#include "console/sysinit/ProgramSetup.h"
 #include "console/sysinit/SysInitDialog.h"
 #include "platform/TextCodec.h"
+#include "toolshared/InterfaceSettings.h"
+#include "ui/UiThread.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -31,10 +52,134 @@ void RouteConsoleKeys(CBrevantorApp& app)
     InstallConsoleKeyRouting(app, [] { return static_cast<wxWindow*>(MainDialog); });
 }
 
+// The main dialog's console core: made before the dialog, let go after it (UI thread only).
+std::unique_ptr<ConsoleCore> g_core;
+// Panelkit's network service as the dialog calls it (null handle: not found).
+void* g_panelkit = nullptr;
+NetworkServiceCalls g_networkCalls;
+// The show file of --show (UTF-8), empty without it.
+std::string g_showFile;
+
+bool OpenShowFileOnCore(const std::string& path)
+{
+    std::string error;
+    if (g_core && g_core->OpenShowFile(path, CurrentSetupFolders, error))
+        return true;
+    std::fprintf(stderr, "Brevantor: %s\n", error.c_str());
+    return false;
+}
+
+// The network service's calls from the Panelkit the start-up loaded (found again by its path).
+const NetworkServiceCalls* BindNetworkService()
+{
+    const std::string library =
+        platform::Cp1252ToUtf8(
+            platform::FieldText(ApplicationEnvironment.installFolder, sizeof ApplicationEnvironment.installFolder)) +
+        "/" + PANELKIT_LIBRARY_FILE;
+    if (g_panelkit == nullptr)
+        g_panelkit = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    std::string error;
+    if (g_panelkit == nullptr || !BindNetworkServiceCalls(g_panelkit, g_networkCalls, &error)) {
+        std::fprintf(stderr, "Brevantor: no network service in %s %s\n", library.c_str(), error.c_str());
+        g_networkCalls = {};
+        return nullptr;
+    }
+    return &g_networkCalls;
+}
+
+// The console core on the start-up's records, handed to the main dialog with the folders, the
+// libraries and the show the dialog opens; the frame makes the dialog from then on.
+bool PrepareMainDialog()
+{
+    if (GlobalConsoleStore == nullptr || GlobalLiveOutputState == nullptr)
+        return false;
+    const NetworkServiceCalls* network = BindNetworkService();
+    SetOscSendCalls(network);
+    WorkerServices services;
+    services.readAudioPeak = &ReadAudioPeak;
+    if (network != nullptr)
+        services.sendOscPacket = &SendOscPacketToNetwork;
+    const std::string version = platform::FieldText(ProgramVersionText, sizeof ProgramVersionText);
+    g_core = std::make_unique<ConsoleCore>(*GlobalConsoleStore, *GlobalLiveOutputState, GlobalShowTableAreas(), version,
+                                           services);
+    g_core->HandFramesToEngine();
+    TransportServices& transport = g_core->Transport().Services();
+    ConnectTransportQuestions(transport);
+    SetCueSoundSetup(&ProgramSetup);
+    transport.playCueSound = &PlayCueSound;
+
+    MainDialogCore core{GlobalConsoleStore, GlobalLiveOutputState, &g_core->Transport(),
+                        &g_core->Clock(),   &g_core->Workers(),    &g_core->ApproachClock()};
+    core.libraryBlock = GlobalShowTableAreas().deviceTemplates;
+    core.libraryFolder = ShowOsPath(SetupFoldersMain.genericFolder);
+    core.versionText = version;
+    core.networkFolder = ShowOsPath(SetupFoldersMain.applDataFolder);
+    core.networkCalls = network;
+    core.midiLink = MidiEngineStarted() ? &ConsoleMidiEngine() : nullptr;
+    core.programSetup = &ProgramSetup;
+    core.screen = {&ScreenPack(), DialogIdTable, ConsoleScreenSizeClass};
+    core.startupShowFile = g_showFile;
+    core.openShowFile = &OpenShowFileOnCore;
+    SetMainDialogCore(core);
+
+    std::string error;
+    const std::optional<std::string> settings = ResolveSettingsFolder(error);
+    SetSystemFileFolders({settings.value_or(std::string()), ShowOsPath(SetupFoldersMain.genericFolder),
+                          platform::Cp1252ToUtf8(platform::FieldText(SystemBackupFolder, sizeof SystemBackupFolder))});
+    InstallMainDialog();
+    return true;
+}
+
+// The dialog (when the frame's shutdown has not taken it already, or only asked for it while a
+// wait pumped messages) stops its threads before the core it runs on goes.
+void ReleaseMainDialog()
+{
+    if (CMainDialog* dialog = TheMainDialog) {
+        if (MainDialog == dialog) {
+            MainDialogHandle.store(ui::kNoWindow);
+            MainDialog = nullptr;
+        }
+        ui::DestroyWindow(dialog);
+    }
+    for (int i = 0; i < 200 && TheMainDialog != nullptr; ++i)
+        ui::PumpEvents(10);
+    // A dialog that would not go keeps its core: its threads may still read it.
+    if (TheMainDialog != nullptr) {
+        std::fprintf(stderr, "Brevantor: the main dialog did not end\n");
+        static_cast<void>(g_core.release());
+    }
+    SetMainDialogCore({});
+    SetSystemFileFolders({});
+    SetOscSendCalls(nullptr);
+    SetCueSoundSetup(nullptr);
+    g_core.reset();
+    if (g_panelkit != nullptr) {
+        dlclose(g_panelkit);
+        g_panelkit = nullptr;
+    }
+}
+
+// The console's own options: --show FILE (a show file opened at start). False with a message for
+// an option it does not know or one without its value.
+bool ReadOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            g_showFile = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "usage: Brevantor [--show FILE.bvw]\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!ReadOptions(argc, argv))
+        return 2;
     StartupPartSet& parts = StartupParts();
     parts.runStartDialog = &RunApplStartDialog;
     parts.openAudioMeters = &OpenAudioMeters;
@@ -43,6 +188,8 @@ int main(int argc, char** argv)
     parts.purgeSounds = &PurgeSounds;
     parts.runExitAction = &CarryOutExitAction;
     parts.installKeyRouting = &RouteConsoleKeys;
+    parts.prepareMainDialog = &PrepareMainDialog;
+    parts.releaseMainDialog = &ReleaseMainDialog;
     // The system phases the desktop frame runs around the main dialog.
     InstallSystemPhases();
     return RunBrevantor(argc, argv);

@@ -218,6 +218,9 @@ uint32_t PixelAt(const wxImage& image, int x, int y)
            static_cast<uint32_t>(image.GetBlue(x, y)) << 16;
 }
 
+// The colour the main dialog's slots fill themselves with (0x00BBGGRR, as PixelAt reads).
+constexpr uint32_t SLOT_FILL_PIXEL = 0x403830;
+
 bool ProcessGone(pid_t pid)
 {
     const std::string stat = consoletest::ReadAll("/proc/" + std::to_string(pid) + "/stat");
@@ -270,7 +273,7 @@ TEST_F(ConsoleStartTest, UserSetupClearedWhileTheStartDialogIsOpenEndsWith31)
 }
 
 // Run: the start dialog, the splash with the detection (the virtual interface), the frame centred
-// with its placeholder page, DrivexV running. Quit: sub-code 2 to the frame (SIGTERM asks for it)
+// with the main dialog inside, DrivexV running. Quit: sub-code 2 to the frame (SIGTERM asks for it)
 // stops the engine, shows the exit dialog and leaves no named object behind.
 TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
 {
@@ -299,8 +302,8 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
         consoletest::WaitStatus(console, 5000);
         FAIL() << "engine " << engineRuns << " frame " << frameShown << "\n" << consoletest::ReadAll(site->ErrFile());
     }
-    // The frame, centred, its inside filled by the placeholder page of the main dialog's size; black
-    // around it.
+    // The frame, centred, its inside filled by the main dialog (its background at both top
+    // corners, the slots' colour inside); black around it.
     const wxSize screen = wxGetDisplaySize();
     EXPECT_NEAR(frame->x, (screen.x - frame->width) / 2, 1);
     EXPECT_NEAR(frame->y, (screen.y - frame->height) / 2, 1);
@@ -311,13 +314,15 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
             shot = GrabScreen(site->Root() + "/shot.png");
             if (!shot.IsOk())
                 return false;
-            ground = PixelAt(shot, frame->x + frame->width / 2, frame->y + frame->height / 3);
-            return ground != 0 && PixelAt(shot, frame->x + 3, frame->y + 3) == ground;
+            ground = PixelAt(shot, frame->x + 3, frame->y + 3);
+            return ground != 0 &&
+                   PixelAt(shot, frame->x + frame->width / 2, frame->y + frame->height / 3) == SLOT_FILL_PIXEL;
         },
         15000);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_NE(ground, 0u) << "the placeholder page is not drawn";
-    EXPECT_EQ(PixelAt(shot, frame->x + 3, frame->y + 3), ground);
+    EXPECT_NE(ground, 0u) << "the main dialog is not drawn";
+    EXPECT_EQ(PixelAt(shot, frame->x + frame->width / 2, frame->y + frame->height / 3), SLOT_FILL_PIXEL)
+        << "no slot in the middle of the dialog";
     EXPECT_EQ(PixelAt(shot, frame->x + frame->width - 4, frame->y + 3), ground);
     if (frame->x >= 3)
         EXPECT_EQ(PixelAt(shot, frame->x - 3, frame->y + frame->height / 2), 0u);

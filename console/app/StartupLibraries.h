@@ -42,5 +42,9 @@ struct StartupPartSet {
     void (*purgeSounds)() = nullptr;
     void (*installKeyRouting)(CBrevantorApp& app) = nullptr;
     void (*runExitAction)(int32_t action) = nullptr;
+    // The console core the main dialog runs on, made and handed over before the dialog (false: the
+    // start ends with 1042), and let go before the global records are freed at exit.
+    bool (*prepareMainDialog)() = nullptr;
+    void (*releaseMainDialog)() = nullptr;
 };
 StartupPartSet& StartupParts();

@@ -1,5 +1,6 @@
 #include "console/maindialog/MainDialog.h"
 
+#include "console/audio/StartupSounds.h"
 #include "console/core/CueTransport.h"
 #include "console/core/DmxInitFile.h"
 #include "console/core/EngineLink.h"
@@ -70,6 +71,12 @@ bool TestMode()
 {
     const char* mode = std::getenv("BREVANTOR_TEST_MODE");
     return mode != nullptr && std::strcmp(mode, "1") == 0;
+}
+
+// "Sounds ON" of the program settings (none: off).
+bool SoundsOn(const ProgramSetup2035* setup)
+{
+    return setup != nullptr && (setup->sound & SOUND_ON) != 0;
 }
 
 ConsoleWindow AsConsoleWindow(ui::WindowHandle handle)
@@ -338,7 +345,9 @@ bool CMainDialog::OnInitDialog()
     UI_ASSERT_THREAD();
     m_self = ui::HandleOf(this);
     Bind(wxEVT_DESTROY, &CMainDialog::OnDestroyEvent, this);
-    // 1. (The start sound is the application's.)
+    // 1. The start sound, through the program's sound player (it never waits).
+    if (SoundsOn(g_core.programSetup))
+        PlayStartupSound(StartupSound::Start);
     WaitPumpingMessages(500);
     // 2.
     m_core = g_core;
@@ -368,7 +377,13 @@ bool CMainDialog::OnInitDialog()
     m_midiFlags.fill(1);
     std::memset(m_midiState, 0, sizeof m_midiState);
     m_midiValue = 0;
-    // 6. The page clipboard and the minimised record.
+    // 5. The network service's socket messages (and its lost and back codes) come to this dialog.
+    using SetMainParams = int (*)(uint32_t window);
+    if (auto setMainParams = reinterpret_cast<SetMainParams>(PanelkitExport("QZNSNV_SetMainParams")))
+        setMainParams(m_self);
+    // 6. Auto-save as the program settings have it, the page marks and the minimised record.
+    m_autoSave = m_core.programSetup != nullptr ? m_core.programSetup->autoSave : 0;
+    m_autoSaveEnabled = m_autoSave;
     m_pageChanged = 0;
     m_minimised = 0;
     // 7. The place in the frame is CreateMainDialog's (MainIntrfPos, or centred).
@@ -484,21 +499,51 @@ bool CMainDialog::CreateSlotWindows()
 // ---------------------------------------------------------------------------------------------
 // The second start-up phase
 
+// The waits of the second phase pump messages: a quit taken meanwhile asks for the dialog's
+// destruction and the system release may free what the phase would touch next, so each step
+// after a wait first makes sure the dialog is not going.
+bool CMainDialog::Ending()
+{
+    return m_destroyed || IsBeingDeleted() || ui::IsDestructionPending(this);
+}
+
 void CMainDialog::ContinueStartup()
 {
     WaitPumpingMessages(500);
     WaitPumpingMessages(500);
+    if (Ending())
+        return;
     ContinueStartupShow();
+    if (Ending())
+        return;
     ContinueStartupNetwork();
+    if (Ending())
+        return;
+    // In test mode the places of the transport buttons and Quit on the screen, for the tests that
+    // click them from outside.
+    if (TestMode()) {
+        for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_QUIT})
+            if (wxWindow* button = Control(id)) {
+                const wxRect place = button->GetScreenRect();
+                std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
+            }
+        std::fflush(stderr);
+    }
 }
 
 void CMainDialog::ContinueStartupShow()
 {
     WaitPumpingMessages(750);
+    if (Ending())
+        return;
     // A missing file leaves the library empty silently; another version or a damaged file gives
     // the load error and an empty library.
     if (MainDeviceTemplateLibrary.templates != nullptr)
         LoadDeviceTemplateLibrary(MainDeviceTemplateLibrary);
+    if (!m_core.startupShowFile.empty()) {
+        OpenStartupShowFile();
+        return;
+    }
     // The start-up show.
     const ProgramSetup2035* setup = m_core.programSetup;
     if (setup == nullptr || setup->startAction == START_ACTION_NOTHING)
@@ -522,11 +567,30 @@ void CMainDialog::ContinueStartupShow()
     StartupShowDone.store(1);
 }
 
+// The show file named at start: read during a show change, then the opening's success steps; a
+// file that cannot be read gives the opening's error and the console runs without a show.
+void CMainDialog::OpenStartupShowFile()
+{
+    m_core.transport->Guard().BeginShowChange();
+    if (Slot(SLOT_STATUS_LINE) != nullptr)
+        SetStatusBits(STATUS_DMX_NO_OUTPUT);
+    if (m_core.openShowFile && m_core.openShowFile(m_core.startupShowFile)) {
+        FinishShowOpening();
+        return;
+    }
+    ErrorBox(SHOW_OPEN_ERROR);
+    DisableControls();
+}
+
 void CMainDialog::ContinueStartupNetwork()
 {
     WaitPumpingMessages(300);
+    if (Ending())
+        return;
     NotifyLevelEditor();
     WaitPumpingMessages(300);
+    if (Ending())
+        return;
     // The network settings: a missing file is written cleared, an older one converted; then the
     // network opens on the adapter they name (silently closed when anything fails).
     std::memset(&MainNetworkSetup, 0, sizeof MainNetworkSetup);
@@ -575,6 +639,8 @@ void CMainDialog::OnDestroy()
         return;
     m_destroyed = true;
     ConsoleKeysEnabled.store(false);
+    if (m_core.clock != nullptr)
+        m_core.clock->audioControl.store(0);
     DeviceCuesWindowReady.store(0);
     if (m_threadsStarted && m_core.workers != nullptr)
         m_core.workers->Stop();
@@ -597,6 +663,9 @@ void CMainDialog::OnDestroy()
     m_subView = ui::kNoWindow;
     if (TheMainDialog == this)
         TheMainDialog = nullptr;
+    // The quit sound, once everything of the dialog has gone.
+    if (SoundsOn(m_core.programSetup))
+        PlayStartupSound(StartupSound::Quit);
 }
 
 void CMainDialog::SaveSystemFilesAtQuit()

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ConsoleStore;
@@ -61,6 +62,12 @@ struct MainDialogCore {
     const ProgramSetup2035* programSetup = nullptr;
     // The screen pack the engine-restart dialog is made from (null pack: no restart dialog).
     StartupScreen screen;
+    // A show file the second start-up phase opens in place of the start action (the console
+    // program's development seam): openShowFile reads it and attaches it to the transport during
+    // the show change, true when it did; the opening's success steps follow. Empty: the start
+    // action decides.
+    std::string startupShowFile;
+    std::function<bool(const std::string& path)> openShowFile;
 };
 // Set while the engine-restart dialog runs.
 extern std::atomic<int32_t> EngineRestartRunning;
@@ -170,6 +177,9 @@ public:
     int SubPageChangedMark() const { return m_pageChanged; }
     int AutorunIcon() const { return m_autorunIcon.load(); }
     int MinimisedRecord() const { return m_minimised; }
+    // The auto-save switch: its enabled copy and its current value, both from the program settings.
+    int32_t AutoSaveEnabled() const { return m_autoSaveEnabled; }
+    int32_t AutoSave() const { return m_autoSave; }
 
 protected:
     bool OnInitPage() override;
@@ -183,8 +193,10 @@ private:
     void OnDestroy();
     void OnDestroyEvent(wxWindowDestroyEvent& event);
     bool CreateSlotWindows();
+    bool Ending();
     void ContinueStartup();
     void ContinueStartupShow();
+    void OpenStartupShowFile();
     void ContinueStartupNetwork();
     // The engine restart over the frame: true when the engine came back and outputs.
     bool RunEngineRestartDialog();
@@ -224,6 +236,8 @@ private:
     bool m_showLoaded = false;
     int m_controlsEnabled = 0;
     int m_pageChanged = 0;
+    int32_t m_autoSave = 0;
+    int32_t m_autoSaveEnabled = 0;
     int m_minimised = 0;
     std::atomic<int32_t> m_autorunIcon{0};
     bool m_destroyed = false;

@@ -1,6 +1,7 @@
 #include "console/showfile/ShowPaths.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "console/showfile/ShowName.h"
@@ -47,5 +48,31 @@ bool BuildShowPaths(std::string_view name, SetupFoldersNVX& folders)
     std::memcpy(folders.showName, name.data(), name.size());
     std::memcpy(folders.showFilePath, filePath, sizeof filePath);
     std::memcpy(folders.showSubFolderPath, subFolderPath, sizeof subFolderPath);
+    return true;
+}
+
+bool SetShowFilePath(std::string_view path, SetupFoldersNVX& folders, std::string& name)
+{
+    std::memset(folders.showsFolder, 0, sizeof folders.showsFolder);
+    name.clear();
+    const std::filesystem::path file{std::string(path)};
+    if (file.extension() != SHOW_FILE_EXTENSION || file.stem().empty()) {
+        BuildShowPaths({}, folders);
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    const std::string folder = platform::Utf8ToCp1252(absolute.parent_path().string());
+    if (error || folder.empty() || folder.size() >= sizeof folders.showsFolder) {
+        BuildShowPaths({}, folders);
+        return false;
+    }
+    platform::CopyToField(folders.showsFolder, sizeof folders.showsFolder, folder);
+    name = platform::Utf8ToCp1252(file.stem().string());
+    if (!BuildShowPaths(name, folders)) {
+        std::memset(folders.showsFolder, 0, sizeof folders.showsFolder);
+        name.clear();
+        return false;
+    }
     return true;
 }

@@ -2,6 +2,7 @@
 // Paths of a show and of its previous-session companions. Every path is formatted into a bounded
 // field and refused when it does not fit: a cut path would name another file.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "console/showfile/SetupFolders.h"
@@ -22,3 +23,10 @@ std::string_view FieldView(const char* field, std::size_t fieldSize);
 // (Windows-1252). Refuses (leaving the three cleared) a name that fails the show-name rules, since
 // names reach here from files too, and a path that does not fit its field.
 bool BuildShowPaths(std::string_view name, SetupFoldersNVX& folders);
+
+// A show file named by its path (UTF-8, ending in .bvw): its folder stands as the shows folder of
+// folders and its name without the extension as the show's name (Windows-1252, into name), with
+// the three show paths built for it. The other folders of the set are kept. False (the set's shows
+// folder and show paths then cleared) for another extension, an empty name, a name that fails the
+// show-name rules or a path that does not fit.
+bool SetShowFilePath(std::string_view path, SetupFoldersNVX& folders, std::string& name);

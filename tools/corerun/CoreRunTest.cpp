@@ -108,6 +108,32 @@ TEST_F(CoreRunTest, ALineItCannotReadStopsTheScriptWithItsNumber)
     }
 }
 
+// A show a script built, written by save and opened again: the cues play frame for frame as they
+// did before the save; a path that names no show file, or a folder that is not there, stops the
+// script at that line and writes nothing.
+TEST_F(CoreRunTest, SaveWritesTheScriptsShowThatOpenPlaysAgain)
+{
+    const std::string file = folder + "/Saved.bvw";
+    const std::string play = "channels 1 2 3\nrestart\ngo\ntick 40\ngo\ntick 30\nback\ntick 40\n";
+    const ScriptRun built =
+        Play("cue 1 30 1=255 2=200\ncue 2 20 1=100 3=50 wait=5\ncue 3 15 2=128\nsave " + file + "\n" + play);
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    const ScriptRun opened = Play("open " + file + "\n" + play);
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    ASSERT_EQ(built.lines.size(), 110u);
+    EXPECT_EQ(opened.lines, built.lines);
+    EXPECT_EQ(built.lines[29], "tick 30 state 1 current 1 next 2 levels 255 200 0");
+
+    ScriptRun run;
+    for (const std::string& bad : {folder + "/Saved.txt", folder + "/missing/Saved.bvw", folder + "/.bvw"}) {
+        SCOPED_TRACE(bad);
+        run = Play("cue 1 30 1=255\nsave " + bad + "\ngo\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::ifstream(bad).good());
+    }
+}
+
 // The cue sound at a fade's end, through the sound line, on a sound server of the test's own: the
 // console's IDR_WAVE_OK (120 ms at 880 Hz) reaches the default output once, and nothing plays
 // with the sounds off or without the line.

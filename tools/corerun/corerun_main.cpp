@@ -16,6 +16,8 @@
 //   channels <c> ...                the channels (1-based) printed with each frame
 //   open <file.bvw>                 opens a show file: read, its devices installed, the
 //                                   sequence at its start (replaces the cues given so far)
+//   save <file.bvw>                 writes the show as the script has built it so far to that file
+//                                   (a new identity; the file replaced whole or not at all)
 //   reloc <n>                       the device cues realigned on cue number n
 //   devices on                      a device line after each frame line
 //   approaches by-tick              the mover approaches step once with every tick (both are
@@ -41,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,6 +55,7 @@
 #include "console/setup/MidiEngineLink.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"
+#include "console/showfile/ShowSections.h"
 #include "platform/AtomicFile.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
@@ -83,6 +85,7 @@ private:
     HeadlessConsole& m_console;
     void PrintDevices();
     bool OpenShow(const std::string& path);
+    bool SaveShow(const std::string& path);
 
     MidiEngineLink m_midi;
     std::vector<int> m_channels{1};
@@ -123,16 +126,23 @@ void Runner::PrintDevices()
 // extension as the show's name.
 bool Runner::OpenShow(const std::string& path)
 {
-    const std::filesystem::path file(path);
-    if (file.extension() != SHOW_FILE_EXTENSION)
-        return false;
-    const std::string folder = std::filesystem::absolute(file).parent_path().string();
-    const std::string name = platform::Utf8ToCp1252(file.stem().string());
     SetupFoldersNVX folders{};
-    platform::CopyToField(folders.showsFolder, sizeof folders.showsFolder, platform::Utf8ToCp1252(folder));
-    if (folder.size() >= sizeof folders.showsFolder || !BuildShowPaths(name, folders))
+    std::string name;
+    if (!SetShowFilePath(path, folders, name))
         return false;
     return m_console.OpenShow([&](ShowObject& show) { return ReadShowFile(show, folders, name) == 1; });
+}
+
+// The show as it stands, written to the file at path under a new identity.
+bool Runner::SaveShow(const std::string& path)
+{
+    SetupFoldersNVX folders{};
+    std::string name;
+    if (!SetShowFilePath(path, folders, name))
+        return false;
+    ShowObject& show = m_console.Show();
+    InitSysIdent(show, folders);
+    return WriteShowFile(show, folders) == 1;
 }
 
 bool Runner::AddCue(std::istringstream& in)
@@ -308,6 +318,9 @@ bool Runner::Run(const std::string& text, int lineNumber)
     } else if (command == "open") {
         std::string path;
         ok = static_cast<bool>(in >> path) && OpenShow(path);
+    } else if (command == "save") {
+        std::string path;
+        ok = static_cast<bool>(in >> path) && SaveShow(path);
     } else if (command == "reloc") {
         float number = 0;
         ok = static_cast<bool>(in >> number);

@@ -1,0 +1,61 @@
+#pragma once
+// The console core the main dialog runs on, built once the start-up has its two global records
+// and the system initialisation its show table areas: the cue transport, the playback clock and
+// its worker threads, the mover approaches' clock, and the tick's frames handed to the running
+// engine. It owns none of the records it stands on; the program holds the one core, from just
+// before the main dialog is made until just before the records are freed.
+#include <memory>
+#include <string>
+
+#include "console/core/CueTransport.h"
+#include "console/core/EngineFrameSink.h"
+#include "console/core/PlaybackClock.h"
+#include "console/devices/MoverApproachClock.h"
+
+struct ConsoleStore;
+struct LiveOutputState;
+struct ShowTableAreas;
+struct ShowObject;
+struct SetupFoldersNVX;
+
+class ConsoleCore {
+public:
+    // The show's tables come from areas; versionText names the program in a show it makes.
+    ConsoleCore(ConsoleStore& store, LiveOutputState& live, ShowTableAreas& areas, std::string versionText,
+                WorkerServices services = {});
+    // Stops what still runs, detaches the show (its tables stay with the areas' owner) and the
+    // engine's frames.
+    ~ConsoleCore();
+    ConsoleCore(const ConsoleCore&) = delete;
+    ConsoleCore& operator=(const ConsoleCore&) = delete;
+
+    CueTransport& Transport() { return m_transport; }
+    PlaybackClock& Clock() { return m_clock; }
+    ConsoleWorkerThreads& Workers() { return *m_workers; }
+    MoverApproachClock& ApproachClock() { return m_approachClock; }
+    ShowObject* Show() const { return m_show.get(); }
+
+    // Every frame of the tick goes to the engine the start-up started (through the engine link).
+    void HandFramesToEngine();
+
+    // Reads the show file at path (UTF-8, .bvw) into a new show on the table areas, with its
+    // devices installed, and attaches it to the transport at its first cue. The caller holds a
+    // show change (no tick runs). base: the folder set the show's other folders come from (null:
+    // none). On failure nothing is attached and error says why.
+    bool OpenShowFile(const std::string& path, const SetupFoldersNVX* base, std::string& error);
+
+private:
+    void DropShow();
+
+    ConsoleStore& m_store;
+    LiveOutputState& m_live;
+    ShowTableAreas& m_areas;
+    std::string m_versionText;
+    CueTransport m_transport;
+    PlaybackClock m_clock;
+    std::unique_ptr<ConsoleWorkerThreads> m_workers;
+    MoverApproachClock m_approachClock;
+    EngineFrameSink m_engineSink;
+    bool m_engineAttached = false;
+    std::unique_ptr<ShowObject> m_show;
+};

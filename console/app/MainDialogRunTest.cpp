@@ -1,0 +1,498 @@
+// The installed console run to its main dialog over a show opened with --show, played from outside
+// as an operator plays it: clicks on GO, Hold and Back and the transport keys (xdotool), the
+// transport lines of the test mode, and the frames the engine was handed read from the engine's
+// shared block. The show: cue 1 (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
+#include "console/app/ConsoleStartTestSupport.h"
+#include "console/audio/SoundServerTestSupport.h"
+
+#include "engines/common/TestFolders.h"
+#include "engines/common/contract/EngineObjectName.h"
+#include "engines/common/contract/EngineSharedBlock.h"
+#include "platform/RuntimeFolder.h"
+
+#include <sys/mman.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using consoletest::ScratchInstall;
+
+bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ready();
+}
+
+bool Xdotool(const std::string& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The transport line "transport:<state>:<current>:<next>".
+struct TransportLine {
+    int state = -1;
+    int current = -1;
+    int next = -1;
+    bool operator==(const TransportLine&) const = default;
+};
+
+// One run of the installed console, started past its start dialog; its standard error read as it
+// grows.
+class ConsoleSession {
+public:
+    ConsoleSession(ScratchInstall& site, const std::vector<std::string>& args) : m_site(site)
+    {
+        m_pid = site.Start(args);
+        if (m_pid <= 0)
+            return;
+        m_answering = std::thread([this] {
+            consoletest::AnswerWindows({{consoletest::START_DIALOG_TITLE, consoletest::RUN_CLICK}}, m_running);
+        });
+    }
+    ~ConsoleSession()
+    {
+        Unmap();
+        m_running.store(false);
+        if (m_answering.joinable())
+            m_answering.join();
+        if (m_pid > 0 && m_status < 0) {
+            kill(m_pid, SIGKILL);
+            consoletest::WaitStatus(m_pid, 10000);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+    std::string Err() const { return consoletest::ReadAll(m_site.ErrFile()); }
+
+    // The lines of standard error that start with prefix, in order.
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(Err());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line.substr(prefix.size()));
+        return out;
+    }
+    std::vector<TransportLine> Transport() const
+    {
+        std::vector<TransportLine> out;
+        for (const std::string& line : Lines("transport:")) {
+            TransportLine t;
+            if (std::sscanf(line.c_str(), "%d:%d:%d", &t.state, &t.current, &t.next) == 3)
+                out.push_back(t);
+        }
+        return out;
+    }
+    // Waits for a transport line after the first `after` ones that matches.
+    bool WaitTransport(size_t after, const std::function<bool(const TransportLine&)>& match, int timeoutMs = 30000)
+    {
+        return WaitFor(
+            [&] {
+                const std::vector<TransportLine> lines = Transport();
+                for (size_t i = after; i < lines.size(); ++i)
+                    if (match(lines[i]))
+                        return true;
+                return false;
+            },
+            timeoutMs);
+    }
+    // The screen rectangle of a button as the test mode reports it (x, y, width, height).
+    bool ButtonPlace(int id, int place[4]) const
+    {
+        for (const std::string& line : Lines("button:")) {
+            int got = 0;
+            if (std::sscanf(line.c_str(), "%d:%d:%d:%d:%d", &got, &place[0], &place[1], &place[2], &place[3]) == 5 &&
+                got == id)
+                return true;
+        }
+        return false;
+    }
+    bool Click(int id)
+    {
+        int place[4] = {};
+        if (!ButtonPlace(id, place))
+            return false;
+        return Xdotool("mousemove " + std::to_string(place[0] + place[2] / 2) + " " +
+                       std::to_string(place[1] + place[3] / 2) + " click 1");
+    }
+    // The engine's block, mapped read-only once the console made it.
+    bool MapEngine()
+    {
+        const std::string path = std::string(std::getenv("BREVANTOR_RUNTIME_DIR")) + "/" +
+                                 platform::ObjectName(EngineObjectName(ENGINE_MAP_NAME)) + ".shm";
+        return WaitFor(
+            [&] {
+                if (m_levels != nullptr)
+                    return true;
+                const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    return false;
+                void* map = mmap(nullptr, ENGINE_CHANNEL_COUNT, PROT_READ, MAP_SHARED, fd, 0);
+                close(fd);
+                if (map == MAP_FAILED)
+                    return false;
+                m_levels = static_cast<const volatile uint8_t*>(map);
+                return true;
+            },
+            60000);
+    }
+    int Level(int channel) const { return m_levels != nullptr ? m_levels[channel - 1] : -1; }
+    void EndAnswering()
+    {
+        m_running.store(false);
+        if (m_answering.joinable())
+            m_answering.join();
+    }
+    int Wait(int timeoutMs)
+    {
+        Unmap();
+        m_status = consoletest::WaitStatus(m_pid, timeoutMs);
+        return m_status;
+    }
+
+private:
+    void Unmap()
+    {
+        if (m_levels != nullptr)
+            munmap(const_cast<uint8_t*>(m_levels), ENGINE_CHANNEL_COUNT);
+        m_levels = nullptr;
+    }
+
+    ScratchInstall& m_site;
+    pid_t m_pid = -1;
+    int m_status = -1;
+    std::atomic<bool> m_running{true};
+    std::thread m_answering;
+    const volatile uint8_t* m_levels = nullptr;
+};
+
+constexpr int GO = 1212;
+constexpr int HOLD = 1008;
+constexpr int BACK = 1009;
+constexpr int QUIT = 1000;
+
+class MainDialogRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BREVANTOR_OBJECT_NAMESPACE", ("p9w" + std::to_string(getpid())).c_str(), 1);
+        setenv("BREVANTOR_TEST_MODE", "1", 1);
+        site = new ScratchInstall("bv main");
+        if (!site->Ready())
+            return;
+        // The fixture show, written by corerun.
+        showFile = site->Root() + "/shows/Fixture.bvw";
+        fs::create_directories(site->Root() + "/shows");
+        const std::string script = site->Root() + "/fixture.core";
+        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\nsave " << showFile << "\n";
+        showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
+    }
+    static void TearDownTestSuite()
+    {
+        delete site;
+        site = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!consoletest::ToolsPresent())
+            GTEST_SKIP() << "xdotool and a display are needed";
+        ASSERT_TRUE(site->Ready()) << site->Why();
+        ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
+        site->ResetUserValues();
+    }
+    // Nothing of the run left: no shared memory of this run's mark, and in the runtime folder only
+    // released (empty) lock files that were not there before.
+    static void ExpectNothingLeft(const std::set<std::string>& before)
+    {
+        const std::string mark = std::getenv("BREVANTOR_OBJECT_NAMESPACE");
+        for (const auto& entry : fs::directory_iterator("/dev/shm"))
+            EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos) << entry.path();
+        for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
+            if (!before.count(entry.path().filename().string()))
+                EXPECT_TRUE(entry.is_regular_file() && entry.file_size() == 0) << entry.path();
+    }
+    static std::set<std::string> RuntimeEntries()
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    static ScratchInstall* site;
+    static std::string showFile;
+    static bool showWritten;
+};
+ScratchInstall* MainDialogRunTest::site = nullptr;
+std::string MainDialogRunTest::showFile;
+bool MainDialogRunTest::showWritten = false;
+
+// The level of channel 1 stays put for a second while held: no frame changes it.
+bool HeldStill(ConsoleSession& console, int& level)
+{
+    level = console.Level(1);
+    bool still = true;
+    WaitFor(
+        [&] {
+            still = still && console.Level(1) == level;
+            return !still;
+        },
+        1000);
+    return still;
+}
+
+// After a resume: the level never falls and its first change is a step of a fade (at most about a
+// second of it, however late this test looks), not a jump to the cue.
+void ExpectSmoothResume(ConsoleSession& console, int from)
+{
+    int previous = from;
+    int firstChange = -1;
+    const bool reached = WaitFor(
+        [&] {
+            const int now = console.Level(1);
+            EXPECT_GE(now, previous) << "the fade went back";
+            if (firstChange < 0 && now != from)
+                firstChange = now;
+            previous = now;
+            return now == 255;
+        },
+        30000);
+    EXPECT_TRUE(reached) << "channel 1 at " << previous;
+    EXPECT_LE(firstChange - from, 100) << "resumed from " << from << " with a jump to " << firstChange;
+    if (from < 200)
+        EXPECT_LT(firstChange, 255) << "resumed from " << from << " with a jump to the cue";
+}
+
+// GO, Hold, GO and Back by one way of pressing them, from the show's start: channel 1 rises, is
+// held, resumes where it stood and reaches cue 1; Back fades it out to the show's start again.
+void PlayGoHoldGoBack(ConsoleSession& console, const std::function<bool(int)>& press)
+{
+    size_t seen = console.Transport().size();
+    ASSERT_TRUE(press(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 1; })) << console.Err();
+    // The fade runs: channel 1 leaves 0 and rises; Hold catches it on its way.
+    ASSERT_TRUE(WaitFor([&] { return console.Level(1) >= 40; }, 30000)) << "channel 1 at " << console.Level(1);
+    seen = console.Transport().size();
+    ASSERT_TRUE(press(HOLD));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 3; })) << console.Err();
+    int held = 0;
+    EXPECT_TRUE(HeldStill(console, held)) << "channel 1 moved while held, from " << held;
+    EXPECT_LT(held, 255);
+    seen = console.Transport().size();
+    ASSERT_TRUE(press(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 1; })) << console.Err();
+    ExpectSmoothResume(console, held);
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
+    EXPECT_EQ(console.Level(2), 0);
+    // Back: from cue 1 to the show's start, channel 1 fading out.
+    seen = console.Transport().size();
+    ASSERT_TRUE(press(BACK));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 4; })) << console.Err();
+    bool between = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const int level = console.Level(1);
+            between = between || (level > 0 && level < 255);
+            return level == 0;
+        },
+        30000))
+        << "channel 1 at " << console.Level(1);
+    EXPECT_TRUE(between) << "channel 1 went out without a fade";
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 0 && t.next == 1;
+    })) << console.Err();
+}
+
+// Clicks Quit, answering the boxes the quit may show; the exit status.
+int QuitByButton(ConsoleSession& console)
+{
+    if (!console.Click(QUIT))
+        return -2;
+    std::atomic<bool> running{true};
+    std::thread answer([&] {
+        while (running.load())
+            consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
+    });
+    const int status = console.Wait(60000);
+    running.store(false);
+    answer.join();
+    return status;
+}
+
+const char* KeyName(int button)
+{
+    switch (button) {
+    case GO:
+        return "space";
+    case HOLD:
+        return "Pause";
+    default:
+        return "BackSpace";
+    }
+}
+
+TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsCleanly)
+{
+    const std::set<std::string> before = RuntimeEntries();
+    ConsoleSession console(*site, {"--show", showFile});
+    ASSERT_GT(console.Pid(), 0);
+    // The show opened: the sequence at its start, its buttons reported.
+    ASSERT_TRUE(console.WaitTransport(
+        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
+        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(console.MapEngine()) << console.Err();
+    EXPECT_EQ(console.Level(1), 0);
+
+    {
+        SCOPED_TRACE("clicks");
+        PlayGoHoldGoBack(console, [&](int id) { return console.Click(id); });
+    }
+    {
+        SCOPED_TRACE("keys");
+        ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Brevantor$' windowfocus --sync"));
+        PlayGoHoldGoBack(console, [](int id) { return Xdotool(std::string("key --clearmodifiers ") + KeyName(id)); });
+    }
+    {
+        SCOPED_TRACE("Space held");
+        const size_t seen = console.Transport().size();
+        ASSERT_TRUE(Xdotool("keydown space"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the key repeats meanwhile
+        ASSERT_TRUE(Xdotool("keyup space"));
+        ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+            return t.state == 0 && t.current == 1 && t.next == 2;
+        })) << console.Err();
+        EXPECT_EQ(console.Level(1), 255);
+        const std::vector<TransportLine> lines = console.Transport();
+        for (size_t i = seen; i < lines.size(); ++i)
+            EXPECT_LE(lines[i].current, 1) << "more than one GO";
+    }
+
+    // Quit: the console ends with 0 and leaves nothing behind.
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+    ExpectNothingLeft(before);
+}
+
+TEST_F(MainDialogRunTest, WithoutAShowGoAndSpaceDoNothing)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 120000)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(console.MapEngine()) << console.Err();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Brevantor$' windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers space"));
+    EXPECT_EQ(console.Level(1), 0);
+    // The quit comes after both in the same queue: by its end they were handled.
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+    for (const TransportLine& t : console.Transport())
+        EXPECT_EQ(t.current, -1) << console.Err();
+}
+
+TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheConsoleRunsWithoutAShow)
+{
+    const std::string damaged = site->Root() + "/shows/Damaged.bvw";
+    std::ofstream(damaged) << "not a show";
+    ConsoleSession console(*site, {"--show", damaged});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor(
+        [&] { return console.Err().find("box:error:Erreur.\\nOuverture de spectacle.") != std::string::npos; }, 120000))
+        << console.Err();
+    console.EndAnswering();
+    std::atomic<bool> running{true};
+    std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
+    const bool reported = WaitFor([&] { return !console.Lines("button:").empty(); }, 60000);
+    running.store(false);
+    answer.join();
+    ASSERT_TRUE(reported) << console.Err();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+    for (const TransportLine& t : console.Transport())
+        EXPECT_EQ(t.current, -1) << console.Err();
+}
+
+// A command line the console does not take ends it at once with 2 and its usage, before anything
+// starts.
+TEST_F(MainDialogRunTest, ACommandLineItDoesNotTakeEndsWithTwoAndItsUsage)
+{
+    const std::vector<std::vector<std::string>> rows = {{"--show"}, {"--show", ""}, {"--shows", showFile}, {showFile}};
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
+        const consoletest::ConsoleRun run = site->Run({}, 30000, args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, "usage: Brevantor [--show FILE.bvw]\n");
+    }
+}
+
+// "Sounds ON" (bit 7 of the sound byte of ProgramSetup.bin): the start sound when the dialog
+// opens and the quit sound when it goes, heard at the sound server's output; with the sounds off
+// the console is silent.
+TEST_F(MainDialogRunTest, TheStartAndQuitSoundsPlayOnlyWhileTheSoundsAreOn)
+{
+    sound_test::SoundServer server;
+    ASSERT_TRUE(server.Start(site->Root() + "/snd")) << server.Log();
+    const std::string setupFile = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "sounds on" : "sounds off");
+        {
+            std::fstream setup(setupFile, std::ios::in | std::ios::out | std::ios::binary);
+            ASSERT_TRUE(setup.good()) << setupFile;
+            char sound = 0;
+            setup.seekg(6);
+            setup.get(sound);
+            sound = static_cast<char>(on ? (sound | 0x80) : (sound & 0x7F));
+            setup.seekp(6);
+            setup.put(sound);
+            ASSERT_TRUE(setup.good());
+        }
+        sound_test::Recording recording;
+        ASSERT_TRUE(recording.Start("render.monitor", site->Root() + "/snd/monitor.raw"));
+        ASSERT_TRUE(recording.WaitRunning());
+        ConsoleSession console(*site, {});
+        ASSERT_GT(console.Pid(), 0);
+        ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 120000)) << console.Err();
+        console.EndAnswering();
+        // The start sound (0.35 s) has long ended by the end of the second start-up phase.
+        const std::size_t opened = recording.Samples().size();
+        EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+        const std::vector<sound_test::Burst> bursts = sound_test::FindBursts(recording.Stop());
+        std::size_t start = 0, quit = 0;
+        for (const sound_test::Burst& burst : bursts) {
+            const double seconds = static_cast<double>(burst.length) / sound_test::RATE;
+            if (burst.start < opened && burst.frequency > 400 && burst.frequency < 700)
+                ++start;
+            else if (burst.start >= opened && seconds > 0.2 && burst.frequency > 330 && burst.frequency < 660)
+                ++quit;
+        }
+        if (on) {
+            EXPECT_GE(start, 1u) << "no start sound";
+            EXPECT_EQ(quit, 1u) << "no quit sound";
+        } else {
+            EXPECT_TRUE(bursts.empty()) << bursts.size() << " sounds with the sounds off";
+        }
+    }
+}
+
+}  // namespace
