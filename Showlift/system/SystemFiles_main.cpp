@@ -1,6 +1,6 @@
 // Builds the install folder's system files from the folders beside this program's source: the
-// archives ApplData.bin (with the default ProgramSetup.bin, DMXinit.bin and an ArtNetInit.bin not configured),
-// Generic.bin (with the empty
+// archives ApplData.bin (with the default ProgramSetup.bin, DMXinit.bin, an ArtNetInit.bin not configured and an
+// sACNInit.bin not enabled), Generic.bin (with the empty
 // "[Generic]" show) and WebRed.bin, made by Info-ZIP zip, and the icon library QZRSRC.dll that
 // every Desktop.ini names, an icon file of our own with one picture per folder icon index.
 //
@@ -140,6 +140,13 @@ int main(int argc, char** argv)
     std::string artNetError;
     if (!WriteArtNetInitFile(staging + "/ApplData/" + ARTNET_INIT_FILE_NAME, artNet, artNetError)) {
         std::fprintf(stderr, "%s\n", artNetError.c_str());
+        return 1;
+    }
+    // sACN not in use until the sACN configurator enables it; the file is there for the readers and
+    // the quit's backup copy.
+    std::string sacnError;
+    if (!WriteSacnInitFile(staging + "/ApplData/" + SACN_INIT_FILE_NAME, NewSacnInitRecord(), sacnError)) {
+        std::fprintf(stderr, "%s\n", sacnError.c_str());
         return 1;
     }
     if (!WriteFile(staging + "/ApplData/ProgramSetup.bin", &setup, sizeof setup) ||

@@ -156,6 +156,19 @@ TEST_F(SystemFilesBackupTest, TheThreeCopiesAreByteIdenticalAndReplaceOlderOnes)
     EXPECT_EQ(std::distance(fs::directory_iterator(backup()), fs::directory_iterator()), 3);
 }
 
+// The first quit after an install finds no backup folder yet: it is made, and the copies go in.
+TEST_F(SystemFilesBackupTest, TheFirstQuitMakesTheBackupFolder)
+{
+    fs::remove_all(backup());
+    ASSERT_TRUE(BackupSystemFiles(Folders()));
+    EXPECT_EQ(FileBytes(backup() / "DeviceTemplate.bin"), FileBytes(devices() / "DeviceTemplate.bin"));
+    // Only the last level is made: a backup folder whose parent is gone fails as a copy does.
+    SystemFileFolders lost = Folders();
+    lost.backupFolder = (folder.Path() / "NoDocuments" / "Backup").string();
+    EXPECT_FALSE(BackupSystemFiles(lost));
+    EXPECT_FALSE(fs::exists(folder.Path() / "NoDocuments"));
+}
+
 TEST_F(SystemFilesBackupTest, AFailedCopyLeavesTheOldBackupWhole)
 {
     const struct {

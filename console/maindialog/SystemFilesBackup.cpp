@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -53,6 +54,10 @@ bool BackupSystemFiles(const SystemFileFolders& folders)
 {
     if (folders.backupFolder.empty())
         return false;
+    // The first quit after an install makes the folder (in the user's Documents folder, which is
+    // there); a folder that cannot be made fails the copies below.
+    std::error_code made;
+    std::filesystem::create_directory(folders.backupFolder, made);
     const struct {
         const std::string& from;
         const char* name;

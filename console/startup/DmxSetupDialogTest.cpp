@@ -350,8 +350,8 @@ protected:
             const wxRect thumb = slider->GetThumbRect();
             const wxPoint from =
                 slider->ClientToScreen(thumb.GetPosition() + wxSize(thumb.width / 2, thumb.height / 2));
-            const wxPoint to = slider->ClientToScreen(
-                wxPoint(slider->CoordinateOf(position), from.y - slider->GetScreenPosition().y));
+            const wxPoint to =
+                slider->ClientToScreen(wxPoint(slider->CoordinateOf(position), from.y - slider->GetScreenPosition().y));
             wxUIActionSimulator sim;
             sim.MouseMove(from);
             ui::PumpEvents(30 + 50 * attempt);
