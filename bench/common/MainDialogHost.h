@@ -19,6 +19,7 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
@@ -74,14 +75,16 @@ private:
     fs::path m_folder;
 };
 
-// The toolkit with the console's application object; false without a display.
-inline bool StartToolkit(int& argc, char** argv)
+// The toolkit with the console's application object; false without a display. The benchmark's
+// own options are not the toolkit's: it sees the program name only.
+inline bool StartToolkit(char** argv)
 {
     if (std::getenv("DISPLAY") == nullptr)
         return false;
     ui::UiApp::PrepareEnvironment();
     wxApp::SetInstance(new ui::UiApp());
-    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    int toolkitArgc = 1;
+    return wxEntryStart(toolkitArgc, argv) && wxTheApp->CallOnInit();
 }
 
 inline void StopToolkit()
@@ -93,7 +96,9 @@ inline void StopToolkit()
 // Runs the toolkit's own event loop for the given time, as the console's main loop runs.
 inline void RunEventLoopFor(int milliseconds)
 {
-    wxTheApp->CallAfter([milliseconds] { wxTheApp->CallLater(milliseconds, [] { wxTheApp->ExitMainLoop(); }); });
+    wxTimer end;
+    end.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
+    end.StartOnce(milliseconds);
     wxTheApp->OnRun();
 }
 

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(1, std::atoi(argv[i + 1]));
     bench::PrivateRuntime runtime("idlecpu");
-    if (!runtime.Ready() || !bench::StartToolkit(argc, argv)) {
+    if (!runtime.Ready() || !bench::StartToolkit(argv)) {
         std::printf("# bench_console_idle_cpu: no display (run under Xvfb)\n");
         return 0;
     }

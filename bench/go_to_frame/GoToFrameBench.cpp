@@ -1,6 +1,6 @@
 // From a click on GO to the first frame it changes in DrivexV's block: the real button under a
-// real pointer click, the main dialog's command, the transport, the next playback tick and the
-// hand-off to the engine, read back from the block as an onlooker maps it (read-only, as
+// real pointer click (timed from its release reaching the button), the main dialog's command, the transport, the next
+// playback tick and the hand-off to the engine, read back from the block as an onlooker maps it (read-only, as
 // `enginectl watch` does). The clicks fall at random points of the tick, so the figure is about
 // half a tick period at the median and a whole one at the top; the ratio is against the tick
 // period measured in the same run. Runs on the display it is given (Xvfb).
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--clicks") == 0)
             clicks = std::max(1, std::atoi(argv[i + 1]));
     bench::PrivateRuntime runtime("gotoframe");
-    if (!runtime.Ready() || !bench::StartToolkit(argc, argv)) {
+    if (!runtime.Ready() || !bench::StartToolkit(argv)) {
         std::printf("# bench_go_to_frame: no display (run under Xvfb)\n");
         return 0;
     }
@@ -140,6 +140,14 @@ int main(int argc, char** argv)
             const wxRect place = go->GetScreenRect();
             pointer.MouseMove(place.GetPosition() + wxPoint(place.width / 2, place.height / 2));
             ui::PumpEvents(100);
+            // The click is the button's release, as it reaches the button: GO acts on it. The
+            // simulator's own time to send the press and the release is left out.
+            uint64_t released = 0;
+            go->Bind(wxEVT_LEFT_UP, [&released](wxMouseEvent& event) {
+                released = platform::MonotonicNanos();
+                event.Skip();
+            });
+            std::vector<double> simulator;
             std::mt19937 random(20261218);
             std::uniform_int_distribution<int> phase(0, 100);
             std::vector<double> latencies;
@@ -154,23 +162,27 @@ int main(int argc, char** argv)
                 const uint64_t settle = platform::MonotonicNanos() + static_cast<uint64_t>(phase(random)) * 1'000'000;
                 PumpUntil([&] { return platform::MonotonicNanos() >= settle; }, 1000);
                 watch.Arm();
-                const uint64_t clicked = platform::MonotonicNanos();
+                released = 0;
+                const uint64_t pressed = platform::MonotonicNanos();
                 pointer.MouseClick();
-                if (PumpUntil([&] { return watch.ChangedAt() != 0; }, 2000))
-                    latencies.push_back(static_cast<double>(watch.ChangedAt() - clicked) / 1e6);
+                simulator.push_back(static_cast<double>(platform::MonotonicNanos() - pressed) / 1e6);
+                if (PumpUntil([&] { return released != 0 && watch.ChangedAt() != 0; }, 2000))
+                    latencies.push_back(static_cast<double>(watch.ChangedAt() - released) / 1e6);
                 else
                     ++missed;
             }
-            const double tickMs = static_cast<double>(platform::MonotonicNanos() - wallStart) / 1e6 /
-                                  static_cast<double>(std::max<uint64_t>(1, console.Clock().ticksRun.load() - ticksStart));
+            const double tickMs =
+                static_cast<double>(platform::MonotonicNanos() - wallStart) / 1e6 /
+                static_cast<double>(std::max<uint64_t>(1, console.Clock().ticksRun.load() - ticksStart));
             watch.Stop();
             const double p50 = Percentile(latencies, 0.5), p99 = Percentile(latencies, 0.99);
             std::printf("BENCH go_to_frame_p50 %.1f ms ratio=%.3f target=0.6\n", p50, p50 / tickMs);
             std::printf("BENCH go_to_frame_p99 %.1f ms ratio=%.3f target=1.1\n", p99, p99 / tickMs);
             std::printf("# %zu of %d clicks changed the frame within 2 s; tick period %.2f ms measured; "
-                        "best %.1f ms, p90 %.1f ms, worst %.1f ms; size class %d\n",
+                        "best %.1f ms, p90 %.1f ms, worst %.1f ms; the pointer simulator took %.1f ms a click "
+                        "(median); size class %d\n",
                         latencies.size(), clicks, tickMs, Percentile(latencies, 0.0), Percentile(latencies, 0.9),
-                        Percentile(latencies, 1.0), host.SizeClassIndex());
+                        Percentile(latencies, 1.0), Percentile(simulator, 0.5), host.SizeClassIndex());
             status = missed == 0 ? 0 : 1;
         }
     }

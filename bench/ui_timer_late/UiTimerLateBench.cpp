@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::max(4, std::atoi(argv[i + 1]));
     bench::PrivateRuntime runtime("uitimer");
-    if (!runtime.Ready() || !bench::StartToolkit(argc, argv)) {
+    if (!runtime.Ready() || !bench::StartToolkit(argv)) {
         std::printf("# bench_ui_timer_late: no display (run under Xvfb)\n");
         return 0;
     }
