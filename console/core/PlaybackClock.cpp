@@ -210,18 +210,29 @@ public:
     }
 
 private:
-    // How long the thread may sleep past the quiet expirations, or false when it must wait for
-    // the next one (none quiet, or the timer disarmed).
-    bool QuietSleep(timespec& sleep) const
+    // When the timer's next expiration is due, in monotonic nanoseconds; 0 when disarmed. Asked
+    // before its expirations are read, so that one firing in between is read with them and
+    // never left waiting unseen.
+    uint64_t NextExpiryNanos() const
+    {
+        itimerspec left{};
+        const uint64_t now = platform::MonotonicNanos();
+        if (timerfd_gettime(m_timer.Fd(), &left) != 0 || (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0))
+            return 0;
+        return now + static_cast<uint64_t>(left.it_value.tv_sec) * 1'000'000'000 +
+               static_cast<uint64_t>(left.it_value.tv_nsec);
+    }
+
+    // How long the thread may sleep through the quiet expirations, or false when it must wait for
+    // the next one (none quiet, the timer disarmed, or an expiration already due).
+    bool QuietSleep(uint64_t nextExpiryNs, timespec& sleep) const
     {
         const uint64_t quiet = m_quiet ? m_quiet() : 0;
-        itimerspec left{};
-        if (quiet == 0 || timerfd_gettime(m_timer.Fd(), &left) != 0 ||
-            (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0))
+        const uint64_t now = platform::MonotonicNanos();
+        if (quiet == 0 || nextExpiryNs <= now)
             return false;
         const uint64_t periodNs = m_periodNs.load(std::memory_order_relaxed);
-        const uint64_t ns = static_cast<uint64_t>(left.it_value.tv_sec) * 1'000'000'000 +
-                            static_cast<uint64_t>(left.it_value.tv_nsec) + (quiet - 1) * periodNs + periodNs / 2;
+        const uint64_t ns = nextExpiryNs - now + (quiet - 1) * periodNs + periodNs / 2;
         sleep = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
         return true;
     }
@@ -231,10 +242,11 @@ private:
         pthread_setname_np(pthread_self(), name);
         if (timely)
             m_realTime.store(platform::RequestTimelyScheduling().realTime, std::memory_order_relaxed);
+        uint64_t nextExpiryNs = 0;
         for (;;) {
             pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
             timespec sleep{};
-            const bool quiet = QuietSleep(sleep);
+            const bool quiet = QuietSleep(nextExpiryNs, sleep);
             // While quiet, only a stop request ends the sleep early.
             if (ppoll(fds, quiet ? 1 : 2, quiet ? &sleep : nullptr, nullptr) < 0) {
                 if (errno == EINTR)
@@ -243,6 +255,7 @@ private:
             }
             if ((fds[0].revents & POLLIN) != 0 && m_stop.TryConsume())
                 return;
+            nextExpiryNs = m_quiet ? NextExpiryNanos() : 0;
             if (const uint64_t expirations = m_timer.Consume())
                 m_body(expirations);
         }
