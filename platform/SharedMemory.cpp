@@ -91,23 +91,34 @@ bool SharedMemory::Create(const std::string& designName, std::size_t size)
 
 bool SharedMemory::Open(const std::string& designName, std::size_t size)
 {
+    return OpenMapped(designName, size, false);
+}
+
+bool SharedMemory::OpenReadOnly(const std::string& designName, std::size_t size)
+{
+    return OpenMapped(designName, size, true);
+}
+
+bool SharedMemory::OpenMapped(const std::string& designName, std::size_t size, bool readOnly)
+{
     Close();
     if (size == 0)
         return FailBecause("open", designName, "a block of no bytes");
     const std::string path = BlockPath(designName);
     if (path.empty())
         return false;
-    const int fd = OpenOwnObjectFile(path, O_RDWR, S_IFREG);
+    const int fd = OpenOwnObjectFile(path, readOnly ? O_RDONLY : O_RDWR, S_IFREG);
     if (fd < 0)
         return false;
     struct stat st {};
     void* p = MAP_FAILED;
+    const int protection = readOnly ? PROT_READ : PROT_READ | PROT_WRITE;
     if (fstat(fd, &st) != 0)
         FailErrno("fstat", path);
     else if (static_cast<std::size_t>(st.st_size) < size)
         FailBecause("open", path,
                     "holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) + " expected");
-    else if ((p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) == MAP_FAILED)
+    else if ((p = mmap(nullptr, size, protection, MAP_SHARED, fd, 0)) == MAP_FAILED)
         FailErrno("mmap", path);
     close(fd);
     if (p == MAP_FAILED)

@@ -22,6 +22,9 @@ public:
     bool Create(const std::string& designName, std::size_t size);
     // Opens an existing block; fails when there is none or it is smaller than size.
     bool Open(const std::string& designName, std::size_t size);
+    // Opens an existing block for reading only (an observer): a write through it faults, so an
+    // observer can never disturb the block's owners.
+    bool OpenReadOnly(const std::string& designName, std::size_t size);
     // Unmaps; the creator also removes the name.
     void Close();
 
@@ -35,6 +38,8 @@ public:
     static void Remove(const std::string& designName);
 
 private:
+    bool OpenMapped(const std::string& designName, std::size_t size, bool readOnly);
+
     void* m_data = nullptr;
     std::size_t m_size = 0;
     std::string m_name;  // the block file

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 #include "platform/NamedEvent.h"
 #include "platform/PlatformPeerPattern.h"
 #include "platform/PlatformTestSupport.h"
@@ -53,6 +58,38 @@ TEST(SharedMemory, OpenFailsWithoutABlockOrWhenTheBlockIsTooSmall)
     ASSERT_TRUE(creator.Create(name, 1024));
     EXPECT_FALSE(opener.Open(name, 4096));
     EXPECT_TRUE(opener.Open(name, 1024));
+}
+
+// The permissions of the mapping that holds address, as /proc/self/maps gives them ("r--s").
+std::string MappingPermissions(const void* address)
+{
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, permissions) == 3 && at >= from && at < to)
+            return permissions;
+    }
+    return {};
+}
+
+TEST(SharedMemory, AReadOnlyOpenerSeesTheOwnersWritesThroughAMappingItCannotWrite)
+{
+    const std::string name = UniqueName("observer");
+    SharedMemory reader;
+    EXPECT_FALSE(reader.OpenReadOnly(name, 64));
+    SharedMemory creator;
+    ASSERT_TRUE(creator.Create(name, 64));
+    ASSERT_TRUE(reader.OpenReadOnly(name, 64));
+    creator.As<uint8_t>()[7] = 0x5A;
+    EXPECT_EQ(reader.As<const uint8_t>()[7], 0x5A);
+    EXPECT_EQ(MappingPermissions(reader.Data()), "r--s");
+    EXPECT_EQ(MappingPermissions(creator.Data()), "rw-s");
+    EXPECT_FALSE(reader.OpenReadOnly(name, 128));
+    // The reader is no owner: its close leaves the name.
+    reader.Close();
+    EXPECT_TRUE(SharedMemory::Exists(name));
 }
 
 TEST(SharedMemory, TheCreatorRemovesTheNameWhenItCloses)

@@ -60,6 +60,12 @@ void InitialiseUiApplication()
     wxSetAssertHandler(HandleToolkitAssert);
     wxInitAllImageHandlers();
     InstallPumpedWaits();
+    // Idle and update-UI events go only to the windows that ask for them (wxWS_EX_PROCESS_IDLE,
+    // wxWS_EX_PROCESS_UI_UPDATES). By default every window gets both after each batch of events:
+    // the main dialog holds dozens of windows and a playing console is woken ten times a second,
+    // so that alone was most of what an idle console cost its interface thread.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 }
 
 bool UiApp::OnInit()

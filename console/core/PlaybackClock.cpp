@@ -9,6 +9,7 @@
 #include <functional>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/timerfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +77,14 @@ bool PlaybackClock::OnClockEvent()
             event->Set();
     }
     return ticked;
+}
+
+uint64_t PlaybackClock::QuietClockEvents() const
+{
+    uint64_t working = tickDivider.counter.load(std::memory_order_relaxed);
+    if (audioControl.load(std::memory_order_relaxed) & AUDIO_METER_ENABLED)
+        working = std::min<uint64_t>(working, audioDivider.counter.load(std::memory_order_relaxed));
+    return working > 1 ? std::min<uint64_t>(working - 1, DEFAULT_TICK_RELOAD - 1) : 0;
 }
 
 void PlaybackClock::RunPlaybackTick()
@@ -166,18 +175,28 @@ constexpr int WORKER_EXIT_CODE = 32;
 class TimerWorker {
 public:
     using Body = std::function<void(uint64_t expirations)>;
+    // How many of the coming expirations will do nothing but count (0: none known).
+    using QuietExpirations = std::function<uint64_t()>;
 
     ~TimerWorker() { Stop(); }
-    bool Arm(uint32_t periodUs) { return m_timer.StartPeriodic(periodUs); }
+    bool Arm(uint32_t periodUs)
+    {
+        m_periodNs.store(static_cast<uint64_t>(periodUs) * 1000, std::memory_order_relaxed);
+        return m_timer.StartPeriodic(periodUs);
+    }
     void Disarm() { m_timer.Stop(); }
     bool RealTime() const { return m_realTime.load(std::memory_order_relaxed); }
     // timely: the thread asks for the output threads' scheduling (RequestTimelyScheduling).
-    bool Start(const char* name, Body body, bool timely = false)
+    // quiet: when given, expirations known to do nothing are left to add up in the timer while
+    // the thread sleeps, and run together half a period before the one that works: one wake a
+    // tick instead of one an expiration, with the working expiration still woken by the timer.
+    bool Start(const char* name, Body body, bool timely = false, QuietExpirations quiet = {})
     {
         if (m_thread.joinable() || m_timer.Fd() < 0 || !m_stop.IsValid())
             return false;
         m_stop.Reset();
         m_body = std::move(body);
+        m_quiet = std::move(quiet);
         m_thread = std::thread([this, name, timely] { Run(name, timely); });
         return true;
     }
@@ -191,20 +210,52 @@ public:
     }
 
 private:
+    // When the timer's next expiration is due, in monotonic nanoseconds; 0 when disarmed. Asked
+    // before its expirations are read, so that one firing in between is read with them and
+    // never left waiting unseen.
+    uint64_t NextExpiryNanos() const
+    {
+        itimerspec left{};
+        const uint64_t now = platform::MonotonicNanos();
+        if (timerfd_gettime(m_timer.Fd(), &left) != 0 || (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0))
+            return 0;
+        return now + static_cast<uint64_t>(left.it_value.tv_sec) * 1'000'000'000 +
+               static_cast<uint64_t>(left.it_value.tv_nsec);
+    }
+
+    // How long the thread may sleep through the quiet expirations, or false when it must wait for
+    // the next one (none quiet, the timer disarmed, or an expiration already due).
+    bool QuietSleep(uint64_t nextExpiryNs, timespec& sleep) const
+    {
+        const uint64_t quiet = m_quiet ? m_quiet() : 0;
+        const uint64_t now = platform::MonotonicNanos();
+        if (quiet == 0 || nextExpiryNs <= now)
+            return false;
+        const uint64_t periodNs = m_periodNs.load(std::memory_order_relaxed);
+        const uint64_t ns = nextExpiryNs - now + (quiet - 1) * periodNs + periodNs / 2;
+        sleep = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+        return true;
+    }
+
     void Run(const char* name, bool timely)
     {
         pthread_setname_np(pthread_self(), name);
         if (timely)
             m_realTime.store(platform::RequestTimelyScheduling().realTime, std::memory_order_relaxed);
+        uint64_t nextExpiryNs = 0;
         for (;;) {
             pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) {
+            timespec sleep{};
+            const bool quiet = QuietSleep(nextExpiryNs, sleep);
+            // While quiet, only a stop request ends the sleep early.
+            if (ppoll(fds, quiet ? 1 : 2, quiet ? &sleep : nullptr, nullptr) < 0) {
                 if (errno == EINTR)
                     continue;
                 return;
             }
-            if (m_stop.TryConsume())
+            if ((fds[0].revents & POLLIN) != 0 && m_stop.TryConsume())
                 return;
+            nextExpiryNs = m_quiet ? NextExpiryNanos() : 0;
             if (const uint64_t expirations = m_timer.Consume())
                 m_body(expirations);
         }
@@ -214,6 +265,8 @@ private:
     platform::LocalEvent m_stop;
     std::thread m_thread;
     Body m_body;
+    QuietExpirations m_quiet;
+    std::atomic<uint64_t> m_periodNs{0};
     std::atomic<bool> m_realTime{false};
 };
 
@@ -285,7 +338,8 @@ bool ConsoleWorkerThreads::Start()
     bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
               start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) && !refused() &&
               t.playbackClock.Start(
-                  "PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true);
+                  "PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true,
+                  [this] { return m_clock.QuietClockEvents(); });
     if (ok) {
         Log("created PlaybackClock");
         m_clock.SetEventsToWake(&t.displayRefresh.WakeEvent(), &t.audioMeter.WakeEvent());

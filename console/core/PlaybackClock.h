@@ -91,6 +91,10 @@ public:
     // One 10 ms clock event: the tick divider, and the audio divider when the meter is on.
     // True when a tick ran.
     bool OnClockEvent();
+    // How many of the coming clock events will do nothing but count down the dividers, so that
+    // the clock thread may sleep through them. At most DEFAULT_TICK_RELOAD - 1: a speed change
+    // made meanwhile (the fader sets the counter to 1) takes effect within a default tick.
+    uint64_t QuietClockEvents() const;
 
     TickDivider tickDivider;
     TickDivider audioDivider;

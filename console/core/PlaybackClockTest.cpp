@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,6 +87,36 @@ TEST(TickDivider, TheSpeedFaderWritesTheReloadOfItsPosition)
         TickDivider divider;
         SetTickSpeedPosition(divider, row.position);
         EXPECT_EQ(divider.reload.load(), row.reload);
+    }
+}
+
+TEST(TickDivider, TheClockSleepsThroughTheEventsBeforeTheNextTickAndNoLongerThanADefaultTick)
+{
+    struct Row {
+        const char* name;
+        uint8_t tickCounter;
+        bool meter;
+        uint8_t audioCounter;
+        uint64_t quiet;
+    };
+    const Row rows[] = {
+        {"just after a default tick", 10, false, 0, 9},
+        {"the next event ticks", 1, false, 0, 0},
+        {"two events to go", 2, false, 0, 1},
+        {"the slowest speed: a default tick at most", 100, false, 0, 9},
+        {"the meter's divider comes first", 10, true, 3, 2},
+        {"the tick comes before the meter", 4, true, 8, 3},
+        {"an idle meter is not followed", 10, false, 1, 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeadlessConsole console;
+        ASSERT_TRUE(console.Ready());
+        PlaybackClock& clock = console.Clock();
+        clock.tickDivider.counter.store(row.tickCounter);
+        clock.audioDivider.counter.store(row.audioCounter);
+        clock.audioControl.store(row.meter ? AUDIO_METER_ENABLED | AUDIO_SOURCE_RENDER : 0);
+        EXPECT_EQ(clock.QuietClockEvents(), row.quiet);
     }
 }
 
@@ -191,6 +223,39 @@ TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
             EXPECT_EQ(posted.window, console->StatusLine());
         }
     }
+}
+
+// The voluntary context switches of this process's thread of that name so far: one for each
+// time it waited.
+uint64_t WaitsOfThread(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stoull(line.substr(line.find(':') + 1));
+    }
+    return 0;
+}
+
+TEST_F(ClockTest, AtTheDefaultSpeedTheClockThreadWakesForTheTicksNotForEveryClockEvent)
+{
+    ASSERT_TRUE(console->StartThreads());
+    ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().ticksRun.load() >= 2; }));
+    const uint64_t ticks = console->Clock().ticksRun.load(), waits = WaitsOfThread("PlaybackClock");
+    const uint64_t events = console->Workers().clockEvents.load();
+    ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().ticksRun.load() >= ticks + 10; }));
+    const uint64_t ticksRun = console->Clock().ticksRun.load() - ticks;
+    const uint64_t woken = WaitsOfThread("PlaybackClock") - waits;
+    console->StopThreads();
+    // Every 10 ms event still counted; the thread woke about twice a tick, not ten times.
+    EXPECT_GE(console->Workers().clockEvents.load() - events, 10 * (ticksRun - 1));
+    EXPECT_LE(woken, 4 * ticksRun) << ticksRun << " ticks";
 }
 
 // The link holds one frame and SENDDMX is an auto-reset event: two frames handed over within

@@ -36,6 +36,15 @@ wxSize GlobalCharSize;
 
 namespace {
 
+// The toolkit's help window keeps its own buttons up to date through update-UI events, which the
+// application sends only to the windows that ask for them.
+void KeepUpdateUiEvents(wxWindow* window)
+{
+    window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    for (wxWindow* child : window->GetChildren())
+        KeepUpdateUiEvents(child);
+}
+
 // Frame-private messages: what the watchers hand the frame, as the system's own power and device
 // messages reach a window.
 constexpr ui::MessageId WM_POWERBROADCAST = 0x0218;
@@ -667,6 +676,7 @@ void CDesktopFrame::OpenFullHelp()
     wxFrame* window = help->GetFrame();
     if (window == nullptr)
         return;
+    KeepUpdateUiEvents(window);
     wxRect rect = GetRect();
     window->SetSize(rect.x + (rect.width - FULL_HELP_WIDTH) / 2, rect.y + (rect.height - FULL_HELP_HEIGHT) / 2,
                     FULL_HELP_WIDTH, FULL_HELP_HEIGHT);
@@ -675,6 +685,7 @@ void CDesktopFrame::OpenFullHelp()
         wxHtmlWindow* html = helpWindow->GetHtmlWindow();
         if (html != nullptr && !html->GetClientData()) {
             html->SetClientData(this);
+            html->SetExtraStyle(html->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
             ui::WindowHandle self = ui::HandleOf(this);
             html->Bind(wxEVT_IDLE, [html, self](wxIdleEvent& event) {
                 event.Skip();

@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -467,6 +469,154 @@ TEST_F(EngineCtlTest, AStaleEngineThatCannotAnswerIsStoppedThroughItsPidFile)
     ExpectTheNextSessionStartsAndStops();
     EXPECT_FALSE(ProcessAlive(stale));
     ExpectNothingLeftBehind();
+}
+
+// The console's side of a running engine as the watch sees it: a held session that opened
+// DrivexV, and levels written into the block here as the console's tick writes them. The block
+// is mapped by its path: the platform layer keeps the runtime folder of the first test that ran
+// in this process, and every test has its own.
+class EngineWatchTest : public EngineCtlTest {
+protected:
+    void TearDown() override
+    {
+        if (m_levels != nullptr)
+            munmap(m_levels, ENGINE_MAPPED_SIZE);
+        EngineCtlTest::TearDown();
+    }
+    void StartOpenedEngine()
+    {
+        std::string out;
+        m_console = RunInBackground({"start", "open", "hold"}, "holding", &out);
+        ASSERT_GT(m_console, 0) << out;
+        m_engine = static_cast<pid_t>(FieldOf(LineStarting(out, "start "), "pid"));
+        ASSERT_GT(m_engine, 0) << out;
+        ASSERT_EQ(FieldOf(LineStarting(out, "open "), "result"), 1) << out;
+        const std::string block =
+            m_runtime + "/brevantor-" + std::to_string(getuid()) + "-" + ENGINE_MAP_NAME + "_" + m_tag + ".shm";
+        const int fd = open(block.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << block << ": " << std::strerror(errno);
+        void* mapped = mmap(nullptr, ENGINE_MAPPED_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+        m_levels = static_cast<uint8_t*>(mapped);
+    }
+    // Starts the watch and waits for its first frame.
+    void StartWatch(const std::vector<std::string>& args)
+    {
+        std::string out;
+        m_watch = RunInBackground(args, "frame 0 ", &out);
+        ASSERT_GT(m_watch, 0) << out;
+        m_watchOut = m_folder + "/bg" + std::to_string(m_runs);
+    }
+    void SendFrame(const std::vector<std::pair<int, uint8_t>>& slots)
+    {
+        for (const auto& [slot, level] : slots)
+            m_levels[slot - 1] = level;
+    }
+    // The watch's line of frame n once printed (waits up to 10 s), without its time.
+    std::string FrameLine(int n)
+    {
+        const std::string prefix = "frame " + std::to_string(n) + " t=";
+        for (int i = 0; i < 1000; ++i) {
+            const std::string line = LineStarting(ReadFile(m_watchOut), prefix);
+            if (!line.empty()) {
+                const std::size_t after = line.find(' ', prefix.size());
+                return "frame " + std::to_string(n) + (after == std::string::npos ? "" : line.substr(after));
+            }
+            platform::SleepMicros(10000);
+        }
+        return "no frame " + std::to_string(n) + " in: " + ReadFile(m_watchOut);
+    }
+    // The watch's exit code once it ended (waits up to 10 s), or -1.
+    int WatchExitCode()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            if (waitpid(m_watch, &status, WNOHANG) == m_watch) {
+                std::erase(m_background, m_watch);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            platform::SleepMicros(10000);
+        }
+        return -1;
+    }
+
+    pid_t m_console = -1, m_engine = -1, m_watch = -1;
+    std::string m_watchOut;
+    uint8_t* m_levels = nullptr;  // the block's levels, at its start
+};
+
+TEST_F(EngineWatchTest, EachNewFrameGivesOneLineWithTheSlotsThatChangedUntilTheEngineEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOpenedEngine());
+    SendFrame({{1, 40}});
+    ASSERT_NO_FATAL_FAILURE(StartWatch({"watch"}));
+    EXPECT_EQ(FrameLine(0), "frame 0 1=40") << "the levels found, against a dark frame";
+    const struct {
+        std::vector<std::pair<int, uint8_t>> slots;
+        const char* line;
+    } frames[] = {
+        {{{1, 255}}, "frame 1 1=255"},       {{{2, 128}, {512, 7}}, "frame 2 2=128 512=7"},
+        {{{1, 0}, {2, 128}}, "frame 3 1=0"}, {{{1, 0}}, nullptr},  // the same levels again: no line
+        {{{3, 1}}, "frame 4 3=1"},
+    };
+    for (const auto& frame : frames) {
+        SendFrame(frame.slots);
+        if (frame.line)
+            EXPECT_EQ(FrameLine(std::atoi(frame.line + 6)), frame.line);
+    }
+    EXPECT_EQ(LineStarting(ReadFile(m_watchOut), "watching "), "watching pid=" + std::to_string(m_engine));
+    const ToolRun terminate = Run({"terminate"});
+    EXPECT_EQ(terminate.out, "terminate set=1\n") << terminate.err;
+    EXPECT_EQ(WatchExitCode(), 3);
+    const std::string out = ReadFile(m_watchOut);
+    EXPECT_TRUE(out.ends_with("\nend engine\n")) << out;
+    EXPECT_TRUE(LineStarting(out, "frame 5 ").empty()) << out;
+}
+
+TEST_F(EngineWatchTest, WithAllEveryLevelIsPrintedAndASignalEndsTheWatchThroughAReadOnlyMapping)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOpenedEngine());
+    ASSERT_NO_FATAL_FAILURE(StartWatch({"watch", "--all", "--poll-us", "500"}));
+    SendFrame({{1, 9}, {512, 200}});
+    std::istringstream line(FrameLine(1));
+    std::vector<std::string> words{std::istream_iterator<std::string>(line), {}};
+    ASSERT_EQ(words.size(), 2u + ENGINE_CHANNEL_COUNT);
+    EXPECT_EQ(words[2], "9");
+    EXPECT_EQ(words[3], "0");
+    EXPECT_EQ(words.back(), "200");
+    // The watch can read the block and nothing more.
+    std::string mapping;
+    std::istringstream maps(ReadFile("/proc/" + std::to_string(m_watch) + "/maps"));
+    for (std::string row; std::getline(maps, row);)
+        if (row.find(ENGINE_MAP_NAME) != std::string::npos)
+            mapping = row;
+    EXPECT_EQ(mapping.substr(mapping.find(' ') + 1, 4), "r--s") << mapping;
+    kill(m_watch, SIGINT);
+    EXPECT_EQ(WatchExitCode(), 0);
+    EXPECT_NE(ReadFile(m_watchOut).find("\nend signal\n"), std::string::npos) << ReadFile(m_watchOut);
+    EXPECT_TRUE(ProcessAlive(m_engine)) << "the watch leaves the engine alone";
+}
+
+TEST_F(EngineCtlTest, AWatchWithNothingToWatchOrBadArgumentsEndsAtOnceWithItsCode)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } rows[] = {
+        {"no engine link", {"watch"}, 4, "enginectl: watch: no engine link to watch: "},
+        {"poll interval too short", {"watch", "--poll-us", "5"}, 2, "usage: enginectl watch"},
+        {"unknown word", {"watch", "--every"}, 2, "usage: enginectl watch"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun run = Run(row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
+        EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

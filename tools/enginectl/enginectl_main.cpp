@@ -1,7 +1,9 @@
 // enginectl: plays the console's side of the engine link from the command line, so that tests
 // and checks can drive any engine program: start it, send any command, write levels at a chosen
-// rate, use its menu commands, end it, and read every result word and its exit code.
+// rate, use its menu commands, end it, and read every result word and its exit code. Its watch
+// mode looks on instead: it maps the block of an engine someone else runs and prints its frames.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,14 +12,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "console/core/EngineLink.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineProcess.h"
 #include "platform/AtomicFile.h"
+#include "platform/InstanceLock.h"
+#include "platform/LastError.h"
 #include "platform/MessagePort.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
+#include "platform/SharedMemory.h"
 #include "platform/TextCodec.h"
 #include "platform/Timer.h"
 
@@ -46,7 +54,22 @@ const char* USAGE = "usage: enginectl [--engine PATH] [--screen-size 0-3] [--rep
                     "  kill                       hard stop\n"
                     "  sleep:MS                   pause\n"
                     "  hold                       wait until killed\n"
-                    "An engine still running when the steps are done is killed.\n";
+                    "An engine still running when the steps are done is killed.\n"
+                    "\n"
+                    "usage: enginectl watch [--all] [--poll-us N]\n"
+                    "  maps the block of the engine that runs (started by the console or another\n"
+                    "  enginectl) read-only and prints one line per new frame of levels:\n"
+                    "    watching pid=PID                   the engine watched\n"
+                    "    frame N t=MS SLOT=LEVEL...         frame N (0 is the levels found at the start, given\n"
+                    "                                       against a dark frame) MS milliseconds after the\n"
+                    "                                       start, with the slots (1-512) that changed\n"
+                    "    frame N t=MS L1 L2 ... L512        with --all: every level\n"
+                    "    end signal | end engine            why the watch ended\n"
+                    "  A frame counts once its levels read the same twice, N microseconds apart (--poll-us,\n"
+                    "  default 1000), so a frame caught while being written is never printed; a frame\n"
+                    "  with the levels of the one before cannot be told apart and gives no line.\n"
+                    "  Exit codes: 0 ended by SIGINT or SIGTERM, 3 the engine ended, 4 no engine link or\n"
+                    "  no running engine to watch, 2 bad arguments.\n";
 
 const std::map<std::string, int> COMMAND_NAMES = {
     {"init", ENGINE_CMD_INIT},
@@ -318,6 +341,128 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     return options;
 }
 
+// The watch mode's exit codes.
+enum WatchExit : int {
+    WATCH_STOPPED = 0,
+    WATCH_BAD_ARGUMENTS = 2,
+    WATCH_ENGINE_ENDED = 3,
+    WATCH_NOTHING_TO_WATCH = 4,
+};
+
+volatile std::sig_atomic_t g_watchStopRequested = 0;
+
+void RequestWatchStop(int)
+{
+    g_watchStopRequested = 1;
+}
+
+struct WatchOptions {
+    bool allLevels = false;
+    long pollUs = 1000;
+};
+
+// The words after "watch".
+std::optional<WatchOptions> ParseWatchArguments(const std::vector<std::string>& words)
+{
+    WatchOptions options;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& a = words[i];
+        if (a == "--all") {
+            options.allLevels = true;
+        } else if (a == "--poll-us" && i + 1 < words.size()) {
+            auto n = ParseNumber(words[++i]);
+            if (!n || *n < 100 || *n > 1000000)
+                return std::nullopt;
+            options.pollUs = *n;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string FrameLine(uint64_t frame, uint64_t startUs, const uint8_t* before, const uint8_t* levels, bool all)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "frame %llu t=%.1f", static_cast<unsigned long long>(frame),
+                  static_cast<double>(platform::MonotonicMicros() - startUs) / 1000.0);
+    std::string line = head;
+    for (int slot = 0; slot < ENGINE_CHANNEL_COUNT; ++slot) {
+        if (all)
+            line += " " + std::to_string(levels[slot]);
+        else if (levels[slot] != before[slot])
+            line += " " + std::to_string(slot + 1) + "=" + std::to_string(levels[slot]);
+    }
+    return line;
+}
+
+// The engine's pid as a pidfd, so that one poll waits out the interval and wakes at its end.
+int WatchEngineProcess(pid_t pid)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Waits one poll interval; false once the engine has ended.
+bool EngineStillRunsAfter(int pidfd, long intervalUs)
+{
+    pollfd watched{pidfd, POLLIN, 0};
+    const timespec interval{intervalUs / 1000000, (intervalUs % 1000000) * 1000};
+    return ppoll(&watched, 1, &interval, nullptr) <= 0 || (watched.revents & POLLIN) == 0;
+}
+
+int RunWatch(const WatchOptions& options)
+{
+    platform::SharedMemory block;
+    if (!block.OpenReadOnly(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAPPED_SIZE)) {
+        std::fprintf(stderr, "enginectl: watch: no engine link to watch: %s\n", platform::LastErrorText().c_str());
+        return WATCH_NOTHING_TO_WATCH;
+    }
+    const pid_t pid = platform::InstanceLock::HolderPid(EngineObjectName(ENGINE_INSTANCE_NAME));
+    const int pidfd = pid > 0 ? WatchEngineProcess(pid) : -1;
+    if (pidfd < 0) {
+        std::fprintf(stderr, "enginectl: watch: the engine link exists but no engine runs\n");
+        return WATCH_NOTHING_TO_WATCH;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = &RequestWatchStop;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+
+    const volatile uint8_t* shared = block.As<const EngineSharedBlock>()->levels;
+    auto read = [shared](uint8_t* into) {
+        for (int slot = 0; slot < ENGINE_CHANNEL_COUNT; ++slot)
+            into[slot] = shared[slot];
+    };
+    uint8_t shown[ENGINE_CHANNEL_COUNT] = {}, previousRead[ENGINE_CHANNEL_COUNT], now[ENGINE_CHANNEL_COUNT];
+    const uint64_t startUs = platform::MonotonicMicros();
+    Say("watching pid=" + std::to_string(pid));
+    read(previousRead);
+    Say(FrameLine(0, startUs, shown, previousRead, options.allLevels));
+    std::memcpy(shown, previousRead, sizeof shown);
+    uint64_t frame = 0;
+    int result = WATCH_STOPPED;
+    for (;;) {
+        if (g_watchStopRequested) {
+            Say("end signal");
+            break;
+        }
+        if (!EngineStillRunsAfter(pidfd, options.pollUs)) {
+            Say("end engine");
+            result = WATCH_ENGINE_ENDED;
+            break;
+        }
+        read(now);
+        const bool steady = std::memcmp(now, previousRead, sizeof now) == 0;
+        if (steady && std::memcmp(now, shown, sizeof now) != 0) {
+            Say(FrameLine(++frame, startUs, shown, now, options.allLevels));
+            std::memcpy(shown, now, sizeof shown);
+        }
+        std::memcpy(previousRead, now, sizeof now);
+    }
+    close(pidfd);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -326,6 +471,14 @@ int main(int argc, char** argv)
     if (!options) {
         std::fputs(USAGE, stderr);
         return 2;
+    }
+    if (options->steps.front() == "watch") {
+        auto watch = ParseWatchArguments(options->steps);
+        if (!watch) {
+            std::fputs(USAGE, stderr);
+            return WATCH_BAD_ARGUMENTS;
+        }
+        return RunWatch(*watch);
     }
     SetEngineProgramPath(options->engine);
     SetEngineReplyTimeoutMs(options->replyTimeoutMs);
