@@ -2,6 +2,7 @@
 // nodes in another, tshark on the manager's link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/NodeNetworkManager.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "platform/InstanceLock.h"
 
 namespace nodemanager {
 namespace {
@@ -24,6 +26,14 @@ using testing::ScriptedNode;
 const MacAddress MAC_A = {0x00, 0x50, 0xC2, 0x00, 0x00, 0x0A};
 const MacAddress MAC_B = {0x00, 0x50, 0xC2, 0x00, 0x00, 0x0B};
 
+// The runtime folder, where the instance lock lives, is settled once per process by the first
+// lock taken: it must outlive every test the process runs, not only the first one.
+const ScratchFolder& ProcessRuntimeFolder()
+{
+    static const ScratchFolder folder{"nodemanager-run"};
+    return folder;
+}
+
 class NodeNetworkTest : public ::testing::Test {
 protected:
     ScratchFolder scratch{"nodemanager"};
@@ -35,8 +45,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scratch.Made());
-        // The instance lock lives in this test's own runtime folder (each test is its own process).
-        ::setenv("BREVANTOR_RUNTIME_DIR", (scratch.Path() + "/run").c_str(), 1);
+        ASSERT_TRUE(ProcessRuntimeFolder().Made());
+        ::setenv("BREVANTOR_RUNTIME_DIR", ProcessRuntimeFolder().Path().c_str(), 1);
         std::string error;
         if (!network.Create("nm", Links(), &error))
             GTEST_SKIP() << "no private network here: " << error;
@@ -61,10 +71,16 @@ protected:
         while (std::chrono::steady_clock::now() < end)
             manager->WaitAndReceive(20);
     }
-    void Discover()
+    // Polls and takes the answers: every node that answers does so on both ports, and once the
+    // scripted node has sent them all they wait in the manager's sockets.
+    void Discover(std::size_t answeringNodes)
     {
+        std::size_t sentBefore = 0;
+        for (const testing::LoggedDatagram& d : node.Log())
+            sentBefore += !d.taken;
         manager->SendPoll();
-        Receive(800);
+        ASSERT_TRUE(node.WaitForSent(sentBefore + 2 * answeringNodes, 10000));
+        Receive(200);
     }
     // Waits for the main dialog's flags to show the node's answer to the current block.
     bool WaitForAnswer(int ms)
@@ -80,6 +96,23 @@ std::string Ode(const char* mac, int firmware, const char* name, const char* mor
 {
     return std::string("{\"mac\": \"") + mac + "\", \"type\": 4, \"firmware\": " + std::to_string(firmware) +
            ", \"aux\": 255, \"name\": \"" + name + "\"" + more + "}";
+}
+
+// A blocking pause only ever comes out longer on a busy machine, never shorter, and the capture
+// stamps each datagram as it leaves: every gap on the wire is at least its pause (less the stamps'
+// grain), and the middle one of several shows the pause itself within a scheduling delay that one
+// stalled wake-up cannot exceed.
+constexpr double STAMP_GRAIN_S = 0.005;
+constexpr double SCHEDULING_DELAY_S = 0.1;
+
+void ExpectPausesOf(double pauseSeconds, std::vector<double> gaps)
+{
+    ASSERT_FALSE(gaps.empty());
+    for (double gap : gaps)
+        EXPECT_GE(gap, pauseSeconds - STAMP_GRAIN_S);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LT(gaps[gaps.size() / 2], pauseSeconds + SCHEDULING_DELAY_S)
+        << "gaps from " << gaps.front() << " s to " << gaps.back() << " s";
 }
 
 // The manager's own datagrams, in the order they left.
@@ -98,7 +131,7 @@ TEST_F(NodeNetworkTest, EverySentFormLeavesAsItsTableSays)
                Ode("00:50:C2:00:00:0B", 24, "New ODE") + "]}");
     manager = Open({});
     ASSERT_TRUE(manager && !manager->socketFailed);
-    Discover();
+    Discover(2);
     ASSERT_EQ(manager->devices.size(), 2u);
     const int oldOde = manager->FindDeviceByMac(MAC_A);
     const int newOde = manager->FindDeviceByMac(MAC_B);
@@ -126,6 +159,8 @@ TEST_F(NodeNetworkTest, EverySentFormLeavesAsItsTableSays)
         {SendOperation::Reset, [&] { manager->SendReset(); }},
         {SendOperation::FactoryDefaults, [&] { manager->SendFactoryDefaults(MAC_B); }},
         {SendOperation::HostPoll, [&] { manager->SendHostPoll(NodeTestNetwork::NODE_ADDRESS); }},
+        {SendOperation::Poll, [&] { manager->SendPoll(); }},
+        {SendOperation::Poll, [&] { manager->SendPoll(); }},
         {SendOperation::Poll, [&] { manager->SendPoll(); }},
     };
     host.state.selectedIndex = oldOde;
@@ -179,10 +214,9 @@ TEST_F(NodeNetworkTest, EverySentFormLeavesAsItsTableSays)
     }
     EXPECT_EQ(firstOfEach[6][13], 0x02);
     EXPECT_EQ(firstOfEach[6][14], 0x01);
-    // The poll goes to 3333, then 125 ms later to 3330.
-    ASSERT_EQ(pollTimes.size(), 2u);
-    EXPECT_GE(pollTimes[1] - pollTimes[0], 0.120);
-    EXPECT_LT(pollTimes[1] - pollTimes[0], 0.400);
+    // The poll goes to 3333, then 125 ms later to 3330 (three polls, for the middle gap).
+    ASSERT_EQ(pollTimes.size(), 6u);
+    ExpectPausesOf(0.125, {pollTimes[1] - pollTimes[0], pollTimes[3] - pollTimes[2], pollTimes[5] - pollTimes[4]});
 }
 
 TEST_F(NodeNetworkTest, RecoveryRequestIsTenPairsOverNineSecondsAndItsReplyListsTheNode)
@@ -193,23 +227,36 @@ TEST_F(NodeNetworkTest, RecoveryRequestIsTenPairsOverNineSecondsAndItsReplyLists
     NodeCapture capture;
     std::string error;
     ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    const auto began = std::chrono::steady_clock::now();
     manager->SendRecoveryRequest(MAC_A, 18);
+    const std::chrono::duration<double> blocked = std::chrono::steady_clock::now() - began;
     std::vector<CapturedDatagram> all;
     ASSERT_TRUE(capture.Stop(20, all, &error)) << error;
     const std::vector<CapturedDatagram> sent = Sent(all);
     ASSERT_EQ(sent.size(), 20u);
+    std::vector<double> inPairs, betweenPairs;
     for (std::size_t i = 0; i < sent.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sent[i].srcPort, 3333);
         EXPECT_EQ(sent[i].dstPort, i % 2 ? 3330 : 3333);
         EXPECT_EQ(sent[i].payload, BuildFirmwareRequest(MAC_A, 18));
-        if (i % 2) {
-            EXPECT_NEAR(sent[i].time - sent[i - 1].time, 0.2, 0.08);
-        }
+        if (i > 0)
+            (i % 2 ? inPairs : betweenPairs).push_back(sent[i].time - sent[i - 1].time);
     }
-    EXPECT_NEAR(sent.back().time - sent.front().time, 8.3, 0.4);  // nine rounds of 0.9 s and 0.2 s
+    // Ten pairs 0.2 s apart within a pair and 0.7 s between pairs: 8.3 s from the first to the
+    // last, and the call holds its caller about 9 s, the last pause included.
+    ExpectPausesOf(0.2, inPairs);
+    ExpectPausesOf(0.7, betweenPairs);
+    EXPECT_GE(sent.back().time - sent.front().time, 8.3 - STAMP_GRAIN_S);
+    EXPECT_GE(blocked.count(), 9.0);
 
-    Receive(500);
+    // The node answers each of the twenty requests: once it has sent them all, they wait in the
+    // manager's socket, and one record comes of them.
+    ASSERT_TRUE(node.WaitForSent(20, 10000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (manager->devices.empty() && std::chrono::steady_clock::now() < deadline)
+        manager->WaitAndReceive(20);
+    Receive(200);
     ASSERT_EQ(manager->devices.size(), 1u);
     EXPECT_EQ(manager->devices[0]->familyName, "Vevadezir Mini");
     EXPECT_EQ(manager->devices[0]->name, "Firmware Update Reqd.");
@@ -228,7 +275,7 @@ TEST_F(NodeNetworkTest, DiscoveryListsEachNodeOnceWithItsFamilysFields)
     ]})");
     manager = Open({});
     ASSERT_TRUE(manager && !manager->socketFailed);
-    Discover();  // every node answers both polls: the same MAC twice
+    Discover(5);  // every node answers both polls: the same MAC twice
     ASSERT_EQ(manager->devices.size(), 3u);
     EXPECT_EQ(manager->devices[0]->name, "Truss Left");
     EXPECT_EQ(manager->devices[1]->name, "Truss Right");
@@ -251,7 +298,7 @@ TEST_F(NodeNetworkTest, SettingsSentReachTheNodeAndShowInItsNextReply)
     StartNodes("{\"nodes\": [" + Ode("00:50:C2:00:00:0A", 30, "Before") + "]}");
     manager = Open({});
     ASSERT_TRUE(manager && !manager->socketFailed);
-    Discover();
+    Discover(1);
     ASSERT_EQ(manager->devices.size(), 1u);
     manager->devices[0]->name = "After";
     manager->devices[0]->universe = 9;
@@ -261,7 +308,7 @@ TEST_F(NodeNetworkTest, SettingsSentReachTheNodeAndShowInItsNextReply)
     std::array<uint8_t, DETOUR_SETTINGS_LENGTH> detour = {1, 0, 0, 0, 2, 0, 0, 0};
     manager->SendDetourSettings(detour, 0);
     manager->devices.clear();  // a record is never updated: a new discovery shows the change
-    Discover();
+    Discover(1);
     ASSERT_EQ(manager->devices.size(), 1u);
     const NodeDeviceRecord& ode = *manager->devices[0];
     EXPECT_EQ(ode.name, "After");
@@ -278,7 +325,7 @@ TEST_F(NodeNetworkTest, FirmwareUploadFollowsTheNodesAcknowledgementsAndRejectio
                Ode("00:50:C2:00:00:0B", 30, "Bystander") + "]}");
     manager = Open({});
     ASSERT_TRUE(manager && !manager->socketFailed);
-    Discover();
+    Discover(2);
     ASSERT_EQ(manager->devices.size(), 2u);
     host.state.selectedIndex = manager->FindDeviceByMac(MAC_A);
     manager->SendFirmwareStart();
@@ -289,7 +336,7 @@ TEST_F(NodeNetworkTest, FirmwareUploadFollowsTheNodesAcknowledgementsAndRejectio
             host.state.currentBlock = block;
             host.state.blockAcked = host.state.blockRejected = false;
             manager->SendFirmwareBlock(static_cast<uint16_t>(block), data, FirmwareBlockKind(block, 3), false);
-            ASSERT_TRUE(WaitForAnswer(2000)) << "block " << block;
+            ASSERT_TRUE(WaitForAnswer(10000)) << "block " << block;
             answers.push_back(std::to_string(block) + (host.state.blockAcked ? " acked" : " rejected"));
             if (host.state.blockAcked)
                 break;
@@ -309,14 +356,15 @@ TEST_F(NodeNetworkTest, DuringARecoveryTheSecondNodesAcknowledgementsAreIgnored)
     uint8_t data[NODE_FIRMWARE_BLOCK_DATA] = {};
     host.state.currentBlock = 0;
     manager->SendFirmwareBlock(0, data, BLOCK_KIND_FIRST, true);
-    ASSERT_TRUE(WaitForAnswer(2000));
+    ASSERT_TRUE(WaitForAnswer(10000));
     EXPECT_TRUE(host.state.blockAcked);
-    Receive(600);  // the second node's late acknowledgement of block 0
+    ASSERT_TRUE(node.WaitForSent(2, 10000));  // the second node's late acknowledgement of block 0
+    Receive(100);
 
     host.state.currentBlock = 1;
     host.state.blockAcked = false;
     manager->SendFirmwareBlock(1, data, BLOCK_KIND_LAST, true);
-    ASSERT_TRUE(node.WaitForSent(3, 3000));  // the second node did acknowledge block 1
+    ASSERT_TRUE(node.WaitForSent(3, 10000));  // the second node did acknowledge block 1
     Receive(300);
     EXPECT_FALSE(host.state.blockAcked);
     EXPECT_TRUE(manager->devices.empty());
@@ -397,11 +445,13 @@ TEST_F(NodeNetworkTest, OneInterfaceIsTakenWithoutAskingAndASecondInstanceIsRefu
     ASSERT_TRUE(manager && !manager->socketFailed);
     EXPECT_EQ(host.Count("choice:"), 0u);
     EXPECT_EQ(manager->clientAddressText, NodeTestNetwork::MANAGER_ADDRESS);
+    ASSERT_TRUE(platform::InstanceLock::IsHeld(NodeManagerOptions{}.instanceName));
 
     std::unique_ptr<NodeNetworkManager> second = Open({});
     ASSERT_TRUE(second);
     EXPECT_EQ(second->socketFailed, 1);
     EXPECT_EQ(second->socket3330, -1);
+    ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls.back(), std::string("box:ERROR:") + SOCKET_CONFLICT_TEXT);
 }
 
@@ -412,7 +462,7 @@ TEST_F(NodeNetworkTest, ArtNetTestThreadAndUserInterfaceSendSideBySide)
     StartNodes("{\"nodes\": [" + Ode("00:50:C2:00:00:0A", 30, "Stage ODE") + "]}");
     manager = Open({});
     ASSERT_TRUE(manager && !manager->socketFailed);
-    Discover();
+    Discover(1);
     ASSERT_EQ(manager->devices.size(), 1u);
     const std::size_t before = node.Log().size();
     uint8_t levels[512] = {};
@@ -426,13 +476,16 @@ TEST_F(NodeNetworkTest, ArtNetTestThreadAndUserInterfaceSendSideBySide)
         manager->SendRefreshRate(static_cast<uint8_t>(i), 0);
     artNet.join();
     // Each refresh rate goes to 3330 and 3333: the node takes all hundred.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::size_t taken = 0;
-    while (taken < 100 && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
         taken = 0;
         const std::vector<testing::LoggedDatagram> log = node.Log();
         for (std::size_t i = before; i < log.size(); ++i)
             taken += log[i].taken && log[i].bytes.size() == 20;
+        if (taken >= 100)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(taken, 100u);
 }

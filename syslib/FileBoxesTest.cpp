@@ -39,15 +39,6 @@ int Shell(const std::string& command)
     return std::system(command.c_str());
 }
 
-wxImage GrabScreen(const std::string& file)
-{
-    if (Shell("import -window root '" + file + "' 2>/dev/null") != 0)
-        return wxImage();
-    wxImage image(file, wxBITMAP_TYPE_PNG);
-    fs::remove(file);
-    return image;
-}
-
 int Brightness(const wxImage& image, wxPoint p)
 {
     return (image.GetRed(p.x, p.y) + image.GetGreen(p.x, p.y) + image.GetBlue(p.x, p.y)) / 3;
@@ -64,7 +55,7 @@ public:
                 return;
             usleep(700 * 1000);  // the chooser fills its lists after it maps
             if (!screenshot.empty())
-                m_shot = GrabScreen(screenshot);
+                m_shot = ui::testing::GrabScreen(screenshot);
             // One xdotool run per line: its "type" takes every word after it as text.
             bool typed = true;
             for (std::size_t at = 0; at < keys.size();) {
@@ -159,7 +150,7 @@ protected:
 TEST_F(FileBoxes, TypedKeysPickAShowOverADimmedOwner)
 {
     auto open = kit.Get<decltype(&QZSYS_OpenFileBox)>("QZSYS_OpenFileBox");
-    const wxImage before = GrabScreen((scratch / "before.png").string());
+    const wxImage before = ui::testing::GrabScreen((scratch / "before.png").string());
     const wxPoint corner = owner->ClientToScreen(wxPoint(8, 8));
     ASSERT_TRUE(before.IsOk());
     ASSERT_GT(Brightness(before, corner), 200);
@@ -185,7 +176,7 @@ TEST_F(FileBoxes, TypedKeysPickAShowOverADimmedOwner)
     for (int i = 0; i < 25; ++i) {
         owner->Refresh();
         ui::PumpEvents(200);
-        after = GrabScreen((scratch / "after.png").string());
+        after = ui::testing::GrabScreen((scratch / "after.png").string());
         if (after.IsOk() && Brightness(after, corner) > 200)
             break;
     }

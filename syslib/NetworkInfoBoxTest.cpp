@@ -14,8 +14,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -30,16 +28,6 @@ wxDialog* FindModalDialog()
         if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
             return d;
     return nullptr;
-}
-
-wxImage GrabScreen(const std::string& file)
-{
-    const std::string command = "import -window root '" + file + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return wxImage();
-    wxImage image(file, wxBITMAP_TYPE_PNG);
-    std::filesystem::remove(file);
-    return image;
 }
 
 wxColour PixelAt(const wxImage& image, wxPoint p)
@@ -92,7 +80,7 @@ protected:
 
 TEST_F(NetworkInfoBoxTest, ShowsTheAdapterThatIsUpInTheThemesColours)
 {
-    if (std::system("command -v import >/dev/null 2>&1") != 0)
+    if (!ui::testing::ProgramOnPath("import"))
         GTEST_SKIP() << "ImageMagick's import is not installed";
     struct Seen {
         bool ran = false;
@@ -123,7 +111,7 @@ TEST_F(NetworkInfoBoxTest, ShowsTheAdapterThatIsUpInTheThemesColours)
             box->Raise();
             ui::PumpEvents(20);
             const wxRect rect(active->GetScreenPosition(), active->GetSize());
-            const wxImage shot = GrabScreen(file);
+            const wxImage shot = ui::testing::GrabScreen(file);
             if (!shot.IsOk())
                 break;
             seen.textColourShown = RectHolds(shot, rect, wxColour(0xA0, 0xA0, 0xA0));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <regex>
@@ -208,7 +209,19 @@ TEST_F(NetworkServiceTest, PingAndArpReachThePeerAndNothingElse)
     command.insert(command.end(), tshark.begin(), tshark.end());
     ASSERT_TRUE(capture.Start(command, LogPath("ping")));
     ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // tshark says so a moment before packets really reach it: echo requests of the test's own,
+    // with "probe" as their payload, go to the peer until one shows.
+    int probe = -1;
+    InConsole([&] { probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP); });
+    ASSERT_GE(probe, 0) << std::strerror(errno);
+    const uint8_t probeRequest[] = {8, 0, 0, 0, 0, 0, 0, 0, 'p', 'r', 'o', 'b', 'e'};  // type 8: echo request
+    bool captured = false;
+    for (int round = 0; round < 100 && !captured; ++round) {
+        ASSERT_TRUE(SendTo(probe, "10.77.5.2", 0, probeRequest, sizeof probeRequest)) << std::strerror(errno);
+        captured = capture.WaitForLog("\t70726f6265", 200);
+    }
+    close(probe);
+    ASSERT_TRUE(captured) << capture.Log();
 
     int pinged = -1, absent = -1, arp = -1, arpAbsent = -1;
     char replier[16] = "junk";
@@ -298,7 +311,9 @@ TEST_F(NetworkServiceTest, OscSendsReachTheirDestinationInEachMode)
         ASSERT_TRUE(peerDump.Start(peerCommand, LogPath("peerdump")));
         if (row.consoleLoopbackHears)
             ASSERT_TRUE(consoleDump.Start(consoleCommand, LogPath("condump")));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // oscdump binds its port
+        ASSERT_TRUE(net.WaitForUdpPort(net.peer, 9490, 20000)) << peerDump.Log();
+        if (row.consoleLoopbackHears)
+            ASSERT_TRUE(net.WaitForUdpPort(net.console, 9490, 20000)) << consoleDump.Log();
         ASSERT_TRUE(Open(row.flags, row.target));
         std::atomic<int> sent{0};
         // The OSC send thread's call, from a thread of its own.

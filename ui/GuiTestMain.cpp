@@ -1,11 +1,14 @@
 #include "ui/GuiTestMain.h"
 
+#include "platform/Process.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/image.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +31,34 @@ std::string LibraryDir()
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string("lib") : (exe.parent_path().parent_path() / "lib").string();
+}
+
+bool ProgramOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+wxImage GrabScreen(const std::string& file)
+{
+    if (platform::RunAndWait({"import", "-window", "root", file}, 30000) != 0)
+        return wxImage();
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return image;
 }
 
 }  // namespace ui::testing

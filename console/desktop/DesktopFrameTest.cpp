@@ -17,6 +17,7 @@
 
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PlatformTestSupport.h"
+#include "platform/Process.h"
 #include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
 #include "screenpack/Facepack.h"
@@ -72,12 +73,7 @@ wxImage GrabScreen()
 {
     std::string file =
         (std::filesystem::temp_directory_path() / ("bv-frame-" + std::to_string(getpid()) + ".png")).string();
-    std::string command = "import -window root '" + file + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return wxImage();
-    wxImage image(file, wxBITMAP_TYPE_PNG);
-    std::filesystem::remove(file);
-    return image;
+    return ui::testing::GrabScreen(file);
 }
 
 wxColour PixelAt(const wxImage& image, wxPoint p)
@@ -176,7 +172,7 @@ public:
 
 TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
 {
-    if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
+    if (!ui::testing::ProgramOnPath("import") || wxDisplayDepth() < 24)
         GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
     CDesktopFrame* frame = MakeFrame();
     wxSize screen = wxGetDisplaySize();
@@ -348,7 +344,7 @@ int NoStop()
 // through the frame as the relayed input.
 TEST_F(DesktopFrameTest, ANoteIntoTheMidiEngineReachesTheMainPageRelayed)
 {
-    if (std::system("command -v jackd >/dev/null 2>&1") != 0)
+    if (!ui::testing::ProgramOnPath("jackd"))
         GTEST_SKIP() << "jackd is not installed";
     ASSERT_FALSE(OwnRuntimeFolders().empty());
     miditest::JackServer server;
@@ -378,7 +374,7 @@ TEST_F(DesktopFrameTest, ANoteIntoTheMidiEngineReachesTheMainPageRelayed)
 // Right click on the frame: its menu; "Move Main Wnd ...", then clicks place the main dialog.
 TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
 {
-    if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
+    if (!ui::testing::ProgramOnPath("import") || wxDisplayDepth() < 24)
         GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
     StartOptions = START_OPTION_FULL_SCREEN;
     CDesktopFrame* frame = MakeFrame();
@@ -389,13 +385,15 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
 
     // The system menu by a right click outside the main dialog; the second entry by the keys.
     wxPoint free = frame->ClientToScreen(wxPoint(5, 5));
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    if (!ui::testing::ProgramOnPath("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
     // The menu holds the keyboard while it is open: the keys come from another program.
-    std::string command = "(xdotool mousemove " + std::to_string(free.x) + " " + std::to_string(free.y) +
-                          " sleep 0.2 click 3 sleep 0.8 key Down Down Return) >/dev/null 2>&1 &";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    platform::ChildProcess keys;
+    ASSERT_TRUE(keys.Spawn({"xdotool", "mousemove", std::to_string(free.x), std::to_string(free.y), "sleep", "0.2",
+                            "click", "3", "sleep", "0.8", "key", "Down", "Down", "Return"}));
     for (int i = 0; i < 300 && !frame->MoveMode(); ++i)
+        ui::PumpEvents(10);
+    for (int i = 0; i < 1000 && keys.IsRunning(); ++i)
         ui::PumpEvents(10);
     ASSERT_TRUE(frame->MoveMode()) << "the menu's \"Move Main Wnd ...\" did not start move mode";
 

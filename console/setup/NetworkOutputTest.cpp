@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -104,6 +105,27 @@ protected:
         net.RunIn(net.console, {"ss", "-uanH"}, &output);
         return output;
     }
+    // tshark says it captures a moment before packets really reach it: an OSC message of the test's
+    // own ("/probe", 20 bytes of UDP) goes to the peer's broadcast address until tshark and oscdump
+    // both show it.
+    void ProbeUntilHeard(BackgroundProgram& dump, BackgroundProgram& capture)
+    {
+        int probe = -1;
+        ASSERT_TRUE(net.console.RunInside([&] {
+            probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        }));
+        ASSERT_GE(probe, 0);
+        const char message[12] = {'/', 'p', 'r', 'o', 'b', 'e', 0, 0, ',', 0, 0, 0};
+        bool heard = false;
+        for (int round = 0; round < 100 && !heard; ++round) {
+            SendTo(probe, "10.77.5.255", 9490, message, sizeof message);
+            heard = capture.WaitForLog("\n20\n", 200) && dump.WaitForLog("/probe", 200);
+        }
+        close(probe);
+        ASSERT_TRUE(heard) << capture.Log() << dump.Log();
+    }
     std::string LogPath(const std::string& name)
     {
         return "/tmp/bv-consolenet-" + std::to_string(getpid()) + "-" + name + ".log";
@@ -176,7 +198,8 @@ TEST_F(ConsoleNetworkTest, FeedbackAndACuesMessageLeaveThroughTheOscSendThread)
     ASSERT_TRUE(dump.Start(dumpCommand, LogPath("dump")));
     ASSERT_TRUE(capture.Start(captureCommand, LogPath("capture")));
     ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(net.WaitForUdpPort(net.peer, 9490, 20000)) << dump.Log();
+    ProbeUntilHeard(dump, capture);
 
     WorkerServices services;
     services.sendOscPacket = &SendOscPacketToNetwork;
@@ -211,7 +234,12 @@ TEST_F(ConsoleNetworkTest, FeedbackAndACuesMessageLeaveThroughTheOscSendThread)
 
     transport.networkFeedbackOn.store(0);
     transport.OnGo();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A message queued after the GO leaves after whatever the GO queued: once it is heard, a GO's
+    // feedback would have been too.
+    uint8_t marker[OSC_PACKET_BYTES] = {};
+    ASSERT_TRUE(BuildOscPacket("/test/marker", "", 0, marker));
+    ASSERT_TRUE(QueueOscPacket(transport, marker));
+    EXPECT_TRUE(dump.WaitForLog("/test/marker", 5000)) << dump.Log();
     EXPECT_EQ(Occurrences(dump.Log(), "/Brevantor/Playback/Go\n") + Occurrences(dump.Log(), "/Brevantor/Playback/Go "),
               1u)
         << "feedback off: nothing more\n"

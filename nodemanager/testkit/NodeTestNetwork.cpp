@@ -137,6 +137,8 @@ bool NodeCapture::Start(NodeTestNetwork& network, const std::string& link, const
 {
     m_network = &network;
     m_link = link;
+    m_managerAddress = link == NodeTestNetwork::SECOND_MANAGER_LINK ? NodeTestNetwork::SECOND_MANAGER_ADDRESS
+                                                                    : NodeTestNetwork::MANAGER_ADDRESS;
     m_file = folder + "/capture-" + link + ".pcapng";
     m_log = folder + "/tshark-" + link + ".log";
     std::vector<std::string> args = network.Manager().ExecPrefix();
@@ -174,16 +176,19 @@ bool NodeCapture::Start(NodeTestNetwork& network, const std::string& link, const
     return true;
 }
 
-// Summary lines of packets taken: "3 0.1 10.209.0.1 → 255.255.255.255 UDP 47 3333 → 3333 Len=5".
+// Summary lines of the manager's packets taken: "3 0.1 10.209.0.1 → 255.255.255.255 UDP 47 3333 → 3333
+// Len=5". The nodes' answers are not counted: they come while the manager still sends, and counting
+// them would end the capture before its last datagrams were written.
 std::size_t NodeCapture::Taken() const
 {
+    const std::string fromManager = " " + m_managerAddress + " \u2192 ";
     std::string text = m_tshark.Log();
     const std::size_t lastLine = text.rfind('\n');
     text.erase(lastLine == std::string::npos ? 0 : lastLine + 1);
     std::istringstream log(text);
     std::size_t n = 0;
     for (std::string line; std::getline(log, line);)
-        if (line.find(" \u2192 ") != std::string::npos && line.find("\u2192 9 ") == std::string::npos)
+        if (line.find(fromManager) != std::string::npos && line.find("\u2192 9 ") == std::string::npos)
             ++n;
     return n;
 }

@@ -66,8 +66,8 @@ public:
     ~NodeCapture();
     // Returns once a probe has shown up in the capture, so nothing sent afterwards is missed.
     bool Start(NodeTestNetwork& network, const std::string& link, const std::string& folder, std::string* error);
-    // Waits up to 10 s for expected datagrams, ends the capture and decodes it; the packets the
-    // manager sent (source address the manager's) come first in capture order.
+    // Waits up to 10 s for expected datagrams from the manager, ends the capture and decodes it; the
+    // packets the manager sent (source address the manager's) come first in capture order.
     bool Stop(std::size_t expected, std::vector<CapturedDatagram>& datagrams, std::string* error);
 
 private:
@@ -77,6 +77,7 @@ private:
     std::string m_log;
     NodeTestNetwork* m_network = nullptr;
     std::string m_link;
+    std::string m_managerAddress;
 };
 
 std::vector<uint8_t> HexBytes(const std::string& hex);

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace panelkit::testing {
 
@@ -130,6 +132,21 @@ int ConsoleAndPeer::RunIn(netsvc::testing::TestNetworkNamespace& where, const st
     std::vector<std::string> full = where.ExecPrefix();
     full.insert(full.end(), args.begin(), args.end());
     return netsvc::testing::RunProgram(full, output);
+}
+
+bool ConsoleAndPeer::WaitForUdpPort(netsvc::testing::TestNetworkNamespace& where, uint16_t port, int timeoutMs)
+{
+    const std::string local = ":" + std::to_string(port);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string sockets;
+        if (RunIn(where, {"ss", "-uanH", "sport = " + local}, &sockets) == 0 &&
+            sockets.find(local + " ") != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 bool SendTo(int socket, const std::string& address, uint16_t port, const void* bytes, size_t size)

@@ -103,6 +103,9 @@ public:
     // Runs the program inside a namespace; its exit code.
     int RunIn(netsvc::testing::TestNetworkNamespace& where, const std::vector<std::string>& args,
               std::string* output = nullptr);
+    // Waits until some program inside where has a UDP socket bound to port (a peer such as
+    // oscdump is ready to hear); false after timeoutMs.
+    bool WaitForUdpPort(netsvc::testing::TestNetworkNamespace& where, uint16_t port, int timeoutMs);
 };
 
 // Sends bytes from a socket to address:port.

@@ -15,6 +15,8 @@
 #include "engines/common/TestFolders.h"
 #include "platform/Process.h"
 #include "platform/PumpedWait.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/testsupport/OutputFilesRun.h"
 
 namespace {
 
@@ -44,17 +46,12 @@ protected:
         static int runs = 0;
         const std::string base = OwnRuntimeFolders() + "/corerun" + std::to_string(++runs);
         std::ofstream(base + ".txt") << script;
-        platform::ChildProcess child;
         MidiRun run;
-        if (!child.Spawn({"/bin/sh", "-c",
-                          "exec '" + BuiltProgramFolder() + "/corerun' '" + base + ".txt' >'" + base + ".out' 2>'" +
-                              base + ".err'"}) ||
-            !child.Wait(60000)) {
-            child.Kill();
-            child.Wait(-1);
+        run.exitCode =
+            platform::test::RunWithOutputFiles({BuiltProgramFolder() + "/corerun", base + ".txt"},
+                                               platform::FolderEnvironment(), base + ".out", base + ".err", 60000);
+        if (run.exitCode < 0)
             return run;
-        }
-        run.exitCode = child.ExitCode();
         run.out = ReadAll(base + ".out");
         run.err = ReadAll(base + ".err");
         return run;

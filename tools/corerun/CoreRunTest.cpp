@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -13,8 +14,8 @@
 #include "console/audio/SoundServerTestSupport.h"
 #include "console/core/records/ConsoleStore.h"
 #include "engines/common/TestFolders.h"
+#include "platform/testsupport/OutputFilesRun.h"
 #include "tools/corerun/testsupport/DeviceShowBuilder.h"
-#include "platform/Process.h"
 
 namespace {
 
@@ -40,28 +41,31 @@ protected:
         static int runs = 0;
         tag = "crun" + std::to_string(getpid()) + "_" + std::to_string(++runs);
         folder = ::testing::TempDir() + "/" + tag;
-        ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        ASSERT_FALSE(made) << folder << ": " << made.message();
     }
-    void TearDown() override { system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 
-    // options: words put before the script on corerun's command line (already quoted).
-    ScriptRun Play(const std::string& script, const std::string& options = "")
+    // options: arguments put before the script on corerun's command line.
+    ScriptRun Play(const std::string& script, const std::vector<std::string>& options = {})
     {
         const std::string scriptPath = folder + "/show.txt";
         std::ofstream(scriptPath) << script;
         const std::string out = folder + "/out.txt";
         const std::string err = folder + "/err.txt";
-        platform::ChildProcess child;
+        std::vector<std::string> args = {BuiltProgramFolder() + "/corerun"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(scriptPath);
         ScriptRun run;
-        const std::string command = "exec '" + BuiltProgramFolder() + "/corerun' " + options + " '" + scriptPath +
-                                    "' >'" + out + "' 2>'" + err + "'";
-        if (!child.Spawn({"/bin/sh", "-c", command},
-                         {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}) ||
-            !child.Wait(60000)) {
-            child.Kill();
+        run.exitCode = platform::test::RunWithOutputFiles(
+            args, {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}, out, err, 60000);
+        if (run.exitCode < 0)
             return run;
-        }
-        run.exitCode = child.ExitCode();
         std::istringstream in(ReadFile(out));
         for (std::string line; std::getline(in, line);)
             run.lines.push_back(line);
@@ -222,13 +226,13 @@ TEST_F(CoreRunTest, ADetectionRecordIsTakenWholeOrCorerunDoesNotStart)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string record = folder + "/detect.bin";
-        system(("rm -rf '" + record + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(record, ignored);
         if (row.bytes == -2)
-            ASSERT_EQ(system(("mkdir '" + record + "'").c_str()), 0);
+            ASSERT_TRUE(std::filesystem::create_directory(record));
         else if (row.bytes >= 0)
             std::ofstream(record, std::ios::binary) << std::string(static_cast<size_t>(row.bytes), '\x01');
-        const ScriptRun run =
-            Play("channels 1\ncue 1 0 1=9\nrestart\ngo\ntick 1\n", "--detect-record '" + record + "'");
+        const ScriptRun run = Play("channels 1\ncue 1 0 1=9\nrestart\ngo\ntick 1\n", {"--detect-record", record});
         EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
         EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
         EXPECT_EQ(run.lines.size(), row.exitCode == 0 ? 1u : 0u);
@@ -460,7 +464,9 @@ TEST_F(CoreRunDevicesTest, AnApproachWaitsItsDelayThenLandsOnTheFirstPoint)
 TEST(DeviceShowFile, TheDeviceSectionsReadBackFieldByField)
 {
     const std::string folder = ::testing::TempDir() + "/devshow-" + std::to_string(getpid());
-    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    ASSERT_FALSE(made) << folder << ": " << made.message();
     std::string written[3], read[3];
     {
         DeviceShowBuilder show;
@@ -490,7 +496,8 @@ TEST(DeviceShowFile, TheDeviceSectionsReadBackFieldByField)
         read[1] = device_show::DumpDeviceCues(back.show);
         read[2] = device_show::DumpDeviceMoveTable(back.show);
     }
-    system(("rm -rf '" + folder + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     EXPECT_NE(written[0].find("model=\"Spot 575\""), std::string::npos) << written[0];
     EXPECT_NE(written[1].find("link=2 move=0 flags=3"), std::string::npos) << written[1];
     for (int i = 0; i < 3; ++i)

@@ -8,6 +8,7 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/startup/SplashDialog.h"
+#include "platform/Process.h"
 #include "platform/RegistryStore.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,9 +62,28 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
+// The packages dpkg holds as installed, read from its status file (stanzas of "Package:" and
+// "Status:" lines, one per package and architecture).
+std::set<std::string> InstalledPackages()
+{
+    std::set<std::string> installed;
+    std::ifstream status("/var/lib/dpkg/status");
+    std::string package;
+    for (std::string line; std::getline(status, line);) {
+        if (line.empty())
+            package.clear();
+        else if (line.rfind("Package: ", 0) == 0)
+            package = line.substr(9);
+        else if (line == "Status: install ok installed" && !package.empty())
+            installed.insert(package);
+    }
+    return installed;
+}
+
 // The packages of packages.txt that are not installed (the run command would install them).
 std::vector<std::string> MissingPackages()
 {
+    const std::set<std::string> installed = InstalledPackages();
     std::vector<std::string> missing;
     std::ifstream list(std::string(BREVANTOR_SOURCE_DIR) + "/packages.txt");
     std::string line;
@@ -71,9 +92,7 @@ std::vector<std::string> MissingPackages()
         std::string name;
         if (!(words >> name) || name[0] == '#')
             continue;
-        const std::string query =
-            "dpkg-query -W -f='${Status}' '" + name + "' 2>/dev/null | grep -q 'install ok installed'";
-        if (std::system(query.c_str()) != 0)
+        if (!installed.count(name))
             missing.push_back(name);
     }
     return missing;
@@ -86,7 +105,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
+        if (!ui::testing::ProgramOnPath("import") || wxDisplayDepth() < 24)
             GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
         if (std::string(BREVANTOR_BUILD_TYPE) != "RelWithDebInfo")
             GTEST_SKIP() << "the run command would configure this " << BREVANTOR_BUILD_TYPE
@@ -192,15 +211,6 @@ protected:
     int m_status = 0;
 };
 
-wxImage GrabScreen(const std::string& file)
-{
-    if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
-        return wxImage();
-    wxImage image(file, wxBITMAP_TYPE_PNG);
-    std::filesystem::remove(file);
-    return image;
-}
-
 wxColour PixelAt(const wxImage& image, wxPoint p)
 {
     return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
@@ -253,7 +263,7 @@ TEST_F(RunCommandTest, OnAFreshRunFolderReachesTheMainPageWithTheVirtualEngineAn
                               origin + wxPoint(page.x - 2, page.y - 2), origin + wxPoint(page.x / 2, page.y / 2)};
     wxImage shot;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        shot = GrabScreen(m_scratch + "/shot.png");
+        shot = ui::testing::GrabScreen(m_scratch + "/shot.png");
         ASSERT_TRUE(shot.IsOk());
         if (std::all_of(std::begin(points), std::end(points), [&](wxPoint p) { return PixelAt(shot, p) == ground; }))
             break;
@@ -328,10 +338,12 @@ protected:
         setenv("BREVANTOR_FTDI_SIMULATION", (m_scratch + "/ftdi.script").c_str(), 1);
         setenv("BREVANTOR_MACHINE_REG", (m_run + "/machine.reg").c_str(), 1);
         setenv("BREVANTOR_USER_REG", (m_run + "/user.reg").c_str(), 1);
-        const std::string prepare = "BREVANTOR_BUILD='" + std::string(BREVANTOR_BUILD_DIR) + "' BREVANTOR_RUN_DIR='" +
-                                    m_run + "' BREVANTOR_RUN_PREPARE_ONLY=1 '" + BREVANTOR_SOURCE_DIR +
-                                    "/scripts/run-startchain' >/dev/null";
-        ASSERT_EQ(std::system(prepare.c_str()), 0);
+        platform::ChildProcess prepare;
+        ASSERT_TRUE(prepare.Spawn({std::string(BREVANTOR_SOURCE_DIR) + "/scripts/run-startchain"},
+                                  {"BREVANTOR_BUILD=" + std::string(BREVANTOR_BUILD_DIR), "BREVANTOR_RUN_DIR=" + m_run,
+                                   "BREVANTOR_RUN_PREPARE_ONLY=1"}));
+        ASSERT_TRUE(prepare.Wait(300000));
+        ASSERT_EQ(prepare.ExitCode(), 0);
     }
     void TearDown() override
     {

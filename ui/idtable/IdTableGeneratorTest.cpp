@@ -9,8 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/testsupport/OutputFilesRun.h"
 
 namespace {
 
@@ -40,11 +41,11 @@ protected:
         fs::path in = m_dir / "Test.ids", header = m_dir / "TestIds.h", source = m_dir / "TestIds.cpp",
                  errors = m_dir / "errors.txt";
         std::ofstream(in) << table;
-        std::string command = std::string(IDTABLE_GENERATOR) + " '" + in.string() + "' '" + header.string() + "' '" +
-                              source.string() + "' test/TestIds.h 2>'" + errors.string() + "'";
         Outcome o;
-        int status = std::system(command.c_str());
-        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int code = platform::test::RunWithOutputFiles(
+            {IDTABLE_GENERATOR, in.string(), header.string(), source.string(), "test/TestIds.h"}, {},
+            (m_dir / "output.txt").string(), errors.string(), 60000);
+        o.exitCode = code >= 0 && code < 128 ? code : -1;
         o.errors = Read(errors);
         o.header = Read(header);
         o.source = Read(source);
