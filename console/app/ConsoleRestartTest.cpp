@@ -99,17 +99,23 @@ TEST_F(ConsoleRestartTest, ANewScreenSizeRestartsTheInstalledConsole)
     ASSERT_GT(first, 0);
     const auto start = WaitForWindow(consoletest::START_DIALOG_TITLE, 90000);
     ASSERT_TRUE(start.has_value()) << consoletest::ReadAll(site->ErrFile());
-    ASSERT_TRUE(consoletest::ClickInWindow(*start, OPTIONS_BUTTON_X, OPTIONS_BUTTON_Y));
-    const auto options = WaitForWindow(OPTIONS_TITLE, 30000);
-    ASSERT_TRUE(options.has_value()) << consoletest::ReadAll(site->ErrFile());
-    // The combo's list opened, four steps down from "Auto", taken; then OK.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(consoletest::ClickInWindow(*options, COMBO_BUTTON_X, COMBO_BUTTON_Y));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(std::system("xdotool key --delay 80 Down Down Down Down Return"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(consoletest::ClickInWindow(*options, OK_X, OK_Y));
-    const auto box = WaitForWindow("Brevantor", 30000, [](const ShownWindow& w) { return w.width < 600; });
+    // The combo's list opened, four steps down from "Auto", taken; then OK. A list that had not
+    // opened yet when the keys came leaves the size as it was, OK restarts nothing and the start
+    // dialog stays: the operator tries again.
+    std::optional<ShownWindow> box;
+    for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+        ASSERT_TRUE(consoletest::ClickInWindow(*start, OPTIONS_BUTTON_X, OPTIONS_BUTTON_Y));
+        const auto options = WaitForWindow(OPTIONS_TITLE, 30000);
+        ASSERT_TRUE(options.has_value()) << consoletest::ReadAll(site->ErrFile());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(consoletest::ClickInWindow(*options, COMBO_BUTTON_X, COMBO_BUTTON_Y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(std::system("xdotool key --delay 80 Down Down Down Down Return"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!consoletest::ShownWindows(OPTIONS_TITLE).empty())
+            ASSERT_TRUE(consoletest::ClickInWindow(*options, OK_X, OK_Y));
+        box = WaitForWindow("Brevantor", 10000, [](const ShownWindow& w) { return w.width < 600; });
+    }
     ASSERT_TRUE(box.has_value()) << consoletest::ReadAll(site->ErrFile());
     ASSERT_TRUE(consoletest::KeysToWindow(*box, "Return"));
 
