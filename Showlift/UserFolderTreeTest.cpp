@@ -315,7 +315,7 @@ TEST_F(UserFolderTree, SystemFilesUnpackIntoTheTreeAndTheGenericShowOpens)
     EXPECT_FALSE(fs::exists(main + "/System/Generic/stale.bvw"));
     EXPECT_TRUE(fs::exists(main + "/System/Generic/Desktop.ini"));
     EXPECT_EQ(fs::file_size(main + "/System/ApplData/ProgramSetup.bin"), PROGRAM_SETUP_2035_SIZE);
-    EXPECT_TRUE(fs::exists(main + "/System/WebRed/index.html"));
+    EXPECT_TRUE(fs::exists(main + "/System/WebRed/WebRedirection.html"));
     // The Art-Net settings are the settings module's new record, not configured, and nothing of
     // the save that made them came along.
     ArtNetInitRecord artNet{};
@@ -360,7 +360,7 @@ TEST_F(UserFolderTree, AMissingArchiveFailsAfterItsFolderWasEmptied)
     EXPECT_EQ(x.systemFilesA(&folders), 0);
     EXPECT_FALSE(fs::exists(main + "/System/Generic/stale.bvw"));
     EXPECT_TRUE(fs::exists(main + "/System/ApplData/ProgramSetup.bin"));
-    EXPECT_FALSE(fs::exists(main + "/System/WebRed/index.html"));
+    EXPECT_FALSE(fs::exists(main + "/System/WebRed/WebRedirection.html"));
 }
 
 TEST_F(UserFolderTree, UnpackingKeepsEveryItemInsideItsFolder)

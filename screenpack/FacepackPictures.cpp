@@ -9,6 +9,8 @@ namespace facepack {
 namespace {
 
 constexpr double kSizeFactor[4] = {1.0, 1.125, 1.25, 1.375};
+constexpr ui::Rgba START_BANNER_GROUND{0x10, 0x18, 0x40, 255};
+constexpr ui::Rgba START_BANNER_BEAM{0xE0, 0xB0, 0x20, 255};
 
 const ui::IdTablePicture* FindEntry(bool icon, int id)
 {
@@ -53,6 +55,18 @@ void DrawSplash(ui::PixelCanvas& c)
         int level = h / 2 - (i * 37 % 5) * h / 14;
         c.FillRect(w / 10 + i * w / 11, level, w / 24, h * 3 / 4 - level, {0xA0, 0xA0, 0xA0, 255});
     }
+    c.FrameRect(0, 0, w, h, 2, {0xC0, 0x00, 0x00, 255});
+}
+
+// The start dialog's banner: a stage edge under one beam. The picture control shows the middle of
+// it where the bitmap is wider than the control, so the beam sits in the middle and the ground is
+// plain around it.
+void DrawStartBanner(ui::PixelCanvas& c)
+{
+    const int w = c.Width(), h = c.Height();
+    c.Fill(START_BANNER_GROUND);
+    c.FillRect(0, h * 3 / 4, w, std::max(1, h / 40), {0x60, 0x60, 0x60, 255});
+    c.FillRect(w * 3 / 8, h * 2 / 5, w / 4, h / 5, START_BANNER_BEAM);
     c.FrameRect(0, 0, w, h, 2, {0xC0, 0x00, 0x00, 255});
 }
 
@@ -113,6 +127,9 @@ bool RenderPicture(int sizeClass, bool icon, int id, uint8_t* rgba, std::size_t 
         break;
     case IDB_SPLASH:
         DrawSplash(c);
+        break;
+    case IDB_ENTRY5:
+        DrawStartBanner(c);
         break;
     default:
         if (info.bitsPerPixel == 1)

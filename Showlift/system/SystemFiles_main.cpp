@@ -31,14 +31,25 @@ namespace fs = std::filesystem;
 
 bool RunZip(const std::string& folder, const std::string& archive)
 {
-    // Run in the folder so that the stored names are relative to it.
-    std::vector<std::string> args = {"/bin/sh", "-c", "cd \"$0\" && exec /usr/bin/zip -qrX \"$1\" .", folder, archive};
+    // Run in the folder so that the stored names are relative to it; the archive's path is made
+    // absolute first, since the folder change would otherwise move it.
+    std::error_code error;
+    const std::string target = fs::absolute(archive, error).string();
+    if (error)
+        return false;
+    std::vector<std::string> args = {"/usr/bin/zip", "-qrX", target, "."};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return false;
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const bool started = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0 &&
+                         posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
         return false;
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -12,6 +12,7 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/UiImageTable.h"
 #include "console/setup/MidiConsoleEndpoint.h"
@@ -143,6 +144,11 @@ bool CApplExitDialog::OnInitDialog()
         app->SetConsoleKeysEnabled(false);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(TitleText())));
     return ok;
+}
+
+bool CApplExitDialog::OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors& colors)
+{
+    return DefaultDialogCtlColor(colors, kind);
 }
 
 void CApplExitDialog::OnDestroy(wxWindowDestroyEvent& event)

@@ -20,6 +20,8 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The ground and texts in the console's dialog colours (scheme 0), as thirty other dialogs.
+    bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
     void OnDestroy(wxWindowDestroyEvent& event);
 };
 

@@ -354,3 +354,77 @@ inline pid_t ChildNamed(pid_t parent, const std::string& name)
 }
 
 }  // namespace consoletest
+
+namespace consoletest {
+
+// The output of a command run by the shell (test-side only: xdotool and ImageMagick).
+inline std::string ShellOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// A visible top-level window of the display: its X id and its place.
+struct ShownWindow {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The visible windows of that exact title.
+inline std::vector<ShownWindow> ShownWindows(const std::string& title)
+{
+    std::vector<ShownWindow> found;
+    std::istringstream ids(ShellOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+    for (std::string id; std::getline(ids, id);) {
+        ShownWindow w;
+        w.id = id;
+        const std::string shell = ShellOutput("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
+        if (std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &w.x, &w.y, &w.width,
+                        &w.height) == 4)
+            found.push_back(w);
+    }
+    return found;
+}
+
+// Clicks at a fraction of the window's width and height.
+inline bool ClickInWindow(const ShownWindow& w, double fx, double fy)
+{
+    const std::string command = "xdotool mousemove " + std::to_string(w.x + int(w.width * fx)) + " " +
+                                std::to_string(w.y + int(w.height * fy)) + " click 1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Focuses the window and types keys into it ("Return", "Down Down").
+inline bool KeysToWindow(const ShownWindow& w, const std::string& keys)
+{
+    return std::system(("xdotool windowfocus --sync " + w.id + " && xdotool key --clearmodifiers " + keys).c_str()) ==
+           0;
+}
+
+// The processes that run the program at exactly that path (their /proc exe), zombies left out.
+inline std::vector<pid_t> ProcessesOf(const std::string& program)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        const std::string stat = ReadAll(entry.path().string() + "/stat");
+        const std::size_t close = stat.rfind(')');
+        const bool zombie = close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+        if (!linkError && exe == program && !zombie)
+            found.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+    return found;
+}
+
+}  // namespace consoletest

@@ -255,14 +255,18 @@ bool ConsoleKeyRouter::operator()(wxKeyEvent& event)
     key.ctrl = event.RawControlDown();
     key.alt = event.AltDown();
     key.system = (key.alt && !key.ctrl) || key.virtualKey == VK_F10 || key.virtualKey == VK_MENU;
-    // Repeats are told by the held keys alone: the toolkit's own repeat flag marks the first press
-    // of a synthesised key (the test input extension) as a repeat under GTK.
+    // Repeats are told by the held keys, not by the toolkit's own repeat flag, which marks the first
+    // press of a synthesised key (the test input extension) as a repeat under GTK. The display
+    // server repeats only the key pressed last: a held key whose release went to another program's
+    // window is pressed anew as soon as another key came between.
     if (key.virtualKey > 0 && key.virtualKey < 256) {
         uint64_t& word = m_held[key.virtualKey / 64];
         const uint64_t bit = uint64_t{1} << (key.virtualKey % 64);
-        key.repeat = key.down && (word & bit) != 0;
+        key.repeat = key.down && (word & bit) != 0 && m_lastPressed == key.virtualKey;
         word = key.down ? (word | bit) : (word & ~bit);
     }
+    if (key.down)
+        m_lastPressed = key.virtualKey;
     wxWindow* main = m_mainDialog ? m_mainDialog() : nullptr;
     KeyRouteState state;
     state.consoleKeysEnabled = ConsoleKeysEnabled.load(std::memory_order_relaxed);

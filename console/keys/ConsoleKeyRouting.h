@@ -78,4 +78,6 @@ private:
     std::function<int32_t()> m_audioControl;
     // The keys seen going down and not yet up, one bit per virtual-key code.
     uint64_t m_held[4] = {};
+    // The virtual-key code of the last press: the only key the keyboard can be repeating.
+    int m_lastPressed = 0;
 };

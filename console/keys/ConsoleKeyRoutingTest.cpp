@@ -128,6 +128,40 @@ TEST_F(KeyRouting, AHeldSpacePostsOnePressAndOneRelease)
     EXPECT_TRUE(fieldKeys.empty());
 }
 
+wxKeyEvent KeyEvent(wxEventType type, int key)
+{
+    wxKeyEvent event(type);
+    event.m_keyCode = key;
+    return event;
+}
+
+// A held key whose release went to another program's window: its next press, after another key,
+// is a new press and is posted; pressed again right away it still counts as the keyboard's repeat.
+TEST_F(KeyRouting, AKeyReleasedElsewhereIsPressedAnewOnceAnotherKeyCameBetween)
+{
+    Clear();
+    ConsoleKeyRouter router([this]() -> wxWindow* { return main; }, {});
+    const struct {
+        wxEventType type;
+        int key;
+    } events[] = {
+        {wxEVT_KEY_DOWN, WXK_SPACE}, {wxEVT_KEY_DOWN, WXK_SPACE},  // pressed, repeated; its release is lost
+        {wxEVT_KEY_DOWN, WXK_UP},    {wxEVT_KEY_UP, WXK_UP},       // another key
+        {wxEVT_KEY_DOWN, WXK_SPACE}, {wxEVT_KEY_UP, WXK_SPACE},
+    };
+    for (const auto& e : events) {
+        wxKeyEvent event = KeyEvent(e.type, e.key);
+        EXPECT_TRUE(router(event));
+    }
+    Settle(100);
+    constexpr int EXT = KEY_MOD_EXTENDED;
+    EXPECT_EQ(posts, (std::vector<Post>{{CONSOLE_CMD_KEY, KeyParam(DOWN, ' ')},
+                                        {CONSOLE_CMD_KEY, KeyParam(DOWN | EXT, 38)},
+                                        {CONSOLE_CMD_KEY, KeyParam(UP | EXT, 38)},
+                                        {CONSOLE_CMD_KEY, KeyParam(DOWN, ' ')},
+                                        {CONSOLE_CMD_KEY, KeyParam(UP, ' ')}}));
+}
+
 struct KeyRow {
     const char* name;
     bool consoleKeys;
@@ -181,6 +215,8 @@ TEST_F(KeyRouting, EachKeyGoesToTheConsoleOrToTheFocusedWindow)
         {"Ctrl+T taken", true, 'T', wxMOD_CONTROL, {}, {}, ""},
         {"Ctrl+5 taken", true, '5', wxMOD_CONTROL, {}, {}, ""},
         {"A to the field", true, 'A', wxMOD_NONE, {}, {'A'}, "a"},
+        {"T to the field", true, 'T', wxMOD_NONE, {}, {'T'}, "t"},
+        {"5 to the field", true, '5', wxMOD_NONE, {}, {'5'}, "5"},
         {"Space posted",
          true,
          WXK_SPACE,
