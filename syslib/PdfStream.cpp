@@ -6,6 +6,8 @@
 #include "syslib/SystemFolders.h"
 #include "syslib/ExportGuard.h"
 
+#include "platform/AtomicFile.h"
+
 #include <hpdf.h>
 
 #include <array>
@@ -297,7 +299,29 @@ int PDFSTREAM_SaveToFile(const char* path)
         if (!s.document || !path || !*path)
             return 0;
         const std::string diskPath = panelkit::TextToDiskName(path);
-        return HPDF_SaveToFile(s.document, diskPath.c_str()) == HPDF_OK ? 1 : 0;
+        // The document is made in memory first, then written to a temporary file beside the target
+        // that takes the target's place only once whole: a failed save leaves the earlier file as it was.
+        if (HPDF_SaveToStream(s.document) != HPDF_OK)
+            return 0;
+        const HPDF_UINT32 total = HPDF_GetStreamSize(s.document);
+        const bool saved = platform::WriteFileAtomically(diskPath, [&](const platform::ChunkWriter& write) {
+            std::array<HPDF_BYTE, 64 * 1024> chunk;
+            HPDF_UINT32 written = 0;
+            for (;;) {
+                HPDF_UINT32 size = chunk.size();
+                const HPDF_STATUS status = HPDF_ReadFromStream(s.document, chunk.data(), &size);
+                if (status != HPDF_OK && status != HPDF_STREAM_EOF)
+                    return false;
+                if (size > 0 && !write(chunk.data(), size))
+                    return false;
+                written += size;
+                if (status == HPDF_STREAM_EOF || size == 0)
+                    return written == total;
+            }
+        });
+        // The end of the stream is told as an error, which would stay on the document.
+        HPDF_ResetError(s.document);
+        return saved ? 1 : 0;
     });
 }
 

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -199,6 +204,38 @@ TEST(PdfStream, WithoutADocumentTheDocumentStepsFail)
     EXPECT_EQ(PDFSTREAM_SetTimeAttributes(), 0);
     EXPECT_EQ(PDFSTREAM_SaveToFile("/nonexistent/x.pdf"), 0);
     EXPECT_EQ(PDFSTREAM_WriteLine("x", 0), 0);
+}
+
+// A save cut short half-way (the file size limit stops it after 2,000 bytes) fails and leaves the
+// PDF saved before byte for byte, with no other file beside it; the next save replaces it whole.
+TEST(PdfStream, ASaveFailingMidWayKeepsTheEarlierFileWhole)
+{
+    ScratchTree scratch;
+    const fs::path file = scratch / "cues.pdf";
+    ASSERT_TRUE(Print(Lines(300), file));
+    const std::string earlier = ReadFile(file);
+    ASSERT_GT(earlier.size(), 2000u);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{2000, 2000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(Print(Lines(200), file) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed";
+    EXPECT_TRUE(ReadFile(file) == earlier) << "the earlier PDF was changed";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.Root()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"cues.pdf"});
+
+    ASSERT_TRUE(Print(Lines(200), file));
+    EXPECT_EQ(PageCount(file), 4);
 }
 
 // The dates carry the zone's offset, "+" east of UTC.

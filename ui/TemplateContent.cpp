@@ -21,9 +21,30 @@
 #include <wx/tglbtn.h>
 #include <wx/log.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 namespace ui {
+
+namespace {
+
+// Whether the toolkit can lay out its button as wide as width: its smallest width (the label with
+// the theme's padding and border) fits. When the toolkit does not tell, the button fits. The
+// toolkit's own call is found at run time, so that no GTK headers are needed to build.
+bool FitsTheToolkitsButton(wxWindow* button, int width)
+{
+    using PreferredWidthFn = void (*)(void*, int*, int*);
+    static auto preferredWidth =
+        reinterpret_cast<PreferredWidthFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
+    if (!preferredWidth || !button->GetHandle())
+        return true;
+    int smallest = 0, natural = 0;
+    preferredWidth(button->GetHandle(), &smallest, &natural);
+    return smallest <= width;
+}
+
+}  // namespace
 
 wxFont TemplateFont(const DialogTemplate& tmpl)
 {
@@ -371,8 +392,16 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
     long border = (ct.style & STYLE_BORDER) ? wxBORDER_SIMPLE : wxBORDER_NONE;
     switch (ct.kind) {
     case ControlKind::PushButton:
-    case ControlKind::DefPushButton:
-        return new wxButton(host, ct.id, text, pos, size);
+    case ControlKind::DefPushButton: {
+        auto* button = new wxButton(host, ct.id, text, pos, size);
+        if (!FitsTheToolkitsButton(button, size.x)) {
+            // The theme's padding would not fit inside the template's size: the button goes
+            // without it, its label centred in the same place.
+            delete button;
+            button = new wxButton(host, ct.id, text, pos, size, wxBU_EXACTFIT);
+        }
+        return button;
+    }
     case ControlKind::CheckBox:
         return new wxCheckBox(host, ct.id, text, pos, size);
     case ControlKind::RadioButton:

@@ -10,6 +10,7 @@
 
 #include "platform/PumpedWait.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dc.h>
 #include <wx/combobox.h>
@@ -21,7 +22,14 @@
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -186,6 +194,64 @@ TEST_F(TemplateControls, ControlClassComesFromTheDialogsTable)
     EXPECT_NE(dialog->Control<ui::OwnerDrawnListBox>(kGobo), nullptr);
     EXPECT_NE(dialog->Control<wxToggleButton>(kPushA), nullptr);
     EXPECT_EQ(dialog->Control(kFader)->GetToolTipText(), "Master level");
+}
+
+// Buttons narrower than the toolkit's padding allows (the main page's "<<" and ">>" of 16 dialog
+// units) keep their template rectangle and show their label without a toolkit warning; a button
+// of ordinary size keeps the toolkit's padding.
+class NarrowTemplateButtons : public GuiTest {};
+
+TEST_F(NarrowTemplateButtons, KeepTheirSizeWithoutAToolkitWarning)
+{
+    const ui::ControlTemplate controls[] = {
+        {ui::ControlKind::PushButton, 1201, 10, 10, 16, 12, ui::STYLE_VISIBLE, "<<", 0},
+        {ui::ControlKind::PushButton, 1202, 28, 10, 20, 12, ui::STYLE_VISIBLE, ">>", 0},
+        {ui::ControlKind::PushButton, 1203, 10, 30, 60, 17, ui::STYLE_VISIBLE, "Setup ...", 0},
+    };
+    const ui::DialogTemplate page = {9102,
+                                     "Narrow",
+                                     "Microsoft Sans Serif",
+                                     8,
+                                     120,
+                                     60,
+                                     ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE,
+                                     nullptr,
+                                     controls,
+                                     uint16_t(std::size(controls))};
+    // The toolkit tells of a button laid out below its smallest size on stderr only.
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("brv-narrow-buttons-" + std::to_string(getpid()) + ".log")).string();
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    std::FILE* capture = std::fopen(log.c_str(), "w");
+    ASSERT_NE(capture, nullptr);
+    dup2(fileno(capture), 2);
+    auto* dialog = new ui::TemplateDialog();
+    const bool made = dialog->CreateFromTemplate(nullptr, page);
+    if (made) {
+        dialog->Show();
+        dialog->Raise();
+        Settle(300);
+    }
+    std::fflush(stderr);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    std::fclose(capture);
+    std::ifstream in(log);
+    const std::string warnings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(log);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(warnings.find("Gtk-WARNING"), std::string::npos) << warnings;
+    const ui::DialogUnits& units = dialog->Units();
+    for (const ui::ControlTemplate& ct : controls) {
+        auto* button = dialog->Control<wxButton>(ct.id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetSize(), wxSize(units.ToPixelsX(ct.cx), units.ToPixelsY(ct.cy))) << ct.text;
+        EXPECT_EQ(button->GetLabel(), ct.text);
+    }
+    EXPECT_FALSE(dialog->Control<wxButton>(1203)->HasFlag(wxBU_EXACTFIT));
+    dialog->Destroy();
+    Settle(20);
 }
 
 TEST_F(TemplateControls, ReplacedControlIsNeverReturnedDeadAndColoursSkipIt)

@@ -1,13 +1,14 @@
 // 10,000 listing lines through the library's PDF writer (open, lines in four styles, footer with
 // the page number, information, dates, save), beside the same lines, fonts and pages written
-// straight with libharu in the same run. Medians of several rounds after one not counted; the ratio
-// is writer / libharu.
+// straight with libharu in the same run, its file then synced to disk as every save of ours is.
+// Medians of several rounds after one not counted; the ratio is writer / libharu.
 //
 //   bench_pdf_lines [--rounds N]
 #include "syslib/Panelkit.h"
 
 #include <hpdf.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,16 @@ void Ignore(HPDF_STATUS, HPDF_STATUS, void*)
 {
 }
 
+bool SyncToDisk(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
 bool Straight(const std::vector<std::string>& lines, const std::string& file)
 {
     HPDF_Doc doc = HPDF_New(Ignore, nullptr);
@@ -105,8 +116,10 @@ bool Straight(const std::vector<std::string>& lines, const std::string& file)
     const HPDF_Date date{2026, 1, 15, 20, 30, 0, '+', 1, 0};
     HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, date);
     HPDF_SetInfoDateAttr(doc, HPDF_INFO_MOD_DATE, date);
-    const bool ok = HPDF_SaveToFile(doc, file.c_str()) == HPDF_OK;
+    bool ok = HPDF_SaveToFile(doc, file.c_str()) == HPDF_OK;
     HPDF_Free(doc);
+    // A save must reach the disk whole, as the writer's does: the file and its folder are synced.
+    ok = ok && SyncToDisk(file) && SyncToDisk(std::filesystem::path(file).parent_path().string());
     return ok;
 }
 

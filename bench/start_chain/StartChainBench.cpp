@@ -14,6 +14,7 @@
 #include "console/core/EngineLink.h"
 #include "console/startup/DmxDetectLaunch.h"
 #include "console/startup/SplashDialog.h"
+#include "console/sysinit/SysInitDialog.h"
 #include "engines/common/contract/DetectProcInitBlock.h"
 #include "platform/Process.h"
 #include "platform/PumpedWait.h"
@@ -41,13 +42,30 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr double TARGET_RATIO = 1.15;
 
+// The system initialisation window's own pauses: 500 ms after its first title; each of the eight
+// system checks 100 ms before it runs and 50 ms after its "OK"; 500 ms before and after the DMX
+// title, 50 ms after the empty line; the device opening 250 ms before each of its two engine
+// commands and 50 ms after its "OK"; the parameters and the blackout 250 + 50 ms each.
+constexpr double INITIALIZE_PAUSES_MS = SYSINIT_PAUSE_TITLE_MS + 8 * (SYSINIT_PAUSE_CHECK_MS + SYSINIT_PAUSE_LINE_MS) +
+                                        2 * SYSINIT_PAUSE_TITLE_MS + SYSINIT_PAUSE_LINE_MS +
+                                        (2 * SYSINIT_PAUSE_ENGINE_MS + SYSINIT_PAUSE_LINE_MS) +
+                                        2 * (SYSINIT_PAUSE_ENGINE_MS + SYSINIT_PAUSE_LINE_MS);
+// Its release: 500 ms after the first title; the blackout, the parameter check and the closing
+// 250 + 50 ms each; 500 ms before and after the system title, 50 ms after the empty line; the
+// save, the environment, the timers and the buffers 100 + 50 ms each.
+constexpr double RELEASE_SYSTEM_PAUSES_MS =
+    SYSINIT_PAUSE_TITLE_MS + 3 * (SYSINIT_PAUSE_ENGINE_MS + SYSINIT_PAUSE_LINE_MS) + 2 * SYSINIT_PAUSE_TITLE_MS +
+    SYSINIT_PAUSE_LINE_MS + 4 * (SYSINIT_PAUSE_CHECK_MS + SYSINIT_PAUSE_LINE_MS);
+static_assert(INITIALIZE_PAUSES_MS == 3900 && RELEASE_SYSTEM_PAUSES_MS == 3050);
+
 // The pauses on the way to the main dialog's page: before the detection (750 ms), the splash's
 // load and device pauses, the start-up's pause after the splash (500 ms), the system
-// initialisation's 200 + 500 + 50 ms and the main dialog's 500 ms.
+// initialisation with its window's pauses, then 500 + 50 ms, and the main dialog's 500 ms.
 constexpr double START_PAUSES_MS =
-    750 + CSplashDialog::LOAD_PAUSE_MS + CSplashDialog::DEVICE_PAUSE_MS + 500 + (200 + 500 + 50) + 500;
-// The shutdown's pauses: 200, 500 and 250 ms, the release's 200 + 500 + 50 ms, then 500 ms.
-constexpr double RELEASE_PAUSES_MS = 200 + 500 + 250 + (200 + 500 + 50) + 500;
+    750 + CSplashDialog::LOAD_PAUSE_MS + CSplashDialog::DEVICE_PAUSE_MS + 500 + (INITIALIZE_PAUSES_MS + 500 + 50) + 500;
+// The shutdown's pauses: 200, 500 and 250 ms; the release's 200 ms, its window's pauses, then
+// 500 + 50 ms; then 500 ms.
+constexpr double RELEASE_PAUSES_MS = 200 + 500 + 250 + (200 + RELEASE_SYSTEM_PAUSES_MS + 500 + 50) + 500;
 
 double Ms(Clock::duration d)
 {
@@ -110,9 +128,10 @@ int main(int argc, char** argv)
     setenv("BREVANTOR_RUNTIME_DIR", (scratch + "/runtime").c_str(), 1);
     setenv("BREVANTOR_OBJECT_NAMESPACE", ("benchchain" + std::to_string(getpid())).c_str(), 1);
     setenv("BREVANTOR_FTDI_SIMULATION", (scratch + "/ftdi.script").c_str(), 1);
-    const std::string prepare =
-        "BREVANTOR_RUN_PREPARE_ONLY=1 '" + std::string(BREVANTOR_SOURCE_DIR) + "/scripts/run-startchain' >/dev/null";
-    if (std::system(prepare.c_str()) != 0) {
+    setenv("BREVANTOR_RUN_PREPARE_ONLY", "1", 1);
+    const int prepared = platform::RunAndWait({std::string(BREVANTOR_SOURCE_DIR) + "/scripts/run-startchain"});
+    unsetenv("BREVANTOR_RUN_PREPARE_ONLY");
+    if (prepared != 0) {
         std::fprintf(stderr, "bench_start_chain: the run folder cannot be laid out\n");
         return 1;
     }

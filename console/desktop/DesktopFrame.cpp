@@ -540,7 +540,6 @@ int RunSystemInit()
     int result = 0;
     {
         BusyCursor busy;
-        Wait(200);
         if (g_systemInit.initialize != nullptr) {
             int kind = g_systemInit.initialize(frame);
             if (kind < 0)
