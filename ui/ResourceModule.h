@@ -53,6 +53,15 @@ public:
     const std::string& Error() const { return m_error; }
     // Any other export of the library, by name (null when absent).
     void* Symbol(const char* name) const;
+    // An export as a function pointer of the caller's type; false when absent, and then (with an
+    // error string) "<library> has no export <name>".
+    template <class Fn> bool FindExport(const char* library, const char* name, Fn& out, std::string* error) const
+    {
+        out = reinterpret_cast<Fn>(Symbol(name));
+        if (!out && error)
+            *error = std::string(library) + " has no export " + name;
+        return out != nullptr;
+    }
     void* NativeHandle() const { return m_handle; }
 
     const DialogTemplate* FindTemplate(int id) const override;

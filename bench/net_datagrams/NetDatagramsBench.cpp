@@ -75,12 +75,6 @@ struct Exports {
     int (*remoteGet)(uint8_t*, unsigned, int*);
 };
 
-template <class Fn> bool Find(ui::ResourceModule& module, const char* name, Fn& out)
-{
-    out = reinterpret_cast<Fn>(module.Symbol(name));
-    return out != nullptr;
-}
-
 std::string LibraryDir()
 {
     if (const char* dir = std::getenv("BREVANTOR_LIB"); dir && *dir)
@@ -136,15 +130,20 @@ int main(int argc, char** argv)
         return 1;
     ui::ResourceModule module;
     Exports x{};
-    if (!module.Load(LibraryDir() + "/libPanelkit.so") || !Find(module, "QZNSNV_Initialize", x.initialize) ||
-        !Find(module, "QZNSNV_SetMainParams", x.setMainParams) || !Find(module, "QZNSNV_DetectNetwork", x.detect) ||
-        !Find(module, "QZNSNV_GetNetworkAdapterCount", x.count) || !Find(module, "QZNSNV_OpenNetwork", x.open) ||
-        !Find(module, "QZNSNV_CloseNetwork", x.close) || !Find(module, "QZNSNV_OSC_ReceivePacket", x.oscReceive) ||
-        !Find(module, "QZNSNV_OSC_GetPacket", x.getPacket) || !Find(module, "QZNSNV_GetError", x.getError) ||
-        !Find(module, "QZRMTCTRL_OpenRemoteControl", x.remoteOpen) ||
-        !Find(module, "QZRMTCTRL_CloseRemoteControl", x.remoteClose) ||
-        !Find(module, "QZRMTCTRL_ReceiveRmtCtrlCommand", x.remoteReceive) ||
-        !Find(module, "QZRMTCTRL_GetRmtCtrlCommand", x.remoteGet)) {
+    if (!module.Load(LibraryDir() + "/libPanelkit.so") ||
+        !module.FindExport("Panelkit", "QZNSNV_Initialize", x.initialize, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_SetMainParams", x.setMainParams, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_DetectNetwork", x.detect, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_GetNetworkAdapterCount", x.count, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_OpenNetwork", x.open, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_CloseNetwork", x.close, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_OSC_ReceivePacket", x.oscReceive, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_OSC_GetPacket", x.getPacket, nullptr) ||
+        !module.FindExport("Panelkit", "QZNSNV_GetError", x.getError, nullptr) ||
+        !module.FindExport("Panelkit", "QZRMTCTRL_OpenRemoteControl", x.remoteOpen, nullptr) ||
+        !module.FindExport("Panelkit", "QZRMTCTRL_CloseRemoteControl", x.remoteClose, nullptr) ||
+        !module.FindExport("Panelkit", "QZRMTCTRL_ReceiveRmtCtrlCommand", x.remoteReceive, nullptr) ||
+        !module.FindExport("Panelkit", "QZRMTCTRL_GetRmtCtrlCommand", x.remoteGet, nullptr)) {
         std::printf("# bench_net_datagrams: Panelkit not loaded: %s\n", module.Error().c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "console/masters/MasterXButton.h"
 
+#include "console/screen/OwnerDrawButtons.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
 
@@ -29,12 +30,7 @@ bool CMasterXButton::Create(wxWindow* parent, int id, const wxPoint& pos, const 
             CaptureMouse();
         event.Skip();
     });
-    // Quick clicks are separate presses: a double click is a second press.
-    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
-        wxMouseEvent down(event);
-        down.SetEventType(wxEVT_LEFT_DOWN);
-        ProcessWindowEvent(down);
-    });
+    TakeDoubleClicksAsPresses(*this);
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
         if (HasCapture())
             ReleaseMouse();

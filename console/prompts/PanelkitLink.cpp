@@ -31,14 +31,6 @@ PanelkitLink& Link()
     return link;
 }
 
-template <class Fn> bool Find(const ui::ResourceModule& module, const char* name, Fn& out, std::string* error)
-{
-    out = reinterpret_cast<Fn>(module.Symbol(name));
-    if (!out && error)
-        *error = std::string("Panelkit has no export ") + name;
-    return out != nullptr;
-}
-
 }  // namespace
 
 bool LoadPanelkit(const std::string& path, std::string* error)
@@ -50,13 +42,13 @@ bool LoadPanelkit(const std::string& path, std::string* error)
             *error = "cannot load " + path + ": " + link.module.Error();
         return false;
     }
-    if (!Find(link.module, "QZDC_InitQZDlgCtrl", link.initBoxes, error) ||
-        !Find(link.module, "QZDC_QuestBox", link.questBox, error) ||
-        !Find(link.module, "QZDC_WarnBox", link.warnBox, error) ||
-        !Find(link.module, "QZDC_ErrorBox", link.errorBox, error) ||
-        !Find(link.module, "QZDC_CreateMaskLayerWnd", link.createMask, error) ||
-        !Find(link.module, "QZDC_MoveMaskLayerWnd", link.moveMask, error) ||
-        !Find(link.module, "QZDC_DestroyMaskLayerWnd", link.destroyMask, error)) {
+    if (!link.module.FindExport("Panelkit", "QZDC_InitQZDlgCtrl", link.initBoxes, error) ||
+        !link.module.FindExport("Panelkit", "QZDC_QuestBox", link.questBox, error) ||
+        !link.module.FindExport("Panelkit", "QZDC_WarnBox", link.warnBox, error) ||
+        !link.module.FindExport("Panelkit", "QZDC_ErrorBox", link.errorBox, error) ||
+        !link.module.FindExport("Panelkit", "QZDC_CreateMaskLayerWnd", link.createMask, error) ||
+        !link.module.FindExport("Panelkit", "QZDC_MoveMaskLayerWnd", link.moveMask, error) ||
+        !link.module.FindExport("Panelkit", "QZDC_DestroyMaskLayerWnd", link.destroyMask, error)) {
         UnloadPanelkit();
         return false;
     }

@@ -62,6 +62,15 @@ int ClampColourIndex(int index)
 
 }  // namespace
 
+void TakeDoubleClicksAsPresses(wxWindow& window)
+{
+    window.Bind(wxEVT_LEFT_DCLICK, [&window](wxMouseEvent& event) {
+        wxMouseEvent down(event);
+        down.SetEventType(wxEVT_LEFT_DOWN);
+        window.ProcessWindowEvent(down);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // The frame a button draws on its parent
 
@@ -103,12 +112,7 @@ bool CXOwnerDrawButton::Create(wxWindow* parent, int id, const wxPoint& pos, con
         Refresh(false);
         event.Skip();
     });
-    // A second click in quick succession is a second press, not a double click.
-    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
-        wxMouseEvent down(event);
-        down.SetEventType(wxEVT_LEFT_DOWN);
-        ProcessWindowEvent(down);
-    });
+    TakeDoubleClicksAsPresses(*this);
     return true;
 }
 
@@ -319,11 +323,7 @@ bool CXOwnerDrawCheck::Create(wxWindow* parent, int id, const wxPoint& pos, cons
         m_buttonDown = 0;
         event.Skip();
     });
-    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
-        wxMouseEvent down(event);
-        down.SetEventType(wxEVT_LEFT_DOWN);
-        ProcessWindowEvent(down);
-    });
+    TakeDoubleClicksAsPresses(*this);
     return true;
 }
 

@@ -26,6 +26,9 @@ enum ItemState : unsigned {
 
 // One-pixel strips standing around a button on its parent: the button's frame, painted by the
 // strips themselves from the colour the button gives them.
+// Quick clicks on a button are separate presses: a double click is taken as a second press.
+void TakeDoubleClicksAsPresses(wxWindow& window);
+
 class ButtonFrameStrips;
 
 class CXOwnerDrawButton : public ui::OwnerDrawButton {

@@ -84,46 +84,9 @@ bool ConsoleKeysOn()
 
 // Steps run from a timer while a dialog's modal loop runs: each waits for its condition, acts once.
 // A test that goes wrong never hangs: past the limit every dialog ends with Cancel.
-class Script {
+class Script : public startuptest::DialogScript {
 public:
-    void Then(std::function<bool()> ready, std::function<void()> act) { m_steps.push_back({ready, act}); }
-    void Watch(std::function<void()> watch) { m_watch = std::move(watch); }
-    void Start(ui::TemplateDialog& dialog, int limitMs = 60000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        m_timer.SetCallback([this, &dialog, deadline] {
-            if (std::chrono::steady_clock::now() > deadline) {
-                if (!m_timedOut)
-                    ADD_FAILURE() << "the dialog did not get through its steps (" << m_next << " done)";
-                m_timedOut = true;
-                if (auto* prompt = Shown<CDmxDevSetupPromptDialog>())
-                    prompt->EndDialog(ui::IDCANCEL);
-                else if (!dialog.HasEnded())
-                    dialog.EndDialog(ui::IDCANCEL);
-                return;
-            }
-            if (m_watch)
-                m_watch();
-            if (m_next < m_steps.size() && m_steps[m_next].ready()) {
-                m_steps[m_next].act();
-                ++m_next;
-            }
-        });
-        m_timer.StartEvery(40);
-    }
-    std::size_t Done() const { return m_next; }
-    ~Script() { m_timer.Stop(); }
-
-private:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    std::vector<Step> m_steps;
-    std::function<void()> m_watch;
-    std::size_t m_next = 0;
-    bool m_timedOut = false;
-    ui::CallbackTimer m_timer;
+    Script() : DialogScript("dialog", [] { return Shown<CDmxDevSetupPromptDialog>(); }) {}
 };
 
 // One message of the widget protocol among the bytes written to the device, with the time of the

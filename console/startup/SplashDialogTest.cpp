@@ -76,48 +76,9 @@ using startuptest::Click;
 using startuptest::ProcessRuntimeFolder;
 
 // Steps run from a timer while the splash's modal loop runs: each waits for its condition, acts once.
-class Script {
+class Script : public startuptest::DialogScript {
 public:
-    void Then(std::function<bool()> ready, std::function<void()> act) { m_steps.push_back({ready, act}); }
-    // Runs at every tick, whatever the steps wait for.
-    void Watch(std::function<void()> watch) { m_watch = std::move(watch); }
-    // A test that goes wrong never hangs: past the limit the dialogs end with Cancel.
-    void Start(ui::TemplateDialog& splash, int limitMs = 60000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        m_timer.SetCallback([this, &splash, deadline] {
-            if (std::chrono::steady_clock::now() > deadline) {
-                if (!m_timedOut)
-                    ADD_FAILURE() << "the splash did not get through its steps (" << m_next << " done)";
-                m_timedOut = true;
-                if (CDmxDevRescanDialog* rescan = ShownRescanDialog())
-                    rescan->EndDialog(ui::IDCANCEL);
-                else if (!splash.HasEnded())
-                    splash.EndDialog(ui::IDCANCEL);
-                return;
-            }
-            if (m_watch)
-                m_watch();
-            if (m_next < m_steps.size() && m_steps[m_next].ready()) {
-                m_steps[m_next].act();
-                ++m_next;
-            }
-        });
-        m_timer.StartEvery(40);
-    }
-    std::size_t Done() const { return m_next; }
-    ~Script() { m_timer.Stop(); }
-
-private:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    std::vector<Step> m_steps;
-    std::function<void()> m_watch;
-    std::size_t m_next = 0;
-    bool m_timedOut = false;
-    ui::CallbackTimer m_timer;
+    Script() : DialogScript("splash", [] { return ShownRescanDialog(); }) {}
 };
 
 class SplashTest : public ui::testing::GuiTest {

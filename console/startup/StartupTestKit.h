@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,11 +23,66 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "ui/DialogTemplate.h"
+#include "ui/OwnerDraw.h"
+#include "ui/TemplateDialog.h"
 
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
 namespace startuptest {
+
+// A scripted run of a modal window: each step waits until it is ready, then acts, on the window's
+// own timer. A test that goes wrong never hangs: past the limit the window shown over it (the
+// test's `shownOver`) and then the window itself end with Cancel.
+class DialogScript {
+public:
+    DialogScript(std::string what, std::function<ui::TemplateDialog*()> shownOver)
+        : m_what(std::move(what)), m_shownOver(std::move(shownOver))
+    {
+    }
+    ~DialogScript() { m_timer.Stop(); }
+    void Then(std::function<bool()> ready, std::function<void()> act) { m_steps.push_back({ready, act}); }
+    // Runs at every tick, whatever the steps wait for.
+    void Watch(std::function<void()> watch) { m_watch = std::move(watch); }
+    void Start(ui::TemplateDialog& dialog, int limitMs = 60000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        m_timer.SetCallback([this, &dialog, deadline] {
+            if (std::chrono::steady_clock::now() > deadline) {
+                if (!m_timedOut)
+                    ADD_FAILURE() << "the " << m_what << " did not get through its steps (" << m_next << " done)";
+                m_timedOut = true;
+                if (ui::TemplateDialog* over = m_shownOver ? m_shownOver() : nullptr)
+                    over->EndDialog(ui::IDCANCEL);
+                else if (!dialog.HasEnded())
+                    dialog.EndDialog(ui::IDCANCEL);
+                return;
+            }
+            if (m_watch)
+                m_watch();
+            if (m_next < m_steps.size() && m_steps[m_next].ready()) {
+                m_steps[m_next].act();
+                ++m_next;
+            }
+        });
+        m_timer.StartEvery(40);
+    }
+    std::size_t Done() const { return m_next; }
+
+private:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    std::string m_what;
+    std::function<ui::TemplateDialog*()> m_shownOver;
+    std::vector<Step> m_steps;
+    std::function<void()> m_watch;
+    std::size_t m_next = 0;
+    bool m_timedOut = false;
+    ui::CallbackTimer m_timer;
+};
 
 inline const std::string& ProcessRuntimeFolder()
 {

@@ -28,14 +28,6 @@ ShowliftLink& Link()
     return link;
 }
 
-template <class Fn> bool Find(const ui::ResourceModule& module, const char* name, Fn& out, std::string* error)
-{
-    out = reinterpret_cast<Fn>(module.Symbol(name));
-    if (!out && error)
-        *error = std::string("Showlift has no export ") + name;
-    return out != nullptr;
-}
-
 }  // namespace
 
 bool LoadShowlift(const std::string& path, std::string* error)
@@ -47,10 +39,10 @@ bool LoadShowlift(const std::string& path, std::string* error)
             *error = "cannot load " + path + ": " + link.module.Error();
         return false;
     }
-    if (!Find(link.module, "SHLF_GetSetupProgramVersionA", link.getSetupProgramVersion, error) ||
-        !Find(link.module, "SHLF_UpgradeSetupProgram2029to2035A", link.upgradeSetupProgram, error) ||
-        !Find(link.module, "SHLF_VerifyMainVersionA", link.verifyMainVersion, error) ||
-        !Find(link.module, "SHLF_InitializeA", link.initialize, error)) {
+    if (!link.module.FindExport("Showlift", "SHLF_GetSetupProgramVersionA", link.getSetupProgramVersion, error) ||
+        !link.module.FindExport("Showlift", "SHLF_UpgradeSetupProgram2029to2035A", link.upgradeSetupProgram, error) ||
+        !link.module.FindExport("Showlift", "SHLF_VerifyMainVersionA", link.verifyMainVersion, error) ||
+        !link.module.FindExport("Showlift", "SHLF_InitializeA", link.initialize, error)) {
         UnloadShowlift();
         return false;
     }
