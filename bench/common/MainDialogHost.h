@@ -28,6 +28,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/screen/ColorBrushTable.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/Process.h"
@@ -192,16 +193,8 @@ public:
 
     void Close()
     {
-        if (DesktopFrame != nullptr) {
-            if (MainDialog != nullptr) {
-                ui::TemplatePage* page = MainDialog;
-                MainDialog = nullptr;
-                MainDialogHandle.store(ui::kNoWindow);
-                ui::DestroyWindow(page);
-            }
-            DesktopFrame->Destroy();
+        if (maindialog::test::DestroyDesktop())
             ui::PumpEvents(50);
-        }
         m_dialog = nullptr;
         SetMainDialogFactory(nullptr);
         SetMainDialogCore({});

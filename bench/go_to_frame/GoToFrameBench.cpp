@@ -19,6 +19,7 @@
 
 #include <wx/uiaction.h>
 
+#include "bench/common/Figures.h"
 #include "bench/common/MainDialogHost.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "platform/SharedMemory.h"
@@ -103,22 +104,11 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int clicks = 200;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--clicks") == 0)
-            clicks = std::max(1, std::atoi(argv[i + 1]));
+    const int clicks = bench::IntOption(argc, argv, "--clicks", 200, 1);
     bench::PrivateRuntime runtime("gotoframe");
     if (!runtime.Ready() || !bench::StartToolkit(argv)) {
         std::printf("# bench_go_to_frame: no display (run under Xvfb)\n");
@@ -175,14 +165,15 @@ int main(int argc, char** argv)
                 static_cast<double>(platform::MonotonicNanos() - wallStart) / 1e6 /
                 static_cast<double>(std::max<uint64_t>(1, console.Clock().ticksRun.load() - ticksStart));
             watch.Stop();
-            const double p50 = Percentile(latencies, 0.5), p99 = Percentile(latencies, 0.99);
+            const double p50 = bench::Percentile(latencies, 0.5), p99 = bench::Percentile(latencies, 0.99);
             std::printf("BENCH go_to_frame_p50 %.1f ms ratio=%.3f target=0.6\n", p50, p50 / tickMs);
             std::printf("BENCH go_to_frame_p99 %.1f ms ratio=%.3f target=1.1\n", p99, p99 / tickMs);
             std::printf("# %zu of %d clicks changed the frame within 2 s; tick period %.2f ms measured; "
                         "best %.1f ms, p90 %.1f ms, worst %.1f ms; the pointer simulator took %.1f ms a click "
                         "(median); size class %d\n",
-                        latencies.size(), clicks, tickMs, Percentile(latencies, 0.0), Percentile(latencies, 0.9),
-                        Percentile(latencies, 1.0), Percentile(simulator, 0.5), host.SizeClassIndex());
+                        latencies.size(), clicks, tickMs, bench::Percentile(latencies, 0.0),
+                        bench::Percentile(latencies, 0.9), bench::Percentile(latencies, 1.0),
+                        bench::Percentile(simulator, 0.5), host.SizeClassIndex());
             status = missed == 0 ? 0 : 1;
         }
     }

@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include "bench/common/EndlessShow.h"
+#include "bench/common/Figures.h"
 #include "bench/common/MainDialogHost.h"
 #include "platform/Timer.h"
 
@@ -38,22 +39,11 @@ std::vector<double> TimerLateness(int seconds)
     return lateMs;
 }
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int seconds = 60;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::max(4, std::atoi(argv[i + 1]));
+    const int seconds = bench::IntOption(argc, argv, "--seconds", 60, 4);
     bench::PrivateRuntime runtime("uitimer");
     if (!runtime.Ready() || !bench::StartToolkit(argv)) {
         std::printf("# bench_ui_timer_late: no display (run under Xvfb)\n");
@@ -73,14 +63,14 @@ int main(int argc, char** argv)
             const uint64_t ticksBefore = console.Clock().ticksRun.load();
             const std::vector<double> playing = TimerLateness(seconds);
             const uint64_t ticks = console.Clock().ticksRun.load() - ticksBefore;
-            const double p99 = Percentile(playing, 0.99), worst = Percentile(playing, 1.0);
+            const double p99 = bench::Percentile(playing, 0.99), worst = bench::Percentile(playing, 1.0);
             std::printf("BENCH ui_timer_late_p99 %.2f ms ratio=%.4f target=0.05\n", p99, p99 / TIMER_MS);
             std::printf("BENCH ui_timer_late_worst %.2f ms ratio=%.4f target=0.25\n", worst, worst / TIMER_MS);
             std::printf("# %zu firings over %d s, %llu ticks, p50 %.2f ms; the toolkit alone: %zu firings, "
                         "p50 %.2f ms, p99 %.2f ms, worst %.2f ms; size class %d\n",
-                        playing.size(), seconds, static_cast<unsigned long long>(ticks), Percentile(playing, 0.5),
-                        alone.size(), Percentile(alone, 0.5), Percentile(alone, 0.99), Percentile(alone, 1.0),
-                        host.SizeClassIndex());
+                        playing.size(), seconds, static_cast<unsigned long long>(ticks),
+                        bench::Percentile(playing, 0.5), alone.size(), bench::Percentile(alone, 0.5),
+                        bench::Percentile(alone, 0.99), bench::Percentile(alone, 1.0), host.SizeClassIndex());
             if (playing.size() < static_cast<size_t>(seconds) * 1000 / TIMER_MS / 2) {
                 std::fprintf(stderr, "bench_ui_timer_late: the timer fired %zu times in %d s\n", playing.size(),
                              seconds);

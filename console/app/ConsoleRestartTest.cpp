@@ -18,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using consoletest::ScratchInstall;
 using consoletest::ShownWindow;
+using consoletest::WaitForWindow;
+using consoletest::WaitUntil;
 
 constexpr const char* OPTIONS_TITLE = "Brevantor Start Options";
 // In the start dialog (240 x 234 dialog units): the options button (192, 82, 40 x 16).
@@ -27,61 +29,14 @@ constexpr double OPTIONS_BUTTON_X = 212.0 / 240, OPTIONS_BUTTON_Y = 90.0 / 234;
 constexpr double COMBO_BUTTON_X = 218.0 / 234, COMBO_BUTTON_Y = 50.0 / 92;
 constexpr double OK_X = 134.0 / 234, OK_Y = 77.0 / 92;
 
-// The first visible window of that title that fits, within the time given.
-std::optional<ShownWindow> WaitForWindow(const std::string& title, int timeoutMs,
-                                         const std::function<bool(const ShownWindow&)>& fits = nullptr)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        for (const ShownWindow& w : consoletest::ShownWindows(title))
-            if (!fits || fits(w))
-                return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
-}
+class ConsoleRestartTest : public consoletest::InstalledConsoleTest<ConsoleRestartTest> {
+public:
+    static constexpr const char* MARK = "p8r";
+    static constexpr const char* FOLDER = "bv restart";
 
-bool WaitUntil(const std::function<bool()>& ready, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-class ConsoleRestartTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BREVANTOR_OBJECT_NAMESPACE", ("p8r" + std::to_string(getpid())).c_str(), 1);
-        site = new ScratchInstall("bv restart");
-    }
-    static void TearDownTestSuite()
-    {
-        delete site;
-        site = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!consoletest::ToolsPresent())
-            GTEST_SKIP() << "xdotool and a display are needed";
-        ASSERT_TRUE(site->Ready()) << site->Why();
-        site->ResetUserValues();
-    }
-    // Ends every console of the scratch install still running (a failed test's).
-    void TearDown() override
-    {
-        if (!site)
-            return;
-        for (pid_t pid : consoletest::ProcessesOf(site->Prefix() + "/Brevantor"))
-            kill(pid, SIGKILL);
-    }
-    static ScratchInstall* site;
+    void TearDown() override { EndConsolesLeft(); }
 };
-ScratchInstall* ConsoleRestartTest::site = nullptr;
 
 // "Auto" to "1920x1080 (FULL HD)" in the start options: the warning, the first console ends with 22,
 // and the restarter, given the console's own path (blank and all) and process id, starts the
@@ -92,7 +47,7 @@ TEST_F(ConsoleRestartTest, ANewScreenSizeRestartsTheInstalledConsole)
     const std::string program = site->Prefix() + "/Brevantor";
     ASSERT_NE(program.find(' '), std::string::npos);
     // A screen of the size chosen, the console's own.
-    consoletest::PrivateDisplay display("1920x1080x24");
+    consoletest::PrivateDisplay display(1920, 1080);
     ASSERT_TRUE(display.Ready());
 
     const pid_t first = site->Start();

@@ -40,29 +40,11 @@ const char* const TEXT_1021 = "box:questwarn:Erreur  MIDI-USB.\\nDébranchez pui
                               "\\n\\nContinuer quand même ?";
 const char* const TEXT_1023 = "box:warn:Brevantor est déjà en cours d'exécution.\\nRéactivez-le.";
 
-class ConsoleStartTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        // The console's and the engine's named objects carry this run's mark.
-        setenv("BREVANTOR_OBJECT_NAMESPACE", ("p8a" + std::to_string(getpid())).c_str(), 1);
-        site = new ScratchInstall("bv start");
-    }
-    static void TearDownTestSuite()
-    {
-        delete site;
-        site = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!consoletest::ToolsPresent())
-            GTEST_SKIP() << "xdotool and a display are needed";
-        ASSERT_TRUE(site->Ready()) << site->Why();
-        site->ResetUserValues();
-    }
-    static ScratchInstall* site;
+class ConsoleStartTest : public consoletest::InstalledConsoleTest<ConsoleStartTest> {
+public:
+    static constexpr const char* MARK = "p8a";
+    static constexpr const char* FOLDER = "bv start";
 };
-ScratchInstall* ConsoleStartTest::site = nullptr;
 
 struct StartFailure {
     const char* name;
@@ -163,18 +145,6 @@ TEST_F(ConsoleStartTest, AnEngineLeftFromAnEarlierRunEndsWhenTheStartSetsItsEven
 
 const char* const RUN_KEYS = consoletest::RUN_CLICK;
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -182,10 +152,11 @@ struct WindowGeometry {
 // The geometry of the visible window of that exact title, when there is one.
 std::optional<WindowGeometry> FindWindow(const std::string& title)
 {
-    const std::string id = Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n1");
+    const std::string id =
+        consoletest::ShellOutput("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n1");
     if (id.empty())
         return std::nullopt;
-    const std::string shell = Shell("xdotool getwindowgeometry --shell " + id);
+    const std::string shell = consoletest::ShellOutput("xdotool getwindowgeometry --shell " + id);
     WindowGeometry g;
     if (std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width, &g.height) != 4)
         return std::nullopt;
@@ -247,7 +218,7 @@ TEST_F(ConsoleStartTest, QuitOrEscapeInTheStartDialogEndsWith22)
 
 TEST_F(ConsoleStartTest, AScreenOf1280x720At96PassesTheClassButNotTheDisplayCheck)
 {
-    consoletest::PrivateDisplay display("1280x720x24");
+    consoletest::PrivateDisplay display(1280, 720);
     ASSERT_TRUE(display.Ready());
     ASSERT_EQ(site->Bvreg({"write", "HKEY_CURRENT_USER\\Control Panel\\Desktop", "LogPixels", "dword", "96"}), 0);
     ASSERT_EQ(
@@ -279,9 +250,7 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
 {
     if (std::system("command -v import >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's import is needed";
-    std::set<std::string> before;
-    for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
-        before.insert(entry.path().filename().string());
+    const std::set<std::string> before = consoletest::RuntimeEntries();
     const pid_t console = site->Start();
     ASSERT_GT(console, 0);
     std::atomic<bool> running{true};
@@ -361,14 +330,7 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
     std::printf("quit took %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - asked).count()));
 
-    // Nothing named is left: no shared memory of this run, and in the runtime folder only the
-    // released (empty) lock files.
-    const std::string mark = std::getenv("BREVANTOR_OBJECT_NAMESPACE");
-    for (const auto& entry : fs::directory_iterator("/dev/shm"))
-        EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos) << entry.path();
-    for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
-        if (!before.count(entry.path().filename().string()))
-            EXPECT_TRUE(entry.is_regular_file() && entry.file_size() == 0) << entry.path();
+    consoletest::ExpectNothingNamedLeft(before);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -17,11 +19,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "console/startup/testsupport/OwnXServer.h"
 
 extern char** environ;
 
@@ -274,58 +280,28 @@ private:
 
 namespace consoletest {
 
-// An X server of the test's own, at the screen size given; DISPLAY points at it while it lives.
+// An X server of the test's own, one 24-bit screen of the size given; DISPLAY points at it while
+// it lives.
 class PrivateDisplay {
 public:
-    explicit PrivateDisplay(const std::string& screen)
+    PrivateDisplay(int width, int height) : m_server(width, height)
     {
         if (const char* d = std::getenv("DISPLAY"))
             m_saved = d;
-        char pattern[] = "/tmp/bv-xvfb-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            return;
-        m_file = pattern;
-        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", std::to_string(fd), "-screen", "0", screen,
-                                      "-nolisten",     "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fd);
-        for (int i = 0; i < 200 && m_pid > 0; ++i) {
-            const std::string number = ReadAll(m_file);
-            if (!number.empty() && number.back() == '\n') {
-                m_display = ":" + number.substr(0, number.size() - 1);
-                setenv("DISPLAY", m_display.c_str(), 1);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        if (Ready())
+            setenv("DISPLAY", m_server.Display().c_str(), 1);
     }
     ~PrivateDisplay()
     {
         if (!m_saved.empty())
             setenv("DISPLAY", m_saved.c_str(), 1);
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            WaitStatus(m_pid, 5000);
-        }
-        if (!m_file.empty())
-            unlink(m_file.c_str());
     }
-    bool Ready() const { return !m_display.empty(); }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    bool Ready() const { return !m_server.Display().empty(); }
 
 private:
-    pid_t m_pid = -1;
-    std::string m_file;
-    std::string m_display;
+    startuptest::OwnXServer m_server;
     std::string m_saved;
 };
 
@@ -425,6 +401,86 @@ inline std::vector<pid_t> ProcessesOf(const std::string& program)
             found.push_back(static_cast<pid_t>(std::stol(pid)));
     }
     return found;
+}
+
+// Whether ready() holds within the time given, asked again every pollMs.
+inline bool WaitUntil(const std::function<bool()>& ready, int timeoutMs, int pollMs = 100)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    return ready();
+}
+
+// The fixture of a suite run against one scratch install made for the whole suite: Suite names its
+// mark (MARK, carried with this process's id by the console's and the engine's named objects) and
+// the install's folder (FOLDER). Each test is skipped without xdotool and a display, and starts
+// from the install's first user values.
+template <class Suite, class Base = ::testing::Test> class InstalledConsoleTest : public Base {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BREVANTOR_OBJECT_NAMESPACE", (std::string(Suite::MARK) + std::to_string(getpid())).c_str(), 1);
+        site = new ScratchInstall(Suite::FOLDER);
+    }
+    static void TearDownTestSuite()
+    {
+        delete site;
+        site = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!ToolsPresent())
+            GTEST_SKIP() << "xdotool and a display are needed";
+        ASSERT_TRUE(site->Ready()) << site->Why();
+        site->ResetUserValues();
+    }
+    // Ends every console of the scratch install still running (a failed test's).
+    static void EndConsolesLeft()
+    {
+        if (site)
+            for (pid_t pid : ProcessesOf(site->Prefix() + "/Brevantor"))
+                kill(pid, SIGKILL);
+    }
+    static inline ScratchInstall* site = nullptr;
+};
+
+// The first visible window of that title that fits, within the time given.
+inline std::optional<ShownWindow> WaitForWindow(const std::string& title, int timeoutMs,
+                                                const std::function<bool(const ShownWindow&)>& fits = nullptr)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        for (const ShownWindow& w : ShownWindows(title))
+            if (!fits || fits(w))
+                return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+// The names in the runtime folder.
+inline std::set<std::string> RuntimeEntries()
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Nothing named left by a run: no shared memory of this run's mark, and in the runtime folder only
+// released (empty) lock files that were not there before.
+inline void ExpectNothingNamedLeft(const std::set<std::string>& before)
+{
+    const std::string mark = std::getenv("BREVANTOR_OBJECT_NAMESPACE");
+    for (const auto& entry : fs::directory_iterator("/dev/shm"))
+        EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos) << entry.path();
+    for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
+        if (!before.count(entry.path().filename().string()))
+            EXPECT_TRUE(entry.is_regular_file() && entry.file_size() == 0) << entry.path();
 }
 
 }  // namespace consoletest

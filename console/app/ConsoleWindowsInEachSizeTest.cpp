@@ -29,22 +29,23 @@ namespace {
 namespace fs = std::filesystem;
 using consoletest::ScratchInstall;
 using consoletest::ShownWindow;
+using consoletest::WaitForWindow;
 
 struct ScreenCase {
-    const char* screen;  // the X server's screen
-    PackCase pack;       // the class the console chooses for it at 120 DPI
+    int width, height;  // the X server's screen
+    PackCase pack;      // the class the console chooses for it at 120 DPI
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os)
 {
-    *os << c.screen;
+    *os << c.width << "x" << c.height;
 }
 
 const ScreenCase SCREEN_CASES[] = {
-    {"1280x800", kPackCases[0]},
-    {"1440x900", kPackCases[1]},
-    {"1280x1024", kPackCases[2]},
-    {"1920x1080", kPackCases[3]},
+    {1280, 800, kPackCases[0]},
+    {1440, 900, kPackCases[1]},
+    {1280, 1024, kPackCases[2]},
+    {1920, 1080, kPackCases[3]},
 };
 
 // The templates' sizes and the places looked at, in dialog units.
@@ -62,19 +63,6 @@ constexpr int OPTIONS_FRAME_PALETTE = 12;
 
 constexpr const char* OPTIONS_TITLE = "Brevantor Start Options";
 constexpr const char* TOOLS_TITLE = "Brevantor - Tools";
-
-std::optional<ShownWindow> WaitForWindow(const std::string& title, int timeoutMs,
-                                         const std::function<bool(const ShownWindow&)>& fits = nullptr)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        for (const ShownWindow& w : consoletest::ShownWindows(title))
-            if (!fits || fits(w))
-                return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
-}
 
 bool WindowGone(const std::string& title)
 {
@@ -126,24 +114,20 @@ wxImage ShootUntil(const ShownWindow& w, const std::string& file, const std::fun
     return last;
 }
 
-class ConsoleWindowsInEachSize : public ::testing::TestWithParam<ScreenCase> {
+class ConsoleWindowsInEachSize
+    : public consoletest::InstalledConsoleTest<ConsoleWindowsInEachSize, ::testing::TestWithParam<ScreenCase>> {
+public:
+    static constexpr const char* MARK = "p8s";
+    static constexpr const char* FOLDER = "bv sizes";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BREVANTOR_OBJECT_NAMESPACE", ("p8s" + std::to_string(getpid())).c_str(), 1);
-        site = new ScratchInstall("bv sizes");
-    }
-    static void TearDownTestSuite()
-    {
-        delete site;
-        site = nullptr;
-    }
     void SetUp() override
     {
-        if (!consoletest::ToolsPresent() || std::system("command -v import >/dev/null 2>&1") != 0)
+        if (std::system("command -v import >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xdotool, ImageMagick's import and a display are needed";
-        ASSERT_TRUE(site->Ready()) << site->Why();
-        site->ResetUserValues();
+        InstalledConsoleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The console's dialog colours, as the console answers them.
         ASSERT_EQ(CreateColorBrushes(), 1);
         ui::CtlColors colors;
@@ -154,21 +138,14 @@ protected:
         banner = ui::LoadBitmapResource(pack, facepack::IDB_ENTRY5).ConvertToImage();
         ASSERT_TRUE(banner.IsOk());
     }
-    void TearDown() override
-    {
-        if (site)
-            for (pid_t pid : consoletest::ProcessesOf(site->Prefix() + "/Brevantor"))
-                kill(pid, SIGKILL);
-    }
+    void TearDown() override { EndConsolesLeft(); }
     std::string ShotFile() const { return site->Root() + "/shot.png"; }
 
-    static ScratchInstall* site;
     ui::ResourceModule pack;
     wxImage banner;
     wxColour dialogGround;
     wxColour optionsFrame;
 };
-ScratchInstall* ConsoleWindowsInEachSize::site = nullptr;
 
 // The picture control shows the middle of the banner: the banner's pixel under a point of the control.
 wxColour BannerPixel(const wxImage& banner, int controlWidth, int controlHeight, int x, int y)
@@ -178,7 +155,7 @@ wxColour BannerPixel(const wxImage& banner, int controlWidth, int controlHeight,
 
 TEST_P(ConsoleWindowsInEachSize, StartOptionsToolsAndExitDialogsAtTheirPixels)
 {
-    consoletest::PrivateDisplay display(std::string(GetParam().screen) + "x24");
+    consoletest::PrivateDisplay display(GetParam().width, GetParam().height);
     ASSERT_TRUE(display.Ready());
     const pid_t console = site->Start();
     ASSERT_GT(console, 0);

@@ -32,15 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 using consoletest::ScratchInstall;
 
+// Asked every 10 ms, often enough to see a fade on its way.
 bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ready();
+    return consoletest::WaitUntil(ready, timeoutMs, 10);
 }
 
 bool Xdotool(const std::string& arguments)
@@ -191,13 +186,16 @@ constexpr int HOLD = 1008;
 constexpr int BACK = 1009;
 constexpr int QUIT = 1000;
 
-class MainDialogRunTest : public ::testing::Test {
+class MainDialogRunTest : public consoletest::InstalledConsoleTest<MainDialogRunTest> {
+public:
+    static constexpr const char* MARK = "p9w";
+    static constexpr const char* FOLDER = "bv main";
+
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BREVANTOR_OBJECT_NAMESPACE", ("p9w" + std::to_string(getpid())).c_str(), 1);
         setenv("BREVANTOR_TEST_MODE", "1", 1);
-        site = new ScratchInstall("bv main");
+        InstalledConsoleTest::SetUpTestSuite();
         if (!site->Ready())
             return;
         // The fixture show, written by corerun.
@@ -207,42 +205,16 @@ protected:
         std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\nsave " << showFile << "\n";
         showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
     }
-    static void TearDownTestSuite()
-    {
-        delete site;
-        site = nullptr;
-    }
     void SetUp() override
     {
-        if (!consoletest::ToolsPresent())
-            GTEST_SKIP() << "xdotool and a display are needed";
-        ASSERT_TRUE(site->Ready()) << site->Why();
+        InstalledConsoleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
-        site->ResetUserValues();
     }
-    // Nothing of the run left: no shared memory of this run's mark, and in the runtime folder only
-    // released (empty) lock files that were not there before.
-    static void ExpectNothingLeft(const std::set<std::string>& before)
-    {
-        const std::string mark = std::getenv("BREVANTOR_OBJECT_NAMESPACE");
-        for (const auto& entry : fs::directory_iterator("/dev/shm"))
-            EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos) << entry.path();
-        for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
-            if (!before.count(entry.path().filename().string()))
-                EXPECT_TRUE(entry.is_regular_file() && entry.file_size() == 0) << entry.path();
-    }
-    static std::set<std::string> RuntimeEntries()
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    static ScratchInstall* site;
     static std::string showFile;
     static bool showWritten;
 };
-ScratchInstall* MainDialogRunTest::site = nullptr;
 std::string MainDialogRunTest::showFile;
 bool MainDialogRunTest::showWritten = false;
 
@@ -354,7 +326,7 @@ const char* KeyName(int button)
 
 TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsCleanly)
 {
-    const std::set<std::string> before = RuntimeEntries();
+    const std::set<std::string> before = consoletest::RuntimeEntries();
     ConsoleSession console(*site, {"--show", showFile});
     ASSERT_GT(console.Pid(), 0);
     // The show opened: the sequence at its start, its buttons reported.
@@ -392,7 +364,7 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
 
     // Quit: the console ends with 0 and leaves nothing behind.
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
-    ExpectNothingLeft(before);
+    consoletest::ExpectNothingNamedLeft(before);
 }
 
 TEST_F(MainDialogRunTest, WithoutAShowGoAndSpaceDoNothing)

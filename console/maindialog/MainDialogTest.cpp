@@ -5,6 +5,7 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/SystemFilesBackup.h"
+#include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
@@ -165,15 +166,7 @@ protected:
     {
         RemoveTransportKeyFilter(keys);
         keys = nullptr;
-        if (DesktopFrame != nullptr) {
-            if (MainDialog != nullptr) {
-                ui::TemplatePage* page = MainDialog;
-                MainDialog = nullptr;
-                MainDialogHandle.store(ui::kNoWindow);
-                ui::DestroyWindow(page);
-            }
-            DesktopFrame->Destroy();
-        }
+        maindialog::test::DestroyDesktop();
         ui::PumpEvents(50);
         SetMainDialogFactory(nullptr);
         SetMainDialogBoxes({});
@@ -978,7 +971,7 @@ protected:
 
 TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndTheSlots)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v import >/dev/null 2>&1") != 0)
+    if (!startuptest::ScreenshotToolsPresent())
         GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
     const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
     if (startuptest::RanOnItsOwnScreen(screen))

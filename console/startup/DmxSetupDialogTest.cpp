@@ -817,7 +817,7 @@ protected:
 
 TEST_P(DmxEngRestartInEachSize, TheRestartBringsUpANewEngineAndTellsWhenItCannot)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v import >/dev/null 2>&1") != 0)
+    if (!startuptest::ScreenshotToolsPresent())
         GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
     const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
     if (startuptest::RanOnItsOwnScreen(screen))
