@@ -186,12 +186,12 @@ protected:
     SoundServer server;
 };
 
-// Waits (up to 5 s: a loaded machine is slow to start a stream) until the recording holds at
-// least `count` bursts and 300 ms of anything after the last; the samples so far.
+// Waits (up to 15 s: a loaded machine is slow to start a server's first streams) until the
+// recording holds at least `count` bursts and 300 ms of anything after the last; the samples so far.
 std::vector<int16_t> WaitForBursts(const Recording& recording, std::size_t count, std::size_t from = 0)
 {
     std::vector<int16_t> samples;
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 750; ++i) {
         samples = recording.Samples();
         const std::vector<int16_t> part(samples.begin() + static_cast<std::ptrdiff_t>(std::min(from, samples.size())),
                                         samples.end());

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -333,6 +334,20 @@ std::size_t PacketCapture::PacketsTaken() const
     return n;
 }
 
+std::size_t PacketCapture::PacketsInFile() const
+{
+    // A file still being written reads up to its last whole packet (tshark then says it was cut
+    // short, which does not matter here).
+    std::string output;
+    RunToEnd({"tshark", "-r", m_file, "-T", "fields", "-e", "udp.dstport"}, &output);
+    std::istringstream lines(output);
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && line != std::to_string(PROBE_PORT))
+            ++n;
+    return n;
+}
+
 bool PacketCapture::ProbeTaken() const
 {
     return m_tshark.Log().find(PROBE_MARK) != std::string::npos;
@@ -367,6 +382,10 @@ bool PacketCapture::Stop(std::size_t expected, std::vector<CapturedPacket>& pack
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (PacketsTaken() < expected && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // tshark prints a packet before its buffered file holds it; on a loaded machine the end of the
+    // capture could come between the two and cut it from the file: wait until the file has them.
+    while (PacketsInFile() < expected && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // tshark writes what it holds and ends on SIGINT.
     m_tshark.Stop(2, 10000);
     const std::vector<std::string> fields = {

@@ -99,6 +99,8 @@ public:
 private:
     // The test's own packets taken so far, probes left out.
     std::size_t PacketsTaken() const;
+    // The test's packets the capture file holds so far, probes left out.
+    std::size_t PacketsInFile() const;
     bool ProbeTaken() const;
     bool SendProbe(PrivateNetwork& network, const std::string& interface, std::string* error);
 
