@@ -262,6 +262,15 @@ TEST_F(OnSoundServer, ToneReadsItsPeakOnItsMeterOnly)
 TEST_F(OnSoundServer, CueSoundPlaysOnceOnlyWhileTheSoundsAreOn)
 {
     ASSERT_TRUE(LoadStartupSounds());
+    // The monitor of the test's server now and then misses a connection's very first stream,
+    // though the server reports it played whole: the player's first sound goes before the table,
+    // as in the tests below.
+    {
+        Recording warm;
+        ASSERT_TRUE(warm.Start("render.monitor", folder / "warm.raw"));
+        ASSERT_TRUE(warm.WaitRunning());
+        WarmPlayer(warm);
+    }
     ProgramSetup2035 setup{};
     struct Row {
         const char* name;
