@@ -157,31 +157,10 @@ protected:
     std::string InitPath() const { return m_applData + "/" + DMX_INIT_FILE_NAME; }
     void WriteFtdiScript(const std::string& text) { std::ofstream(m_scratch + "/ftdi.script") << text; }
 
-    // The splash's own window as the X server shows it.
-    wxImage Shoot(wxWindow* window)
-    {
-        const std::string file = m_scratch + "/shot.png";
-        const std::string command =
-            "import -window " + std::to_string(ui::NativeWindowId(window)) + " '" + file + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return wxImage();
-        wxImage image(file, wxBITMAP_TYPE_PNG);
-        fs::remove(file);
-        return image;
-    }
-
-    // Whether the shot shows, inside the lamp's rectangle, the middle colour of the lamp picture.
+    wxImage Shoot(wxWindow* window) { return startuptest::ShootWindow(window, m_scratch + "/shot.png"); }
     static bool LampShows(const wxImage& shot, wxWindow* lamp, int picture)
     {
-        const wxImage image = TheUiImageTable().dmxStatus[picture].Get().ConvertToImage();
-        const int cx = image.GetWidth() / 2, cy = image.GetHeight() / 2;
-        const unsigned char r = image.GetRed(cx, cy), g = image.GetGreen(cx, cy), b = image.GetBlue(cx, cy);
-        const wxRect area = wxRect(lamp->GetPosition(), lamp->GetSize()).Intersect(wxRect(shot.GetSize()));
-        for (int y = area.y; y < area.GetBottom(); ++y)
-            for (int x = area.x; x < area.GetRight(); ++x)
-                if (shot.GetRed(x, y) == r && shot.GetGreen(x, y) == g && shot.GetBlue(x, y) == b)
-                    return true;
-        return false;
+        return startuptest::LampShows(shot, lamp, picture);
     }
 
     ui::ResourceModule pack;

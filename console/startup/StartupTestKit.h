@@ -22,16 +22,46 @@
 #include <thread>
 #include <vector>
 
+#include "console/screen/UiImageTable.h"
 #include "console/startup/testsupport/OwnXServer.h"
 #include "platform/Process.h"
 #include "ui/DialogTemplate.h"
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"
+#include "ui/WindowHandle.h"
 
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
 namespace startuptest {
+
+// A window as the X server shows it (ImageMagick's import into file, then read back and removed);
+// an invalid image when it cannot be taken.
+inline wxImage ShootWindow(wxWindow* window, const std::string& file)
+{
+    if (platform::RunAndWait({"/usr/bin/import", "-window", std::to_string(ui::NativeWindowId(window)), file}, 30000) !=
+        0)
+        return wxImage();
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    return image;
+}
+
+// Whether the shot shows, inside the lamp's rectangle, the middle colour of the lamp picture.
+inline bool LampShows(const wxImage& shot, wxWindow* lamp, int picture)
+{
+    const wxImage image = TheUiImageTable().dmxStatus[picture].Get().ConvertToImage();
+    const int cx = image.GetWidth() / 2, cy = image.GetHeight() / 2;
+    const unsigned char r = image.GetRed(cx, cy), g = image.GetGreen(cx, cy), b = image.GetBlue(cx, cy);
+    const wxRect area = wxRect(lamp->GetPosition(), lamp->GetSize()).Intersect(wxRect(shot.GetSize()));
+    for (int y = area.y; y < area.GetBottom(); ++y)
+        for (int x = area.x; x < area.GetRight(); ++x)
+            if (shot.GetRed(x, y) == r && shot.GetGreen(x, y) == g && shot.GetBlue(x, y) == b)
+                return true;
+    return false;
+}
 
 // A scripted run of a modal window: each step waits until it is ready, then acts, on the window's
 // own timer. A test that goes wrong never hangs: past the limit the window shown over it (the
