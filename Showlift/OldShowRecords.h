@@ -1,12 +1,12 @@
 #pragma once
 // The records of older show layouts, as the upgrade chain reads and writes them. The current
-// records are the console's (console/core/records); these are only the forms that came before.
+// records are the console's (console/records); these are only the forms that came before.
 // Every layout is little-endian and fixed; the converters work on bytes, so these structs are
 // here to pin the offsets they use.
 #include <cstddef>
 #include <cstdint>
 
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 namespace showlift {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Showlift/ShowUpgrade.h"
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 
 namespace showlift {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Showlift/ShowUpgrade.h"
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 #include "console/showfile/ShowFileIo.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/ShowSectionHeader.h"

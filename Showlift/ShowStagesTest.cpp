@@ -6,7 +6,7 @@
 
 #include "Showlift/ShowUpgrade.h"
 #include "Showlift/ShowUpgradeTestSupport.h"
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 
 namespace upgrade_test {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "console/core/records/ProgramSetupRecords.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ProgramSetupRecords.h"
+#include "console/records/ShowRecords.h"
 #include "console/showfile/SetupFolders.h"
 
 // The current version text, NUL-padded; library-owned, never freed by the caller.

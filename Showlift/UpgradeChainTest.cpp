@@ -7,7 +7,7 @@
 
 #include "Showlift/ShowUpgrade.h"
 #include "Showlift/ShowUpgradeTestSupport.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "platform/RegistryStore.h"

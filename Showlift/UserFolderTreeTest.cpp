@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "toolshared/InterfaceSettings.h"
 

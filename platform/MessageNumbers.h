@@ -1,6 +1,6 @@
 #pragma once
 // The private message numbers of the console's processes, defined once: the console's windows
-// (ui/WindowMessages.h), its logic (console/core/records/ConsoleMessages.h), the system library,
+// (ui/WindowMessages.h), its logic (console/records/ConsoleMessages.h), the system library,
 // the companion processes and the engines all take them from here. Private window messages are
 // numbered from the application range, as the console always has.
 #include <cstdint>

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "console/core/DmxInitFile.h"
-#include "console/core/records/ProgramSetupRecords.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ProgramSetupRecords.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/SetupFolders.h"
 #include "toolshared/InterfaceSettings.h"

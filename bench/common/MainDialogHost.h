@@ -23,8 +23,8 @@
 
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/ProgramSetupRecords.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ProgramSetupRecords.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"

@@ -6,7 +6,7 @@
 // kernel's notification alone costs, the figure adds the watch's thread, its filter and its post.
 //
 //   bench_link_watch [--rounds N]   (default 200; needs root for the namespace)
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/InterfaceWatch.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 

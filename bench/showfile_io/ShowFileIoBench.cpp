@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/testsupport/FullShow.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"

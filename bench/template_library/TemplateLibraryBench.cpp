@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/devices/DeviceTemplates.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <new>
 #include <vector>
 
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 #include "console/core/CueCrossfade.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
 #include "console/devices/testsupport/TestDevices.h"
 #include "console/devices/DeviceCrossfade.h"

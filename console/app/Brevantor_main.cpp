@@ -6,7 +6,7 @@
 #include "console/app/records/StartupRecords.h"
 #include "console/audio/AudioMeters.h"
 #include "console/audio/StartupSounds.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/exitactions/ExitActions.h"

@@ -1,9 +1,9 @@
 #include "console/app/ConsoleCore.h"
 
 #include "console/core/DevicePlayback.h"
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/LiveOutputState.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"
 

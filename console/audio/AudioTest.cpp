@@ -3,7 +3,7 @@
 #include "console/audio/StartupSounds.h"
 #include "console/audio/WaveResources.h"
 #include "console/core/PlaybackClock.h"
-#include "console/core/records/ProgramSetupRecords.h"
+#include "console/records/ProgramSetupRecords.h"
 #include "platform/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>

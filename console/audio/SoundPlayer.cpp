@@ -1,6 +1,6 @@
 #include "console/audio/StartupSounds.h"
 
-#include "console/core/records/ProgramSetupRecords.h"
+#include "console/records/ProgramSetupRecords.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -8,8 +8,8 @@
 // fade is retargeted.
 #include <cstdint>
 
-#include "console/core/records/LiveOutputState.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowRecords.h"
 
 // The pair with the cues' own times; the outgoing levels are the outgoing cue's.
 void LoadCueCrossfade(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,

@@ -20,10 +20,10 @@
 #include "console/core/PlaybackGuard.h"
 #include "console/core/TransportCommandQueue.h"
 #include "console/devices/DeviceCueTransport.h"
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/LiveOutputState.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowObject.h"
 
 namespace platform {
 class LocalEvent;

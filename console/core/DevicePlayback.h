@@ -4,8 +4,8 @@
 // mark, and the show's device park levels and parked states.
 #include <cstdint>
 
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/LiveOutputState.h"
 
 // Fills one live device record from the show's record of the same channel.
 void InstallDeviceTemplate(LiveDeviceRecord& live, const ShowDeviceRecord& show);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/core/FrameHandoff.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 class EngineFrameSink {
 public:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 void FrameHandoff::Hand(const uint8_t* frame) const
 {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 #include "console/core/CueTransport.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 #include "console/core/EngineFrameSink.h"
 #include "console/core/PlaybackClock.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/devices/MoverApproachClock.h"
 
 // One message the core posted, as the user-interface loop took it.

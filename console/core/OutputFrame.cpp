@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/core/records/TickPasses.h"
+#include "console/records/TickPasses.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "console/core/FrameHandoff.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 
 // The merged level of one channel (index 0..511) by highest takes precedence over the 18
 // sources of the set that the freeze switch and the transport state choose. Records the set,

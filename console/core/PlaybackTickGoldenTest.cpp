@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 #include "console/core/CueCrossfade.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 #include "console/core/OutputFrame.h"
-#include "console/core/records/TickPasses.h"
+#include "console/records/TickPasses.h"
 #include "console/devices/testsupport/TestDevices.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/DeviceOperations.h"

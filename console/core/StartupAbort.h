@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 
 // Start-up abort: ConsoleErrorCode = code and, unless a quit is already posted, the desktop
 // frame's title becomes "Brevantor" and CONSOLE_CMD_QUIT is posted to it. Returns 1.

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "console/core/EngineLink.h"
 #include "console/core/StartupAbort.h"
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/desktop/DesktopGlobals.h"

@@ -1,6 +1,6 @@
 #include "console/desktop/InterfaceWatch.h"
 
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "toolshared/InterfaceSettings.h"
 
 #include <gio/gio.h>

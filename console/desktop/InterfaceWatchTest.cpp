@@ -1,4 +1,4 @@
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/InterfaceWatch.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "toolshared/InterfaceSettings.h"

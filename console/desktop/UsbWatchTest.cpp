@@ -1,6 +1,6 @@
 // The USB watch under umockdev: its test bed's devices and events stand in for the machine's. The
 // program runs under umockdev-wrapper (see CMakeLists.txt); started otherwise, it skips.
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/InterfaceWatch.h"
 
 #include <umockdev.h>

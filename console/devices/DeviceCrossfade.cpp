@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/TickPasses.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/TickPasses.h"
 #include "console/devices/DeviceOperations.h"
 
 namespace {

@@ -8,8 +8,8 @@
 //
 // Loaders and the preparation run on the user-interface thread, the steps on the playback
 // clock thread, without a lock: a loader may run between two steps, which retargets a fade.
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/ShowRecords.h"
 
 // The pair with the cues' own times (times of 0 take the cue defaults, then the show's default
 // crossfade time), outputs restarting from the outgoing levels; when the incoming cue moves

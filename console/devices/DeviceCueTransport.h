@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/ShowObject.h"
 
 // The six rows of the device-cue list: active - 1, active, next, next + 1 to + 3. Kept as data
 // beside the cue rows until the device-cue list view takes them; written wherever the indexes

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/core/records/ConsoleMessagesTestSupport.h"
+#include "console/records/ConsoleMessagesTestSupport.h"
 #include "console/devices/DeviceCrossfade.h"
 
 namespace {

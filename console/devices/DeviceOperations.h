@@ -4,7 +4,7 @@
 // flags, home values, and the dimmer and pan/tilt lookups.
 #include <cstdint>
 
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 
 // Parameters of a device that the console will read: its count, never more than the record holds.
 int DeviceParameterCount(const LiveDeviceRecord& device);

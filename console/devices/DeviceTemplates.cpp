@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 

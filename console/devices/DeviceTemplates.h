@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/core/records/DeviceRecords.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/DeviceRecords.h"
+#include "console/records/ShowRecords.h"
 
 inline constexpr int PARAMETER_KINDS = 136;  // ParameterKind 0..135
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 
 class MoverApproachClock {
 public:

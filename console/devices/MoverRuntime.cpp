@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // and the override buffers are plain memory shared by the three.
 #include <cstdint>
 
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/ShowRecords.h"
 
 // WM_CONSOLE_COMMAND sub-codes that a mover sends to its panel and preview windows.
 enum MoverNotify : uint32_t {

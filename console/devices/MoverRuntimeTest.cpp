@@ -1,4 +1,4 @@
-#include "console/core/records/ConsoleMessagesTestSupport.h"
+#include "console/records/ConsoleMessagesTestSupport.h"
 #include "console/devices/MoverRuntime.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "console/keys/ConsoleKeyRouting.h"
 
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "platform/MessageNumbers.h"
 #include "platform/PumpedWait.h"

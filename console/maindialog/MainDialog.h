@@ -4,8 +4,8 @@
 // buttons and keys. Views and panels still to be built stand in their designed places as inert
 // slot windows; what reaches one of them is reported on standard error ("slot:<code>") and changes
 // nothing.
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/ProgramSetupRecords.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ProgramSetupRecords.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/setup/NetworkServiceLink.h"
 #include "console/startup/StartupContext.h"

@@ -1,6 +1,6 @@
 #include "console/core/HeadlessConsole.h"
 #include "console/core/StartupAbort.h"
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"

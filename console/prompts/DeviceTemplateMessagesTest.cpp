@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/prompts/PanelkitLink.h"
 #include "platform/TextCodec.h"
 #include "ui/GuiTestMain.h"

@@ -3,7 +3,7 @@
 // picker, the curve editor, the mover pad) and the 128-cell layouts the grids share. A view is laid over
 // a placeholder control of its dialog, so the screen pack's template decides where it lies and how
 // large it is.
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"

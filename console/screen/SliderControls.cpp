@@ -1,7 +1,7 @@
 #include "console/screen/SliderControls.h"
 
 #include "console/core/PlaybackClock.h"
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "ui/DrawingObjects.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "platform/LocalEvent.h"
 #include "platform/MessagePort.h"
 

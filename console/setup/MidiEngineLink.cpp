@@ -10,7 +10,7 @@
 #include "console/core/CueTransport.h"
 #include "console/core/MidiPortLines.h"
 #include "console/core/UiWait.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 #include "console/setup/MidiConsoleEndpoint.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessagePort.h"

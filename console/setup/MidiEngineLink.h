@@ -12,8 +12,8 @@
 #include <sys/types.h>
 
 #include "companions/midiengine/MidiEngineShared.h"
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/MidiEncoderState.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/MidiEncoderState.h"
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
 #include "platform/SharedMemory.h"

@@ -12,7 +12,7 @@
 #include "companions/midiengine/MidiEngineShared.h"
 #include "companions/midiengine/testsupport/JackTestSupport.h"
 #include "console/core/MidiPortLines.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 #include "console/setup/MidiConsoleEndpoint.h"
 #include "console/setup/MidiEngineLink.h"
 #include "engines/common/TestFolders.h"

@@ -5,7 +5,7 @@
 // User-interface thread only; the playback tick reads the cue list meanwhile.
 #include <string_view>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 
 // Inserts a copy of cue behind every cue whose number is not greater than its own. Returns the
 // index of the first cue with that number (the new cue only when none had it), -1 when 4096 cues

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/core/records/ConsoleMessagesTestSupport.h"
+#include "console/records/ConsoleMessagesTestSupport.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 
 namespace {

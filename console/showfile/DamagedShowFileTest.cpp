@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/testsupport/SmallShow.h"

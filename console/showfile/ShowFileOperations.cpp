@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 #include "console/showfile/ShowFileIo.h"
 #include "console/showfile/ShowName.h"
 #include "console/showfile/ShowPaths.h"

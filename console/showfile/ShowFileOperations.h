@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/SetupFolders.h"
 
 // "[LastBackup].bin": what the previous-session copy is.

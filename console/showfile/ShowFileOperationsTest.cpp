@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/ShowPaths.h"
 

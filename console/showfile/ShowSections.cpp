@@ -6,8 +6,8 @@
 #include <ctime>
 #include <vector>
 
-#include "console/core/records/DimmerCurves.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/DimmerCurves.h"
+#include "console/records/LiveOutputState.h"
 #include "console/showfile/ShowName.h"
 #include "console/showfile/ShowPaths.h"
 #include "platform/TextCodec.h"

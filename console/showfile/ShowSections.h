@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/ShowFileIo.h"
 #include "console/showfile/ShowSectionHeader.h"

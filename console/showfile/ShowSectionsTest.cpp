@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "console/core/records/DimmerCurves.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/DimmerCurves.h"
+#include "console/records/LiveOutputState.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/setup/MidiEngineLink.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/core/records/ProgramSetupRecords.h"
+#include "console/records/ProgramSetupRecords.h"
 #include "console/showfile/SetupFolders.h"
 
 inline constexpr char PROGRAM_SETUP_FILE_NAME[] = "ProgramSetup.bin";

@@ -4,7 +4,7 @@
 // loaded each call fails (0).
 #include <string>
 
-#include "console/core/records/ProgramSetupRecords.h"
+#include "console/records/ProgramSetupRecords.h"
 #include "console/showfile/SetupFolders.h"
 
 // Loads the library at path and initialises it (SHLF_InitializeA: the version it checks against,

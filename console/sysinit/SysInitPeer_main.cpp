@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/sysinit/ApplicationEnvironment.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "console/sysinit/ShowliftLink.h"

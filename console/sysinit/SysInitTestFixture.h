@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/core/StartupAbort.h"
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/sysinit/ApplicationEnvironment.h"
 #include "console/sysinit/ProgramSetup.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/audio/SoundServerTestSupport.h"
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 #include "engines/common/TestFolders.h"
 #include "platform/testsupport/OutputFilesRun.h"
 #include "tools/corerun/testsupport/DeviceShowBuilder.h"

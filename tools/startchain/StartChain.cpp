@@ -5,7 +5,7 @@
 #include "console/core/EngineLink.h"
 #include "console/core/RegistryRoutines.h"
 #include "console/core/StartupAbort.h"
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/prompts/PanelkitLink.h"

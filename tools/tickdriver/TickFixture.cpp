@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "console/core/CueCrossfade.h"
-#include "console/core/records/DimmerCurves.h"
+#include "console/records/DimmerCurves.h"
 #include "console/core/OutputFrame.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "console/core/FrameHandoff.h"
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/LiveOutputState.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowRecords.h"
 
 struct TickCommand {
     int tick = 0;

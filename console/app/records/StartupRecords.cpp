@@ -1,8 +1,8 @@
 #include "console/app/records/StartupRecords.h"
 
 #include "console/core/RegistryRoutines.h"
-#include "console/core/records/ConsoleStore.h"
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/LiveOutputState.h"
 #include "platform/UserFolders.h"
 
 #include <new>

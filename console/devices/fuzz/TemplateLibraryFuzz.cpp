@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/devices/DeviceTemplates.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // every other one of the given flags, on consecutive addresses of one universe. Test-only.
 #include <cstdint>
 
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 
 inline void LayOutMovingLight(LiveDeviceRecord& device, int channel, uint16_t universe, int firstAddress,
                               int parameterCount, uint32_t otherFlags, int firstKind)

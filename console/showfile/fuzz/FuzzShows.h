@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/ShowSections.h"
 #include "console/showfile/testsupport/SmallShow.h"
 

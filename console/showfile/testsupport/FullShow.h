@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "platform/TextCodec.h"
 
 namespace showfile_test {

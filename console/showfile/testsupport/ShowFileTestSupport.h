@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/showfile/testsupport/FullShow.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/ShowSections.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A show with a few records in every table, so that every section of its file carries records:
 // what the damaged-file tests damage and what the reader's fuzz corpus starts from.
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 
 inline void FillSmallShow(ShowObject& show)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The dimmer curves every show carries: 0 "Linear", 1 "Fluorescent", 2 "Static Relay",
 // 3 "Linear Light" are fixed; 4 "User Defined" is the show's own.
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 inline constexpr int FIXED_DIMMER_CURVES = 4;
 

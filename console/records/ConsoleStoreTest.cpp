@@ -1,10 +1,10 @@
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 
 namespace {
 

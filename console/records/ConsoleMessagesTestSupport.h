@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/core/records/ConsoleMessages.h"
+#include "console/records/ConsoleMessages.h"
 
 namespace console_test {
 

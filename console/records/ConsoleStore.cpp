@@ -1,9 +1,9 @@
-#include "console/core/records/ConsoleStore.h"
+#include "console/records/ConsoleStore.h"
 
 #include <cstring>
 
-#include "console/core/records/LiveOutputState.h"
-#include "console/core/records/RecordZero.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/RecordZero.h"
 
 namespace {
 

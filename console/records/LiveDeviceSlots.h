@@ -2,7 +2,7 @@
 // Emptying the console store's per-channel device records and its mover slots.
 #include <cstdint>
 
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 
 // Empties one live device record: no device, no parameters, every address and choice "none".
 void ClearDeviceSlot(LiveDeviceRecord& record);

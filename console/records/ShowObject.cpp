@@ -1,10 +1,10 @@
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console/core/records/DimmerCurves.h"
-#include "console/core/records/RecordZero.h"
+#include "console/records/DimmerCurves.h"
+#include "console/records/RecordZero.h"
 
 namespace {
 

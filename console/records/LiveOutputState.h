@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 // A level buffer with its own fader percent.
 struct LevelLayer {

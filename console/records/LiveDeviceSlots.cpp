@@ -1,4 +1,4 @@
-#include "console/core/records/LiveDeviceSlots.h"
+#include "console/records/LiveDeviceSlots.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/core/records/ShowObject.h"
+#include "console/records/ShowObject.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "console/core/records/ConsoleMessagesTestSupport.h"
-#include "console/core/records/DimmerCurves.h"
+#include "console/records/ConsoleMessagesTestSupport.h"
+#include "console/records/DimmerCurves.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/DeviceRecords.h"
-#include "console/core/records/LiveDeviceSlots.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/DeviceRecords.h"
+#include "console/records/LiveDeviceSlots.h"
 
 // A device level block: the levels and two buffers the core only clears.
 struct DeviceLevelBlock {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ShowRecords.h"
 
 inline constexpr int UNIVERSE_OUTPUTS = 512;                 // outputs of one universe
 inline constexpr int DEVICE_OUTPUTS = 2 * UNIVERSE_OUTPUTS;  // two universes

@@ -1,4 +1,4 @@
-#include "console/core/records/DimmerCurves.h"
+#include "console/records/DimmerCurves.h"
 
 #include <array>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/DeviceRecords.h"
 
 namespace {
 

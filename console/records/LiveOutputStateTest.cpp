@@ -1,4 +1,4 @@
-#include "console/core/records/LiveOutputState.h"
+#include "console/records/LiveOutputState.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/core/records/ConsoleMessages.h"
-#include "console/core/records/ShowRecords.h"
-#include "console/core/records/DeviceRecords.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ShowRecords.h"
+#include "console/records/DeviceRecords.h"
 
 inline constexpr int SHOW_SECTION_HEADER_SIZE = 64;
 inline constexpr int CHANNEL_STATE_FILE_BLOCK_SIZE = 2312;  // the LSChanST.bin block

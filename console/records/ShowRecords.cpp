@@ -1,4 +1,4 @@
-#include "console/core/records/ShowRecords.h"
+#include "console/records/ShowRecords.h"
 
 #include <algorithm>
 #include <cstring>
