@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/ShowSectionHeader.h"
 #include "platform/TextCodec.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "console/core/RegistryRoutines.h"
-#include "console/showfile/ShowName.h"
+#include "platform/RegistryRoutines.h"
+#include "console/records/ShowName.h"
 #include "console/showfile/ShowPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"

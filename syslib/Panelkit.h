@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/NetworkOpenFlags.h"
+#include "netsvc/NetworkOpenFlags.h"
 
 // A window as the library's callers name it: a handle of the window layer (0 = none).
 using PanelkitWindow = uint32_t;

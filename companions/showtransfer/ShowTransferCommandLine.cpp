@@ -3,7 +3,7 @@
 #include <climits>
 #include <limits>
 
-#include "console/showfile/ShowName.h"
+#include "console/records/ShowName.h"
 #include "platform/TextCodec.h"
 
 namespace {

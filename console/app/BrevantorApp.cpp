@@ -5,7 +5,7 @@
 #include "console/app/StartupLibraries.h"
 #include "console/app/records/StartupRecords.h"
 #include "console/core/EngineLink.h"
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/core/StartupAbort.h"
 #include "console/core/UiWait.h"
 #include "console/desktop/DesktopFrame.h"

@@ -1,7 +1,7 @@
 #include "console/app/ScreenResourcePack.h"
 
 #include "console/app/records/StartupRecords.h"
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/screen/ColorBrushTable.h"
 #include "platform/TextCodec.h"

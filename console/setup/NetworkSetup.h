@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/setup/NetworkServiceLink.h"
-#include "platform/NetworkOpenFlags.h"
+#include "netsvc/NetworkOpenFlags.h"
 
 inline constexpr int32_t NETWORK_MODE_DISABLED = 0;
 inline constexpr int32_t NETWORK_MODE_ENABLED = 3;

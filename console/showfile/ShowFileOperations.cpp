@@ -13,7 +13,7 @@
 
 #include "console/records/LiveOutputState.h"
 #include "console/showfile/ShowFileIo.h"
-#include "console/showfile/ShowName.h"
+#include "console/records/ShowName.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/ShowSections.h"
 #include "platform/AtomicFile.h"

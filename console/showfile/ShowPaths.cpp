@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/showfile/ShowName.h"
+#include "console/records/ShowName.h"
 #include "platform/TextCodec.h"
 
 std::string ShowOsPath(const char* field, std::size_t fieldSize)

@@ -8,7 +8,7 @@
 
 #include "console/records/DimmerCurves.h"
 #include "console/records/LiveOutputState.h"
-#include "console/showfile/ShowName.h"
+#include "console/records/ShowName.h"
 #include "console/showfile/ShowPaths.h"
 #include "platform/TextCodec.h"
 

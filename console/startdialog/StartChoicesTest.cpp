@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/screen/DialogLook.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/prompts/PanelkitLink.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "console/core/DmxInitFile.h"
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/startup/DmxDevRescanDialog.h"
 #include "engines/common/contract/DetectProcInitBlock.h"
 #include "engines/common/contract/DetectResult.h"

@@ -3,7 +3,7 @@
 #include "Showlift/Showlift.h"
 #include "console/core/DmxInitFile.h"
 #include "console/core/EngineLink.h"
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/core/StartupAbort.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopFrame.h"

@@ -1,6 +1,6 @@
 #include "console/app/records/StartupRecords.h"
 
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
 #include "platform/UserFolders.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/screen/ColorBrushTable.h"

@@ -1,4 +1,4 @@
-#include "console/showfile/ShowName.h"
+#include "console/records/ShowName.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "console/core/RegistryRoutines.h"
+#include "platform/RegistryRoutines.h"
 
 #include <cstdlib>
 #include <cstring>
