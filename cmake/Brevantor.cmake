@@ -91,11 +91,22 @@ function(brevantor_id_table target table header)
   string(REGEX REPLACE "\\.h$" ".cpp" source ${header})
   set(out_header ${CMAKE_BINARY_DIR}/generated/${header})
   set(out_source ${CMAKE_BINARY_DIR}/generated/${source})
+  get_filename_component(out_folder ${out_header} DIRECTORY)
+  # Ninja makes an output's folder itself; the Makefile generators do not, so the command does.
   add_custom_command(OUTPUT ${out_header} ${out_source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_folder}
     COMMAND brevantor_idtable ${table_path} ${out_header} ${out_source} ${header}
     DEPENDS brevantor_idtable ${table_path}
     COMMENT "Generating ${header} from ${table}"
     VERBATIM)
+  # The generation is a target of its own that TARGET waits for, so a parallel Makefile build runs it
+  # once, and the generator test (idtable_default_generator) can build the tables alone.
+  add_custom_target(${target}_idtable DEPENDS ${out_header} ${out_source})
+  add_dependencies(${target} ${target}_idtable)
+  if(NOT TARGET id_tables)
+    add_custom_target(id_tables)
+  endif()
+  add_dependencies(id_tables ${target}_idtable)
   target_sources(${target} PRIVATE ${out_source} ${out_header})
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
   add_library(${target}_ids INTERFACE)
