@@ -25,18 +25,8 @@ bool ReadOldSetup(const char* path, ProgramSetup2029& old)
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     std::memset(&old, 0, sizeof old);
-    auto* bytes = reinterpret_cast<uint8_t*>(&old);
-    std::size_t done = 0;
-    while (ok && done < sizeof old) {
-        const ssize_t n = read(fd, bytes + done, sizeof old - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
+    // An older, shorter record leaves the rest of old zero.
+    ok = ok && platform::ReadUpTo(fd, &old, sizeof old) >= 0;
     close(fd);
     return ok;
 }

@@ -48,7 +48,7 @@ public:
         if (m_buffer.size() + size > OUT_BUFFER && !Drain())
             return false;
         if (size >= OUT_BUFFER)
-            return WriteAll(bytes, size);
+            return platform::WriteAll(m_fd, bytes, size);
         m_buffer.insert(m_buffer.end(), bytes, bytes + size);
         return true;
     }
@@ -63,22 +63,9 @@ public:
 private:
     bool Drain()
     {
-        const bool ok = WriteAll(m_buffer.data(), m_buffer.size());
+        const bool ok = platform::WriteAll(m_fd, m_buffer.data(), m_buffer.size());
         m_buffer.clear();
         return ok;
-    }
-    bool WriteAll(const uint8_t* bytes, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = write(m_fd, bytes, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
     }
     int m_fd = -1;
     std::vector<uint8_t> m_buffer;

@@ -8,6 +8,7 @@
 #include "Showlift/ShowliftFrame.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/ShowSectionHeader.h"
+#include "platform/FileDescriptor.h"
 #include "platform/TextCodec.h"
 
 const std::array<std::string_view, SHOW_VERSION_COUNT> ShowVersionTable = {
@@ -16,38 +17,10 @@ const std::array<std::string_view, SHOW_VERSION_COUNT> ShowVersionTable = {
     "2.0.2.7", "2.0.2.9", "2.0.3.5", "2.0.4.1", "2.0.4.3", "2.0.4.5", "3.0.5.1", "4.3.5.1",
 };
 
+using platform::FileDescriptor;
+using platform::ReadAll;
+
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-bool ReadExactly(int fd, void* data, std::size_t size)
-{
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool IsFolder(const std::string& osPath)
 {
@@ -74,7 +47,7 @@ bool ReadFolderIdent(const std::string& osPath, SysIdent& ident)
 {
     FileDescriptor fd(open(osPath.c_str(), O_RDONLY | O_CLOEXEC));
     SysIdent read{};
-    if (fd.Get() < 0 || !ReadExactly(fd.Get(), &read, sizeof read))
+    if (fd.Get() < 0 || !ReadAll(fd.Get(), &read, sizeof read))
         return false;
     ident = read;
     return true;
@@ -107,9 +80,9 @@ bool ReadShowHead(const std::string& osPath, SysIdent& ident)
     ShowSectionHeader begin{};
     ShowSectionHeader identHeader{};
     SysIdent read{};
-    if (!ReadExactly(fd.Get(), &begin, sizeof begin) || !HeaderNameIs(begin, ShowSectionNames[SECTION_BEGIN]) ||
-        !ReadExactly(fd.Get(), &identHeader, sizeof identHeader) ||
-        !HeaderNameIs(identHeader, ShowSectionNames[SECTION_SYS_IDENT]) || !ReadExactly(fd.Get(), &read, sizeof read))
+    if (!ReadAll(fd.Get(), &begin, sizeof begin) || !HeaderNameIs(begin, ShowSectionNames[SECTION_BEGIN]) ||
+        !ReadAll(fd.Get(), &identHeader, sizeof identHeader) ||
+        !HeaderNameIs(identHeader, ShowSectionNames[SECTION_SYS_IDENT]) || !ReadAll(fd.Get(), &read, sizeof read))
         return false;
     ident = read;
     return true;
@@ -202,7 +175,7 @@ int VerifyMainVersion(const SetupFoldersNVX* folders)
         return 0;
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     MainVersionFile record{};
-    if (fd.Get() < 0 || !ReadExactly(fd.Get(), &record, sizeof record))
+    if (fd.Get() < 0 || !ReadAll(fd.Get(), &record, sizeof record))
         return 0;
     const std::string_view current = Showlift().Version();
     return FieldView(record.mark, sizeof record.mark) == MAIN_VERSION_MARK && !current.empty() &&

@@ -42,21 +42,6 @@ mode_t NewFileMode()
 
 }  // namespace
 
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce)
 {
     if (path.empty() || path.back() == '/')
@@ -148,7 +133,6 @@ bool ReadRecordFile(const std::string& path, void* out, std::size_t size, std::s
     uint8_t* record = size > sizeof small ? large.data() : small;
     struct stat st {};
     bool ok = false;
-    std::size_t got = 0;
     if (fstat(fd, &st) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
@@ -157,15 +141,7 @@ bool ReadRecordFile(const std::string& path, void* out, std::size_t size, std::s
     } else if (static_cast<uint64_t>(st.st_size) != size) {
         error = path + " holds " + std::to_string(st.st_size) + " bytes, expected " + std::to_string(size);
     } else {
-        while (got < size) {
-            const ssize_t n = read(fd, record + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        ok = got == size;
+        ok = ReadAll(fd, record, size);
         if (!ok)
             error = "cannot read " + path + " whole";
     }
@@ -186,29 +162,27 @@ template <class Bytes> bool ReadWholeFileInto(const std::string& path, Bytes& ou
     if (fd < 0)
         return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxSize) {
+    if (fstat(fd, &st) != 0) {
+        FailErrno("fstat", path);
+        close(fd);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxSize) {
         FailBecause("read", path, "larger than " + std::to_string(maxSize) + " bytes");
         close(fd);
         return false;
     }
     Bytes data(static_cast<std::size_t>(st.st_size), 0);
-    std::size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+    const bool whole = ReadAll(fd, data.data(), data.size());
+    if (!whole) {
+        if (errno != 0)
             FailErrno("read", path);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
+        else
+            FailBecause("read", path, "the file became shorter while it was read");
     }
     close(fd);
-    if (got != data.size()) {
-        if (LastError().call != "read" || LastError().object != path)
-            FailBecause("read", path, "the file became shorter while it was read");
+    if (!whole)
         return false;
-    }
     out = std::move(data);
     return true;
 }

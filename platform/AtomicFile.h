@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/FileDescriptor.h"
 
-// Writes all of data, going on after a signal and a short write; false on a failed write.
-bool WriteAll(int fd, const void* data, std::size_t size);
+namespace platform {
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 

@@ -79,8 +79,15 @@ bool NamedEvent::Create(const std::string& designName)
         return false;
     }
     fcntl(m_fd, F_SETPIPE_SZ, FIFO_CAPACITY);
+    // Without the inode Close could not tell our FIFO from a newer one of the same name.
     struct stat st {};
-    fstat(m_fd, &st);
+    if (fstat(m_fd, &st) != 0) {
+        FailErrno("fstat", path);
+        close(m_fd);
+        m_fd = -1;
+        unlink(path.c_str());
+        return false;
+    }
     m_path = std::move(path);
     m_owner = true;
     m_inode = st.st_ino;
@@ -116,7 +123,7 @@ void NamedEvent::Close()
 bool NamedEvent::Set()
 {
     if (m_fd < 0)
-        return false;
+        return FailBecause("write", m_path, "the event is not open");
     const char one = 1;
     for (;;) {
         if (write(m_fd, &one, 1) == 1)
@@ -124,7 +131,7 @@ bool NamedEvent::Set()
         if (errno == EAGAIN)  // full: it is set many times over already
             return true;
         if (errno != EINTR)
-            return false;
+            return FailErrno("write", m_path);
     }
 }
 
@@ -136,7 +143,7 @@ void NamedEvent::Reset()
 bool NamedEvent::TryConsume()
 {
     if (m_fd < 0)
-        return false;
+        return FailBecause("read", m_path, "the event is not open");
     // A single read: a set that lands after it stays pending for the next wait.
     char sink[FIFO_CAPACITY * 16];
     for (;;) {
@@ -145,7 +152,9 @@ bool NamedEvent::TryConsume()
             return true;
         if (n < 0 && errno == EINTR)
             continue;
-        return false;
+        if (n < 0 && errno == EAGAIN)  // not set: another waiter took it, or no set came
+            return false;
+        return FailErrno("read", m_path);
     }
 }
 

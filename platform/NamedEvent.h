@@ -26,12 +26,15 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
+    // False, recorded in LastError, when the handle is closed or the write fails.
     bool Set();
     // Clears the event without waiting.
     void Reset();
     // Waits up to timeoutMs (-1 forever, 0 poll); true when the event was set and is now consumed.
     bool Wait(int timeoutMs);
-    // After poll() reported ReadFd() readable: consumes the event; false when another waiter took it.
+    // After poll() reported ReadFd() readable: consumes the event. False when the event is not set
+    // (another waiter took it: the ordinary result, nothing recorded), and, recorded in LastError,
+    // when the handle is closed or the read fails.
     bool TryConsume();
     int ReadFd() const { return m_fd; }
 

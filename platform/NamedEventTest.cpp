@@ -1,8 +1,11 @@
 #include "platform/NamedEvent.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "platform/LastError.h"
 #include "platform/PlatformPeerPattern.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/Process.h"
@@ -155,6 +158,38 @@ TEST(NamedEvent, ExistsAndRemoveFollowTheEvent)
     EXPECT_TRUE(NamedEvent::Exists(name));
     NamedEvent::Remove(name);
     EXPECT_FALSE(NamedEvent::Exists(name));
+}
+
+// A failure says why: the event's descriptor is swapped for /dev/null opened the wrong way round,
+// so the write or the read the call makes is refused (EBADF), and that refusal is what is recorded.
+TEST(NamedEvent, ASetOrConsumeThatFailsRecordsTheRefusedCall)
+{
+    struct Row {
+        const char* name;
+        int wrongWay;
+        const char* call;
+        bool (*attempt)(NamedEvent&);
+    } rows[] = {
+        {"Set", O_RDONLY, "write", [](NamedEvent& ev) { return ev.Set(); }},
+        {"TryConsume", O_WRONLY, "read", [](NamedEvent& ev) { return ev.TryConsume(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NamedEvent ev;
+        ASSERT_TRUE(ev.Create(UniqueName("refused")));
+        const int wrong = open("/dev/null", row.wrongWay | O_CLOEXEC);
+        ASSERT_GE(wrong, 0);
+        ASSERT_EQ(dup3(wrong, ev.ReadFd(), O_CLOEXEC), ev.ReadFd());
+        close(wrong);
+        FailBecause("earlier", "call", "stale");
+        EXPECT_FALSE(row.attempt(ev));
+        EXPECT_EQ(LastError().call, row.call);
+        EXPECT_EQ(LastError().code, EBADF);
+    }
+    NamedEvent closed;
+    FailBecause("earlier", "call", "stale");
+    EXPECT_FALSE(closed.Set());
+    EXPECT_EQ(LastError().call, "write");
 }
 
 }  // namespace

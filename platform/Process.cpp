@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/FdWait.h"
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 #include "platform/PumpedWait.h"
 #include "platform/RuntimeFolder.h"
@@ -297,6 +298,7 @@ pid_t StartDetached(const std::vector<std::string>& args, bool nullStreams)
         return -1;
     }
     pid_t intermediate = fork();
+    const int forkError = errno;  // before the closes below, which may set it
     if (intermediate == 0) {
         close(report[0]);
         sigset_t none;
@@ -330,27 +332,15 @@ pid_t StartDetached(const std::vector<std::string>& args, bool nullStreams)
         close(nullFd);
     if (intermediate < 0) {
         close(report[0]);
-        return FailErrno("fork", args[0]), -1;
+        return Fail("fork", args[0], forkError), -1;
     }
     int status = 0;
     while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
     }
-    auto readWhole = [&](void* out, std::size_t size) {
-        std::size_t got = 0;
-        while (got < size) {
-            ssize_t n = read(report[0], static_cast<char*>(out) + got, size - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
-    };
     pid_t program = -1;
     int execError = 0;
-    const bool forked = readWhole(&program, sizeof program) == sizeof program && program > 0;
-    const bool execFailed = forked && readWhole(&execError, sizeof execError) == sizeof execError;
+    const bool forked = ReadAll(report[0], &program, sizeof program) && program > 0;
+    const bool execFailed = forked && ReadAll(report[0], &execError, sizeof execError);
     close(report[0]);
     if (!forked)
         return FailBecause("fork", args[0], "the intermediate process could not start the program"), -1;

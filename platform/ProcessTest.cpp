@@ -1,9 +1,18 @@
 #include "platform/Process.h"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include "platform/InstanceLock.h"
+#include "platform/LastError.h"
 #include "platform/NamedEvent.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/PumpedWait.h"
@@ -145,6 +154,50 @@ TEST(StopProcessByPid, NeverStopsInitOrItself)
 TEST(ExecutableFolder, IsTheFolderOfThisTestProgram)
 {
     EXPECT_EQ(ExecutableFolder(), PeerProgram().substr(0, PeerProgram().rfind('/')));
+}
+
+// From here on this process cannot fork (EAGAIN) and every close fails (EIO): the two errors a
+// failed detached start must not confuse.
+bool RefuseForksAndCloses()
+{
+    const auto refuse = [](int syscallNumber, int error) {
+        return std::array<sock_filter, 2>{
+            sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(syscallNumber), 0, 1),
+            sock_filter BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+        };
+    };
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const auto& [number, error] :
+         {std::pair{SYS_clone, EAGAIN}, std::pair{SYS_clone3, EAGAIN}, std::pair{SYS_fork, EAGAIN},
+          std::pair{SYS_vfork, EAGAIN}, std::pair{SYS_close, EIO}})
+        for (const sock_filter& step : refuse(static_cast<int>(number), error))
+            program.push_back(step);
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+// The fork's own error is the one recorded, not what the closes of the report pipe left in errno.
+TEST(StartDetached, AFailedForkRecordsTheForksError)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the filter names the x86-64 system calls";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!RefuseForksAndCloses())
+                _exit(2);
+            const pid_t started = StartDetached({"/bin/true"}, true);
+            _exit(started < 0 && LastError().call == "fork" && LastError().code == EAGAIN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -114,14 +114,25 @@ void SweepUnusedFallbacks(const std::string& parent, const std::string& stem)
     closedir(dir);
 }
 
-// Takes our shared hold on a fallback folder; false when it is not one.
+// Takes our shared hold on a fallback folder; false, with the refusing call recorded, when it is
+// not one.
 bool HoldFallback(Fallback& fb, const std::string& folder)
 {
-    int fd = open((folder + "/" + MARK).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const std::string mark = folder + "/" + MARK;
+    int fd = open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return FailErrno("open", mark);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || flock(fd, LOCK_SH) != 0) {
+    bool held = false;
+    if (fstat(fd, &st) != 0)
+        FailErrno("fstat", mark);
+    else if (!S_ISREG(st.st_mode) || st.st_uid != getuid())
+        FailBecause("open", mark, "not a regular file of this user");
+    else if (flock(fd, LOCK_SH) != 0)
+        FailErrno("flock", mark);
+    else
+        held = true;
+    if (!held) {
         close(fd);
         return false;
     }
@@ -170,7 +181,8 @@ std::string PrivateFallback(Fallback& fb, const std::string& parent, const std::
     }
     close(mark);
     if (!HoldFallback(fb, templ)) {
-        FailErrno("flock", templ + "/" + MARK);
+        unlink((templ + "/" + MARK).c_str());
+        rmdir(templ.c_str());
         return {};
     }
     fb.handDown.store(true, std::memory_order_release);

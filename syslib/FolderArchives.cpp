@@ -13,9 +13,10 @@
 #include "platform/TextCodec.h"
 #include "toolshared/ZipEntryCheck.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FolderListing.h"
 #include "syslib/ExportGuard.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -36,6 +37,9 @@
 
 namespace panelkit {
 
+using platform::FileDescriptor;
+using platform::ListFolderNames;
+
 namespace {
 
 constexpr int kDeflateLevel = 8;
@@ -45,46 +49,6 @@ constexpr unsigned long kMadeByUnix = (3ul << 8) | 20;
 constexpr unsigned long kUtf8NameFlag = 0x800;
 constexpr unsigned long kDosDirectory = 0x10;
 constexpr unsigned long kDosReadOnly = 0x01;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The names of a folder's entries in the order the file system lists them ("." and ".." left out).
-bool ListFolder(int dirFd, std::vector<std::string>& names)
-{
-    names.clear();
-    const int listFd = dup(dirFd);
-    if (listFd < 0)
-        return false;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return false;
-    }
-    // The copy shares its position with dirFd, which an earlier listing may have moved.
-    rewinddir(dir);
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    const bool listed = errno == 0;
-    closedir(dir);
-    return listed;
-}
 
 std::size_t CharCount(std::string_view utf8)
 {
@@ -160,7 +124,7 @@ public:
     {
         if (CharCount(name) > kMaxPathChars)
             return false;
-        Fd file(openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FileDescriptor file(openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
         if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return false;
@@ -209,7 +173,7 @@ private:
 bool AddFolderTreeToZip(ArchiveWriter& writer, int dirFd, const std::string& prefix, bool tree)
 {
     std::vector<std::string> names;
-    if (!ListFolder(dirFd, names))
+    if (!ListFolderNames(dirFd, names))
         return false;
     for (const std::string& leaf : names) {
         struct stat st {};
@@ -222,7 +186,7 @@ bool AddFolderTreeToZip(ArchiveWriter& writer, int dirFd, const std::string& pre
         } else if (S_ISDIR(st.st_mode) && tree) {
             if (!writer.AddFolder(name, st))
                 return false;
-            Fd sub(openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor sub(openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (sub.Get() < 0 || !AddFolderTreeToZip(writer, sub.Get(), name, true))
                 return false;
         }
@@ -286,7 +250,7 @@ int WriteArchive(const char* archiveText, const char* folderText, bool tree)
     {
         ArchiveWriter writer(zip);
         // A folder that cannot be opened or listed gives an empty archive.
-        Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.Get() >= 0)
             ok = AddFolderTreeToZip(writer, dir.Get(), top, tree);
     }
@@ -426,12 +390,13 @@ bool ExtractEntry(unzFile zip, int stagingFd, const RestoreEntry& entry, std::ve
 {
     const std::vector<std::string> levels = LevelsOf(entry.name);
     const std::size_t folderLevels = entry.folder ? levels.size() : levels.size() - 1;
-    Fd dir(OpenLevels(stagingFd, levels, folderLevels));
+    FileDescriptor dir(OpenLevels(stagingFd, levels, folderLevels));
     if (dir.Get() < 0)
         return false;
     if (entry.folder)
         return true;
-    Fd file(openat(dir.Get(), levels.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor file(
+        openat(dir.Get(), levels.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0 || unzOpenCurrentFile(zip) != UNZ_OK)
         return false;
     uint64_t written = 0;
@@ -468,7 +433,7 @@ bool ExtractEntry(unzFile zip, int stagingFd, const RestoreEntry& entry, std::ve
 bool CanMerge(int stagedFd, int destFd)
 {
     std::vector<std::string> names;
-    if (!ListFolder(stagedFd, names))
+    if (!ListFolderNames(stagedFd, names))
         return false;
     for (const std::string& name : names) {
         struct stat staged {};
@@ -483,8 +448,8 @@ bool CanMerge(int stagedFd, int destFd)
         if (S_ISDIR(staged.st_mode)) {
             if (!S_ISDIR(there.st_mode))
                 return false;
-            Fd a(openat(stagedFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            Fd b(openat(destFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor a(openat(stagedFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor b(openat(destFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (a.Get() < 0 || b.Get() < 0 || !CanMerge(a.Get(), b.Get()))
                 return false;
         } else if (!S_ISREG(there.st_mode)) {
@@ -499,7 +464,7 @@ bool CanMerge(int stagedFd, int destFd)
 bool Merge(int stagedFd, int destFd)
 {
     std::vector<std::string> names;
-    if (!ListFolder(stagedFd, names))
+    if (!ListFolderNames(stagedFd, names))
         return false;
     for (const std::string& name : names) {
         struct stat staged {};
@@ -508,8 +473,8 @@ bool Merge(int stagedFd, int destFd)
             return false;
         const bool exists = fstatat(destFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
         if (S_ISDIR(staged.st_mode) && exists) {
-            Fd a(openat(stagedFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            Fd b(openat(destFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor a(openat(stagedFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor b(openat(destFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (a.Get() < 0 || b.Get() < 0 || !Merge(a.Get(), b.Get()))
                 return false;
         } else if (renameat(stagedFd, name.c_str(), destFd, name.c_str()) != 0) {
@@ -591,7 +556,7 @@ bool Restore(const std::string& archive, const std::string& destination)
     if (!staging.Make(home))
         return false;
     {
-        Fd stagingFd(open(staging.Path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor stagingFd(open(staging.Path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (stagingFd.Get() < 0 || unzGoToFirstFile(zip) != UNZ_OK)
             return false;
         std::vector<char> buffer(kCopyBufferBytes);
@@ -604,18 +569,18 @@ bool Restore(const std::string& archive, const std::string& destination)
     }
 
     // Whole: now the destination (the caller's choice, which may be reached through a link).
-    Fd staged(open(staging.Path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor staged(open(staging.Path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (staged.Get() < 0)
         return false;
     {
-        Fd dest(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor dest(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dest.Get() >= 0 && !CanMerge(staged.Get(), dest.Get()))
             return false;
     }
     std::vector<std::string> made;
     bool merged = MakeFolders(destination, made);
     if (merged) {
-        Fd dest(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor dest(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         merged = dest.Get() >= 0 && Merge(staged.Get(), dest.Get());
     }
     if (!merged)

@@ -1,12 +1,12 @@
 #include "syslib/SystemFolders.h"
 #include "syslib/Panelkit.h"
 
+#include "platform/FolderListing.h"
 #include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
 #include "syslib/ExportGuard.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -26,26 +26,8 @@ namespace {
 // Empties the folder open on dirFd; the first entry that cannot be removed fails it.
 bool EmptyFolderAt(int dirFd)
 {
-    // The listing is read whole before anything is removed, so that removal cannot disturb it.
-    const int listFd = dup(dirFd);
-    if (listFd < 0)
-        return false;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return false;
-    }
-    // The copy shares its position with dirFd, which an earlier listing may have moved.
-    rewinddir(dir);
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    const bool listed = errno == 0;
-    closedir(dir);
-    if (!listed)
+    if (!platform::ListFolderNames(dirFd, names))
         return false;
     for (const std::string& name : names) {
         struct stat st {};

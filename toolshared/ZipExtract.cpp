@@ -18,8 +18,11 @@
 #include "platform/TextCodec.h"
 #include "toolshared/ZipEntryCheck.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 
 uint32_t ZipLastResult = ZIP_RESULT_OK;
+
+using platform::FileDescriptor;
 
 namespace {
 
@@ -292,26 +295,6 @@ uint32_t ItemInfo(ZipExtractState& state, int32_t index, ZipItemInfo& out)
 
 // --- The folder walk: every level below the base is opened without following a link. ---
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The levels of a relative path; false for a parent step, which could leave the base.
 bool SplitLevels(std::u16string_view path, std::vector<std::string>& levels)
 {
@@ -333,22 +316,22 @@ bool SplitLevels(std::u16string_view path, std::vector<std::string>& levels)
 
 // Creates the base folder and its missing parents; the base itself is the caller's choice and
 // may lie behind a link.
-Descriptor OpenBase(const std::string& base)
+FileDescriptor OpenBase(const std::string& base)
 {
     for (std::size_t at = 1; at < base.size(); ++at)
         if (base[at] == '/')
             mkdir(base.substr(0, at).c_str(), 0755);
     mkdir(base.c_str(), 0755);
-    return Descriptor(open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return FileDescriptor(open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // Walks (and creates) levels below dir; an invalid descriptor when one cannot be made or is a link.
-Descriptor WalkLevels(Descriptor dir, const std::vector<std::string>& levels, std::size_t count)
+FileDescriptor WalkLevels(FileDescriptor dir, const std::vector<std::string>& levels, std::size_t count)
 {
     for (std::size_t i = 0; i < count && dir.Get() >= 0; ++i) {
         if (mkdirat(dir.Get(), levels[i].c_str(), 0755) != 0 && errno != EEXIST)
-            return Descriptor();
-        dir = Descriptor(openat(dir.Get(), levels[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            return FileDescriptor();
+        dir = FileDescriptor(openat(dir.Get(), levels[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return dir;
 }
@@ -416,7 +399,7 @@ uint32_t WriteItemFile(ZipExtractState& state, int dirFd, const std::string& lea
     // Replacing, never writing through: whatever stands under the name (a link included) goes first.
     if (unlinkat(dirFd, leaf.c_str(), 0) != 0 && errno != ENOENT)
         return ZIP_RESULT_CREATE_FAILED;
-    Descriptor file(openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor file(openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0)
         return ZIP_RESULT_CREATE_FAILED;
     uint32_t result = ZIP_RESULT_OK;
@@ -463,14 +446,14 @@ uint32_t ExtractItem(ZipExtractState& state, int32_t index, const char16_t* targ
         return ZIP_RESULT_CREATE_FAILED;
     const bool folderItem =
         (item.info.attributes & ZIP_ATTRIBUTE_DIRECTORY) || path.empty() || IsSeparator(path.back());
-    Descriptor base = OpenBase(absolute ? std::string("/") : OsBase(state.baseFolder));
+    FileDescriptor base = OpenBase(absolute ? std::string("/") : OsBase(state.baseFolder));
     if (folderItem) {
         WalkLevels(std::move(base), levels, levels.size());
         return ZIP_RESULT_OK;
     }
     if (levels.empty())
         return ZIP_RESULT_CREATE_FAILED;
-    Descriptor dir = WalkLevels(std::move(base), levels, levels.size() - 1);
+    FileDescriptor dir = WalkLevels(std::move(base), levels, levels.size() - 1);
     if (dir.Get() < 0)
         return ZIP_RESULT_CREATE_FAILED;
     return WriteItemFile(state, dir.Get(), levels.back(), item);
@@ -571,7 +554,7 @@ void EnsureFolderPath(const char16_t* base, const char16_t* relative)
         std::vector<std::string> levels;
         if (relative && !SplitLevels(relative, levels))
             return;
-        Descriptor dir = OpenBase(base && *base ? OsBase(base) : std::string("/"));
+        FileDescriptor dir = OpenBase(base && *base ? OsBase(base) : std::string("/"));
         WalkLevels(std::move(dir), levels, levels.size());
     } catch (const std::bad_alloc&) {
     }

@@ -14,6 +14,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
+using platform::ReadAll;
+
 const ParameterKindEntry ParameterKindTable[PARAMETER_KINDS] = {
     {"", 0x0, 0, 0, 255, 0},                    // 0
     {"Shutter/Strobe", 0x109, 1, 0, 255, 255},  // 1
@@ -244,21 +246,6 @@ void TerminateTexts(DeviceTemplateRecord& t)
         for (auto& name : p.subFunctionNames)
             name[sizeof name - 1] = 0;
     }
-}
-
-bool ReadAll(int fd, void* data, std::size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The key text "%s < %s" of a template, Windows-1252, without its terminator.
