@@ -1,5 +1,7 @@
 #include "netsvc/NetworkAdapters.h"
 
+#include "netsvc/NetlinkDump.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
@@ -50,50 +52,6 @@ NetworkAdapter& AdapterNamed(std::vector<NetworkAdapter>& adapters, const char* 
     return adapters.back();
 }
 
-// Runs one netlink dump request (RTM_GETLINK, RTM_GETADDR) in the calling thread's network
-// namespace and hands each answer message to each; false when the system cannot be asked.
-template <class Each> bool NetlinkDump(uint16_t type, Each each)
-{
-    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0)
-        return false;
-    struct {
-        nlmsghdr header;
-        rtgenmsg body;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = type;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = 1;
-    request.body.rtgen_family = type == RTM_GETADDR ? AF_INET : AF_UNSPEC;
-    bool ok = send(fd, &request, sizeof request, 0) == static_cast<ssize_t>(sizeof request);
-    alignas(nlmsghdr) static thread_local char buffer[32768];
-    bool done = !ok;
-    while (!done) {
-        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        int length = static_cast<int>(got);
-        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, length);
-             message = NLMSG_NEXT(message, length)) {
-            if (message->nlmsg_type == NLMSG_DONE) {
-                done = true;
-                break;
-            }
-            if (message->nlmsg_type == NLMSG_ERROR) {
-                ok = false;
-                done = true;
-                break;
-            }
-            each(message);
-        }
-    }
-    close(fd);
-    return ok;
-}
-
 // Aliases by interface index, and the lifetime of the first IPv4 address of each interface.
 void ReadLinkDetails(std::vector<NetworkAdapter>& adapters)
 {
@@ -103,8 +61,9 @@ void ReadLinkDetails(std::vector<NetworkAdapter>& adapters)
                 return &adapter;
         return nullptr;
     };
-    NetlinkDump(RTM_GETLINK, [&](nlmsghdr* message) {
-        auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(message));
+    NetlinkDump(RTM_GETLINK, [&](const nlmsghdr& header) {
+        const nlmsghdr* message = &header;
+        auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(message));
         NetworkAdapter* adapter = byIndex(static_cast<uint32_t>(info->ifi_index));
         if (!adapter)
             return;
@@ -114,8 +73,9 @@ void ReadLinkDetails(std::vector<NetworkAdapter>& adapters)
                 adapter->alias.assign(static_cast<const char*>(RTA_DATA(attribute)),
                                       strnlen(static_cast<const char*>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute)));
     });
-    NetlinkDump(RTM_GETADDR, [&](nlmsghdr* message) {
-        auto* info = static_cast<ifaddrmsg*>(NLMSG_DATA(message));
+    NetlinkDump(RTM_GETADDR, [&](const nlmsghdr& header) {
+        const nlmsghdr* message = &header;
+        auto* info = static_cast<const ifaddrmsg*>(NLMSG_DATA(message));
         NetworkAdapter* adapter = byIndex(info->ifa_index);
         if (!adapter || info->ifa_family != AF_INET)
             return;

@@ -1,6 +1,7 @@
 #include "console/desktop/InterfaceWatch.h"
 
 #include "console/records/ConsoleMessages.h"
+#include "netsvc/NetlinkDump.h"
 #include "toolshared/InterfaceSettings.h"
 
 #include <gio/gio.h>
@@ -187,43 +188,17 @@ bool LinkWatcher::Start(const std::string& networkNamespace)
     m_socket = OpenLinkSocket(networkNamespace);
     if (m_socket < 0)
         return false;
-    // The links as they are now; the socket already hears every change from here on.
-    struct {
-        nlmsghdr header;
-        rtgenmsg body;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETLINK;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = 1;
-    request.body.rtgen_family = AF_UNSPEC;
+    // The links as they are now; the socket already hears every change from here on (an event
+    // that comes during the dump is skipped: the dump itself gives the link's state after it).
     bool found = false;
-    bool done = send(m_socket, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request);
-    alignas(nlmsghdr) char buffer[32768];
-    while (!done) {
-        pollfd wait{m_socket, POLLIN, 0};
-        if (poll(&wait, 1, 2000) <= 0)
-            break;
-        ssize_t received = recv(m_socket, buffer, sizeof buffer, 0);
-        if (received <= 0)
-            break;
-        int remaining = static_cast<int>(received);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_seq != 1)
-                continue;  // an event already: the dump is read first, the event stays for later
-            if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
-                done = true;
-                break;
+    netsvc::NetlinkDump(m_socket, RTM_GETLINK, [&](const nlmsghdr& header) {
+        ReadLinkMessage(&header, [&](const uint8_t* address, std::size_t length, bool connected) {
+            if (!found && ArtNetAdapterAddress.Matches(address, length)) {
+                found = true;
+                ArtNetAdapterLinkUp.store(connected ? 1 : 0);
             }
-            ReadLinkMessage(header, [&](const uint8_t* address, std::size_t length, bool connected) {
-                if (!found && ArtNetAdapterAddress.Matches(address, length)) {
-                    found = true;
-                    ArtNetAdapterLinkUp.store(connected ? 1 : 0);
-                }
-            });
-        }
-    }
+        });
+    });
     if (!found || !StartThread()) {
         close(m_socket);
         m_socket = -1;
