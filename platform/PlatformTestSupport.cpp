@@ -1,11 +1,17 @@
 #include "platform/PlatformTestSupport.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +133,36 @@ bool PeerReady::Start(ChildProcess& peer, const std::vector<std::string>& comman
     std::vector<std::string> args{PeerProgram()};
     args.insert(args.end(), command.begin(), command.end());
     return peer.Spawn(args) && m_event.Wait(10000);
+}
+
+bool RefuseSystemCalls(const std::vector<RefusedCall>& calls)
+{
+#if defined(__x86_64__)
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    constexpr uint32_t FLAGS_ARGUMENT = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);  // low half
+    for (const RefusedCall& call : calls) {
+        // Each refusal loads what it compares, so the steps of one never depend on another's.
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        program.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call.number), 0, call.matchFlags ? 3 : 1));
+        if (call.matchFlags) {
+            program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FLAGS_ARGUMENT));
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call.flags, 0, 1));
+        }
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(call.error)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+#else
+    (void)calls;
+    return false;
+#endif
 }
 
 }  // namespace platform::test

@@ -76,4 +76,18 @@ private:
     NamedEvent m_event;
 };
 
+// A system call this process is to refuse from now on, with error: every call of number, or only
+// those whose third argument (the flags of openat) is flags when matchFlags is set.
+struct RefusedCall {
+    long number;
+    int error;
+    bool matchFlags = false;
+    unsigned flags = 0;
+};
+
+// Makes this process (and what it starts) refuse the calls for the rest of its life, through a
+// seccomp filter: for a death test's child, so that a failure the system rarely gives is given on
+// demand. False when the filter cannot be set (or on another architecture than x86-64).
+bool RefuseSystemCalls(const std::vector<RefusedCall>& calls);
+
 }  // namespace platform::test

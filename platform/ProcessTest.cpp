@@ -1,14 +1,8 @@
 #include "platform/Process.h"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include "platform/InstanceLock.h"
@@ -156,33 +150,6 @@ TEST(ExecutableFolder, IsTheFolderOfThisTestProgram)
     EXPECT_EQ(ExecutableFolder(), PeerProgram().substr(0, PeerProgram().rfind('/')));
 }
 
-// From here on this process cannot fork (EAGAIN) and every close fails (EIO): the two errors a
-// failed detached start must not confuse.
-bool RefuseForksAndCloses()
-{
-    const auto refuse = [](int syscallNumber, int error) {
-        return std::array<sock_filter, 2>{
-            sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(syscallNumber), 0, 1),
-            sock_filter BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
-        };
-    };
-    std::vector<sock_filter> program = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    };
-    for (const auto& [number, error] :
-         {std::pair{SYS_clone, EAGAIN}, std::pair{SYS_clone3, EAGAIN}, std::pair{SYS_fork, EAGAIN},
-          std::pair{SYS_vfork, EAGAIN}, std::pair{SYS_close, EIO}})
-        for (const sock_filter& step : refuse(static_cast<int>(number), error))
-            program.push_back(step);
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
-}
-
 // The fork's own error is the one recorded, not what the closes of the report pipe left in errno.
 TEST(StartDetached, AFailedForkRecordsTheForksError)
 {
@@ -192,10 +159,15 @@ TEST(StartDetached, AFailedForkRecordsTheForksError)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (!RefuseForksAndCloses())
-                _exit(2);
+            // No fork (EAGAIN), and every close fails (EIO): the two errors must not be confused.
+            if (!test::RefuseSystemCalls({{SYS_clone, EAGAIN},
+                                          {SYS_clone3, EAGAIN},
+                                          {SYS_fork, EAGAIN},
+                                          {SYS_vfork, EAGAIN},
+                                          {SYS_close, EIO}}))
+                exit(2);
             const pid_t started = StartDetached({"/bin/true"}, true);
-            _exit(started < 0 && LastError().call == "fork" && LastError().code == EAGAIN ? 0 : 1);
+            exit(started < 0 && LastError().call == "fork" && LastError().code == EAGAIN ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,12 +1,17 @@
 #include "platform/RuntimeFolder.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/LastError.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/SecondUserTestSupport.h"
 
@@ -186,6 +191,48 @@ TEST(RuntimeFolderFallback, AFolderNobodyUsesAnyMoreIsSweptAndOneInUseStays)
     EXPECT_NE(lstat(dead.c_str(), &st), 0) << "the unused folder stayed";
     EXPECT_EQ(lstat(alive.c_str(), &st), 0) << "a folder in use was removed";
     close(held);
+}
+
+bool HoldsNameStartingWith(const std::string& folder, const std::string& prefix)
+{
+    bool found = false;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            found = found || std::string(e->d_name).rfind(prefix, 0) == 0;
+        closedir(dir);
+    }
+    return found;
+}
+
+// The private fallback records the call of its hold that refused, not "flock" with whatever errno
+// was left, and leaves no folder behind: in a child whose shared temporary name is taken by a file,
+// the hold's open of the new folder's mark is refused (EMFILE). exit, not _exit: the child's
+// scratch folder goes with it.
+TEST(RuntimeFolderFallback, AHoldThatCannotOpenItsMarkRecordsTheOpenAndLeavesNoFolder)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the filter names the x86-64 system calls";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string shared = ScratchFolder() + "/" + UniqueName("fallback-hold");
+            const std::string stem = "brevantor-" + std::to_string(getuid()) + "-temp";
+            const int squat = mkdir(shared.c_str(), 0700) == 0
+                                  ? open((shared + "/" + stem).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600)
+                                  : -1;
+            if (squat < 0 || close(squat) != 0)
+                exit(2);
+            unsetenv("BREVANTOR_TEMP_DIR");
+            setenv("TMPDIR", shared.c_str(), 1);
+            constexpr unsigned HOLD_FLAGS = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+            if (!test::RefuseSystemCalls({{SYS_openat, EMFILE, true, HOLD_FLAGS}}))
+                exit(3);
+            const bool refused = PrivateTempFolder().empty();
+            const bool recorded = LastError().call == "open" && LastError().code == EMFILE;
+            exit(refused && recorded && !HoldsNameStartingWith(shared, stem + "-") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
