@@ -188,8 +188,8 @@ bool LinkWatcher::Start(const std::string& networkNamespace)
     m_socket = OpenLinkSocket(networkNamespace);
     if (m_socket < 0)
         return false;
-    // The links as they are now; the socket already hears every change from here on (an event
-    // that comes during the dump is skipped: the dump itself gives the link's state after it).
+    // The links as they are now; the socket already hears every change from here on (the events it
+    // hears while the dump is read are skipped, the dump's own messages give each link's state).
     bool found = false;
     netsvc::NetlinkDump(m_socket, RTM_GETLINK, [&](const nlmsghdr& header) {
         ReadLinkMessage(&header, [&](const uint8_t* address, std::size_t length, bool connected) {
