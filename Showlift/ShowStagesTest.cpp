@@ -177,12 +177,33 @@ TEST_F(UserTree, StageSixMakesOneDeviceCuePerCueAndInstallsTheLibraryConnectBloc
 {
     ShowSpec spec;
     spec.counts = {{"Cues", 3}, {"DmxDevices", 0}, {"DevicePalettes", 0}};
-    WriteShowFile(ShowFile(), LAYOUT_3051, spec);
+    std::vector<uint8_t> show = MakeShowBytes(Layout(LAYOUT_3051), spec);
+    // Each cue's text ends before its field does; the pattern stays behind the terminator.
+    const char* const texts[] = {"Prologue", "Storm at sea", "Bow"};
+    for (const WalkedSection& s : WalkShow(show))
+        if (s.name == "Cues")
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(show.data() + s.payloadOffset + 4 + c * 9636 + 9478, texts[c], std::strlen(texts[c]) + 1);
+    WriteBytes(ShowFile(), show.data(), show.size());
     const std::vector<uint8_t> before = SectionPayload(ReadBytes(ShowFile()), "Cues");
     ASSERT_EQ(ConvertShowStage6(folders, "Gala"), 1);
     const std::vector<uint8_t> bytes = ReadBytes(ShowFile());
     const std::vector<uint8_t> deviceCues = SectionPayload(bytes, "DeviceCues");
     ASSERT_EQ(deviceCues.size(), 30700u);
+    // Every byte of each device cue: the cue's number, text and five times, the record mode 3, zeros.
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(texts[c]);
+        const uint8_t* cue = before.data() + 4 + c * 9636;
+        std::vector<uint8_t> expected(10232, 0);
+        std::memcpy(expected.data(), cue, 4);
+        std::memcpy(expected.data() + 9732, texts[c], std::strlen(texts[c]));
+        std::memcpy(expected.data() + 9758, cue + 9504, 10);
+        const int32_t three = 3;
+        std::memcpy(expected.data() + 10228, &three, 4);
+        const uint8_t* made = deviceCues.data() + 4 + c * 10232;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(made[i], expected[i]) << "byte " << i;
+    }
     const std::vector<uint8_t> connect = SectionPayload(bytes, "ConnectBuffer");
     EXPECT_TRUE(std::equal(connect.begin(), connect.end(), LibraryConnectBlock().begin(), LibraryConnectBlock().end()));
     const std::vector<uint8_t> cues = SectionPayload(bytes, "Cues");
