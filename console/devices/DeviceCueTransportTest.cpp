@@ -221,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
 
         // At the end of the list: the next-to-last cue still has a next one, the last has none.
         TransitionRow{From::GoToNextToLast, Op::Go, 1, 0, 4, 5},
-        TransitionRow{From::GoToNextToLast, Op::FadeEnd, 0, 1, 4, 5}, TransitionRow{From::GoToLast, Op::Go, 1, 0, 5, -1},
-        TransitionRow{From::GoToLast, Op::FadeEnd, 0, 1, 5, -1}));
+        TransitionRow{From::GoToNextToLast, Op::FadeEnd, 0, 1, 4, 5},
+        TransitionRow{From::GoToLast, Op::Go, 1, 0, 5, -1}, TransitionRow{From::GoToLast, Op::FadeEnd, 0, 1, 5, -1}));
 
 TEST(DeviceTransport, ABackFadeMovesOnAtItsEndExactlyWhenItDidNotReverseAGo)
 {

@@ -45,8 +45,8 @@ TEST(OscPacketBuilder, AddressAndArgumentsAreLaidOutBigEndianAndReadBack)
         {"/abc",
          "/i-2/f2/i258",
          3,
-         {'/', 'a', 'b', 'c', 0, 0, 0, 0, ',', 'i', 'f', 'i', 0, 0, 0, 0,
-          0xFF, 0xFF, 0xFF, 0xFE, 0x40, 0, 0, 0, 0, 0, 1, 2},
+         {'/', 'a', 'b',  'c',  0,    0,    0,    0, ',', 'i', 'f', 'i', 0, 0,
+          0,   0,   0xFF, 0xFF, 0xFF, 0xFE, 0x40, 0, 0,   0,   0,   0,   1, 2},
          "/abc /i-2/f2.0000/i258"},
     };
     for (const Row& row : rows) {
