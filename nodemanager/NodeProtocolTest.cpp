@@ -394,12 +394,12 @@ TEST(NodeProtocol, EveryWingFamilyReadsEachFieldFromItsOwnByte)
         NodeDeviceRecord record;
         ASSERT_TRUE(DecodePollReply(r.data(), r.size(), SENDER, record));
         EXPECT_EQ(record.familyName, row.family);
-        EXPECT_EQ(record.typeCode, row.type);
+        EXPECT_EQ(int(record.typeCode), row.type);
         EXPECT_EQ(record.name, name);
-        EXPECT_EQ(record.firmware, 31);
-        EXPECT_EQ(record.activePlugin, 42);
-        EXPECT_EQ(record.universe, 53);
-        EXPECT_EQ(record.portDirection, 75);
+        EXPECT_EQ(int(record.firmware), 31);
+        EXPECT_EQ(int(record.activePlugin), 42);
+        EXPECT_EQ(int(record.universe), 53);
+        EXPECT_EQ(int(record.portDirection), 75);
         EXPECT_EQ(record.mac, MAC);
         EXPECT_EQ(record.nodeAddress.text, "10.0.0.7");
     }

@@ -97,9 +97,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-// The button as the X server shows it, inside its edges, is filled with fill (shots are taken until
-// it is, for a few seconds: the server draws after the toolkit asked).
-void ExpectDrawnIn(wxWindow* button, const wxColour& fill)
+// The colour the X server shows inside the button's edges ("#RRGGBB"), once it is fill or after a
+// few seconds of shots: the server draws after the toolkit asked.
+std::string ColourDrawnIn(wxWindow* button, const wxColour& fill)
 {
     const wxPoint inside = button->GetScreenPosition() + wxPoint(3, 3);
     wxColour seen;
@@ -110,7 +110,7 @@ void ExpectDrawnIn(wxWindow* button, const wxColour& fill)
             return seen == fill;
         },
         5000);
-    EXPECT_EQ(seen.GetAsString(wxC2S_HTML_SYNTAX), fill.GetAsString(wxC2S_HTML_SYNTAX));
+    return seen.IsOk() ? seen.GetAsString(wxC2S_HTML_SYNTAX).ToStdString() : "(no shot)";
 }
 
 // The desktop frame and the main dialog over a console core with a two-cue show: cue 1 (3.0 s)
@@ -626,8 +626,10 @@ TEST_F(MainDialogTest, SpaceBackspaceAndPauseActOnTheirReleaseAndAHeldSpaceGives
     CXOwnerDrawButton* go = dialog->Button(IDC_MAIN_GO);
     sim.KeyDown(WXK_SPACE);
     ASSERT_TRUE(PumpUntil([&] { return (go->ItemStateNow() & ODS_SELECTED) != 0; }, 2000));
-    if (startuptest::ScreenshotToolsPresent() && wxDisplayDepth() == 24)
-        ExpectDrawnIn(go, ui::FromColorRef(TheGridPaintTable().fill[SHADE_PRESSED][go->ColourIndex()]));
+    if (startuptest::ScreenshotToolsPresent() && wxDisplayDepth() == 24) {
+        const wxColour pressed = ui::FromColorRef(TheGridPaintTable().fill[SHADE_PRESSED][go->ColourIndex()]);
+        EXPECT_EQ(ColourDrawnIn(go, pressed), pressed.GetAsString(wxC2S_HTML_SYNTAX).ToStdString());
+    }
     sim.KeyDown(WXK_SPACE);
     sim.KeyDown(WXK_SPACE);
     Settle(100);
