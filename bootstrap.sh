@@ -38,6 +38,8 @@ case "$mode" in
         export BREVANTOR_TEST_MODE=1
         xvfb-run -a -s '-screen 0 1280x800x24' \
             ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+        # A test skips only where the machine lacks its peer: each one skipped is named with why.
+        ./scripts/skipped-tests "$build"
         # The threaded parts again, built with ThreadSanitizer: any report fails the run.
         exec ./scripts/sanitizer-check thread
         ;;

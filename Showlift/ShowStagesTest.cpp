@@ -7,6 +7,7 @@
 #include "Showlift/ShowUpgrade.h"
 #include "Showlift/ShowUpgradeTestSupport.h"
 #include "console/records/DeviceRecords.h"
+#include "platform/SecondUserTestSupport.h"
 
 namespace upgrade_test {
 namespace {
@@ -177,12 +178,33 @@ TEST_F(UserTree, StageSixMakesOneDeviceCuePerCueAndInstallsTheLibraryConnectBloc
 {
     ShowSpec spec;
     spec.counts = {{"Cues", 3}, {"DmxDevices", 0}, {"DevicePalettes", 0}};
-    WriteShowFile(ShowFile(), LAYOUT_3051, spec);
+    std::vector<uint8_t> show = MakeShowBytes(Layout(LAYOUT_3051), spec);
+    // Each cue's text ends before its field does; the pattern stays behind the terminator.
+    const char* const texts[] = {"Prologue", "Storm at sea", "Bow"};
+    for (const WalkedSection& s : WalkShow(show))
+        if (s.name == "Cues")
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(show.data() + s.payloadOffset + 4 + c * 9636 + 9478, texts[c], std::strlen(texts[c]) + 1);
+    WriteBytes(ShowFile(), show.data(), show.size());
     const std::vector<uint8_t> before = SectionPayload(ReadBytes(ShowFile()), "Cues");
     ASSERT_EQ(ConvertShowStage6(folders, "Gala"), 1);
     const std::vector<uint8_t> bytes = ReadBytes(ShowFile());
     const std::vector<uint8_t> deviceCues = SectionPayload(bytes, "DeviceCues");
     ASSERT_EQ(deviceCues.size(), 30700u);
+    // Every byte of each device cue: the cue's number, text and five times, the record mode 3, zeros.
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(texts[c]);
+        const uint8_t* cue = before.data() + 4 + c * 9636;
+        std::vector<uint8_t> expected(10232, 0);
+        std::memcpy(expected.data(), cue, 4);
+        std::memcpy(expected.data() + 9732, texts[c], std::strlen(texts[c]));
+        std::memcpy(expected.data() + 9758, cue + 9504, 10);
+        const int32_t three = 3;
+        std::memcpy(expected.data() + 10228, &three, 4);
+        const uint8_t* made = deviceCues.data() + 4 + c * 10232;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(made[i], expected[i]) << "byte " << i;
+    }
     const std::vector<uint8_t> connect = SectionPayload(bytes, "ConnectBuffer");
     EXPECT_TRUE(std::equal(connect.begin(), connect.end(), LibraryConnectBlock().begin(), LibraryConnectBlock().end()));
     const std::vector<uint8_t> cues = SectionPayload(bytes, "Cues");
@@ -284,20 +306,45 @@ INSTANTIATE_TEST_SUITE_P(Stages, DamagedShow, ::testing::ValuesIn(DamageRows()),
     return name;
 });
 
+// Hands the tree below path, path included, to the account.
+void GiveTree(const std::string& path, const platform::test::TemporaryAccount& account)
+{
+    ASSERT_EQ(lchown(path.c_str(), account.Uid(), account.Gid()), 0) << path;
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        ASSERT_EQ(lchown(entry.path().c_str(), account.Uid(), account.Gid()), 0) << entry.path();
+}
+
 TEST_F(UserTree, AFailedCopyBackLeavesTheShowAndKeepsTheFinishedFileInAutoSave)
 {
-    WriteShowFile(ShowFile(), LAYOUT_2045, ShowSpec{});
-    const std::string before = Sha256(ShowFile());
     // The show's folder refuses new files: the atomic replacement cannot make its temporary file.
-    ASSERT_EQ(chmod(Shows().c_str(), 0555), 0);
-    const bool root = access(Shows().c_str(), W_OK) == 0;
-    const int result = ConvertShowStage5(folders, "Gala");
-    chmod(Shows().c_str(), 0755);
+    // Root writes into a read-only folder, so as root the stage runs as an account of the test's
+    // making, on a user tree of its own.
+    const bool root = geteuid() == 0;
+    platform::test::TemporaryAccount account;
+    platform::test::SharedStickyFolder shared;
+    std::string user = main;
+    SetupFoldersNVX theirs = folders;
+    if (root) {
+        std::string why;
+        ASSERT_TRUE(account.Create(why)) << why;
+        ASSERT_FALSE(shared.Path().empty());
+        user = shared.Path() + "/user";
+        ASSERT_GT(SHLF_ConstructSetupFoldersNVXA(&theirs, "Gala", user.c_str()), 0);
+        ASSERT_EQ(SHLF_CreateUserDirectoriesTreeA(&theirs), 1);
+    }
+    const std::string shows = user + "/Shows";
+    const std::string show = shows + "/Gala.bvw";
+    WriteShowFile(show, LAYOUT_2045, ShowSpec{});
     if (root)
-        GTEST_SKIP() << "root writes into a read-only folder";
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(Sha256(ShowFile()), before);
-    EXPECT_TRUE(fs::exists(AutoSave() + "/Gala.bvw"));
+        GiveTree(user, account);
+    const std::string before = Sha256(show);
+    ASSERT_EQ(chmod(shows.c_str(), 0555), 0);
+    const auto stageFails = [&] { return ConvertShowStage5(theirs, "Gala") == 0; };
+    const bool failed = root ? account.Run(stageFails) : stageFails();
+    chmod(shows.c_str(), 0755);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Sha256(show), before);
+    EXPECT_TRUE(fs::exists(user + "/System/AutoSave/Gala.bvw"));
 }
 
 TEST_F(UserTree, AStageWhoseAutoSaveIsOnAnotherFileSystemCopiesItsFileOver)

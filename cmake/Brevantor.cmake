@@ -11,13 +11,19 @@ function(brevantor_add_subdirectories)
   endforeach()
 endfunction()
 
-# brevantor_test(NAME SOURCES... [LIBS libs...] [LABELS labels...])
-# A GoogleTest program beside the code it tests; each TEST becomes one CTest test.
+# brevantor_test(NAME SOURCES... [LIBS libs...] [LABELS labels...] [LAUNCHER program args...])
+# A GoogleTest program beside the code it tests; each TEST becomes one CTest test. With LAUNCHER the
+# program is listed and each of its tests run through that program (umockdev-wrapper, for tests
+# that need a preload from the program's start).
 function(brevantor_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_LAUNCHER)
+    # The test discovery runs the program through the target's emulator, and so does each test.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${T_LAUNCHER}")
+  endif()
   # The environment is one list value; its separators pass through two rounds of list expansion
   # (here and in the discovery script written for the test run), hence the deep escaping.
   set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
@@ -54,18 +60,22 @@ function(brevantor_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# brevantor_folder_library(NAME [LIBS libs...] [TEST_LIBS libs...])
+# brevantor_folder_library(NAME [LIBS libs...] [TEST_LIBS libs...] [OWN_PROGRAM_TESTS files...])
 # A static library of every .cpp in the current folder except *Test.cpp and *_main.cpp, and one test
-# program NAME_tests of every *Test.cpp beside them. Several people add files to one folder, so the
-# lists come from the folder itself.
+# program NAME_tests of every *Test.cpp beside them but the OWN_PROGRAM_TESTS, which the folder builds
+# into a test program of their own. Several people add files to one folder, so the lists come from
+# the folder itself.
 function(brevantor_folder_library name)
-  cmake_parse_arguments(L "" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;TEST_LIBS;OWN_PROGRAM_TESTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB mains CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_main.cpp)
   if(tests)
     list(REMOVE_ITEM srcs ${tests})
   endif()
+  foreach(own IN LISTS L_OWN_PROGRAM_TESTS)
+    list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${own})
+  endforeach()
   if(mains)
     list(REMOVE_ITEM srcs ${mains})
   endif()

@@ -373,6 +373,38 @@ TEST(NodeProtocol, NamesAreReadWithinTheirFieldsAsPlainText)
     EXPECT_EQ(record.familyName, "Darudeza Zudi");
 }
 
+// Each field of a Wing's reply from its own byte: the bytes around them all differ, so a field read
+// from its neighbour shows.
+TEST(NodeProtocol, EveryWingFamilyReadsEachFieldFromItsOwnByte)
+{
+    const struct {
+        uint16_t type;
+        const char* family;
+    } rows[] = {{6, "Wing"}, {7, "Darudeza Zudi"}, {8, "Shortcut Wing"}, {9, "Program Wing"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.family);
+        Datagram r = Reply(row.type, 129, 31);
+        r[13] = 42;
+        const std::string name = "Deck 2";
+        std::copy(name.begin(), name.end(), r.begin() + 14);
+        r[25] = 53;
+        r[26] = 64;
+        r[27] = 75;
+        r[28] = 86;
+        NodeDeviceRecord record;
+        ASSERT_TRUE(DecodePollReply(r.data(), r.size(), SENDER, record));
+        EXPECT_EQ(record.familyName, row.family);
+        EXPECT_EQ(int(record.typeCode), row.type);
+        EXPECT_EQ(record.name, name);
+        EXPECT_EQ(int(record.firmware), 31);
+        EXPECT_EQ(int(record.activePlugin), 42);
+        EXPECT_EQ(int(record.universe), 53);
+        EXPECT_EQ(int(record.portDirection), 75);
+        EXPECT_EQ(record.mac, MAC);
+        EXPECT_EQ(record.nodeAddress.text, "10.0.0.7");
+    }
+}
+
 TEST(NodeProtocol, FirmwareAndRecoveryRepliesHaveExactLengths)
 {
     FirmwareReply fw;

@@ -430,7 +430,8 @@ TEST_F(PanelkitTest, TipNearTheBottomRightOpensLeftOfAndAboveThePointer)
     frame->Show();
     ui::PumpEvents(20);
     wxSize client = frame->GetClientSize();
-    // The pointer is shared by every window test on this display: move it until it stays in the corner.
+    // The pointer is moved until the display reports it in the corner (the window tests take turns
+    // on the display, so nothing else moves it).
     wxUIActionSimulator pointer;
     wxPoint at;
     bool inCorner = false;
@@ -440,8 +441,10 @@ TEST_F(PanelkitTest, TipNearTheBottomRightOpensLeftOfAndAboveThePointer)
         at = frame->ScreenToClient(wxGetMousePosition());
         inCorner = at.x >= client.x - 6 && at.y >= client.y - 6 && at.x < client.x && at.y < client.y;
     }
-    if (!inCorner)
-        GTEST_SKIP() << "another test keeps moving the pointer";
+    if (!inCorner) {
+        frame->Destroy();
+        FAIL() << "the pointer stands at " << at.x << "," << at.y << ", not in the frame's corner";
+    }
     ASSERT_EQ(tip("Canal 512", ui::HandleOf(frame)), 1);
     wxWindow* shown = nullptr;
     for (wxWindow* child : frame->GetChildren())

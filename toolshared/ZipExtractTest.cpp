@@ -135,6 +135,7 @@ TEST(ZipExtract, StoredNamesAreMadeSafeAndLandBelowTheBase)
         {"deep/er/still/x7.txt", "deep/er/still/x7.txt"},
         {"C:/../D:x8.txt", "x8.txt"},
         {"r\\u00e9gie/\\u00e9t\\u00e9.txt", "r\xC3\xA9gie/\xC3\xA9t\xC3\xA9.txt"},
+        {"..\\\\x9.txt", "x9.txt"},
     };
     ScratchDir scratch;
     std::string body;

@@ -28,8 +28,10 @@ protected:
     void SetUp() override
     {
         std::string error;
-        if (!m_site.Create("xfer", &error))
-            GTEST_SKIP() << error;
+        const bool made = m_site.Create("xfer", &error);
+        if (!made && m_site.MachineLacksNamespaces())
+            GTEST_SKIP() << "no network namespace can be made here: " << error;
+        ASSERT_TRUE(made) << error;
     }
 
     std::string SentPath(const std::string& name) const { return m_site.SenderShows() + "/" + name + ".bvw"; }

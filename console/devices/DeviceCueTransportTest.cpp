@@ -52,9 +52,11 @@ public:
     int32_t Next() const { return show->nextDeviceCue.load(); }
 
     // Active 2, next 3, idle, as the tick leaves the transport after a GO from cue 1 to cue 2.
-    void StandAtCueTwo()
+    void StandAtCueTwo() { StandAt(2); }
+    // Active index, the one after it next, idle, as the tick leaves the transport after a GO.
+    void StandAt(int index)
     {
-        GoToDeviceCue(*store, *show, rows, 2.0f);
+        GoToDeviceCue(*store, *show, rows, static_cast<float>(index));
         AdvanceDeviceCuesAfterGo(*store, *show);
         LoadDeviceCuePair(*store, *show, rows);
     }
@@ -73,7 +75,8 @@ public:
     DeviceCueRows rows;
 };
 
-enum class From { Idle, Go, GoPaused, Back, BackPaused, MoveInBlack };
+// GoToNextToLast and GoToLast: a GO running from cue 3 to 4 and from 4 to 5, the last.
+enum class From { Idle, Go, GoPaused, Back, BackPaused, MoveInBlack, GoToNextToLast, GoToLast };
 enum class Op { Go, Back, Goto, Reloc, Next, Pause, FadeEnd };
 
 struct TransitionRow {
@@ -87,7 +90,7 @@ struct TransitionRow {
 
 const char* FromName(From from)
 {
-    static const char* const names[] = {"0", "1", "3", "4", "6", "3072"};
+    static const char* const names[] = {"0", "1", "3", "4", "6", "3072", "1 to the next-to-last", "1 to the last"};
     return names[static_cast<int>(from)];
 }
 
@@ -115,12 +118,14 @@ TEST_P(DeviceTransportTransitions, LeaveTheStatePreviousStateIndexesAndRows)
         third.moveInBlack[0] = 1;
         third.moveInBlackUsed = 1;
     }
-    f.StandAtCueTwo();
+    f.StandAt(row.from == From::GoToNextToLast ? 3 : row.from == From::GoToLast ? 4 : 2);
     switch (row.from) {
     case From::Idle:
     case From::MoveInBlack:
         break;
     case From::Go:
+    case From::GoToNextToLast:
+    case From::GoToLast:
         DeviceCueGo(store, show, f.rows);
         break;
     case From::GoPaused:
@@ -135,7 +140,7 @@ TEST_P(DeviceTransportTransitions, LeaveTheStatePreviousStateIndexesAndRows)
         DeviceCuePause(store);
         break;
     }
-    const int32_t expectedFrom[] = {0, 1, 3, 4, 6, 3072};
+    const int32_t expectedFrom[] = {0, 1, 3, 4, 6, 3072, 1, 1};
     ASSERT_EQ(f.State(), expectedFrom[static_cast<int>(row.from)]);
 
     switch (row.op) {
@@ -180,7 +185,8 @@ TEST_P(DeviceTransportTransitions, LeaveTheStatePreviousStateIndexesAndRows)
     f.ExpectRowsFollowTheIndexes();
 }
 
-// Every start stands at device cue 2 with 3 next (4 after BACK's step back to 1).
+// Every start stands at device cue 2 with 3 next (4 after BACK's step back to 1), but the GOs towards the
+// end of the list, which stand at 3 and at 4.
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceTransportTransitions,
     ::testing::Values(
@@ -211,7 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
         TransitionRow{From::MoveInBlack, Op::Goto, 1, 0, 2, 4}, TransitionRow{From::MoveInBlack, Op::Reloc, 1, 0, 2, 4},
         TransitionRow{From::MoveInBlack, Op::Next, 0, 3072, 2, 4},
         TransitionRow{From::MoveInBlack, Op::Pause, 3072, 1, 2, 3},
-        TransitionRow{From::MoveInBlack, Op::FadeEnd, 0, 3072, 2, 3}));
+        TransitionRow{From::MoveInBlack, Op::FadeEnd, 0, 3072, 2, 3},
+
+        // At the end of the list: the next-to-last cue still has a next one, the last has none.
+        TransitionRow{From::GoToNextToLast, Op::Go, 1, 0, 4, 5},
+        TransitionRow{From::GoToNextToLast, Op::FadeEnd, 0, 1, 4, 5},
+        TransitionRow{From::GoToLast, Op::Go, 1, 0, 5, -1}, TransitionRow{From::GoToLast, Op::FadeEnd, 0, 1, 5, -1}));
 
 TEST(DeviceTransport, ABackFadeMovesOnAtItsEndExactlyWhenItDidNotReverseAGo)
 {

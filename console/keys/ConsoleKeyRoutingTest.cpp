@@ -162,6 +162,53 @@ TEST_F(KeyRouting, AKeyReleasedElsewhereIsPressedAnewOnceAnotherKeyCameBetween)
                                         {CONSOLE_CMD_KEY, KeyParam(UP, ' ')}}));
 }
 
+// The console's key ranges end where they are designed to: F1 to F12, '1' to '4' and the numeric
+// pad's 1 to 4 are posted (with Ctrl, so that the digits do not go to the focused field), the keys
+// beside each range are taken and nothing is posted.
+TEST_F(KeyRouting, EachKeyRangePostsItsFirstAndLastKeyAndNotTheKeysBeside)
+{
+    constexpr int CTRL = KEY_MOD_CTRL;
+    const struct {
+        const char* name;
+        int key;
+        bool ctrl;
+        int postedCode;  // 0: nothing posted
+    } rows[] = {
+        {"F1", WXK_F1, false, 112},
+        {"F12", WXK_F12, false, 123},
+        {"F13", WXK_F13, false, 0},
+        {"Ctrl+0", '0', true, 0},
+        {"Ctrl+1", '1', true, '1'},
+        {"Ctrl+4", '4', true, '4'},
+        {"Ctrl+5", '5', true, 0},
+        {"Ctrl+pad 0", WXK_NUMPAD0, true, 0},
+        {"Ctrl+pad 1", WXK_NUMPAD1, true, 97},
+        {"Ctrl+pad 4", WXK_NUMPAD4, true, 100},
+        {"Ctrl+pad 5", WXK_NUMPAD5, true, 0},
+    };
+    constexpr uint64_t DRAINED = 0xFFFF;  // posted after the key: every post of the key came before
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Clear();
+        ConsoleKeyRouter router([this]() -> wxWindow* { return main; }, {});
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent event = KeyEvent(type, row.key);
+            event.SetControlDown(row.ctrl);
+            EXPECT_TRUE(router(event)) << "the console takes the key";
+        }
+        ui::PostUiMessage(ui::HandleOf(main), WM_CONSOLE_COMMAND, DRAINED, 0);
+        ASSERT_TRUE(platform::WaitPumping(5000, [&] { return !posts.empty() && posts.back().subCode == DRAINED; }));
+        posts.pop_back();
+        const int mods = row.ctrl ? CTRL : 0;
+        std::vector<Post> expected;
+        if (row.postedCode != 0)
+            expected = {{CONSOLE_CMD_KEY, KeyParam(DOWN | mods, row.postedCode)},
+                        {CONSOLE_CMD_KEY, KeyParam(UP | mods, row.postedCode)}};
+        EXPECT_EQ(posts, expected);
+        EXPECT_TRUE(fieldKeys.empty());
+    }
+}
+
 struct KeyRow {
     const char* name;
     bool consoleKeys;

@@ -97,6 +97,22 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+// The colour the X server shows inside the button's edges ("#RRGGBB"), once it is fill or after a
+// few seconds of shots: the server draws after the toolkit asked.
+std::string ColourDrawnIn(wxWindow* button, const wxColour& fill)
+{
+    const wxPoint inside = button->GetScreenPosition() + wxPoint(3, 3);
+    wxColour seen;
+    PumpUntil(
+        [&] {
+            const wxImage shot = GrabScreen();
+            seen = shot.IsOk() ? PixelAt(shot, inside) : wxColour();
+            return seen == fill;
+        },
+        5000);
+    return seen.IsOk() ? seen.GetAsString(wxC2S_HTML_SYNTAX).ToStdString() : "(no shot)";
+}
+
 // The desktop frame and the main dialog over a console core with a two-cue show: cue 1 (3.0 s)
 // brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
 class MainDialogFixture : public ui::testing::GuiTest {
@@ -421,6 +437,20 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED);
              EXPECT_EQ(Show().modified.load(), 1);
          }},
+        {"8712 with 0 clears the mark of the selected device channels only",
+         [&] {
+             for (auto& f : live.channelFlags)
+                 f.store(0);
+             live.channelFlags[5].store(CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
+             live.channelFlags[6].store(CHF_DEVICE | CHF_SNAP_MARK);
+             live.channelFlags[7].store(CHF_SELECTED | CHF_SNAP_MARK);
+         },
+         {{CONSOLE_CMD_SNAP_MARKS, 0}},
+         [&] {
+             EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED);
+             EXPECT_EQ(flags(6), CHF_DEVICE | CHF_SNAP_MARK);
+             EXPECT_EQ(flags(7), CHF_SELECTED | CHF_SNAP_MARK);
+         }},
         {"655 and 656 clear every device mark",
          [&] {
              live.channelFlags[9].store(CHF_DEVICE | CHF_SELECTED);
@@ -592,9 +622,14 @@ TEST_F(MainDialogTest, SpaceBackspaceAndPauseActOnTheirReleaseAndAHeldSpaceGives
     dialog->Button(IDC_MAIN_QUIT)->SetFocus();
     Settle(100);
     wxUIActionSimulator sim;
-    // Space held: the press auto-repeats, GO shows pressed and runs once on the release.
+    // Space held: the press auto-repeats, GO is drawn pressed and runs once on the release.
+    CXOwnerDrawButton* go = dialog->Button(IDC_MAIN_GO);
     sim.KeyDown(WXK_SPACE);
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Button(IDC_MAIN_GO)->ShownPressed(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return (go->ItemStateNow() & ODS_SELECTED) != 0; }, 2000));
+    if (startuptest::ScreenshotToolsPresent() && wxDisplayDepth() == 24) {
+        const wxColour pressed = ui::FromColorRef(TheGridPaintTable().fill[SHADE_PRESSED][go->ColourIndex()]);
+        EXPECT_EQ(ColourDrawnIn(go, pressed), pressed.GetAsString(wxC2S_HTML_SYNTAX).ToStdString());
+    }
     sim.KeyDown(WXK_SPACE);
     sim.KeyDown(WXK_SPACE);
     Settle(100);

@@ -333,6 +333,67 @@ TEST_P(ControlInput, MasterButtonPostsItsCodesByModifierAndButton)
     EXPECT_EQ(master->BoldFont().GetWeight(), wxFONTWEIGHT_BOLD);
 }
 
+// Each colour set as drawn: the face the button paints after a press and after the next release
+// (flash) or second press (latching).
+TEST_P(ControlInput, MasterButtonDrawsTheColourOfItsSetForEachState)
+{
+    auto* master = dialog->Control<CMasterXButton>(IDC_MASTER_FIRST);
+    const struct {
+        const char* name;
+        int32_t modes;
+        int latched;
+        int released;
+    } rows[] = {
+        {"flash", 0, MASTER_YELLOW, MASTER_GREY},
+        {"flash, alternate set", MASTER_ALTERNATE_SET, MASTER_GREEN, MASTER_RED},
+        {"flash, pink", MASTER_PINK_LATCHED, MASTER_PINK, MASTER_GREY},
+        {"flash, alternate over pink", MASTER_ALTERNATE_SET | MASTER_PINK_LATCHED, MASTER_GREEN, MASTER_RED},
+        {"latching, alternate set", MASTER_LATCHING | MASTER_ALTERNATE_SET, MASTER_GREEN, MASTER_RED},
+        {"latching, pink", MASTER_LATCHING | MASTER_PINK_LATCHED, MASTER_PINK, MASTER_GREY},
+    };
+    auto drawn = [&] { return Hex(ui::RenderToBitmap(*master).ConvertToImage(), 2, 2); };
+    auto hex = [](int brush) {
+        char text[8];
+        const uint32_t c = MASTER_COLOURS[brush];
+        std::snprintf(text, sizeof text, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        return std::string(text);
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        master->SetModeFlags(row.modes);
+        master->Press(0);
+        EXPECT_EQ(master->CurrentBrush(), row.latched);
+        EXPECT_EQ(drawn(), hex(row.latched));
+        if (row.modes & MASTER_LATCHING)
+            master->Press(0);
+        else
+            master->Release(0);
+        EXPECT_EQ(master->CurrentBrush(), row.released);
+        EXPECT_EQ(drawn(), hex(row.released));
+    }
+}
+
+// The owner changes the mode and colour set while a latching button is latched: it stays latched,
+// so its next press releases it, in the new set's colour.
+TEST_P(ControlInput, MasterButtonStaysLatchedAcrossANewModeAndColourSet)
+{
+    auto* master = dialog->Control<CMasterXButton>(IDC_MASTER_FIRST);
+    master->SetModeFlags(MASTER_LATCHING);
+    const size_t before = dialog->messages.size();
+    master->Press(0);
+    ASSERT_TRUE(master->Flags() & MASTER_LATCHED);
+    master->SetModeFlags(MASTER_LATCHING | MASTER_ALTERNATE_SET);
+    EXPECT_EQ(master->Flags(), MASTER_LATCHING | MASTER_ALTERNATE_SET | MASTER_LATCHED);
+    master->Press(0);
+    EXPECT_EQ(master->Flags(), MASTER_LATCHING | MASTER_ALTERNATE_SET);
+    EXPECT_EQ(master->CurrentBrush(), MASTER_RED);
+    // The latched bit is the button's own: a mode word carrying it latches nothing.
+    master->SetModeFlags(MASTER_LATCHED);
+    EXPECT_EQ(master->Flags(), 0);
+    ASSERT_TRUE(platform::WaitPumping(5000, [&] { return CodesSince(before, 0x10041, 0x10050).size() >= 2; }));
+    EXPECT_EQ(CodesSince(before, 0x10041, 0x10050), (std::vector<uint64_t>{0x10041, 0x10044}));
+}
+
 // The macro runner presses and releases from its own thread: each call reaches the button on the
 // user-interface thread, in the order made, and the owner hears of each.
 TEST_P(ControlInput, MasterButtonPressedFromAWorkerArrivesAsAPostInOrder)

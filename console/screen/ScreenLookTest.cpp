@@ -353,8 +353,8 @@ TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedFi
     dialog->Control(facepack::IDC_GOTO_CUE_NUMBER)->SetFocus();
     platform::WaitPumping(150);
     const ui::WindowHandle handle = dialog->Handle();
-    // The keyboard is shared with other window tests on the display: Esc is pressed again, the
-    // dialog raised and its field focused, until the dialog has ended.
+    // Esc is pressed again, the dialog raised and its field focused, until the dialog has ended: the
+    // display's keyboard focus can lag behind the raise.
     ui::CallbackTimer esc([handle] {
         auto* live = dynamic_cast<ui::TemplateDialog*>(ui::WindowFromHandle(handle));
         if (!live)
@@ -366,9 +366,11 @@ TEST_F(ScreenWindows, EscDuringFlashEndsTheModelessDialogWithoutTouchingAFreedFi
     esc.StartEvery(40);
     FlashInvalidField(dialog->Control<wxTextCtrl>(facepack::IDC_GOTO_CUE_NUMBER));
     esc.Stop();
+    // The window tests take turns on the display (a CTest resource lock): no other test holds the
+    // keyboard, so a dialog still alive is this one's fault.
     if (ui::IsWindowAlive(handle)) {
         dialog->Destroy();
-        GTEST_SKIP() << "another test kept the keyboard focus for the whole flash";
+        FAIL() << "Esc, pressed every 40 ms during the whole flash, did not end the dialog";
     }
     // The dialog ended (its handle is dead); it is freed at the next idle, so the test no longer
     // touches it either.

@@ -416,6 +416,15 @@ INSTANTIATE_TEST_SUITE_P(
         OpenRow{"OneOfTwoInputsOpens", 2, "", "Keys\r\nKeys", 0x2A, STATUS_MIDI_ON, {}},
         OpenRow{"NoInputMatches", 2, "", "Pads", 0x02, 0, {"warn:    NO MIDI IN !"}},
         OpenRow{"BothWithoutDevices", 3, "X", "Y", 0x03, 0, {"warn:    NO MIDI OUT !", "warn:    NO MIDI IN !"}},
+        // Only the two enabling bits of the show's mode are taken: the others are the link's own.
+        OpenRow{"ModeMaskedToItsTwoBits",
+                0xFF,
+                "USB MIDI 1\x0B"
+                "3\r\n",
+                "Keys\r\n",
+                0x1F,
+                STATUS_MIDI_ON,
+                {}},
         OpenRow{"ModeOff",
                 0,
                 "USB MIDI 1\x0B"

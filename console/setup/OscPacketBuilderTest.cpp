@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,14 +32,33 @@ std::string Decoded(const uint8_t* packet, size_t argumentsSize = OSC_ARGUMENT_T
 
 TEST(OscPacketBuilder, AddressAndArgumentsAreLaidOutBigEndianAndReadBack)
 {
-    const Built built = Build("/a", "/i1/f0.5", 2);
-    ASSERT_TRUE(built.ok);
-    const uint8_t expected[16] = {'/', 'a', 0, 0, ',', 'i', 'f', 0, 0, 0, 0, 1, 0x3F, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(built.packet.bytes, expected, 16), 0);
-    EXPECT_EQ(OscPacketLength(built.packet.bytes), 16);
-    for (size_t i = 16; i < OSC_PACKET_BYTES; ++i)
-        ASSERT_EQ(built.packet.bytes[i], 0) << "byte " << i;
-    EXPECT_EQ(Decoded(built.packet.bytes), "/a /i1/f0.5000");
+    struct Row {
+        const char* address;
+        const char* arguments;
+        int count;
+        std::vector<uint8_t> bytes;  // the whole packet; zeros after it
+        const char* decoded;
+    };
+    const Row rows[] = {
+        {"/a", "/i1/f0.5", 2, {'/', 'a', 0, 0, ',', 'i', 'f', 0, 0, 0, 0, 1, 0x3F, 0, 0, 0}, "/a /i1/f0.5000"},
+        // Three letters and the comma fill four bytes: the tags' terminator takes a word of its own.
+        {"/abc",
+         "/i-2/f2/i258",
+         3,
+         {'/', 'a', 'b',  'c',  0,    0,    0,    0, ',', 'i', 'f', 'i', 0, 0,
+          0,   0,   0xFF, 0xFF, 0xFF, 0xFE, 0x40, 0, 0,   0,   0,   0,   1, 2},
+         "/abc /i-2/f2.0000/i258"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        const Built built = Build(row.address, row.arguments, row.count);
+        ASSERT_TRUE(built.ok);
+        EXPECT_EQ(std::vector<uint8_t>(built.packet.bytes, built.packet.bytes + row.bytes.size()), row.bytes);
+        EXPECT_EQ(OscPacketLength(built.packet.bytes), static_cast<int>(row.bytes.size()));
+        for (size_t i = row.bytes.size(); i < OSC_PACKET_BYTES; ++i)
+            ASSERT_EQ(built.packet.bytes[i], 0) << "byte " << i;
+        EXPECT_EQ(Decoded(built.packet.bytes), row.decoded);
+    }
 }
 
 TEST(OscPacketBuilder, ArgumentTextsReadAsDesigned)

@@ -266,11 +266,13 @@ protected:
         unsetenv("BREVANTOR_FTDI_SIMULATION");
     }
 
-    bool StartJack()
+    // The dummy JACK server the MIDI engine plays on. Only a machine without jackd skips the test;
+    // a server that does not start fails it. The caller returns when the test skipped or failed.
+    void StartJack()
     {
         if (std::system("command -v jackd >/dev/null 2>&1") != 0)
-            return false;
-        return jack.Start();
+            GTEST_SKIP() << "jackd is not installed (packages.txt lists jackd2)";
+        ASSERT_TRUE(jack.Start()) << "the dummy JACK server did not start";
     }
 
     void MakeFrame()
@@ -321,8 +323,9 @@ protected:
 // the release undoes it all and writes the settings with the help page last shown.
 TEST_F(SysInitPhaseTest, TheVirtualEngineStartsAndTheReleaseWritesTheSettings)
 {
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     site.WriteCurrentSetup("Gala");
     MakeFrame();
     StartFamilyEngine(DMX_INTERFACE_VIRTUAL, "DrivexV");
@@ -364,8 +367,9 @@ TEST_F(SysInitPhaseTest, TheVirtualEngineStartsAndTheReleaseWritesTheSettings)
 // folders at 822 and the chosen folder at 561.
 TEST_F(SysInitPhaseTest, AnOlderSettingsFileStartsAndIsWrittenInTheCurrentLayout)
 {
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     ProgramSetup2029 old{};
     old.autoSave = 1;
     std::strcpy(old.folders[SETUP_FOLDER_LAST_SHOW_NAME], "Gala");
@@ -432,8 +436,9 @@ TEST_F(SysInitPhaseTest, AFailedCheckStopsThePhaseWithTheBoxAndTheReleaseSavesNo
 // A settings file of neither layout fails the environment step (result 1) and is left as it was.
 TEST_F(SysInitPhaseTest, ASettingsFileOfAnotherSizeFailsTheEnvironmentUntouched)
 {
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     std::vector<uint8_t> odd(3500, 0x5A);
     WriteBytes(site.setupPath, odd.data(), odd.size());
     MakeFrame();
@@ -452,8 +457,9 @@ TEST_F(SysInitPhaseTest, ASettingsFileOfAnotherSizeFailsTheEnvironmentUntouched)
 // the widget's parameters at START, a frame of zeros; the release's zeros, START and close.
 TEST_F(SysInitPhaseTest, TheProWidgetIsOpenedStartedAndDarkThenClosed)
 {
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     site.WriteCurrentSetup();
     const std::string log = site.root + "/ftdi-calls.log";
     std::ofstream(site.root + "/ftdi.script")
@@ -500,8 +506,9 @@ TEST_F(SysInitPhaseTest, TheProWidgetIsOpenedStartedAndDarkThenClosed)
 // the MIDI engine as the start left it.
 TEST_F(SysInitPhaseTest, TheSacnEngineWithACutSettingsFileFailsTheDmxStep)
 {
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     const ProgramSetup2035 written = site.WriteCurrentSetup();
     std::vector<uint8_t> cut(300, 0);
     WriteBytes(site.applData + "/" + SACN_INIT_FILE_NAME, cut.data(), cut.size());
@@ -534,8 +541,9 @@ TEST_F(SysInitPhaseTest, TheSacnEngineSendsTheBlackoutToOla)
     std::string error;
     if (!network.Create("sysinit", &error))
         GTEST_SKIP() << "no private network here: " << error;
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     constexpr uint16_t UNIVERSE = 7;
     // olad runs as its own user: its configuration folder must be open to it.
     char olaPattern[] = "/tmp/bv-sysinit-ola-XXXXXX";
@@ -593,8 +601,9 @@ TEST_F(SysInitPhaseTest, TheSacnEngineSendsTheBlackoutToOla)
 // An engine that does not answer OPEN in time fails the DMX step: result 2, never a success.
 TEST_F(SysInitPhaseTest, AnEngineSilentAtOpenFailsTheDmxStep)
 {
-    if (!StartJack())
-        GTEST_SKIP() << "no dummy JACK server for the MIDI engine";
+    StartJack();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     site.WriteCurrentSetup();
     MakeFrame();
     StartFamilyEngine(DMX_INTERFACE_VIRTUAL, "DrivexV");

@@ -40,8 +40,10 @@ TEST(ShowTransferLaunch, BothCompanionsStartDetachedAndCarryAShow)
 {
     TransferSite site;
     std::string error;
-    if (!site.Create("launch", &error))
-        GTEST_SKIP() << error;
+    const bool made = site.Create("launch", &error);
+    if (!made && site.MachineLacksNamespaces())
+        GTEST_SKIP() << "no network namespace can be made here: " << error;
+    ASSERT_TRUE(made) << error;
     const std::vector<uint8_t> show = PatternBytes(50000, 11);
     ASSERT_TRUE(WriteBytes(site.SenderShows() + "/Gala.bvw", show));
 

@@ -412,8 +412,9 @@ TEST_F(LinkscoutNetworkTest, OladAsTheNodeIsFoundWithOnePoll)
 {
     OladNode olad;
     std::string error;
-    if (!olad.Start(m_node, "10.77.1.2", error))
-        GTEST_SKIP() << error;
+    if (getpwnam("olad") == nullptr)
+        GTEST_SKIP() << "ola is not installed (no olad account; packages.txt lists ola)";
+    ASSERT_TRUE(olad.Start(m_node, "10.77.1.2", error)) << error;
     ArtNetCapture capture;
     ASSERT_TRUE(capture.Start(m_console, m_scratch));
     WriteArtNetInit(ARTNET_MODE_MANUAL, "10.77.1.2", "10.77.1.1", "255.255.255.0");
@@ -446,8 +447,9 @@ TEST_F(LinkscoutNetworkTest, NodeAndUsbDeviceTogetherAreAmbiguous)
 {
     OladNode olad;
     std::string error;
-    if (!olad.Start(m_node, "10.77.1.2", error))
-        GTEST_SKIP() << error;
+    if (getpwnam("olad") == nullptr)
+        GTEST_SKIP() << "ola is not installed (no olad account; packages.txt lists ola)";
+    ASSERT_TRUE(olad.Start(m_node, "10.77.1.2", error)) << error;
     WriteArtNetInit(ARTNET_MODE_MANUAL, "10.77.1.2", "10.77.1.1", "255.255.255.0");
     WriteFtdiScript("device type=0 description=\"FT232BM\"\n");
     Run run = RunLinkscout(&m_console);
@@ -635,7 +637,8 @@ public:
             if (!m_server.Start({"Xvfb", m_name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
                                 folder + "/xvfb.log"))
                 return false;
-            for (int i = 0; i < 200 && m_server.Running(); ++i) {
+            // A loaded machine can take seconds to start a server.
+            for (int i = 0; i < 1000 && m_server.Running(); ++i) {
                 if (fs::exists(socket))
                     return true;
                 m_server.Wait(10);
@@ -659,8 +662,9 @@ protected:
         if (display == nullptr || *display == '\0')
             GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
         LinkscoutTest::SetUp();
-        if (!m_display.Start(m_scratch))
-            GTEST_SKIP() << "no private X server could be started";
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            GTEST_SKIP() << "Xvfb is not installed (packages.txt lists xvfb)";
+        ASSERT_TRUE(m_display.Start(m_scratch)) << "no private X server could be started";
         WriteArtNetInit(ARTNET_MODE_NOT_CONFIGURED);
         WriteFtdiScript("device type=5 description=\"FT232R USB UART\"\n");
         auto* block = m_startBlock.As<DetectProcInitBlock>();

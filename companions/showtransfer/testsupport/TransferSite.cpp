@@ -60,6 +60,9 @@ bool TransferSite::Create(const std::string& tag, std::string* error)
         *error = "network namespaces need root here";
         return false;
     }
+    // The namespace first: it is the one part that a machine may not offer.
+    if (!m_network.Create(tag, error))
+        return false;
     std::string folder = "/tmp/bvt-transfer-" + tag + "-XXXXXX";
     if (!mkdtemp(folder.data())) {
         *error = "cannot make a scratch folder";
@@ -74,7 +77,7 @@ bool TransferSite::Create(const std::string& tag, std::string* error)
         *error = "cannot open the consoles' endpoints";
         return false;
     }
-    return m_network.Create(tag, error);
+    return true;
 }
 
 std::vector<std::string> TransferSite::Inside(const std::vector<std::string>& args) const

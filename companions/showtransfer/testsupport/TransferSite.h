@@ -29,8 +29,10 @@ private:
 class TransferSite {
 public:
     ~TransferSite();
-    // False with the reason when no namespace can be made here (not root).
+    // False with the reason when the site cannot be made; MachineLacksNamespaces() then tells
+    // whether it was the namespace (not root, or none can be made here), a reason to skip.
     bool Create(const std::string& tag, std::string* error);
+    bool MachineLacksNamespaces() const { return m_network.Name().empty(); }
 
     netsvc::testing::TestNetworkNamespace& Network() { return m_network; }
     const std::string& Folder() const { return m_folder; }
