@@ -1,4 +1,7 @@
-#include "console/maindialog/MainDialogRoutines.h"
+#include "console/context/StatusWord.h"
+#include "console/maindialog/MidiEncoder.h"
+#include "console/maindialog/NetCommandBuffer.h"
+#include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 
@@ -73,8 +76,8 @@ TEST_P(PowerItem, TheSuppliesGiveOnePowerItemAndClearTheOthers)
     }
     SetPowerSupplyFolder(folder.Path().string());
     // Every other power item set beforehand, and a DMX item that must stay.
-    StatusWord.store(STATUS_POWER_ITEMS | STATUS_DMX_OK);
-    UpdatePowerStatusItem();
+    std::atomic<uint64_t> StatusWord{STATUS_POWER_ITEMS | STATUS_DMX_OK};
+    UpdatePowerStatusItem(StatusWord);
     EXPECT_EQ(StatusWord.load() & STATUS_POWER_ITEMS, c.item);
     EXPECT_NE(StatusWord.load() & STATUS_DMX_OK, 0u);
 }
@@ -118,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DmxItem, SettingOneDmxItemClearsTheOtherTwoAndNothingElse)
 {
-    StatusWord.store(STATUS_DMX_ERROR | STATUS_DMX_OK | STATUS_NETWORK_LOST | STATUS_DMX_NO_OUTPUT);
-    SetDmxStatusItem(STATUS_DMX_INIT);
+    std::atomic<uint64_t> StatusWord{STATUS_DMX_ERROR | STATUS_DMX_OK | STATUS_NETWORK_LOST | STATUS_DMX_NO_OUTPUT};
+    SetDmxStatusItem(StatusWord, STATUS_DMX_INIT);
     EXPECT_EQ(StatusWord.load(), STATUS_DMX_INIT | STATUS_NETWORK_LOST | STATUS_DMX_NO_OUTPUT);
 }
 

@@ -4,6 +4,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
@@ -136,7 +137,7 @@ protected:
         QuitInProgress.store(false);
         QuitPosted.store(0);
         ConsoleErrorCode.store(0);
-        StatusWord.store(0);
+        MainConsoleContext().StatusWord.store(0);
         SetPowerSupplyFolder(powerFolder.Path().string());
         auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
         auto* probe = new ui::TemplatePage();
@@ -278,23 +279,24 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     }
     EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(),
               dialog->FindWindow(IDC_MAIN_CUE_HEADER)->GetScreenPosition());
-    EXPECT_EQ(DeviceCuesWindowReady.load(), 1);
+    EXPECT_EQ(MainConsoleContext().DeviceCuesWindowReady.load(), 1);
     for (int popup = 0; popup < POPUP_COUNT; ++popup)
         EXPECT_EQ(dialog->Popup(static_cast<MainPopup>(popup)), nullptr);
 
     // No output yet, the link working, the clocks and threads running, no start-up show.
-    EXPECT_EQ(StatusWord.load() & (STATUS_DMX_NO_OUTPUT | STATUS_DMX_ITEMS), STATUS_DMX_NO_OUTPUT | STATUS_DMX_OK);
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & (STATUS_DMX_NO_OUTPUT | STATUS_DMX_ITEMS),
+              STATUS_DMX_NO_OUTPUT | STATUS_DMX_OK);
     EXPECT_TRUE(console->Workers().Running());
     EXPECT_TRUE(console->Transport().Guard().ShowChangeInProgress());
-    EXPECT_EQ(StartupShowDone.load(), 0);
+    EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), 0);
     EXPECT_TRUE(ConsoleKeysEnabled.load());
     EXPECT_EQ(QuitPosted.load(), 0);
     // The grid views' cell layouts were computed.
     EXPECT_GT(TheCellLayouts().ChanCellRect[0].right, TheCellLayouts().ChanCellRect[0].left);
     // No library file yet: an empty library, without a message.
-    EXPECT_EQ(MainDeviceTemplateLibrary.templates, LibraryBlock());
-    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
-    EXPECT_EQ(MainDeviceTemplateLibrary.path, (libraryFolder.Path() / "DeviceTemplate.bin").string());
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templates, LibraryBlock());
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.path, (libraryFolder.Path() / "DeviceTemplate.bin").string());
     EXPECT_TRUE(g_boxes.empty());
     // No network settings yet: the file is written cleared, in its whole size.
     EXPECT_EQ(fs::file_size(networkFolder.Path() / "NetworkSetup.bin"), 12396u);
@@ -323,11 +325,11 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
          [] { g_questAnswer = 0; },
          {{CONSOLE_CMD_DMX_INTERFACE_BACK, 1}},
          [&] {
-             EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_INIT);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_INIT);
              ASSERT_EQ(g_boxes.size(), 1u);
              EXPECT_NE(g_boxes[0].find("La liaison DMX a \xE9t\xE9 interrompue."), std::string::npos);
              send(CONSOLE_CMD_DMX_INTERFACE_LOST, 1);
-             EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
          }},
         {"1288 twice before the runner took the first: the second is dropped",
          [&] {
@@ -440,16 +442,16 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              EXPECT_EQ(Show().nextCue.load(), 1);
          }},
         {"the network service's 253 marks the network lost, 254 clears the mark and refreshes",
-         [&] { ClearStatusBits(STATUS_NETWORK_LOST); },
+         [&] { MainConsoleContext().ClearStatusBits(STATUS_NETWORK_LOST); },
          {},
          [&] {
-             const uint64_t others = StatusWord.load();
+             const uint64_t others = MainConsoleContext().StatusWord.load();
              ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, NETWORK_SERVICE_LOST);
-             EXPECT_EQ(StatusWord.load(), others | STATUS_NETWORK_LOST);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load(), others | STATUS_NETWORK_LOST);
              ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, 1);
-             EXPECT_EQ(StatusWord.load(), others | STATUS_NETWORK_LOST);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load(), others | STATUS_NETWORK_LOST);
              ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, NETWORK_SERVICE_BACK);
-             EXPECT_EQ(StatusWord.load(), others);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load(), others);
          }},
         {"8192 shows the autorun armed only with the show's autorun switch; 8194 arms it and restarts the sequence",
          [&] {
@@ -497,10 +499,10 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              std::ofstream(powerFolder.Path() / "BAT0" / "status") << "Discharging\n";
              std::ofstream(powerFolder.Path() / "BAT0" / "capacity") << "10\n";
              std::ofstream(powerFolder.Path() / "BAT0" / "capacity_level") << "Low\n";
-             StatusWord.fetch_or(STATUS_POWER_MAINS);
+             MainConsoleContext().StatusWord.fetch_or(STATUS_POWER_MAINS);
          },
          {{CONSOLE_CMD_POWER_STATUS, 0}},
-         [&] { EXPECT_EQ(StatusWord.load() & STATUS_POWER_ITEMS, STATUS_POWER_BATTERY_LOW); }},
+         [&] { EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_POWER_ITEMS, STATUS_POWER_BATTERY_LOW); }},
     };
     for (const DispatchRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -524,12 +526,12 @@ TEST_F(MainDialogTest, AnEngineRestartThatDoesNotBringTheEngineBackShowsTheLinkL
                 {"the interface back, answered yes", CONSOLE_CMD_DMX_INTERFACE_BACK}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SetDmxStatusItem(STATUS_DMX_OK);
+        MainConsoleContext().SetDmxStatusItem(STATUS_DMX_OK);
         g_questAnswer = 1;
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, row.subCode, 1), 0);
-        EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
-        EXPECT_EQ(StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
-        EXPECT_EQ(EngineRestartRunning.load(), 0);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
+        EXPECT_EQ(MainConsoleContext().EngineRestartRunning.load(), 0);
         EXPECT_FALSE(guard.ShowChangeInProgress());
     }
 }
@@ -539,7 +541,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     dialog->FinishShowOpening();
     LiveOutputState& live = console->Live();
     live.channelFlags[2].store(CHF_SELECTED);
-    const uint64_t word = StatusWord.load();
+    const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
     for (uint64_t subCode : {4224ull, 48ull, 71ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
@@ -548,7 +550,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
         const std::string printed = ::testing::internal::GetCapturedStderr();
         // An unknown sub-code is ignored without a word.
         EXPECT_EQ(printed, subCode == 12345 ? "" : "slot:" + std::to_string(subCode) + "\n");
-        EXPECT_EQ(StatusWord.load(), word);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load(), word);
         EXPECT_EQ(live.channelFlags[2].load(), CHF_SELECTED);
         EXPECT_EQ(Show().currentCue.load(), current);
         EXPECT_EQ(Show().nextCue.load(), next);
@@ -757,8 +759,8 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     const std::vector<uint8_t> library = FileBytes(devices / "DeviceTemplate.bin");
     ASSERT_EQ(library.size(), static_cast<size_t>(DEVICE_LIBRARY_HEADER_SIZE));
     EXPECT_EQ(FileBytes(backup / "DeviceTemplate.bin"), library);
-    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
-    EXPECT_TRUE(MainDeviceTemplateLibrary.path.empty());
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
+    EXPECT_TRUE(MainConsoleContext().DeviceTemplateLibrary.path.empty());
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -895,7 +897,7 @@ TEST_F(MainDialogPlacement, ALibraryOfAnotherVersionGivesTheLoadErrorAndAnEmptyL
     EXPECT_TRUE(PumpUntil([] { return !g_boxes.empty(); }, 3000));
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0], "error:Erreur.\nChargement Dmx Device Template Library.");
-    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
 }
 
 // The start action of the program settings in the second start-up phase.
@@ -933,12 +935,12 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
     } else {
         EXPECT_TRUE(g_boxes.empty());
     }
-    EXPECT_EQ(StartupShowDone.load(), c.startupShowDone);
+    EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), c.startupShowDone);
     // No show either way: the controls stay disabled, no output marked, the sounds' item set.
     EXPECT_FALSE(dialog->ControlsEnabled());
     EXPECT_FALSE(dialog->Button(IDC_MAIN_GO)->IsEnabled());
-    EXPECT_NE(StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
-    EXPECT_NE(StatusWord.load() & STATUS_SOUNDS_ON, 0u);
+    EXPECT_NE(MainConsoleContext().StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
+    EXPECT_NE(MainConsoleContext().StatusWord.load() & STATUS_SOUNDS_ON, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
