@@ -37,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1024,6 +1025,49 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(PixelAt(shot, window->GetScreenPosition() + wxPoint(3, 3)), slotFill);
     }
+}
+
+// A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;
+// the dialog's own background shows there.
+std::optional<wxPoint> UncoveredPoint(wxWindow* dialog)
+{
+    const wxSize size = dialog->GetClientSize();
+    for (int y = 4; y < size.y - 4; y += 3)
+        for (int x = 4; x < size.x - 4; x += 3) {
+            bool covered = false;
+            for (wxWindow* child : dialog->GetChildren())
+                covered = covered || (child->IsShown() && child->GetRect().Inflate(2).Contains(x, y));
+            if (!covered)
+                return dialog->ClientToScreen(wxPoint(x, y));
+        }
+    return std::nullopt;
+}
+
+TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
+{
+    if (!startuptest::ScreenshotToolsPresent())
+        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (startuptest::RanOnItsOwnScreen(screen))
+        return;
+    ui::CtlColors colors;
+    ASSERT_TRUE(DefaultDialogCtlColor(colors, ui::CTLCOLOR_DLG));
+    ASSERT_EQ(colors.back, wxColour(0, 0, 0));
+    dialog->FinishShowOpening();
+    MouseAway();
+    const std::optional<wxPoint> ground = UncoveredPoint(dialog);
+    ASSERT_TRUE(ground.has_value());
+    wxImage shot;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        DesktopFrame->Raise();
+        Settle(60);
+        shot = GrabScreen();
+        ASSERT_TRUE(shot.IsOk());
+        if (PixelAt(shot, *ground) == colors.back)
+            break;
+    }
+    EXPECT_EQ(PixelAt(shot, *ground).GetAsString(wxC2S_HTML_SYNTAX), colors.back.GetAsString(wxC2S_HTML_SYNTAX))
+        << "at " << ground->x << "," << ground->y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),
