@@ -515,6 +515,80 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
     }
 }
 
+// Every sub-code the console command message gives the main dialog, and every main button, has
+// exactly one owner: a module or one of the dialog's handler groups.
+TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
+{
+    const uint64_t handled[] = {
+        CONSOLE_CMD_QUIT,
+        CONSOLE_CMD_ENGINE_RESTART,
+        CONSOLE_CMD_CONTINUE_STARTUP,
+        CONSOLE_CMD_AUTOSAVE,
+        CONSOLE_CMD_POWER_STATUS,
+        CONSOLE_CMD_DMX_INTERFACE_BACK,
+        CONSOLE_CMD_DMX_INTERFACE_LOST,
+        CONSOLE_CMD_MINIMIZE_STATE,
+        CONSOLE_CMD_CHRONO,
+        CONSOLE_CMD_MANUAL_XF_OFF,
+        CONSOLE_CMD_REFRESH_LEVEL_EDITOR,
+        CONSOLE_CMD_CHECK_MODE,
+        CONSOLE_CMD_BAL_MODE,
+        CONSOLE_CMD_GRAND_MASTER_PANEL,
+        CONSOLE_CMD_GRAND_MASTER,
+        CONSOLE_CMD_KEY,
+        CONSOLE_CMD_TAP_TEMPO,
+        CONSOLE_CMD_DEVICE_CUES_KEY,
+        CONSOLE_CMD_STORE_SUBPAGE,
+        CONSOLE_CMD_SUBPAGE_MENU,
+        CONSOLE_CMD_SUBPAGE_MARK_CLEAR,
+        CONSOLE_CMD_STRIP_SELECT,
+        CONSOLE_CMD_CUE_DELETED,
+        CONSOLE_CMD_LOAD_CUE,
+        CONSOLE_CMD_DEVICES_REMOVED,
+        CONSOLE_CMD_DEVICES_REMOVED_TOO,
+        CONSOLE_CMD_SETUP_CHANGED,
+        CONSOLE_CMD_AUDIO_CONTROL,
+        CONSOLE_CMD_ABORT,
+        CONSOLE_CMD_RUN_MACRO,
+        CONSOLE_CMD_EFFECT_CHANGED,
+        CONSOLE_CMD_EFFECT_DELETED,
+        CONSOLE_CMD_VSEQ_CHANGED,
+        CONSOLE_CMD_VSEQ_DELETED,
+        CONSOLE_CMD_CUE_SHEET,
+        CONSOLE_CMD_CUE_SHEET_ACTIONS,
+        CONSOLE_CMD_CUE_EDITED,
+        CONSOLE_CMD_VSEQ_REC_START,
+        CONSOLE_CMD_VSEQ_REC_STOP,
+        CONSOLE_CMD_VSEQ_REC_CANCEL,
+        CONSOLE_CMD_AUTORUN_APPLY,
+        CONSOLE_CMD_AUTORUN_START,
+        CONSOLE_CMD_AUTORUN_STOP,
+        CONSOLE_CMD_DEVICE_VIEW,
+        CONSOLE_CMD_SHOW_CHANNEL_EDITOR,
+        CONSOLE_CMD_SNAP_MARKS,
+        CONSOLE_CMD_SNAP_MARK_CLEAR,
+        CONSOLE_CMD_MOVER_MARK,
+        CONSOLE_CMD_MOVER_UNMARK,
+        CONSOLE_CMD_MIB_MARKS,
+        CONSOLE_CMD_MIB_UNMARKS,
+        // The core's own posts to the dialog: the transport's commands and the display refresh.
+        CONSOLE_CMD_RUN_TRANSPORT,
+        CONSOLE_CMD_REFRESH_DISPLAY,
+    };
+    const CommandTable& table = dialog->Commands();
+    EXPECT_TRUE(table.Clashes().empty()) << ::testing::PrintToString(table.Clashes());
+    for (uint64_t subCode : handled)
+        EXPECT_NE(table.SubCodeOwner(subCode), nullptr) << subCode;
+    EXPECT_EQ(table.SubCodes().size(), std::size(handled)) << "a sub-code the console does not send has an owner";
+    for (int id : MainButtonIds)
+        EXPECT_NE(table.ButtonOwner(id), nullptr) << id;
+    EXPECT_EQ(table.Buttons().size(), static_cast<size_t>(MAIN_BUTTON_COUNT));
+    // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
+        EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_CHECK_MODE)->module, &dialog->ChannelHeader());
+}
+
 TEST_F(MainDialogTest, AnEngineRestartThatDoesNotBringTheEngineBackShowsTheLinkLost)
 {
     // No engine program here: the restart runs its dialog and fails at the engine's start.
