@@ -29,20 +29,25 @@ struct ConsoleBoxes {
     int (*questWarnBox)(const char* text) = nullptr;  // 1: yes
 };
 
-class ConsoleContext {
-public:
-    // The two flags the desktop and the core keep for the whole program, taken by reference.
-    ConsoleContext(std::atomic<bool>& consoleKeysEnabled, std::atomic<int32_t>& quitPosted);
-    ConsoleContext(const ConsoleContext&) = delete;
-    ConsoleContext& operator=(const ConsoleContext&) = delete;
-
-    // The console core the dialog runs (null until the dialog opens over one).
+// The console core a main dialog runs on: the records, the transport, the clock and its threads.
+struct ConsoleCoreParts {
     ConsoleStore* store = nullptr;
     LiveOutputState* live = nullptr;
     CueTransport* transport = nullptr;
     PlaybackClock* clock = nullptr;
     ConsoleWorkerThreads* workers = nullptr;
     MoverApproachClock* approachClock = nullptr;
+};
+
+class ConsoleContext : public ConsoleCoreParts {
+public:
+    // The two flags the desktop and the core keep for the whole program, taken by reference.
+    ConsoleContext(std::atomic<bool>& consoleKeysEnabled, std::atomic<int32_t>& quitPosted);
+    ConsoleContext(const ConsoleContext&) = delete;
+    ConsoleContext& operator=(const ConsoleContext&) = delete;
+
+    // The console core (its pointers null until the dialog opens over one), the MIDI engine link,
+    // the program settings and the network service.
     MidiEngineLink* midiLink = nullptr;  // null: no MIDI
     const ProgramSetup2035* programSetup = nullptr;
     const NetworkServiceCalls* networkCalls = nullptr;  // null: the network service is not loaded

@@ -42,15 +42,10 @@ namespace ui {
 class ResourceSource;
 }
 
-// The console core the dialog runs: the records, the transport, the clock and its threads. The
-// start-up hands it over before the dialog is made; a missing store ends the start with 1040.
-struct MainDialogCore {
-    ConsoleStore* store = nullptr;
-    LiveOutputState* live = nullptr;
-    CueTransport* transport = nullptr;
-    PlaybackClock* clock = nullptr;
-    ConsoleWorkerThreads* workers = nullptr;
-    MoverApproachClock* approachClock = nullptr;
+// The start-up's hand-over: the console core the dialog runs (a missing store ends the start with
+// 1040) and what the dialog opening needs of the program. The start-up hands it over before the
+// dialog is made; the dialog fills the console context from it.
+struct MainDialogCore : ConsoleCoreParts {
     // The device template library: the block the system initialisation allocated (room for
     // MAX_DEVICE_TEMPLATES), the folder of its file and the program's version text. Without a
     // block or a folder the start ends with 1040.

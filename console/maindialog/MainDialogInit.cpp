@@ -68,12 +68,7 @@ bool CMainDialog::TakeConsoleCore()
 {
     m_core = HandedOverCore();
     ConsoleContext& c = m_context;
-    c.store = m_core.store;
-    c.live = m_core.live;
-    c.transport = m_core.transport;
-    c.clock = m_core.clock;
-    c.workers = m_core.workers;
-    c.approachClock = m_core.approachClock;
+    static_cast<ConsoleCoreParts&>(c) = m_core;
     c.midiLink = m_core.midiLink;
     c.programSetup = m_core.programSetup;
     c.networkCalls = m_core.networkCalls;

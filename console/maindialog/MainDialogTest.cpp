@@ -1044,14 +1044,36 @@ protected:
         startOptions = START_OPTION_FULL_SCREEN;
         Start(GetParam().suffix, GetParam().sizeClass);
     }
+    // False when the test ends here: no screenshot tools (skipped), or this run only started the
+    // one on the class's own screen.
+    bool OnItsOwnScreen(const startuptest::ClassScreen& screen)
+    {
+        if (!startuptest::ScreenshotToolsPresent()) {
+            [] { GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import"; }();
+            return false;
+        }
+        return !startuptest::RanOnItsOwnScreen(screen);
+    }
+    // The screen once shown says what the test waits for (the frame raised before each look), or
+    // the last look after 30; an empty image when a look fails.
+    wxImage ShotWhen(const std::function<bool(const wxImage&)>& shown)
+    {
+        wxImage shot;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            DesktopFrame->Raise();
+            Settle(60);
+            shot = GrabScreen();
+            if (!shot.IsOk() || shown(shot))
+                break;
+        }
+        return shot;
+    }
 };
 
 TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndTheSlots)
 {
-    if (!startuptest::ScreenshotToolsPresent())
-        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
     const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
-    if (startuptest::RanOnItsOwnScreen(screen))
+    if (!OnItsOwnScreen(screen))
         return;
     ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
     ASSERT_EQ(wxDisplayDepth(), 24);
@@ -1075,15 +1097,10 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     const wxColour goFill = ui::FromColorRef(paint.fill[SHADE_NORMAL][1]);
     const wxColour frame = ui::FromColorRef(paint.frameNormal);
     const wxColour slotFill = ui::FromColorRef(SLOT_FILL_COLOUR);
-    wxImage shot;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        DesktopFrame->Raise();
-        Settle(60);
-        shot = GrabScreen();
-        ASSERT_TRUE(shot.IsOk());
-        if (PixelAt(shot, goAt + wxPoint(3, 3)) == goFill && PixelAt(shot, goAt - wxPoint(1, 1)) == frame)
-            break;
-    }
+    const wxImage shot = ShotWhen([&](const wxImage& image) {
+        return PixelAt(image, goAt + wxPoint(3, 3)) == goFill && PixelAt(image, goAt - wxPoint(1, 1)) == frame;
+    });
+    ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(PixelAt(shot, goAt + wxPoint(3, 3)), goFill);
     EXPECT_EQ(PixelAt(shot, goAt + wxPoint(go->GetSize().x - 4, go->GetSize().y - 4)), goFill);
     EXPECT_EQ(PixelAt(shot, goAt - wxPoint(1, 1)), frame);
@@ -1119,10 +1136,8 @@ std::optional<wxPoint> UncoveredPoint(wxWindow* dialog)
 
 TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
 {
-    if (!startuptest::ScreenshotToolsPresent())
-        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
     const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
-    if (startuptest::RanOnItsOwnScreen(screen))
+    if (!OnItsOwnScreen(screen))
         return;
     ui::CtlColors colors;
     ASSERT_TRUE(DefaultDialogCtlColor(colors, ui::CTLCOLOR_DLG));
@@ -1131,15 +1146,8 @@ TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
     MouseAway();
     const std::optional<wxPoint> ground = UncoveredPoint(dialog);
     ASSERT_TRUE(ground.has_value());
-    wxImage shot;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        DesktopFrame->Raise();
-        Settle(60);
-        shot = GrabScreen();
-        ASSERT_TRUE(shot.IsOk());
-        if (PixelAt(shot, *ground) == colors.back)
-            break;
-    }
+    const wxImage shot = ShotWhen([&](const wxImage& image) { return PixelAt(image, *ground) == colors.back; });
+    ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(PixelAt(shot, *ground).GetAsString(wxC2S_HTML_SYNTAX), colors.back.GetAsString(wxC2S_HTML_SYNTAX))
         << "at " << ground->x << "," << ground->y;
 }
