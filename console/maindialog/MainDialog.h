@@ -28,6 +28,7 @@
 
 struct ConsoleStore;
 struct LiveOutputState;
+struct ShowObject;
 class CueTransport;
 class PlaybackClock;
 class ConsoleWorkerThreads;
@@ -155,6 +156,9 @@ public:
     // its start, the controls enabled and the show change ended.
     void FinishShowOpening();
     bool ShowLoaded() const { return m_showLoaded; }
+    // What a save copies back from the views into the show (the strips, the level editor's
+    // presets), before the show file is written.
+    void CopyViewsToShow(ShowObject& show);
     bool ControlsEnabled() const { return m_controlsEnabled != 0; }
     // The quit's tear-down before the frame shuts: the system files copied (error box on a
     // failure), the windows over the frame and the popups destroyed.

@@ -190,6 +190,12 @@ void CMainDialog::FinishShowOpening()
     ShowTransport();
 }
 
+void CMainDialog::CopyViewsToShow(ShowObject& show)
+{
+    for (const std::unique_ptr<SlotModule>& module : m_modules)
+        module->SaveToShow(show);
+}
+
 // The modules learn that no show is open (an opening that failed closes what it began).
 void CMainDialog::TellShowClosed()
 {
