@@ -204,7 +204,6 @@ private:
                           std::vector<int> buttonIds = {});
     void BuildCommandTable();
     void DoDataExchange();
-    ViewModule& SlotModuleOf(MainSlot slot) const { return *m_slotModules[slot]; }
     ui::WindowHandle SlotHandle(MainSlot slot) const { return m_slotModules[slot]->Handle(); }
 
     // The initialisation, one helper per group of its steps.
