@@ -4,6 +4,8 @@
 #include "console/app/ConsoleStartTestSupport.h"
 
 #include "console/core/EngineLink.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
 #include "engines/common/TestFolders.h"
 #include "platform/InstanceLock.h"
 
@@ -271,25 +273,31 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
         consoletest::WaitStatus(console, 5000);
         FAIL() << "engine " << engineRuns << " frame " << frameShown << "\n" << consoletest::ReadAll(site->ErrFile());
     }
-    // The frame, centred, its inside filled by the main dialog (its background at both top
-    // corners, the slots' colour inside); black around it.
+    // The frame, centred, its inside filled by the main dialog (its background, the console's
+    // dialog colour, at both top corners, the slots' colour inside); black around it.
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    ui::CtlColors colors;
+    ASSERT_TRUE(DefaultDialogCtlColor(colors, ui::CTLCOLOR_DLG));
+    const uint32_t dialogGround = static_cast<uint32_t>(colors.back.Red()) |
+                                  static_cast<uint32_t>(colors.back.Green()) << 8 |
+                                  static_cast<uint32_t>(colors.back.Blue()) << 16;
     const wxSize screen = wxGetDisplaySize();
     EXPECT_NEAR(frame->x, (screen.x - frame->width) / 2, 1);
     EXPECT_NEAR(frame->y, (screen.y - frame->height) / 2, 1);
     wxImage shot;
-    uint32_t ground = 0;
+    uint32_t ground = ~0u;
     WaitFor(
         [&] {
             shot = GrabScreen(site->Root() + "/shot.png");
             if (!shot.IsOk())
                 return false;
             ground = PixelAt(shot, frame->x + 3, frame->y + 3);
-            return ground != 0 &&
+            return ground == dialogGround &&
                    PixelAt(shot, frame->x + frame->width / 2, frame->y + frame->height / 3) == SLOT_FILL_PIXEL;
         },
         15000);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_NE(ground, 0u) << "the main dialog is not drawn";
+    EXPECT_EQ(ground, dialogGround) << "the main dialog's background is not the dialog colour";
     EXPECT_EQ(PixelAt(shot, frame->x + frame->width / 2, frame->y + frame->height / 3), SLOT_FILL_PIXEL)
         << "no slot in the middle of the dialog";
     EXPECT_EQ(PixelAt(shot, frame->x + frame->width - 4, frame->y + 3), ground);

@@ -45,6 +45,12 @@ void SetTickSpeedPosition(TickDivider& divider, int position)
     divider.reload.store(SPEED_FADER_RELOADS[held], std::memory_order_relaxed);
 }
 
+void WriteTickSpeed(TickDivider& divider, int position)
+{
+    SetTickSpeedPosition(divider, position);
+    divider.counter.store(1, std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tick
 

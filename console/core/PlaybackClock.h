@@ -38,6 +38,9 @@ inline constexpr uint8_t SPEED_FADER_RELOADS[SPEED_FADER_POSITIONS] = {
 };
 // The fader's write: the reload of a position (positions outside 0..20 are held at the ends).
 void SetTickSpeedPosition(TickDivider& divider, int position);
+// The speed fader's position taken at once: the reload first, then the counter, so that the clock
+// thread's next event runs a tick and counts on from the new reload.
+void WriteTickSpeed(TickDivider& divider, int position);
 
 // Why the views are redrawn.
 enum DisplayRefreshReason : int32_t {

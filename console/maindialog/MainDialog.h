@@ -10,7 +10,10 @@
 #include "console/setup/NetworkServiceLink.h"
 #include "console/startup/StartupContext.h"
 #include "console/setup/NetworkSetup.h"
-#include "console/maindialog/MainDialogRoutines.h"
+#include "console/maindialog/MainDialogCommands.h"
+#include "console/maindialog/NetCommandBuffer.h"
+#include "console/context/ConsoleContext.h"
+#include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -18,10 +21,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct ConsoleStore;
 struct LiveOutputState;
+struct ShowObject;
 class CueTransport;
 class PlaybackClock;
 class ConsoleWorkerThreads;
@@ -36,15 +43,10 @@ namespace ui {
 class ResourceSource;
 }
 
-// The console core the dialog runs: the records, the transport, the clock and its threads. The
-// start-up hands it over before the dialog is made; a missing store ends the start with 1040.
-struct MainDialogCore {
-    ConsoleStore* store = nullptr;
-    LiveOutputState* live = nullptr;
-    CueTransport* transport = nullptr;
-    PlaybackClock* clock = nullptr;
-    ConsoleWorkerThreads* workers = nullptr;
-    MoverApproachClock* approachClock = nullptr;
+// The start-up's hand-over: the console core the dialog runs (a missing store ends the start with
+// 1040) and what the dialog opening needs of the program. The start-up hands it over before the
+// dialog is made; the dialog fills the console context from it.
+struct MainDialogCore : ConsoleCoreParts {
     // The device template library: the block the system initialisation allocated (room for
     // MAX_DEVICE_TEMPLATES), the folder of its file and the program's version text. Without a
     // block or a folder the start ends with 1040.
@@ -69,14 +71,7 @@ struct MainDialogCore {
     std::string startupShowFile;
     std::function<bool(const std::string& path)> openShowFile;
 };
-// Set while the engine-restart dialog runs.
-extern std::atomic<int32_t> EngineRestartRunning;
 inline constexpr char SHOW_OPEN_ERROR[] = "Erreur.\nOuverture de spectacle.";
-// The console network's settings as the second start-up phase read them.
-extern NetworkSetup MainNetworkSetup;
-// The console's device template library, set up by the dialog and read in the second start-up
-// phase; written back and emptied at quit.
-extern DeviceTemplateLibrary MainDeviceTemplateLibrary;
 void SetMainDialogCore(const MainDialogCore& core);
 MainDialogCore CoreOf(HeadlessConsole& console);
 
@@ -87,9 +82,10 @@ struct MainDialogBoxes {
 };
 void SetMainDialogBoxes(const MainDialogBoxes& boxes);
 
-// Start-up state the dialog sets and the rest of the console reads.
-extern std::atomic<int32_t> StartupShowDone;
-extern std::atomic<int32_t> DeviceCuesWindowReady;
+// The console context the main dialog runs on: filled from the start-up's hand-over when the
+// dialog opens, handed to every module and handler group; it outlives the dialog (the quit's last
+// state stays readable).
+ConsoleContext& MainConsoleContext();
 
 // The command buttons in their binding order.
 inline constexpr int MAIN_BUTTON_COUNT = 29;
@@ -123,9 +119,6 @@ enum MainPopup : int {
     POPUP_CUE_SHEET,      // cue step editor
     POPUP_COUNT,
 };
-
-// The colour an inert slot window fills itself with (0x00BBGGRR).
-inline constexpr uint32_t SLOT_FILL_COLOUR = 0x403830;
 
 // The network service's own codes on WM_RAW_UDP_EVENT.
 inline constexpr int64_t NETWORK_SERVICE_LOST = 253;
@@ -163,6 +156,9 @@ public:
     // its start, the controls enabled and the show change ended.
     void FinishShowOpening();
     bool ShowLoaded() const { return m_showLoaded; }
+    // What a save copies back from the views into the show (the strips, the level editor's
+    // presets), before the show file is written.
+    void CopyViewsToShow(ShowObject& show);
     bool ControlsEnabled() const { return m_controlsEnabled != 0; }
     // The quit's tear-down before the frame shuts: the system files copied (error box on a
     // failure), the windows over the frame and the popups destroyed.
@@ -178,47 +174,128 @@ public:
     int AutorunIcon() const { return m_autorunIcon.load(); }
     int MinimisedRecord() const { return m_minimised; }
     // The auto-save switch: its enabled copy and its current value, both from the program settings.
-    int32_t AutoSaveEnabled() const { return m_autoSaveEnabled; }
-    int32_t AutoSave() const { return m_autoSave; }
+    int32_t AutoSaveEnabled() const { return m_context.AutoSaveEnabled; }
+    int32_t AutoSave() const { return m_context.AutoSave; }
+    ConsoleContext& Context() const { return m_context; }
+    // Who answers each sub-code and each button.
+    const CommandTable& Commands() const { return m_commands; }
+
+    // The hosted views, panels and popups, as the console's design names them.
+    SlotModule& LevelEditor() const { return *m_pChannelsEditor; }
+    SlotModule& DeviceEditor() const { return *m_pDevChanEditor; }
+    SlotModule& ChannelHeader() const { return *m_pChannelHeader; }
+    SlotModule& ChannelView() const { return *m_pChannelView; }
+    SlotModule& CueHeader() const { return *m_pCueHeader; }
+    SlotModule& CueView() const { return *m_pCueView; }
+    SlotModule& StateView() const { return *m_pStateView; }
+    SlotModule& SubPageHeader() const { return *m_pSubPageHeader; }
+    SlotModule& SubMasterView() const { return *m_pSubMasterView; }
 
 protected:
     bool OnInitPage() override;
     void OnCommand(int id, int code) override;
     void OnMessage(ui::UiMessageEvent& event) override;
+    bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
 
 private:
-    void SetControlsEnabled(bool enable);
-    bool OnInitDialog();
+    // Construction, the modules and the table.
+    void MakeModules();
+    SlotModule* AddModule(const char* name, int entry, std::vector<uint64_t> subCodes = {},
+                          std::vector<int> buttonIds = {});
+    void BuildCommandTable();
     void DoDataExchange();
-    void OnDestroy();
-    void OnDestroyEvent(wxWindowDestroyEvent& event);
+    ui::WindowHandle SlotHandle(MainSlot slot) const { return m_slotModules[slot]->Handle(); }
+
+    // The initialisation, one helper per group of its steps.
+    bool OnInitDialog();
+    bool TakeConsoleCore();
+    void ClaimConsole();
+    void ResetMidiSide();
+    void TakeSettings();
+    bool SetUpDeviceLibrary();
+    bool ComputeCellLayouts();
+    bool MakeChildWindows();
     bool CreateSlotWindows();
+    void DressButtons();
+    void SetUpSpeedSlider();
+    void SetStartStatusItems();
+    bool StartClocksAndThreads();
+    void PostSecondPhase();
+    bool Abort(int32_t code);
+
+    // The start-up group: the second start-up phase and the start's abort.
+    static const HandlerGroup& StartupGroup();
+    void OnStartupCommand(uint64_t subCode, int64_t lParam);
     bool Ending();
     void ContinueStartup();
     void ContinueStartupShow();
+    bool StartupShowName(const char*& name) const;
     void OpenStartupShowFile();
     void ContinueStartupNetwork();
-    // The engine restart over the frame: true when the engine came back and outputs.
-    bool RunEngineRestartDialog();
-    void ClearEngineRestartMark();
-    void ShowChannelEditor(int64_t lParam);
-    void SetMoveInBlack(bool set, int channel);
+    void ApplyStartupNetworkSetup();
+    void PrintButtonPlaces() const;
+    void TellShowClosed();
+
+    // The transport group: its buttons, its keys and the commands that drive the sequence.
+    static const HandlerGroup& TransportGroup();
+    void OnTransportCommand(uint64_t subCode, int64_t lParam);
+    void OnTransportButton(int id);
+    void SetAutorunIcon(int icon);
     void ShowTransport();
-    void ReportSlot(uint64_t code) const;
-    void ReportButtonSlot(int id) const;
-    void ErrorBox(const char* text) const;
     void PressKeyButton(int id, bool press, void (CMainDialog::*command)());
     void OnGo();
     void OnPause();
     void OnBack();
 
+    // The engine-restart group: the DMX interface's loss and return and the engine restart.
+    static const HandlerGroup& EngineRestartGroup();
+    void OnEngineRestartCommand(uint64_t subCode, int64_t lParam);
+    // The engine restart over the frame: true when the engine came back and outputs.
+    bool RunEngineRestartDialog();
+    void ClearEngineRestartMark();
+
+    // The status group (the power item) and the network service's events.
+    static const HandlerGroup& StatusGroup();
+    void OnStatusCommand(uint64_t subCode, int64_t lParam);
+
+    // The channel marks group: device, snap and move-in-black marks of the live channels.
+    static const HandlerGroup& MarksGroup();
+    void OnMarksCommand(uint64_t subCode, int64_t lParam);
+    void SetMoveInBlack(bool set, int channel);
+    void SetSnapMarks(uint64_t subCode, int64_t lParam);
+
+    // The window management group: the quit, the frame's minimise and restore, the panels in
+    // front, the refreshes, and the tear-down.
+    static const HandlerGroup& WindowsGroup();
+    void OnWindowsCommand(uint64_t subCode, int64_t lParam);
+    void OnWindowsButton(int id);
+    void OnMinimizeState(int64_t lParam);
+    void ShowChannelEditor(int64_t lParam);
+    void SetControlsEnabled(bool enable);
+    void OnDestroy();
+    void OnDestroyEvent(wxWindowDestroyEvent& event);
+    void StopClocksAndThreads();
+    void DestroyPopups(std::initializer_list<MainPopup> order);
+    void SaveDeviceLibraryAtQuit();
+    void ErrorBox(const char* text) const;
+
     // Members, in the order they are built.
-    struct HostedSlot {
-        const char* name;
-        int entry;  // its template entry, -1 for a view of the screen layer
-        ui::WindowHandle window = ui::kNoWindow;
-    };
-    std::array<HostedSlot, SLOT_COUNT> m_slots;
+    ConsoleContext& m_context;
+    std::vector<std::unique_ptr<SlotModule>> m_modules;
+    std::array<SlotModule*, SLOT_COUNT> m_slotModules{};
+    std::array<SlotModule*, POPUP_COUNT> m_popupModules{};
+    SlotModule* m_pChannelsEditor = nullptr;
+    SlotModule* m_pDevChanEditor = nullptr;
+    SlotModule* m_pChannelHeader = nullptr;
+    SlotModule* m_pChannelView = nullptr;
+    SlotModule* m_pCueHeader = nullptr;
+    SlotModule* m_pCueView = nullptr;
+    SlotModule* m_pStateView = nullptr;
+    SlotModule* m_pSubPageHeader = nullptr;
+    SlotModule* m_pSubMasterView = nullptr;
+    SlotModule* m_pSubMastersLogo = nullptr;
+    SlotModule* m_pDeviceCues = nullptr;
+    SlotModule* m_pIndependents = nullptr;
     ui::WindowHandle m_toolTips = ui::kNoWindow;
     std::array<int32_t, 18> m_midiFlags{};
     uint8_t m_midiState[16]{};
@@ -227,8 +304,22 @@ private:
     NetCommandBuffer m_netCommand{};
     int m_speedPosition = 10;
     std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
-    std::array<HostedSlot, POPUP_COUNT> m_popups;
+    SlotModule* m_pVSRecDialog = nullptr;
+    SlotModule* m_pMacroDialog = nullptr;
+    SlotModule* m_pGrandMasterDialog = nullptr;
+    SlotModule* m_pEffectEditDialog = nullptr;
+    SlotModule* m_pChronoDialog = nullptr;
+    SlotModule* m_pGroupDialog = nullptr;
+    SlotModule* m_pTapTempoDialog = nullptr;
+    SlotModule* m_pCueViewParamSheet = nullptr;
     ui::WindowHandle m_subView = ui::kNoWindow;
+    // The command owners with no window yet: the show files, the setup sheet, the device view and
+    // the help.
+    SlotModule* m_pShowFiles = nullptr;
+    SlotModule* m_pSetupSheet = nullptr;
+    SlotModule* m_pDeviceView = nullptr;
+    SlotModule* m_pHelp = nullptr;
+    CommandTable m_commands;
 
     MainDialogCore m_core;
     const ui::ResourceSource* m_pack = nullptr;
@@ -236,8 +327,6 @@ private:
     bool m_showLoaded = false;
     int m_controlsEnabled = 0;
     int m_pageChanged = 0;
-    int32_t m_autoSave = 0;
-    int32_t m_autoSaveEnabled = 0;
     int m_minimised = 0;
     std::atomic<int32_t> m_autorunIcon{0};
     bool m_destroyed = false;

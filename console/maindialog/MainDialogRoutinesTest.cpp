@@ -1,4 +1,10 @@
-#include "console/maindialog/MainDialogRoutines.h"
+#include "console/context/StatusWord.h"
+#include "console/maindialog/MainDialogCommands.h"
+#include "console/maindialog/MidiEncoder.h"
+#include "console/records/ConsoleMessages.h"
+#include "screenpack/FacepackIds.h"
+#include "console/maindialog/NetCommandBuffer.h"
+#include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 
@@ -73,8 +79,8 @@ TEST_P(PowerItem, TheSuppliesGiveOnePowerItemAndClearTheOthers)
     }
     SetPowerSupplyFolder(folder.Path().string());
     // Every other power item set beforehand, and a DMX item that must stay.
-    StatusWord.store(STATUS_POWER_ITEMS | STATUS_DMX_OK);
-    UpdatePowerStatusItem();
+    std::atomic<uint64_t> StatusWord{STATUS_POWER_ITEMS | STATUS_DMX_OK};
+    UpdatePowerStatusItem(StatusWord);
     EXPECT_EQ(StatusWord.load() & STATUS_POWER_ITEMS, c.item);
     EXPECT_NE(StatusWord.load() & STATUS_DMX_OK, 0u);
 }
@@ -118,9 +124,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DmxItem, SettingOneDmxItemClearsTheOtherTwoAndNothingElse)
 {
-    StatusWord.store(STATUS_DMX_ERROR | STATUS_DMX_OK | STATUS_NETWORK_LOST | STATUS_DMX_NO_OUTPUT);
-    SetDmxStatusItem(STATUS_DMX_INIT);
+    std::atomic<uint64_t> StatusWord{STATUS_DMX_ERROR | STATUS_DMX_OK | STATUS_NETWORK_LOST | STATUS_DMX_NO_OUTPUT};
+    SetDmxStatusItem(StatusWord, STATUS_DMX_INIT);
     EXPECT_EQ(StatusWord.load(), STATUS_DMX_INIT | STATUS_NETWORK_LOST | STATUS_DMX_NO_OUTPUT);
+}
+
+// A row declared by a second owner stays with the first and is reported, so that no owner takes
+// another's sub-code or button unseen.
+TEST(CommandTableTest, ARowDeclaredTwiceStaysWithItsFirstOwnerAndIsReported)
+{
+    constexpr uint64_t firstCodes[] = {CONSOLE_CMD_QUIT, CONSOLE_CMD_KEY};
+    constexpr uint64_t secondCodes[] = {CONSOLE_CMD_KEY, CONSOLE_CMD_ABORT};
+    constexpr int firstButtons[] = {facepack::IDC_MAIN_GO};
+    constexpr int secondButtons[] = {facepack::IDC_MAIN_GO, facepack::IDC_MAIN_QUIT};
+    const HandlerGroup first{"First", firstCodes, firstButtons};
+    const HandlerGroup second{"Second", secondCodes, secondButtons};
+    CommandTable table;
+    table.Add(first);
+    table.Add(second);
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_KEY)->group, &first);
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_ABORT)->group, &second);
+    EXPECT_EQ(table.ButtonOwner(facepack::IDC_MAIN_GO)->group, &first);
+    EXPECT_EQ(table.ButtonOwner(facepack::IDC_MAIN_QUIT)->group, &second);
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_CHRONO), nullptr);
+    const std::vector<std::string> clashes = {"sub-code " + std::to_string(CONSOLE_CMD_KEY) + ": First and Second",
+                                              "button " + std::to_string(facepack::IDC_MAIN_GO) + ": First and Second"};
+    EXPECT_EQ(table.Clashes(), clashes);
 }
 
 class SystemFilesBackupTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,7 +154,7 @@ protected:
         QuitInProgress.store(false);
         QuitPosted.store(0);
         ConsoleErrorCode.store(0);
-        StatusWord.store(0);
+        MainConsoleContext().StatusWord.store(0);
         SetPowerSupplyFolder(powerFolder.Path().string());
         auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
         auto* probe = new ui::TemplatePage();
@@ -294,23 +296,24 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     }
     EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(),
               dialog->FindWindow(IDC_MAIN_CUE_HEADER)->GetScreenPosition());
-    EXPECT_EQ(DeviceCuesWindowReady.load(), 1);
+    EXPECT_EQ(MainConsoleContext().DeviceCuesWindowReady.load(), 1);
     for (int popup = 0; popup < POPUP_COUNT; ++popup)
         EXPECT_EQ(dialog->Popup(static_cast<MainPopup>(popup)), nullptr);
 
     // No output yet, the link working, the clocks and threads running, no start-up show.
-    EXPECT_EQ(StatusWord.load() & (STATUS_DMX_NO_OUTPUT | STATUS_DMX_ITEMS), STATUS_DMX_NO_OUTPUT | STATUS_DMX_OK);
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & (STATUS_DMX_NO_OUTPUT | STATUS_DMX_ITEMS),
+              STATUS_DMX_NO_OUTPUT | STATUS_DMX_OK);
     EXPECT_TRUE(console->Workers().Running());
     EXPECT_TRUE(console->Transport().Guard().ShowChangeInProgress());
-    EXPECT_EQ(StartupShowDone.load(), 0);
+    EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), 0);
     EXPECT_TRUE(ConsoleKeysEnabled.load());
     EXPECT_EQ(QuitPosted.load(), 0);
     // The grid views' cell layouts were computed.
     EXPECT_GT(TheCellLayouts().ChanCellRect[0].right, TheCellLayouts().ChanCellRect[0].left);
     // No library file yet: an empty library, without a message.
-    EXPECT_EQ(MainDeviceTemplateLibrary.templates, LibraryBlock());
-    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
-    EXPECT_EQ(MainDeviceTemplateLibrary.path, (libraryFolder.Path() / "DeviceTemplate.bin").string());
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templates, LibraryBlock());
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.path, (libraryFolder.Path() / "DeviceTemplate.bin").string());
     EXPECT_TRUE(g_boxes.empty());
     // No network settings yet: the file is written cleared, in its whole size.
     EXPECT_EQ(fs::file_size(networkFolder.Path() / "NetworkSetup.bin"), 12396u);
@@ -339,11 +342,11 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
          [] { g_questAnswer = 0; },
          {{CONSOLE_CMD_DMX_INTERFACE_BACK, 1}},
          [&] {
-             EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_INIT);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_INIT);
              ASSERT_EQ(g_boxes.size(), 1u);
              EXPECT_NE(g_boxes[0].find("La liaison DMX a \xE9t\xE9 interrompue."), std::string::npos);
              send(CONSOLE_CMD_DMX_INTERFACE_LOST, 1);
-             EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
          }},
         {"1288 twice before the runner took the first: the second is dropped",
          [&] {
@@ -470,16 +473,16 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              EXPECT_EQ(Show().nextCue.load(), 1);
          }},
         {"the network service's 253 marks the network lost, 254 clears the mark and refreshes",
-         [&] { ClearStatusBits(STATUS_NETWORK_LOST); },
+         [&] { MainConsoleContext().ClearStatusBits(STATUS_NETWORK_LOST); },
          {},
          [&] {
-             const uint64_t others = StatusWord.load();
+             const uint64_t others = MainConsoleContext().StatusWord.load();
              ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, NETWORK_SERVICE_LOST);
-             EXPECT_EQ(StatusWord.load(), others | STATUS_NETWORK_LOST);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load(), others | STATUS_NETWORK_LOST);
              ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, 1);
-             EXPECT_EQ(StatusWord.load(), others | STATUS_NETWORK_LOST);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load(), others | STATUS_NETWORK_LOST);
              ui::SendUiMessage(ui::HandleOf(dialog), WM_RAW_UDP_EVENT, 5, NETWORK_SERVICE_BACK);
-             EXPECT_EQ(StatusWord.load(), others);
+             EXPECT_EQ(MainConsoleContext().StatusWord.load(), others);
          }},
         {"8192 shows the autorun armed only with the show's autorun switch; 8194 arms it and restarts the sequence",
          [&] {
@@ -527,10 +530,10 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              std::ofstream(powerFolder.Path() / "BAT0" / "status") << "Discharging\n";
              std::ofstream(powerFolder.Path() / "BAT0" / "capacity") << "10\n";
              std::ofstream(powerFolder.Path() / "BAT0" / "capacity_level") << "Low\n";
-             StatusWord.fetch_or(STATUS_POWER_MAINS);
+             MainConsoleContext().StatusWord.fetch_or(STATUS_POWER_MAINS);
          },
          {{CONSOLE_CMD_POWER_STATUS, 0}},
-         [&] { EXPECT_EQ(StatusWord.load() & STATUS_POWER_ITEMS, STATUS_POWER_BATTERY_LOW); }},
+         [&] { EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_POWER_ITEMS, STATUS_POWER_BATTERY_LOW); }},
     };
     for (const DispatchRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -540,6 +543,80 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
             EXPECT_EQ(send(subCode, lParam), 0);
         row.check();
     }
+}
+
+// Every sub-code the console command message gives the main dialog, and every main button, has
+// exactly one owner: a module or one of the dialog's handler groups.
+TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
+{
+    const uint64_t handled[] = {
+        CONSOLE_CMD_QUIT,
+        CONSOLE_CMD_ENGINE_RESTART,
+        CONSOLE_CMD_CONTINUE_STARTUP,
+        CONSOLE_CMD_AUTOSAVE,
+        CONSOLE_CMD_POWER_STATUS,
+        CONSOLE_CMD_DMX_INTERFACE_BACK,
+        CONSOLE_CMD_DMX_INTERFACE_LOST,
+        CONSOLE_CMD_MINIMIZE_STATE,
+        CONSOLE_CMD_CHRONO,
+        CONSOLE_CMD_MANUAL_XF_OFF,
+        CONSOLE_CMD_REFRESH_LEVEL_EDITOR,
+        CONSOLE_CMD_CHECK_MODE,
+        CONSOLE_CMD_BAL_MODE,
+        CONSOLE_CMD_GRAND_MASTER_PANEL,
+        CONSOLE_CMD_GRAND_MASTER,
+        CONSOLE_CMD_KEY,
+        CONSOLE_CMD_TAP_TEMPO,
+        CONSOLE_CMD_DEVICE_CUES_KEY,
+        CONSOLE_CMD_STORE_SUBPAGE,
+        CONSOLE_CMD_SUBPAGE_MENU,
+        CONSOLE_CMD_SUBPAGE_MARK_CLEAR,
+        CONSOLE_CMD_STRIP_SELECT,
+        CONSOLE_CMD_CUE_DELETED,
+        CONSOLE_CMD_LOAD_CUE,
+        CONSOLE_CMD_DEVICES_REMOVED,
+        CONSOLE_CMD_DEVICES_REMOVED_TOO,
+        CONSOLE_CMD_SETUP_CHANGED,
+        CONSOLE_CMD_AUDIO_CONTROL,
+        CONSOLE_CMD_ABORT,
+        CONSOLE_CMD_RUN_MACRO,
+        CONSOLE_CMD_EFFECT_CHANGED,
+        CONSOLE_CMD_EFFECT_DELETED,
+        CONSOLE_CMD_VSEQ_CHANGED,
+        CONSOLE_CMD_VSEQ_DELETED,
+        CONSOLE_CMD_CUE_SHEET,
+        CONSOLE_CMD_CUE_SHEET_ACTIONS,
+        CONSOLE_CMD_CUE_EDITED,
+        CONSOLE_CMD_VSEQ_REC_START,
+        CONSOLE_CMD_VSEQ_REC_STOP,
+        CONSOLE_CMD_VSEQ_REC_CANCEL,
+        CONSOLE_CMD_AUTORUN_APPLY,
+        CONSOLE_CMD_AUTORUN_START,
+        CONSOLE_CMD_AUTORUN_STOP,
+        CONSOLE_CMD_DEVICE_VIEW,
+        CONSOLE_CMD_SHOW_CHANNEL_EDITOR,
+        CONSOLE_CMD_SNAP_MARKS,
+        CONSOLE_CMD_SNAP_MARK_CLEAR,
+        CONSOLE_CMD_MOVER_MARK,
+        CONSOLE_CMD_MOVER_UNMARK,
+        CONSOLE_CMD_MIB_MARKS,
+        CONSOLE_CMD_MIB_UNMARKS,
+        // The core's own posts to the dialog: the transport's commands and the display refresh.
+        CONSOLE_CMD_RUN_TRANSPORT,
+        CONSOLE_CMD_REFRESH_DISPLAY,
+    };
+    const CommandTable& table = dialog->Commands();
+    EXPECT_TRUE(table.Clashes().empty()) << ::testing::PrintToString(table.Clashes());
+    for (uint64_t subCode : handled)
+        EXPECT_NE(table.SubCodeOwner(subCode), nullptr) << subCode;
+    EXPECT_EQ(table.SubCodes().size(), std::size(handled)) << "a sub-code the console does not send has an owner";
+    for (int id : MainButtonIds)
+        EXPECT_NE(table.ButtonOwner(id), nullptr) << id;
+    EXPECT_EQ(table.Buttons().size(), static_cast<size_t>(MAIN_BUTTON_COUNT));
+    // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
+        EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_CHECK_MODE)->module, &dialog->ChannelHeader());
 }
 
 TEST_F(MainDialogTest, AnEngineRestartThatDoesNotBringTheEngineBackShowsTheLinkLost)
@@ -554,12 +631,12 @@ TEST_F(MainDialogTest, AnEngineRestartThatDoesNotBringTheEngineBackShowsTheLinkL
                 {"the interface back, answered yes", CONSOLE_CMD_DMX_INTERFACE_BACK}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SetDmxStatusItem(STATUS_DMX_OK);
+        MainConsoleContext().SetDmxStatusItem(STATUS_DMX_OK);
         g_questAnswer = 1;
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, row.subCode, 1), 0);
-        EXPECT_EQ(StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
-        EXPECT_EQ(StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
-        EXPECT_EQ(EngineRestartRunning.load(), 0);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_ITEMS, STATUS_DMX_ERROR);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
+        EXPECT_EQ(MainConsoleContext().EngineRestartRunning.load(), 0);
         EXPECT_FALSE(guard.ShowChangeInProgress());
     }
 }
@@ -569,7 +646,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     dialog->FinishShowOpening();
     LiveOutputState& live = console->Live();
     live.channelFlags[2].store(CHF_SELECTED);
-    const uint64_t word = StatusWord.load();
+    const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
     for (uint64_t subCode : {4224ull, 48ull, 71ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
@@ -578,7 +655,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
         const std::string printed = ::testing::internal::GetCapturedStderr();
         // An unknown sub-code is ignored without a word.
         EXPECT_EQ(printed, subCode == 12345 ? "" : "slot:" + std::to_string(subCode) + "\n");
-        EXPECT_EQ(StatusWord.load(), word);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load(), word);
         EXPECT_EQ(live.channelFlags[2].load(), CHF_SELECTED);
         EXPECT_EQ(Show().currentCue.load(), current);
         EXPECT_EQ(Show().nextCue.load(), next);
@@ -792,8 +869,8 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     const std::vector<uint8_t> library = FileBytes(devices / "DeviceTemplate.bin");
     ASSERT_EQ(library.size(), static_cast<size_t>(DEVICE_LIBRARY_HEADER_SIZE));
     EXPECT_EQ(FileBytes(backup / "DeviceTemplate.bin"), library);
-    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
-    EXPECT_TRUE(MainDeviceTemplateLibrary.path.empty());
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
+    EXPECT_TRUE(MainConsoleContext().DeviceTemplateLibrary.path.empty());
     EXPECT_TRUE(g_boxes.empty());
 }
 
@@ -930,7 +1007,7 @@ TEST_F(MainDialogPlacement, ALibraryOfAnotherVersionGivesTheLoadErrorAndAnEmptyL
     EXPECT_TRUE(PumpUntil([] { return !g_boxes.empty(); }, 3000));
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0], "error:Erreur.\nChargement Dmx Device Template Library.");
-    EXPECT_EQ(MainDeviceTemplateLibrary.templateCount, 0);
+    EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
 }
 
 // The start action of the program settings in the second start-up phase.
@@ -968,12 +1045,12 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
     } else {
         EXPECT_TRUE(g_boxes.empty());
     }
-    EXPECT_EQ(StartupShowDone.load(), c.startupShowDone);
+    EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), c.startupShowDone);
     // No show either way: the controls stay disabled, no output marked, the sounds' item set.
     EXPECT_FALSE(dialog->ControlsEnabled());
     EXPECT_FALSE(dialog->Button(IDC_MAIN_GO)->IsEnabled());
-    EXPECT_NE(StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
-    EXPECT_NE(StatusWord.load() & STATUS_SOUNDS_ON, 0u);
+    EXPECT_NE(MainConsoleContext().StatusWord.load() & STATUS_DMX_NO_OUTPUT, 0u);
+    EXPECT_NE(MainConsoleContext().StatusWord.load() & STATUS_SOUNDS_ON, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1002,14 +1079,36 @@ protected:
         startOptions = START_OPTION_FULL_SCREEN;
         Start(GetParam().suffix, GetParam().sizeClass);
     }
+    // False when the test ends here: no screenshot tools (skipped), or this run only started the
+    // one on the class's own screen.
+    bool OnItsOwnScreen(const startuptest::ClassScreen& screen)
+    {
+        if (!startuptest::ScreenshotToolsPresent()) {
+            [] { GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import"; }();
+            return false;
+        }
+        return !startuptest::RanOnItsOwnScreen(screen);
+    }
+    // The screen once shown says what the test waits for (the frame raised before each look), or
+    // the last look after 30; an empty image when a look fails.
+    wxImage ShotWhen(const std::function<bool(const wxImage&)>& shown)
+    {
+        wxImage shot;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            DesktopFrame->Raise();
+            Settle(60);
+            shot = GrabScreen();
+            if (!shot.IsOk() || shown(shot))
+                break;
+        }
+        return shot;
+    }
 };
 
 TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndTheSlots)
 {
-    if (!startuptest::ScreenshotToolsPresent())
-        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
     const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
-    if (startuptest::RanOnItsOwnScreen(screen))
+    if (!OnItsOwnScreen(screen))
         return;
     ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
     ASSERT_EQ(wxDisplayDepth(), 24);
@@ -1033,15 +1132,10 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     const wxColour goFill = ui::FromColorRef(paint.fill[SHADE_NORMAL][1]);
     const wxColour frame = ui::FromColorRef(paint.frameNormal);
     const wxColour slotFill = ui::FromColorRef(SLOT_FILL_COLOUR);
-    wxImage shot;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        DesktopFrame->Raise();
-        Settle(60);
-        shot = GrabScreen();
-        ASSERT_TRUE(shot.IsOk());
-        if (PixelAt(shot, goAt + wxPoint(3, 3)) == goFill && PixelAt(shot, goAt - wxPoint(1, 1)) == frame)
-            break;
-    }
+    const wxImage shot = ShotWhen([&](const wxImage& image) {
+        return PixelAt(image, goAt + wxPoint(3, 3)) == goFill && PixelAt(image, goAt - wxPoint(1, 1)) == frame;
+    });
+    ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(PixelAt(shot, goAt + wxPoint(3, 3)), goFill);
     EXPECT_EQ(PixelAt(shot, goAt + wxPoint(go->GetSize().x - 4, go->GetSize().y - 4)), goFill);
     EXPECT_EQ(PixelAt(shot, goAt - wxPoint(1, 1)), frame);
@@ -1057,6 +1151,40 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(PixelAt(shot, window->GetScreenPosition() + wxPoint(3, 3)), slotFill);
     }
+}
+
+// A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;
+// the dialog's own background shows there.
+std::optional<wxPoint> UncoveredPoint(wxWindow* dialog)
+{
+    const wxSize size = dialog->GetClientSize();
+    for (int y = 4; y < size.y - 4; y += 3)
+        for (int x = 4; x < size.x - 4; x += 3) {
+            bool covered = false;
+            for (wxWindow* child : dialog->GetChildren())
+                covered = covered || (child->IsShown() && child->GetRect().Inflate(2).Contains(x, y));
+            if (!covered)
+                return dialog->ClientToScreen(wxPoint(x, y));
+        }
+    return std::nullopt;
+}
+
+TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    ui::CtlColors colors;
+    ASSERT_TRUE(DefaultDialogCtlColor(colors, ui::CTLCOLOR_DLG));
+    ASSERT_EQ(colors.back, wxColour(0, 0, 0));
+    dialog->FinishShowOpening();
+    MouseAway();
+    const std::optional<wxPoint> ground = UncoveredPoint(dialog);
+    ASSERT_TRUE(ground.has_value());
+    const wxImage shot = ShotWhen([&](const wxImage& image) { return PixelAt(image, *ground) == colors.back; });
+    ASSERT_TRUE(shot.IsOk());
+    EXPECT_EQ(PixelAt(shot, *ground).GetAsString(wxC2S_HTML_SYNTAX), colors.back.GetAsString(wxC2S_HTML_SYNTAX))
+        << "at " << ground->x << "," << ground->y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),

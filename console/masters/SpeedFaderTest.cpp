@@ -3,6 +3,7 @@
 // the normal speed, and the wheel moves it without touching the speed.
 #include "console/core/EngineLink.h"
 #include "console/core/HeadlessConsole.h"
+#include "console/core/PlaybackClock.h"
 #include "console/masters/testsupport/ControlGallery.h"
 #include "console/screen/ColorBrushTable.h"
 #include "engines/common/TestFolders.h"
@@ -62,7 +63,7 @@ protected:
         dialog->Move(10, screen.y - dialog->GetSize().y - 30);
         dialog->Show();
         speed = dialog->Control<CSpeedCtrl>(IDC_SPEED);
-        speed->SetDivider(&console->Clock().tickDivider);
+        speed->SetSpeedWriter([this](int position) { WriteTickSpeed(console->Clock().tickDivider, position); });
         Settle(200);
         ASSERT_TRUE(console->StartThreads());
     }

@@ -1,6 +1,5 @@
 #include "console/screen/SliderControls.h"
 
-#include "console/core/PlaybackClock.h"
 #include "console/records/ConsoleMessages.h"
 #include "ui/DrawingObjects.h"
 #include "ui/UiThread.h"
@@ -422,12 +421,8 @@ bool CSliderLabel::BeforeMouse(wxMouseEvent& event)
 
 void CSpeedCtrl::WriteSpeed(int position)
 {
-    if (!m_divider)
-        return;
-    // The reload first, then the counter: the clock thread's next event runs a tick and counts on
-    // from the new reload.
-    SetTickSpeedPosition(*m_divider, position);
-    m_divider->counter.store(1, std::memory_order_relaxed);
+    if (m_writeSpeed)
+        m_writeSpeed(position);
 }
 
 bool CSpeedCtrl::BeforeMouse(wxMouseEvent& event)

@@ -12,9 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
-
-struct TickDivider;
 
 // Colours of the trackbar (0x00BBGGRR).
 inline constexpr uint32_t TRACKBAR_CHANNEL = 0x404040;
@@ -155,8 +154,10 @@ private:
 class CSpeedCtrl : public OwnerDrawnTrackbar {
 public:
     static constexpr int kNormalPosition = 10;
-    // The divider it drives (null: none) and the window told to refresh its editor.
-    void SetDivider(TickDivider* divider) { m_divider = divider; }
+    // What it drives: the playback speed, told the fader's position (the host fills it from the
+    // console's clock; none: nothing), and the window told to refresh its editor.
+    using SpeedWriter = std::function<void(int position)>;
+    void SetSpeedWriter(SpeedWriter writer) { m_writeSpeed = std::move(writer); }
     void SetMainDialog(wxWindow* mainDialog) { m_mainDialog = mainDialog ? ui::HandleOf(mainDialog) : ui::kNoWindow; }
     int LastPosition() const { return m_lastPosition; }
 
@@ -167,7 +168,7 @@ protected:
 private:
     void WriteSpeed(int position);
 
-    TickDivider* m_divider = nullptr;
+    SpeedWriter m_writeSpeed;
     ui::WindowHandle m_mainDialog = ui::kNoWindow;
     int m_lastPosition = kNormalPosition;
     int m_dragging = 0;

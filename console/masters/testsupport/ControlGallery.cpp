@@ -229,7 +229,7 @@ void ControlGallery::SetUpShowcase()
     auto* speed = Control<CSpeedCtrl>(IDC_SPEED);
     speed->SetRange(1, 20, false);
     speed->SetPos(CSpeedCtrl::kNormalPosition);
-    speed->SetDivider(&divider);
+    speed->SetSpeedWriter([this](int position) { WriteTickSpeed(divider, position); });
     speed->SetMainDialog(this);
 
     Control<CStaticTextExtend>(IDC_STATIC_TEXT)->SetTextStyle(TEXT_STYLE_GIVEN_FONT, 0x000000, 0x00C0D0);

@@ -1,12 +1,11 @@
-#include "console/maindialog/MainDialogRoutines.h"
+#include "console/maindialog/PowerStatus.h"
+
+#include "console/context/StatusWord.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-
-std::atomic<uint64_t> StatusWord{0};
 
 namespace {
 
@@ -25,24 +24,6 @@ std::string ReadWord(const std::filesystem::path& file)
 }
 
 }  // namespace
-
-void SetDmxStatusItem(uint64_t item)
-{
-    uint64_t word = StatusWord.load(std::memory_order_relaxed);
-    while (!StatusWord.compare_exchange_weak(word, (word & ~STATUS_DMX_ITEMS) | (item & STATUS_DMX_ITEMS),
-                                             std::memory_order_acq_rel)) {
-    }
-}
-
-void SetStatusBits(uint64_t bits)
-{
-    StatusWord.fetch_or(bits, std::memory_order_acq_rel);
-}
-
-void ClearStatusBits(uint64_t bits)
-{
-    StatusWord.fetch_and(~bits, std::memory_order_acq_rel);
-}
 
 void SetPowerSupplyFolder(const std::string& folder)
 {
@@ -121,25 +102,8 @@ uint64_t PowerStatusItem(const SystemPowerStatus& status)
     return 0;
 }
 
-void UpdatePowerStatusItem()
+void UpdatePowerStatusItem(std::atomic<uint64_t>& word)
 {
     SystemPowerStatus status;
-    const uint64_t item = ReadSystemPowerStatus(status) ? PowerStatusItem(status) : 0;
-    uint64_t word = StatusWord.load(std::memory_order_relaxed);
-    while (!StatusWord.compare_exchange_weak(word, (word & ~STATUS_POWER_ITEMS) | item, std::memory_order_acq_rel)) {
-    }
-}
-
-int EncoderStepForController(int controller)
-{
-    if (controller < 0 || controller > 15)
-        return 0;
-    static constexpr int steps[4] = {1, 8, 64, 512};
-    return steps[controller / 4];
-}
-
-void ClearNetCommandBuffer(NetCommandBuffer& buffer)
-{
-    std::memset(buffer.text, 0, sizeof buffer.text);
-    buffer.parsed = nullptr;
+    SetStatusItem(word, STATUS_POWER_ITEMS, ReadSystemPowerStatus(status) ? PowerStatusItem(status) : 0);
 }

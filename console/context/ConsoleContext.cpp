@@ -1,0 +1,50 @@
+#include "console/context/ConsoleContext.h"
+
+#include "console/core/CueTransport.h"
+#include "console/core/PlaybackClock.h"
+#include "console/records/ProgramSetupRecords.h"
+#include "console/records/ShowObject.h"
+
+ConsoleContext::ConsoleContext(std::atomic<bool>& consoleKeysEnabled, std::atomic<int32_t>& quitPosted)
+    : ConsoleKeysEnabled(consoleKeysEnabled), QuitPosted(quitPosted)
+{
+}
+
+ShowObject* ConsoleContext::Show() const
+{
+    return transport != nullptr ? transport->Show() : nullptr;
+}
+
+bool ConsoleContext::ShowChangeInProgress() const
+{
+    return transport != nullptr && transport->Guard().ShowChangeInProgress();
+}
+
+void ConsoleContext::BeginShowChange()
+{
+    if (transport != nullptr)
+        transport->Guard().BeginShowChange();
+}
+
+void ConsoleContext::EndShowChange()
+{
+    if (transport != nullptr)
+        transport->Guard().EndShowChange();
+}
+
+void ConsoleContext::SetPlaybackSpeed(int position)
+{
+    if (clock != nullptr)
+        WriteTickSpeed(clock->tickDivider, position);
+}
+
+bool ConsoleContext::SoundsOn() const
+{
+    return programSetup != nullptr && (programSetup->sound & SOUND_ON) != 0;
+}
+
+void ConsoleContext::PlaySound(StartupSound sound) const
+{
+    if (SoundsOn() && soundPlayer != nullptr)
+        soundPlayer(sound);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The console context: what the main dialog, its handler groups and every view module share,
+// each under the name the console's design gives it. The host (the main dialog's start) fills
+// it from the start-up's hand-over and hands it to each module it makes; no view reaches another
+// view, the dialog or a global of the console through anything but this.
+#include "console/context/StatusWord.h"
+#include "console/devices/DeviceTemplates.h"
+#include "console/setup/NetworkSetup.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct ConsoleStore;
+struct LiveOutputState;
+struct ProgramSetup2035;
+struct ShowObject;
+struct NetworkServiceCalls;
+class CueTransport;
+class PlaybackClock;
+class ConsoleWorkerThreads;
+class MoverApproachClock;
+class MidiEngineLink;
+enum class StartupSound;
+
+// The boxes the console shows its messages in (texts Windows-1252); the host fills all three.
+struct ConsoleBoxes {
+    int (*errorBox)(const char* text) = nullptr;
+    int (*warnBox)(const char* text) = nullptr;
+    int (*questWarnBox)(const char* text) = nullptr;  // 1: yes
+};
+
+// The console core a main dialog runs on: the records, the transport, the clock and its threads.
+struct ConsoleCoreParts {
+    ConsoleStore* store = nullptr;
+    LiveOutputState* live = nullptr;
+    CueTransport* transport = nullptr;
+    PlaybackClock* clock = nullptr;
+    ConsoleWorkerThreads* workers = nullptr;
+    MoverApproachClock* approachClock = nullptr;
+};
+
+class ConsoleContext : public ConsoleCoreParts {
+public:
+    // The two flags the desktop and the core keep for the whole program, taken by reference.
+    ConsoleContext(std::atomic<bool>& consoleKeysEnabled, std::atomic<int32_t>& quitPosted);
+    ConsoleContext(const ConsoleContext&) = delete;
+    ConsoleContext& operator=(const ConsoleContext&) = delete;
+
+    // The console core (its pointers null until the dialog opens over one), the MIDI engine link,
+    // the program settings and the network service.
+    MidiEngineLink* midiLink = nullptr;  // null: no MIDI
+    const ProgramSetup2035* programSetup = nullptr;
+    const NetworkServiceCalls* networkCalls = nullptr;  // null: the network service is not loaded
+
+    // The show object attached to the transport (null: none).
+    ShowObject* Show() const;
+    // While set the tick only signals the display: the show's tables may change under it.
+    bool ShowChangeInProgress() const;
+    void BeginShowChange();
+    void EndShowChange();
+
+    // The playback speed by the speed fader's position (10 normal): the clock's tick divider.
+    void SetPlaybackSpeed(int position);
+
+    // The status line's word and its three ways of change.
+    std::atomic<uint64_t> StatusWord{0};
+    void SetStatusBits(uint64_t bits) { ::SetStatusBits(StatusWord, bits); }
+    void ClearStatusBits(uint64_t bits) { ::ClearStatusBits(StatusWord, bits); }
+    void SetDmxStatusItem(uint64_t item) { ::SetDmxStatusItem(StatusWord, item); }
+
+    // Whether the console's keys act (false while a modal window takes them).
+    std::atomic<bool>& ConsoleKeysEnabled;
+    // Set once the quit (or a start-up abort) was agreed: a second request does nothing.
+    std::atomic<int32_t>& QuitPosted;
+    // Set at the end of the second start-up phase when it opened what the start action asked.
+    std::atomic<int32_t> StartupShowDone{0};
+    // Set while the device-cues window exists.
+    std::atomic<int32_t> DeviceCuesWindowReady{0};
+    // Set while the engine-restart dialog runs.
+    std::atomic<int32_t> EngineRestartRunning{0};
+    // The auto-save switch: its current value and its enabled copy (both from the program
+    // settings), and its live copy that a show file operation clears while it runs.
+    int32_t AutoSave = 0;
+    int32_t AutoSaveEnabled = 0;
+    std::atomic<int32_t> AutoSaveArmed{0};
+
+    // The console's device template library (its block from the system initialisation), read in
+    // the second start-up phase, written back and emptied at quit.
+    ::DeviceTemplateLibrary DeviceTemplateLibrary;
+    // The console network's settings as the second start-up phase read them.
+    ::NetworkSetup NetworkSetup{};
+
+    ConsoleBoxes boxes;
+    int ErrorBox(const char* text) const { return boxes.errorBox != nullptr ? boxes.errorBox(text) : 0; }
+    int WarnBox(const char* text) const { return boxes.warnBox != nullptr ? boxes.warnBox(text) : 0; }
+    int QuestWarnBox(const char* text) const { return boxes.questWarnBox != nullptr ? boxes.questWarnBox(text) : 0; }
+
+    // The program's sound player ("Sounds ON" of the program settings decides whether it plays).
+    void (*soundPlayer)(StartupSound sound) = nullptr;
+    bool SoundsOn() const;
+    void PlaySound(StartupSound sound) const;
+};

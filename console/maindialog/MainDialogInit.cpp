@@ -1,0 +1,240 @@
+// The main dialog's initialisation: one helper per group of its steps, in their order.
+#include "console/maindialog/MainDialog.h"
+
+#include "console/audio/StartupSounds.h"
+#include "console/core/CueTransport.h"
+#include "console/core/PlaybackClock.h"
+#include "console/core/StartupAbort.h"
+#include "console/core/UiWait.h"
+#include "console/desktop/DesktopFrame.h"
+#include "console/devices/MoverApproachClock.h"
+#include "console/maindialog/MainDialogParts.h"
+#include "console/maindialog/PowerStatus.h"
+#include "console/prompts/PanelkitLink.h"
+#include "console/records/ConsoleStore.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "console/screen/QZNXView.h"
+#include "console/screen/SliderControls.h"
+#include "console/setup/MidiEngineLink.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/UiThread.h"
+
+#include <cstring>
+
+using namespace facepack;
+
+bool CMainDialog::OnInitDialog()
+{
+    UI_ASSERT_THREAD();
+    m_self = ui::HandleOf(this);
+    Bind(wxEVT_DESTROY, &CMainDialog::OnDestroyEvent, this);
+    // The start sound, through the program's sound player (it never waits).
+    m_context.programSetup = HandedOverCore().programSetup;
+    m_context.soundPlayer = &PlayStartupSound;
+    m_context.PlaySound(StartupSound::Start);
+    WaitPumpingMessages(500);
+    if (!TakeConsoleCore())
+        return Abort(CONSOLE_ERROR_CREATE_FAILED);
+    ClaimConsole();
+    ResetMidiSide();
+    TakeSettings();
+    // The place in the frame is CreateMainDialog's (MainIntrfPos, or centred).
+    if (!SetUpDeviceLibrary())
+        return Abort(CONSOLE_ERROR_CREATE_FAILED);
+    if (!ComputeCellLayouts() || !MakeChildWindows())
+        return Abort(CONSOLE_ERROR_INIT_FAILED);
+    // The popups stay unmade until asked for.
+    DressButtons();
+    DisableControls();
+    SetUpSpeedSlider();
+    SetStartStatusItems();
+    if (!StartClocksAndThreads())
+        return Abort(CONSOLE_ERROR_CREATE_FAILED);
+    PostSecondPhase();
+    return true;
+}
+
+// The start ends with code through the frame's shutdown; the initialisation still answers true.
+bool CMainDialog::Abort(int32_t code)
+{
+    AbortConsoleStart(code);
+    return true;
+}
+
+// The console core of the start-up's hand-over, and the boxes (Panelkit's unless a test put its
+// own); false when a part the dialog cannot run without is missing.
+bool CMainDialog::TakeConsoleCore()
+{
+    m_core = HandedOverCore();
+    ConsoleContext& c = m_context;
+    static_cast<ConsoleCoreParts&>(c) = m_core;
+    c.midiLink = m_core.midiLink;
+    c.programSetup = m_core.programSetup;
+    c.networkCalls = m_core.networkCalls;
+    const MainDialogBoxes& boxes = HandedOverBoxes();
+    c.boxes.errorBox = boxes.errorBox != nullptr ? boxes.errorBox : &PanelkitErrorBox;
+    c.boxes.warnBox = boxes.errorBox != nullptr ? boxes.errorBox : &PanelkitWarnBox;
+    c.boxes.questWarnBox = boxes.questWarnBox != nullptr ? boxes.questWarnBox : &PanelkitQuestBox;
+    return c.store != nullptr && c.live != nullptr && c.transport != nullptr && c.clock != nullptr &&
+           c.workers != nullptr;
+}
+
+// The dialog becomes the console's: the move-in-black notices come to it, the keys act, no quit
+// is posted, and the show change holds the tick off until a show is open.
+void CMainDialog::ClaimConsole()
+{
+    TheMainDialog = this;
+    m_context.store->notifyWindow.store(AsConsoleWindow(m_self));
+    m_context.ConsoleKeysEnabled.store(true);
+    m_context.QuitPosted.store(0);
+    m_context.BeginShowChange();
+}
+
+// The MIDI side back to its reset state: both port lists cleared, outputs then inputs closed.
+void CMainDialog::ResetMidiSide()
+{
+    m_context.transport->midiStatusFlags.store(0);
+    if (MidiEngineLink* link = m_context.midiLink) {
+        link->pendingOutputs = MidiPortList{};
+        link->pendingInputs = MidiPortList{};
+        if (MidiEngineSharedBlock* block = link->Block()) {
+            block->outputPorts = MidiPortList{};
+            block->inputPorts = MidiPortList{};
+            link->Send(MIDICMD_CLOSE_OUTPUTS);
+            link->Send(MIDICMD_CLOSE_INPUTS);
+        }
+    }
+    m_midiFlags.fill(1);
+    std::memset(m_midiState, 0, sizeof m_midiState);
+    m_midiValue = 0;
+}
+
+// The network service's socket messages (and its lost and back codes) come to this dialog;
+// auto-save as the program settings have it, the page marks and the minimised record cleared.
+void CMainDialog::TakeSettings()
+{
+    using SetMainParams = int (*)(uint32_t window);
+    if (auto setMainParams = reinterpret_cast<SetMainParams>(PanelkitExport("QZNSNV_SetMainParams")))
+        setMainParams(m_self);
+    m_context.AutoSave = m_context.programSetup != nullptr ? m_context.programSetup->autoSave : 0;
+    m_context.AutoSaveEnabled = m_context.AutoSave;
+    m_context.AutoSaveArmed.store(m_context.AutoSave);
+    m_pageChanged = 0;
+    m_minimised = 0;
+}
+
+// The device template library, empty until the second phase reads it; false without its block
+// or its folder.
+bool CMainDialog::SetUpDeviceLibrary()
+{
+    if (m_core.libraryBlock == nullptr || m_core.libraryFolder.empty())
+        return false;
+    DeviceTemplateLibrary& library = m_context.DeviceTemplateLibrary;
+    InitDeviceTemplateLibrary(library, m_core.libraryBlock, m_core.libraryFolder.c_str(), m_core.versionText.c_str());
+    library.boxes = {m_context.boxes.warnBox, m_context.boxes.errorBox};
+    return true;
+}
+
+// The cell layouts of the grid views, computed by the hidden layout template.
+bool CMainDialog::ComputeCellLayouts()
+{
+    if (m_pack == nullptr)
+        return true;
+    CCellRectTemplate cells;
+    // The views' window classes, registered once for the program.
+    const bool classes = !DesktopFrameClass.empty() || RegisterViewWindowClasses() == 1;
+    return classes && cells.CreateFromTemplate(nullptr, *m_pack, IDD_CELL_RECT_TEMPLATE) &&
+           cells.RunModal() == ui::IDOK;
+}
+
+// The child windows (the template's slots exist already), then "no output yet" in the status.
+bool CMainDialog::MakeChildWindows()
+{
+    if (!CreateSlotWindows())
+        return false;
+    if (Slot(SLOT_STATUS_LINE) != nullptr)
+        m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
+    return true;
+}
+
+bool CMainDialog::CreateSlotWindows()
+{
+    wxWindow* frame = DesktopFrame != nullptr ? static_cast<wxWindow*>(DesktopFrame) : GetParent();
+    wxWindow* cueHeader = Control(IDC_MAIN_CUE_HEADER);
+    wxWindow* levelEditor = Slot(SLOT_LEVEL_EDITOR);
+    wxWindow* go = Control(IDC_MAIN_GO);
+    if (frame == nullptr || cueHeader == nullptr || levelEditor == nullptr || go == nullptr ||
+        Slot(SLOT_SUB_VIEW) == nullptr)
+        return false;
+    // The device-cues window over the cue header's place, a child of the frame, hidden.
+    m_pDeviceCues->Make(
+        {frame, wxID_ANY, frame->ScreenToClient(cueHeader->GetScreenPosition()), cueHeader->GetSize(), false});
+    m_context.DeviceCuesWindowReady.store(1);
+    // The device channel editor beside the channel level editor, hidden.
+    m_pDevChanEditor->Make({this, wxID_ANY, levelEditor->GetPosition(), levelEditor->GetSize(), false});
+    m_subView = SlotHandle(SLOT_SUB_VIEW);
+    // The independents window over GO's place, a child of the frame, hidden.
+    m_pIndependents->Make({frame, wxID_ANY, frame->ScreenToClient(go->GetScreenPosition()), go->GetSize(), false});
+    return true;
+}
+
+// Button faces and frames.
+void CMainDialog::DressButtons()
+{
+    for (int i = 0; i < MAIN_BUTTON_COUNT; ++i)
+        m_buttons[i] = Button(MainButtonIds[i]) ? ui::HandleOf(Button(MainButtonIds[i])) : ui::kNoWindow;
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_RECORD, IDC_MAIN_DEVICES, IDC_MAIN_SAVE, IDC_MAIN_MORE})
+        if (CXOwnerDrawButton* button = Button(id))
+            button->SetColourIndex(1);
+    if (CXOwnerDrawButton* help = Button(IDC_MAIN_HELP))
+        help->SetColourIndex(2);
+    if (CXOwnerDrawButton* quit = Button(IDC_MAIN_QUIT))
+        quit->SetColourIndex(1);
+    const GridPaintTable& paint = TheGridPaintTable();
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_RECORD, IDC_MAIN_DEVICES, IDC_MAIN_SAVE})
+        if (CXOwnerDrawButton* button = Button(id))
+            button->SetFrame(this, paint.frameNormal, paint.frameHighlighted);
+}
+
+// The speed slider drives the playback speed (the clock's tick divider).
+void CMainDialog::SetUpSpeedSlider()
+{
+    if (CSpeedCtrl* slider = SpeedSlider()) {
+        ConsoleContext& context = m_context;
+        slider->SetSpeedWriter([&context](int position) { context.SetPlaybackSpeed(position); });
+        slider->SetMainDialog(this);
+        slider->SetRange(1, 20);
+        slider->SetPos(CSpeedCtrl::kNormalPosition);
+    }
+}
+
+// Power and DMX items.
+void CMainDialog::SetStartStatusItems()
+{
+    UpdatePowerStatusItem(m_context.StatusWord);
+    m_context.SetDmxStatusItem(STATUS_DMX_OK);
+}
+
+// The windows the core posts to, then the clocks and the worker threads; false when one would
+// not start.
+bool CMainDialog::StartClocksAndThreads()
+{
+    const ConsoleWindow self = AsConsoleWindow(m_self);
+    m_context.transport->SetWindows(self, AsConsoleWindow(SlotHandle(SLOT_LEVEL_EDITOR)));
+    m_context.clock->SetMainDialog(self);
+    m_context.workers->SetStatusLine(AsConsoleWindow(SlotHandle(SLOT_STATUS_LINE)));
+    if (!m_context.workers->Start())
+        return false;
+    m_threadsStarted = true;
+    // The mover approaches' 100 ms clock.
+    return m_context.approachClock == nullptr || m_context.approachClock->Start();
+}
+
+// The second start-up phase comes as a posted command; the visible level editor refreshes.
+void CMainDialog::PostSecondPhase()
+{
+    m_context.StartupShowDone.store(0);
+    ui::PostUiMessage(m_self, WM_CONSOLE_COMMAND, CONSOLE_CMD_CONTINUE_STARTUP, 0);
+    NotifyLevelEditor();
+}

@@ -1,0 +1,204 @@
+// The main dialog's start-up group: the second start-up phase (the start-up show, then the
+// network) and the start's abort; the show opening's success steps.
+#include "console/maindialog/MainDialog.h"
+
+#include "console/core/CueTransport.h"
+#include "console/core/StartupAbort.h"
+#include "console/core/UiWait.h"
+#include "console/desktop/DesktopGlobals.h"
+#include "console/maindialog/MainDialogParts.h"
+#include "console/records/ProgramSetupRecords.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/UiThread.h"
+
+#include <wx/window.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace facepack;
+
+namespace {
+
+constexpr uint64_t STARTUP_SUB_CODES[] = {CONSOLE_CMD_CONTINUE_STARTUP, CONSOLE_CMD_ABORT};
+
+}  // namespace
+
+const HandlerGroup& CMainDialog::StartupGroup()
+{
+    static const HandlerGroup group{"Start-up", STARTUP_SUB_CODES, {}, &CMainDialog::OnStartupCommand, nullptr};
+    return group;
+}
+
+void CMainDialog::OnStartupCommand(uint64_t subCode, int64_t)
+{
+    if (subCode == CONSOLE_CMD_CONTINUE_STARTUP)
+        ContinueStartup();
+    else if (subCode == CONSOLE_CMD_ABORT)
+        AbortConsoleStart(CONSOLE_ERROR_INIT_FAILED);
+}
+
+// The waits of the second phase pump messages: a quit taken meanwhile asks for the dialog's
+// destruction and the system release may free what the phase would touch next, so each step
+// after a wait first makes sure the dialog is not going.
+bool CMainDialog::Ending()
+{
+    return m_destroyed || IsBeingDeleted() || ui::IsDestructionPending(this);
+}
+
+void CMainDialog::ContinueStartup()
+{
+    WaitPumpingMessages(500);
+    WaitPumpingMessages(500);
+    if (Ending())
+        return;
+    ContinueStartupShow();
+    if (Ending())
+        return;
+    ContinueStartupNetwork();
+    if (Ending())
+        return;
+    if (MainDialogTestMode())
+        PrintButtonPlaces();
+}
+
+// In test mode the places of the transport buttons and Quit on the screen, for the tests that
+// click them from outside.
+void CMainDialog::PrintButtonPlaces() const
+{
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_QUIT})
+        if (wxWindow* button = Control(id)) {
+            const wxRect place = button->GetScreenRect();
+            std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
+        }
+    std::fflush(stderr);
+}
+
+void CMainDialog::ContinueStartupShow()
+{
+    WaitPumpingMessages(750);
+    if (Ending())
+        return;
+    // A missing file leaves the library empty silently; another version or a damaged file gives
+    // the load error and an empty library.
+    if (m_context.DeviceTemplateLibrary.templates != nullptr)
+        LoadDeviceTemplateLibrary(m_context.DeviceTemplateLibrary);
+    if (!m_core.startupShowFile.empty()) {
+        OpenStartupShowFile();
+        return;
+    }
+    const char* name = nullptr;
+    if (!StartupShowName(name))
+        return;
+    const uint8_t action = m_context.programSetup->startAction;
+    if (action == START_ACTION_LAST_SHOW || action == START_ACTION_LAST_SESSION) {
+        m_context.BeginShowChange();
+        if (Slot(SLOT_STATUS_LINE) != nullptr)
+            m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
+        m_pageChanged = 1;
+        // Opening a show (the last one or the last session's copy) is the show life cycle's; until
+        // it exists nothing opens: the console runs without a show, its controls disabled.
+        ErrorBox(SHOW_OPEN_ERROR);
+        TellShowClosed();
+        DisableControls();
+        return;
+    }
+    NotifyLevelEditor();
+    m_context.StartupShowDone.store(1);
+}
+
+// The start action's show name; false when the start action opens nothing or names no show.
+bool CMainDialog::StartupShowName(const char*& name) const
+{
+    const ProgramSetup2035* setup = m_context.programSetup;
+    if (setup == nullptr || setup->startAction == START_ACTION_NOTHING)
+        return false;
+    name = (StartOptions & START_OPTION_WINDOWS_PATHS) != 0 ? setup->lastShowNameAlt
+                                                            : setup->folders[SETUP_FOLDER_LAST_SHOW_NAME];
+    return name[0] != 0;
+}
+
+// The show file named at start: read during a show change, then the opening's success steps; a
+// file that cannot be read gives the opening's error and the console runs without a show.
+void CMainDialog::OpenStartupShowFile()
+{
+    m_context.BeginShowChange();
+    if (Slot(SLOT_STATUS_LINE) != nullptr)
+        m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
+    if (m_core.openShowFile && m_core.openShowFile(m_core.startupShowFile)) {
+        FinishShowOpening();
+        return;
+    }
+    ErrorBox(SHOW_OPEN_ERROR);
+    TellShowClosed();
+    DisableControls();
+}
+
+void CMainDialog::ContinueStartupNetwork()
+{
+    WaitPumpingMessages(300);
+    if (Ending())
+        return;
+    NotifyLevelEditor();
+    WaitPumpingMessages(300);
+    if (Ending())
+        return;
+    ApplyStartupNetworkSetup();
+    // The sounds' item of the status line.
+    if (m_context.SoundsOn())
+        m_context.SetStatusBits(STATUS_SOUNDS_ON);
+    else
+        m_context.ClearStatusBits(STATUS_SOUNDS_ON);
+    // The manual crossfade at rest.
+    if (m_core.transport != nullptr)
+        m_context.transport->ClearManualCrossfade();
+    if (wxWindow* frame = GetParent())
+        frame->Raise();
+}
+
+// The network settings: a missing file is written cleared, an older one converted; then the
+// network opens on the adapter they name (silently closed when anything fails).
+void CMainDialog::ApplyStartupNetworkSetup()
+{
+    NetworkSetup& setup = m_context.NetworkSetup;
+    std::memset(&setup, 0, sizeof setup);
+    if (m_core.networkFolder.empty())
+        return;
+    LoadNetworkSetup(setup, m_core.networkFolder);
+    if (m_context.networkCalls == nullptr)
+        return;
+    uint64_t word = m_context.StatusWord.load();
+    const uint64_t before = word;
+    ApplyNetworkSetup(setup.adapterIndex, setup, *m_context.networkCalls, &word);
+    m_context.SetStatusBits(word & ~before);
+    m_context.ClearStatusBits(before & ~word);
+}
+
+void CMainDialog::FinishShowOpening()
+{
+    if (m_core.transport == nullptr)
+        return;
+    m_context.transport->ResetToFirstCue();
+    m_showLoaded = m_context.transport->Show() != nullptr;
+    EnableControls();
+    m_context.EndShowChange();
+    m_context.ClearStatusBits(STATUS_DMX_NO_OUTPUT);
+    for (const std::unique_ptr<SlotModule>& module : m_modules)
+        module->OnShowSetUp();
+    NotifyLevelEditor();
+    m_context.StartupShowDone.store(1);
+    ShowTransport();
+}
+
+void CMainDialog::CopyViewsToShow(ShowObject& show)
+{
+    for (const std::unique_ptr<SlotModule>& module : m_modules)
+        module->SaveToShow(show);
+}
+
+// The modules learn that no show is open (an opening that failed closes what it began).
+void CMainDialog::TellShowClosed()
+{
+    for (const std::unique_ptr<SlotModule>& module : m_modules)
+        module->OnShowClosed();
+}

@@ -1,0 +1,198 @@
+// The main dialog's transport group: GO, Hold, Back and the sequence buttons, the transport keys,
+// and the commands that drive the sequence, the grand master, the macros and the autorun.
+#include "console/maindialog/MainDialog.h"
+
+#include "console/core/CueTransport.h"
+#include "console/core/PlaybackClock.h"
+#include "console/maindialog/MainDialogParts.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowObject.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/WindowMessages.h"
+
+#include <wx/window.h>
+
+#include <cstdio>
+
+using namespace facepack;
+
+namespace {
+
+constexpr uint64_t TRANSPORT_SUB_CODES[] = {
+    CONSOLE_CMD_MANUAL_XF_OFF, CONSOLE_CMD_GRAND_MASTER,    CONSOLE_CMD_KEY,           CONSOLE_CMD_RUN_MACRO,
+    CONSOLE_CMD_CUE_EDITED,    CONSOLE_CMD_AUTORUN_APPLY,   CONSOLE_CMD_AUTORUN_START, CONSOLE_CMD_AUTORUN_STOP,
+    CONSOLE_CMD_RUN_TRANSPORT, CONSOLE_CMD_REFRESH_DISPLAY,
+};
+constexpr int TRANSPORT_BUTTONS[] = {IDC_MAIN_GO,       IDC_MAIN_HOLD,      IDC_MAIN_BACK,
+                                     IDC_MAIN_SEQ_PLUS, IDC_MAIN_SEQ_MINUS, IDC_MAIN_SEQ_RESTART};
+
+}  // namespace
+
+const HandlerGroup& CMainDialog::TransportGroup()
+{
+    static const HandlerGroup group{"Transport", TRANSPORT_SUB_CODES, TRANSPORT_BUTTONS,
+                                    &CMainDialog::OnTransportCommand, &CMainDialog::OnTransportButton};
+    return group;
+}
+
+void CMainDialog::OnTransportButton(int id)
+{
+    CueTransport& transport = *m_context.transport;
+    switch (id) {
+    case IDC_MAIN_GO:
+        OnGo();
+        return;
+    case IDC_MAIN_HOLD:
+        OnPause();
+        return;
+    case IDC_MAIN_BACK:
+        OnBack();
+        return;
+    case IDC_MAIN_SEQ_PLUS:
+        transport.OnSequenceForward();
+        break;
+    case IDC_MAIN_SEQ_MINUS:
+        transport.OnSequenceBack();
+        break;
+    case IDC_MAIN_SEQ_RESTART:
+        transport.OnSequenceRestart();
+        break;
+    default:
+        return;
+    }
+    ShowTransport();
+}
+
+void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
+{
+    CueTransport& transport = *m_context.transport;
+    switch (subCode) {
+    case CONSOLE_CMD_MANUAL_XF_OFF:
+        transport.ResetManualCrossfade();
+        break;
+    case CONSOLE_CMD_GRAND_MASTER:
+        transport.ApplyGrandMasterCommand(static_cast<int32_t>(lParam));
+        break;
+    case CONSOLE_CMD_KEY:
+        OnConsoleKey(lParam);
+        break;
+    case CONSOLE_CMD_RUN_MACRO:
+        transport.RequestMacro(reinterpret_cast<MacroRecord*>(static_cast<intptr_t>(lParam)));
+        break;
+    case CONSOLE_CMD_CUE_EDITED:
+        if (lParam == 1) {
+            transport.ReloadCuePair();
+            ShowTransport();
+        }
+        break;
+    case CONSOLE_CMD_AUTORUN_APPLY: {
+        ShowObject* show = transport.Show();
+        SetAutorunIcon(show != nullptr && (show->setup.autorunWord & AUTORUN_ENABLED) ? 1 : 0);
+        break;
+    }
+    case CONSOLE_CMD_AUTORUN_START:
+        SetAutorunIcon(2);
+        OnGo();
+        break;
+    case CONSOLE_CMD_AUTORUN_STOP:
+        SetAutorunIcon(1);
+        transport.OnSequenceRestart();
+        ShowTransport();
+        break;
+    case CONSOLE_CMD_RUN_TRANSPORT:
+        transport.DrainCommands();
+        ShowTransport();
+        break;
+    case CONSOLE_CMD_REFRESH_DISPLAY:
+        m_context.workers->TakeDisplayRefresh();
+        for (const std::unique_ptr<SlotModule>& module : m_modules)
+            module->OnDisplayRefresh();
+        ShowTransport();
+        break;
+    default:
+        break;
+    }
+}
+
+// The cue list header's autorun icon (0 none, 1 armed, 2 running), the header redrawn.
+void CMainDialog::SetAutorunIcon(int icon)
+{
+    m_autorunIcon.store(icon);
+    if (wxWindow* header = Slot(SLOT_CUE_HEADER))
+        header->Refresh();
+}
+
+void CMainDialog::ShowTransport()
+{
+    if (m_core.transport == nullptr)
+        return;
+    ShowObject* show = m_context.transport->Show();
+    const std::array<int32_t, 3> now = {
+        m_context.live->transportState.load(),
+        show ? show->currentCue.load() : -1,
+        show ? show->nextCue.load() : -1,
+    };
+    if (now == m_shownTransport)
+        return;
+    m_shownTransport = now;
+    if (MainDialogTestMode()) {
+        std::fprintf(stderr, "transport:%d:%d:%d\n", now[0], now[1], now[2]);
+        std::fflush(stderr);
+    }
+}
+
+void CMainDialog::OnGo()
+{
+    m_context.transport->OnGo();
+    ShowTransport();
+}
+
+void CMainDialog::OnPause()
+{
+    m_context.transport->OnPause();
+    ShowTransport();
+}
+
+void CMainDialog::OnBack()
+{
+    m_context.transport->OnBack();
+    ShowTransport();
+}
+
+void CMainDialog::PressKeyButton(int id, bool press, void (CMainDialog::*command)())
+{
+    CXOwnerDrawButton* button = Button(id);
+    if (press) {
+        if (button != nullptr)
+            button->SetShownPressed(true);
+        return;
+    }
+    (this->*command)();
+    const ui::WindowHandle handle = ui::HandleOf(button);
+    wxWindow* again = handle == ui::kNoWindow ? nullptr : ui::WindowFromHandle(handle);
+    if (auto* still = dynamic_cast<CXOwnerDrawButton*>(again))
+        still->SetShownPressed(false);
+}
+
+void CMainDialog::OnConsoleKey(int64_t lParam)
+{
+    if (!m_showLoaded || !m_context.ConsoleKeysEnabled.load() || m_core.transport == nullptr)
+        return;
+    const int key = static_cast<int>(lParam & 0xFFFF);
+    const bool press = (lParam & KEY_FLAG_PRESS) != 0;
+    switch (key) {
+    case VK_BACK:
+        PressKeyButton(IDC_MAIN_BACK, press, &CMainDialog::OnBack);
+        return;
+    case VK_PAUSE:
+        PressKeyButton(IDC_MAIN_HOLD, press, &CMainDialog::OnPause);
+        return;
+    case VK_SPACE:
+        if ((lParam & KEY_FLAG_ALT) == 0)
+            PressKeyButton(IDC_MAIN_GO, press, &CMainDialog::OnGo);
+        return;
+    default:
+        return;
+    }
+}
