@@ -26,9 +26,9 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // True when name, in the folder open on dirFd, is still the file open on fd.
 bool NameStillNames(int dirFd, const char* name, int fd)
 {
-    struct stat atName {}, open {};
-    return fstatat(dirFd, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-           SameFile(atName, open);
+    struct stat atName {
+    }, open{};
+    return fstatat(dirFd, name, &atName, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 && SameFile(atName, open);
 }
 
 // Removes one left temporary file unless a live writer holds it. The lock is taken before the
@@ -103,7 +103,8 @@ bool TemporaryFile::Create(const std::string& target)
             close(fd);
             return false;
         }
-        struct stat atName {}, open {};
+        struct stat atName {
+        }, open{};
         if (lstat(temp.c_str(), &atName) == 0 && fstat(fd, &open) == 0 && SameFile(atName, open)) {
             m_fd = fd;
             m_path = std::move(temp);
