@@ -98,7 +98,8 @@ private:
         if (parent < 0)
             return;
         for (const std::string& name : NamesIn(parent)) {
-            if (name.size() != m_prefix.size() + STAGING_RANDOM_CHARS || name.compare(0, m_prefix.size(), m_prefix) != 0)
+            if (name.size() != m_prefix.size() + STAGING_RANDOM_CHARS ||
+                name.compare(0, m_prefix.size(), m_prefix) != 0)
                 continue;
             const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
@@ -151,11 +152,12 @@ bool Stage(const SystemArchiveTarget& target, StagingFolder& staging)
 bool MoveEntries(int fromFd, int toFd)
 {
     for (const std::string& name : NamesIn(fromFd)) {
-        struct stat from {}, to {};
+        struct stat from {
+        }, to{};
         if (fstatat(fromFd, name.c_str(), &from, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        const bool intoFolder = S_ISDIR(from.st_mode) && fstatat(toFd, name.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISDIR(to.st_mode);
+        const bool intoFolder =
+            S_ISDIR(from.st_mode) && fstatat(toFd, name.c_str(), &to, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(to.st_mode);
         if (!intoFolder) {
             if (renameat(fromFd, name.c_str(), toFd, name.c_str()) != 0)
                 return false;

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,22 +110,121 @@ std::string TextToDiskName(std::string_view cp1252)
     return platform::Cp1252ToUtf8(cp1252);
 }
 
-std::string PrivateUserFolder()
+namespace {
+
+// The folder PrivateUserFolder settled on.
+struct UserFolderChoice {
+    std::string path;
+    int holdFd = -1;  // a fallback folder's lock, held while it is used
+};
+
+UserFolderChoice& Chosen()
+{
+    static UserFolderChoice chosen;
+    return chosen;
+}
+
+std::string TemporaryBase()
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    const std::string folder = base + "/brevantor-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
+    return base;
+}
+
+// A real folder of this user, closed to everyone else.
+bool IsOwnPrivateFolder(const std::string& folder)
+{
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return {};
+        return false;
     // Nobody else may look into it or plant anything in it.
-    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+    return (st.st_mode & 077) == 0 || chmod(folder.c_str(), 0700) == 0;
+}
+
+constexpr std::size_t kFallbackRandomChars = 6;
+
+// Removes the fallback folders of earlier runs (named stem-XXXXXX) whose process no longer holds them.
+void SweepLeftFallbacks(const std::string& base, const std::string& stem)
+{
+    DIR* dir = opendir(base.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = stem + "-";
+    std::vector<std::string> left;
+    while (const dirent* e = readdir(dir))
+        if (std::strlen(e->d_name) == prefix.size() + kFallbackRandomChars &&
+            std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+            left.emplace_back(e->d_name);
+    closedir(dir);
+    for (const std::string& name : left) {
+        const std::string folder = base + "/" + name;
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            DeleteFolderTree(folder);
+        close(fd);
+    }
+}
+
+// The name is held by someone else: a private folder of our own making instead, held by a lock so
+// that a later run can tell it from one a killed console left.
+bool MakeFallbackFolder(const std::string& base, const std::string& stem, UserFolderChoice& chosen)
+{
+    SweepLeftFallbacks(base, stem);
+    std::string templ = base + "/" + stem + "-" + std::string(kFallbackRandomChars, 'X');
+    if (!mkdtemp(templ.data()))
+        return false;
+    const int fd = open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || !IsOwnPrivateFolder(templ)) {
+        if (fd >= 0)
+            close(fd);
+        rmdir(templ.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "brevantor: %s/%s is not a private folder of this user; using %s\n", base.c_str(),
+                 stem.c_str(), templ.c_str());
+    chosen = {templ, fd};
+    return true;
+}
+
+}  // namespace
+
+std::string PrivateUserFolder()
+{
+    UserFolderChoice& chosen = Chosen();
+    if (!chosen.path.empty() && IsOwnPrivateFolder(chosen.path))
+        return chosen.path;
+    const std::string base = TemporaryBase();
+    const std::string stem = "brevantor-" + std::to_string(geteuid());
+    const std::string folder = base + "/" + stem;
+    mkdir(folder.c_str(), 0700);
+    if (IsOwnPrivateFolder(folder)) {
+        chosen = {folder, -1};
+        return folder;
+    }
+    // Another user (or a link) holds the name: it is never used, nor touched.
+    if (!MakeFallbackFolder(base, stem, chosen))
         return {};
-    return folder;
+    return chosen.path;
+}
+
+void ReleasePrivateUserFolder()
+{
+    UserFolderChoice& chosen = Chosen();
+    if (chosen.path.empty())
+        return;
+    if (chosen.holdFd >= 0) {
+        DeleteFolderTree(chosen.path);
+        close(chosen.holdFd);
+    } else if (IsOwnPrivateFolder(chosen.path)) {
+        // Only when empty: what another console of this user keeps there stays.
+        rmdir(chosen.path.c_str());
+    }
+    chosen = {};
 }
 
 }  // namespace panelkit
@@ -204,6 +304,8 @@ int QZSYS_Release()
     return Guarded([] {
         SystemFolders& folders = Folders();
         const bool removed = DeleteFolderTree(folders.tempFolder);
+        folders.tempFolder.clear();
+        ReleasePrivateUserFolder();
         return removed ? 1 : 0;
     });
 }

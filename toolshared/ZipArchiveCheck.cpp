@@ -46,8 +46,9 @@ bool ReadEntry(unzFile zip, const ZipArchiveLimits& limits, Entry& entry, std::s
         std::string_view(name).size() != info.size_filename)
         return Refuse(why, "an entry name that is empty, too long or holds a NUL");
     entry.name.assign(name, info.size_filename);
-    const std::u16string wide = (info.flag & UTF8_NAME_FLAG) ? platform::Utf8ToUtf16(entry.name)
-                                                             : platform::Utf8ToUtf16(platform::Cp1252ToUtf8(entry.name));
+    const std::u16string wide = (info.flag & UTF8_NAME_FLAG)
+                                    ? platform::Utf8ToUtf16(entry.name)
+                                    : platform::Utf8ToUtf16(platform::Cp1252ToUtf8(entry.name));
     if (!IsZipNameClean(wide))
         return Refuse(why, "the entry name " + entry.name + " would leave the folder or be changed");
     if (IsZipLinkEntry(info.version, info.external_fa))
@@ -60,7 +61,8 @@ bool ReadEntry(unzFile zip, const ZipArchiveLimits& limits, Entry& entry, std::s
     entry.unpacked = info.uncompressed_size;
     if (info.compression_method == 0 && entry.packed != entry.unpacked)
         return Refuse(why, "the stored entry " + entry.name + " declares two sizes");
-    if (entry.unpacked > limits.ratioFloorBytes && entry.unpacked / std::max<uint64_t>(entry.packed, 1) >= limits.maxRatio)
+    if (entry.unpacked > limits.ratioFloorBytes &&
+        entry.unpacked / std::max<uint64_t>(entry.packed, 1) >= limits.maxRatio)
         return Refuse(why, "the entry " + entry.name + " unpacks to more than " + std::to_string(limits.maxRatio) +
                                " times its size");
     return true;
@@ -73,8 +75,8 @@ bool ReadDirectory(unzFile zip, const ZipArchiveLimits& limits, std::vector<Entr
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return Refuse(why, "no archive directory");
     if (global.number_entry > limits.maxEntries)
-        return Refuse(why, std::to_string(global.number_entry) + " entries, more than " +
-                               std::to_string(limits.maxEntries));
+        return Refuse(why,
+                      std::to_string(global.number_entry) + " entries, more than " + std::to_string(limits.maxEntries));
     std::set<std::string> names;
     for (uint64_t i = 0; i < global.number_entry; ++i) {
         if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
