@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +12,13 @@
 
 #include "Showlift/UserFolderTree.h"
 #include "platform/AtomicFile.h"
-#include "platform/RuntimeFolder.h"
+#include "platform/TemporaryFile.h"
 #include "platform/TextCodec.h"
 #include "toolshared/ZipArchiveCheck.h"
 
 namespace {
 
 constexpr char STAGING_MARK[] = ".staging-";
-constexpr std::size_t STAGING_RANDOM_CHARS = 6;
 constexpr std::size_t ARCHIVE_FILE_MAX_BYTES = std::size_t(1) << 30;
 
 std::string LeafOf(const std::string& path)
@@ -47,80 +45,10 @@ std::vector<std::string> NamesIn(int dirFd)
     return names;
 }
 
-void RemoveFolderAt(const std::string& parent, const std::string& name)
-{
-    if (platform::ClearFolderNoFollow(parent + "/" + name))
-        rmdir((parent + "/" + name).c_str());
-}
-
-// A folder an archive is unpacked into before anything of its target changes: made beside the
-// target, held by a lock for as long as it is used, so that the next restore removes what a
-// killed one left and never one that runs.
-class StagingFolder {
-public:
-    ~StagingFolder() { Remove(); }
-    StagingFolder() = default;
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    bool Create(const std::string& target)
-    {
-        m_parent = platform::FolderOfPath(target);
-        m_prefix = "." + LeafOf(target) + STAGING_MARK;
-        SweepLeftOnes();
-        std::string templ = m_parent + "/" + m_prefix + std::string(STAGING_RANDOM_CHARS, 'X');
-        if (!mkdtemp(templ.data()))
-            return false;
-        m_fd = open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_fd < 0 || flock(m_fd, LOCK_EX) != 0) {
-            rmdir(templ.c_str());
-            return false;
-        }
-        m_path = templ;
-        return true;
-    }
-    const std::string& Path() const { return m_path; }
-    int Fd() const { return m_fd; }
-
-    void Remove()
-    {
-        if (m_fd < 0)
-            return;
-        RemoveFolderAt(m_parent, LeafOf(m_path));
-        close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    void SweepLeftOnes() const
-    {
-        const int parent = open(m_parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parent < 0)
-            return;
-        for (const std::string& name : NamesIn(parent)) {
-            if (name.size() != m_prefix.size() + STAGING_RANDOM_CHARS ||
-                name.compare(0, m_prefix.size(), m_prefix) != 0)
-                continue;
-            const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            struct stat st {};
-            if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
-                RemoveFolderAt(m_parent, name);
-            close(fd);
-        }
-        close(parent);
-    }
-
-    std::string m_parent;
-    std::string m_prefix;
-    std::string m_path;
-    int m_fd = -1;
-};
-
+// A folder an archive is unpacked into before anything of its target changes, beside the target.
 struct StagedArchive {
     const SystemArchiveTarget* target = nullptr;
-    StagingFolder staging;
+    platform::TemporaryFolder staging;
 };
 
 bool Fail(const SystemArchiveTarget& target, const std::string& why)
@@ -129,7 +57,7 @@ bool Fail(const SystemArchiveTarget& target, const std::string& why)
     return false;
 }
 
-bool Stage(const SystemArchiveTarget& target, StagingFolder& staging)
+bool Stage(const SystemArchiveTarget& target, platform::TemporaryFolder& staging)
 {
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(target.archive, bytes, ARCHIVE_FILE_MAX_BYTES))
@@ -140,7 +68,7 @@ bool Stage(const SystemArchiveTarget& target, StagingFolder& staging)
     std::string why;
     if (!CheckZipArchive(bytes.data(), bytes.size(), limits, summary, why))
         return Fail(target, why);
-    if (!staging.Create(target.folder))
+    if (!staging.Create(platform::FolderOfPath(target.folder), "." + LeafOf(target.folder) + STAGING_MARK))
         return Fail(target, "no staging folder beside " + target.folder);
     if (!UnzipBytesToFolder(bytes, platform::Utf8ToCp1252(staging.Path()), summary.totalBytes))
         return Fail(target, "cannot be unpacked into " + staging.Path());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/LastError.h"
+#include "platform/RuntimeFolder.h"
 
 namespace platform {
 namespace {
@@ -51,6 +52,27 @@ void RemoveIfUnheld(int dirFd, const char* name)
     close(fd);
 }
 
+// The entries of folder named prefix and exactly RANDOM_CHARS more.
+std::vector<std::string> NamesWithPrefix(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir))
+        if (std::strlen(e->d_name) == prefix.size() + RANDOM_CHARS &&
+            std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+            names.emplace_back(e->d_name);
+    closedir(dir);
+    return names;
+}
+
+void RemoveFolder(const std::string& path)
+{
+    if (ClearFolderNoFollow(path))
+        rmdir(path.c_str());
+}
+
 }  // namespace
 
 std::string FolderOfPath(const std::string& path)
@@ -65,17 +87,72 @@ void RemoveLeftTemporaryFiles(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TEMP_SUFFIX;
-    DIR* dir = opendir(FolderOfPath(path).c_str());
-    if (!dir)
+    const std::string folder = FolderOfPath(path);
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return;
-    std::vector<std::string> left;
-    while (dirent* e = readdir(dir))
-        if (std::strlen(e->d_name) == prefix.size() + RANDOM_CHARS &&
-            std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            left.emplace_back(e->d_name);
-    for (const std::string& name : left)
-        RemoveIfUnheld(dirfd(dir), name.c_str());
-    closedir(dir);
+    for (const std::string& name : NamesWithPrefix(folder, prefix))
+        RemoveIfUnheld(dirFd, name.c_str());
+    close(dirFd);
+}
+
+void RemoveLeftTemporaryFolders(const std::string& parent, const std::string& prefix)
+{
+    for (const std::string& name : NamesWithPrefix(parent, prefix)) {
+        const std::string path = parent + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            RemoveFolder(path);
+        close(fd);
+    }
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    Remove();
+}
+
+bool TemporaryFolder::Create(const std::string& parent, const std::string& prefix)
+{
+    Remove();
+    RemoveLeftTemporaryFolders(parent, prefix);
+    // As with a file: another sweep may take a new folder in the instant before it is locked.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string templ = parent + "/" + prefix + std::string(RANDOM_CHARS, 'X');
+        if (!mkdtemp(templ.data()))
+            return FailErrno("mkdtemp", templ);
+        const int fd = open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+            FailErrno("flock", templ);
+            if (fd >= 0)
+                close(fd);
+            rmdir(templ.c_str());
+            return false;
+        }
+        struct stat atName {
+        }, open{};
+        if (lstat(templ.c_str(), &atName) == 0 && fstat(fd, &open) == 0 && SameFile(atName, open)) {
+            m_fd = fd;
+            m_path = std::move(templ);
+            return true;
+        }
+        close(fd);
+    }
+    return FailBecause("mkdtemp", parent + "/" + prefix, "each new folder was taken away");
+}
+
+void TemporaryFolder::Remove()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held: no other process's sweep takes part in it.
+    RemoveFolder(m_path);
+    close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }
 
 TemporaryFile::~TemporaryFile()

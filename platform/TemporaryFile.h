@@ -34,6 +34,30 @@ private:
 // what writers killed mid-write left beside it. A temporary file a running writer holds stays.
 void RemoveLeftTemporaryFiles(const std::string& path);
 
+// A private folder made among others of its kind under parent (prefix and six random characters,
+// mode 0700), held by an flock on the folder itself for as long as it is used, so that the next
+// one made under the same prefix removes those whose process died and never one in use.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder();  // removes the folder with everything in it
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    bool Create(const std::string& parent, const std::string& prefix);
+    const std::string& Path() const { return m_path; }
+    int Fd() const { return m_fd; }
+    void Remove();
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+// Removes the folders of this user named prefix + six characters under parent that no live
+// process holds, with everything in them, never following a link.
+void RemoveLeftTemporaryFolders(const std::string& parent, const std::string& prefix);
+
 // The folder part of path ("." when it has none).
 std::string FolderOfPath(const std::string& path);
 

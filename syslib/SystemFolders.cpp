@@ -3,13 +3,13 @@
 
 #include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
+#include "platform/TemporaryFile.h"
 #include "platform/TextCodec.h"
 #include "syslib/ExportGuard.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,10 +112,11 @@ std::string TextToDiskName(std::string_view cp1252)
 
 namespace {
 
-// The folder PrivateUserFolder settled on.
+// The folder PrivateUserFolder settled on: the shared name, or a fallback of our own making that a
+// lock holds while it is used (a later run can tell it from one a killed console left).
 struct UserFolderChoice {
     std::string path;
-    int holdFd = -1;  // a fallback folder's lock, held while it is used
+    platform::TemporaryFolder fallback;
 };
 
 UserFolderChoice& Chosen()
@@ -143,54 +144,6 @@ bool IsOwnPrivateFolder(const std::string& folder)
     return (st.st_mode & 077) == 0 || chmod(folder.c_str(), 0700) == 0;
 }
 
-constexpr std::size_t kFallbackRandomChars = 6;
-
-// Removes the fallback folders of earlier runs (named stem-XXXXXX) whose process no longer holds them.
-void SweepLeftFallbacks(const std::string& base, const std::string& stem)
-{
-    DIR* dir = opendir(base.c_str());
-    if (!dir)
-        return;
-    const std::string prefix = stem + "-";
-    std::vector<std::string> left;
-    while (const dirent* e = readdir(dir))
-        if (std::strlen(e->d_name) == prefix.size() + kFallbackRandomChars &&
-            std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            left.emplace_back(e->d_name);
-    closedir(dir);
-    for (const std::string& name : left) {
-        const std::string folder = base + "/" + name;
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            DeleteFolderTree(folder);
-        close(fd);
-    }
-}
-
-// The name is held by someone else: a private folder of our own making instead, held by a lock so
-// that a later run can tell it from one a killed console left.
-bool MakeFallbackFolder(const std::string& base, const std::string& stem, UserFolderChoice& chosen)
-{
-    SweepLeftFallbacks(base, stem);
-    std::string templ = base + "/" + stem + "-" + std::string(kFallbackRandomChars, 'X');
-    if (!mkdtemp(templ.data()))
-        return false;
-    const int fd = open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || !IsOwnPrivateFolder(templ)) {
-        if (fd >= 0)
-            close(fd);
-        rmdir(templ.c_str());
-        return false;
-    }
-    std::fprintf(stderr, "brevantor: %s/%s is not a private folder of this user; using %s\n", base.c_str(),
-                 stem.c_str(), templ.c_str());
-    chosen = {templ, fd};
-    return true;
-}
-
 }  // namespace
 
 std::string PrivateUserFolder()
@@ -203,12 +156,17 @@ std::string PrivateUserFolder()
     const std::string folder = base + "/" + stem;
     mkdir(folder.c_str(), 0700);
     if (IsOwnPrivateFolder(folder)) {
-        chosen = {folder, -1};
+        chosen.path = folder;
         return folder;
     }
     // Another user (or a link) holds the name: it is never used, nor touched.
-    if (!MakeFallbackFolder(base, stem, chosen))
+    if (!chosen.fallback.Create(base, stem + "-") || !IsOwnPrivateFolder(chosen.fallback.Path())) {
+        chosen.fallback.Remove();
         return {};
+    }
+    std::fprintf(stderr, "brevantor: %s is not a private folder of this user; using %s\n", folder.c_str(),
+                 chosen.fallback.Path().c_str());
+    chosen.path = chosen.fallback.Path();
     return chosen.path;
 }
 
@@ -217,14 +175,14 @@ void ReleasePrivateUserFolder()
     UserFolderChoice& chosen = Chosen();
     if (chosen.path.empty())
         return;
-    if (chosen.holdFd >= 0) {
-        DeleteFolderTree(chosen.path);
-        close(chosen.holdFd);
+    if (chosen.fallback.Fd() >= 0) {
+        DeleteFolderTree(chosen.path);  // opens up folders their owner cannot read, as at start
+        chosen.fallback.Remove();
     } else if (IsOwnPrivateFolder(chosen.path)) {
         // Only when empty: what another console of this user keeps there stays.
         rmdir(chosen.path.c_str());
     }
-    chosen = {};
+    chosen.path.clear();
 }
 
 }  // namespace panelkit
