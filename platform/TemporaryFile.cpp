@@ -1,6 +1,7 @@
 #include "platform/TemporaryFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -67,6 +68,37 @@ std::vector<std::string> NamesWithPrefix(const std::string& folder, const std::s
     return names;
 }
 
+// Makes a new entry from the template with make (an open descriptor of it, or -1) and locks it;
+// the descriptor, with the entry's name in made, or -1. Another process's sweep may take a new
+// entry in the instant before it is locked: one gone once the lock is ours is made anew.
+template <class Make> int MakeHeld(const std::string& templ, const char* call, std::string& made, Make make)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = templ;
+        const int fd = make(name);
+        if (fd < 0) {
+            FailErrno(call, name);
+            rmdir(name.c_str());  // a folder made but not opened; nothing else is removed here
+            return -1;
+        }
+        if (flock(fd, LOCK_EX) != 0) {
+            FailErrno("flock", name);
+            remove(name.c_str());
+            close(fd);
+            return -1;
+        }
+        struct stat atName {
+        }, open{};
+        if (lstat(name.c_str(), &atName) == 0 && fstat(fd, &open) == 0 && SameFile(atName, open)) {
+            made = std::move(name);
+            return fd;
+        }
+        close(fd);
+    }
+    FailBecause(call, templ, "each new one was taken away by another process");
+    return -1;
+}
+
 void RemoveFolder(const std::string& path)
 {
     if (ClearFolderNoFollow(path))
@@ -119,29 +151,10 @@ bool TemporaryFolder::Create(const std::string& parent, const std::string& prefi
 {
     Remove();
     RemoveLeftTemporaryFolders(parent, prefix);
-    // As with a file: another sweep may take a new folder in the instant before it is locked.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string templ = parent + "/" + prefix + std::string(RANDOM_CHARS, 'X');
-        if (!mkdtemp(templ.data()))
-            return FailErrno("mkdtemp", templ);
-        const int fd = open(templ.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-            FailErrno("flock", templ);
-            if (fd >= 0)
-                close(fd);
-            rmdir(templ.c_str());
-            return false;
-        }
-        struct stat atName {
-        }, open{};
-        if (lstat(templ.c_str(), &atName) == 0 && fstat(fd, &open) == 0 && SameFile(atName, open)) {
-            m_fd = fd;
-            m_path = std::move(templ);
-            return true;
-        }
-        close(fd);
-    }
-    return FailBecause("mkdtemp", parent + "/" + prefix, "each new folder was taken away");
+    m_fd = MakeHeld(parent + "/" + prefix + std::string(RANDOM_CHARS, 'X'), "mkdtemp", m_path, [](std::string& name) {
+        return mkdtemp(name.data()) ? open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    });
+    return m_fd >= 0;
 }
 
 void TemporaryFolder::Remove()
@@ -166,30 +179,9 @@ bool TemporaryFile::Create(const std::string& target)
     if (target.empty() || target.back() == '/')
         return FailBecause("write", target, "not a file name");
     RemoveLeftTemporaryFiles(target);
-    const std::string folder = FolderOfPath(target);
-    // Another writer's sweep may take a new file in the instant before it is locked: such a file is
-    // gone once the lock is ours, and a fresh one is made.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string temp = target + TEMP_SUFFIX + std::string(RANDOM_CHARS, 'X');
-        const int fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0)
-            return FailErrno("mkostemp", temp);
-        if (flock(fd, LOCK_EX) != 0) {
-            FailErrno("flock", temp);
-            unlink(temp.c_str());
-            close(fd);
-            return false;
-        }
-        struct stat atName {
-        }, open{};
-        if (lstat(temp.c_str(), &atName) == 0 && fstat(fd, &open) == 0 && SameFile(atName, open)) {
-            m_fd = fd;
-            m_path = std::move(temp);
-            return true;
-        }
-        close(fd);
-    }
-    return FailBecause("mkostemp", target + TEMP_SUFFIX, "each new temporary file was taken away");
+    m_fd = MakeHeld(target + TEMP_SUFFIX + std::string(RANDOM_CHARS, 'X'), "mkostemp", m_path,
+                    [](std::string& name) { return mkostemp(name.data(), O_CLOEXEC); });
+    return m_fd >= 0;
 }
 
 bool TemporaryFile::CommitTo(const std::string& target)
