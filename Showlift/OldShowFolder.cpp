@@ -19,6 +19,7 @@
 #include "console/showfile/ShowSectionHeader.h"
 #include "console/showfile/ShowSections.h"
 #include "platform/AtomicFile.h"
+#include "platform/TemporaryFile.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TextCodec.h"
 
@@ -371,13 +372,12 @@ int WriteShowFileFromFolder(std::string_view folder, const std::string& showFile
 // under its bare name; the archive is written beside its place and renamed into it.
 int ArchiveFolder(const std::string& folder, const std::string& archive)
 {
-    std::string temp = archive + ".XXXXXX";
-    const int tempFd = mkstemp(temp.data());
-    if (tempFd < 0)
+    // Held until it is renamed into place, so that the next upgrade removes what a killed one left.
+    platform::TemporaryFile temp;
+    if (!temp.Create(archive))
         return 0;
-    close(tempFd);
     bool ok = false;
-    if (zipFile zip = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE)) {
+    if (zipFile zip = zipOpen64(temp.Path().c_str(), APPEND_STATUS_CREATE)) {
         ok = true;
         if (DIR* dir = opendir(folder.c_str())) {
             std::vector<std::string> names;
@@ -411,16 +411,7 @@ int ArchiveFolder(const std::string& folder, const std::string& archive)
         }
         ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     }
-    if (ok) {
-        const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0)
-            close(fd);
-        ok = ok && rename(temp.c_str(), archive.c_str()) == 0;
-    }
-    if (!ok)
-        unlink(temp.c_str());
-    return ok ? 1 : 0;
+    return ok && temp.CommitTo(archive) ? 1 : 0;
 }
 
 // Removes folder and everything in it; a link is removed itself, never followed.

@@ -1,6 +1,8 @@
 // The old show folder steps and the dispatcher: the 24 known versions imported through the loaded
 // library, each with the marks of its steps, and the shows that must come out unchanged.
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "platform/RegistryStore.h"
+#include "platform/AtomicFile.h"
+#include "platform/TemporaryFile.h"
 
 namespace upgrade_test {
 namespace {
@@ -150,6 +154,49 @@ TEST_F(Chain, AnEarlyFolderBecomesAShowFileArchivedAndRemoved)
     EXPECT_NE(setupSize.find(" 2552 "), std::string::npos) << setupSize;
     const std::string effectsSize = Unzip({"-Zl", AutoSave() + "/Gala.bak", "Effects.bin"});
     EXPECT_NE(effectsSize.find(" 2476 "), std::string::npos) << effectsSize;
+}
+
+// An upgrade killed while it wrote the show file and its archive left their temporary files; the
+// upgrade run after it removes them as it writes the same files.
+TEST_F(Chain, TheUpgradeAfterAKilledOneRemovesItsTemporaryFiles)
+{
+    const std::string folder = Shows() + "/Gala";
+    MakeOldFolder(folder, FolderSpec{ERA_EARLY, "2.0.2.3"});
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        // What the killed run held: both files part-written, as its writers make them.
+        platform::TemporaryFile show, archive;
+        const bool made = show.Create(Shows() + "/Gala.bvw") && archive.Create(AutoSave() + "/Gala.bak") &&
+                          platform::WriteAll(show.Fd(), "BVW part", 8) && platform::WriteAll(archive.Fd(), "PK", 2);
+        const char done = made ? 'y' : 'n';
+        if (write(ready[1], &done, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    close(ready[0]);
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    ASSERT_EQ(done, 'y');
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const std::string& in : {Shows(), AutoSave()})
+            for (const auto& entry : fs::directory_iterator(in))
+                if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                    found.push_back(entry.path().string());
+        return found;
+    };
+    ASSERT_EQ(temporaries().size(), 2u);
+
+    ASSERT_EQ(ConvertShowFolderToFile(folders, "Gala"), 1);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(VersionOf(Shows() + "/Gala.bvw"), "2.0.2.5");
 }
 
 TEST_F(Chain, ConvertedEffectsAreLeftAlone)

@@ -1,4 +1,5 @@
 #include "Showlift/UserFolderTree.h"
+#include "Showlift/SystemArchiveRestore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -142,19 +143,21 @@ int WriteUserSetup(const SetupFoldersNVX& folders)
     return WriteSetupRecord(folders, USER_SETUP_FILE_NAME, &record, sizeof record);
 }
 
+// Every archive is checked and unpacked aside before any folder's files are replaced, so that a
+// damaged or crafted archive loses none of the user's system files.
 int CreateSystemFiles(const SetupFoldersNVX& folders)
 {
     const CShowlift& lift = Showlift();
+    std::vector<SystemArchiveTarget> targets;
     for (const SystemArchive& pair : SYSTEM_ARCHIVES) {
         char archive[SETUP_PATH_SIZE];
-        if (!FormatShowPath(archive, sizeof archive, FieldView(lift.installFolder, sizeof lift.installFolder),
-                            pair.archive))
-            return 0;
         const std::string_view target = SetupSlotText(folders, pair.slot);
-        if (!DeleteFilesInFolder(target) || !UnzipArchiveToFolder(FieldView(archive, sizeof archive), target))
+        if (target.empty() || !FormatShowPath(archive, sizeof archive,
+                                              FieldView(lift.installFolder, sizeof lift.installFolder), pair.archive))
             return 0;
+        targets.push_back({platform::Cp1252ToUtf8(FieldView(archive, sizeof archive)), platform::Cp1252ToUtf8(target)});
     }
-    return 1;
+    return RestoreSystemArchives(targets);
 }
 
 int CleanupDirs(const SetupFoldersNVX& folders)
@@ -259,7 +262,7 @@ int WriteFolderDesktopIni(std::string_view folder, int kind)
                            tip);
 }
 
-int DeleteFilesInFolder(std::string_view folder)
+int DeleteFilesInFolder(std::string_view folder, const std::set<std::string>* keep)
 {
     const std::string osFolder = platform::Cp1252ToUtf8(folder);
     const int dirFd = open(osFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -276,7 +279,8 @@ int DeleteFilesInFolder(std::string_view folder)
         struct stat st {};
         // A link is an entry of its own: it goes, its target stays.
         if (name == "." || name == ".." || fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            S_ISDIR(st.st_mode) || SameShowName(platform::Utf8ToCp1252(name), DESKTOP_INI_NAME))
+            S_ISDIR(st.st_mode) || SameShowName(platform::Utf8ToCp1252(name), DESKTOP_INI_NAME) ||
+            (keep && keep->count(name) != 0))
             continue;
         doomed.push_back(name);
     }
@@ -295,11 +299,20 @@ int UnzipArchiveToFolder(std::string_view archivePath, std::string_view folder)
     std::vector<uint8_t> bytes;
     if (folder.empty() || !platform::ReadWholeFile(platform::Cp1252ToUtf8(archivePath), bytes, ARCHIVE_MAX_BYTES))
         return 0;
+    return UnzipBytesToFolder(bytes, folder);
+}
+
+int UnzipBytesToFolder(const std::vector<uint8_t>& bytes, std::string_view folder, uint64_t writeLimit)
+{
+    if (folder.empty())
+        return 0;
     ZipExtractHandle* handle = OpenZipFromMemory(bytes.data(), bytes.size());
     if (!handle)
         return 0;
     ZipItemInfo info{};
-    uint32_t result = ReadZipItemInfo(handle, -1, &info);
+    uint32_t result = SetZipExtractWriteLimit(handle, writeLimit);
+    if (result == ZIP_RESULT_OK)
+        result = ReadZipItemInfo(handle, -1, &info);
     const int count = info.index;
     if (result == ZIP_RESULT_OK)
         result = SetZipExtractFolder(handle, platform::Cp1252ToUtf16(folder).c_str());

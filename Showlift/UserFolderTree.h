@@ -2,8 +2,11 @@
 // The user folder tree: its folders dressed with Desktop.ini files, the two small user files, the
 // system archives unpacked into it, old files cleared, and the two upgrade steps that dress an
 // older tree. The exports are in Showlift.h; these are the pieces the upgrade chain also uses.
+#include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Showlift/ShowliftFrame.h"
 
@@ -20,9 +23,13 @@ int WriteFolderDesktopIni(std::string_view folder, int kind);
 // Removes every entry of folder that is not a folder and not Desktop.ini (any case): read-only
 // files too, a link itself and never its target. 1 also when the folder cannot be listed; 0 at
 // the first entry that cannot be removed.
-int DeleteFilesInFolder(std::string_view folder);
+// Entries named in keep (file-system names) stay too.
+int DeleteFilesInFolder(std::string_view folder, const std::set<std::string>* keep = nullptr);
 // Extracts every item of the archive below folder, each under its made-safe stored name. 1/0.
 int UnzipArchiveToFolder(std::string_view archivePath, std::string_view folder);
+// The same for an archive read into bytes, writing at most writeLimit bytes in all.
+int UnzipBytesToFolder(const std::vector<uint8_t>& bytes, std::string_view folder,
+                       uint64_t writeLimit = uint64_t(1) << 30);
 
 // Upgrade step A: dresses an old show folder as a Shows folder.
 int WriteShowFolderDesktopIni(std::string_view showFolder);

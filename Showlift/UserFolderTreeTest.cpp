@@ -2,6 +2,7 @@
 #include "Showlift/UserFolderTree.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "console/records/ShowObject.h"
@@ -344,7 +345,16 @@ TEST_F(UserFolderTree, SystemFilesUnpackIntoTheTreeAndTheGenericShowOpens)
     EXPECT_EQ(x.systemFilesW(&wide), 1);
 }
 
-TEST_F(UserFolderTree, AMissingArchiveFailsAfterItsFolderWasEmptied)
+// Every file of a folder tree with its bytes, to tell whether anything changed.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& path : TreeOf(root))
+        files[path] = fs::is_directory(root + "/" + path) ? std::vector<uint8_t>{} : ReadBytes(root + "/" + path);
+    return files;
+}
+
+TEST_F(UserFolderTree, AMissingArchiveFailsAndChangesNoFolder)
 {
     // An install folder with ApplData.bin and WebRed.bin but no Generic.bin.
     const std::string partial = scratch / "install";
@@ -357,10 +367,95 @@ TEST_F(UserFolderTree, AMissingArchiveFailsAfterItsFolderWasEmptied)
     const SetupFoldersNVX folders = Folders(main);
     ASSERT_EQ(x.createA(&folders), 1);
     std::ofstream(main + "/System/Generic/stale.bvw") << "stale";
+    const auto before = Snapshot(main);
     EXPECT_EQ(x.systemFilesA(&folders), 0);
-    EXPECT_FALSE(fs::exists(main + "/System/Generic/stale.bvw"));
-    EXPECT_TRUE(fs::exists(main + "/System/ApplData/ProgramSetup.bin"));
-    EXPECT_FALSE(fs::exists(main + "/System/WebRed/WebRedirection.html"));
+    EXPECT_TRUE(Snapshot(main) == before);
+    EXPECT_TRUE(fs::exists(main + "/System/Generic/stale.bvw"));
+}
+
+// A damaged or crafted ApplData.bin in the install folder: the restore returns 0 and leaves every
+// file of the user's ApplData (and the rest of the tree) byte for byte as it was.
+TEST_F(UserFolderTree, ADamagedOrCraftedSystemArchiveChangesNothing)
+{
+    const std::string main = scratch / "u";
+    const SetupFoldersNVX folders = Folders(main);
+    ASSERT_EQ(x.createA(&folders), 1);
+    ASSERT_EQ(x.systemFilesA(&folders), 1);
+    std::ofstream(main + "/System/ApplData/NetworkSetup.bin") << std::string(12396, '\x01');
+    std::ofstream(main + "/System/ApplData/DmxDevDetect.bin") << "detected";
+    const auto before = Snapshot(main);
+
+    const std::string good = "import zipfile, sys\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                             "z.writestr('ProgramSetup.bin', b'P' * 3964)\n"
+                             "z.writestr('ArtNetInit.bin', b'A' * 1024)\n"
+                             "z.writestr('sACNInit.bin', b'S' * 576)\n"
+                             "z.close()\n";
+    const struct {
+        const char* name;
+        std::string script;  // writes sys.argv[1]
+        const char* reason;  // what the refusal says, when it must come before any unpacking
+    } rows[] = {
+        {"a bad CRC",
+         "import zipfile, sys\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+         "z.writestr('ArtNetInit.bin', b'A' * 1024)\nz.writestr('ProgramSetup.bin', b'P' * 3964)\nz.close()\n"
+         "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+         "i = b.index(b'P' * 100)\nb[i + 50] = 0x51\nopen(sys.argv[1], 'wb').write(b)\n",
+         "CRC"},
+        {"a truncated archive",
+         good + "b = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b[:len(b) - 40])\n", nullptr},
+        {"entries cut short before the directory",
+         good + "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                "d = b.index(b'PK\\x01\\x02')\nopen(sys.argv[1], 'wb').write(b[:60] + b[d:])\n",
+         nullptr},
+        {"overlapping entries",
+         "import zipfile, sys, struct\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+         "z.writestr('ArtNetInit.bin', b'A' * 1024)\nz.writestr('ArtNetInit.bix', b'A' * 1024)\nz.close()\n"
+         "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+         "d = b.rindex(b'PK\\x01\\x02')\nb[d + 42:d + 46] = struct.pack('<I', 0)\n"
+         "open(sys.argv[1], 'wb').write(b)\n",
+         nullptr},
+        {"100,000 entries",
+         "import zipfile, sys\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "for i in range(100000): z.writestr('f%d' % i, '')\n"
+         "z.close()\n",
+         "entries"},
+        {"a link entry",
+         "import zipfile, sys\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('ProgramSetup.bin', b'P' * 3964)\n"
+         "l = zipfile.ZipInfo('DMXinit.bin')\nl.create_system = 3\nl.external_attr = 0o120777 << 16\n"
+         "z.writestr(l, '/etc/passwd')\nz.close()\n",
+         "link"},
+        {"a 1 GiB bomb in 1 MB",
+         "import zipfile, sys\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+         "z.writestr('ArtNetInit.bin', b'A' * 1024)\n"
+         "with z.open('ProgramSetup.bin', 'w', force_zip64=True) as f:\n"
+         "    c = bytes(1 << 20)\n"
+         "    for i in range(1024): f.write(c)\n"
+         "z.close()\n",
+         "times its size"},
+    };
+    const std::string crafted = scratch / "install";
+    fs::create_directories(crafted);
+    fs::copy_file(install + "/Generic.bin", crafted + "/Generic.bin");
+    fs::copy_file(install + "/WebRed.bin", crafted + "/WebRed.bin");
+    SetInstalled(crafted);
+    ASSERT_EQ(x.init(), 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(RunCapturing({"/usr/bin/env", "python3", "-c", row.script, crafted + "/ApplData.bin"}).exitCode, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(x.systemFilesA(&folders), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (row.reason)
+            EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+        EXPECT_TRUE(Snapshot(main) == before);
+    }
 }
 
 TEST_F(UserFolderTree, UnpackingKeepsEveryItemInsideItsFolder)

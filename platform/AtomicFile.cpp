@@ -10,20 +10,10 @@
 #include <unistd.h>
 
 #include "platform/LastError.h"
+#include "platform/TemporaryFile.h"
 
 namespace platform {
 namespace {
-
-// A write's temporary file: the target's name, this suffix and six random characters.
-constexpr char TEMP_SUFFIX[] = ".tmp-";
-
-std::string FolderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The mode a new file would get from open(0666): the umask read without changing it (umask()
 // is process-wide and would race with other threads creating files).
@@ -44,54 +34,24 @@ mode_t NewFileMode()
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce)
 {
-    if (path.empty() || path.back() == '/')
-        return FailBecause("write", path, "not a file name");
-    std::string temp = path + TEMP_SUFFIX + "XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return FailErrno("mkostemp", temp);
+    TemporaryFile temp;
+    if (!temp.Create(path))
+        return false;
+    const int fd = temp.Fd();
     // The replacement keeps the access rights of the file it replaces: of that file itself, not
     // of what a link there points at, and never a set-user, set-group or sticky bit.
     struct stat old {};
     const bool replacesFile = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const mode_t mode = (replacesFile ? old.st_mode : NewFileMode()) & 0777;
-    bool ok = fchmod(fd, mode) == 0 || FailErrno("fchmod", temp);
+    bool ok = fchmod(fd, mode) == 0 || FailErrno("fchmod", temp.Path());
     ok = ok && (produce([fd](const void* data, std::size_t size) { return WriteAll(fd, data, size); }) ||
-                FailErrno("write", temp));
-    ok = ok && (fsync(fd) == 0 || FailErrno("fsync", temp));
-    ok = (close(fd) == 0 || FailErrno("close", temp)) && ok;
-    ok = ok && (rename(temp.c_str(), path.c_str()) == 0 || FailErrno("rename", path));
-    if (!ok) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    // The rename itself must reach the disk, or a power cut can bring the old file back.
-    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+                FailErrno("write", temp.Path()));
+    return ok && temp.CommitTo(path);
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     return WriteFileAtomically(path, [&](const ChunkWriter& write) { return size == 0 || write(data, size); });
-}
-
-void RemoveLeftTemporaryFiles(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TEMP_SUFFIX;
-    DIR* dir = opendir(FolderOf(path).c_str());
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir))
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            unlinkat(dirfd(dir), e->d_name, 0);
-    closedir(dir);
 }
 
 int OpenRegularFileForReading(const std::string& path)

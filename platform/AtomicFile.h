@@ -1,7 +1,8 @@
 #pragma once
 // Whole-file writes that never leave a damaged file: a temporary file in the same folder,
 // fsync, rename over the old one, fsync of the folder. A failure leaves the old file untouched
-// and is told by platform::LastError().
+// and is told by platform::LastError(). Each write first removes the temporary files that earlier
+// writes of the same file, killed mid-way, left (see TemporaryFile.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/TemporaryFile.h"
 
 namespace platform {
 
@@ -18,10 +20,6 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
 // Used for large files (a full show) so that nothing is built twice in memory.
 using ChunkWriter = std::function<bool(const void* data, std::size_t size)>;
 bool WriteFileAtomically(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce);
-
-// Removes the temporary files that writers of path killed mid-write left beside it. Only for a
-// caller that knows no other write of path is under way (it holds the file's lock).
-void RemoveLeftTemporaryFiles(const std::string& path);
 
 // Opens path for reading when it is a regular file (following links), without ever blocking on
 // a FIFO or device put in its place; -1 otherwise. Every reader of a whole record or settings

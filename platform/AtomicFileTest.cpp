@@ -127,6 +127,26 @@ TEST(AtomicFile, LeftTemporaryFilesOfOneFileGoAndEverythingElseStays)
     EXPECT_EQ(Read(folder + "/other.reg.tmp-a1B2c3"), "x");
 }
 
+// A write under way in another process (here a held temporary file of the same target) keeps its
+// temporary file through the next write's sweep, and renames it into place afterwards.
+TEST(AtomicFile, TheSweepLeavesTheTemporaryFileALiveWriterHolds)
+{
+    const std::string folder = ScratchFolder() + "/" + UniqueName("held");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/Hamlet.bvw";
+    TemporaryFile live;
+    ASSERT_TRUE(live.Create(path));
+    ASSERT_TRUE(WriteAll(live.Fd(), "live", 4));
+    ASSERT_TRUE(WriteFileAtomically(folder + "/Hamlet.bvw.tmp-Killed", "dead", 4));
+
+    ASSERT_TRUE(WriteFileAtomically(path, "other", 5));
+    EXPECT_EQ(Read(live.Path()), "live");
+    EXPECT_EQ(Read(folder + "/Hamlet.bvw.tmp-Killed"), "<unreadable>") << "no writer holds it";
+    ASSERT_TRUE(live.CommitTo(path));
+    EXPECT_EQ(Read(path), "live");
+    EXPECT_EQ(EntriesIn(folder), 1);
+}
+
 TEST(ReadWholeFile, RefusesAFileLargerThanTheCap)
 {
     const std::string path = ScratchFolder() + "/" + UniqueName("big");

@@ -26,6 +26,15 @@ int OpenLockFile(const std::string& path, int flags)
     return OpenOwnObjectFile(path, flags, S_IFREG);
 }
 
+// True when path still names the file open on fd.
+bool StillNamedBy(int fd, const std::string& path)
+{
+    struct stat atPath {
+    }, open{};
+    return lstat(path.c_str(), &atPath) == 0 && fstat(fd, &open) == 0 && atPath.st_dev == open.st_dev &&
+           atPath.st_ino == open.st_ino;
+}
+
 struct LockHolder {
     bool held = false;
     pid_t pid = 0;  // 0 when the holder is not visible from here
@@ -91,13 +100,24 @@ bool InstanceLock::Acquire(const std::string& designName)
     std::string path = LockPath(designName);
     if (path.empty())
         return false;
-    int fd = OpenLockFile(path, O_RDWR | O_CREAT);
-    if (fd < 0)
-        return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        FailErrno("flock", path);
-        close(fd);
-        return false;
+    int fd = -1;
+    // A holder removes its file at release while it still holds it: a file opened just before
+    // that is locked here after it left the folder, and the folder's new file is tried instead.
+    for (int attempt = 0; fd < 0; ++attempt) {
+        fd = OpenLockFile(path, O_RDWR | O_CREAT);
+        if (fd < 0)
+            return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            FailErrno("flock", path);
+            close(fd);
+            return false;
+        }
+        if (!StillNamedBy(fd, path)) {
+            close(fd);
+            fd = -1;
+            if (attempt == 8)
+                return FailBecause("flock", path, "the lock file was removed each time it was locked");
+        }
     }
     // For a person reading the folder; HolderPid asks the kernel, since this write comes after
     // the lock and a holder killed without a word leaves its pid behind.
@@ -116,9 +136,10 @@ void InstanceLock::Release()
 {
     if (m_fd < 0)
         return;
-    // The file stays: removing it while another start has it open would let two holders exist.
-    if (ftruncate(m_fd, 0) != 0) {
-        // The pid left behind is harmless: HolderPid never reads it.
+    // Removed while still held, so that nothing of the program stays in the runtime folder; a start
+    // that opened the file before it went sees so once it holds the lock (Acquire).
+    if (unlink(m_path.c_str()) != 0 && ftruncate(m_fd, 0) != 0) {
+        // A pid left behind is harmless: HolderPid never reads it.
     }
     close(m_fd);
     m_fd = -1;

@@ -1,6 +1,7 @@
 #pragma once
 // Single-instance lock: flock(LOCK_EX|LOCK_NB) on a lock file in the runtime folder.
-// A crashed holder never blocks the next start (the kernel drops the lock with the process).
+// A crashed holder never blocks the next start (the kernel drops the lock with the process); a
+// holder that releases its lock removes the file.
 // Who holds a lock is read from the kernel's table of locks (/proc/locks), never by taking one:
 // a probe that took even a shared lock for an instant would refuse a start at that instant.
 #include <string>

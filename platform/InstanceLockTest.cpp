@@ -62,6 +62,28 @@ TEST(InstanceLock, AHolderReleasesItsLockForTheNextAcquire)
     EXPECT_TRUE(b.Acquire(name));
 }
 
+// A released lock leaves no file in the runtime folder; a start that opened the file just before
+// its holder removed it takes the lock on the folder's new file, never on the removed one, so that
+// two holders can never both think they hold it.
+TEST(InstanceLock, AReleasedLockLeavesNoFileAndAStartThatOpenedTheOldOneTakesTheNewOne)
+{
+    const std::string name = UniqueName("gone");
+    const std::string path = ObjectPath(name, ".lock");
+    InstanceLock a;
+    ASSERT_TRUE(a.Acquire(name));
+    const int early = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // the later start's open
+    ASSERT_GE(early, 0);
+    a.Release();
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the lock file stayed";
+    ASSERT_EQ(flock(early, LOCK_EX | LOCK_NB), 0) << "the removed file is lockable by itself";
+    InstanceLock b, c;
+    ASSERT_TRUE(b.Acquire(name)) << "the lock on the removed file blocked the new one";
+    EXPECT_FALSE(c.Acquire(name));
+    close(early);
+    b.Release();
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
 // A holder takes the lock before it writes its pid, and a holder killed without a word leaves
 // its pid in the file: whatever the file says at that moment, the holder is the one named.
 TEST(InstanceLock, TheHolderIsNamedWhateverItsFileSays)

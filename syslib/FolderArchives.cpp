@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderListing.h"
+#include "platform/TemporaryFile.h"
 #include "syslib/ExportGuard.h"
 
 #include <fcntl.h>
@@ -235,17 +236,15 @@ int WriteArchive(const char* archiveText, const char* folderText, bool tree)
     if (tree && (top.empty() || top == "/" || top == "." || top == ".."))
         return 0;
 
-    std::string temp = ParentOf(archive) + "/." + LastPartOf(archive) + ".XXXXXX";
-    const int tempFd = mkstemp(temp.data());
-    if (tempFd < 0)
+    // Held until it is renamed into place, so that the next write of the archive removes what a
+    // killed one left.
+    platform::TemporaryFile temp;
+    if (!temp.Create(archive))
         return 0;
-    fchmod(tempFd, CreationMode());
-    close(tempFd);
-    zipFile zip = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        unlink(temp.c_str());
+    fchmod(temp.Fd(), CreationMode());
+    zipFile zip = zipOpen64(temp.Path().c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
         return 0;
-    }
     bool ok = true;
     {
         ArchiveWriter writer(zip);
@@ -255,11 +254,7 @@ int WriteArchive(const char* archiveText, const char* folderText, bool tree)
             ok = AddFolderTreeToZip(writer, dir.Get(), top, tree);
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
-    if (!ok || rename(temp.c_str(), archive.c_str()) != 0) {
-        unlink(temp.c_str());
-        return 0;
-    }
-    return 1;
+    return ok && temp.CommitTo(archive) ? 1 : 0;
 }
 
 // --- Restore ---

@@ -4,6 +4,7 @@
 #include "platform/FolderListing.h"
 #include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
+#include "platform/TemporaryFile.h"
 #include "platform/TextCodec.h"
 #include "syslib/ExportGuard.h"
 
@@ -91,22 +92,79 @@ std::string TextToDiskName(std::string_view cp1252)
     return platform::Cp1252ToUtf8(cp1252);
 }
 
-std::string PrivateUserFolder()
+namespace {
+
+// The folder PrivateUserFolder settled on: the shared name, or a fallback of our own making that a
+// lock holds while it is used (a later run can tell it from one a killed console left).
+struct UserFolderChoice {
+    std::string path;
+    platform::TemporaryFolder fallback;
+};
+
+UserFolderChoice& Chosen()
+{
+    static UserFolderChoice chosen;
+    return chosen;
+}
+
+std::string TemporaryBase()
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    const std::string folder = base + "/brevantor-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
+    return base;
+}
+
+// A real folder of this user, closed to everyone else.
+bool IsOwnPrivateFolder(const std::string& folder)
+{
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return {};
+        return false;
     // Nobody else may look into it or plant anything in it.
-    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+    return (st.st_mode & 077) == 0 || chmod(folder.c_str(), 0700) == 0;
+}
+
+}  // namespace
+
+std::string PrivateUserFolder()
+{
+    UserFolderChoice& chosen = Chosen();
+    if (!chosen.path.empty() && IsOwnPrivateFolder(chosen.path))
+        return chosen.path;
+    const std::string base = TemporaryBase();
+    const std::string stem = "brevantor-" + std::to_string(geteuid());
+    const std::string folder = base + "/" + stem;
+    mkdir(folder.c_str(), 0700);
+    if (IsOwnPrivateFolder(folder)) {
+        chosen.path = folder;
+        return folder;
+    }
+    // Another user (or a link) holds the name: it is never used, nor touched.
+    if (!chosen.fallback.Create(base, stem + "-") || !IsOwnPrivateFolder(chosen.fallback.Path())) {
+        chosen.fallback.Remove();
         return {};
-    return folder;
+    }
+    std::fprintf(stderr, "brevantor: %s is not a private folder of this user; using %s\n", folder.c_str(),
+                 chosen.fallback.Path().c_str());
+    chosen.path = chosen.fallback.Path();
+    return chosen.path;
+}
+
+void ReleasePrivateUserFolder()
+{
+    UserFolderChoice& chosen = Chosen();
+    if (chosen.path.empty())
+        return;
+    if (chosen.fallback.Fd() >= 0) {
+        DeleteFolderTree(chosen.path);  // opens up folders their owner cannot read, as at start
+        chosen.fallback.Remove();
+    } else if (IsOwnPrivateFolder(chosen.path)) {
+        // Only when empty: what another console of this user keeps there stays.
+        rmdir(chosen.path.c_str());
+    }
+    chosen.path.clear();
 }
 
 }  // namespace panelkit
@@ -186,6 +244,8 @@ int QZSYS_Release()
     return Guarded([] {
         SystemFolders& folders = Folders();
         const bool removed = DeleteFolderTree(folders.tempFolder);
+        folders.tempFolder.clear();
+        ReleasePrivateUserFolder();
         return removed ? 1 : 0;
     });
 }

@@ -36,8 +36,12 @@ bool DiskNameToText(std::string_view utf8, std::string& cp1252);
 std::string TextToDiskName(std::string_view cp1252);
 
 // The private per-user folder that holds the temporary folder: $TMPDIR (default /tmp) and
-// "brevantor-<uid>", made 0700 when missing. Empty when it is not a real folder of this user (a
-// link, another owner) or cannot be made.
+// "brevantor-<uid>", made 0700 when missing. When that name is not a real folder of this user (a
+// link, a FIFO, another owner's folder) it is never used nor touched: a folder of our own making,
+// "brevantor-<uid>-XXXXXX", takes its place (said once on standard error) until
+// ReleasePrivateUserFolder. Empty when no folder can be made.
 std::string PrivateUserFolder();
+// Removes the fallback folder, or the shared one when it is empty.
+void ReleasePrivateUserFolder();
 
 }  // namespace panelkit

@@ -4,13 +4,18 @@
 
 #include "platform/PlatformTestSupport.h"
 #include "platform/RegistryStore.h"
+#include "platform/SecondUserTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -121,22 +126,105 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryCase{"TooLong", {"write", kKey, "UserMainFolder", "sz", std::string(4096, 'a')}, false, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(SystemFolders, AUserFolderThatIsALinkIsRefusedAndLeftAlone)
+// The fallback folder the library says it uses instead of the user folder's name.
+fs::path FallbackOf(const fs::path& userFolder)
+{
+    const fs::path temp = QZSYS_GetTempDir();
+    const fs::path parent = temp.parent_path();
+    EXPECT_EQ(temp.filename(), "Brevantor");
+    EXPECT_EQ(parent.parent_path(), userFolder.parent_path());
+    EXPECT_EQ(parent.filename().string().rfind(userFolder.filename().string() + "-", 0), 0u) << parent;
+    return parent;
+}
+
+TEST_F(SystemFolders, AUserFolderThatIsALinkIsLeftAloneForAFolderOfOurOwn)
 {
     fs::create_directory(outside / "elsewhere");
     fs::create_directory_symlink(outside / "elsewhere", UserFolder());
-    EXPECT_EQ(QZSYS_Initialize(), 0);
+    ASSERT_EQ(QZSYS_Initialize(), 1);
+    const fs::path fallback = FallbackOf(UserFolder());
+    EXPECT_TRUE(fs::is_directory(fs::path(QZSYS_GetTempDir())));
     EXPECT_TRUE(fs::is_empty(outside / "elsewhere"));
+    EXPECT_EQ(QZSYS_Release(), 1);
+    EXPECT_FALSE(fs::exists(fallback));
+    EXPECT_TRUE(fs::is_symlink(UserFolder()));
 }
 
-TEST_F(SystemFolders, AUserFolderOfAnotherOwnerIsRefused)
+TEST_F(SystemFolders, AUserFolderOfAnotherOwnerIsLeftAloneForAFolderOfOurOwn)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "giving a folder to another user needs root";
     fs::create_directory(UserFolder());
     ASSERT_EQ(chown(UserFolder().c_str(), 65534, 65534), 0);
-    EXPECT_EQ(QZSYS_Initialize(), 0);
+    ASSERT_EQ(QZSYS_Initialize(), 1);
+    const fs::path fallback = FallbackOf(UserFolder());
     EXPECT_FALSE(fs::exists(TempFolder()));
+    EXPECT_EQ(QZSYS_Release(), 1);
+    EXPECT_FALSE(fs::exists(fallback));
+}
+
+// Another local user made the name first in a shared temporary folder (as /tmp is): a folder, a
+// link or a FIFO. Nothing is written through it and nothing waits on it; our own folder takes its
+// place and is gone after the release; a fallback a killed run left is swept, one in use stays.
+TEST_F(SystemFolders, ANameAnotherUserTookFirstIsNeverUsed)
+{
+    platform::test::TemporaryAccount other;
+    std::string why;
+    if (!other.Create(why))
+        GTEST_SKIP() << why;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& shared, const std::string& name)> take;
+    } rows[] = {
+        {"a folder",
+         [](const std::string& shared, const std::string& name) {
+             return mkdir((shared + "/" + name).c_str(), 0777) == 0 && chmod((shared + "/" + name).c_str(), 0777) == 0;
+         }},
+        {"a link to the other user's folder",
+         [](const std::string& shared, const std::string& name) {
+             return mkdir((shared + "/theirs").c_str(), 0777) == 0 && chmod((shared + "/theirs").c_str(), 0777) == 0 &&
+                    symlink((shared + "/theirs").c_str(), (shared + "/" + name).c_str()) == 0;
+         }},
+        {"a FIFO", [](const std::string& shared,
+                      const std::string& name) { return mkfifo((shared + "/" + name).c_str(), 0666) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::test::SharedStickyFolder shared;
+        ASSERT_FALSE(shared.Path().empty());
+        setenv("TMPDIR", shared.Path().c_str(), 1);
+        const std::string name = "brevantor-" + std::to_string(geteuid());
+        ASSERT_TRUE(other.Run([&] { return row.take(shared.Path(), name); }));
+        // What a killed console left, and what a running one holds.
+        const std::string left = shared.Path() + "/" + name + "-LEFTxx";
+        ASSERT_EQ(mkdir(left.c_str(), 0700), 0);
+        const std::string alive = shared.Path() + "/" + name + "-LIVExx";
+        ASSERT_EQ(mkdir(alive.c_str(), 0700), 0);
+        const int held = open(alive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        const std::vector<std::string> before = shared.Entries();
+
+        ASSERT_EQ(QZSYS_Initialize(), 1);
+        const fs::path fallback = FallbackOf(shared.Path() + "/" + name);
+        WriteFile(fs::path(QZSYS_GetTempDir()) / "unpacked.bvw", "show");
+        struct stat st {};
+        ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_FALSE(fs::exists(left)) << "a folder no run holds stays";
+        EXPECT_TRUE(fs::exists(alive)) << "a folder in use was removed";
+        ASSERT_EQ(QZSYS_Release(), 1);
+        close(held);
+        EXPECT_FALSE(fs::exists(fallback));
+        std::vector<std::string> after = shared.Entries();
+        std::vector<std::string> expected = before;
+        expected.erase(std::remove(expected.begin(), expected.end(), name + "-LEFTxx"), expected.end());
+        std::sort(after.begin(), after.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(!fs::exists(shared.Path() + "/theirs") || fs::is_empty(shared.Path() + "/theirs"));
+        fs::remove_all(alive);
+    }
 }
 
 TEST(DeleteFolderTree, MissingFoldersAndNonFoldersAreLeftAsSuccess)

@@ -461,6 +461,20 @@ uint32_t ExtractItem(ZipExtractState& state, int32_t index, const char16_t* targ
 
 }  // namespace
 
+void* OpenMinizipOnMemory(ZipMemorySource* source)
+{
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = MemoryOpen;
+    functions.zread_file = MemoryRead;
+    functions.zwrite_file = MemoryWrite;
+    functions.ztell64_file = MemoryTell;
+    functions.zseek64_file = MemorySeek;
+    functions.zclose_file = MemoryClose;
+    functions.zerror_file = MemoryError;
+    functions.opaque = source;
+    return unzOpen2_64(source, &functions);
+}
+
 ZipExtractHandle* OpenZipFromMemory(const void* bytes, uint64_t length)
 {
     auto handle = std::unique_ptr<ZipExtractHandle>(new (std::nothrow) ZipExtractHandle{ZIP_EXTRACTION_MODE, nullptr});
@@ -476,16 +490,7 @@ ZipExtractHandle* OpenZipFromMemory(const void* bytes, uint64_t length)
         state->baseFolder = base + u"/";
     }
     state->source = ZipMemorySource{static_cast<const uint8_t*>(bytes), length, 0};
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = MemoryOpen;
-    functions.zread_file = MemoryRead;
-    functions.zwrite_file = MemoryWrite;
-    functions.ztell64_file = MemoryTell;
-    functions.zseek64_file = MemorySeek;
-    functions.zclose_file = MemoryClose;
-    functions.zerror_file = MemoryError;
-    functions.opaque = &state->source;
-    state->archive = unzOpen2_64(&state->source, &functions);
+    state->archive = OpenMinizipOnMemory(&state->source);
     unz_global_info64 global{};
     if (state->archive &&
         (unzGetGlobalInfo64(state->archive, &global) != UNZ_OK || global.number_entry > ZIP_MAX_ITEMS)) {

@@ -70,6 +70,10 @@ struct ZipExtractHandle {
 // tools use the layer from one thread).
 extern uint32_t ZipLastResult;
 
+// minizip's archive object (an unzFile) reading through source, which must outlive it; none when
+// the bytes are no archive. For the checks that read an archive's directory beside this layer.
+void* OpenMinizipOnMemory(ZipMemorySource* source);
+
 // Opens the archive of length bytes at bytes, which must stay valid until the close. The base
 // folder starts as the current folder. None (and ZipLastResult 0x200) when it is no archive.
 ZipExtractHandle* OpenZipFromMemory(const void* bytes, uint64_t length);

@@ -22,19 +22,32 @@ namespace {
 
 using showlift_fuzz::FOLDER_FILES;
 
-// A private folder for one input, with its own settings store, removed when the input is done:
-// libFuzzer ends its process without running destructors.
-struct Scratch {
-    std::string root;
-    Scratch()
-    {
+// The process's private folder with its own settings store, made at the first input. Each input
+// works in it and empties it at its end, and its paths never change: an environment value set anew
+// for every input would stay allocated for good (the C library keeps every value it was given),
+// memory that libFuzzer's leak check would count against each input.
+const std::string& ProcessFolder()
+{
+    static const std::string root = [] {
         std::string templ =
             std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/showlift-fuzz-XXXXXX";
         if (!mkdtemp(templ.data()))
             std::abort();
-        root = templ;
-        setenv("BREVANTOR_USER_REG", (root + "/user.reg").c_str(), 1);
-        setenv("BREVANTOR_MACHINE_REG", (root + "/machine.reg").c_str(), 1);
+        setenv("BREVANTOR_USER_REG", (templ + "/user.reg").c_str(), 1);
+        setenv("BREVANTOR_MACHINE_REG", (templ + "/machine.reg").c_str(), 1);
+        return templ;
+    }();
+    static const bool removedAtExit = std::atexit([] { rmdir(ProcessFolder().c_str()); }) == 0;
+    (void)removedAtExit;
+    return root;
+}
+
+// One input's files and settings, all gone when the input is done: libFuzzer ends its process
+// without running destructors, and nothing of one input may reach the next.
+struct Scratch {
+    const std::string& root = ProcessFolder();
+    Scratch()
+    {
         platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser,
                                            "Software\\Kelmarin\\Brevantor\\CurrentVersion");
         platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser,
@@ -44,11 +57,7 @@ struct Scratch {
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
-    ~Scratch()
-    {
-        platform::ClearFolderNoFollow(root);
-        rmdir(root.c_str());
-    }
+    ~Scratch() { platform::ClearFolderNoFollow(root); }
 };
 
 void Write(const std::string& path, const uint8_t* data, std::size_t size)

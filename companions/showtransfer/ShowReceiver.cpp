@@ -14,6 +14,8 @@
 #include "companions/showtransfer/ShowTransferCommandLine.h"
 #include "companions/showtransfer/ShowTransferReport.h"
 #include "companions/showtransfer/ShowTransferSocket.h"
+#include "platform/AtomicFile.h"
+#include "platform/TemporaryFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -24,77 +26,40 @@ constexpr char PROGRAM[] = "Packetdock";
 // only when complete. Removed when the object goes before Commit.
 class IncomingShowFile {
 public:
-    ~IncomingShowFile() { Discard(); }
-
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_temp.Fd() >= 0; }
     uint64_t Written() const { return m_written; }
 
+    // A temporary file beside the show, held until it is renamed over it: the next transfer of the
+    // show removes what a killed receiver left.
     bool Create(const std::string& showPath)
     {
-        const std::size_t slash = showPath.rfind('/');
-        m_folder = slash == std::string::npos ? "." : showPath.substr(0, slash == 0 ? 1 : slash);
-        // A leading dot keeps the partial file out of the console's show lists.
-        m_tempPath = m_folder + "/.incoming-show-XXXXXX";
-        m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            m_tempPath.clear();
+        m_written = 0;
+        if (!m_temp.Create(showPath))
             return false;
-        }
-        // mkostemp makes the file for its owner alone; a show file is as readable as any other.
+        // The temporary file is made for its owner alone; a show file is as readable as any other.
         const mode_t mask = umask(0);
         umask(mask);
-        fchmod(m_fd, 0666 & ~mask);
+        fchmod(m_temp.Fd(), 0666 & ~mask);
         m_showPath = showPath;
         return true;
     }
 
     bool Write(const uint8_t* data, std::size_t size)
     {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = write(m_fd, data + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
+        if (!platform::WriteAll(m_temp.Fd(), data, size))
+            return false;
         m_written += size;
         return true;
     }
 
-    // fsync, close, rename over the show file, fsync of the folder.
-    bool Commit()
-    {
-        const bool synced = fsync(m_fd) == 0;
-        const bool closed = close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed || rename(m_tempPath.c_str(), m_showPath.c_str()) != 0)
-            return false;
-        m_tempPath.clear();
-        const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            fsync(folder);
-            close(folder);
-        }
-        return true;
-    }
+    // fsync, rename over the show file, fsync of the folder.
+    bool Commit() { return m_temp.CommitTo(m_showPath); }
 
-    void Discard()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = -1;
-        if (!m_tempPath.empty())
-            unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    void Discard() { m_temp.Discard(); }
 
 private:
-    int m_fd = -1;
+    platform::TemporaryFile m_temp;
     uint64_t m_written = 0;
-    std::string m_folder;
-    std::string m_tempPath;
     std::string m_showPath;
 };
 

@@ -8,13 +8,18 @@
 #include "console/screen/DialogLook.h"
 #include "engines/common/TestFolders.h"
 #include "platform/InstanceLock.h"
+#include "platform/SecondUserTestSupport.h"
 
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -339,6 +344,73 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - asked).count()));
 
     consoletest::ExpectNothingNamedLeft(before);
+}
+
+// Another local user made the private temporary folder's name first in a shared temporary folder
+// (a folder, a link, a FIFO): the console starts, runs to its frame with its engine and quits,
+// nothing is written through the planted name, and the folder it used instead is gone after quit.
+TEST_F(ConsoleStartTest, ATemporaryFolderNameAnotherUserTookFirstIsNeverUsed)
+{
+    platform::test::TemporaryAccount other;
+    std::string why;
+    if (!other.Create(why))
+        GTEST_SKIP() << why;
+    const std::string name = "brevantor-" + std::to_string(geteuid());
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& shared)> take;
+    } rows[] = {
+        {"a folder",
+         [&](const std::string& shared) {
+             return mkdir((shared + "/" + name).c_str(), 0777) == 0 && chmod((shared + "/" + name).c_str(), 0777) == 0;
+         }},
+        {"a link",
+         [&](const std::string& shared) {
+             return mkdir((shared + "/theirs").c_str(), 0777) == 0 && chmod((shared + "/theirs").c_str(), 0777) == 0 &&
+                    symlink((shared + "/theirs").c_str(), (shared + "/" + name).c_str()) == 0;
+         }},
+        {"a FIFO", [&](const std::string& shared) { return mkfifo((shared + "/" + name).c_str(), 0666) == 0; }},
+    };
+    const std::string ownTemp = std::getenv("TMPDIR");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::test::SharedStickyFolder shared;
+        ASSERT_FALSE(shared.Path().empty());
+        ASSERT_TRUE(other.Run([&] { return row.take(shared.Path()); }));
+        std::vector<std::string> planted = shared.Entries();
+        std::sort(planted.begin(), planted.end());
+        setenv("TMPDIR", shared.Path().c_str(), 1);
+        const pid_t console = site->Start();
+        setenv("TMPDIR", ownTemp.c_str(), 1);
+        ASSERT_GT(console, 0);
+        std::atomic<bool> running{true};
+        std::thread answering([&] {
+            consoletest::AnswerWindows({{consoletest::START_DIALOG_TITLE, RUN_KEYS}}, running);
+        });
+        const bool engineRuns = WaitFor([&] { return consoletest::ChildNamed(console, "DrivexV") > 0; }, 90000);
+        const bool frameShown = engineRuns && WaitFor(
+                                                  [&] {
+                                                      const auto frame = FindWindow("Brevantor");
+                                                      return frame.has_value() && frame->width > 400;
+                                                  },
+                                                  30000);
+        running.store(false);
+        answering.join();
+        kill(console, frameShown ? SIGTERM : SIGKILL);
+        const int status = consoletest::WaitStatus(console, 30000);
+        const std::string err = consoletest::ReadAll(site->ErrFile());
+        ASSERT_TRUE(frameShown) << err;
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_NE(err.find(shared.Path() + "/" + name + " is not a private folder of this user"), std::string::npos)
+            << err;
+        std::vector<std::string> left;
+        for (const std::string& entry : shared.Entries())
+            if (entry.rfind("pulse-", 0) != 0)
+                left.push_back(entry);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, planted) << "the folder used instead, or something written through the name, is left";
+        EXPECT_TRUE(!fs::exists(shared.Path() + "/theirs") || fs::is_empty(shared.Path() + "/theirs"));
+    }
 }
 
 }  // namespace

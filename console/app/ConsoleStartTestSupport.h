@@ -175,8 +175,10 @@ public:
         m_prefix = m_root + "/" + folderName;
         const std::string home = m_root + "/home";
         const std::string run = m_root + "/run";
+        const std::string tmp = m_root + "/tmp";
         fs::create_directories(home);
         fs::create_directories(run);
+        fs::create_directories(tmp);
         fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
         // This process and every program it starts use the scratch store, home and runtime folder.
         setenv("HOME", home.c_str(), 1);
@@ -184,6 +186,8 @@ public:
         setenv("BREVANTOR_USER_REG", (m_root + "/user.reg").c_str(), 1);
         setenv("BREVANTOR_MACHINE_REG", (m_root + "/machine.reg").c_str(), 1);
         setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
+        // The console's temporary folders too, so that a test sees what a run leaves there.
+        setenv("TMPDIR", tmp.c_str(), 1);
         const char* bin = std::getenv("BREVANTOR_BIN");
         const char* source = std::getenv("BREVANTOR_SOURCE");
         if (!bin || !source) {
@@ -217,6 +221,7 @@ public:
     const std::string& Prefix() const { return m_prefix; }
     const std::string& Root() const { return m_root; }
     std::string UserMainFolder() const { return m_root + "/home/Brevantor"; }
+    std::string TempFolder() const { return m_root + "/tmp"; }
 
     // The user's values as the install left them.
     void ResetUserValues()
@@ -471,16 +476,19 @@ inline std::set<std::string> RuntimeEntries()
     return names;
 }
 
-// Nothing named left by a run: no shared memory of this run's mark, and in the runtime folder only
-// released (empty) lock files that were not there before.
+// Nothing left by a run: no shared memory of this run's mark, nothing in the runtime folder that
+// was not there before, and nothing in the temporary folder.
 inline void ExpectNothingNamedLeft(const std::set<std::string>& before)
 {
     const std::string mark = std::getenv("BREVANTOR_OBJECT_NAMESPACE");
     for (const auto& entry : fs::directory_iterator("/dev/shm"))
         EXPECT_EQ(entry.path().filename().string().find(mark), std::string::npos) << entry.path();
     for (const auto& entry : fs::directory_iterator(std::getenv("BREVANTOR_RUNTIME_DIR")))
-        if (!before.count(entry.path().filename().string()))
-            EXPECT_TRUE(entry.is_regular_file() && entry.file_size() == 0) << entry.path();
+        EXPECT_TRUE(before.count(entry.path().filename().string())) << "left: " << entry.path();
+    // Without a session runtime folder the sound library makes its own per-user one here
+    // (pulse-<machine>), shared by every sound client of the user: it is not the console's.
+    for (const auto& entry : fs::directory_iterator(std::getenv("TMPDIR")))
+        EXPECT_EQ(entry.path().filename().string().rfind("pulse-", 0), 0u) << "left: " << entry.path();
 }
 
 }  // namespace consoletest

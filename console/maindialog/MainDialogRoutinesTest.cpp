@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +240,42 @@ TEST_F(SystemFilesBackupTest, AReadOnlyBackupFolderRefusesTheCopiesAndKeepsTheOl
     EXPECT_EQ(FileBytes(backup() / "ArtNetInit.bin"), old);
     EXPECT_EQ(FileBytes(backup() / "DeviceTemplate.bin"), old);
     EXPECT_FALSE(fs::exists(backup() / "sACNInit.bin"));
+}
+
+// A backup folder that is a link to another folder, or a folder of another user: refused before a
+// copy is made, and nothing lands where the link points.
+TEST_F(SystemFilesBackupTest, ABackupFolderThatIsALinkOrNotTheUsersOwnIsRefused)
+{
+    const fs::path elsewhere = folder.Path() / "Elsewhere";
+    const struct {
+        const char* name;
+        std::function<bool()> plant;
+    } rows[] = {
+        {"a link to another folder",
+         [&] {
+             fs::create_directory(elsewhere);
+             return symlink(elsewhere.c_str(), backup().c_str()) == 0;
+         }},
+        {"a link to a missing folder", [&] { return symlink(elsewhere.c_str(), backup().c_str()) == 0; }},
+        {"a folder of another user",
+         [&] {
+             return geteuid() == 0 && fs::create_directory(backup()) && chown(backup().c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(backup());
+        fs::remove_all(elsewhere);
+        if (!row.plant()) {
+            ASSERT_NE(geteuid(), 0u) << "could not plant";
+            continue;  // another user's folder needs root
+        }
+        EXPECT_FALSE(BackupSystemFiles(Folders()));
+        EXPECT_FALSE(fs::exists(elsewhere / "ArtNetInit.bin"));
+        EXPECT_FALSE(fs::exists(elsewhere / "DeviceTemplate.bin"));
+        std::error_code ignored;
+        EXPECT_EQ(std::distance(fs::directory_iterator(backup(), ignored), fs::directory_iterator()), 0);
+    }
 }
 
 }  // namespace

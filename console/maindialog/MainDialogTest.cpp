@@ -901,6 +901,23 @@ TEST_F(MainDialogTest, AReadOnlyBackupFolderGivesTheErrorBoxAndKeepsTheOldCopies
     EXPECT_EQ(dialog->Popup(POPUP_CHRONO), nullptr);
 }
 
+TEST_F(MainDialogTest, ABackupFolderThatIsALinkGivesTheErrorBoxAndNothingIsWrittenWhereItPoints)
+{
+    ScratchFolder files;
+    const fs::path elsewhere = files.Path() / "Elsewhere";
+    const fs::path backup = files.Path() / "Backup";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(symlink(elsewhere.c_str(), backup.c_str()), 0);
+    WriteBytes(files.Path() / "ArtNetInit.bin", std::vector<uint8_t>(1024, 0x31));
+    WriteBytes(files.Path() / "sACNInit.bin", std::vector<uint8_t>(900, 0x32));
+    WriteBytes(files.Path() / "DeviceTemplate.bin", std::vector<uint8_t>(5000, 0x33));
+    SetSystemFileFolders({files.Path().string(), files.Path().string(), backup.string()});
+    dialog->SaveSystemFilesAtQuit();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], std::string("error:") + "Erreur.\nSauvegarde fichiers syst\xE8me.");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(MainDialogTest, TheDialogIsPlacedCentredOrAtItsCorner)
 {
     const wxSize size = dialog->GetSize();

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,18 @@ bool CopyFileAtomically(const std::string& source, const std::string& target)
     return written && !readFailed;
 }
 
+namespace {
+
+// The folder the copies go into is a real folder of this user: a link there would carry the
+// network and device files wherever it points.
+bool IsOwnFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 bool BackupSystemFiles(const SystemFileFolders& folders)
 {
     if (folders.backupFolder.empty())
@@ -58,6 +71,8 @@ bool BackupSystemFiles(const SystemFileFolders& folders)
     // there); a folder that cannot be made fails the copies below.
     std::error_code made;
     std::filesystem::create_directory(folders.backupFolder, made);
+    if (!IsOwnFolder(folders.backupFolder))
+        return false;
     const struct {
         const std::string& from;
         const char* name;

@@ -33,8 +33,6 @@ void CutTexts(NetworkSetup& setup)
     }
 }
 
-using platform::WriteAll;
-
 // Reads up to size bytes of a regular file (a FIFO or a device in the file's place is refused,
 // never waited on); the count read, or -1.
 ssize_t ReadFileStart(const std::string& path, void* data, size_t size)
@@ -133,23 +131,9 @@ bool WriteNetworkSetup(const NetworkSetup& setup, const std::string& folder)
     copy.reserved20 = 0;
     copy.reserved96 = 0;
     copy.reserved6248 = 0;
-    const std::string path = NetworkSetupPath(folder);
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, &copy, sizeof copy) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    // Through the platform's writer: a temporary name of its own making, never a fixed one that
+    // someone could have put a link or a FIFO at.
+    return platform::WriteFileAtomically(NetworkSetupPath(folder), &copy, sizeof copy);
 }
 
 bool ConvertOldNetworkSetup(const std::string& path, NetworkSetup& setup)
@@ -177,8 +161,10 @@ bool LoadNetworkSetup(NetworkSetup& setup, const std::string& folder)
 {
     setup = NetworkSetup{};
     const std::string path = NetworkSetupPath(folder);
+    // A link in the record's place is never followed: the cleared record replaces it, as a missing
+    // file's place is filled.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
         return WriteNetworkSetup(setup, folder);
     }
     if (!S_ISREG(info.st_mode))

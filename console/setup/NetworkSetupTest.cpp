@@ -161,6 +161,59 @@ TEST_F(NetworkSetupFileTest, AWriteKilledAtAnyMomentLeavesAWholeFile)
     }
 }
 
+// What someone put at the temporary name or at the record's own name before the start-up: the
+// start-up's load neither writes through a link nor waits on a FIFO, and the record it leaves is
+// a whole file of its own.
+TEST_F(NetworkSetupFileTest, ALinkOrAFifoPutBesideOrInPlaceOfTheRecordIsNeitherFollowedNorWaitedOn)
+{
+    const struct {
+        const char* name;
+        const char* plantedAt;  // beside the folder's record name
+        bool fifo;
+    } rows[] = {
+        {"link at the temporary name", ".tmp", false},
+        {"FIFO at the temporary name", ".tmp", true},
+        {"link at the record's name", "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        ASSERT_TRUE(fs::create_directory(folder));
+        const std::string target = folder + "/elsewhere";
+        {
+            std::ofstream(target) << "not yours";
+        }
+        const std::string planted = Path() + row.plantedAt;
+        ASSERT_EQ(row.fifo ? mkfifo(planted.c_str(), 0600) : symlink(target.c_str(), planted.c_str()), 0);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            NetworkSetup setup;
+            _exit(LoadNetworkSetup(setup, folder) ? 0 : 1);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int waited = 0; waited < 500 && !ended; ++waited) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            if (!ended)
+                usleep(10000);
+        }
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the load waited for good";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        struct stat st {};
+        ASSERT_EQ(lstat(Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(FileBytes().size(), sizeof(NetworkSetup));
+        std::ifstream in(target);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "not yours") << "written through";
+    }
+}
+
 TEST_F(NetworkSetupFileTest, AnUnwritableFolderFailsTheWrite)
 {
     EXPECT_FALSE(WriteNetworkSetup(NetworkSetup{}, folder + "/missing"));

@@ -17,7 +17,9 @@ namespace {
 
 using fuzzshows::Bytes;
 
-// Two shows: the empty one, and one with a few records in every table.
+// Three shows: the empty one, one with a few records in every table, and one that also holds
+// devices with their templates and a recorded sequence, so that a whole read walks those
+// records as the console opens such a show.
 std::vector<Bytes> SeedShows()
 {
     static ShowTableAreas areas{};
@@ -27,6 +29,8 @@ std::vector<Bytes> SeedShows()
     fuzzshows::MakeEmptyShow(show, areas, "Seed");
     std::vector<Bytes> seeds{fuzzshows::WrittenShow(show)};
     FillSmallShow(show);
+    seeds.push_back(fuzzshows::WrittenShow(show));
+    fuzzshows::FillSeedShow(show);
     seeds.push_back(fuzzshows::WrittenShow(show));
     return seeds;
 }
