@@ -27,7 +27,8 @@ trap 'rm -rf "$scratch"' EXIT
     "$source_root/toolshared/fuzz/ZipExtractFuzz.cpp" "$source_root/toolshared/ZipExtract.cpp" \
     "$source_root/toolshared/ZipEntryCheck.cpp" \
     "$source_root/platform/TextCodec.cpp" "$source_root/platform/AtomicFile.cpp" \
-    "$source_root/platform/LastError.cpp" "$source_root/platform/FileDescriptor.cpp" \
+    "$source_root/platform/LastError.cpp" "$source_root/platform/FileDescriptor.cpp" "$source_root/platform/TemporaryFile.cpp" \
+    "$source_root/platform/RuntimeFolder.cpp" \
     $(pkg-config --libs minizip) -lz -o "$work/zip_extract_fuzz"
 
 corpus=$scratch/corpus
