@@ -11,7 +11,7 @@
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/StaticListControls.h"
 #include "console/setup/NetworkSetup.h"
-#include "console/startdialog/ConsoleKeys.h"
+#include "console/keys/ConsoleKeys.h"
 #include "console/startdialog/MainTempl.h"
 #include "console/startdialog/StartOptionsDialog.h"
 #include "console/startdialog/ToolsDialog.h"

@@ -11,7 +11,7 @@
 #include "console/prompts/PanelkitLink.h"
 #include "console/screen/ControlCodes.h"
 #include "console/screen/OwnerDrawButtons.h"
-#include "console/startdialog/ConsoleKeys.h"
+#include "console/keys/ConsoleKeys.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"

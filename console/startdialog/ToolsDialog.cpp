@@ -4,7 +4,7 @@
 
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
-#include "console/startdialog/ConsoleKeys.h"
+#include "console/keys/ConsoleKeys.h"
 #include "console/startdialog/StartOptionsDialog.h"
 #include "screenpack/FacepackIds.h"
 

@@ -1,4 +1,4 @@
-#include "console/startdialog/ConsoleKeys.h"
+#include "console/keys/ConsoleKeys.h"
 
 #include "console/desktop/DesktopGlobals.h"
 #include "ui/UiApp.h"
