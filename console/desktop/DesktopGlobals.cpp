@@ -13,12 +13,3 @@ int32_t MidiDeviceCount = 0;
 int32_t MidiAvailable = 0;
 char LastHelpTopic[HELP_TOPIC_SIZE] = {};
 std::atomic<bool> HelpOpenLastTopic{false};
-
-const std::array<const char*, QUICK_HELP_PAGE_COUNT> QuickHelpPages = {
-    "MainHdr.html",      "Generalites.html", "InterfPrinc.html", "Circuits.html",   "Groupes.html",
-    "Cues.html",         "Sequence.html",    "Playback.html",    "SubMasters.html", "SubMastersPage.html",
-    "Independents.html", "Effets.html",      "VirtSeq.html",     "Spectacle.html",  "ShowsManager.html",
-    "Patch.html",        "Layers.html",      "Setup.html",       "SetupDMX.html",   "Editor.html",
-    "Macros.html",       "Midi.html",        "TapTempoVU.html",  "Network.html",    "RemoteControl.html",
-    "Programme.html",    "Annex.html",       "Devices.html",
-};

@@ -81,4 +81,11 @@ extern std::atomic<bool> HelpOpenLastTopic;
 
 // The quick-help pages by the page number each window passes.
 inline constexpr int QUICK_HELP_PAGE_COUNT = 28;
-extern const std::array<const char*, QUICK_HELP_PAGE_COUNT> QuickHelpPages;
+inline constexpr std::array<const char*, QUICK_HELP_PAGE_COUNT> QuickHelpPages = {
+    "MainHdr.html",      "Generalites.html", "InterfPrinc.html", "Circuits.html",   "Groupes.html",
+    "Cues.html",         "Sequence.html",    "Playback.html",    "SubMasters.html", "SubMastersPage.html",
+    "Independents.html", "Effets.html",      "VirtSeq.html",     "Spectacle.html",  "ShowsManager.html",
+    "Patch.html",        "Layers.html",      "Setup.html",       "SetupDMX.html",   "Editor.html",
+    "Macros.html",       "Midi.html",        "TapTempoVU.html",  "Network.html",    "RemoteControl.html",
+    "Programme.html",    "Annex.html",       "Devices.html",
+};

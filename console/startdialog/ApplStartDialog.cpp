@@ -23,8 +23,6 @@
 
 using namespace facepack;
 
-const char* const START_TEXT_RESTART = "\nBrevantor va redémarrer.";
-
 const int CApplStartDialog::TEMPLATE_ENTRY = IDD_START_ENTRY;
 
 namespace {

@@ -24,7 +24,7 @@ inline constexpr uint32_t START_FRAME_NORMAL = 0x00404040;     // RGB(64, 64, 64
 inline constexpr uint32_t START_FRAME_HIGHLIGHT = 0x00FF6000;  // RGB(0, 96, 255)
 
 // The start options dialog's restart warning (UTF-8).
-extern const char* const START_TEXT_RESTART;
+inline constexpr const char* START_TEXT_RESTART = "\nBrevantor va redémarrer.";
 
 // Panelkit's network exports the status line asks; a null one counts as no network.
 struct StartNetworkCalls {

@@ -18,12 +18,6 @@
 
 using namespace facepack;
 
-const std::array<const char*, 5> SCREEN_SIZE_TEXTS = {
-    "Auto", "1024x768 (XGA)", "1440x900 (WXGA)", "1280x1024 (SXGA)", "1920x1080 (FULL HD)",
-};
-const char* const START_OPTIONS_TEXT_READ_ERROR = "\nErreur lecture système.";
-const char* const START_OPTIONS_TEXT_WRITE_ERROR = "\nErreur écriture système.";
-
 const int CStartOptionsDialog::TEMPLATE_ENTRY = IDD_START_OPTIONS_ENTRY;
 
 namespace {

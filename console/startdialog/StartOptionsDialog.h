@@ -10,10 +10,12 @@
 #include "console/startup/StartupContext.h"
 
 // The combo's texts by GlobalScreenSize value (UTF-8).
-extern const std::array<const char*, 5> SCREEN_SIZE_TEXTS;
+inline constexpr std::array<const char*, 5> SCREEN_SIZE_TEXTS = {
+    "Auto", "1024x768 (XGA)", "1440x900 (WXGA)", "1280x1024 (SXGA)", "1920x1080 (FULL HD)",
+};
 // The two error boxes (UTF-8).
-extern const char* const START_OPTIONS_TEXT_READ_ERROR;
-extern const char* const START_OPTIONS_TEXT_WRITE_ERROR;
+inline constexpr const char* START_OPTIONS_TEXT_READ_ERROR = "\nErreur lecture système.";
+inline constexpr const char* START_OPTIONS_TEXT_WRITE_ERROR = "\nErreur écriture système.";
 // The quick-help page of the start options and tools dialogs ("Programme.html").
 inline constexpr int START_HELP_PAGE = 25;
 

@@ -21,14 +21,6 @@
 
 using namespace facepack;
 
-const char* const SYSINIT_TITLE_SYSTEM = "Brevantor  -  System Initialization ...  please wait ...";
-const char* const SYSINIT_TITLE_DMX = "Brevantor  -  DMX interface initialization ...  Please wait ...";
-const char* const SYSRELEASE_TITLE_DMX = "Brevantor  -  DMX interface Release ...  Please wait ...";
-const char* const SYSRELEASE_TITLE_SYSTEM = "Brevantor  -  System Release ...  please wait ...";
-const char* const SYSINIT_ERROR_TEXT = "Erreur.\nEchec d'initialisation du système.";
-const char* const SYSINIT_LINE_OK = "        OK";
-const char* const SYSINIT_LINE_FAILED = "        FAILED";
-
 const int CSysInitDialog::TEMPLATE_ENTRY = IDD_SYSINIT_ENTRY;
 
 namespace {

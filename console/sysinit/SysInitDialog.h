@@ -15,13 +15,13 @@ inline constexpr int32_t SYSINIT_RESULT_SYSTEM = 1;  // a system step failed
 inline constexpr int32_t SYSINIT_RESULT_DMX = 2;     // a DMX interface step failed
 
 // The window's texts (UTF-8).
-extern const char* const SYSINIT_TITLE_SYSTEM;
-extern const char* const SYSINIT_TITLE_DMX;
-extern const char* const SYSRELEASE_TITLE_DMX;
-extern const char* const SYSRELEASE_TITLE_SYSTEM;
-extern const char* const SYSINIT_ERROR_TEXT;
-extern const char* const SYSINIT_LINE_OK;
-extern const char* const SYSINIT_LINE_FAILED;
+inline constexpr const char* SYSINIT_TITLE_SYSTEM = "Brevantor  -  System Initialization ...  please wait ...";
+inline constexpr const char* SYSINIT_TITLE_DMX = "Brevantor  -  DMX interface initialization ...  Please wait ...";
+inline constexpr const char* SYSRELEASE_TITLE_DMX = "Brevantor  -  DMX interface Release ...  Please wait ...";
+inline constexpr const char* SYSRELEASE_TITLE_SYSTEM = "Brevantor  -  System Release ...  please wait ...";
+inline constexpr const char* SYSINIT_ERROR_TEXT = "Erreur.\nEchec d'initialisation du système.";
+inline constexpr const char* SYSINIT_LINE_OK = "        OK";
+inline constexpr const char* SYSINIT_LINE_FAILED = "        FAILED";
 
 // The pauses between lines (milliseconds).
 inline constexpr int SYSINIT_PAUSE_LINE_MS = 50;

@@ -21,26 +21,6 @@ int32_t BitmapIdTable[BITMAP_ID_TABLE_SIZE] = {};
 int32_t IconIdTable[ICON_ID_TABLE_SIZE] = {};
 int32_t AudioMeterFlags = 0;
 
-namespace {
-constexpr int32_t BN = PRIORITY_CLASS_BELOW_NORMAL;
-constexpr int32_t NO = PRIORITY_CLASS_NORMAL;
-constexpr int32_t AN = PRIORITY_CLASS_ABOVE_NORMAL;
-}  // namespace
-
-// Column 0 the process class, column 1 the user-interface thread.
-const int32_t ProcessPriorityTable[PRIORITY_LEVELS][6] = {
-    {BN, 0, 0, 0, 0, 0}, {BN, 1, 0, 0, 0, 0}, {NO, -1, 0, 0, 0, 0}, {NO, -1, 0, 0, 0, 0},
-    {NO, 0, 0, 0, 0, 0}, {NO, 0, 0, 0, 0, 0}, {NO, 0, 0, 0, 0, 0},  {NO, 1, 0, 0, 0, 0},
-    {AN, 0, 0, 0, 0, 0}, {AN, 0, 0, 0, 0, 0}, {AN, 0, 0, 0, 0, 0},  {AN, 1, 0, 0, 0, 0},
-};
-// Column 0 the process class; columns 1..3 the display, audio and clock threads, the MIDI-out and
-// OSC threads, the status and macro threads.
-const int32_t WorkerPriorityTable[PRIORITY_LEVELS][6] = {
-    {BN, 1, 0, 0, 0, 0}, {BN, 1, 1, 1, 0, 0}, {NO, 0, -1, -1, 0, 0}, {NO, 1, -1, -1, 0, 0},
-    {NO, 0, 0, 0, 0, 0}, {NO, 1, 0, 0, 0, 0}, {NO, 2, 0, 0, 0, 0},   {NO, 2, 0, 0, 0, 0},
-    {AN, 0, 0, 0, 0, 0}, {AN, 1, 0, 0, 0, 0}, {AN, 2, 0, 0, 0, 0},   {AN, 2, 0, 0, 0, 0},
-};
-
 int NiceOfPriorityClass(int32_t priorityClass)
 {
     switch (priorityClass) {

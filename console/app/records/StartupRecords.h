@@ -95,8 +95,25 @@ inline constexpr int32_t PRIORITY_CLASS_NORMAL = 0x20;
 inline constexpr int32_t PRIORITY_CLASS_ABOVE_NORMAL = 0x8000;
 inline constexpr int PRIORITY_LEVELS = 12;
 inline constexpr int32_t CONSOLE_PRIORITY_LEVEL = 4;
-extern const int32_t ProcessPriorityTable[PRIORITY_LEVELS][6];
-extern const int32_t WorkerPriorityTable[PRIORITY_LEVELS][6];
+// Column 0 the process class, column 1 the user-interface thread.
+inline constexpr int32_t ProcessPriorityTable[PRIORITY_LEVELS][6] = {
+    {PRIORITY_CLASS_BELOW_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_BELOW_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, -1, 0, 0, 0, 0},      {PRIORITY_CLASS_NORMAL, -1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 1, 0, 0, 0, 0},
+};
+// Column 0 the process class; columns 1..3 the display, audio and clock threads, the MIDI-out and
+// OSC threads, the status and macro threads.
+inline constexpr int32_t WorkerPriorityTable[PRIORITY_LEVELS][6] = {
+    {PRIORITY_CLASS_BELOW_NORMAL, 1, 0, 0, 0, 0}, {PRIORITY_CLASS_BELOW_NORMAL, 1, 1, 1, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, -1, -1, 0, 0},     {PRIORITY_CLASS_NORMAL, 1, -1, -1, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 2, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 2, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 2, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 2, 0, 0, 0, 0},
+};
 // The nice value of a process priority class (NORMAL 0, BELOW_NORMAL 5, ABOVE_NORMAL -5), and of a
 // thread priority step (each step 2 nice values); an unknown class gives 0.
 int NiceOfPriorityClass(int32_t priorityClass);
