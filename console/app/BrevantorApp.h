@@ -40,6 +40,40 @@ private:
     bool Fail(int32_t code);
     bool FailAndShut(int32_t code);
 
+    // The start-up's steps, in their order; each false has set ConsoleErrorCode.
+    void OpenConsoleEndpoint();
+    bool CheckInstallation();
+    bool TakeInstanceLock();
+    bool CreateWaitTimer();
+    bool CountMidiDevices();
+    bool LoadScreenResources();
+    bool OpenAudioMeters();
+    bool BuildLookAndEnvironment();
+    bool EndStaleEngine();
+    bool RunStartDialog();
+    bool CheckStoreAndDisplay();
+    bool LoadPicturesAndSounds();
+    bool ApplyPriorities();
+    bool CreateDesktop();
+    bool InitialiseSystemLibrary();
+    bool RunSplash();
+    bool AllocateGlobalRecords();
+    bool RunSystemInitialisation();
+    bool CreateConsoleDialog();
+
+    // The exit's steps, in their order.
+    void ReleaseConsoleAndRecords();
+    void ReleaseSystemLibrary();
+    void ReportErrorCode();
+    bool EndedEarly();
+    void CheckTemporaryFolder();
+    void CloseDesktopFrame();
+    void ShowExitDialog();
+    void ReleaseLook();
+    void SaveWindowPositions();
+    void ReleaseScreenPack();
+    void RunExitAction();
+
     platform::InstanceLock m_instanceLock;
     CApplExitDialog* m_exitDialog = nullptr;
 };
