@@ -251,12 +251,12 @@ bool CBrevantorApp::CountMidiDevices()
 // looked at).
 bool CBrevantorApp::LoadScreenResources()
 {
-    bool loaded = LoadScreenResourcePack() == 1;
+    bool loaded = LoadScreenResourcePack(m_records) == 1;
     if (loaded) {
         std::string error;
         loaded = LoadPanelkit(InstallFolderText() + "/" + PANELKIT_LIBRARY_FILE, &error) &&
                  LoadStartupLibraries(InstallFolderText(), &error) &&
-                 InitPanelkitBoxes(PRODUCT_NAME, 0, ConsoleScreenSizeClass) != 0;
+                 InitPanelkitBoxes(PRODUCT_NAME, 0, m_records.ConsoleScreenSizeClass) != 0;
         if (!loaded)
             std::fprintf(stderr, "start-up: %s\n", error.c_str());
     }
@@ -264,7 +264,7 @@ bool CBrevantorApp::LoadScreenResources()
         ShowPlainBox(GetStartupErrorText(STARTUP_RESOURCES), GetStartupErrorBoxType(STARTUP_RESOURCES));
         return Fail(STARTUP_RESOURCES);
     }
-    SetDesktopPack(&ScreenPack(), DialogIdTable);
+    SetDesktopPack(&ScreenPack(), m_records.DialogIdTable);
     StartupLibraries().networkInitialize();
     return true;
 }
@@ -272,18 +272,18 @@ bool CBrevantorApp::LoadScreenResources()
 // What does not open leaves its bit clear.
 bool CBrevantorApp::OpenAudioMeters()
 {
-    AudioMeterFlags = StartupParts().openAudioMeters ? StartupParts().openAudioMeters() : 0;
+    m_records.AudioMeterFlags = StartupParts().openAudioMeters ? StartupParts().openAudioMeters() : 0;
     return true;
 }
 
 // Colours, paint objects, the application environment and what the frame takes from it.
 bool CBrevantorApp::BuildLookAndEnvironment()
 {
-    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 || ReadApplicationEnvironment() == 0)
+    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 || ReadApplicationEnvironment(m_records) == 0)
         return Fail(STARTUP_COMPONENT);
-    StartOptions = ApplicationEnvironment.startOptions;
-    MainIntrfPos = static_cast<int32_t>(ApplicationEnvironment.mainWindowPosition);
-    std::snprintf(HelpFolder, sizeof HelpFolder, "%s/help", ApplicationEnvironment.installFolder);
+    StartOptions = m_records.ApplicationEnvironment.startOptions;
+    MainIntrfPos = static_cast<int32_t>(m_records.ApplicationEnvironment.mainWindowPosition);
+    std::snprintf(HelpFolder, sizeof HelpFolder, "%s/help", m_records.ApplicationEnvironment.installFolder);
     return true;
 }
 
@@ -326,7 +326,8 @@ bool CBrevantorApp::CheckStoreAndDisplay()
 // View window classes, the pictures and the sounds.
 bool CBrevantorApp::LoadPicturesAndSounds()
 {
-    if (RegisterViewWindowClasses() == 0 || LoadUiImages(ScreenPack(), BitmapIdTable, IconIdTable) == 0)
+    if (RegisterViewWindowClasses() == 0 ||
+        LoadUiImages(ScreenPack(), m_records.BitmapIdTable, m_records.IconIdTable) == 0)
         return Fail(STARTUP_COMPONENT);
     if (StartupParts().purgeSounds)
         StartupParts().purgeSounds();
@@ -337,7 +338,7 @@ bool CBrevantorApp::LoadPicturesAndSounds()
 
 bool CBrevantorApp::ApplyPriorities()
 {
-    return ApplyPriority(ApplicationEnvironment.priorityLevel) || Fail(STARTUP_COMPONENT);
+    return ApplyPriority(m_records.ApplicationEnvironment.priorityLevel) || Fail(STARTUP_COMPONENT);
 }
 
 // The desktop frame, shown, and the console's keys routed through it.
@@ -367,7 +368,7 @@ bool CBrevantorApp::InitialiseSystemLibrary()
 // The splash: the interface is found and its engine started.
 bool CBrevantorApp::RunSplash()
 {
-    CSplashDialog splash(StartupScreen{&ScreenPack(), DialogIdTable, ConsoleScreenSizeClass});
+    CSplashDialog splash(StartupScreen{&ScreenPack(), m_records.DialogIdTable, m_records.ConsoleScreenSizeClass});
     int result = ui::IDCANCEL;
     // Its own top-level window: the frame never owns (and frees) it.
     if (splash.Create(nullptr))
@@ -382,7 +383,7 @@ bool CBrevantorApp::RunSplash()
 // The console store and the live output state.
 bool CBrevantorApp::AllocateGlobalRecords()
 {
-    return (AllocateConsoleStore() && AllocateLiveOutputState()) || FailAndShut(STARTUP_RECORDS);
+    return (AllocateConsoleStore(m_records) && AllocateLiveOutputState(m_records)) || FailAndShut(STARTUP_RECORDS);
 }
 
 bool CBrevantorApp::RunSystemInitialisation()
@@ -401,7 +402,7 @@ bool CBrevantorApp::RunSystemInitialisation()
 // failure).
 bool CBrevantorApp::CreateConsoleDialog()
 {
-    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog())
+    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog(m_records))
         return FailAndShut(STARTUP_MAIN_DIALOG);
     return CreateMainDialog() == 1 || Fail(STARTUP_MAIN_DIALOG);
 }
@@ -432,8 +433,8 @@ void CBrevantorApp::ReleaseConsoleAndRecords()
 {
     if (StartupParts().releaseMainDialog)
         StartupParts().releaseMainDialog();
-    ReleaseLiveOutputState();
-    ReleaseConsoleStore();
+    ReleaseLiveOutputState(m_records);
+    ReleaseConsoleStore(m_records);
     StopEngine();
     if (StartupParts().purgeSounds)
         StartupParts().purgeSounds();
@@ -453,7 +454,7 @@ void CBrevantorApp::ReleaseSystemLibrary()
 void CBrevantorApp::ReportErrorCode()
 {
     if (PanelkitLoaded())
-        InitPanelkitBoxes(PRODUCT_NAME, 0, ConsoleScreenSizeClass);
+        InitPanelkitBoxes(PRODUCT_NAME, 0, m_records.ConsoleScreenSizeClass);
     const int32_t code = ConsoleErrorCode.load();
     if (code > STARTUP_NO_INSTANCE_LOCK) {
         char text[160];
@@ -475,7 +476,7 @@ bool CBrevantorApp::EndedEarly()
     case STARTUP_RESOURCES:
     case STARTUP_MIDI:
         DestroyUiWaitTimer();
-        FreeScreenResourcePack();
+        FreeScreenResourcePack(m_records);
         break;
     default:
         return false;
@@ -515,8 +516,8 @@ void CBrevantorApp::ShowExitDialog()
         m_exitDialog = nullptr;
     }
     auto* dialog = new CApplExitDialog();
-    if (DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY] == 0 ||
-        !dialog->CreateFromTemplate(nullptr, ScreenPack(), DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY])) {
+    if (m_records.DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY] == 0 ||
+        !dialog->CreateFromTemplate(nullptr, ScreenPack(), m_records.DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY])) {
         delete dialog;
         return;
     }
@@ -536,7 +537,7 @@ void CBrevantorApp::ReleaseLook()
 {
     if (StartupParts().closeAudioMeters)
         StartupParts().closeAudioMeters();
-    AudioMeterFlags = 0;
+    m_records.AudioMeterFlags = 0;
     TheGridPaintTable().Release();
     TheColorBrushTable().Release();
 }
@@ -544,20 +545,20 @@ void CBrevantorApp::ReleaseLook()
 void CBrevantorApp::SaveWindowPositions()
 {
     WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(MainIntrfPos));
-    WriteUserSettingDword("PopupSubsPos", ApplicationEnvironment.submasterPopupPosition);
+    WriteUserSettingDword("PopupSubsPos", m_records.ApplicationEnvironment.submasterPopupPosition);
 }
 
 // The list font and the screen pack.
 void CBrevantorApp::ReleaseScreenPack()
 {
     SetDesktopPack(nullptr, nullptr);
-    FreeScreenResourcePack();
+    FreeScreenResourcePack(m_records);
 }
 
 void CBrevantorApp::RunExitAction()
 {
     if (StartupParts().runExitAction)
-        StartupParts().runExitAction(ExitAction);
+        StartupParts().runExitAction(m_records, ExitAction);
 }
 
 // ---------------------------------------------------------------------------------------------

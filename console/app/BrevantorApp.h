@@ -2,6 +2,7 @@
 // The console program's application object: the whole start-up before the message loop
 // (InitInstance), and everything after it (ExitInstance): records freed, engine stopped, the exit
 // dialog, the two window positions saved and the exit action carried out.
+#include "console/app/records/StartupRecords.h"
 #include "platform/InstanceLock.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiApp.h"
@@ -35,6 +36,8 @@ public:
     int ExitInstance(int loopResult);
     // The show sender's and receiver's result, handed to the main dialog when it exists.
     static void OnShowTransferResult(uint64_t wParam, uint64_t lParam);
+    // What the start-up filled, for the whole run.
+    const StartupRecords& Records() const { return m_records; }
 
 private:
     bool Fail(int32_t code);
@@ -74,6 +77,7 @@ private:
     void ReleaseScreenPack();
     void RunExitAction();
 
+    StartupRecords m_records;
     platform::InstanceLock m_instanceLock;
     CApplExitDialog* m_exitDialog = nullptr;
 };

@@ -3,6 +3,8 @@
 // and installed at start-up, released at exit.
 #include <string>
 
+struct StartupRecords;
+
 namespace ui {
 class ResourceModule;
 }
@@ -12,13 +14,13 @@ class ResourceModule;
 int ChooseScreenSizeClass();
 
 // Reads GlobalScreenSize, installs the list font from the install folder, chooses the class, loads
-// the class's pack from the install folder, fills the three identifier tables, and fills
+// the class's pack from the install folder, fills the records' class, three identifier tables,
 // ScreenResources and ConsoleListFont: 1 on success, 0 on failure.
-int LoadScreenResourcePack();
+int LoadScreenResourcePack(StartupRecords& records);
 // The loaded pack (valid after LoadScreenResourcePack returned 1, until FreeScreenResourcePack).
 ui::ResourceModule& ScreenPack();
 // Removes the list font and unloads the pack.
-void FreeScreenResourcePack();
+void FreeScreenResourcePack(StartupRecords& records);
 
 // The pack file of a class ("libFacepack120LO.so" ...); empty outside 0..3.
 std::string ScreenPackFileName(int sizeClass);

@@ -70,9 +70,9 @@ template <class Fn> bool FindPanelkit(const char* name, Fn& out, std::string* er
 
 }  // namespace
 
-int ReadApplicationEnvironment()
+int ReadApplicationEnvironment(StartupRecords& records)
 {
-    return ReadApplicationRecords(State().calls.showlift, ProgramVersionText, sizeof ProgramVersionText);
+    return ReadApplicationRecords(records, State().calls.showlift, ProgramVersionText, sizeof ProgramVersionText);
 }
 
 const StartupLibrarySet& StartupLibraries()

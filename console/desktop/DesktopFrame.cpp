@@ -32,7 +32,6 @@
 CDesktopFrame* DesktopFrame = nullptr;
 ui::TemplatePage* MainDialog = nullptr;
 std::atomic<ui::WindowHandle> MainDialogHandle{ui::kNoWindow};
-wxSize GlobalCharSize;
 
 namespace {
 
@@ -584,11 +583,12 @@ int RunSystemRelease()
 
 int WatchArtNetAdapter(const std::string& networkNamespace)
 {
-    ArtNetAdapterAddress = AdapterAddress{};
-    ArtNetAdapterLinkUp.store(0);
     if (DesktopFrame == nullptr)
         return 0;
-    DesktopFrame->LinkWatch().Stop();
+    LinkWatcher& watch = DesktopFrame->LinkWatch();
+    watch.Stop();
+    watch.ArtNetAdapterAddress = AdapterAddress{};
+    watch.ArtNetAdapterLinkUp.store(0);
     std::string error;
     std::optional<std::string> path = ResolveSettingsFile(ARTNET_INIT_FILE_NAME, error);
     if (!path)
@@ -596,8 +596,8 @@ int WatchArtNetAdapter(const std::string& networkNamespace)
     AdapterAddress address;
     if (!ReadArtNetAdapterAddress(*path, address, error))
         return 0;
-    ArtNetAdapterAddress = address;
-    return DesktopFrame->LinkWatch().Start(networkNamespace) ? 1 : 0;
+    watch.ArtNetAdapterAddress = address;
+    return watch.Start(networkNamespace) ? 1 : 0;
 }
 
 void SetArtNetWatchNamespace(const std::string& networkNamespace)

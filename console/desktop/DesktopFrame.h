@@ -55,9 +55,6 @@ void SetSystemInitSlot(SystemInitSlot slot);
 // The slot as filled now (a start-up that watches the phases wraps it).
 SystemInitSlot CurrentSystemInitSlot();
 
-// The global character size: the extent of "0" in the list font, measured when the frame is made.
-extern wxSize GlobalCharSize;
-
 class CDesktopFrame : public wxFrame {
 public:
     CDesktopFrame();
@@ -96,6 +93,12 @@ public:
     void OpenFullHelp();
     // The quick-help popup of page index for a window whose caption's help button was used.
     bool ShowQuickHelpPage(wxWindow* caller, int page);
+
+    // The global character size: the extent of "0" in the list font, measured when the frame is
+    // made.
+    wxSize GlobalCharSize;
+    // Set once a quit is under way: the close box then posts nothing.
+    std::atomic<bool> QuitInProgress{false};
 
 private:
     void OnUiMessage(ui::UiMessageEvent& event);

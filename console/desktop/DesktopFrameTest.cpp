@@ -104,7 +104,6 @@ protected:
         SetDesktopPack(&pack, dialogIds.data());
         StartOptions = 0;
         MainIntrfPos = MAIN_POSITION_CENTRED;
-        QuitInProgress.store(false);
         ConsoleErrorCode.store(0);
         CurrentInterfaceType = INTERFACE_VIRTUAL;
         HelpOpenLastTopic.store(false);
@@ -180,7 +179,7 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
     EXPECT_EQ(frame->GetPosition(), wxPoint((screen.x - frame->GetSize().x) / 2, (screen.y - frame->GetSize().y) / 2));
     EXPECT_FALSE(frame->HasFlag(wxSTAY_ON_TOP));
     EXPECT_EQ(frame->GetTitle(), "Brevantor");
-    EXPECT_GT(GlobalCharSize.x, 0);
+    EXPECT_GT(frame->GlobalCharSize.x, 0);
 
     // The pixels looked at: the border's top-left corner and the middle of its right side, the
     // middle of the client area, and the top middle of the page. A page larger than the display
@@ -291,7 +290,7 @@ TEST_F(DesktopFrameTest, CloseBoxAsksTheMainDialogToQuitOnceAndNotDuringAQuit)
     Settle();
     EXPECT_EQ(received, (std::vector<Message>{{WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0}}));
     EXPECT_NE(DesktopFrame, nullptr);
-    QuitInProgress.store(true);
+    frame->QuitInProgress.store(true);
     frame->Close();
     Settle();
     EXPECT_EQ(received.size(), 1u);
@@ -550,7 +549,7 @@ TEST_F(DesktopFrameTest, ArtNetAdapterOfTheSettingsIsWatchedFromTheStart)
     CDesktopFrame* frame = MakeFrame();
     save(0x01);
     EXPECT_EQ(RunSystemInit(), 0);
-    EXPECT_EQ(ArtNetAdapterLinkUp.load(), 1);
+    EXPECT_EQ(frame->LinkWatch().ArtNetAdapterLinkUp.load(), 1);
     ASSERT_EQ(CreateMainDialog(), 1);
     ListenToMainDialog();
     ASSERT_TRUE(ns.Ip({"link", "set", "bvf0", "down"}, &error)) << error;

@@ -4,7 +4,6 @@ uint32_t StartOptions = 0;
 TemplateRect MainTemplateRect;
 char HelpFolder[HELP_FOLDER_SIZE] = {};
 std::atomic<bool> ConsoleKeysEnabled{true};
-std::atomic<bool> QuitInProgress{false};
 int32_t MainIntrfPos = MAIN_POSITION_CENTRED;
 int32_t ExitAction = EXIT_ACTION_NONE;
 int32_t GlobalScreenSize = 0;

@@ -26,8 +26,6 @@ extern char HelpFolder[HELP_FOLDER_SIZE];
 
 // Whether the console's keys act (false while a modal window takes them).
 extern std::atomic<bool> ConsoleKeysEnabled;
-// Set once a quit is under way: the close box then posts nothing.
-extern std::atomic<bool> QuitInProgress;
 
 // The action carried out once the console has ended: set by the start dialog, the tools dialog,
 // the quit dialog and the setup; 800 does nothing, as does every value not listed.

@@ -133,7 +133,6 @@ protected:
         SetMainDialogBoxes({&RecordError, &AnswerQuestion});
         SetDesktopPack(&pack, dialogIds.data());
         StartOptions = startOptions;
-        QuitInProgress.store(false);
         QuitPosted.store(0);
         ConsoleErrorCode.store(0);
         StatusWord.store(0);

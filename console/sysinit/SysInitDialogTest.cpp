@@ -239,7 +239,6 @@ protected:
         SetDesktopPack(&pack, dialogIds.data());
         MainTemplateRect = {0, 0, 800, 600};
         StartOptions = 0;
-        QuitInProgress.store(false);
         g_boxes.clear();
         SetSysInitErrorBox(&RecordBox);
         SetEngineDialogsOnScreen(false);

@@ -165,7 +165,6 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
         m_libraryFolders.push_back(program + "/../lib");
     m_libraryFolders.push_back(m_installFolder);
 
-    QuitInProgress.store(false);
     ConsoleKeysEnabled.store(false);
     ConsoleErrorCode.store(0);
     std::error_code fsError;
@@ -308,7 +307,6 @@ bool StartChain::LoadScreen(std::string& error)
 int StartChain::Start()
 {
     ConsoleErrorCode.store(0);
-    QuitInProgress.store(false);
     if (g_phaseLog != &m_log) {
         InstallSystemPhases();
         g_inner = CurrentSystemInitSlot();
@@ -377,7 +375,8 @@ int StartChain::Start()
             return;
         }
         event.SetResult(0);
-        if (QuitInProgress.exchange(true))
+        auto* frame = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame));
+        if (frame != nullptr && frame->QuitInProgress.exchange(true))
             return;
         m_log("quit");
         ui::PostUiMessage(m_frame, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
