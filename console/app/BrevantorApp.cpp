@@ -126,14 +126,14 @@ bool DisplayLargeEnough(bool& readable)
 
 // ---------------------------------------------------------------------------------------------
 
-CApplExitDialog::CApplExitDialog()
+CApplExitDialog::CApplExitDialog(const char* versionText) : m_versionText(versionText)
 {
     Bind(wxEVT_DESTROY, &CApplExitDialog::OnDestroy, this);
 }
 
-std::string CApplExitDialog::TitleText()
+std::string CApplExitDialog::TitleText() const
 {
-    return std::string(PRODUCT_NAME) + "    -    v " + ProgramVersionText;
+    return std::string(PRODUCT_NAME) + "    -    v " + m_versionText;
 }
 
 bool CApplExitDialog::OnInitDialog()
@@ -237,7 +237,7 @@ bool CBrevantorApp::CountMidiDevices()
     const bool ran = !install.empty() && notepump.size() < 512 && IsFile(notepump) &&
                      platform::RunHiddenProcess({notepump, "/GETNUMDEV"}, MIDI_COUNT_TIME_LIMIT_MS, exitCode);
     if (ran && exitCode >= 0 && exitCode != platform::PROCESS_STILL_ACTIVE) {
-        MidiDeviceCount = exitCode;
+        m_desktop.MidiDeviceCount = exitCode;
         MidiAvailable = 1;
         return true;
     }
@@ -251,7 +251,7 @@ bool CBrevantorApp::CountMidiDevices()
 // looked at).
 bool CBrevantorApp::LoadScreenResources()
 {
-    bool loaded = LoadScreenResourcePack(m_records) == 1;
+    bool loaded = LoadScreenResourcePack(m_records, m_desktop) == 1;
     if (loaded) {
         std::string error;
         loaded = LoadPanelkit(InstallFolderText() + "/" + PANELKIT_LIBRARY_FILE, &error) &&
@@ -279,7 +279,8 @@ bool CBrevantorApp::OpenAudioMeters()
 // Colours, paint objects, the application environment and what the frame takes from it.
 bool CBrevantorApp::BuildLookAndEnvironment()
 {
-    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 || ReadApplicationEnvironment(m_records) == 0)
+    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 ||
+        ReadApplicationEnvironment(m_records, m_desktop) == 0)
         return Fail(STARTUP_COMPONENT);
     StartOptions = m_records.ApplicationEnvironment.startOptions;
     MainIntrfPos = static_cast<int32_t>(m_records.ApplicationEnvironment.mainWindowPosition);
@@ -300,11 +301,11 @@ bool CBrevantorApp::EndStaleEngine()
 
 bool CBrevantorApp::RunStartDialog()
 {
-    const int result = StartupParts().runStartDialog ? StartupParts().runStartDialog() : 0;
+    const int result = StartupParts().runStartDialog ? StartupParts().runStartDialog(m_desktop) : 0;
     if (result == 513)
         return true;
     if (result < 514 || result > 518)
-        ExitAction = EXIT_ACTION_NONE;
+        m_desktop.ExitAction = EXIT_ACTION_NONE;
     return Fail(STARTUP_NOT_STARTED);
 }
 
@@ -402,7 +403,7 @@ bool CBrevantorApp::RunSystemInitialisation()
 // failure).
 bool CBrevantorApp::CreateConsoleDialog()
 {
-    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog(m_records))
+    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog(m_records, m_desktop))
         return FailAndShut(STARTUP_MAIN_DIALOG);
     return CreateMainDialog() == 1 || Fail(STARTUP_MAIN_DIALOG);
 }
@@ -492,7 +493,7 @@ void CBrevantorApp::CheckTemporaryFolder()
     const std::string temp = (tmp && *tmp) ? tmp : "/tmp";
     struct stat st {};
     if (temp.size() > 260 || stat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        ExitAction = EXIT_ACTION_NONE;
+        m_desktop.ExitAction = EXIT_ACTION_NONE;
 }
 
 // A top-level window goes at the toolkit's next idle time: that is now, before anything the frame
@@ -515,7 +516,7 @@ void CBrevantorApp::ShowExitDialog()
         m_exitDialog->Destroy();
         m_exitDialog = nullptr;
     }
-    auto* dialog = new CApplExitDialog();
+    auto* dialog = new CApplExitDialog(m_desktop.ProgramVersionText);
     if (m_records.DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY] == 0 ||
         !dialog->CreateFromTemplate(nullptr, ScreenPack(), m_records.DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY])) {
         delete dialog;
@@ -558,7 +559,7 @@ void CBrevantorApp::ReleaseScreenPack()
 void CBrevantorApp::RunExitAction()
 {
     if (StartupParts().runExitAction)
-        StartupParts().runExitAction(m_records, ExitAction);
+        StartupParts().runExitAction(m_records, m_desktop.ExitAction);
 }
 
 // ---------------------------------------------------------------------------------------------

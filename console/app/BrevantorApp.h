@@ -3,6 +3,7 @@
 // (InitInstance), and everything after it (ExitInstance): records freed, engine stopped, the exit
 // dialog, the two window positions saved and the exit action carried out.
 #include "console/app/records/StartupRecords.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "platform/InstanceLock.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiApp.h"
@@ -15,15 +16,18 @@ class CApplExitDialog : public ui::TemplateDialog {
 public:
     static constexpr int TEMPLATE_ENTRY = 0;
     static constexpr int SHOW_MS = 1700;
-    CApplExitDialog();
+    explicit CApplExitDialog(const char* versionText);
     // Its title: "Brevantor    -    v " and the program's version text.
-    static std::string TitleText();
+    std::string TitleText() const;
 
 protected:
     bool OnInitDialog() override;
     // The ground and texts in the console's dialog colours (scheme 0), as thirty other dialogs.
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
     void OnDestroy(wxWindowDestroyEvent& event);
+
+private:
+    std::string m_versionText;
 };
 
 class CBrevantorApp : public ui::UiApp {
@@ -38,6 +42,7 @@ public:
     static void OnShowTransferResult(uint64_t wParam, uint64_t lParam);
     // What the start-up filled, for the whole run.
     const StartupRecords& Records() const { return m_records; }
+    const DesktopValues& Desktop() const { return m_desktop; }
 
 private:
     bool Fail(int32_t code);
@@ -78,6 +83,7 @@ private:
     void RunExitAction();
 
     StartupRecords m_records;
+    DesktopValues m_desktop;
     platform::InstanceLock m_instanceLock;
     CApplExitDialog* m_exitDialog = nullptr;
 };

@@ -88,7 +88,7 @@ const NetworkServiceCalls* BindNetworkService(const ApplicationEnvironmentRecord
 
 // The console core on the start-up's records, handed to the main dialog with the folders, the
 // libraries and the show the dialog opens; the frame makes the dialog from then on.
-bool PrepareMainDialog(const StartupRecords& records)
+bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& desktop)
 {
     if (records.GlobalConsoleStore == nullptr || records.GlobalLiveOutputState == nullptr)
         return false;
@@ -98,7 +98,7 @@ bool PrepareMainDialog(const StartupRecords& records)
     services.readAudioPeak = &ReadAudioPeak;
     if (network != nullptr)
         services.sendOscPacket = &SendOscPacketToNetwork;
-    const std::string version = platform::FieldText(ProgramVersionText, sizeof ProgramVersionText);
+    const std::string version = platform::FieldText(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText);
     g_core = std::make_unique<ConsoleCore>(*records.GlobalConsoleStore, *records.GlobalLiveOutputState,
                                            GlobalShowTableAreas(), version, services);
     g_core->HandFramesToEngine();

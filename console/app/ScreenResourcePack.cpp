@@ -118,13 +118,13 @@ ui::ResourceModule& ScreenPack()
     return Pack();
 }
 
-int LoadScreenResourcePack(StartupRecords& records)
+int LoadScreenResourcePack(StartupRecords& records, DesktopValues& desktop)
 {
-    GlobalScreenSize = 0;
+    desktop.GlobalScreenSize = 0;
     uint32_t stored = 0;
     if (!ReadRegistryDword(USER_KEY_PATH_APP, "GlobalScreenSize", stored))
         return 0;
-    GlobalScreenSize = static_cast<int32_t>(stored);
+    desktop.GlobalScreenSize = static_cast<int32_t>(stored);
     std::memset(&records.ScreenResources, 0, sizeof records.ScreenResources);
 
     char install[APP_PATH_SIZE] = {};

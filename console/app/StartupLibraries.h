@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/app/records/StartupRecords.h"
+#include "console/desktop/DesktopGlobals.h"
 
 class CBrevantorApp;
 
@@ -29,14 +30,14 @@ const StartupLibrarySet& StartupLibraries();
 // (the system library must already be loaded); false with the reason.
 bool LoadStartupLibraries(const std::string& installFolder, std::string* error);
 void UnloadStartupLibraries();
-// The records' application environment and SystemBackupFolder, the folder trees and
-// ProgramVersionText, through the loaded show upgrade library: 1 on success, 0 when a value or a
+// The records' application environment and SystemBackupFolder, the folder trees and the
+// values' ProgramVersionText, through the loaded show upgrade library: 1 on success, 0 when a value or a
 // step fails.
-int ReadApplicationEnvironment(StartupRecords& records);
+int ReadApplicationEnvironment(StartupRecords& records, DesktopValues& desktop);
 
 // The console's other parts, as the program wires them in.
 struct StartupPartSet {
-    int (*runStartDialog)() = nullptr;  // 513 runs the console, 514..518 end with an exit action
+    int (*runStartDialog)(DesktopValues& desktop) = nullptr;  // 513 runs the console, 514..518 end with an exit action
     int32_t (*openAudioMeters)() = nullptr;
     void (*closeAudioMeters)() = nullptr;
     bool (*loadStartupSounds)() = nullptr;
@@ -45,7 +46,7 @@ struct StartupPartSet {
     void (*runExitAction)(const StartupRecords& records, int32_t action) = nullptr;
     // The console core the main dialog runs on, made and handed over before the dialog (false: the
     // start ends with 1042), and let go before the global records are freed at exit.
-    bool (*prepareMainDialog)(const StartupRecords& records) = nullptr;
+    bool (*prepareMainDialog)(const StartupRecords& records, const DesktopValues& desktop) = nullptr;
     void (*releaseMainDialog)() = nullptr;
 };
 StartupPartSet& StartupParts();

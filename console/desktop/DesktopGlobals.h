@@ -47,19 +47,25 @@ enum ExitActionCode : int32_t {
     EXIT_ACTION_MIDI_NOTE_CHART = 819,
     EXIT_ACTION_SACN_CONFIG = 832,
 };
-extern int32_t ExitAction;
 
-// The screen-size choice of the start options (0 automatic, 1 to 4 one class each), as last read
-// from the store or written to it.
-extern int32_t GlobalScreenSize;
-
-// The program's version text ("4.3.5.1"), as the show-file library reports it at start-up.
 inline constexpr std::size_t PROGRAM_VERSION_TEXT_SIZE = 32;
-extern char ProgramVersionText[PROGRAM_VERSION_TEXT_SIZE];
 
-// What the start-up's MIDI device count found: the start dialog shows the count, the MIDI
-// windows read the flag (1 when the MIDI engine can run).
-extern int32_t MidiDeviceCount;
+// What the start-up finds and the start dialog, its options and its tools launcher show and
+// choose: the application object keeps them for the whole run and hands them on by reference.
+struct DesktopValues {
+    // The program's version text ("4.3.5.1"), as the show-file library reports it at start-up.
+    char ProgramVersionText[PROGRAM_VERSION_TEXT_SIZE] = {};
+    // The MIDI devices the start-up's count found, as the start dialog shows them.
+    int32_t MidiDeviceCount = 0;
+    // The action carried out once the console has ended (ExitActionCode).
+    int32_t ExitAction = EXIT_ACTION_NONE;
+    // The screen-size choice of the start options (0 automatic, 1 to 4 one class each), as last
+    // read from the store or written to it.
+    int32_t GlobalScreenSize = 0;
+};
+
+// What the start-up's MIDI device count found: the MIDI windows read it (1 when the MIDI engine
+// can run).
 extern int32_t MidiAvailable;
 
 // The main dialog's place in the frame: (top << 16) | (left & 0xFFFF) in frame client

@@ -131,11 +131,11 @@ bool CApplStartDialog::OnInitDialog()
     DisableConsoleKeys();
     MeasureMainTemplate(this, m_screen);
     SetUpButtonsAndFrames();
-    const std::string status = StartNetworkLine(m_network) + StartMidiLine(MidiDeviceCount);
+    const std::string status = StartNetworkLine(m_network) + StartMidiLine(m_desktop.MidiDeviceCount);
     if (wxWindow* line = Control(IDC_START_STATUS))
         line->SetLabel(wxString::FromUTF8(status));
     char title[96];
-    std::snprintf(title, sizeof title, "%s    -    v %s", "Brevantor", ProgramVersionText);
+    std::snprintf(title, sizeof title, "%s    -    v %s", "Brevantor", m_desktop.ProgramVersionText);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(title)));
     return true;
 }
@@ -210,7 +210,7 @@ void CApplStartDialog::OnCommand(int id, int code)
 
 void CApplStartDialog::End(int result, int32_t exitAction)
 {
-    ExitAction = exitAction;
+    m_desktop.ExitAction = exitAction;
     EndDialog(result);
 }
 
@@ -219,7 +219,7 @@ void CApplStartDialog::RunTools()
     const ui::WindowHandle self = Handle();
     int result = ui::IDCANCEL;
     {
-        CToolsDialog tools(m_screen);
+        CToolsDialog tools(m_screen, m_desktop);
         if (tools.Create(this))
             result = tools.RunModal();
     }
@@ -233,7 +233,7 @@ void CApplStartDialog::RunStartOptions()
     const ui::WindowHandle self = Handle();
     bool restart = false;
     {
-        CStartOptionsDialog options(m_screen);
+        CStartOptionsDialog options(m_screen, m_desktop);
         if (options.Create(this)) {
             options.RunModal();
             restart = options.RestartNeeded();
@@ -252,10 +252,10 @@ void CApplStartDialog::RunStartOptions()
         run->SetFocus();
 }
 
-int RunApplStartDialog()
+int RunApplStartDialog(DesktopValues& desktop)
 {
     const StartupScreen screen{DesktopPack(), DesktopDialogIds(), 0};
-    CApplStartDialog dialog(screen);
+    CApplStartDialog dialog(screen, desktop);
     if (!dialog.Create(nullptr))
         return ui::IDCANCEL;
     return dialog.RunModal();

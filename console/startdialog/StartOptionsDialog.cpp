@@ -71,13 +71,13 @@ bool CStartOptionsDialog::OnInitDialog()
     if (combo)
         for (const char* text : SCREEN_SIZE_TEXTS)
             combo->Append(wxString::FromUTF8(text));
-    GlobalScreenSize = 0;
+    m_desktop.GlobalScreenSize = 0;
     const std::optional<uint32_t> stored = ReadStoredScreenSize();
     if (!stored) {
         ErrorBox(START_OPTIONS_TEXT_READ_ERROR);
         return false;
     }
-    GlobalScreenSize = static_cast<int32_t>(*stored);
+    m_desktop.GlobalScreenSize = static_cast<int32_t>(*stored);
     // A stored value outside the five leaves the combo without a selection.
     if (combo)
         combo->SetSelection(*stored < SCREEN_SIZE_TEXTS.size() ? static_cast<int>(*stored) : wxNOT_FOUND);
@@ -107,8 +107,8 @@ void CStartOptionsDialog::OnOK()
         chosen = -1;
     }
     // No choice is not a new size: -1 would be written and read back as "Auto" at the next start.
-    if (chosen >= 0 && chosen != GlobalScreenSize) {
-        GlobalScreenSize = chosen;
+    if (chosen >= 0 && chosen != m_desktop.GlobalScreenSize) {
+        m_desktop.GlobalScreenSize = chosen;
         if (WriteUserSettingDword("GlobalScreenSize", static_cast<uint32_t>(chosen)) != 1)
             ErrorBox(START_OPTIONS_TEXT_WRITE_ERROR);
         m_restart = 1;

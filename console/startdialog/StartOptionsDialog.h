@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/screen/DialogLook.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/startup/StartupContext.h"
 
 // The combo's texts by GlobalScreenSize value (UTF-8).
@@ -23,7 +24,10 @@ class CStartOptionsDialog : public CConsoleDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
-    explicit CStartOptionsDialog(const StartupScreen& screen) : CConsoleDialog(3, 12), m_screen(screen) {}
+    CStartOptionsDialog(const StartupScreen& screen, DesktopValues& desktop)
+        : CConsoleDialog(3, 12), m_screen(screen), m_desktop(desktop)
+    {
+    }
     bool Create(wxWindow* parent);
 
     // Set by OK when the screen size changed: the console must restart to take it.
@@ -35,6 +39,7 @@ protected:
 
 private:
     StartupScreen m_screen;
+    DesktopValues& m_desktop;
     int m_topmost = 0;
     int m_windowsPaths = 0;
     int32_t m_restart = 0;

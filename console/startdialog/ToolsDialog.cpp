@@ -72,6 +72,6 @@ void CToolsDialog::Choose()
     const int selected = list ? list->GetSelection() : wxNOT_FOUND;
     if (selected < 0 || selected >= static_cast<int>(TOOL_ENTRIES.size()))
         return;
-    ExitAction = TOOL_ENTRIES[static_cast<std::size_t>(selected)].exitAction;
+    m_desktop.ExitAction = TOOL_ENTRIES[static_cast<std::size_t>(selected)].exitAction;
     EndDialog(517);
 }

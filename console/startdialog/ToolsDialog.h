@@ -39,7 +39,7 @@ class CToolsDialog : public ui::TemplateDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
-    explicit CToolsDialog(const StartupScreen& screen) : m_screen(screen) {}
+    CToolsDialog(const StartupScreen& screen, DesktopValues& desktop) : m_screen(screen), m_desktop(desktop) {}
     bool Create(wxWindow* parent);
     ~CToolsDialog() override;
 
@@ -52,4 +52,5 @@ private:
     void Choose();
 
     StartupScreen m_screen;
+    DesktopValues& m_desktop;
 };

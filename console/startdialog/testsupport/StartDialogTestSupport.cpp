@@ -149,11 +149,9 @@ void StartDialogTest::SetUp()
         initialize();
 
     StartOptions = 0;
-    GlobalScreenSize = 0;
-    ExitAction = EXIT_ACTION_NONE;
-    MidiDeviceCount = 0;
+    desktop = DesktopValues{};
     MainTemplateRect = {};
-    std::snprintf(ProgramVersionText, sizeof ProgramVersionText, "%s", "4.3.5.1");
+    std::snprintf(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText, "%s", "4.3.5.1");
     ConsoleKeysEnabled.store(true);
 }
 
