@@ -238,12 +238,12 @@ bool CBrevantorApp::CountMidiDevices()
                      platform::RunHiddenProcess({notepump, "/GETNUMDEV"}, MIDI_COUNT_TIME_LIMIT_MS, exitCode);
     if (ran && exitCode >= 0 && exitCode != platform::PROCESS_STILL_ACTIVE) {
         m_desktop.MidiDeviceCount = exitCode;
-        MidiAvailable = 1;
+        m_desktop.MidiAvailable = 1;
         return true;
     }
     if (ShowPlainBox(GetStartupErrorText(STARTUP_MIDI), GetStartupErrorBoxType(STARTUP_MIDI)) != ID_BOX_YES)
         return Fail(STARTUP_MIDI);
-    MidiAvailable = 0;
+    m_desktop.MidiAvailable = 0;
     return true;
 }
 
@@ -282,8 +282,8 @@ bool CBrevantorApp::BuildLookAndEnvironment()
     if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 ||
         ReadApplicationEnvironment(m_records, m_desktop) == 0)
         return Fail(STARTUP_COMPONENT);
-    StartOptions = m_records.ApplicationEnvironment.startOptions;
-    MainIntrfPos = static_cast<int32_t>(m_records.ApplicationEnvironment.mainWindowPosition);
+    m_desktop.StartOptions = m_records.ApplicationEnvironment.startOptions;
+    m_desktop.MainIntrfPos = static_cast<int32_t>(m_records.ApplicationEnvironment.mainWindowPosition);
     std::snprintf(HelpFolder, sizeof HelpFolder, "%s/help", m_records.ApplicationEnvironment.installFolder);
     return true;
 }
@@ -345,7 +345,7 @@ bool CBrevantorApp::ApplyPriorities()
 // The desktop frame, shown, and the console's keys routed through it.
 bool CBrevantorApp::CreateDesktop()
 {
-    auto* frame = new (std::nothrow) CDesktopFrame();
+    auto* frame = new (std::nothrow) CDesktopFrame(m_desktop);
     if (frame == nullptr || !frame->CreateFrame(nullptr))
         return Fail(STARTUP_MAIN_DIALOG);
     SetTopWindow(frame);
@@ -545,7 +545,7 @@ void CBrevantorApp::ReleaseLook()
 
 void CBrevantorApp::SaveWindowPositions()
 {
-    WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(MainIntrfPos));
+    WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(m_desktop.MainIntrfPos));
     WriteUserSettingDword("PopupSubsPos", m_records.ApplicationEnvironment.submasterPopupPosition);
 }
 

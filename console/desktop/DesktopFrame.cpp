@@ -166,7 +166,9 @@ const int32_t* DesktopDialogIds()
     return g_dialogIds;
 }
 
-CDesktopFrame::CDesktopFrame() = default;
+CDesktopFrame::CDesktopFrame(DesktopValues& desktop) : m_desktop(desktop)
+{
+}
 
 CDesktopFrame::~CDesktopFrame()
 {
@@ -187,11 +189,11 @@ bool CDesktopFrame::CreateFrame(wxWindow* parent)
 {
     m_style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
     wxSize screen = wxGetDisplaySize();
-    bool fullScreen = (StartOptions & START_OPTION_FULL_SCREEN) != 0;
+    bool fullScreen = (m_desktop.StartOptions & START_OPTION_FULL_SCREEN) != 0;
     if (fullScreen)
         m_style |= wxSTAY_ON_TOP;
     // The frame has no bars: its client area is the whole window the window manager decorates.
-    wxSize size = fullScreen ? screen : wxSize(MainTemplateRect.Width(), MainTemplateRect.Height());
+    wxSize size = fullScreen ? screen : wxSize(m_desktop.MainTemplateRect.Width(), m_desktop.MainTemplateRect.Height());
     wxPoint at = fullScreen ? wxPoint(0, 0) : wxPoint((screen.x - size.x) / 2, (screen.y - size.y) / 2);
     if (!wxFrame::Create(parent, wxID_ANY, "Brevantor", at, size, m_style))
         return false;
@@ -454,7 +456,7 @@ void CDesktopFrame::OnLButtonDown(wxPoint point, bool control)
         int top = control ? MainDialog->GetPosition().y : point.y;
         MoveMainDialog(point.x, top);
         wxPoint now = MainDialog->GetPosition();
-        MainIntrfPos = PackMainPosition(now.x, now.y);
+        m_desktop.MainIntrfPos = PackMainPosition(now.x, now.y);
     }
     EndMoveMode();
 }
@@ -465,7 +467,7 @@ void CDesktopFrame::OnRButtonDown(wxPoint)
         return;
     if (MainDialog != nullptr) {
         MoveMainDialog(-1, -1);
-        MainIntrfPos = MAIN_POSITION_CENTRED;
+        m_desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         Move(0, 0);
     }
     EndMoveMode();
@@ -638,7 +640,8 @@ int CreateMainDialog()
     }
     MainDialog = page;
     MainDialogHandle.store(ui::HandleOf(page));
-    const int left = MainIntrfPos & 0xFFFF, top = MainIntrfPos >> 16 & 0xFFFF;
+    const int32_t position = DesktopFrame->Desktop().MainIntrfPos;
+    const int left = position & 0xFFFF, top = position >> 16 & 0xFFFF;
     if (left == 0xFFFF || top == 0xFFFF)
         MoveMainDialog(-1, -1);
     else

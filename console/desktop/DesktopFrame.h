@@ -5,6 +5,7 @@
 // adapter's link, sleep and wake), relays the MIDI engine's input to the main dialog, lets the
 // operator move the main dialog inside it, and opens the help.
 #include "companions/midiengine/MidiEngineShared.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/desktop/InterfaceWatch.h"
 #include "console/screen/DialogLook.h"
 #include "ui/TemplateDialog.h"
@@ -57,7 +58,8 @@ SystemInitSlot CurrentSystemInitSlot();
 
 class CDesktopFrame : public wxFrame {
 public:
-    CDesktopFrame();
+    // The values live as long as the frame, or longer (the application object's).
+    explicit CDesktopFrame(DesktopValues& desktop);
     ~CDesktopFrame() override;
 
     // Makes the window (parent null at start-up); false when it cannot be made.
@@ -79,6 +81,7 @@ public:
     // The full help's page notifications: stores the page behind the URL's last '/'.
     void OnNotify(const wxString& url);
 
+    DesktopValues& Desktop() const { return m_desktop; }
     bool MoveMode() const { return m_moveMode != 0; }
     void RefreshBackdrop();
     const DialogFrame& Frame() const { return m_dialogFrame; }
@@ -112,6 +115,7 @@ private:
     void EndMoveMode();
     wxHtmlHelpController* HelpController();
 
+    DesktopValues& m_desktop;
     DialogFrame m_dialogFrame;
     wxWindow* m_backdrop = nullptr;
     std::unique_ptr<wxMenu> m_menu;
@@ -148,7 +152,7 @@ int RunSystemInit();
 // Stops the interface watch and runs the release in its window; its result, 0 when the window
 // cannot be made.
 int RunSystemRelease();
-// The main dialog at MainIntrfPos (centred when either half is 0xFFFF); 1 when it runs, else 0
+// The main dialog at the frame's MainIntrfPos (centred when either half is 0xFFFF); 1 when it runs, else 0
 // after exit code 1042 and Shutdown. The factory makes it from the pack's template (null when it
 // cannot be made); without one, the page of the template stands there inert.
 using MainDialogFactory = ui::TemplatePage* (*)(wxWindow* frame, const ui::ResourceSource& pack, int templateId);

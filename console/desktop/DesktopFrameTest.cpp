@@ -102,8 +102,8 @@ protected:
         ASSERT_EQ(CreateColorBrushes(), 1);
         SetListFontForClass(Pack().sizeClass);
         SetDesktopPack(&pack, dialogIds.data());
-        StartOptions = 0;
-        MainIntrfPos = MAIN_POSITION_CENTRED;
+        desktop.StartOptions = 0;
+        desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         ConsoleErrorCode.store(0);
         CurrentInterfaceType = INTERFACE_VIRTUAL;
         HelpOpenLastTopic.store(false);
@@ -118,7 +118,7 @@ protected:
         pageSize = probe->GetSize();
         holder->Destroy();
         ASSERT_TRUE(made);
-        MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
+        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
     }
     void TearDown() override
     {
@@ -134,9 +134,12 @@ protected:
         pack.Unload();
     }
 
+    // What the application object would hand the frame.
+    DesktopValues desktop;
+
     CDesktopFrame* MakeFrame()
     {
-        auto* frame = new CDesktopFrame();
+        auto* frame = new CDesktopFrame(desktop);
         EXPECT_TRUE(frame->CreateFrame(nullptr));
         ui::PumpEvents(100);
         return frame;
@@ -226,7 +229,7 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
 
 TEST_P(DesktopFrameInEachSize, FullScreenOptionCoversTheScreenOnTop)
 {
-    StartOptions = START_OPTION_FULL_SCREEN;
+    desktop.StartOptions = START_OPTION_FULL_SCREEN;
     CDesktopFrame* frame = MakeFrame();
     EXPECT_EQ(frame->GetRect(), wxRect(wxPoint(0, 0), wxGetDisplaySize()));
     EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
@@ -241,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Packs, DesktopFrameInEachSize, ::testing::ValuesIn(kPac
 
 TEST_F(DesktopFrameTest, SavedPositionPlacesTheMainDialog)
 {
-    StartOptions = START_OPTION_FULL_SCREEN;
-    MainIntrfPos = PackMainPosition(12, 34);
+    desktop.StartOptions = START_OPTION_FULL_SCREEN;
+    desktop.MainIntrfPos = PackMainPosition(12, 34);
     MakeFrame();
     ASSERT_EQ(CreateMainDialog(), 1);
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint(12, 34));
@@ -375,7 +378,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
 {
     if (!ui::testing::ProgramOnPath("import") || wxDisplayDepth() < 24)
         GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
-    StartOptions = START_OPTION_FULL_SCREEN;
+    desktop.StartOptions = START_OPTION_FULL_SCREEN;
     CDesktopFrame* frame = MakeFrame();
     ASSERT_EQ(CreateMainDialog(), 1);
     wxUIActionSimulator sim;
@@ -401,7 +404,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     Settle(200);
     EXPECT_FALSE(frame->MoveMode());
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint(40, 30));
-    EXPECT_EQ(MainIntrfPos, (30 << 16) | 40);
+    EXPECT_EQ(desktop.MainIntrfPos, (30 << 16) | 40);
 
     // The page moved off the frame's corner: the border shows there, the page's ground at its place.
     wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
@@ -425,7 +428,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     sim.KeyUp(WXK_CONTROL);
     Settle(200);
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint(70, 30));
-    EXPECT_EQ(MainIntrfPos, (30 << 16) | 70);
+    EXPECT_EQ(desktop.MainIntrfPos, (30 << 16) | 70);
 
     // A right click centres it, forgets the place and puts the frame at the screen's origin.
     frame->Move(10, 10);
@@ -435,7 +438,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     Settle(200);
     wxSize client = frame->GetClientSize();
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint((client.x - pageSize.x) / 2, (client.y - pageSize.y) / 2));
-    EXPECT_EQ(MainIntrfPos, MAIN_POSITION_CENTRED);
+    EXPECT_EQ(desktop.MainIntrfPos, MAIN_POSITION_CENTRED);
     EXPECT_EQ(frame->GetPosition(), wxPoint(0, 0));
     EXPECT_FALSE(frame->MoveMode());
 }

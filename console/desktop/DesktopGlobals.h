@@ -1,6 +1,6 @@
 #pragma once
 // The values the desktop frame and the windows around it share, filled by the start-up (which
-// reads them from the registry and the command line) and set directly by tests.
+// reads them from the registry and the command line).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -10,7 +10,6 @@ inline constexpr uint32_t START_OPTION_FULL_SCREEN = 0x1;
 // Start options: bit 0x100, "Use Windows FilePaths (Open/Save)": shows are opened and saved in any
 // folder, through the folder tree SetupFoldersAlt, and the last show is taken from its own field.
 inline constexpr uint32_t START_OPTION_WINDOWS_PATHS = 0x100;
-extern uint32_t StartOptions;
 
 // The main dialog's backdrop template as the start-up measured it (window rectangle, pixels).
 struct TemplateRect {
@@ -18,7 +17,6 @@ struct TemplateRect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
 };
-extern TemplateRect MainTemplateRect;
 
 // The help folder (a path of at most 260 characters), without a trailing '/'.
 inline constexpr std::size_t HELP_FOLDER_SIZE = 261;
@@ -50,27 +48,8 @@ enum ExitActionCode : int32_t {
 
 inline constexpr std::size_t PROGRAM_VERSION_TEXT_SIZE = 32;
 
-// What the start-up finds and the start dialog, its options and its tools launcher show and
-// choose: the application object keeps them for the whole run and hands them on by reference.
-struct DesktopValues {
-    // The program's version text ("4.3.5.1"), as the show-file library reports it at start-up.
-    char ProgramVersionText[PROGRAM_VERSION_TEXT_SIZE] = {};
-    // The MIDI devices the start-up's count found, as the start dialog shows them.
-    int32_t MidiDeviceCount = 0;
-    // The action carried out once the console has ended (ExitActionCode).
-    int32_t ExitAction = EXIT_ACTION_NONE;
-    // The screen-size choice of the start options (0 automatic, 1 to 4 one class each), as last
-    // read from the store or written to it.
-    int32_t GlobalScreenSize = 0;
-};
-
-// What the start-up's MIDI device count found: the MIDI windows read it (1 when the MIDI engine
-// can run).
-extern int32_t MidiAvailable;
-
-// The main dialog's place in the frame: (top << 16) | (left & 0xFFFF) in frame client
-// coordinates, or -1 for centred. Read at start-up and saved at exit.
-extern int32_t MainIntrfPos;
+// The main dialog's place in the frame (MainIntrfPos): (top << 16) | (left & 0xFFFF) in frame
+// client coordinates, or -1 for centred.
 inline constexpr int32_t MAIN_POSITION_CENTRED = -1;
 inline constexpr int32_t PackMainPosition(int left, int top)
 {
@@ -92,4 +71,28 @@ inline constexpr std::array<const char*, QUICK_HELP_PAGE_COUNT> QuickHelpPages =
     "Patch.html",        "Layers.html",      "Setup.html",       "SetupDMX.html",   "Editor.html",
     "Macros.html",       "Midi.html",        "TapTempoVU.html",  "Network.html",    "RemoteControl.html",
     "Programme.html",    "Annex.html",       "Devices.html",
+};
+
+// What the start-up finds and the windows around the desktop frame show and choose: the
+// application object keeps them for the whole run and hands them by reference to the start
+// dialog, its options and its tools launcher, the desktop frame and, through the frame, the system
+// initialisation and the main dialog.
+struct DesktopValues {
+    // START_OPTION_*, as the store holds them and the start options change them.
+    uint32_t StartOptions = 0;
+    // The main dialog's backdrop template as the start dialog measured it.
+    TemplateRect MainTemplateRect;
+    // The main dialog's place in the frame (PackMainPosition). Read at start-up and saved at exit.
+    int32_t MainIntrfPos = MAIN_POSITION_CENTRED;
+    // 1 when the start-up's MIDI device count ran, so that the MIDI engine can run.
+    int32_t MidiAvailable = 0;
+    // The program's version text ("4.3.5.1"), as the show-file library reports it at start-up.
+    char ProgramVersionText[PROGRAM_VERSION_TEXT_SIZE] = {};
+    // The MIDI devices the start-up's count found, as the start dialog shows them.
+    int32_t MidiDeviceCount = 0;
+    // The action carried out once the console has ended (ExitActionCode).
+    int32_t ExitAction = EXIT_ACTION_NONE;
+    // The screen-size choice of the start options (0 automatic, 1 to 4 one class each), as last
+    // read from the store or written to it.
+    int32_t GlobalScreenSize = 0;
 };

@@ -548,7 +548,8 @@ void CMainDialog::ContinueStartupShow()
     const ProgramSetup2035* setup = m_core.programSetup;
     if (setup == nullptr || setup->startAction == START_ACTION_NOTHING)
         return;
-    const char* name = (StartOptions & START_OPTION_WINDOWS_PATHS) != 0 ? setup->lastShowNameAlt
+    const uint32_t startOptions = DesktopFrame != nullptr ? DesktopFrame->Desktop().StartOptions : 0;
+    const char* name = (startOptions & START_OPTION_WINDOWS_PATHS) != 0 ? setup->lastShowNameAlt
                                                                         : setup->folders[SETUP_FOLDER_LAST_SHOW_NAME];
     if (name[0] == 0)
         return;

@@ -132,7 +132,7 @@ protected:
         g_questAnswer = 0;
         SetMainDialogBoxes({&RecordError, &AnswerQuestion});
         SetDesktopPack(&pack, dialogIds.data());
-        StartOptions = startOptions;
+        desktop.StartOptions = startOptions;
         QuitPosted.store(0);
         ConsoleErrorCode.store(0);
         StatusWord.store(0);
@@ -143,8 +143,8 @@ protected:
         pageSize = probe->GetSize();
         holder->Destroy();
         ASSERT_TRUE(made);
-        MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
-        auto* frame = new CDesktopFrame();
+        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
+        auto* frame = new CDesktopFrame(desktop);
         ASSERT_TRUE(frame->CreateFrame(nullptr));
         Settle(100);
         InstallMainDialog();
@@ -216,6 +216,7 @@ protected:
     int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
     ProgramSetup2035 programSetup{};
     uint32_t startOptions = 0;
+    DesktopValues desktop;
     std::unique_ptr<HeadlessConsole> console;
     wxSize pageSize;
     CMainDialog* dialog = nullptr;
@@ -818,12 +819,12 @@ class MainDialogPlacement : public MainDialogFixture {};
 
 TEST_F(MainDialogPlacement, ASavedCornerWithOneHalfCentredCentresBothWays)
 {
-    MainIntrfPos = PackMainPosition(32, 0xFFFF);
+    desktop.MainIntrfPos = PackMainPosition(32, 0xFFFF);
     Start("ML", 1);
     const wxSize client = DesktopFrame->GetClientSize();
     const wxSize size = dialog->GetSize();
     EXPECT_EQ(dialog->GetPosition(), wxPoint((client.x - size.x) / 2, (client.y - size.y) / 2));
-    MainIntrfPos = MAIN_POSITION_CENTRED;
+    desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
 }
 
 // The port lists the MIDI link kept from before are cleared when the dialog opens (no engine runs
@@ -925,7 +926,7 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
     startOptions = c.startOptions;
     Start("ML", 1);
     Settle(200);
-    StartOptions = 0;
+    desktop.StartOptions = 0;
     if (c.errorBox) {
         ASSERT_EQ(g_boxes.size(), 1u);
         EXPECT_EQ(g_boxes[0], std::string("error:") + SHOW_OPEN_ERROR);
@@ -962,7 +963,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        MainIntrfPos = MAIN_POSITION_CENTRED;
+        desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         startOptions = START_OPTION_FULL_SCREEN;
         Start(GetParam().suffix, GetParam().sizeClass);
     }

@@ -129,7 +129,7 @@ bool CApplStartDialog::OnInitDialog()
     if (!ui::TemplateDialog::OnInitDialog())
         return false;
     DisableConsoleKeys();
-    MeasureMainTemplate(this, m_screen);
+    MeasureMainTemplate(this, m_screen, m_desktop.MainTemplateRect);
     SetUpButtonsAndFrames();
     const std::string status = StartNetworkLine(m_network) + StartMidiLine(m_desktop.MidiDeviceCount);
     if (wxWindow* line = Control(IDC_START_STATUS))

@@ -83,9 +83,9 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
     auto* page = new ui::TemplatePage();
     auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
     ASSERT_TRUE(page->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]));
-    EXPECT_EQ(MainTemplateRect.Width(), page->GetSize().x);
-    EXPECT_EQ(MainTemplateRect.Height(), page->GetSize().y);
-    EXPECT_EQ(wxSize(MainTemplateRect.Width(), MainTemplateRect.Height()),
+    EXPECT_EQ(desktop.MainTemplateRect.Width(), page->GetSize().x);
+    EXPECT_EQ(desktop.MainTemplateRect.Height(), page->GetSize().y);
+    EXPECT_EQ(wxSize(desktop.MainTemplateRect.Width(), desktop.MainTemplateRect.Height()),
               wxSize(dialog.Units().ToPixelsX(580), dialog.Units().ToPixelsY(420)));
     holder->Destroy();
 

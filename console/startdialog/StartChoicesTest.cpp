@@ -187,7 +187,7 @@ TEST_F(StartChoices, ExecuteTakesTheSelectionAndEscLeavesTheStartDialogOpen)
 TEST_F(StartChoices, TopmostAloneWritesItsBitWithoutARestart)
 {
     StoreDword("StartOptions", 0x10100);
-    StartOptions = 0x10100;
+    desktop.StartOptions = 0x10100;
     StoreDword("GlobalScreenSize", 2);
     std::string runFocused;
     std::vector<wxColour> frameColumns;  // the options dialog's four leftmost columns
@@ -214,7 +214,7 @@ TEST_F(StartChoices, TopmostAloneWritesItsBitWithoutARestart)
     steps.Start();
     EXPECT_EQ(dialog->RunModal(), START_RESULT_RUN);
     EXPECT_EQ(StoredDword("StartOptions"), 0x10101);
-    EXPECT_EQ(StartOptions, 0x10101u);
+    EXPECT_EQ(desktop.StartOptions, 0x10101u);
     EXPECT_EQ(StoredDword("GlobalScreenSize"), 2);
     EXPECT_EQ(desktop.GlobalScreenSize, 2);
     EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_WEB_PAGE);

@@ -57,8 +57,8 @@ bool CStartOptionsDialog::OnInitDialog()
     if (!CConsoleDialog::OnInitDialog())
         return false;
     DisableConsoleKeys();
-    m_topmost = (StartOptions & START_OPTION_FULL_SCREEN) ? 1 : 0;
-    m_windowsPaths = (StartOptions & START_OPTION_WINDOWS_PATHS) ? 1 : 0;
+    m_topmost = (m_desktop.StartOptions & START_OPTION_FULL_SCREEN) ? 1 : 0;
+    m_windowsPaths = (m_desktop.StartOptions & START_OPTION_WINDOWS_PATHS) ? 1 : 0;
     const std::pair<int, int> checks[] = {{IDC_START_OPTIONS_TOPMOST, m_topmost},
                                           {IDC_START_OPTIONS_WINDOWS_PATHS, m_windowsPaths}};
     for (const auto& [id, state] : checks)
@@ -91,12 +91,12 @@ void CStartOptionsDialog::OnOK()
         m_topmost = check->Checked();
     if (auto* check = Control<CXOwnerDrawCheck>(IDC_START_OPTIONS_WINDOWS_PATHS))
         m_windowsPaths = check->Checked();
-    uint32_t options = StartOptions & ~(START_OPTION_FULL_SCREEN | START_OPTION_WINDOWS_PATHS);
+    uint32_t options = m_desktop.StartOptions & ~(START_OPTION_FULL_SCREEN | START_OPTION_WINDOWS_PATHS);
     if (m_topmost)
         options |= START_OPTION_FULL_SCREEN;
     if (m_windowsPaths)
         options |= START_OPTION_WINDOWS_PATHS;
-    StartOptions = options;
+    m_desktop.StartOptions = options;
     if (WriteUserSettingDword("StartOptions", options) != 1)
         ErrorBox(START_OPTIONS_TEXT_WRITE_ERROR);
 

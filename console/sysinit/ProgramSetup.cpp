@@ -174,11 +174,11 @@ int SaveProgramSetup()
     return WriteRecordTo(*CurrentSetupFolders);
 }
 
-int SaveProgramSetupAtRelease()
+int SaveProgramSetupAtRelease(uint32_t startOptions)
 {
     if (!g_loaded)
         return 0;
-    if (StartOptions & START_OPTION_WINDOWS_PATHS) {
+    if (startOptions & START_OPTION_WINDOWS_PATHS) {
         SetField(ProgramSetup.lastShowNameAlt, FieldText(SetupFoldersAlt.showName));
         SetField(ProgramSetup.showsFolderAlt, FieldText(SetupFoldersAlt.showsFolder));
     } else {

@@ -72,7 +72,7 @@ TEST_F(ProgramSetupTest, TheOlderLayoutIsConvertedAndWrittenInTheCurrentOneAtThe
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
     CurrentSetupFolders = &SetupFoldersMain;
 
-    ASSERT_EQ(SaveProgramSetupAtRelease(), 1);
+    ASSERT_EQ(SaveProgramSetupAtRelease(site.desktop.StartOptions), 1);
     const std::vector<uint8_t> saved = ReadBytes(site.setupPath);
     ASSERT_EQ(saved.size(), PROGRAM_SETUP_2035_SIZE);
     EXPECT_EQ(Text(saved, 822), "Gala");
@@ -115,7 +115,7 @@ TEST_F(ProgramSetupTest, NoSaveBeforeTheSettingsWereRead)
     const ProgramSetup2035 written = site.WriteCurrentSetup();
     CurrentSetupFolders = &SetupFoldersMain;
     EXPECT_EQ(SaveProgramSetup(), 0);
-    EXPECT_EQ(SaveProgramSetupAtRelease(), 0);
+    EXPECT_EQ(SaveProgramSetupAtRelease(site.desktop.StartOptions), 0);
     const std::vector<uint8_t> bytes = ReadBytes(site.setupPath);
     ASSERT_EQ(bytes.size(), sizeof written);
     EXPECT_EQ(std::memcmp(bytes.data(), &written, sizeof written), 0);
@@ -136,7 +136,7 @@ TEST_F(ProgramSetupTest, WorkingCopiesFillBothTreesAndGoBack)
     EXPECT_EQ(std::string(SetupFoldersAlt.showFilePath), site.documents + "/Tour.bvw");
 
     // The operator opens another show through the Windows-path option, then the settings are saved.
-    StartOptions = START_OPTION_WINDOWS_PATHS;
+    site.desktop.StartOptions = START_OPTION_WINDOWS_PATHS;
     CurrentSetupFolders = &SetupFoldersAlt;
     std::strcpy(SetupFoldersAlt.showName, "Revue");
     std::strcpy(SetupFoldersAlt.showsFolder, "/srv/shows");

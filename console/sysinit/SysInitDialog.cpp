@@ -64,14 +64,18 @@ void SendBlackout()
     SendEngineLevels(zeros);
 }
 
-// Makes the window for one phase as the frame's child; null when it cannot be made.
+// Makes the window for one phase as the frame's child, on the frame's values; null when it cannot
+// be made.
 CSysInitDialog* MakePhaseWindow(wxWindow* frame)
 {
     const ui::ResourceSource* pack = DesktopPack();
     const int32_t* ids = DesktopDialogIds();
+    // A release after the frame has gone reads the values a console starts with.
+    static const DesktopValues noFrame;
+    auto* desktopFrame = dynamic_cast<CDesktopFrame*>(frame);
     if (pack == nullptr || ids == nullptr)
         return nullptr;
-    auto* dialog = new CSysInitDialog();
+    auto* dialog = new CSysInitDialog(desktopFrame != nullptr ? desktopFrame->Desktop() : noFrame);
     if (!dialog->Create(frame, *pack, ids)) {
         dialog->Destroy();
         return nullptr;
@@ -260,23 +264,23 @@ int CSysInitDialog::InitializeSystem()
 
     struct Check {
         const char* line;
-        int (*run)();
+        int (*run)(const DesktopValues& desktop);
     };
     static const Check checks[] = {
-        {"  Checking Processor type ...", &CheckProcessor},
-        {"  Checking Memory size ...", &CheckMemorySize},
-        {"  Checking Disk free size ...", &CheckDiskFreeSize},
-        {"  Checking Screen resolution ...", &CheckScreenResolution},
-        {"  Checking Keyboard type ...", &CheckKeyboardType},
-        {"  Checking Mouse type ...", &CheckMouseType},
-        {"  Checking MM Timers ...", &CheckMultimediaTimers},
+        {"  Checking Processor type ...", [](const DesktopValues&) { return CheckProcessor(); }},
+        {"  Checking Memory size ...", [](const DesktopValues&) { return CheckMemorySize(); }},
+        {"  Checking Disk free size ...", [](const DesktopValues&) { return CheckDiskFreeSize(); }},
+        {"  Checking Screen resolution ...", [](const DesktopValues&) { return CheckScreenResolution(); }},
+        {"  Checking Keyboard type ...", [](const DesktopValues&) { return CheckKeyboardType(); }},
+        {"  Checking Mouse type ...", [](const DesktopValues&) { return CheckMouseType(); }},
+        {"  Checking MM Timers ...", [](const DesktopValues&) { return CheckMultimediaTimers(); }},
         {"  Creating Application environnement ...", &CreateApplicationEnvironment},
     };
     bool ok = true;
     for (const Check& check : checks) {
         AddLine(check.line);
         Pause(SYSINIT_PAUSE_CHECK_MS);
-        if (!Alive() || check.run() == 0) {
+        if (!Alive() || check.run(m_desktop) == 0) {
             ok = Failed(SYSINIT_RESULT_SYSTEM);
             break;
         }
@@ -350,7 +354,7 @@ int CSysInitDialog::ReleaseSystem()
     Pause(SYSINIT_PAUSE_CHECK_MS);
     // A start that failed or was aborted saves nothing, nor does a run whose settings were never
     // read: the step passes.
-    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease() == 0)
+    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease(m_desktop.StartOptions) == 0)
         return Failed(SYSINIT_RESULT_SYSTEM);
     Passed();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/DialogLook.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "ui/TemplateDialog.h"
 
 // The phase results the frame reads.
@@ -33,6 +34,8 @@ class CSysInitDialog : public ui::TemplateDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
+    // The values live longer than the window (the frame's, or the application object's).
+    explicit CSysInitDialog(const DesktopValues& desktop) : m_desktop(desktop) {}
     bool Create(wxWindow* parent, const ui::ResourceSource& pack, const int32_t* dialogIds);
 
     // The initialisation: 1 when every step succeeded; 0 after a failure, with the phase result 1
@@ -62,6 +65,7 @@ private:
     bool Passed();
     bool Alive();
 
+    const DesktopValues& m_desktop;
     DialogFrame m_dialogFrame;
     int32_t m_phaseResult = 0;
     ui::WindowHandle m_self = ui::kNoWindow;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/records/ShowObject.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/sysinit/ApplicationEnvironment.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "console/sysinit/ShowliftLink.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
     }
     if (mode == "environment") {
         const long long before = AddressSpaceBytes();
-        const int result = CreateApplicationEnvironment();
+        const int result = CreateApplicationEnvironment(DesktopValues{});
         const long long growth = AddressSpaceBytes() - before;
         std::printf("result=%d areas=%s growth=%lld\n", result,
                     AllAreasNull(GlobalShowTableAreas()) ? "null" : "mapped", growth);

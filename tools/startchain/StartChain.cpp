@@ -144,11 +144,12 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
     std::memset(HelpFolder, 0, sizeof HelpFolder);
     std::memcpy(HelpFolder, help.data(), help.size());
 
-    StartOptions = ReadUserDword("StartOptions").value_or(0);
+    m_desktop.StartOptions = ReadUserDword("StartOptions").value_or(0);
     // Either half 0xFFFF asks for a centred main dialog.
     uint32_t position = ReadUserDword("MainIntrfPos").value_or(0xFFFFFFFF);
-    MainIntrfPos = ((position & 0xFFFF) == 0xFFFF || (position >> 16) == 0xFFFF) ? MAIN_POSITION_CENTRED
-                                                                                 : static_cast<int32_t>(position);
+    m_desktop.MainIntrfPos = ((position & 0xFFFF) == 0xFFFF || (position >> 16) == 0xFFFF)
+                                 ? MAIN_POSITION_CENTRED
+                                 : static_cast<int32_t>(position);
 
     int sizeClass = options.sizeClass;
     if (sizeClass < 0 || sizeClass > 3) {
@@ -298,7 +299,7 @@ bool StartChain::LoadScreen(std::string& error)
         error = "the main page of " + packName + " cannot be made";
         return false;
     }
-    MainTemplateRect = {0, 0, size.x, size.y};
+    m_desktop.MainTemplateRect = {0, 0, size.x, size.y};
     m_log("screen " + std::string(PACK_SUFFIXES[sizeClass]) + " " + std::to_string(size.x) + "x" +
           std::to_string(size.y));
     return true;
@@ -313,7 +314,7 @@ int StartChain::Start()
         g_phaseLog = &m_log;
         SetSystemInitSlot({&LoggedInitialize, &LoggedRelease});
     }
-    auto* frame = new CDesktopFrame();
+    auto* frame = new CDesktopFrame(m_desktop);
     if (!frame->CreateFrame(nullptr)) {
         // A frame whose window was made destroys itself; one that never got a window is deleted.
         if (!frame->GetHandle())
@@ -435,7 +436,7 @@ bool StartChain::FrameAlive() const
 int StartChain::Finish()
 {
     if (m_frame != ui::kNoWindow) {
-        WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(MainIntrfPos));
+        WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(m_desktop.MainIntrfPos));
         m_frame = ui::kNoWindow;
     }
     if (EngineRunning()) {

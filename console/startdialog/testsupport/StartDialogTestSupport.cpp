@@ -148,9 +148,7 @@ void StartDialogTest::SetUp()
     if (auto initialize = reinterpret_cast<int (*)()>(PanelkitExport("QZNSNV_Initialize")))
         initialize();
 
-    StartOptions = 0;
     desktop = DesktopValues{};
-    MainTemplateRect = {};
     std::snprintf(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText, "%s", "4.3.5.1");
     ConsoleKeysEnabled.store(true);
 }
