@@ -14,9 +14,9 @@ class ResourceModule;
 // classified (see ChooseScreenSizeClassForHeight).
 int ChooseScreenSizeClass();
 
-// Reads the values' GlobalScreenSize, installs the list font from the install folder, chooses the class, loads
-// the class's pack from the install folder, fills the records' class, three identifier tables,
-// ScreenResources and ConsoleListFont: 1 on success, 0 on failure.
+// Reads the values' GlobalScreenSize, installs the list font from the install folder, chooses the
+// class, loads the class's pack from the install folder, fills the records' class, three identifier
+// tables, ScreenResources and ConsoleListFont: 1 on success, 0 on failure.
 int LoadScreenResourcePack(StartupRecords& records, DesktopValues& desktop);
 // The loaded pack (valid after LoadScreenResourcePack returned 1, until FreeScreenResourcePack).
 ui::ResourceModule& ScreenPack();

@@ -30,14 +30,15 @@ const StartupLibrarySet& StartupLibraries();
 // (the system library must already be loaded); false with the reason.
 bool LoadStartupLibraries(const std::string& installFolder, std::string* error);
 void UnloadStartupLibraries();
-// The records' application environment and SystemBackupFolder, the folder trees and the
-// values' ProgramVersionText, through the loaded show upgrade library: 1 on success, 0 when a value or a
+// The records' application environment and SystemBackupFolder, the folder trees and the values'
+// ProgramVersionText, through the loaded show upgrade library: 1 on success, 0 when a value or a
 // step fails.
 int ReadApplicationEnvironment(StartupRecords& records, DesktopValues& desktop);
 
 // The console's other parts, as the program wires them in.
 struct StartupPartSet {
-    int (*runStartDialog)(DesktopValues& desktop) = nullptr;  // 513 runs the console, 514..518 end with an exit action
+    // 513 runs the console, 514..518 end with an exit action.
+    int (*runStartDialog)(DesktopValues& desktop) = nullptr;
     int32_t (*openAudioMeters)() = nullptr;
     void (*closeAudioMeters)() = nullptr;
     bool (*loadStartupSounds)() = nullptr;

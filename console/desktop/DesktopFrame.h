@@ -152,9 +152,9 @@ int RunSystemInit();
 // Stops the interface watch and runs the release in its window; its result, 0 when the window
 // cannot be made.
 int RunSystemRelease();
-// The main dialog at the frame's MainIntrfPos (centred when either half is 0xFFFF); 1 when it runs, else 0
-// after exit code 1042 and Shutdown. The factory makes it from the pack's template (null when it
-// cannot be made); without one, the page of the template stands there inert.
+// The main dialog at the frame's MainIntrfPos (centred when either half is 0xFFFF); 1 when it runs,
+// else 0 after exit code 1042 and Shutdown. The factory makes it from the pack's template (null
+// when it cannot be made); without one, the page of the template stands there inert.
 using MainDialogFactory = ui::TemplatePage* (*)(wxWindow* frame, const ui::ResourceSource& pack, int templateId);
 void SetMainDialogFactory(MainDialogFactory factory);
 int CreateMainDialog();

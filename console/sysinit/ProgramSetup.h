@@ -48,6 +48,7 @@ void StoreHelpSettings();
 // folder tree is in force or when the settings were never loaded.
 int SaveProgramSetup();
 
-// The release's save: the working names of the tree the start options put in force copied back, the help settings, and
-// the record written to ProgramSetup.bin of SetupFoldersMain. 1 on success, else 0.
+// The release's save: the working names of the tree the start options put in force copied back, the
+// help settings, and the record written to ProgramSetup.bin of SetupFoldersMain. 1 on success, else
+// 0.
 int SaveProgramSetupAtRelease(uint32_t startOptions);

@@ -137,9 +137,9 @@ struct ShowliftCalls {
     const char* (*versionText)() = nullptr;  // SHLF_GetBrevantorVersionA's text
 };
 // Fills the records' ApplicationEnvironment, entries 0..8 of both folder trees (the other tree
-// without its shows folder) and the records' SystemBackupFolder, after asking the library to initialise (version: its
-// version text, copied into versionOut of versionSize bytes): 1 on success, 0 when a value or a
-// step fails.
+// without its shows folder) and the records' SystemBackupFolder, after asking the library to
+// initialise (version: its version text, copied into versionOut of versionSize bytes): 1 on
+// success, 0 when a value or a step fails.
 int ReadApplicationRecords(StartupRecords& records, const ShowliftCalls& showlift, char* versionOut,
                            std::size_t versionSize);
 
@@ -160,8 +160,9 @@ bool ReadRegistryDword(const char* path, const char* valueName, uint32_t& out);
 // True when the user key opens and holds UserSetup as a nonzero number.
 bool UserSetupValueSet();
 
-// The records' GlobalConsoleStore and GlobalLiveOutputState. Frees an existing record, then allocates, constructs and
-// initialises a new one; false when that fails (the pointer is then null).
+// The records' GlobalConsoleStore and GlobalLiveOutputState. Frees an existing record, then
+// allocates, constructs and initialises a new one; false when that fails (the pointer is then
+// null).
 bool AllocateConsoleStore(StartupRecords& records);
 bool AllocateLiveOutputState(StartupRecords& records);
 // Clears, frees and nulls the record when it exists (the exit's first two steps).
