@@ -284,7 +284,8 @@ bool CBrevantorApp::BuildLookAndEnvironment()
         return Fail(STARTUP_COMPONENT);
     m_desktop.StartOptions = m_records.ApplicationEnvironment.startOptions;
     m_desktop.MainIntrfPos = static_cast<int32_t>(m_records.ApplicationEnvironment.mainWindowPosition);
-    std::snprintf(HelpFolder, sizeof HelpFolder, "%s/help", m_records.ApplicationEnvironment.installFolder);
+    std::snprintf(m_desktop.HelpFolder, sizeof m_desktop.HelpFolder, "%s/help",
+                  m_records.ApplicationEnvironment.installFolder);
     return true;
 }
 

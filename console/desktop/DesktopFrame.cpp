@@ -107,9 +107,9 @@ void PostToUiWindow(ConsoleWindow window, uint32_t message, uint64_t wParam, int
     ui::PostUiMessage(static_cast<ui::WindowHandle>(reinterpret_cast<uintptr_t>(window)), message, wParam, lParam);
 }
 
-std::string HelpBookPath()
+std::string HelpBookPath(const DesktopValues& desktop)
 {
-    return std::string(HelpFolder) + "/" + HELP_BOOK;
+    return std::string(desktop.HelpFolder) + "/" + HELP_BOOK;
 }
 
 // The busy cursor of the two phases (nested calls keep one).
@@ -657,7 +657,7 @@ wxHtmlHelpController* CDesktopFrame::HelpController()
 {
     if (!m_help) {
         m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
-        if (!m_help->AddBook(wxString::FromUTF8(HelpBookPath()))) {
+        if (!m_help->AddBook(wxString::FromUTF8(HelpBookPath(m_desktop)))) {
             m_help.reset();
             return nullptr;
         }
@@ -667,12 +667,13 @@ wxHtmlHelpController* CDesktopFrame::HelpController()
 
 void CDesktopFrame::OpenFullHelp()
 {
-    if (!std::filesystem::is_regular_file(HelpBookPath()))
+    if (!std::filesystem::is_regular_file(HelpBookPath(m_desktop)))
         return;
     wxHtmlHelpController* help = HelpController();
     if (help == nullptr)
         return;
-    const char* page = (HelpOpenLastTopic.load() && LastHelpTopic[0] != 0) ? LastHelpTopic : QuickHelpPages[0];
+    const char* page =
+        (m_desktop.HelpOpenLastTopic && m_desktop.LastHelpTopic[0] != 0) ? m_desktop.LastHelpTopic : QuickHelpPages[0];
     help->SetTitleFormat("Brevantor");
     help->Display(wxString::FromUTF8(page));
     wxFrame* window = help->GetFrame();
@@ -711,21 +712,21 @@ void CDesktopFrame::OnNotify(const wxString& url)
     if (std::size_t anchor = text.find('#'); anchor != std::string::npos)
         text.resize(anchor);
     text.resize(std::min(text.size(), HELP_TOPIC_SIZE - 1));
-    std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
-    std::memcpy(LastHelpTopic, text.data(), text.size());
+    std::memset(m_desktop.LastHelpTopic, 0, sizeof m_desktop.LastHelpTopic);
+    std::memcpy(m_desktop.LastHelpTopic, text.data(), text.size());
 }
 
 namespace {
 
 // Opens page in the quick-help popup of controller (made on first use), near the pointer and pushed
 // back onto the screen.
-bool ShowQuickHelpIn(std::unique_ptr<wxHtmlHelpController>& controller, int page)
+bool ShowQuickHelpIn(std::unique_ptr<wxHtmlHelpController>& controller, int page, const DesktopValues& desktop)
 {
-    if (page < 0 || page >= QUICK_HELP_PAGE_COUNT || !std::filesystem::is_regular_file(HelpBookPath()))
+    if (page < 0 || page >= QUICK_HELP_PAGE_COUNT || !std::filesystem::is_regular_file(HelpBookPath(desktop)))
         return false;
     if (!controller) {
         controller = std::make_unique<wxHtmlHelpController>(wxHF_CONTENTS | wxHF_TOOLBAR);
-        if (!controller->AddBook(wxString::FromUTF8(HelpBookPath()))) {
+        if (!controller->AddBook(wxString::FromUTF8(HelpBookPath(desktop)))) {
             controller.reset();
             return false;
         }
@@ -760,27 +761,28 @@ std::unique_ptr<wxHtmlHelpController>& StartupQuickHelp()
 bool CDesktopFrame::ShowQuickHelpPage(wxWindow* caller, int page)
 {
     (void)caller;
-    return ShowQuickHelpIn(m_quickHelp, page);
+    return ShowQuickHelpIn(m_quickHelp, page, m_desktop);
 }
 
 void ShowQuickHelp(wxWindow* window, int page)
 {
     if (DesktopFrame != nullptr)
         DesktopFrame->ShowQuickHelpPage(window, page);
-    else
-        ShowQuickHelpIn(StartupQuickHelp(), page);
 }
 
-void SetQuickHelpPage(wxWindow* window, int page)
+void SetQuickHelpPage(wxWindow* window, int page, const DesktopValues* startup)
 {
     if (window == nullptr)
         return;
     ui::WindowHandle handle = ui::HandleOf(window);
-    window->Bind(wxEVT_CHAR_HOOK, [handle, page](wxKeyEvent& event) {
+    window->Bind(wxEVT_CHAR_HOOK, [handle, page, startup](wxKeyEvent& event) {
         if (event.GetKeyCode() != WXK_F1 || event.HasAnyModifiers()) {
             event.Skip();
             return;
         }
-        ShowQuickHelp(ui::WindowFromHandle(handle), page);
+        if (DesktopFrame == nullptr && startup != nullptr)
+            ShowQuickHelpIn(StartupQuickHelp(), page, *startup);
+        else
+            ShowQuickHelp(ui::WindowFromHandle(handle), page);
     });
 }

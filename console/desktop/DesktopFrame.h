@@ -166,8 +166,9 @@ void MoveMainDialog(int x, int y);
 int WatchArtNetAdapter(const std::string& networkNamespace = {});
 // The network namespace RunSystemInit watches the adapter in (tests; empty: the program's own).
 void SetArtNetWatchNamespace(const std::string& networkNamespace);
-// The quick-help popup of page (0..27) for window: the frame's, or before the frame exists (the start
-// dialog's options and tools) one of its own.
+// The frame's quick-help popup of page (0..27) for window; nothing before the frame exists.
 void ShowQuickHelp(wxWindow* window, int page);
-// F1 in any console window: the quick help of the page it names (windows register theirs).
-void SetQuickHelpPage(wxWindow* window, int page);
+// F1 in any console window: the quick help of the page it names (windows register theirs). The
+// windows that open before the frame exists (the start dialog's options and tools) give the values
+// the start-up handed them: their F1 opens a popup of its own from that help folder.
+void SetQuickHelpPage(wxWindow* window, int page, const DesktopValues* startup = nullptr);

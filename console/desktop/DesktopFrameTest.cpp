@@ -106,9 +106,9 @@ protected:
         desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         ConsoleErrorCode.store(0);
         CurrentInterfaceType = INTERFACE_VIRTUAL;
-        HelpOpenLastTopic.store(false);
-        std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
-        std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+        desktop.HelpOpenLastTopic = false;
+        std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
+        std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
         g_order.clear();
         SetSystemInitSlot({});
         // The client area takes the main page's size, as the start-up measures it.
@@ -662,13 +662,13 @@ TEST_F(DesktopFrameTest, FullHelpOpensCentredAndReopensTheLastTopic)
     EXPECT_NEAR(rect.y + rect.height / 2, outer.y + outer.height / 2, 1);
     wxHtmlWindow* html = frame->Help()->GetHelpWindow()->GetHtmlWindow();
     EXPECT_TRUE(html->GetOpenedPage().EndsWith("MainHdr.html"));
-    EXPECT_STREQ(LastHelpTopic, "MainHdr.html");
+    EXPECT_STREQ(desktop.LastHelpTopic, "MainHdr.html");
 
     // The operator follows a page; closed and opened again it shows the main page, unless "Help :
     // Open last topic" is on.
     frame->Help()->Display("Patch.html");
     Settle(200);
-    EXPECT_STREQ(LastHelpTopic, "Patch.html");
+    EXPECT_STREQ(desktop.LastHelpTopic, "Patch.html");
     window->Close();
     Settle(200);
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_OPEN_HELP, 0);
@@ -678,7 +678,7 @@ TEST_F(DesktopFrameTest, FullHelpOpensCentredAndReopensTheLastTopic)
     Settle(200);
     frame->Help()->GetFrame()->Close();
     Settle(200);
-    HelpOpenLastTopic.store(true);
+    desktop.HelpOpenLastTopic = true;
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_OPEN_HELP, 0);
     Settle(300);
     EXPECT_TRUE(frame->Help()->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().EndsWith("Patch.html"));

@@ -20,7 +20,6 @@ struct TemplateRect {
 
 // The help folder (a path of at most 260 characters), without a trailing '/'.
 inline constexpr std::size_t HELP_FOLDER_SIZE = 261;
-extern char HelpFolder[HELP_FOLDER_SIZE];
 
 // Whether the console's keys act (false while a modal window takes them).
 extern std::atomic<bool> ConsoleKeysEnabled;
@@ -58,9 +57,6 @@ inline constexpr int32_t PackMainPosition(int left, int top)
 
 // The page last shown in the full help window (file name, at most 260 characters).
 inline constexpr std::size_t HELP_TOPIC_SIZE = 261;
-extern char LastHelpTopic[HELP_TOPIC_SIZE];
-// "Help : Open last topic": the full help opens at LastHelpTopic when it is set.
-extern std::atomic<bool> HelpOpenLastTopic;
 
 // The quick-help pages by the page number each window passes.
 inline constexpr int QUICK_HELP_PAGE_COUNT = 28;
@@ -95,4 +91,10 @@ struct DesktopValues {
     // The screen-size choice of the start options (0 automatic, 1 to 4 one class each), as last
     // read from the store or written to it.
     int32_t GlobalScreenSize = 0;
+    // The help folder (install folder + "/help").
+    char HelpFolder[HELP_FOLDER_SIZE] = {};
+    // The page last shown in the full help window, and "Help : Open last topic": the full help
+    // opens at LastHelpTopic when it is set. The program settings keep both between runs.
+    char LastHelpTopic[HELP_TOPIC_SIZE] = {};
+    bool HelpOpenLastTopic = false;
 };

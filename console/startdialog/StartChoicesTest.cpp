@@ -385,7 +385,7 @@ std::string PageOpenedByF1(ui::TemplateDialog* dialog, int focusId)
 TEST_F(StartChoices, F1InTheOptionsAndTheToolsOpensTheProgramPage)
 {
     ASSERT_EQ(DesktopFrame, nullptr);
-    std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+    std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
     std::string fromOptions, fromTools;
     Steps steps;
     steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });

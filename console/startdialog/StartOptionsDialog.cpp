@@ -48,7 +48,7 @@ bool CStartOptionsDialog::Create(wxWindow* parent)
     SetControlClass(IDC_START_OPTIONS_WINDOWS_PATHS, ConsoleControlClass<CXOwnerDrawCheck>());
     if (!CreateFromTemplate(parent, *m_screen.pack, m_screen.dialogIds[TEMPLATE_ENTRY]))
         return false;
-    SetQuickHelpPage(this, START_HELP_PAGE);
+    SetQuickHelpPage(this, START_HELP_PAGE, &m_desktop);
     return true;
 }
 

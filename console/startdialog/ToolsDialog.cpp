@@ -18,7 +18,7 @@ bool CToolsDialog::Create(wxWindow* parent)
         return false;
     if (!CreateFromTemplate(parent, *m_screen.pack, m_screen.dialogIds[TEMPLATE_ENTRY]))
         return false;
-    SetQuickHelpPage(this, START_HELP_PAGE);
+    SetQuickHelpPage(this, START_HELP_PAGE, &m_desktop);
     // The keys stay off once the launcher is gone, whoever destroys it.
     Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == this)

@@ -45,7 +45,7 @@ bool MidiEngineStarted()
     return g_midiStarted;
 }
 
-int CreateApplicationEnvironment(const DesktopValues& desktop)
+int CreateApplicationEnvironment(DesktopValues& desktop)
 {
     if (!CheckSystemVersion())
         return 0;
@@ -69,7 +69,7 @@ int CreateApplicationEnvironment(const DesktopValues& desktop)
     EnsureShowliftLoaded(&error);
     if (LoadProgramSetup() == 0)
         return 0;
-    TakeHelpSettings();
+    TakeHelpSettings(desktop);
     if (CopyWorkingNamesIn(DocumentsFolderText()) == 0)
         return 0;
     CurrentSetupFolders = (desktop.StartOptions & START_OPTION_WINDOWS_PATHS) ? &SetupFoldersAlt : &SetupFoldersMain;

@@ -70,12 +70,10 @@ CSysInitDialog* MakePhaseWindow(wxWindow* frame)
 {
     const ui::ResourceSource* pack = DesktopPack();
     const int32_t* ids = DesktopDialogIds();
-    // A release after the frame has gone reads the values a console starts with.
-    static const DesktopValues noFrame;
     auto* desktopFrame = dynamic_cast<CDesktopFrame*>(frame);
     if (pack == nullptr || ids == nullptr)
         return nullptr;
-    auto* dialog = new CSysInitDialog(desktopFrame != nullptr ? desktopFrame->Desktop() : noFrame);
+    auto* dialog = new CSysInitDialog(desktopFrame != nullptr ? &desktopFrame->Desktop() : nullptr);
     if (!dialog->Create(frame, *pack, ids)) {
         dialog->Destroy();
         return nullptr;
@@ -264,16 +262,16 @@ int CSysInitDialog::InitializeSystem()
 
     struct Check {
         const char* line;
-        int (*run)(const DesktopValues& desktop);
+        int (*run)(DesktopValues& desktop);
     };
     static const Check checks[] = {
-        {"  Checking Processor type ...", [](const DesktopValues&) { return CheckProcessor(); }},
-        {"  Checking Memory size ...", [](const DesktopValues&) { return CheckMemorySize(); }},
-        {"  Checking Disk free size ...", [](const DesktopValues&) { return CheckDiskFreeSize(); }},
-        {"  Checking Screen resolution ...", [](const DesktopValues&) { return CheckScreenResolution(); }},
-        {"  Checking Keyboard type ...", [](const DesktopValues&) { return CheckKeyboardType(); }},
-        {"  Checking Mouse type ...", [](const DesktopValues&) { return CheckMouseType(); }},
-        {"  Checking MM Timers ...", [](const DesktopValues&) { return CheckMultimediaTimers(); }},
+        {"  Checking Processor type ...", [](DesktopValues&) { return CheckProcessor(); }},
+        {"  Checking Memory size ...", [](DesktopValues&) { return CheckMemorySize(); }},
+        {"  Checking Disk free size ...", [](DesktopValues&) { return CheckDiskFreeSize(); }},
+        {"  Checking Screen resolution ...", [](DesktopValues&) { return CheckScreenResolution(); }},
+        {"  Checking Keyboard type ...", [](DesktopValues&) { return CheckKeyboardType(); }},
+        {"  Checking Mouse type ...", [](DesktopValues&) { return CheckMouseType(); }},
+        {"  Checking MM Timers ...", [](DesktopValues&) { return CheckMultimediaTimers(); }},
         {"  Creating Application environnement ...", &CreateApplicationEnvironment},
     };
     bool ok = true;
@@ -354,7 +352,7 @@ int CSysInitDialog::ReleaseSystem()
     Pause(SYSINIT_PAUSE_CHECK_MS);
     // A start that failed or was aborted saves nothing, nor does a run whose settings were never
     // read: the step passes.
-    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease(m_desktop.StartOptions) == 0)
+    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease(m_desktop) == 0)
         return Failed(SYSINIT_RESULT_SYSTEM);
     Passed();
 

@@ -34,8 +34,9 @@ class CSysInitDialog : public ui::TemplateDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
-    // The values live longer than the window (the frame's, or the application object's).
-    explicit CSysInitDialog(const DesktopValues& desktop) : m_desktop(desktop) {}
+    // The frame's values (they live longer than the window); null: a window of its own, with the
+    // values a console starts with (a release after the frame has gone).
+    explicit CSysInitDialog(DesktopValues* desktop) : m_desktop(desktop != nullptr ? *desktop : m_noFrame) {}
     bool Create(wxWindow* parent, const ui::ResourceSource& pack, const int32_t* dialogIds);
 
     // The initialisation: 1 when every step succeeded; 0 after a failure, with the phase result 1
@@ -65,7 +66,8 @@ private:
     bool Passed();
     bool Alive();
 
-    const DesktopValues& m_desktop;
+    DesktopValues m_noFrame;
+    DesktopValues& m_desktop;
     DialogFrame m_dialogFrame;
     int32_t m_phaseResult = 0;
     ui::WindowHandle m_self = ui::kNoWindow;

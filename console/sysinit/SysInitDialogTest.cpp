@@ -341,7 +341,7 @@ TEST_F(SysInitPhaseTest, TheVirtualEngineStartsAndTheReleaseWritesTheSettings)
     EXPECT_TRUE(std::all_of(EngineBlock()->levels, EngineBlock()->levels + 512, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(RunningSysInitDialog(), nullptr) << "the window outlived its phase";
 
-    std::strcpy(LastHelpTopic, "Patch.html");
+    std::strcpy(site.desktop.LastHelpTopic, "Patch.html");
     std::strcpy(SetupFoldersMain.showName, "Revue");
     WatchTitles();
     EXPECT_EQ(RunSystemRelease(), 1) << Joined(LastSysInitLines());
@@ -621,7 +621,7 @@ TEST_P(SysInitInEachSize, TheWindowShowsItsFrameStepsAndProgress)
 {
     if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
         GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
-    auto* dialog = new CSysInitDialog(site.desktop);
+    auto* dialog = new CSysInitDialog(&site.desktop);
     ASSERT_TRUE(dialog->Create(nullptr, pack, dialogIds.data()));
     dialog->Show();
     // Without an engine the release stops at START: four lines.

@@ -122,8 +122,8 @@ public:
         ConsoleErrorCode.store(0);
         ForgetProgramSetup();
         ProgramSetup = {};
-        HelpOpenLastTopic.store(false);
-        std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
+        desktop.HelpOpenLastTopic = false;
+        std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
     }
 
     ~SysInitSite()

@@ -141,8 +141,8 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
         error = "the help folder's path is over 260 characters";
         return false;
     }
-    std::memset(HelpFolder, 0, sizeof HelpFolder);
-    std::memcpy(HelpFolder, help.data(), help.size());
+    std::memset(m_desktop.HelpFolder, 0, sizeof m_desktop.HelpFolder);
+    std::memcpy(m_desktop.HelpFolder, help.data(), help.size());
 
     m_desktop.StartOptions = ReadUserDword("StartOptions").value_or(0);
     // Either half 0xFFFF asks for a centred main dialog.

@@ -419,7 +419,7 @@ TEST_F(ChainTest, TheStartUpValuesComeFromTheSettingsStore)
         EXPECT_EQ(chain.Desktop().StartOptions, row.expectedOptions);
         EXPECT_EQ(chain.Desktop().MainIntrfPos, row.expectedPosition);
         EXPECT_EQ(chain.SizeClass(), row.expectedClass);
-        EXPECT_EQ(std::string(HelpFolder), m_run + "/install/help");
+        EXPECT_EQ(std::string(chain.Desktop().HelpFolder), m_run + "/install/help");
     }
     // Without an install folder or a user main folder nothing starts.
     using platform::RegistryStore;
