@@ -139,9 +139,7 @@ std::string CApplExitDialog::TitleText() const
 bool CApplExitDialog::OnInitDialog()
 {
     const bool ok = TemplateDialog::OnInitDialog();
-    ConsoleKeysEnabled.store(false);
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(false);
+    SetConsoleKeysEnabled(false);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(TitleText())));
     return ok;
 }
@@ -156,9 +154,7 @@ void CApplExitDialog::OnDestroy(wxWindowDestroyEvent& event)
     event.Skip();
     if (event.GetEventObject() != this)
         return;
-    ConsoleKeysEnabled.store(false);
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(false);
+    SetConsoleKeysEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,8 +21,11 @@ struct TemplateRect {
 // The help folder (a path of at most 260 characters), without a trailing '/'.
 inline constexpr std::size_t HELP_FOLDER_SIZE = 261;
 
-// Whether the console's keys act (false while a modal window takes them).
-extern std::atomic<bool> ConsoleKeysEnabled;
+// Whether the console's keys act (false while a modal window takes them): the application
+// object's key flag (ui::UiApp), which its key hook reads. Without that application object the
+// keys never act.
+void SetConsoleKeysEnabled(bool enabled);
+bool ConsoleKeysEnabled();
 
 // The action carried out once the console has ended: set by the start dialog, the tools dialog,
 // the quit dialog and the setup; 800 does nothing, as does every value not listed.

@@ -1,4 +1,4 @@
 #pragma once
-// The console's keys stay with the start-up windows while they are open: both the shared flag and
-// the application's key hook are cleared.
+// The console's keys stay with the start-up windows while they are open: the application's key
+// flag is cleared.
 void DisableConsoleKeys();

@@ -359,7 +359,7 @@ bool CMainDialog::OnInitDialog()
     // 3.
     TheMainDialog = this;
     m_core.store->notifyWindow.store(AsConsoleWindow(m_self));
-    ConsoleKeysEnabled.store(true);
+    SetConsoleKeysEnabled(true);
     QuitPosted.store(0);
     m_core.transport->Guard().BeginShowChange();
     // 4. The MIDI side back to its reset state: both port lists cleared, outputs then inputs closed.
@@ -639,7 +639,7 @@ void CMainDialog::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    ConsoleKeysEnabled.store(false);
+    SetConsoleKeysEnabled(false);
     if (m_core.clock != nullptr)
         m_core.clock->audioControl.store(0);
     DeviceCuesWindowReady.store(0);
@@ -896,7 +896,7 @@ void CMainDialog::PressKeyButton(int id, bool press, void (CMainDialog::*command
 
 void CMainDialog::OnConsoleKey(int64_t lParam)
 {
-    if (!m_showLoaded || !ConsoleKeysEnabled.load() || m_core.transport == nullptr)
+    if (!m_showLoaded || !ConsoleKeysEnabled() || m_core.transport == nullptr)
         return;
     const int key = static_cast<int>(lParam & 0xFFFF);
     const bool press = (lParam & KEY_FLAG_PRESS) != 0;
@@ -1153,7 +1153,7 @@ public:
         default:
             return Event_Skip;
         }
-        if (!ConsoleKeysEnabled.load())
+        if (!ConsoleKeysEnabled())
             return Event_Skip;
         const bool press = type == wxEVT_KEY_DOWN;
         if (press && !m_down.insert(code).second)

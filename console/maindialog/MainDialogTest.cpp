@@ -287,7 +287,7 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     EXPECT_TRUE(console->Workers().Running());
     EXPECT_TRUE(console->Transport().Guard().ShowChangeInProgress());
     EXPECT_EQ(StartupShowDone.load(), 0);
-    EXPECT_TRUE(ConsoleKeysEnabled.load());
+    EXPECT_TRUE(ConsoleKeysEnabled());
     EXPECT_EQ(QuitPosted.load(), 0);
     // The grid views' cell layouts were computed.
     EXPECT_GT(TheCellLayouts().ChanCellRect[0].right, TheCellLayouts().ChanCellRect[0].left);

@@ -77,7 +77,7 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
               "1  Network (s)      Detected.\n3  Midi Device (s)      Detected.");
     EXPECT_EQ(NetworkAvailable.load(), 1);
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "Brevantor    -    v 4.3.5.1");
-    EXPECT_FALSE(ConsoleKeysEnabled.load());
+    EXPECT_FALSE(ConsoleKeysEnabled());
 
     // The main template: the main console dialog's 580 x 420 units in this class.
     auto* page = new ui::TemplatePage();

@@ -47,9 +47,7 @@ std::vector<std::string> g_lastLines;
 
 void SetKeysEnabled(bool enabled)
 {
-    ConsoleKeysEnabled.store(enabled);
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(enabled);
+    SetConsoleKeysEnabled(enabled);
 }
 
 void Pause(int milliseconds)

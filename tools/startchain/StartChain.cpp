@@ -166,7 +166,7 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
         m_libraryFolders.push_back(program + "/../lib");
     m_libraryFolders.push_back(m_installFolder);
 
-    ConsoleKeysEnabled.store(false);
+    SetConsoleKeysEnabled(false);
     ConsoleErrorCode.store(0);
     std::error_code fsError;
     if (!fs::is_directory(m_userMainFolder + SETTINGS_SUBFOLDER, fsError) && !MakeUserTree(m_userMainFolder, error))

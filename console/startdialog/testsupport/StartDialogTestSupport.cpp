@@ -150,7 +150,7 @@ void StartDialogTest::SetUp()
 
     desktop = DesktopValues{};
     std::snprintf(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText, "%s", "4.3.5.1");
-    ConsoleKeysEnabled.store(true);
+    SetConsoleKeysEnabled(true);
 }
 
 void StartDialogTest::TearDown()
