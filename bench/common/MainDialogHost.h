@@ -176,8 +176,8 @@ public:
         holder->Destroy();
         if (!made)
             return "main dialog template";
-        MainTemplateRect = {0, 0, page.x, page.y};
-        auto* frame = new CDesktopFrame();
+        m_desktop.MainTemplateRect = {0, 0, page.x, page.y};
+        auto* frame = new CDesktopFrame(m_desktop);
         if (!frame->CreateFrame(nullptr))
             return "desktop frame";
         InstallMainDialog();
@@ -218,6 +218,7 @@ private:
     }
 
     PrivateRuntime& m_runtime;
+    DesktopValues m_desktop;
     ui::ResourceModule m_pack;
     std::vector<int32_t> m_dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     std::vector<int32_t> m_bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);

@@ -152,10 +152,10 @@ int main(int argc, char** argv)
     }
     g_postEvent = eventfd(0, EFD_CLOEXEC);
     SetInterfaceWatchPoster(&OnPost);
-    ArtNetAdapterAddress.length = 6;
-    const uint8_t address[6] = {0x02, 0x42, 0xbe, 0x0c, 0x00, 0x01};
-    std::memcpy(ArtNetAdapterAddress.bytes, address, 6);
     LinkWatcher watcher;
+    watcher.ArtNetAdapterAddress.length = 6;
+    const uint8_t address[6] = {0x02, 0x42, 0xbe, 0x0c, 0x00, 0x01};
+    std::memcpy(watcher.ArtNetAdapterAddress.bytes, address, 6);
     if (!watcher.Start()) {
         std::fprintf(stderr, "bench_link_watch: the watch did not find the adapter\n");
         return 1;

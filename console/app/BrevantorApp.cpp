@@ -126,22 +126,20 @@ bool DisplayLargeEnough(bool& readable)
 
 // ---------------------------------------------------------------------------------------------
 
-CApplExitDialog::CApplExitDialog()
+CApplExitDialog::CApplExitDialog(const char* versionText) : m_versionText(versionText)
 {
     Bind(wxEVT_DESTROY, &CApplExitDialog::OnDestroy, this);
 }
 
-std::string CApplExitDialog::TitleText()
+std::string CApplExitDialog::TitleText() const
 {
-    return std::string(PRODUCT_NAME) + "    -    v " + ProgramVersionText;
+    return std::string(PRODUCT_NAME) + "    -    v " + m_versionText;
 }
 
 bool CApplExitDialog::OnInitDialog()
 {
     const bool ok = TemplateDialog::OnInitDialog();
-    ConsoleKeysEnabled.store(false);
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(false);
+    SetConsoleKeysEnabled(false);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(TitleText())));
     return ok;
 }
@@ -156,9 +154,7 @@ void CApplExitDialog::OnDestroy(wxWindowDestroyEvent& event)
     event.Skip();
     if (event.GetEventObject() != this)
         return;
-    ConsoleKeysEnabled.store(false);
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(false);
+    SetConsoleKeysEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,283 +183,380 @@ void CBrevantorApp::OnShowTransferResult(uint64_t wParam, uint64_t lParam)
 bool CBrevantorApp::InitInstance()
 {
     ConsoleErrorCode.store(0);
+    OpenConsoleEndpoint();
+    return CheckInstallation() && TakeInstanceLock() && CreateWaitTimer() && CountMidiDevices() &&
+           LoadScreenResources() && OpenAudioMeters() && BuildLookAndEnvironment() && EndStaleEngine() &&
+           RunStartDialog() && CheckStoreAndDisplay() && LoadPicturesAndSounds() && ApplyPriorities() &&
+           CreateDesktop() && InitialiseSystemLibrary() && RunSplash() && AllocateGlobalRecords() &&
+           RunSystemInitialisation() && CreateConsoleDialog();
+}
+
+void CBrevantorApp::OpenConsoleEndpoint()
+{
     // The thread's port: the companions (MIDI engine, show transfer) reach the console through it.
     ConsoleEndpoint().SetShowTransferResultHandler(&CBrevantorApp::OnShowTransferResult);
     ConsoleEndpoint().Open();
+}
 
-    // 1. Installation.
-    if (!InstallationPresent()) {
-        ShowPlainBox(TEXT_NOT_INSTALLED, MB_SYSTEMMODAL | MB_ICONERROR);
-        return Fail(STARTUP_NOT_INSTALLED);
-    }
-    // 2. One console at a time.
+bool CBrevantorApp::CheckInstallation()
+{
+    if (InstallationPresent())
+        return true;
+    ShowPlainBox(TEXT_NOT_INSTALLED, MB_SYSTEMMODAL | MB_ICONERROR);
+    return Fail(STARTUP_NOT_INSTALLED);
+}
+
+// One console at a time.
+bool CBrevantorApp::TakeInstanceLock()
+{
     m_instanceLock.Release();
-    if (!m_instanceLock.Acquire(INSTANCE_LOCK_NAME)) {
-        if (!platform::InstanceLock::IsHeld(INSTANCE_LOCK_NAME))
-            return Fail(STARTUP_NO_INSTANCE_LOCK);
-        ShowPlainBox(GetStartupErrorText(STARTUP_ALREADY_RUNNING), GetStartupErrorBoxType(STARTUP_ALREADY_RUNNING));
-        return Fail(STARTUP_ALREADY_RUNNING);
-    }
-    // 3. The console's wait timer.
+    if (m_instanceLock.Acquire(INSTANCE_LOCK_NAME))
+        return true;
+    if (!platform::InstanceLock::IsHeld(INSTANCE_LOCK_NAME))
+        return Fail(STARTUP_NO_INSTANCE_LOCK);
+    ShowPlainBox(GetStartupErrorText(STARTUP_ALREADY_RUNNING), GetStartupErrorBoxType(STARTUP_ALREADY_RUNNING));
+    return Fail(STARTUP_ALREADY_RUNNING);
+}
+
+bool CBrevantorApp::CreateWaitTimer()
+{
     DestroyUiWaitTimer();
-    if (!CreateUiWaitTimer())
-        return Fail(STARTUP_COMPONENT);
-    // 4. The MIDI devices, counted by the MIDI engine.
-    {
-        const std::string install = InstallFolderText();
-        const std::string notepump = install.empty() ? std::string() : install + "/" + MIDI_ENGINE_PROGRAM;
-        int exitCode = platform::PROCESS_STILL_ACTIVE;
-        const bool ran = !install.empty() && notepump.size() < 512 && IsFile(notepump) &&
-                         platform::RunHiddenProcess({notepump, "/GETNUMDEV"}, MIDI_COUNT_TIME_LIMIT_MS, exitCode);
-        if (ran && exitCode >= 0 && exitCode != platform::PROCESS_STILL_ACTIVE) {
-            MidiDeviceCount = exitCode;
-            MidiAvailable = 1;
-        } else {
-            if (ShowPlainBox(GetStartupErrorText(STARTUP_MIDI), GetStartupErrorBoxType(STARTUP_MIDI)) != ID_BOX_YES)
-                return Fail(STARTUP_MIDI);
-            MidiAvailable = 0;
-        }
+    return CreateUiWaitTimer() || Fail(STARTUP_COMPONENT);
+}
+
+// The MIDI devices, counted by the MIDI engine.
+bool CBrevantorApp::CountMidiDevices()
+{
+    const std::string install = InstallFolderText();
+    const std::string notepump = install.empty() ? std::string() : install + "/" + MIDI_ENGINE_PROGRAM;
+    int exitCode = platform::PROCESS_STILL_ACTIVE;
+    const bool ran = !install.empty() && notepump.size() < 512 && IsFile(notepump) &&
+                     platform::RunHiddenProcess({notepump, "/GETNUMDEV"}, MIDI_COUNT_TIME_LIMIT_MS, exitCode);
+    if (ran && exitCode >= 0 && exitCode != platform::PROCESS_STILL_ACTIVE) {
+        m_desktop.MidiDeviceCount = exitCode;
+        m_desktop.MidiAvailable = 1;
+        return true;
     }
-    // 5. Nothing to do here: the toolkit is up.
-    // 6. The screen pack and the system library's boxes.
-    {
-        bool loaded = LoadScreenResourcePack() == 1;
-        if (loaded) {
-            std::string error;
-            loaded = LoadPanelkit(InstallFolderText() + "/" + PANELKIT_LIBRARY_FILE, &error) &&
-                     LoadStartupLibraries(InstallFolderText(), &error) &&
-                     InitPanelkitBoxes(PRODUCT_NAME, 0, ConsoleScreenSizeClass) != 0;
-            if (!loaded)
-                std::fprintf(stderr, "start-up: %s\n", error.c_str());
-        }
-        if (!loaded) {
-            ShowPlainBox(GetStartupErrorText(STARTUP_RESOURCES), GetStartupErrorBoxType(STARTUP_RESOURCES));
-            return Fail(STARTUP_RESOURCES);
-        }
-        SetDesktopPack(&ScreenPack(), DialogIdTable);
+    if (ShowPlainBox(GetStartupErrorText(STARTUP_MIDI), GetStartupErrorBoxType(STARTUP_MIDI)) != ID_BOX_YES)
+        return Fail(STARTUP_MIDI);
+    m_desktop.MidiAvailable = 0;
+    return true;
+}
+
+// The screen pack, the system library's boxes and the network service (whose result is not
+// looked at).
+bool CBrevantorApp::LoadScreenResources()
+{
+    bool loaded = LoadScreenResourcePack(m_records, m_desktop) == 1;
+    if (loaded) {
+        std::string error;
+        loaded = LoadPanelkit(InstallFolderText() + "/" + PANELKIT_LIBRARY_FILE, &error) &&
+                 LoadStartupLibraries(InstallFolderText(), &error) &&
+                 InitPanelkitBoxes(PRODUCT_NAME, 0, m_records.ConsoleScreenSizeClass) != 0;
+        if (!loaded)
+            std::fprintf(stderr, "start-up: %s\n", error.c_str());
     }
-    // 7. The network service (its result is not looked at).
+    if (!loaded) {
+        ShowPlainBox(GetStartupErrorText(STARTUP_RESOURCES), GetStartupErrorBoxType(STARTUP_RESOURCES));
+        return Fail(STARTUP_RESOURCES);
+    }
+    SetDesktopPack(&ScreenPack(), m_records.DialogIdTable);
     StartupLibraries().networkInitialize();
-    // 8. The audio meters: what does not open leaves its bit clear.
-    AudioMeterFlags = StartupParts().openAudioMeters ? StartupParts().openAudioMeters() : 0;
-    // 9. Colours, paint objects, the application environment.
-    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 || ReadApplicationEnvironment() == 0)
+    return true;
+}
+
+// What does not open leaves its bit clear.
+bool CBrevantorApp::OpenAudioMeters()
+{
+    m_records.AudioMeterFlags = StartupParts().openAudioMeters ? StartupParts().openAudioMeters() : 0;
+    return true;
+}
+
+// Colours, paint objects, the application environment and what the frame takes from it.
+bool CBrevantorApp::BuildLookAndEnvironment()
+{
+    if (CreateColorBrushes() == 0 || CreateGridPaintObjects() == 0 ||
+        ReadApplicationEnvironment(m_records, m_desktop) == 0)
         return Fail(STARTUP_COMPONENT);
-    StartOptions = ApplicationEnvironment.startOptions;
-    MainIntrfPos = static_cast<int32_t>(ApplicationEnvironment.mainWindowPosition);
-    std::snprintf(HelpFolder, sizeof HelpFolder, "%s/help", ApplicationEnvironment.installFolder);
-    // 10. An engine of an earlier run still waiting on its terminate event ends.
-    {
-        platform::NamedEvent terminate;
-        if (terminate.Open(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME))) {
-            terminate.Set();
-            terminate.Close();
-        }
+    m_desktop.StartOptions = m_records.ApplicationEnvironment.startOptions;
+    m_desktop.MainIntrfPos = static_cast<int32_t>(m_records.ApplicationEnvironment.mainWindowPosition);
+    std::snprintf(m_desktop.HelpFolder, sizeof m_desktop.HelpFolder, "%s/help",
+                  m_records.ApplicationEnvironment.installFolder);
+    return true;
+}
+
+// An engine of an earlier run still waiting on its terminate event ends.
+bool CBrevantorApp::EndStaleEngine()
+{
+    platform::NamedEvent terminate;
+    if (terminate.Open(EngineObjectName(ENGINE_TERMINATE_EVENT_NAME))) {
+        terminate.Set();
+        terminate.Close();
     }
-    // 11. Nothing to do here: timers keep their resolution.
-    // 12. The start dialog.
-    {
-        const int result = StartupParts().runStartDialog ? StartupParts().runStartDialog() : 0;
-        if (result != 513) {
-            if (result < 514 || result > 518)
-                ExitAction = EXIT_ACTION_NONE;
-            return Fail(STARTUP_NOT_STARTED);
-        }
-    }
-    // 13. The settings store again.
+    return true;
+}
+
+bool CBrevantorApp::RunStartDialog()
+{
+    const int result = StartupParts().runStartDialog ? StartupParts().runStartDialog(m_desktop) : 0;
+    if (result == 513)
+        return true;
+    if (result < 514 || result > 518)
+        m_desktop.ExitAction = EXIT_ACTION_NONE;
+    return Fail(STARTUP_NOT_STARTED);
+}
+
+// The settings store again, then the display.
+bool CBrevantorApp::CheckStoreAndDisplay()
+{
     if (!RegistryStillComplete()) {
         ErrorBox(TEXT_COMPONENTS_MISSING);
         return Fail(STARTUP_COMPONENT);
     }
-    // 14. The display.
-    {
-        bool readable = false;
-        if (!DisplayLargeEnough(readable)) {
-            if (readable)
-                ErrorBox(TEXT_DISPLAY_TOO_SMALL);
-            return Fail(STARTUP_COMPONENT);
-        }
-    }
-    // 15. View window classes and the pictures.
-    if (RegisterViewWindowClasses() == 0 || LoadUiImages(ScreenPack(), BitmapIdTable, IconIdTable) == 0)
+    bool readable = false;
+    if (DisplayLargeEnough(readable))
+        return true;
+    if (readable)
+        ErrorBox(TEXT_DISPLAY_TOO_SMALL);
+    return Fail(STARTUP_COMPONENT);
+}
+
+// View window classes, the pictures and the sounds.
+bool CBrevantorApp::LoadPicturesAndSounds()
+{
+    if (RegisterViewWindowClasses() == 0 ||
+        LoadUiImages(ScreenPack(), m_records.BitmapIdTable, m_records.IconIdTable) == 0)
         return Fail(STARTUP_COMPONENT);
-    // 16. The sounds.
     if (StartupParts().purgeSounds)
         StartupParts().purgeSounds();
     if (StartupParts().loadStartupSounds && !StartupParts().loadStartupSounds())
         return Fail(STARTUP_COMPONENT);
-    // 17. Priorities.
-    if (!ApplyPriority(ApplicationEnvironment.priorityLevel))
-        return Fail(STARTUP_COMPONENT);
-    // 18. The desktop frame.
-    {
-        auto* frame = new (std::nothrow) CDesktopFrame();
-        if (frame == nullptr)
-            return Fail(STARTUP_MAIN_DIALOG);
-        if (!frame->CreateFrame(nullptr))
-            return Fail(STARTUP_MAIN_DIALOG);
-        SetTopWindow(frame);
-        frame->Show();
-        frame->Update();
-        if (StartupParts().installKeyRouting)
-            StartupParts().installKeyRouting(*this);
-    }
-    // 19. UserSetup once more.
+    return true;
+}
+
+bool CBrevantorApp::ApplyPriorities()
+{
+    return ApplyPriority(m_records.ApplicationEnvironment.priorityLevel) || Fail(STARTUP_COMPONENT);
+}
+
+// The desktop frame, shown, and the console's keys routed through it.
+bool CBrevantorApp::CreateDesktop()
+{
+    auto* frame = new (std::nothrow) CDesktopFrame(m_desktop);
+    if (frame == nullptr || !frame->CreateFrame(nullptr))
+        return Fail(STARTUP_MAIN_DIALOG);
+    SetTopWindow(frame);
+    frame->Show();
+    frame->Update();
+    if (StartupParts().installKeyRouting)
+        StartupParts().installKeyRouting(*this);
+    return true;
+}
+
+// UserSetup once more, then the system library's folders.
+bool CBrevantorApp::InitialiseSystemLibrary()
+{
     if (!UserSetupValueSet()) {
         ErrorBox(TEXT_USER_SETUP);
         return FailAndShut(STARTUP_USER_SETUP);
     }
-    // 20. The system library's folders.
-    if (StartupLibraries().systemInitialize() == 0)
-        return FailAndShut(STARTUP_COMPONENT);
-    // 21. The splash: the interface is found and its engine started.
-    {
-        CSplashDialog splash(StartupScreen{&ScreenPack(), DialogIdTable, ConsoleScreenSizeClass});
-        int result = ui::IDCANCEL;
-        // Its own top-level window: the frame never owns (and frees) it.
-        if (splash.Create(nullptr))
-            result = splash.RunModal();
-        const ui::WindowHandle splashHandle = splash.Handle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        while (ui::WindowFromHandle(splashHandle) != nullptr && !splash.HasEnded())
-            WaitPumpingMessages(200);
-        if (result != ui::IDOK)
-            return FailAndShut(STARTUP_SPLASH);
-    }
-    // 22, 23. The two global records.
-    if (!AllocateConsoleStore() || !AllocateLiveOutputState())
-        return FailAndShut(STARTUP_RECORDS);
-    // 24. The system initialisation.
+    return StartupLibraries().systemInitialize() != 0 || FailAndShut(STARTUP_COMPONENT);
+}
+
+// The splash: the interface is found and its engine started.
+bool CBrevantorApp::RunSplash()
+{
+    CSplashDialog splash(StartupScreen{&ScreenPack(), m_records.DialogIdTable, m_records.ConsoleScreenSizeClass});
+    int result = ui::IDCANCEL;
+    // Its own top-level window: the frame never owns (and frees) it.
+    if (splash.Create(nullptr))
+        result = splash.RunModal();
+    const ui::WindowHandle splashHandle = splash.Handle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (ui::WindowFromHandle(splashHandle) != nullptr && !splash.HasEnded())
+        WaitPumpingMessages(200);
+    return result == ui::IDOK || FailAndShut(STARTUP_SPLASH);
+}
+
+// The console store and the live output state.
+bool CBrevantorApp::AllocateGlobalRecords()
+{
+    return (AllocateConsoleStore(m_records) && AllocateLiveOutputState(m_records)) || FailAndShut(STARTUP_RECORDS);
+}
+
+bool CBrevantorApp::RunSystemInitialisation()
+{
     switch (RunSystemInit()) {
     case 0:
-        break;
+        return true;
     case 1:
         return FailAndShut(STARTUP_SYSTEM_CHECKS);
     default:
         return FailAndShut(STARTUP_DMX_START);
     }
-    // 25. The main dialog over the console core (CreateMainDialog sets 1042 and shuts the frame
-    // itself on failure).
-    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog())
+}
+
+// The main dialog over the console core (CreateMainDialog sets 1042 and shuts the frame itself on
+// failure).
+bool CBrevantorApp::CreateConsoleDialog()
+{
+    if (StartupParts().prepareMainDialog && !StartupParts().prepareMainDialog(m_records, m_desktop))
         return FailAndShut(STARTUP_MAIN_DIALOG);
-    if (CreateMainDialog() != 1) {
-        ConsoleErrorCode.store(STARTUP_MAIN_DIALOG);
-        return false;
-    }
-    return true;
+    return CreateMainDialog() == 1 || Fail(STARTUP_MAIN_DIALOG);
 }
 
 int CBrevantorApp::ExitInstance(int loopResult)
 {
-    auto result = [loopResult] { return loopResult != 0 ? loopResult : ConsoleErrorCode.load(); };
-    // The console core goes first: it stands on the global records.
+    ReleaseConsoleAndRecords();
+    ReleaseSystemLibrary();
+    ReportErrorCode();
+    if (!EndedEarly()) {
+        CheckTemporaryFolder();
+        CloseDesktopFrame();
+        ShowExitDialog();
+        ReleaseLook();
+        SaveWindowPositions();
+        ReleaseScreenPack();
+        RunExitAction();
+        DestroyUiWaitTimer();
+        m_instanceLock.Release();
+        ConsoleEndpoint().Close();
+    }
+    return loopResult != 0 ? loopResult : ConsoleErrorCode.load();
+}
+
+// The console core goes first: it stands on the global records. Then the records, the output
+// engine, the sounds, the pictures and the view window classes.
+void CBrevantorApp::ReleaseConsoleAndRecords()
+{
     if (StartupParts().releaseMainDialog)
         StartupParts().releaseMainDialog();
-    // 1, 2. The global records.
-    ReleaseLiveOutputState();
-    ReleaseConsoleStore();
-    // 3. The output engine.
+    ReleaseLiveOutputState(m_records);
+    ReleaseConsoleStore(m_records);
     StopEngine();
-    // 4. Sounds.
     if (StartupParts().purgeSounds)
         StartupParts().purgeSounds();
-    // 5, 6. Pictures and view window classes.
     ReleaseUiImages();
     FreeUiImages();
     UnregisterViewWindowClasses();
-    // 7. The system library.
+}
+
+void CBrevantorApp::ReleaseSystemLibrary()
+{
     StartupLibraries().systemRelease();
     StartupLibraries().networkCleanUp();
-    // 8. Codes above 1024. The frame is on its way out (closed by its shutdown, which may not have
-    // reached the toolkit yet): the box must not be its child.
+}
+
+// Codes above 1024. The frame is on its way out (closed by its shutdown, which may not have
+// reached the toolkit yet): the box must not be its child.
+void CBrevantorApp::ReportErrorCode()
+{
     if (PanelkitLoaded())
-        InitPanelkitBoxes(PRODUCT_NAME, 0, ConsoleScreenSizeClass);
+        InitPanelkitBoxes(PRODUCT_NAME, 0, m_records.ConsoleScreenSizeClass);
     const int32_t code = ConsoleErrorCode.load();
     if (code > STARTUP_NO_INSTANCE_LOCK) {
         char text[160];
         std::snprintf(text, sizeof text, TEXT_EXIT_ERROR_FORM, code);
         ErrorBox(text);
     }
-    // 9. Early ends: nothing of the later steps exists.
-    switch (code) {
+}
+
+// Early ends: nothing of the later steps exists; true when the exit is over.
+bool CBrevantorApp::EndedEarly()
+{
+    switch (ConsoleErrorCode.load()) {
     case STARTUP_NOT_INSTALLED:
     case STARTUP_NO_INSTANCE_LOCK:
-        ConsoleEndpoint().Close();
-        return result();
+        break;
     case STARTUP_ALREADY_RUNNING:
         m_instanceLock.Release();
-        ConsoleEndpoint().Close();
-        return result();
+        break;
     case STARTUP_RESOURCES:
     case STARTUP_MIDI:
         DestroyUiWaitTimer();
-        FreeScreenResourcePack();
-        ConsoleEndpoint().Close();
-        return result();
-    default:
+        FreeScreenResourcePack(m_records);
         break;
+    default:
+        return false;
     }
-    // 10. The temporary folder must be known, else the exit action is cancelled.
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string temp = (tmp && *tmp) ? tmp : "/tmp";
-        struct stat st {};
-        if (temp.size() > 260 || stat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            ExitAction = EXIT_ACTION_NONE;
-    }
-    // 11. The desktop frame.
-    // A top-level window goes at the toolkit's next idle time: that is now, before anything the
-    // frame was built from (brushes, the screen pack) is released below.
+    ConsoleEndpoint().Close();
+    return true;
+}
+
+// The temporary folder must be known, else the exit action is cancelled.
+void CBrevantorApp::CheckTemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string temp = (tmp && *tmp) ? tmp : "/tmp";
+    struct stat st {};
+    if (temp.size() > 260 || stat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        m_desktop.ExitAction = EXIT_ACTION_NONE;
+}
+
+// A top-level window goes at the toolkit's next idle time: that is now, before anything the frame
+// was built from (brushes, the screen pack) is released below.
+void CBrevantorApp::CloseDesktopFrame()
+{
     if (DesktopFrame != nullptr)
         ui::DestroyWindow(DesktopFrame);
     for (int i = 0; i < 50 && DesktopFrame != nullptr; ++i) {
         ui::PumpEvents(10);
         ProcessIdle();
     }
-    // 12. The exit dialog for 1.7 s.
-    {
-        wxBusyCursor wait;
-        if (m_exitDialog != nullptr) {
-            m_exitDialog->Destroy();
-            m_exitDialog = nullptr;
-        }
-        auto* dialog = new CApplExitDialog();
-        if (DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY] != 0 &&
-            dialog->CreateFromTemplate(nullptr, ScreenPack(), DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY])) {
-            m_exitDialog = dialog;
-            dialog->Centre();
-            dialog->Show();
-            dialog->Update();
-            WaitPumpingMessages(CApplExitDialog::SHOW_MS);
-            m_exitDialog = nullptr;
-            ui::DestroyWindow(dialog);
-            ui::PumpEvents(20);
-            ProcessIdle();
-        } else {
-            delete dialog;
-        }
+}
+
+// The exit dialog for 1.7 s.
+void CBrevantorApp::ShowExitDialog()
+{
+    wxBusyCursor wait;
+    if (m_exitDialog != nullptr) {
+        m_exitDialog->Destroy();
+        m_exitDialog = nullptr;
     }
-    // 13. The audio meters.
+    auto* dialog = new CApplExitDialog(m_desktop.ProgramVersionText);
+    if (m_records.DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY] == 0 ||
+        !dialog->CreateFromTemplate(nullptr, ScreenPack(), m_records.DialogIdTable[CApplExitDialog::TEMPLATE_ENTRY])) {
+        delete dialog;
+        return;
+    }
+    m_exitDialog = dialog;
+    dialog->Centre();
+    dialog->Show();
+    dialog->Update();
+    WaitPumpingMessages(CApplExitDialog::SHOW_MS);
+    m_exitDialog = nullptr;
+    ui::DestroyWindow(dialog);
+    ui::PumpEvents(20);
+    ProcessIdle();
+}
+
+// The audio meters, the paint objects and the brushes.
+void CBrevantorApp::ReleaseLook()
+{
     if (StartupParts().closeAudioMeters)
         StartupParts().closeAudioMeters();
-    AudioMeterFlags = 0;
-    // 14. Paint objects and brushes.
+    m_records.AudioMeterFlags = 0;
     TheGridPaintTable().Release();
     TheColorBrushTable().Release();
-    // 15. The two window positions.
-    WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(MainIntrfPos));
-    WriteUserSettingDword("PopupSubsPos", ApplicationEnvironment.submasterPopupPosition);
-    // 16. The list font and the screen pack.
+}
+
+void CBrevantorApp::SaveWindowPositions()
+{
+    WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(m_desktop.MainIntrfPos));
+    WriteUserSettingDword("PopupSubsPos", m_records.ApplicationEnvironment.submasterPopupPosition);
+}
+
+// The list font and the screen pack.
+void CBrevantorApp::ReleaseScreenPack()
+{
     SetDesktopPack(nullptr, nullptr);
-    FreeScreenResourcePack();
-    // 17. The exit action.
+    FreeScreenResourcePack(m_records);
+}
+
+void CBrevantorApp::RunExitAction()
+{
     if (StartupParts().runExitAction)
-        StartupParts().runExitAction(ExitAction);
-    // 18. The wait timer and the instance lock.
-    DestroyUiWaitTimer();
-    m_instanceLock.Release();
-    ConsoleEndpoint().Close();
-    return result();
+        StartupParts().runExitAction(m_records, m_desktop.ExitAction);
 }
 
 // ---------------------------------------------------------------------------------------------

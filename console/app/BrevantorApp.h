@@ -2,6 +2,8 @@
 // The console program's application object: the whole start-up before the message loop
 // (InitInstance), and everything after it (ExitInstance): records freed, engine stopped, the exit
 // dialog, the two window positions saved and the exit action carried out.
+#include "console/app/records/StartupRecords.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "platform/InstanceLock.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiApp.h"
@@ -14,15 +16,18 @@ class CApplExitDialog : public ui::TemplateDialog {
 public:
     static constexpr int TEMPLATE_ENTRY = 0;
     static constexpr int SHOW_MS = 1700;
-    CApplExitDialog();
+    explicit CApplExitDialog(const char* versionText);
     // Its title: "Brevantor    -    v " and the program's version text.
-    static std::string TitleText();
+    std::string TitleText() const;
 
 protected:
     bool OnInitDialog() override;
     // The ground and texts in the console's dialog colours (scheme 0), as thirty other dialogs.
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
     void OnDestroy(wxWindowDestroyEvent& event);
+
+private:
+    std::string m_versionText;
 };
 
 class CBrevantorApp : public ui::UiApp {
@@ -35,11 +40,50 @@ public:
     int ExitInstance(int loopResult);
     // The show sender's and receiver's result, handed to the main dialog when it exists.
     static void OnShowTransferResult(uint64_t wParam, uint64_t lParam);
+    // What the start-up filled, for the whole run.
+    const StartupRecords& Records() const { return m_records; }
+    const DesktopValues& Desktop() const { return m_desktop; }
 
 private:
     bool Fail(int32_t code);
     bool FailAndShut(int32_t code);
 
+    // The start-up's steps, in their order; each false has set ConsoleErrorCode.
+    void OpenConsoleEndpoint();
+    bool CheckInstallation();
+    bool TakeInstanceLock();
+    bool CreateWaitTimer();
+    bool CountMidiDevices();
+    bool LoadScreenResources();
+    bool OpenAudioMeters();
+    bool BuildLookAndEnvironment();
+    bool EndStaleEngine();
+    bool RunStartDialog();
+    bool CheckStoreAndDisplay();
+    bool LoadPicturesAndSounds();
+    bool ApplyPriorities();
+    bool CreateDesktop();
+    bool InitialiseSystemLibrary();
+    bool RunSplash();
+    bool AllocateGlobalRecords();
+    bool RunSystemInitialisation();
+    bool CreateConsoleDialog();
+
+    // The exit's steps, in their order.
+    void ReleaseConsoleAndRecords();
+    void ReleaseSystemLibrary();
+    void ReportErrorCode();
+    bool EndedEarly();
+    void CheckTemporaryFolder();
+    void CloseDesktopFrame();
+    void ShowExitDialog();
+    void ReleaseLook();
+    void SaveWindowPositions();
+    void ReleaseScreenPack();
+    void RunExitAction();
+
+    StartupRecords m_records;
+    DesktopValues m_desktop;
     platform::InstanceLock m_instanceLock;
     CApplExitDialog* m_exitDialog = nullptr;
 };

@@ -35,13 +35,13 @@
 namespace {
 
 // The exit action with the folders the start-up read (the records keep Windows-1252 text).
-void CarryOutExitAction(int32_t action)
+void CarryOutExitAction(const StartupRecords& records, int32_t action)
 {
     auto onDisk = [](const char* field, std::size_t size) {
         return platform::Cp1252ToUtf8(platform::FieldText(field, size));
     };
     const ExitActionFolders folders{
-        onDisk(ApplicationEnvironment.installFolder, sizeof ApplicationEnvironment.installFolder),
+        onDisk(records.ApplicationEnvironment.installFolder, sizeof records.ApplicationEnvironment.installFolder),
         onDisk(SetupFoldersMain.webRedFolder, sizeof SetupFoldersMain.webRedFolder), std::string()};
     RunExitAction(action, folders);
 }
@@ -70,12 +70,11 @@ bool OpenShowFileOnCore(const std::string& path)
 }
 
 // The network service's calls from the Panelkit the start-up loaded (found again by its path).
-const NetworkServiceCalls* BindNetworkService()
+const NetworkServiceCalls* BindNetworkService(const ApplicationEnvironmentRecord& environment)
 {
     const std::string library =
-        platform::Cp1252ToUtf8(
-            platform::FieldText(ApplicationEnvironment.installFolder, sizeof ApplicationEnvironment.installFolder)) +
-        "/" + PANELKIT_LIBRARY_FILE;
+        platform::Cp1252ToUtf8(platform::FieldText(environment.installFolder, sizeof environment.installFolder)) + "/" +
+        PANELKIT_LIBRARY_FILE;
     if (g_panelkit == nullptr)
         g_panelkit = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     std::string error;
@@ -89,27 +88,28 @@ const NetworkServiceCalls* BindNetworkService()
 
 // The console core on the start-up's records, handed to the main dialog with the folders, the
 // libraries and the show the dialog opens; the frame makes the dialog from then on.
-bool PrepareMainDialog()
+bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& desktop)
 {
-    if (GlobalConsoleStore == nullptr || GlobalLiveOutputState == nullptr)
+    if (records.GlobalConsoleStore == nullptr || records.GlobalLiveOutputState == nullptr)
         return false;
-    const NetworkServiceCalls* network = BindNetworkService();
+    const NetworkServiceCalls* network = BindNetworkService(records.ApplicationEnvironment);
     SetOscSendCalls(network);
     WorkerServices services;
     services.readAudioPeak = &ReadAudioPeak;
     if (network != nullptr)
         services.sendOscPacket = &SendOscPacketToNetwork;
-    const std::string version = platform::FieldText(ProgramVersionText, sizeof ProgramVersionText);
-    g_core = std::make_unique<ConsoleCore>(*GlobalConsoleStore, *GlobalLiveOutputState, GlobalShowTableAreas(), version,
-                                           services);
+    const std::string version = platform::FieldText(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText);
+    g_core = std::make_unique<ConsoleCore>(*records.GlobalConsoleStore, *records.GlobalLiveOutputState,
+                                           GlobalShowTableAreas(), version, services);
     g_core->HandFramesToEngine();
     TransportServices& transport = g_core->Transport().Services();
     ConnectTransportQuestions(transport);
     SetCueSoundSetup(&ProgramSetup);
     transport.playCueSound = &PlayCueSound;
 
-    MainDialogCore core{GlobalConsoleStore, GlobalLiveOutputState, &g_core->Transport(),
-                        &g_core->Clock(),   &g_core->Workers(),    &g_core->ApproachClock()};
+    MainDialogCore core{records.GlobalConsoleStore, records.GlobalLiveOutputState,
+                        &g_core->Transport(),       &g_core->Clock(),
+                        &g_core->Workers(),         &g_core->ApproachClock()};
     core.libraryBlock = GlobalShowTableAreas().deviceTemplates;
     core.libraryFolder = ShowOsPath(SetupFoldersMain.genericFolder);
     core.versionText = version;
@@ -117,15 +117,16 @@ bool PrepareMainDialog()
     core.networkCalls = network;
     core.midiLink = MidiEngineStarted() ? &ConsoleMidiEngine() : nullptr;
     core.programSetup = &ProgramSetup;
-    core.screen = {&ScreenPack(), DialogIdTable, ConsoleScreenSizeClass};
+    core.screen = {&ScreenPack(), records.DialogIdTable, records.ConsoleScreenSizeClass};
     core.startupShowFile = g_showFile;
     core.openShowFile = &OpenShowFileOnCore;
     SetMainDialogCore(core);
 
     std::string error;
     const std::optional<std::string> settings = ResolveSettingsFolder(error);
-    SetSystemFileFolders({settings.value_or(std::string()), ShowOsPath(SetupFoldersMain.genericFolder),
-                          platform::Cp1252ToUtf8(platform::FieldText(SystemBackupFolder, sizeof SystemBackupFolder))});
+    SetSystemFileFolders(
+        {settings.value_or(std::string()), ShowOsPath(SetupFoldersMain.genericFolder),
+         platform::Cp1252ToUtf8(platform::FieldText(records.SystemBackupFolder, sizeof records.SystemBackupFolder))});
     InstallMainDialog();
     return true;
 }

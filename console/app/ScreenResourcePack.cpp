@@ -118,66 +118,67 @@ ui::ResourceModule& ScreenPack()
     return Pack();
 }
 
-int LoadScreenResourcePack()
+int LoadScreenResourcePack(StartupRecords& records, DesktopValues& desktop)
 {
-    GlobalScreenSize = 0;
+    desktop.GlobalScreenSize = 0;
     uint32_t stored = 0;
     if (!ReadRegistryDword(USER_KEY_PATH_APP, "GlobalScreenSize", stored))
         return 0;
-    GlobalScreenSize = static_cast<int32_t>(stored);
-    std::memset(&ScreenResources, 0, sizeof ScreenResources);
+    desktop.GlobalScreenSize = static_cast<int32_t>(stored);
+    std::memset(&records.ScreenResources, 0, sizeof records.ScreenResources);
 
     char install[APP_PATH_SIZE] = {};
     if (ReadRegistryString(MACHINE_KEY_PATH_APP, "InstallDirectory", install, sizeof install) != 1)
         return 0;
-    if (std::snprintf(ScreenResources.fontPath, sizeof ScreenResources.fontPath, "%s/%s", install,
-                      LIST_FONT_FILE_NAME) >= int(sizeof ScreenResources.fontPath))
+    if (std::snprintf(records.ScreenResources.fontPath, sizeof records.ScreenResources.fontPath, "%s/%s", install,
+                      LIST_FONT_FILE_NAME) >= int(sizeof records.ScreenResources.fontPath))
         return 0;
     // The store and the record keep Windows-1252 text; the file system takes UTF-8.
     const std::string installOnDisk = platform::Cp1252ToUtf8(install);
     RemoveProcessFonts();
-    if (!AddProcessFont(platform::Cp1252ToUtf8(ScreenResources.fontPath), LIST_FONT_FACE))
+    if (!AddProcessFont(platform::Cp1252ToUtf8(records.ScreenResources.fontPath), LIST_FONT_FACE))
         return 0;
 
     const int automatic = ChooseScreenSizeClass();
     if (automatic < 0)
         return 0;
-    ConsoleScreenSizeClass = ApplyScreenSizeOverride(automatic, stored);
+    records.ConsoleScreenSizeClass = ApplyScreenSizeOverride(automatic, stored);
 
     ui::ResourceModule& pack = Pack();
     pack.Unload();
-    if (!pack.Load(installOnDisk + "/" + ScreenPackFileName(ConsoleScreenSizeClass))) {
+    if (!pack.Load(installOnDisk + "/" + ScreenPackFileName(records.ConsoleScreenSizeClass))) {
         std::fprintf(stderr, "screen pack: %s\n", pack.Error().c_str());
         return 0;
     }
     using GetResourceIdsFn = int (*)(int32_t*, int32_t*, int32_t*);
     auto fill = reinterpret_cast<GetResourceIdsFn>(pack.Symbol("FACEPACK_GetResourceIDs"));
-    if (!fill || fill(DialogIdTable, BitmapIdTable, IconIdTable) == 0) {
+    if (!fill || fill(records.DialogIdTable, records.BitmapIdTable, records.IconIdTable) == 0) {
         pack.Unload();
         return 0;
     }
-    ScreenResources.packModule = &pack;
-    std::snprintf(ScreenResources.faceName, sizeof ScreenResources.faceName, "%s", LIST_FONT_FACE);
-    ScreenResources.pointSize = 8 + ConsoleScreenSizeClass;
-    ScreenResources.sizeClass = ConsoleScreenSizeClass;
+    records.ScreenResources.packModule = &pack;
+    std::snprintf(records.ScreenResources.faceName, sizeof records.ScreenResources.faceName, "%s", LIST_FONT_FACE);
+    records.ScreenResources.pointSize = 8 + records.ConsoleScreenSizeClass;
+    records.ScreenResources.sizeClass = records.ConsoleScreenSizeClass;
 
     // The views' list font; when it cannot be made the pointer stays null and the start goes on.
-    SetListFontForClass(ConsoleScreenSizeClass);
-    ConsoleListFont = nullptr;
+    SetListFontForClass(records.ConsoleScreenSizeClass);
+    records.ConsoleListFont = nullptr;
     const wxFont font = MakeListFont();
     if (font.IsOk() && font.GetFaceName() == LIST_FONT_FACE) {
-        std::snprintf(ConsoleListFontData.faceName, sizeof ConsoleListFontData.faceName, "%s", LIST_FONT_FACE);
-        ConsoleListFontData.pointSize = ScreenResources.pointSize;
-        ConsoleListFontData.pixelHeight = font.GetPixelSize().y;
-        ConsoleListFont = &ConsoleListFontData;
+        std::snprintf(records.ConsoleListFontData.faceName, sizeof records.ConsoleListFontData.faceName, "%s",
+                      LIST_FONT_FACE);
+        records.ConsoleListFontData.pointSize = records.ScreenResources.pointSize;
+        records.ConsoleListFontData.pixelHeight = font.GetPixelSize().y;
+        records.ConsoleListFont = &records.ConsoleListFontData;
     }
     return 1;
 }
 
-void FreeScreenResourcePack()
+void FreeScreenResourcePack(StartupRecords& records)
 {
-    if (ScreenResources.fontPath[0] != '\0')
+    if (records.ScreenResources.fontPath[0] != '\0')
         RemoveProcessFonts();
-    ScreenResources.packModule = nullptr;
+    records.ScreenResources.packModule = nullptr;
     Pack().Unload();
 }

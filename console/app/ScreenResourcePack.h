@@ -3,6 +3,9 @@
 // and installed at start-up, released at exit.
 #include <string>
 
+struct StartupRecords;
+struct DesktopValues;
+
 namespace ui {
 class ResourceModule;
 }
@@ -11,14 +14,14 @@ class ResourceModule;
 // classified (see ChooseScreenSizeClassForHeight).
 int ChooseScreenSizeClass();
 
-// Reads GlobalScreenSize, installs the list font from the install folder, chooses the class, loads
-// the class's pack from the install folder, fills the three identifier tables, and fills
-// ScreenResources and ConsoleListFont: 1 on success, 0 on failure.
-int LoadScreenResourcePack();
+// Reads the values' GlobalScreenSize, installs the list font from the install folder, chooses the
+// class, loads the class's pack from the install folder, fills the records' class, three identifier
+// tables, ScreenResources and ConsoleListFont: 1 on success, 0 on failure.
+int LoadScreenResourcePack(StartupRecords& records, DesktopValues& desktop);
 // The loaded pack (valid after LoadScreenResourcePack returned 1, until FreeScreenResourcePack).
 ui::ResourceModule& ScreenPack();
 // Removes the list font and unloads the pack.
-void FreeScreenResourcePack();
+void FreeScreenResourcePack(StartupRecords& records);
 
 // The pack file of a class ("libFacepack120LO.so" ...); empty outside 0..3.
 std::string ScreenPackFileName(int sizeClass);

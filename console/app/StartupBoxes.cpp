@@ -8,17 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const TEXT_NOT_INSTALLED = "Brevantor est introuvable, a été supprimé\nou n'a pas été correctement "
-                                       "installé.\n\nRéinstallez Brevantor avec le programme de Setup original.";
-const char* const TEXT_COMPONENTS_MISSING =
-    "Certains composants de l'application sont introuvables.\nLe programme va s'arrêter.";
-const char* const TEXT_DISPLAY_TOO_SMALL =
-    "Affichage d'écran insuffisant.\n(1200 x 768 x 24bpp au minimum)\nLe programme va s'arrêter.";
-const char* const TEXT_USER_SETUP = "Erreur de Setup Utilisateur.\nBrevantor ne peut pas démarrer.\nRéinstallez "
-                                    "l'application.";
-const char* const TEXT_EXIT_ERROR_FORM =
-    "Brevantor a provoqué une erreur,\nou a été arrêté par l'utilisateur.\nCode erreur  :  %d.";
-
 namespace {
 
 struct StartupError {

@@ -33,12 +33,19 @@ inline constexpr int32_t STARTUP_RECORDS = 1036;
 inline constexpr int32_t STARTUP_MAIN_DIALOG = 1042;
 
 // The texts (UTF-8) of the boxes shown at the point of failure.
-extern const char* const TEXT_NOT_INSTALLED;
-extern const char* const TEXT_COMPONENTS_MISSING;
-extern const char* const TEXT_DISPLAY_TOO_SMALL;
-extern const char* const TEXT_USER_SETUP;
+inline constexpr const char* TEXT_NOT_INSTALLED =
+    "Brevantor est introuvable, a été supprimé\nou n'a pas été correctement "
+    "installé.\n\nRéinstallez Brevantor avec le programme de Setup original.";
+inline constexpr const char* TEXT_COMPONENTS_MISSING =
+    "Certains composants de l'application sont introuvables.\nLe programme va s'arrêter.";
+inline constexpr const char* TEXT_DISPLAY_TOO_SMALL =
+    "Affichage d'écran insuffisant.\n(1200 x 768 x 24bpp au minimum)\nLe programme va s'arrêter.";
+inline constexpr const char* TEXT_USER_SETUP =
+    "Erreur de Setup Utilisateur.\nBrevantor ne peut pas démarrer.\nRéinstallez "
+    "l'application.";
 // The exit's box for every code above 1024, a printf form taking the code.
-extern const char* const TEXT_EXIT_ERROR_FORM;
+inline constexpr const char* TEXT_EXIT_ERROR_FORM =
+    "Brevantor a provoqué une erreur,\nou a été arrêté par l'utilisateur.\nCode erreur  :  %d.";
 
 // The text and box type of 1020, 1021 and 1023; any other code: "" and 0.
 std::string GetStartupErrorText(int32_t code);

@@ -70,9 +70,10 @@ template <class Fn> bool FindPanelkit(const char* name, Fn& out, std::string* er
 
 }  // namespace
 
-int ReadApplicationEnvironment()
+int ReadApplicationEnvironment(StartupRecords& records, DesktopValues& desktop)
 {
-    return ReadApplicationRecords(State().calls.showlift, ProgramVersionText, sizeof ProgramVersionText);
+    return ReadApplicationRecords(records, State().calls.showlift, desktop.ProgramVersionText,
+                                  sizeof desktop.ProgramVersionText);
 }
 
 const StartupLibrarySet& StartupLibraries()

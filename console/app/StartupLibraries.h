@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/app/records/StartupRecords.h"
+#include "console/desktop/DesktopGlobals.h"
 
 class CBrevantorApp;
 
@@ -29,22 +30,24 @@ const StartupLibrarySet& StartupLibraries();
 // (the system library must already be loaded); false with the reason.
 bool LoadStartupLibraries(const std::string& installFolder, std::string* error);
 void UnloadStartupLibraries();
-// The application environment, the folder trees, ProgramVersionText and SystemBackupFolder,
-// through the loaded show upgrade library: 1 on success, 0 when a value or a step fails.
-int ReadApplicationEnvironment();
+// The records' application environment and SystemBackupFolder, the folder trees and the values'
+// ProgramVersionText, through the loaded show upgrade library: 1 on success, 0 when a value or a
+// step fails.
+int ReadApplicationEnvironment(StartupRecords& records, DesktopValues& desktop);
 
 // The console's other parts, as the program wires them in.
 struct StartupPartSet {
-    int (*runStartDialog)() = nullptr;  // 513 runs the console, 514..518 end with an exit action
+    // 513 runs the console, 514..518 end with an exit action.
+    int (*runStartDialog)(DesktopValues& desktop) = nullptr;
     int32_t (*openAudioMeters)() = nullptr;
     void (*closeAudioMeters)() = nullptr;
     bool (*loadStartupSounds)() = nullptr;
     void (*purgeSounds)() = nullptr;
     void (*installKeyRouting)(CBrevantorApp& app) = nullptr;
-    void (*runExitAction)(int32_t action) = nullptr;
+    void (*runExitAction)(const StartupRecords& records, int32_t action) = nullptr;
     // The console core the main dialog runs on, made and handed over before the dialog (false: the
     // start ends with 1042), and let go before the global records are freed at exit.
-    bool (*prepareMainDialog)() = nullptr;
+    bool (*prepareMainDialog)(const StartupRecords& records, const DesktopValues& desktop) = nullptr;
     void (*releaseMainDialog)() = nullptr;
 };
 StartupPartSet& StartupParts();

@@ -4,10 +4,12 @@
 #include "console/core/PlaybackClock.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/records/ShowObject.h"
+#include "ui/UiApp.h"
 
-ConsoleContext::ConsoleContext(std::atomic<bool>& consoleKeysEnabled, std::atomic<int32_t>& quitPosted)
-    : ConsoleKeysEnabled(consoleKeysEnabled), QuitPosted(quitPosted)
+ConsoleContext::ConsoleContext(std::atomic<int32_t>& quitPosted) : QuitPosted(quitPosted)
 {
+    if (auto* app = dynamic_cast<ui::UiApp*>(wxTheApp))
+        app->UseConsoleKeysFlag(&ConsoleKeysEnabled);
 }
 
 ShowObject* ConsoleContext::Show() const

@@ -42,7 +42,9 @@ struct ConsoleCoreParts {
 class ConsoleContext : public ConsoleCoreParts {
 public:
     // The two flags the desktop and the core keep for the whole program, taken by reference.
-    ConsoleContext(std::atomic<bool>& consoleKeysEnabled, std::atomic<int32_t>& quitPosted);
+    // The application object (when it is the console's ui::UiApp) takes ConsoleKeysEnabled as the
+    // key flag its key hook reads, so the hook and the dialog act on one flag.
+    explicit ConsoleContext(std::atomic<int32_t>& quitPosted);
     ConsoleContext(const ConsoleContext&) = delete;
     ConsoleContext& operator=(const ConsoleContext&) = delete;
 
@@ -69,7 +71,7 @@ public:
     void SetDmxStatusItem(uint64_t item) { ::SetDmxStatusItem(StatusWord, item); }
 
     // Whether the console's keys act (false while a modal window takes them).
-    std::atomic<bool>& ConsoleKeysEnabled;
+    std::atomic<bool> ConsoleKeysEnabled{false};
     // Set once the quit (or a start-up abort) was agreed: a second request does nothing.
     std::atomic<int32_t>& QuitPosted;
     // Set at the end of the second start-up phase when it opened what the start action asked.

@@ -32,7 +32,6 @@
 CDesktopFrame* DesktopFrame = nullptr;
 ui::TemplatePage* MainDialog = nullptr;
 std::atomic<ui::WindowHandle> MainDialogHandle{ui::kNoWindow};
-wxSize GlobalCharSize;
 
 namespace {
 
@@ -108,9 +107,9 @@ void PostToUiWindow(ConsoleWindow window, uint32_t message, uint64_t wParam, int
     ui::PostUiMessage(static_cast<ui::WindowHandle>(reinterpret_cast<uintptr_t>(window)), message, wParam, lParam);
 }
 
-std::string HelpBookPath()
+std::string HelpBookPath(const DesktopValues& desktop)
 {
-    return std::string(HelpFolder) + "/" + HELP_BOOK;
+    return std::string(desktop.HelpFolder) + "/" + HELP_BOOK;
 }
 
 // The busy cursor of the two phases (nested calls keep one).
@@ -167,7 +166,9 @@ const int32_t* DesktopDialogIds()
     return g_dialogIds;
 }
 
-CDesktopFrame::CDesktopFrame() = default;
+CDesktopFrame::CDesktopFrame(DesktopValues& desktop) : m_desktop(desktop)
+{
+}
 
 CDesktopFrame::~CDesktopFrame()
 {
@@ -188,11 +189,11 @@ bool CDesktopFrame::CreateFrame(wxWindow* parent)
 {
     m_style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX;
     wxSize screen = wxGetDisplaySize();
-    bool fullScreen = (StartOptions & START_OPTION_FULL_SCREEN) != 0;
+    bool fullScreen = (m_desktop.StartOptions & START_OPTION_FULL_SCREEN) != 0;
     if (fullScreen)
         m_style |= wxSTAY_ON_TOP;
     // The frame has no bars: its client area is the whole window the window manager decorates.
-    wxSize size = fullScreen ? screen : wxSize(MainTemplateRect.Width(), MainTemplateRect.Height());
+    wxSize size = fullScreen ? screen : wxSize(m_desktop.MainTemplateRect.Width(), m_desktop.MainTemplateRect.Height());
     wxPoint at = fullScreen ? wxPoint(0, 0) : wxPoint((screen.x - size.x) / 2, (screen.y - size.y) / 2);
     if (!wxFrame::Create(parent, wxID_ANY, "Brevantor", at, size, m_style))
         return false;
@@ -455,7 +456,7 @@ void CDesktopFrame::OnLButtonDown(wxPoint point, bool control)
         int top = control ? MainDialog->GetPosition().y : point.y;
         MoveMainDialog(point.x, top);
         wxPoint now = MainDialog->GetPosition();
-        MainIntrfPos = PackMainPosition(now.x, now.y);
+        m_desktop.MainIntrfPos = PackMainPosition(now.x, now.y);
     }
     EndMoveMode();
 }
@@ -466,7 +467,7 @@ void CDesktopFrame::OnRButtonDown(wxPoint)
         return;
     if (MainDialog != nullptr) {
         MoveMainDialog(-1, -1);
-        MainIntrfPos = MAIN_POSITION_CENTRED;
+        m_desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         Move(0, 0);
     }
     EndMoveMode();
@@ -584,11 +585,12 @@ int RunSystemRelease()
 
 int WatchArtNetAdapter(const std::string& networkNamespace)
 {
-    ArtNetAdapterAddress = AdapterAddress{};
-    ArtNetAdapterLinkUp.store(0);
     if (DesktopFrame == nullptr)
         return 0;
-    DesktopFrame->LinkWatch().Stop();
+    LinkWatcher& watch = DesktopFrame->LinkWatch();
+    watch.Stop();
+    watch.ArtNetAdapterAddress = AdapterAddress{};
+    watch.ArtNetAdapterLinkUp.store(0);
     std::string error;
     std::optional<std::string> path = ResolveSettingsFile(ARTNET_INIT_FILE_NAME, error);
     if (!path)
@@ -596,8 +598,8 @@ int WatchArtNetAdapter(const std::string& networkNamespace)
     AdapterAddress address;
     if (!ReadArtNetAdapterAddress(*path, address, error))
         return 0;
-    ArtNetAdapterAddress = address;
-    return DesktopFrame->LinkWatch().Start(networkNamespace) ? 1 : 0;
+    watch.ArtNetAdapterAddress = address;
+    return watch.Start(networkNamespace) ? 1 : 0;
 }
 
 void SetArtNetWatchNamespace(const std::string& networkNamespace)
@@ -638,7 +640,8 @@ int CreateMainDialog()
     }
     MainDialog = page;
     MainDialogHandle.store(ui::HandleOf(page));
-    const int left = MainIntrfPos & 0xFFFF, top = MainIntrfPos >> 16 & 0xFFFF;
+    const int32_t position = DesktopFrame->Desktop().MainIntrfPos;
+    const int left = position & 0xFFFF, top = position >> 16 & 0xFFFF;
     if (left == 0xFFFF || top == 0xFFFF)
         MoveMainDialog(-1, -1);
     else
@@ -654,7 +657,7 @@ wxHtmlHelpController* CDesktopFrame::HelpController()
 {
     if (!m_help) {
         m_help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
-        if (!m_help->AddBook(wxString::FromUTF8(HelpBookPath()))) {
+        if (!m_help->AddBook(wxString::FromUTF8(HelpBookPath(m_desktop)))) {
             m_help.reset();
             return nullptr;
         }
@@ -664,12 +667,13 @@ wxHtmlHelpController* CDesktopFrame::HelpController()
 
 void CDesktopFrame::OpenFullHelp()
 {
-    if (!std::filesystem::is_regular_file(HelpBookPath()))
+    if (!std::filesystem::is_regular_file(HelpBookPath(m_desktop)))
         return;
     wxHtmlHelpController* help = HelpController();
     if (help == nullptr)
         return;
-    const char* page = (HelpOpenLastTopic.load() && LastHelpTopic[0] != 0) ? LastHelpTopic : QuickHelpPages[0];
+    const char* page =
+        (m_desktop.HelpOpenLastTopic && m_desktop.LastHelpTopic[0] != 0) ? m_desktop.LastHelpTopic : QuickHelpPages[0];
     help->SetTitleFormat("Brevantor");
     help->Display(wxString::FromUTF8(page));
     wxFrame* window = help->GetFrame();
@@ -708,21 +712,21 @@ void CDesktopFrame::OnNotify(const wxString& url)
     if (std::size_t anchor = text.find('#'); anchor != std::string::npos)
         text.resize(anchor);
     text.resize(std::min(text.size(), HELP_TOPIC_SIZE - 1));
-    std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
-    std::memcpy(LastHelpTopic, text.data(), text.size());
+    std::memset(m_desktop.LastHelpTopic, 0, sizeof m_desktop.LastHelpTopic);
+    std::memcpy(m_desktop.LastHelpTopic, text.data(), text.size());
 }
 
 namespace {
 
 // Opens page in the quick-help popup of controller (made on first use), near the pointer and pushed
 // back onto the screen.
-bool ShowQuickHelpIn(std::unique_ptr<wxHtmlHelpController>& controller, int page)
+bool ShowQuickHelpIn(std::unique_ptr<wxHtmlHelpController>& controller, int page, const DesktopValues& desktop)
 {
-    if (page < 0 || page >= QUICK_HELP_PAGE_COUNT || !std::filesystem::is_regular_file(HelpBookPath()))
+    if (page < 0 || page >= QUICK_HELP_PAGE_COUNT || !std::filesystem::is_regular_file(HelpBookPath(desktop)))
         return false;
     if (!controller) {
         controller = std::make_unique<wxHtmlHelpController>(wxHF_CONTENTS | wxHF_TOOLBAR);
-        if (!controller->AddBook(wxString::FromUTF8(HelpBookPath()))) {
+        if (!controller->AddBook(wxString::FromUTF8(HelpBookPath(desktop)))) {
             controller.reset();
             return false;
         }
@@ -757,27 +761,28 @@ std::unique_ptr<wxHtmlHelpController>& StartupQuickHelp()
 bool CDesktopFrame::ShowQuickHelpPage(wxWindow* caller, int page)
 {
     (void)caller;
-    return ShowQuickHelpIn(m_quickHelp, page);
+    return ShowQuickHelpIn(m_quickHelp, page, m_desktop);
 }
 
 void ShowQuickHelp(wxWindow* window, int page)
 {
     if (DesktopFrame != nullptr)
         DesktopFrame->ShowQuickHelpPage(window, page);
-    else
-        ShowQuickHelpIn(StartupQuickHelp(), page);
 }
 
-void SetQuickHelpPage(wxWindow* window, int page)
+void SetQuickHelpPage(wxWindow* window, int page, const DesktopValues* startup)
 {
     if (window == nullptr)
         return;
     ui::WindowHandle handle = ui::HandleOf(window);
-    window->Bind(wxEVT_CHAR_HOOK, [handle, page](wxKeyEvent& event) {
+    window->Bind(wxEVT_CHAR_HOOK, [handle, page, startup](wxKeyEvent& event) {
         if (event.GetKeyCode() != WXK_F1 || event.HasAnyModifiers()) {
             event.Skip();
             return;
         }
-        ShowQuickHelp(ui::WindowFromHandle(handle), page);
+        if (DesktopFrame == nullptr && startup != nullptr)
+            ShowQuickHelpIn(StartupQuickHelp(), page, *startup);
+        else
+            ShowQuickHelp(ui::WindowFromHandle(handle), page);
     });
 }

@@ -5,6 +5,7 @@
 // adapter's link, sleep and wake), relays the MIDI engine's input to the main dialog, lets the
 // operator move the main dialog inside it, and opens the help.
 #include "companions/midiengine/MidiEngineShared.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/desktop/InterfaceWatch.h"
 #include "console/screen/DialogLook.h"
 #include "ui/TemplateDialog.h"
@@ -55,12 +56,10 @@ void SetSystemInitSlot(SystemInitSlot slot);
 // The slot as filled now (a start-up that watches the phases wraps it).
 SystemInitSlot CurrentSystemInitSlot();
 
-// The global character size: the extent of "0" in the list font, measured when the frame is made.
-extern wxSize GlobalCharSize;
-
 class CDesktopFrame : public wxFrame {
 public:
-    CDesktopFrame();
+    // The values live as long as the frame, or longer (the application object's).
+    explicit CDesktopFrame(DesktopValues& desktop);
     ~CDesktopFrame() override;
 
     // Makes the window (parent null at start-up); false when it cannot be made.
@@ -82,6 +81,7 @@ public:
     // The full help's page notifications: stores the page behind the URL's last '/'.
     void OnNotify(const wxString& url);
 
+    DesktopValues& Desktop() const { return m_desktop; }
     bool MoveMode() const { return m_moveMode != 0; }
     void RefreshBackdrop();
     const DialogFrame& Frame() const { return m_dialogFrame; }
@@ -97,6 +97,12 @@ public:
     // The quick-help popup of page index for a window whose caption's help button was used.
     bool ShowQuickHelpPage(wxWindow* caller, int page);
 
+    // The global character size: the extent of "0" in the list font, measured when the frame is
+    // made.
+    wxSize GlobalCharSize;
+    // Set once a quit is under way: the close box then posts nothing.
+    std::atomic<bool> QuitInProgress{false};
+
 private:
     void OnUiMessage(ui::UiMessageEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -109,6 +115,7 @@ private:
     void EndMoveMode();
     wxHtmlHelpController* HelpController();
 
+    DesktopValues& m_desktop;
     DialogFrame m_dialogFrame;
     wxWindow* m_backdrop = nullptr;
     std::unique_ptr<wxMenu> m_menu;
@@ -145,9 +152,9 @@ int RunSystemInit();
 // Stops the interface watch and runs the release in its window; its result, 0 when the window
 // cannot be made.
 int RunSystemRelease();
-// The main dialog at MainIntrfPos (centred when either half is 0xFFFF); 1 when it runs, else 0
-// after exit code 1042 and Shutdown. The factory makes it from the pack's template (null when it
-// cannot be made); without one, the page of the template stands there inert.
+// The main dialog at the frame's MainIntrfPos (centred when either half is 0xFFFF); 1 when it runs,
+// else 0 after exit code 1042 and Shutdown. The factory makes it from the pack's template (null
+// when it cannot be made); without one, the page of the template stands there inert.
 using MainDialogFactory = ui::TemplatePage* (*)(wxWindow* frame, const ui::ResourceSource& pack, int templateId);
 void SetMainDialogFactory(MainDialogFactory factory);
 int CreateMainDialog();
@@ -159,8 +166,9 @@ void MoveMainDialog(int x, int y);
 int WatchArtNetAdapter(const std::string& networkNamespace = {});
 // The network namespace RunSystemInit watches the adapter in (tests; empty: the program's own).
 void SetArtNetWatchNamespace(const std::string& networkNamespace);
-// The quick-help popup of page (0..27) for window: the frame's, or before the frame exists (the start
-// dialog's options and tools) one of its own.
+// The frame's quick-help popup of page (0..27) for window; nothing before the frame exists.
 void ShowQuickHelp(wxWindow* window, int page);
-// F1 in any console window: the quick help of the page it names (windows register theirs).
-void SetQuickHelpPage(wxWindow* window, int page);
+// F1 in any console window: the quick help of the page it names (windows register theirs). The
+// windows that open before the frame exists (the start dialog's options and tools) give the values
+// the start-up handed them: their F1 opens a popup of its own from that help folder.
+void SetQuickHelpPage(wxWindow* window, int page, const DesktopValues* startup = nullptr);

@@ -102,14 +102,13 @@ protected:
         ASSERT_EQ(CreateColorBrushes(), 1);
         SetListFontForClass(Pack().sizeClass);
         SetDesktopPack(&pack, dialogIds.data());
-        StartOptions = 0;
-        MainIntrfPos = MAIN_POSITION_CENTRED;
-        QuitInProgress.store(false);
+        desktop.StartOptions = 0;
+        desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         ConsoleErrorCode.store(0);
         CurrentInterfaceType = INTERFACE_VIRTUAL;
-        HelpOpenLastTopic.store(false);
-        std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
-        std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+        desktop.HelpOpenLastTopic = false;
+        std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
+        std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
         g_order.clear();
         SetSystemInitSlot({});
         // The client area takes the main page's size, as the start-up measures it.
@@ -119,7 +118,7 @@ protected:
         pageSize = probe->GetSize();
         holder->Destroy();
         ASSERT_TRUE(made);
-        MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
+        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
     }
     void TearDown() override
     {
@@ -135,9 +134,12 @@ protected:
         pack.Unload();
     }
 
+    // What the application object would hand the frame.
+    DesktopValues desktop;
+
     CDesktopFrame* MakeFrame()
     {
-        auto* frame = new CDesktopFrame();
+        auto* frame = new CDesktopFrame(desktop);
         EXPECT_TRUE(frame->CreateFrame(nullptr));
         ui::PumpEvents(100);
         return frame;
@@ -180,7 +182,7 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
     EXPECT_EQ(frame->GetPosition(), wxPoint((screen.x - frame->GetSize().x) / 2, (screen.y - frame->GetSize().y) / 2));
     EXPECT_FALSE(frame->HasFlag(wxSTAY_ON_TOP));
     EXPECT_EQ(frame->GetTitle(), "Brevantor");
-    EXPECT_GT(GlobalCharSize.x, 0);
+    EXPECT_GT(frame->GlobalCharSize.x, 0);
 
     // The pixels looked at: the border's top-left corner and the middle of its right side, the
     // middle of the client area, and the top middle of the page. A page larger than the display
@@ -227,7 +229,7 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
 
 TEST_P(DesktopFrameInEachSize, FullScreenOptionCoversTheScreenOnTop)
 {
-    StartOptions = START_OPTION_FULL_SCREEN;
+    desktop.StartOptions = START_OPTION_FULL_SCREEN;
     CDesktopFrame* frame = MakeFrame();
     EXPECT_EQ(frame->GetRect(), wxRect(wxPoint(0, 0), wxGetDisplaySize()));
     EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
@@ -242,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Packs, DesktopFrameInEachSize, ::testing::ValuesIn(kPac
 
 TEST_F(DesktopFrameTest, SavedPositionPlacesTheMainDialog)
 {
-    StartOptions = START_OPTION_FULL_SCREEN;
-    MainIntrfPos = PackMainPosition(12, 34);
+    desktop.StartOptions = START_OPTION_FULL_SCREEN;
+    desktop.MainIntrfPos = PackMainPosition(12, 34);
     MakeFrame();
     ASSERT_EQ(CreateMainDialog(), 1);
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint(12, 34));
@@ -291,7 +293,7 @@ TEST_F(DesktopFrameTest, CloseBoxAsksTheMainDialogToQuitOnceAndNotDuringAQuit)
     Settle();
     EXPECT_EQ(received, (std::vector<Message>{{WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0}}));
     EXPECT_NE(DesktopFrame, nullptr);
-    QuitInProgress.store(true);
+    frame->QuitInProgress.store(true);
     frame->Close();
     Settle();
     EXPECT_EQ(received.size(), 1u);
@@ -376,7 +378,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
 {
     if (!ui::testing::ProgramOnPath("import") || wxDisplayDepth() < 24)
         GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
-    StartOptions = START_OPTION_FULL_SCREEN;
+    desktop.StartOptions = START_OPTION_FULL_SCREEN;
     CDesktopFrame* frame = MakeFrame();
     ASSERT_EQ(CreateMainDialog(), 1);
     wxUIActionSimulator sim;
@@ -402,7 +404,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     Settle(200);
     EXPECT_FALSE(frame->MoveMode());
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint(40, 30));
-    EXPECT_EQ(MainIntrfPos, (30 << 16) | 40);
+    EXPECT_EQ(desktop.MainIntrfPos, (30 << 16) | 40);
 
     // The page moved off the frame's corner: the border shows there, the page's ground at its place.
     wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
@@ -426,7 +428,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     sim.KeyUp(WXK_CONTROL);
     Settle(200);
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint(70, 30));
-    EXPECT_EQ(MainIntrfPos, (30 << 16) | 70);
+    EXPECT_EQ(desktop.MainIntrfPos, (30 << 16) | 70);
 
     // A right click centres it, forgets the place and puts the frame at the screen's origin.
     frame->Move(10, 10);
@@ -436,7 +438,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     Settle(200);
     wxSize client = frame->GetClientSize();
     EXPECT_EQ(MainDialog->GetPosition(), wxPoint((client.x - pageSize.x) / 2, (client.y - pageSize.y) / 2));
-    EXPECT_EQ(MainIntrfPos, MAIN_POSITION_CENTRED);
+    EXPECT_EQ(desktop.MainIntrfPos, MAIN_POSITION_CENTRED);
     EXPECT_EQ(frame->GetPosition(), wxPoint(0, 0));
     EXPECT_FALSE(frame->MoveMode());
 }
@@ -550,7 +552,7 @@ TEST_F(DesktopFrameTest, ArtNetAdapterOfTheSettingsIsWatchedFromTheStart)
     CDesktopFrame* frame = MakeFrame();
     save(0x01);
     EXPECT_EQ(RunSystemInit(), 0);
-    EXPECT_EQ(ArtNetAdapterLinkUp.load(), 1);
+    EXPECT_EQ(frame->LinkWatch().ArtNetAdapterLinkUp.load(), 1);
     ASSERT_EQ(CreateMainDialog(), 1);
     ListenToMainDialog();
     ASSERT_TRUE(ns.Ip({"link", "set", "bvf0", "down"}, &error)) << error;
@@ -660,13 +662,13 @@ TEST_F(DesktopFrameTest, FullHelpOpensCentredAndReopensTheLastTopic)
     EXPECT_NEAR(rect.y + rect.height / 2, outer.y + outer.height / 2, 1);
     wxHtmlWindow* html = frame->Help()->GetHelpWindow()->GetHtmlWindow();
     EXPECT_TRUE(html->GetOpenedPage().EndsWith("MainHdr.html"));
-    EXPECT_STREQ(LastHelpTopic, "MainHdr.html");
+    EXPECT_STREQ(desktop.LastHelpTopic, "MainHdr.html");
 
     // The operator follows a page; closed and opened again it shows the main page, unless "Help :
     // Open last topic" is on.
     frame->Help()->Display("Patch.html");
     Settle(200);
-    EXPECT_STREQ(LastHelpTopic, "Patch.html");
+    EXPECT_STREQ(desktop.LastHelpTopic, "Patch.html");
     window->Close();
     Settle(200);
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_OPEN_HELP, 0);
@@ -676,7 +678,7 @@ TEST_F(DesktopFrameTest, FullHelpOpensCentredAndReopensTheLastTopic)
     Settle(200);
     frame->Help()->GetFrame()->Close();
     Settle(200);
-    HelpOpenLastTopic.store(true);
+    desktop.HelpOpenLastTopic = true;
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_OPEN_HELP, 0);
     Settle(300);
     EXPECT_TRUE(frame->Help()->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().EndsWith("Patch.html"));

@@ -1,24 +1,15 @@
 #include "console/desktop/DesktopGlobals.h"
 
-uint32_t StartOptions = 0;
-TemplateRect MainTemplateRect;
-char HelpFolder[HELP_FOLDER_SIZE] = {};
-std::atomic<bool> ConsoleKeysEnabled{true};
-std::atomic<bool> QuitInProgress{false};
-int32_t MainIntrfPos = MAIN_POSITION_CENTRED;
-int32_t ExitAction = EXIT_ACTION_NONE;
-int32_t GlobalScreenSize = 0;
-char ProgramVersionText[PROGRAM_VERSION_TEXT_SIZE] = {};
-int32_t MidiDeviceCount = 0;
-int32_t MidiAvailable = 0;
-char LastHelpTopic[HELP_TOPIC_SIZE] = {};
-std::atomic<bool> HelpOpenLastTopic{false};
+#include "ui/UiApp.h"
 
-const std::array<const char*, QUICK_HELP_PAGE_COUNT> QuickHelpPages = {
-    "MainHdr.html",      "Generalites.html", "InterfPrinc.html", "Circuits.html",   "Groupes.html",
-    "Cues.html",         "Sequence.html",    "Playback.html",    "SubMasters.html", "SubMastersPage.html",
-    "Independents.html", "Effets.html",      "VirtSeq.html",     "Spectacle.html",  "ShowsManager.html",
-    "Patch.html",        "Layers.html",      "Setup.html",       "SetupDMX.html",   "Editor.html",
-    "Macros.html",       "Midi.html",        "TapTempoVU.html",  "Network.html",    "RemoteControl.html",
-    "Programme.html",    "Annex.html",       "Devices.html",
-};
+void SetConsoleKeysEnabled(bool enabled)
+{
+    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+        app->SetConsoleKeysEnabled(enabled);
+}
+
+bool ConsoleKeysEnabled()
+{
+    const auto* app = dynamic_cast<const ui::UiApp*>(wxApp::GetInstance());
+    return app != nullptr && app->ConsoleKeysEnabled();
+}

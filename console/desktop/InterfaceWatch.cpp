@@ -22,9 +22,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-AdapterAddress ArtNetAdapterAddress;
-std::atomic<int32_t> ArtNetAdapterLinkUp{0};
-
 namespace {
 
 std::atomic<InterfaceWatchPoster> g_poster{nullptr};
@@ -81,7 +78,7 @@ bool ReadArtNetAdapterAddress(const std::string& path, AdapterAddress& out, std:
     return true;
 }
 
-uint32_t OnIpInterfaceChange(const uint8_t* address, std::size_t length, bool connected)
+uint32_t LinkWatcher::OnIpInterfaceChange(const uint8_t* address, std::size_t length, bool connected)
 {
     if (!ArtNetAdapterAddress.Matches(address, length))
         return 0;
@@ -228,7 +225,7 @@ void LinkWatcher::Run(int stopFd)
         int remaining = static_cast<int>(received);
         for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
              header = NLMSG_NEXT(header, remaining))
-            ReadLinkMessage(header, [](const uint8_t* address, std::size_t length, bool connected) {
+            ReadLinkMessage(header, [this](const uint8_t* address, std::size_t length, bool connected) {
                 OnIpInterfaceChange(address, length, connected);
             });
     }

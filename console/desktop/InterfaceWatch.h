@@ -32,21 +32,10 @@ struct AdapterAddress {
     uint8_t bytes[ADAPTER_ADDRESS_MAX] = {};
     bool Matches(const uint8_t* address, std::size_t addressLength) const;
 };
-// Written before the link watch starts, read by its thread.
-extern AdapterAddress ArtNetAdapterAddress;
-// 1 while the adapter is known to be connected.
-extern std::atomic<int32_t> ArtNetAdapterLinkUp;
-
 // Reads the adapter's address from the settings file at path: the file must be exactly one
 // 1,024-byte record; the length at 816, the bytes from 820. A length of 0 or above 16 names no
 // adapter. False with the reason otherwise; out is then cleared.
 bool ReadArtNetAdapterAddress(const std::string& path, AdapterAddress& out, std::string& error);
-
-// One change of an interface's link as the watch sees it: when address is the adapter's and its
-// state differs from ArtNetAdapterLinkUp, the flag follows and the change is posted once
-// (CONSOLE_CMD_DMX_INTERFACE_LOST or _BACK with INTERFACE_ARTNET_ADAPTER). Returns the sub-code
-// posted, 0 for none.
-uint32_t OnIpInterfaceChange(const uint8_t* address, std::size_t length, bool connected);
 
 // A thread with a stop event; the watchers below are these.
 class WatchThread {
@@ -75,6 +64,16 @@ class LinkWatcher : public WatchThread {
 public:
     ~LinkWatcher() override { Stop(); }
     bool Start(const std::string& networkNamespace = {});
+    // One change of an interface's link as the watch sees it: when address is the adapter's and
+    // its state differs from ArtNetAdapterLinkUp, the flag follows and the change is posted once
+    // (CONSOLE_CMD_DMX_INTERFACE_LOST or _BACK with INTERFACE_ARTNET_ADAPTER). Returns the
+    // sub-code posted, 0 for none.
+    uint32_t OnIpInterfaceChange(const uint8_t* address, std::size_t length, bool connected);
+
+    // Written before the watch starts, read by its thread.
+    AdapterAddress ArtNetAdapterAddress;
+    // 1 while the adapter is known to be connected.
+    std::atomic<int32_t> ArtNetAdapterLinkUp{0};
 
 private:
     void Run(int stopFd) override;

@@ -55,8 +55,6 @@ protected:
             g_posts.clear();
         }
         SetInterfaceWatchPoster(&RecordPost);
-        ArtNetAdapterAddress = AdapterAddress{};
-        ArtNetAdapterLinkUp.store(0);
         folder = std::filesystem::temp_directory_path() / ("bv-watch-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
     }
@@ -125,9 +123,10 @@ TEST_F(WatchTest, LinkChangesPostOnlyWhenTheAdapterChangesState)
 {
     const uint8_t adapter[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     const uint8_t other[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x56};
-    ArtNetAdapterAddress.length = 6;
-    std::memcpy(ArtNetAdapterAddress.bytes, adapter, 6);
-    ArtNetAdapterLinkUp.store(1);
+    LinkWatcher watch;
+    watch.ArtNetAdapterAddress.length = 6;
+    std::memcpy(watch.ArtNetAdapterAddress.bytes, adapter, 6);
+    watch.ArtNetAdapterLinkUp.store(1);
     struct Row {
         const uint8_t* address;
         bool connected;
@@ -141,7 +140,7 @@ TEST_F(WatchTest, LinkChangesPostOnlyWhenTheAdapterChangesState)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.posted) + (row.connected ? " up" : " down"));
-        EXPECT_EQ(OnIpInterfaceChange(row.address, 6, row.connected), row.posted);
+        EXPECT_EQ(watch.OnIpInterfaceChange(row.address, 6, row.connected), row.posted);
     }
     EXPECT_EQ(Posts(), (std::vector<Post>{{CONSOLE_CMD_DMX_INTERFACE_LOST, INTERFACE_ARTNET_ADAPTER},
                                           {CONSOLE_CMD_DMX_INTERFACE_BACK, INTERFACE_ARTNET_ADAPTER}}));
@@ -165,13 +164,12 @@ TEST_F(WatchTest, VethDownAndUpPostsEachChangeOnce)
     ASSERT_TRUE(ns.AddVethPair("bvw0", "10.77.9.1/24", nullptr, "bvw1", "10.77.9.2/24", &error)) << error;
     ASSERT_TRUE(ns.Ip({"link", "set", "bvw0", "address", "02:42:be:0a:00:01"}, &error)) << error;
     ASSERT_TRUE(ns.WaitForCarrier("bvw0", &error)) << error;
-    ArtNetAdapterAddress.length = 6;
-    const uint8_t address[6] = {0x02, 0x42, 0xbe, 0x0a, 0x00, 0x01};
-    std::memcpy(ArtNetAdapterAddress.bytes, address, 6);
-
     LinkWatcher watcher;
+    watcher.ArtNetAdapterAddress.length = 6;
+    const uint8_t address[6] = {0x02, 0x42, 0xbe, 0x0a, 0x00, 0x01};
+    std::memcpy(watcher.ArtNetAdapterAddress.bytes, address, 6);
     ASSERT_TRUE(watcher.Start("/run/netns/" + ns.Name()));
-    EXPECT_EQ(ArtNetAdapterLinkUp.load(), 1);
+    EXPECT_EQ(watcher.ArtNetAdapterLinkUp.load(), 1);
     ASSERT_TRUE(ns.Ip({"link", "set", "bvw0", "down"}, &error)) << error;
     ASSERT_TRUE(ns.Ip({"link", "set", "bvw0", "down"}, &error)) << error;
     ASSERT_TRUE(ns.Ip({"link", "set", "bvw1", "down"}, &error)) << error;
@@ -181,10 +179,10 @@ TEST_F(WatchTest, VethDownAndUpPostsEachChangeOnce)
     EXPECT_EQ(WaitForPosts(2), (std::vector<Post>{{CONSOLE_CMD_DMX_INTERFACE_LOST, INTERFACE_ARTNET_ADAPTER},
                                                   {CONSOLE_CMD_DMX_INTERFACE_BACK, INTERFACE_ARTNET_ADAPTER}}));
     watcher.Stop();
-    EXPECT_EQ(ArtNetAdapterLinkUp.load(), 1);
+    EXPECT_EQ(watcher.ArtNetAdapterLinkUp.load(), 1);
 
     // An address no link has: no watch.
-    ArtNetAdapterAddress.bytes[5] = 0x77;
+    watcher.ArtNetAdapterAddress.bytes[5] = 0x77;
     EXPECT_FALSE(watcher.Start("/run/netns/" + ns.Name()));
     EXPECT_FALSE(watcher.Running());
 }

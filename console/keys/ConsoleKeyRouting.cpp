@@ -269,7 +269,7 @@ bool ConsoleKeyRouter::operator()(wxKeyEvent& event)
         m_lastPressed = key.virtualKey;
     wxWindow* main = m_mainDialog ? m_mainDialog() : nullptr;
     KeyRouteState state;
-    state.consoleKeysEnabled = ConsoleKeysEnabled.load(std::memory_order_relaxed);
+    state.consoleKeysEnabled = ConsoleKeysEnabled();
     state.tapTempo = m_audioControl && (m_audioControl() & AUDIO_CONTROL_TAP_TEMPO) != 0;
     state.mainDialogValid = main && !main->IsBeingDeleted();
     const uint32_t lParam = (static_cast<uint32_t>(ConsoleKeyModifiers(key)) << 16) | (key.virtualKey & 0xFFFF);
@@ -291,7 +291,6 @@ bool ConsoleKeyRouter::operator()(wxKeyEvent& event)
 void InstallConsoleKeyRouting(ui::UiApp& app, std::function<wxWindow*()> mainDialog,
                               std::function<int32_t()> audioControl)
 {
-    app.UseConsoleKeysFlag(&ConsoleKeysEnabled);
     app.SetConsoleKeyHook(ConsoleKeyRouter(std::move(mainDialog), std::move(audioControl)),
                           ui::UiApp::KeyHookScope::AllKeyEvents);
 }

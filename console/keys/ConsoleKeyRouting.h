@@ -58,8 +58,9 @@ KeyRoute RouteConsoleKey(const ConsoleKey& key, const KeyRouteState& state);
 
 // Puts the routing on the application's key hook, for every key event. mainDialog answers the
 // main dialog's window, or null before it exists (then nothing is posted); audioControl answers
-// the show's audio-control setting (unset: no tap tempo). The application's key flag becomes
-// ConsoleKeysEnabled, so that every window that turns the console keys off or on turns this one.
+// the show's audio-control setting (unset: no tap tempo). The routing reads the application's key
+// flag (ConsoleKeysEnabled), so that every window that turns the console keys off or on turns this
+// one.
 void InstallConsoleKeyRouting(ui::UiApp& app, std::function<wxWindow*()> mainDialog,
                               std::function<int32_t()> audioControl = {});
 

@@ -66,7 +66,7 @@ protected:
         main->Show();
         InstallConsoleKeyRouting(
             *app, [this]() -> wxWindow* { return main; }, [this] { return audioControl; });
-        ConsoleKeysEnabled.store(true);
+        SetConsoleKeysEnabled(true);
         Focus();
     }
     void TearDown() override
@@ -75,7 +75,7 @@ protected:
             app->SetConsoleKeyHook({});
             app->UseConsoleKeysFlag(nullptr);
         }
-        ConsoleKeysEnabled.store(true);
+        SetConsoleKeysEnabled(true);
         if (main)
             main->Destroy();
         Settle(50);
@@ -284,7 +284,7 @@ TEST_F(KeyRouting, EachKeyGoesToTheConsoleOrToTheFocusedWindow)
     };
     for (const KeyRow& row : rows) {
         SCOPED_TRACE(row.name);
-        ConsoleKeysEnabled.store(row.consoleKeys);
+        SetConsoleKeysEnabled(row.consoleKeys);
         Clear();
         Press(row.key, row.modifiers);
         EXPECT_EQ(posts, row.posted);
@@ -306,7 +306,7 @@ TEST_F(KeyRouting, TabBeatsTheTapTempoOncePerPress)
     sim.KeyUp(WXK_TAB);
     Settle(150);
     EXPECT_EQ(posts, (std::vector<Post>{{CONSOLE_CMD_TAP_TEMPO, 0}}));
-    ConsoleKeysEnabled.store(false);
+    SetConsoleKeysEnabled(false);
     Clear();
     Press(WXK_TAB);
     EXPECT_TRUE(posts.empty());
@@ -329,8 +329,8 @@ TEST_F(KeyRouting, NoMainDialogPostsNothing)
 TEST_F(KeyRouting, TheApplicationsKeyFlagIsTheConsoles)
 {
     app->SetConsoleKeysEnabled(false);
-    EXPECT_FALSE(ConsoleKeysEnabled.load());
-    ConsoleKeysEnabled.store(true);
+    EXPECT_FALSE(ConsoleKeysEnabled());
+    SetConsoleKeysEnabled(true);
     EXPECT_TRUE(app->ConsoleKeysEnabled());
 }
 

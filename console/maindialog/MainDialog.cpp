@@ -77,7 +77,7 @@ void SetMainDialogBoxes(const MainDialogBoxes& boxes)
 
 ConsoleContext& MainConsoleContext()
 {
-    static ConsoleContext context(ConsoleKeysEnabled, QuitPosted);
+    static ConsoleContext context(QuitPosted);
     return context;
 }
 

@@ -113,7 +113,8 @@ bool CMainDialog::StartupShowName(const char*& name) const
     const ProgramSetup2035* setup = m_context.programSetup;
     if (setup == nullptr || setup->startAction == START_ACTION_NOTHING)
         return false;
-    name = (StartOptions & START_OPTION_WINDOWS_PATHS) != 0 ? setup->lastShowNameAlt
+    const uint32_t startOptions = DesktopFrame != nullptr ? DesktopFrame->Desktop().StartOptions : 0;
+    name = (startOptions & START_OPTION_WINDOWS_PATHS) != 0 ? setup->lastShowNameAlt
                                                             : setup->folders[SETUP_FOLDER_LAST_SHOW_NAME];
     return name[0] != 0;
 }

@@ -150,8 +150,7 @@ protected:
         g_questAnswer = 0;
         SetMainDialogBoxes({&RecordError, &AnswerQuestion});
         SetDesktopPack(&pack, dialogIds.data());
-        StartOptions = startOptions;
-        QuitInProgress.store(false);
+        desktop.StartOptions = startOptions;
         QuitPosted.store(0);
         ConsoleErrorCode.store(0);
         MainConsoleContext().StatusWord.store(0);
@@ -162,8 +161,8 @@ protected:
         pageSize = probe->GetSize();
         holder->Destroy();
         ASSERT_TRUE(made);
-        MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
-        auto* frame = new CDesktopFrame();
+        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
+        auto* frame = new CDesktopFrame(desktop);
         ASSERT_TRUE(frame->CreateFrame(nullptr));
         Settle(100);
         InstallMainDialog();
@@ -235,6 +234,7 @@ protected:
     int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
     ProgramSetup2035 programSetup{};
     uint32_t startOptions = 0;
+    DesktopValues desktop;
     std::unique_ptr<HeadlessConsole> console;
     wxSize pageSize;
     CMainDialog* dialog = nullptr;
@@ -306,7 +306,9 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     EXPECT_TRUE(console->Workers().Running());
     EXPECT_TRUE(console->Transport().Guard().ShowChangeInProgress());
     EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), 0);
-    EXPECT_TRUE(ConsoleKeysEnabled.load());
+    // The dialog's flag is the one the application's key hook reads.
+    EXPECT_TRUE(MainConsoleContext().ConsoleKeysEnabled.load());
+    EXPECT_TRUE(ConsoleKeysEnabled());
     EXPECT_EQ(QuitPosted.load(), 0);
     // The grid views' cell layouts were computed.
     EXPECT_GT(TheCellLayouts().ChanCellRect[0].right, TheCellLayouts().ChanCellRect[0].left);
@@ -948,12 +950,12 @@ class MainDialogPlacement : public MainDialogFixture {};
 
 TEST_F(MainDialogPlacement, ASavedCornerWithOneHalfCentredCentresBothWays)
 {
-    MainIntrfPos = PackMainPosition(32, 0xFFFF);
+    desktop.MainIntrfPos = PackMainPosition(32, 0xFFFF);
     Start("ML", 1);
     const wxSize client = DesktopFrame->GetClientSize();
     const wxSize size = dialog->GetSize();
     EXPECT_EQ(dialog->GetPosition(), wxPoint((client.x - size.x) / 2, (client.y - size.y) / 2));
-    MainIntrfPos = MAIN_POSITION_CENTRED;
+    desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
 }
 
 // The port lists the MIDI link kept from before are cleared when the dialog opens (no engine runs
@@ -1055,7 +1057,7 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
     startOptions = c.startOptions;
     Start("ML", 1);
     Settle(200);
-    StartOptions = 0;
+    desktop.StartOptions = 0;
     if (c.errorBox) {
         ASSERT_EQ(g_boxes.size(), 1u);
         EXPECT_EQ(g_boxes[0], std::string("error:") + SHOW_OPEN_ERROR);
@@ -1092,7 +1094,7 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        MainIntrfPos = MAIN_POSITION_CENTRED;
+        desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         startOptions = START_OPTION_FULL_SCREEN;
         Start(GetParam().suffix, GetParam().sizeClass);
     }

@@ -30,7 +30,16 @@ struct DialogFrame {
 };
 
 // The 64 colours a frame may take.
-extern const std::array<uint32_t, 64> FramePalette;
+inline constexpr std::array<uint32_t, 64> FramePalette = [] {
+    std::array<uint32_t, 64> p{0xA04000, 0xF0F0F0, 0x600000, 0x00A0B0, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+    constexpr uint32_t kSteps[8] = {0x60, 0x80, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0};
+    // Ramps in the order red, green, blue, yellow, magenta, cyan, grey, as 0x00BBGGRR multipliers.
+    constexpr uint32_t kHues[7] = {0x000001, 0x000100, 0x010000, 0x000101, 0x010001, 0x010100, 0x010101};
+    for (int h = 0; h < 7; ++h)
+        for (int s = 0; s < 8; ++s)
+            p[8 + h * 8 + s] = kSteps[s] * kHues[h];
+    return p;
+}();
 
 // Sets the frame up for the window's current client area; 0 (and no frame) for a null window, a
 // thickness outside 1..4 or a brush that cannot be made.

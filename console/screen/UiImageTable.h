@@ -33,7 +33,12 @@ struct UiImageTable {
 UiImageTable& TheUiImageTable();
 
 // The pack icon indexes of the 59 view icons, in the order the views use them.
-extern const std::array<int, 59> ViewIconIndexes;
+inline constexpr std::array<int, 59> ViewIconIndexes = {
+    9,  10, 11, 12, 13, 14,                                      // channel, editor and cue grids
+    15, 16, 17, 18, 19, 20,                                      // cue list header
+    44, 21, 22, 44, 25, 24, 26, 23, 44, 30, 31, 28, 44, 32, 33,  // status line
+    44, 35, 38, 36, 37, 44, 40, 43, 41, 42, 44, 49, 48, 47, 46, 45,
+    44, 50, 51, 44, 52, 53, 44, 55, 56, 54, 44, 57, 44, 58, 60, 59};
 
 // Loads the whole table; 1 only when every handle and the buffer exist.
 int LoadUiImages(const ui::ResourceSource& pack, const int32_t* bitmapIdTable, const int32_t* iconIdTable);

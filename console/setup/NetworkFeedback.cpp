@@ -7,42 +7,6 @@
 #include "console/setup/NetworkSetup.h"
 #include "console/setup/OscPacketBuilder.h"
 
-const char* const NetFeedbackAddressTable[NETFB_LAST + 1] = {
-    "",
-    "/Brevantor/Playback/Go",
-    "/Brevantor/Playback/Pause",
-    "/Brevantor/Playback/Back",
-    "/Brevantor/Playback/Seq+",
-    "/Brevantor/Playback/Seq-",
-    "/Brevantor/Playback/Restart",
-    "/Brevantor/Playback/GoTo/%s/Time/%d",
-    "/Brevantor/Playback/Next/%s/Time/%d",
-    "/Brevantor/Playback/TapTempo",
-    "/Brevantor/GrandMaster/Volume/%d",
-    "/Brevantor/GrandMaster/Blackout",
-    "/Brevantor/GrandMaster/XOBlackout",
-    "/Brevantor/GrandMaster/Freeze",
-    "/Brevantor/SubMaster/%d/Volume/%d",
-    "/Brevantor/SubMaster/%d/On",
-    "/Brevantor/SubMaster/%d/Off",
-    "/Brevantor/SubMaster/%d/Clic",
-    "/Brevantor/Independent/%d/Volume/%d",
-    "/Brevantor/Independent/%d/On",
-    "/Brevantor/Independent/%d/Off",
-    "/Brevantor/Independent/%d/Clic",
-    "/Brevantor/AutoOnlyCue/Go",
-    "/Brevantor/AutoOnlyCue/Pause",
-    "/Brevantor/AutoOnlyCue/Seq+",
-    "/Brevantor/AutoOnlyCue/Seq-",
-    "/Brevantor/AutoOnlyCue/Restart",
-    "/Brevantor/Channel/%d/Level/%d",
-    "/Brevantor/Channel/%d/Level+",
-    "/Brevantor/Channel/%d/Level-",
-    "/Brevantor/Channel/ClearAll",
-    "/Brevantor/RunMacro/%d",
-    "/Brevantor/Wait/%d",
-};
-
 bool FormatNetworkFeedback(int32_t code, uint8_t number, uint8_t value, uint16_t time, float cueNumber, char* address)
 {
     address[0] = '\0';

@@ -11,7 +11,41 @@
 
 // The address formats by NetFeedbackCode (entry 0 empty); "%d" places are filled by the code's
 // values, the cue number of codes 7 and 8 is written with one decimal.
-extern const char* const NetFeedbackAddressTable[NETFB_LAST + 1];
+inline constexpr const char* NetFeedbackAddressTable[NETFB_LAST + 1] = {
+    "",
+    "/Brevantor/Playback/Go",
+    "/Brevantor/Playback/Pause",
+    "/Brevantor/Playback/Back",
+    "/Brevantor/Playback/Seq+",
+    "/Brevantor/Playback/Seq-",
+    "/Brevantor/Playback/Restart",
+    "/Brevantor/Playback/GoTo/%s/Time/%d",
+    "/Brevantor/Playback/Next/%s/Time/%d",
+    "/Brevantor/Playback/TapTempo",
+    "/Brevantor/GrandMaster/Volume/%d",
+    "/Brevantor/GrandMaster/Blackout",
+    "/Brevantor/GrandMaster/XOBlackout",
+    "/Brevantor/GrandMaster/Freeze",
+    "/Brevantor/SubMaster/%d/Volume/%d",
+    "/Brevantor/SubMaster/%d/On",
+    "/Brevantor/SubMaster/%d/Off",
+    "/Brevantor/SubMaster/%d/Clic",
+    "/Brevantor/Independent/%d/Volume/%d",
+    "/Brevantor/Independent/%d/On",
+    "/Brevantor/Independent/%d/Off",
+    "/Brevantor/Independent/%d/Clic",
+    "/Brevantor/AutoOnlyCue/Go",
+    "/Brevantor/AutoOnlyCue/Pause",
+    "/Brevantor/AutoOnlyCue/Seq+",
+    "/Brevantor/AutoOnlyCue/Seq-",
+    "/Brevantor/AutoOnlyCue/Restart",
+    "/Brevantor/Channel/%d/Level/%d",
+    "/Brevantor/Channel/%d/Level+",
+    "/Brevantor/Channel/%d/Level-",
+    "/Brevantor/Channel/ClearAll",
+    "/Brevantor/RunMacro/%d",
+    "/Brevantor/Wait/%d",
+};
 
 // The address of a feedback code with its values, in the C locale, into a 160-byte buffer; false
 // (and an empty text) for a code outside 1 to 32.

@@ -22,46 +22,7 @@ static_assert(HEADER_SIZE == SHOW_SECTION_HEADER_SIZE);
 
 constexpr uint32_t LAYER_CELL_TABLE_BYTES = MAX_LAYER_CELLS * sizeof(LayerCell);
 
-constexpr ShowSectionLayout Fixed(ShowSectionIndex index, uint32_t size)
-{
-    return {index, size == 0 ? SectionPayload::None : SectionPayload::Block, size, 0, 0};
-}
-
-template <class Record> constexpr ShowSectionLayout Table(ShowSectionIndex index, int capacity, uint32_t minimum = 0)
-{
-    return {index, SectionPayload::Table, sizeof(Record), static_cast<uint32_t>(capacity), minimum};
-}
-
 }  // namespace
-
-const std::array<ShowSectionLayout, 26> ShowFileLayout = {{
-    Fixed(SECTION_BEGIN, 0),
-    Fixed(SECTION_SYS_IDENT, sizeof(SysIdent)),
-    Fixed(SECTION_SETUP_SHOW, sizeof(SetupShow)),
-    Fixed(SECTION_CHANNEL_STATE, CONSOLE_CHANNELS * sizeof(int32_t)),
-    Fixed(SECTION_CONNECT_BUFFER, CONNECT_BLOCK_SIZE),
-    Fixed(SECTION_PATCH, PATCH_ENTRY_COUNT * sizeof(PatchEntry)),
-    Table<CueRecord>(SECTION_CUES, MAX_CUES, 1),
-    Table<GroupRecord>(SECTION_GROUPS, MAX_GROUPS),
-    Table<EffectRecord>(SECTION_EFFECTS, MAX_EFFECTS),
-    Table<SubMasterPage>(SECTION_SUBMASTERS, MAX_SUBMASTER_PAGES),
-    Fixed(SECTION_PARK_LEVELS, CONSOLE_CHANNELS),
-    Fixed(SECTION_INDEPENDENTS, MAX_INDEPENDENTS * sizeof(IndependentRecord)),
-    Fixed(SECTION_DIMMERS_USER_CURVE, sizeof(DimmerCurveTable)),
-    Fixed(SECTION_MACROS, MAX_MACROS * sizeof(MacroRecord)),
-    Table<VirtualSeqRecord>(SECTION_VIRTUAL_SEQS, MAX_VIRTUAL_SEQS),
-    {SECTION_LAYER_CHANNELS, SectionPayload::LayerCells, sizeof(LayerCell), MAX_LAYER_CELLS, 0},
-    Table<OscMessageRecord>(SECTION_OSC_MESSAGES, MAX_OSC_MESSAGES),
-    {SECTION_DMX_DEVICES, SectionPayload::Devices, sizeof(ShowDeviceRecord), MAX_SHOW_DEVICES, 0},
-    Table<DevicePaletteRecord>(SECTION_DEVICE_PALETTES, MAX_DEVICE_PALETTES),
-    Table<MoveTableRecord>(SECTION_DEVICE_MOVE_TABLE, MAX_MOVE_TABLES),
-    Table<DeviceCueRecord>(SECTION_DEVICE_CUES, MAX_DEVICE_CUES, 1),
-    Fixed(SECTION_DEVICE_PARK_LEVELS, DEVICE_OUTPUTS),
-    Fixed(SECTION_DEVICES_STATE, DEVICE_OUTPUTS * sizeof(int32_t)),
-    Table<DeviceSnapRecord>(SECTION_DEVICE_SNAP_TABLE, MAX_DEVICE_SNAPS),
-    Table<DeviceSubMasterEntry>(SECTION_DEVICE_SUBMASTERS, MAX_DEVICE_SUBMASTERS),
-    Fixed(SECTION_END, 0),
-}};
 
 static_assert(sizeof(int32_t) * CONSOLE_CHANNELS == sizeof(ShowObject::channelStates));
 static_assert(sizeof(int32_t) * DEVICE_OUTPUTS == sizeof(ShowObject::devicesState));

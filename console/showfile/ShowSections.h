@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "console/records/DimmerCurves.h"
 #include "console/records/ShowObject.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/ShowFileIo.h"
@@ -32,7 +33,49 @@ struct ShowSectionLayout {
 };
 
 // The 26 sections of the current layout, in file order.
-extern const std::array<ShowSectionLayout, 26> ShowFileLayout;
+// How a section of a fixed size and a table section are laid out.
+namespace show_sections {
+constexpr ShowSectionLayout FixedSection(ShowSectionIndex index, uint32_t size)
+{
+    return {index, size == 0 ? SectionPayload::None : SectionPayload::Block, size, 0, 0};
+}
+
+template <class Record>
+constexpr ShowSectionLayout TableSection(ShowSectionIndex index, int capacity, uint32_t minimum = 0)
+{
+    return {index, SectionPayload::Table, sizeof(Record), static_cast<uint32_t>(capacity), minimum};
+}
+}  // namespace show_sections
+
+inline constexpr std::array<ShowSectionLayout, 26> ShowFileLayout = {{
+    show_sections::FixedSection(SECTION_BEGIN, 0),
+    show_sections::FixedSection(SECTION_SYS_IDENT, sizeof(SysIdent)),
+    show_sections::FixedSection(SECTION_SETUP_SHOW, sizeof(SetupShow)),
+    show_sections::FixedSection(SECTION_CHANNEL_STATE, CONSOLE_CHANNELS * sizeof(int32_t)),
+    show_sections::FixedSection(SECTION_CONNECT_BUFFER, CONNECT_BLOCK_SIZE),
+    show_sections::FixedSection(SECTION_PATCH, PATCH_ENTRY_COUNT * sizeof(PatchEntry)),
+    show_sections::TableSection<CueRecord>(SECTION_CUES, MAX_CUES, 1),
+    show_sections::TableSection<GroupRecord>(SECTION_GROUPS, MAX_GROUPS),
+    show_sections::TableSection<EffectRecord>(SECTION_EFFECTS, MAX_EFFECTS),
+    show_sections::TableSection<SubMasterPage>(SECTION_SUBMASTERS, MAX_SUBMASTER_PAGES),
+    show_sections::FixedSection(SECTION_PARK_LEVELS, CONSOLE_CHANNELS),
+    show_sections::FixedSection(SECTION_INDEPENDENTS, MAX_INDEPENDENTS * sizeof(IndependentRecord)),
+    show_sections::FixedSection(SECTION_DIMMERS_USER_CURVE, sizeof(DimmerCurveTable)),
+    show_sections::FixedSection(SECTION_MACROS, MAX_MACROS * sizeof(MacroRecord)),
+    show_sections::TableSection<VirtualSeqRecord>(SECTION_VIRTUAL_SEQS, MAX_VIRTUAL_SEQS),
+    {SECTION_LAYER_CHANNELS, SectionPayload::LayerCells, sizeof(LayerCell), MAX_LAYER_CELLS, 0},
+    show_sections::TableSection<OscMessageRecord>(SECTION_OSC_MESSAGES, MAX_OSC_MESSAGES),
+    {SECTION_DMX_DEVICES, SectionPayload::Devices, sizeof(ShowDeviceRecord), MAX_SHOW_DEVICES, 0},
+    show_sections::TableSection<DevicePaletteRecord>(SECTION_DEVICE_PALETTES, MAX_DEVICE_PALETTES),
+    show_sections::TableSection<MoveTableRecord>(SECTION_DEVICE_MOVE_TABLE, MAX_MOVE_TABLES),
+    show_sections::TableSection<DeviceCueRecord>(SECTION_DEVICE_CUES, MAX_DEVICE_CUES, 1),
+    show_sections::FixedSection(SECTION_DEVICE_PARK_LEVELS, DEVICE_OUTPUTS),
+    show_sections::FixedSection(SECTION_DEVICES_STATE, DEVICE_OUTPUTS * sizeof(int32_t)),
+    show_sections::TableSection<DeviceSnapRecord>(SECTION_DEVICE_SNAP_TABLE, MAX_DEVICE_SNAPS),
+    show_sections::TableSection<DeviceSubMasterEntry>(SECTION_DEVICE_SUBMASTERS, MAX_DEVICE_SUBMASTERS),
+    show_sections::FixedSection(SECTION_END, 0),
+}};
+
 // The layout of a section of the current layout; null for the older layouts' names.
 const ShowSectionLayout* FindShowSectionLayout(int sectionIndex);
 

@@ -11,7 +11,7 @@
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/StaticListControls.h"
 #include "console/setup/NetworkSetup.h"
-#include "console/startdialog/ConsoleKeys.h"
+#include "console/keys/ConsoleKeys.h"
 #include "console/startdialog/MainTempl.h"
 #include "console/startdialog/StartOptionsDialog.h"
 #include "console/startdialog/ToolsDialog.h"
@@ -22,8 +22,6 @@
 #include "ui/WindowMessages.h"
 
 using namespace facepack;
-
-const char* const START_TEXT_RESTART = "\nBrevantor va redémarrer.";
 
 const int CApplStartDialog::TEMPLATE_ENTRY = IDD_START_ENTRY;
 
@@ -131,13 +129,13 @@ bool CApplStartDialog::OnInitDialog()
     if (!ui::TemplateDialog::OnInitDialog())
         return false;
     DisableConsoleKeys();
-    MeasureMainTemplate(this, m_screen);
+    MeasureMainTemplate(this, m_screen, m_desktop.MainTemplateRect);
     SetUpButtonsAndFrames();
-    const std::string status = StartNetworkLine(m_network) + StartMidiLine(MidiDeviceCount);
+    const std::string status = StartNetworkLine(m_network) + StartMidiLine(m_desktop.MidiDeviceCount);
     if (wxWindow* line = Control(IDC_START_STATUS))
         line->SetLabel(wxString::FromUTF8(status));
     char title[96];
-    std::snprintf(title, sizeof title, "%s    -    v %s", "Brevantor", ProgramVersionText);
+    std::snprintf(title, sizeof title, "%s    -    v %s", "Brevantor", m_desktop.ProgramVersionText);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(title)));
     return true;
 }
@@ -212,7 +210,7 @@ void CApplStartDialog::OnCommand(int id, int code)
 
 void CApplStartDialog::End(int result, int32_t exitAction)
 {
-    ExitAction = exitAction;
+    m_desktop.ExitAction = exitAction;
     EndDialog(result);
 }
 
@@ -221,7 +219,7 @@ void CApplStartDialog::RunTools()
     const ui::WindowHandle self = Handle();
     int result = ui::IDCANCEL;
     {
-        CToolsDialog tools(m_screen);
+        CToolsDialog tools(m_screen, m_desktop);
         if (tools.Create(this))
             result = tools.RunModal();
     }
@@ -235,7 +233,7 @@ void CApplStartDialog::RunStartOptions()
     const ui::WindowHandle self = Handle();
     bool restart = false;
     {
-        CStartOptionsDialog options(m_screen);
+        CStartOptionsDialog options(m_screen, m_desktop);
         if (options.Create(this)) {
             options.RunModal();
             restart = options.RestartNeeded();
@@ -254,10 +252,10 @@ void CApplStartDialog::RunStartOptions()
         run->SetFocus();
 }
 
-int RunApplStartDialog()
+int RunApplStartDialog(DesktopValues& desktop)
 {
     const StartupScreen screen{DesktopPack(), DesktopDialogIds(), 0};
-    CApplStartDialog dialog(screen);
+    CApplStartDialog dialog(screen, desktop);
     if (!dialog.Create(nullptr))
         return ui::IDCANCEL;
     return dialog.RunModal();

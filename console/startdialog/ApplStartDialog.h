@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/desktop/DesktopGlobals.h"
 #include "console/startup/StartupContext.h"
 #include "ui/TemplateDialog.h"
 
@@ -24,7 +25,7 @@ inline constexpr uint32_t START_FRAME_NORMAL = 0x00404040;     // RGB(64, 64, 64
 inline constexpr uint32_t START_FRAME_HIGHLIGHT = 0x00FF6000;  // RGB(0, 96, 255)
 
 // The start options dialog's restart warning (UTF-8).
-extern const char* const START_TEXT_RESTART;
+inline constexpr const char* START_TEXT_RESTART = "\nBrevantor va redémarrer.";
 
 // Panelkit's network exports the status line asks; a null one counts as no network.
 struct StartNetworkCalls {
@@ -36,7 +37,7 @@ struct StartNetworkCalls {
 StartNetworkCalls PanelkitStartNetworkCalls();
 
 // The two lines of the status static: the network line (setting NetworkAvailable) and the MIDI line
-// from MidiDeviceCount.
+// from the device count.
 std::string StartNetworkLine(const StartNetworkCalls& calls);
 std::string StartMidiLine(int32_t midiDeviceCount);
 
@@ -44,8 +45,9 @@ class CApplStartDialog : public ui::TemplateDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
-    explicit CApplStartDialog(const StartupScreen& screen, StartNetworkCalls network = PanelkitStartNetworkCalls())
-        : m_screen(screen), m_network(network)
+    CApplStartDialog(const StartupScreen& screen, DesktopValues& desktop,
+                     StartNetworkCalls network = PanelkitStartNetworkCalls())
+        : m_screen(screen), m_desktop(desktop), m_network(network)
     {
     }
     bool Create(wxWindow* parent);
@@ -66,10 +68,11 @@ private:
     void End(int result, int32_t exitAction);
 
     StartupScreen m_screen;
+    DesktopValues& m_desktop;
     StartNetworkCalls m_network;
 };
 
 // Runs the start dialog modally from the pack the desktop frame builds its windows from
 // (SetDesktopPack) and returns its result: 513 to 518, anything else when it was closed (Esc, the
-// close box) or could not be made. ExitAction is set as the button chosen says.
-int RunApplStartDialog();
+// close box) or could not be made. The values' ExitAction is set as the button chosen says.
+int RunApplStartDialog(DesktopValues& desktop);

@@ -65,9 +65,9 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
     std::string error;
     if (!network.Create(&error))
         GTEST_SKIP() << "no test namespace: " << error;
-    MidiDeviceCount = 3;
-    ExitAction = EXIT_ACTION_WEB_PAGE;
-    CApplStartDialog dialog(screen);
+    desktop.MidiDeviceCount = 3;
+    desktop.ExitAction = EXIT_ACTION_WEB_PAGE;
+    CApplStartDialog dialog(screen, desktop);
     {
         UiThreadInNamespace inside(network.console.Name());
         ASSERT_TRUE(inside.Entered());
@@ -77,15 +77,15 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
               "1  Network (s)      Detected.\n3  Midi Device (s)      Detected.");
     EXPECT_EQ(NetworkAvailable.load(), 1);
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "Brevantor    -    v 4.3.5.1");
-    EXPECT_FALSE(ConsoleKeysEnabled.load());
+    EXPECT_FALSE(ConsoleKeysEnabled());
 
     // The main template: the main console dialog's 580 x 420 units in this class.
     auto* page = new ui::TemplatePage();
     auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
     ASSERT_TRUE(page->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]));
-    EXPECT_EQ(MainTemplateRect.Width(), page->GetSize().x);
-    EXPECT_EQ(MainTemplateRect.Height(), page->GetSize().y);
-    EXPECT_EQ(wxSize(MainTemplateRect.Width(), MainTemplateRect.Height()),
+    EXPECT_EQ(desktop.MainTemplateRect.Width(), page->GetSize().x);
+    EXPECT_EQ(desktop.MainTemplateRect.Height(), page->GetSize().y);
+    EXPECT_EQ(wxSize(desktop.MainTemplateRect.Width(), desktop.MainTemplateRect.Height()),
               wxSize(dialog.Units().ToPixelsX(580), dialog.Units().ToPixelsY(420)));
     holder->Destroy();
 
@@ -111,7 +111,7 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
                });
     steps.Start();
     EXPECT_EQ(dialog.RunModal(), START_RESULT_RUN);
-    EXPECT_EQ(ExitAction, EXIT_ACTION_WEB_PAGE);
+    EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_WEB_PAGE);
 
     const wxPoint setupEdge(setupFrame->GetPosition().x, setupFrame->GetPosition().y + setupFrame->GetSize().y / 2);
     const wxPoint runEdge(runFrame->GetPosition().x, runFrame->GetPosition().y + runFrame->GetSize().y / 2);
@@ -152,7 +152,7 @@ TEST_F(StartDialogTest, TheNetworkLineCountsAnAdapterOnlyWithBothPortsFree)
         SCOPED_TRACE(row.name);
         NetworkAvailable.store(row.available ? 0 : 1);
         const StartNetworkCalls calls = row.panelkit ? PanelkitStartNetworkCalls() : StartNetworkCalls{};
-        CApplStartDialog dialog(screen, calls);
+        CApplStartDialog dialog(screen, desktop, calls);
         {
             UiThreadInNamespace inside(*row.where);
             ASSERT_TRUE(inside.Entered());
@@ -184,14 +184,14 @@ class StartDialogButtons : public StartDialogTest, public ::testing::WithParamIn
 // Each exit button, clicked: its result and the exit action the application's exit carries out.
 TEST_P(StartDialogButtons, AClickEndsWithTheButtonsResultAndExitAction)
 {
-    ExitAction = EXIT_ACTION_WEB_PAGE;
-    CApplStartDialog dialog(screen, StartNetworkCalls{});
+    desktop.ExitAction = EXIT_ACTION_WEB_PAGE;
+    CApplStartDialog dialog(screen, desktop, StartNetworkCalls{});
     ASSERT_TRUE(dialog.Create(nullptr));
     Steps steps;
     steps.Then([&] { return dialog.IsShown(); }, [&] { Click(dialog.Control(GetParam().button)); });
     steps.Start();
     EXPECT_EQ(dialog.RunModal(), GetParam().result);
-    EXPECT_EQ(ExitAction, GetParam().exitAction);
+    EXPECT_EQ(desktop.ExitAction, GetParam().exitAction);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,8 +212,8 @@ TEST_F(StartDialogTest, ThreeJackMidiPortsCountedByNotepumpShowThreeDevices)
     ASSERT_TRUE(peer.Open("sdlgmidi", {"Desk A", "Desk B", "Desk C"}, {}));
     const int count = platform::RunAndWait({BuiltProgramFolder() + "/Notepump", "/GETNUMDEV"}, 20000);
     ASSERT_GE(count, 0);
-    MidiDeviceCount = count;
-    CApplStartDialog dialog(screen, StartNetworkCalls{});
+    desktop.MidiDeviceCount = count;
+    CApplStartDialog dialog(screen, desktop, StartNetworkCalls{});
     ASSERT_TRUE(dialog.Create(nullptr));
     EXPECT_EQ(LabelOf(dialog.Control(IDC_START_STATUS)),
               "No Network  or  Network Not detected.\n3  Midi Device (s)      Detected.");
@@ -224,9 +224,9 @@ TEST_F(StartDialogTest, ThreeJackMidiPortsCountedByNotepumpShowThreeDevices)
 TEST_F(StartDialogTest, RunApplStartDialogBuildsFromTheDesktopPackAndEscClosesIt)
 {
     SetDesktopPack(nullptr, nullptr);
-    EXPECT_EQ(RunApplStartDialog(), ui::IDCANCEL);
+    EXPECT_EQ(RunApplStartDialog(desktop), ui::IDCANCEL);
     SetDesktopPack(&pack, dialogIds.data());
-    ExitAction = EXIT_ACTION_CUE_EDITOR;
+    desktop.ExitAction = EXIT_ACTION_CUE_EDITOR;
     Steps steps;
     steps.Then([] { return ShownDialog<CApplStartDialog>() != nullptr; },
                [] {
@@ -236,10 +236,10 @@ TEST_F(StartDialogTest, RunApplStartDialogBuildsFromTheDesktopPackAndEscClosesIt
                    sim.Char(WXK_ESCAPE);
                });
     steps.Start();
-    const int result = RunApplStartDialog();
+    const int result = RunApplStartDialog(desktop);
     SetDesktopPack(nullptr, nullptr);
     EXPECT_TRUE(result < START_RESULT_RUN || result > START_RESULT_QUIT) << result;
-    EXPECT_EQ(ExitAction, EXIT_ACTION_CUE_EDITOR);
+    EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_CUE_EDITOR);
     EXPECT_EQ(steps.Done(), 1u);
 }
 

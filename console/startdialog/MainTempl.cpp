@@ -6,7 +6,7 @@
 
 const int CMainTempl::TEMPLATE_ENTRY = facepack::IDD_MAIN_TEMPL_ENTRY;
 
-bool MeasureMainTemplate(wxWindow* parent, const StartupScreen& screen)
+bool MeasureMainTemplate(wxWindow* parent, const StartupScreen& screen, TemplateRect& mainTemplateRect)
 {
     if (!screen.pack || !screen.dialogIds)
         return false;
@@ -17,13 +17,13 @@ bool MeasureMainTemplate(wxWindow* parent, const StartupScreen& screen)
         return false;
     }
     const wxRect rect = probe->GetScreenRect();
-    MainTemplateRect = {rect.GetLeft(), rect.GetTop(), rect.GetLeft() + rect.GetWidth(),
+    mainTemplateRect = {rect.GetLeft(), rect.GetTop(), rect.GetLeft() + rect.GetWidth(),
                         rect.GetTop() + rect.GetHeight()};
     probe->Destroy();
     return true;
 }
 
-bool CreateMainTemplate()
+bool CreateMainTemplate(TemplateRect& mainTemplateRect)
 {
-    return MeasureMainTemplate(nullptr, {DesktopPack(), DesktopDialogIds(), 0});
+    return MeasureMainTemplate(nullptr, {DesktopPack(), DesktopDialogIds(), 0}, mainTemplateRect);
 }

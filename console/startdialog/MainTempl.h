@@ -1,6 +1,7 @@
 #pragma once
 // The main layout template: a window of the main console dialog's size, made hidden only to measure
 // the rectangle the main dialog will have (MainTemplateRect), then destroyed.
+#include "console/desktop/DesktopGlobals.h"
 #include "console/startup/StartupContext.h"
 #include "ui/TemplateDialog.h"
 
@@ -10,7 +11,7 @@ public:
 };
 
 // Makes the template hidden as a child of parent from the screen's pack, stores its window rectangle
-// in MainTemplateRect and destroys it; false (MainTemplateRect untouched) when it cannot be made.
-bool MeasureMainTemplate(wxWindow* parent, const StartupScreen& screen);
+// in mainTemplateRect and destroys it; false (mainTemplateRect untouched) when it cannot be made.
+bool MeasureMainTemplate(wxWindow* parent, const StartupScreen& screen, TemplateRect& mainTemplateRect);
 // The same from the desktop frame's pack (SetDesktopPack), without a parent.
-bool CreateMainTemplate();
+bool CreateMainTemplate(TemplateRect& mainTemplateRect);

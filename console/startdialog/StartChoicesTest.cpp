@@ -86,8 +86,8 @@ protected:
         StartDialogTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ExitAction = EXIT_ACTION_WEB_PAGE;
-        dialog = std::make_unique<CApplStartDialog>(screen, StartNetworkCalls{});
+        desktop.ExitAction = EXIT_ACTION_WEB_PAGE;
+        dialog = std::make_unique<CApplStartDialog>(screen, desktop, StartNetworkCalls{});
         ASSERT_TRUE(dialog->Create(nullptr));
     }
     CToolsDialog* Tools() { return ShownDialog<CToolsDialog>(); }
@@ -123,7 +123,7 @@ TEST_F(StartChoices, PlugprobeDoubleClickedEndsTheStartWithTheUsbDmxTool)
                });
     steps.Start();
     EXPECT_EQ(dialog->RunModal(), START_RESULT_TOOL);
-    EXPECT_EQ(ExitAction, EXIT_ACTION_USB_DMX_TOOL);
+    EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_USB_DMX_TOOL);
     EXPECT_EQ(first, "Aller sur le Web.");
     EXPECT_EQ(second, "Ouvre les paramètres-système Son.");
     ASSERT_EQ(rowColours.size(), 2u);
@@ -144,9 +144,9 @@ TEST_F(StartChoices, ExecuteTakesTheSelectionAndEscLeavesTheStartDialogOpen)
     } rows[] = {{"Esc", WXK_ESCAPE, EXIT_ACTION_WEB_PAGE}, {"Execute", 0, EXIT_ACTION_MIDI_NOTE_CHART}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        CApplStartDialog start(screen, StartNetworkCalls{});
+        CApplStartDialog start(screen, desktop, StartNetworkCalls{});
         ASSERT_TRUE(start.Create(nullptr));
-        ExitAction = EXIT_ACTION_WEB_PAGE;
+        desktop.ExitAction = EXIT_ACTION_WEB_PAGE;
         bool startOpenAfter = false;
         Steps steps;
         steps.Then([&] { return start.IsShown(); }, [&] { Click(start.Control(IDC_START_TOOLS)); });
@@ -174,10 +174,10 @@ TEST_F(StartChoices, ExecuteTakesTheSelectionAndEscLeavesTheStartDialogOpen)
         if (row.key) {
             EXPECT_TRUE(startOpenAfter);
             EXPECT_EQ(result, START_RESULT_QUIT);
-            EXPECT_EQ(ExitAction, EXIT_ACTION_NONE) << "then Quit";
+            EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_NONE) << "then Quit";
         } else {
             EXPECT_EQ(result, START_RESULT_TOOL);
-            EXPECT_EQ(ExitAction, row.exitAction);
+            EXPECT_EQ(desktop.ExitAction, row.exitAction);
         }
     }
 }
@@ -187,7 +187,7 @@ TEST_F(StartChoices, ExecuteTakesTheSelectionAndEscLeavesTheStartDialogOpen)
 TEST_F(StartChoices, TopmostAloneWritesItsBitWithoutARestart)
 {
     StoreDword("StartOptions", 0x10100);
-    StartOptions = 0x10100;
+    desktop.StartOptions = 0x10100;
     StoreDword("GlobalScreenSize", 2);
     std::string runFocused;
     std::vector<wxColour> frameColumns;  // the options dialog's four leftmost columns
@@ -214,10 +214,10 @@ TEST_F(StartChoices, TopmostAloneWritesItsBitWithoutARestart)
     steps.Start();
     EXPECT_EQ(dialog->RunModal(), START_RESULT_RUN);
     EXPECT_EQ(StoredDword("StartOptions"), 0x10101);
-    EXPECT_EQ(StartOptions, 0x10101u);
+    EXPECT_EQ(desktop.StartOptions, 0x10101u);
     EXPECT_EQ(StoredDword("GlobalScreenSize"), 2);
-    EXPECT_EQ(GlobalScreenSize, 2);
-    EXPECT_EQ(ExitAction, EXIT_ACTION_WEB_PAGE);
+    EXPECT_EQ(desktop.GlobalScreenSize, 2);
+    EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_WEB_PAGE);
     EXPECT_EQ(runFocused, std::to_string(IDC_START_RUN));
     // Its frame: three pixels of the console's frame colour 12 inside the client area.
     ASSERT_EQ(frameColumns.size(), 4u);
@@ -271,9 +271,9 @@ TEST_F(StartChoices, AFullHdScreenSizeIsWrittenAndRestartsTheConsole)
     if (capturing)
         boxes = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(comboText, "Auto");
-    EXPECT_EQ(ExitAction, EXIT_ACTION_RESTART);
+    EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_RESTART);
     EXPECT_EQ(StoredDword("GlobalScreenSize"), 4);
-    EXPECT_EQ(GlobalScreenSize, 4);
+    EXPECT_EQ(desktop.GlobalScreenSize, 4);
     EXPECT_EQ(StoredDword("StartOptions"), 0);
     EXPECT_NE(boxes.find("box:warn:\\nBrevantor va redémarrer.\n"), std::string::npos) << boxes;
 }
@@ -305,7 +305,7 @@ TEST_F(StartChoices, StoredSizesAndFailingSettingsAsTheOptionsDialogMeetsThem)
         else
             RegistryStore::DeleteValue(platform::RegHive::CurrentUser, BREVANTOR_USER_SETTINGS_KEY, "GlobalScreenSize");
         ::testing::internal::CaptureStderr();
-        CStartOptionsDialog options(screen);
+        CStartOptionsDialog options(screen, desktop);
         Steps steps;
         if (!row.stored)
             steps.Then([&] { return ShownBox() != nullptr; }, [&] { Click(ShownBox()->Control(ui::IDOK)); });
@@ -385,7 +385,7 @@ std::string PageOpenedByF1(ui::TemplateDialog* dialog, int focusId)
 TEST_F(StartChoices, F1InTheOptionsAndTheToolsOpensTheProgramPage)
 {
     ASSERT_EQ(DesktopFrame, nullptr);
-    std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+    std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
     std::string fromOptions, fromTools;
     Steps steps;
     steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });

@@ -11,18 +11,12 @@
 #include "console/prompts/PanelkitLink.h"
 #include "console/screen/ControlCodes.h"
 #include "console/screen/OwnerDrawButtons.h"
-#include "console/startdialog/ConsoleKeys.h"
+#include "console/keys/ConsoleKeys.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 
 using namespace facepack;
-
-const std::array<const char*, 5> SCREEN_SIZE_TEXTS = {
-    "Auto", "1024x768 (XGA)", "1440x900 (WXGA)", "1280x1024 (SXGA)", "1920x1080 (FULL HD)",
-};
-const char* const START_OPTIONS_TEXT_READ_ERROR = "\nErreur lecture système.";
-const char* const START_OPTIONS_TEXT_WRITE_ERROR = "\nErreur écriture système.";
 
 const int CStartOptionsDialog::TEMPLATE_ENTRY = IDD_START_OPTIONS_ENTRY;
 
@@ -54,7 +48,7 @@ bool CStartOptionsDialog::Create(wxWindow* parent)
     SetControlClass(IDC_START_OPTIONS_WINDOWS_PATHS, ConsoleControlClass<CXOwnerDrawCheck>());
     if (!CreateFromTemplate(parent, *m_screen.pack, m_screen.dialogIds[TEMPLATE_ENTRY]))
         return false;
-    SetQuickHelpPage(this, START_HELP_PAGE);
+    SetQuickHelpPage(this, START_HELP_PAGE, &m_desktop);
     return true;
 }
 
@@ -63,8 +57,8 @@ bool CStartOptionsDialog::OnInitDialog()
     if (!CConsoleDialog::OnInitDialog())
         return false;
     DisableConsoleKeys();
-    m_topmost = (StartOptions & START_OPTION_FULL_SCREEN) ? 1 : 0;
-    m_windowsPaths = (StartOptions & START_OPTION_WINDOWS_PATHS) ? 1 : 0;
+    m_topmost = (m_desktop.StartOptions & START_OPTION_FULL_SCREEN) ? 1 : 0;
+    m_windowsPaths = (m_desktop.StartOptions & START_OPTION_WINDOWS_PATHS) ? 1 : 0;
     const std::pair<int, int> checks[] = {{IDC_START_OPTIONS_TOPMOST, m_topmost},
                                           {IDC_START_OPTIONS_WINDOWS_PATHS, m_windowsPaths}};
     for (const auto& [id, state] : checks)
@@ -77,13 +71,13 @@ bool CStartOptionsDialog::OnInitDialog()
     if (combo)
         for (const char* text : SCREEN_SIZE_TEXTS)
             combo->Append(wxString::FromUTF8(text));
-    GlobalScreenSize = 0;
+    m_desktop.GlobalScreenSize = 0;
     const std::optional<uint32_t> stored = ReadStoredScreenSize();
     if (!stored) {
         ErrorBox(START_OPTIONS_TEXT_READ_ERROR);
         return false;
     }
-    GlobalScreenSize = static_cast<int32_t>(*stored);
+    m_desktop.GlobalScreenSize = static_cast<int32_t>(*stored);
     // A stored value outside the five leaves the combo without a selection.
     if (combo)
         combo->SetSelection(*stored < SCREEN_SIZE_TEXTS.size() ? static_cast<int>(*stored) : wxNOT_FOUND);
@@ -97,12 +91,12 @@ void CStartOptionsDialog::OnOK()
         m_topmost = check->Checked();
     if (auto* check = Control<CXOwnerDrawCheck>(IDC_START_OPTIONS_WINDOWS_PATHS))
         m_windowsPaths = check->Checked();
-    uint32_t options = StartOptions & ~(START_OPTION_FULL_SCREEN | START_OPTION_WINDOWS_PATHS);
+    uint32_t options = m_desktop.StartOptions & ~(START_OPTION_FULL_SCREEN | START_OPTION_WINDOWS_PATHS);
     if (m_topmost)
         options |= START_OPTION_FULL_SCREEN;
     if (m_windowsPaths)
         options |= START_OPTION_WINDOWS_PATHS;
-    StartOptions = options;
+    m_desktop.StartOptions = options;
     if (WriteUserSettingDword("StartOptions", options) != 1)
         ErrorBox(START_OPTIONS_TEXT_WRITE_ERROR);
 
@@ -113,8 +107,8 @@ void CStartOptionsDialog::OnOK()
         chosen = -1;
     }
     // No choice is not a new size: -1 would be written and read back as "Auto" at the next start.
-    if (chosen >= 0 && chosen != GlobalScreenSize) {
-        GlobalScreenSize = chosen;
+    if (chosen >= 0 && chosen != m_desktop.GlobalScreenSize) {
+        m_desktop.GlobalScreenSize = chosen;
         if (WriteUserSettingDword("GlobalScreenSize", static_cast<uint32_t>(chosen)) != 1)
             ErrorBox(START_OPTIONS_TEXT_WRITE_ERROR);
         m_restart = 1;

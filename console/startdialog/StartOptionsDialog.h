@@ -7,13 +7,16 @@
 #include <cstdint>
 
 #include "console/screen/DialogLook.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/startup/StartupContext.h"
 
 // The combo's texts by GlobalScreenSize value (UTF-8).
-extern const std::array<const char*, 5> SCREEN_SIZE_TEXTS;
+inline constexpr std::array<const char*, 5> SCREEN_SIZE_TEXTS = {
+    "Auto", "1024x768 (XGA)", "1440x900 (WXGA)", "1280x1024 (SXGA)", "1920x1080 (FULL HD)",
+};
 // The two error boxes (UTF-8).
-extern const char* const START_OPTIONS_TEXT_READ_ERROR;
-extern const char* const START_OPTIONS_TEXT_WRITE_ERROR;
+inline constexpr const char* START_OPTIONS_TEXT_READ_ERROR = "\nErreur lecture système.";
+inline constexpr const char* START_OPTIONS_TEXT_WRITE_ERROR = "\nErreur écriture système.";
 // The quick-help page of the start options and tools dialogs ("Programme.html").
 inline constexpr int START_HELP_PAGE = 25;
 
@@ -21,7 +24,10 @@ class CStartOptionsDialog : public CConsoleDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
-    explicit CStartOptionsDialog(const StartupScreen& screen) : CConsoleDialog(3, 12), m_screen(screen) {}
+    CStartOptionsDialog(const StartupScreen& screen, DesktopValues& desktop)
+        : CConsoleDialog(3, 12), m_screen(screen), m_desktop(desktop)
+    {
+    }
     bool Create(wxWindow* parent);
 
     // Set by OK when the screen size changed: the console must restart to take it.
@@ -33,6 +39,7 @@ protected:
 
 private:
     StartupScreen m_screen;
+    DesktopValues& m_desktop;
     int m_topmost = 0;
     int m_windowsPaths = 0;
     int32_t m_restart = 0;

@@ -27,10 +27,6 @@
 
 using namespace facepack;
 
-const char* const DMX_SETUP_PROMPT_TEXT =
-    "La modification de ces paramètres peut entrainer un disfonctionnement du signal DMX.\nLe signal DMX va "
-    "s'interrompre pendant la procédure.\n[ OK ]  pour continuer.";
-
 const int CDmxDevSetupPromptDialog::TEMPLATE_ENTRY = IDD_DMX_PROMPT_ENTRY;
 const int CDmxDevSetupDialog::TEMPLATE_ENTRY = IDD_DMX_SETUP_ENTRY;
 

@@ -36,7 +36,9 @@ struct DmxSetupContext {
 };
 
 // The prompt's text 1645 (UTF-8).
-extern const char* const DMX_SETUP_PROMPT_TEXT;
+inline constexpr const char* DMX_SETUP_PROMPT_TEXT =
+    "La modification de ces paramètres peut entrainer un disfonctionnement du signal DMX.\nLe signal DMX va "
+    "s'interrompre pendant la procédure.\n[ OK ]  pour continuer.";
 
 // The question asked before the timing changes: OK goes on. Coloured from the prompt entries of the
 // ColorBrushTable.

@@ -23,15 +23,6 @@
 
 using namespace facepack;
 
-const char* const SPLASH_TEXT_SEARCHING = "\n\nSearching DMX interfaces ...";
-const char* const SPLASH_TEXT_LOADING = "\nLoading DMX Device driver ...";
-const char* const SPLASH_TEXT_DEVICE = "\nDMX Device :\n%s";
-const char* const SPLASH_TEXT_SYSTEM_ERROR = "\nErreur Système.\nLe programme va s'arrêter.";
-const char* const SPLASH_TEXT_UNSUPPORTED = "\nInterface DMX inconnue ou non supportée.\nLe programme va s'arrêter.";
-const char* const SPLASH_TEXT_SEVERAL = "\nPlusieurs interfaces détectées. Une seule est supportée.\nNe branchez que "
-                                        "celle à utiliser, puis redémarrez le programme.";
-const char* const SPLASH_TEXT_LOADING_ERROR = "\nErreur de chargement DMXEngine.\nLe programme va s'arrêter.";
-
 const int CSplashDialog::TEMPLATE_ENTRY = IDD_SPLASH_ENTRY;
 
 namespace {

@@ -13,13 +13,18 @@
 inline constexpr uint32_t SPLASH_CMD_SEARCH = 4;
 
 // Its messages (UTF-8).
-extern const char* const SPLASH_TEXT_SEARCHING;
-extern const char* const SPLASH_TEXT_LOADING;
-extern const char* const SPLASH_TEXT_DEVICE;  // a printf form taking the device name
-extern const char* const SPLASH_TEXT_SYSTEM_ERROR;
-extern const char* const SPLASH_TEXT_UNSUPPORTED;
-extern const char* const SPLASH_TEXT_SEVERAL;
-extern const char* const SPLASH_TEXT_LOADING_ERROR;
+inline constexpr const char* SPLASH_TEXT_SEARCHING = "\n\nSearching DMX interfaces ...";
+inline constexpr const char* SPLASH_TEXT_LOADING = "\nLoading DMX Device driver ...";
+// A printf form taking the device name.
+inline constexpr const char* SPLASH_TEXT_DEVICE = "\nDMX Device :\n%s";
+inline constexpr const char* SPLASH_TEXT_SYSTEM_ERROR = "\nErreur Système.\nLe programme va s'arrêter.";
+inline constexpr const char* SPLASH_TEXT_UNSUPPORTED =
+    "\nInterface DMX inconnue ou non supportée.\nLe programme va s'arrêter.";
+inline constexpr const char* SPLASH_TEXT_SEVERAL =
+    "\nPlusieurs interfaces détectées. Une seule est supportée.\nNe branchez que "
+    "celle à utiliser, puis redémarrez le programme.";
+inline constexpr const char* SPLASH_TEXT_LOADING_ERROR =
+    "\nErreur de chargement DMXEngine.\nLe programme va s'arrêter.";
 
 // The lamp's pictures, as UiImageTable::dmxStatus holds them.
 enum DmxLamp { DMX_LAMP_OFF = 0, DMX_LAMP_OK = 1, DMX_LAMP_BUSY = 2, DMX_LAMP_ERROR = 3 };

@@ -45,7 +45,7 @@ bool MidiEngineStarted()
     return g_midiStarted;
 }
 
-int CreateApplicationEnvironment()
+int CreateApplicationEnvironment(DesktopValues& desktop)
 {
     if (!CheckSystemVersion())
         return 0;
@@ -59,7 +59,7 @@ int CreateApplicationEnvironment()
         return 0;
     // A console started without its MIDI engine (the operator agreed at the device count) runs
     // without one: starting it would only fail the whole start.
-    if (MidiAvailable != 0 && !midi.Running()) {
+    if (desktop.MidiAvailable != 0 && !midi.Running()) {
         g_midiStarted = false;
         if (!midi.StartMidiEngine(FrameWindow()))
             return 0;
@@ -69,10 +69,10 @@ int CreateApplicationEnvironment()
     EnsureShowliftLoaded(&error);
     if (LoadProgramSetup() == 0)
         return 0;
-    TakeHelpSettings();
+    TakeHelpSettings(desktop);
     if (CopyWorkingNamesIn(DocumentsFolderText()) == 0)
         return 0;
-    CurrentSetupFolders = (StartOptions & START_OPTION_WINDOWS_PATHS) ? &SetupFoldersAlt : &SetupFoldersMain;
+    CurrentSetupFolders = (desktop.StartOptions & START_OPTION_WINDOWS_PATHS) ? &SetupFoldersAlt : &SetupFoldersMain;
     return ShowliftVerifyMainVersion(&SetupFoldersMain) != 0 ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class MidiEngineLink;
+struct DesktopValues;
 
 // The console's link to its MIDI engine, started here and used by the main dialog.
 MidiEngineLink& ConsoleMidiEngine();
@@ -15,8 +16,10 @@ bool MidiEngineStarted();
 // areas (GlobalShowTableAreas; none stays mapped when one cannot be had); a stale MIDI engine
 // stopped and ours started for the desktop frame; ProgramSetup.bin read (Showlift converts the
 // older layout); the Documents folder; the working copies; CurrentSetupFolders by bit 0x100 of the
-// start options; the user folder's version file. 1 when every part succeeded, else 0.
-int CreateApplicationEnvironment();
+// start options; the user folder's version file. The MIDI engine starts only when the values say
+// MidiAvailable; the program settings' help fields go into the values. 1 when every part
+// succeeded, else 0.
+int CreateApplicationEnvironment(DesktopValues& desktop);
 // Frees the show table areas that exist, last first; returns result unchanged.
 int ReleaseApplicationEnvironment(int result);
 // The release's environment step: the areas freed, then the MIDI engine stopped when this run

@@ -144,23 +144,23 @@ int CopyWorkingNamesIn(const std::string& documentsFolder)
     return 1;
 }
 
-void TakeHelpSettings()
+void TakeHelpSettings(DesktopValues& desktop)
 {
-    HelpOpenLastTopic.store(ProgramSetup.helpLastTopic != 0);
-    std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
+    desktop.HelpOpenLastTopic = ProgramSetup.helpLastTopic != 0;
+    std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
     const std::string topic = platform::FieldText(ProgramSetup.lastHelpTopic, sizeof ProgramSetup.lastHelpTopic);
-    std::memcpy(LastHelpTopic, topic.data(), std::min(topic.size(), sizeof LastHelpTopic - 1));
+    std::memcpy(desktop.LastHelpTopic, topic.data(), std::min(topic.size(), sizeof desktop.LastHelpTopic - 1));
 }
 
-void StoreHelpSettings()
+void StoreHelpSettings(const DesktopValues& desktop)
 {
     std::memset(ProgramSetup.lastHelpTopic, 0, sizeof ProgramSetup.lastHelpTopic);
-    const std::string topic = platform::FieldText(LastHelpTopic, sizeof LastHelpTopic);
-    std::memcpy(ProgramSetup.lastHelpTopic, topic.data(), std::min(topic.size(), sizeof LastHelpTopic - 1));
-    ProgramSetup.helpLastTopic = HelpOpenLastTopic.load() ? 1 : 0;
+    const std::string topic = platform::FieldText(desktop.LastHelpTopic, sizeof desktop.LastHelpTopic);
+    std::memcpy(ProgramSetup.lastHelpTopic, topic.data(), std::min(topic.size(), sizeof desktop.LastHelpTopic - 1));
+    ProgramSetup.helpLastTopic = desktop.HelpOpenLastTopic ? 1 : 0;
 }
 
-int SaveProgramSetup()
+int SaveProgramSetup(const DesktopValues& desktop)
 {
     if (!g_loaded || CurrentSetupFolders == nullptr)
         return 0;
@@ -170,20 +170,20 @@ int SaveProgramSetup()
         SetField(ProgramSetup.showsFolderAlt, shows);
     if (const std::string name = FieldText(SetupFoldersMain.showName); !name.empty())
         SetField(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], name);
-    StoreHelpSettings();
+    StoreHelpSettings(desktop);
     return WriteRecordTo(*CurrentSetupFolders);
 }
 
-int SaveProgramSetupAtRelease()
+int SaveProgramSetupAtRelease(const DesktopValues& desktop)
 {
     if (!g_loaded)
         return 0;
-    if (StartOptions & START_OPTION_WINDOWS_PATHS) {
+    if (desktop.StartOptions & START_OPTION_WINDOWS_PATHS) {
         SetField(ProgramSetup.lastShowNameAlt, FieldText(SetupFoldersAlt.showName));
         SetField(ProgramSetup.showsFolderAlt, FieldText(SetupFoldersAlt.showsFolder));
     } else {
         SetField(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], FieldText(SetupFoldersMain.showName));
     }
-    StoreHelpSettings();
+    StoreHelpSettings(desktop);
     return WriteRecordTo(SetupFoldersMain);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/desktop/DesktopGlobals.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/showfile/SetupFolders.h"
 
@@ -37,17 +38,19 @@ int LoadProgramSetup();
 // Documents folder cannot be used.
 int CopyWorkingNamesIn(const std::string& documentsFolder);
 
-// The record's help fields into HelpOpenLastTopic and LastHelpTopic (cut to 260 characters), which
-// the frame reads and the windows set while the console runs; and back into the record.
-void TakeHelpSettings();
-void StoreHelpSettings();
+// The record's help fields into the values' HelpOpenLastTopic and LastHelpTopic (cut to 260
+// characters), which the frame reads and the windows set while the console runs; and back into the
+// record.
+void TakeHelpSettings(DesktopValues& desktop);
+void StoreHelpSettings(const DesktopValues& desktop);
 
-// The operations' save: the working names that are set copied back into the record, the help
-// settings too, then the whole record written to ProgramSetup.bin of CurrentSetupFolders. The
+// The operations' save: the working names that are set copied back into the record, the values'
+// help settings too, then the whole record written to ProgramSetup.bin of CurrentSetupFolders. The
 // write replaces the file whole or not at all. 1 on success; 0 when it cannot be written, when no
 // folder tree is in force or when the settings were never loaded.
-int SaveProgramSetup();
+int SaveProgramSetup(const DesktopValues& desktop);
 
-// The release's save: the working names of the tree in force copied back, the help settings, and
-// the record written to ProgramSetup.bin of SetupFoldersMain. 1 on success, else 0.
-int SaveProgramSetupAtRelease();
+// The release's save: the working names of the tree the start options put in force copied back, the
+// help settings, and the record written to ProgramSetup.bin of SetupFoldersMain. 1 on success, else
+// 0.
+int SaveProgramSetupAtRelease(const DesktopValues& desktop);

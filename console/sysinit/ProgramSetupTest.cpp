@@ -68,11 +68,11 @@ TEST_F(ProgramSetupTest, TheOlderLayoutIsConvertedAndWrittenInTheCurrentOneAtThe
     EXPECT_STREQ(ProgramSetup.lastShowNameAlt, "");
     EXPECT_STREQ(ProgramSetup.showsFolderAlt, "");
     EXPECT_EQ(ProgramSetup.channelEditorSpeed, 0);
-    TakeHelpSettings();
+    TakeHelpSettings(site.desktop);
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
     CurrentSetupFolders = &SetupFoldersMain;
 
-    ASSERT_EQ(SaveProgramSetupAtRelease(), 1);
+    ASSERT_EQ(SaveProgramSetupAtRelease(site.desktop), 1);
     const std::vector<uint8_t> saved = ReadBytes(site.setupPath);
     ASSERT_EQ(saved.size(), PROGRAM_SETUP_2035_SIZE);
     EXPECT_EQ(Text(saved, 822), "Gala");
@@ -114,8 +114,8 @@ TEST_F(ProgramSetupTest, NoSaveBeforeTheSettingsWereRead)
 {
     const ProgramSetup2035 written = site.WriteCurrentSetup();
     CurrentSetupFolders = &SetupFoldersMain;
-    EXPECT_EQ(SaveProgramSetup(), 0);
-    EXPECT_EQ(SaveProgramSetupAtRelease(), 0);
+    EXPECT_EQ(SaveProgramSetup(site.desktop), 0);
+    EXPECT_EQ(SaveProgramSetupAtRelease(site.desktop), 0);
     const std::vector<uint8_t> bytes = ReadBytes(site.setupPath);
     ASSERT_EQ(bytes.size(), sizeof written);
     EXPECT_EQ(std::memcmp(bytes.data(), &written, sizeof written), 0);
@@ -136,11 +136,11 @@ TEST_F(ProgramSetupTest, WorkingCopiesFillBothTreesAndGoBack)
     EXPECT_EQ(std::string(SetupFoldersAlt.showFilePath), site.documents + "/Tour.bvw");
 
     // The operator opens another show through the Windows-path option, then the settings are saved.
-    StartOptions = START_OPTION_WINDOWS_PATHS;
+    site.desktop.StartOptions = START_OPTION_WINDOWS_PATHS;
     CurrentSetupFolders = &SetupFoldersAlt;
     std::strcpy(SetupFoldersAlt.showName, "Revue");
     std::strcpy(SetupFoldersAlt.showsFolder, "/srv/shows");
-    ASSERT_EQ(SaveProgramSetup(), 1);
+    ASSERT_EQ(SaveProgramSetup(site.desktop), 1);
     std::vector<uint8_t> saved = ReadBytes(site.setupPath);
     ASSERT_EQ(saved.size(), PROGRAM_SETUP_2035_SIZE);
     EXPECT_EQ(Text(saved, 300), "Revue");
@@ -172,29 +172,29 @@ TEST_F(ProgramSetupTest, TheLastHelpTopicSurvivesARestart)
     std::strcpy(record.lastHelpTopic, "Layers.html");
     WriteBytes(site.setupPath, &record, sizeof record);
     ASSERT_EQ(LoadProgramSetup(), 1);
-    TakeHelpSettings();
-    EXPECT_TRUE(HelpOpenLastTopic.load());
-    EXPECT_STREQ(LastHelpTopic, "Layers.html");
+    TakeHelpSettings(site.desktop);
+    EXPECT_TRUE(site.desktop.HelpOpenLastTopic);
+    EXPECT_STREQ(site.desktop.LastHelpTopic, "Layers.html");
 
-    std::strcpy(LastHelpTopic, "Cues.html");  // the help window showed another page
+    std::strcpy(site.desktop.LastHelpTopic, "Cues.html");  // the help window showed another page
     CurrentSetupFolders = &SetupFoldersMain;
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
-    ASSERT_EQ(SaveProgramSetup(), 1);
+    ASSERT_EQ(SaveProgramSetup(site.desktop), 1);
     // The next run.
     ForgetProgramSetup();
-    HelpOpenLastTopic.store(false);
-    std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
+    site.desktop.HelpOpenLastTopic = false;
+    std::memset(site.desktop.LastHelpTopic, 0, sizeof site.desktop.LastHelpTopic);
     ASSERT_EQ(LoadProgramSetup(), 1);
-    TakeHelpSettings();
-    EXPECT_TRUE(HelpOpenLastTopic.load());
-    EXPECT_STREQ(LastHelpTopic, "Cues.html");
+    TakeHelpSettings(site.desktop);
+    EXPECT_TRUE(site.desktop.HelpOpenLastTopic);
+    EXPECT_STREQ(site.desktop.LastHelpTopic, "Cues.html");
 
     std::memset(record.lastHelpTopic, 'p', sizeof record.lastHelpTopic);  // no terminator at all
     WriteBytes(site.setupPath, &record, sizeof record);
     ForgetProgramSetup();
     ASSERT_EQ(LoadProgramSetup(), 1);
-    TakeHelpSettings();
-    EXPECT_EQ(std::strlen(LastHelpTopic), 260u);
+    TakeHelpSettings(site.desktop);
+    EXPECT_EQ(std::strlen(site.desktop.LastHelpTopic), 260u);
 }
 
 // A save killed at any moment leaves the old file or the new one, whole: never a short or mixed

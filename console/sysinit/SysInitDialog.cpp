@@ -21,14 +21,6 @@
 
 using namespace facepack;
 
-const char* const SYSINIT_TITLE_SYSTEM = "Brevantor  -  System Initialization ...  please wait ...";
-const char* const SYSINIT_TITLE_DMX = "Brevantor  -  DMX interface initialization ...  Please wait ...";
-const char* const SYSRELEASE_TITLE_DMX = "Brevantor  -  DMX interface Release ...  Please wait ...";
-const char* const SYSRELEASE_TITLE_SYSTEM = "Brevantor  -  System Release ...  please wait ...";
-const char* const SYSINIT_ERROR_TEXT = "Erreur.\nEchec d'initialisation du système.";
-const char* const SYSINIT_LINE_OK = "        OK";
-const char* const SYSINIT_LINE_FAILED = "        FAILED";
-
 const int CSysInitDialog::TEMPLATE_ENTRY = IDD_SYSINIT_ENTRY;
 
 namespace {
@@ -55,9 +47,7 @@ std::vector<std::string> g_lastLines;
 
 void SetKeysEnabled(bool enabled)
 {
-    ConsoleKeysEnabled.store(enabled);
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(enabled);
+    SetConsoleKeysEnabled(enabled);
 }
 
 void Pause(int milliseconds)
@@ -72,14 +62,16 @@ void SendBlackout()
     SendEngineLevels(zeros);
 }
 
-// Makes the window for one phase as the frame's child; null when it cannot be made.
+// Makes the window for one phase as the frame's child, on the frame's values; null when it cannot
+// be made.
 CSysInitDialog* MakePhaseWindow(wxWindow* frame)
 {
     const ui::ResourceSource* pack = DesktopPack();
     const int32_t* ids = DesktopDialogIds();
+    auto* desktopFrame = dynamic_cast<CDesktopFrame*>(frame);
     if (pack == nullptr || ids == nullptr)
         return nullptr;
-    auto* dialog = new CSysInitDialog();
+    auto* dialog = new CSysInitDialog(desktopFrame != nullptr ? &desktopFrame->Desktop() : nullptr);
     if (!dialog->Create(frame, *pack, ids)) {
         dialog->Destroy();
         return nullptr;
@@ -268,23 +260,23 @@ int CSysInitDialog::InitializeSystem()
 
     struct Check {
         const char* line;
-        int (*run)();
+        int (*run)(DesktopValues& desktop);
     };
     static const Check checks[] = {
-        {"  Checking Processor type ...", &CheckProcessor},
-        {"  Checking Memory size ...", &CheckMemorySize},
-        {"  Checking Disk free size ...", &CheckDiskFreeSize},
-        {"  Checking Screen resolution ...", &CheckScreenResolution},
-        {"  Checking Keyboard type ...", &CheckKeyboardType},
-        {"  Checking Mouse type ...", &CheckMouseType},
-        {"  Checking MM Timers ...", &CheckMultimediaTimers},
+        {"  Checking Processor type ...", [](DesktopValues&) { return CheckProcessor(); }},
+        {"  Checking Memory size ...", [](DesktopValues&) { return CheckMemorySize(); }},
+        {"  Checking Disk free size ...", [](DesktopValues&) { return CheckDiskFreeSize(); }},
+        {"  Checking Screen resolution ...", [](DesktopValues&) { return CheckScreenResolution(); }},
+        {"  Checking Keyboard type ...", [](DesktopValues&) { return CheckKeyboardType(); }},
+        {"  Checking Mouse type ...", [](DesktopValues&) { return CheckMouseType(); }},
+        {"  Checking MM Timers ...", [](DesktopValues&) { return CheckMultimediaTimers(); }},
         {"  Creating Application environnement ...", &CreateApplicationEnvironment},
     };
     bool ok = true;
     for (const Check& check : checks) {
         AddLine(check.line);
         Pause(SYSINIT_PAUSE_CHECK_MS);
-        if (!Alive() || check.run() == 0) {
+        if (!Alive() || check.run(m_desktop) == 0) {
             ok = Failed(SYSINIT_RESULT_SYSTEM);
             break;
         }
@@ -358,7 +350,7 @@ int CSysInitDialog::ReleaseSystem()
     Pause(SYSINIT_PAUSE_CHECK_MS);
     // A start that failed or was aborted saves nothing, nor does a run whose settings were never
     // read: the step passes.
-    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease() == 0)
+    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease(m_desktop) == 0)
         return Failed(SYSINIT_RESULT_SYSTEM);
     Passed();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen/DialogLook.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "ui/TemplateDialog.h"
 
 // The phase results the frame reads.
@@ -15,13 +16,13 @@ inline constexpr int32_t SYSINIT_RESULT_SYSTEM = 1;  // a system step failed
 inline constexpr int32_t SYSINIT_RESULT_DMX = 2;     // a DMX interface step failed
 
 // The window's texts (UTF-8).
-extern const char* const SYSINIT_TITLE_SYSTEM;
-extern const char* const SYSINIT_TITLE_DMX;
-extern const char* const SYSRELEASE_TITLE_DMX;
-extern const char* const SYSRELEASE_TITLE_SYSTEM;
-extern const char* const SYSINIT_ERROR_TEXT;
-extern const char* const SYSINIT_LINE_OK;
-extern const char* const SYSINIT_LINE_FAILED;
+inline constexpr const char* SYSINIT_TITLE_SYSTEM = "Brevantor  -  System Initialization ...  please wait ...";
+inline constexpr const char* SYSINIT_TITLE_DMX = "Brevantor  -  DMX interface initialization ...  Please wait ...";
+inline constexpr const char* SYSRELEASE_TITLE_DMX = "Brevantor  -  DMX interface Release ...  Please wait ...";
+inline constexpr const char* SYSRELEASE_TITLE_SYSTEM = "Brevantor  -  System Release ...  please wait ...";
+inline constexpr const char* SYSINIT_ERROR_TEXT = "Erreur.\nEchec d'initialisation du système.";
+inline constexpr const char* SYSINIT_LINE_OK = "        OK";
+inline constexpr const char* SYSINIT_LINE_FAILED = "        FAILED";
 
 // The pauses between lines (milliseconds).
 inline constexpr int SYSINIT_PAUSE_LINE_MS = 50;
@@ -33,6 +34,9 @@ class CSysInitDialog : public ui::TemplateDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
+    // The frame's values (they live longer than the window); null: a window of its own, with the
+    // values a console starts with (a release after the frame has gone).
+    explicit CSysInitDialog(DesktopValues* desktop) : m_desktop(desktop != nullptr ? *desktop : m_noFrame) {}
     bool Create(wxWindow* parent, const ui::ResourceSource& pack, const int32_t* dialogIds);
 
     // The initialisation: 1 when every step succeeded; 0 after a failure, with the phase result 1
@@ -62,6 +66,8 @@ private:
     bool Passed();
     bool Alive();
 
+    DesktopValues m_noFrame;
+    DesktopValues& m_desktop;
     DialogFrame m_dialogFrame;
     int32_t m_phaseResult = 0;
     ui::WindowHandle m_self = ui::kNoWindow;

@@ -237,9 +237,8 @@ protected:
         ASSERT_EQ(CreateColorBrushes(), 1);
         SetListFontForClass(Pack().sizeClass);
         SetDesktopPack(&pack, dialogIds.data());
-        MainTemplateRect = {0, 0, 800, 600};
-        StartOptions = 0;
-        QuitInProgress.store(false);
+        site.desktop.MainTemplateRect = {0, 0, 800, 600};
+        site.desktop.StartOptions = 0;
         g_boxes.clear();
         SetSysInitErrorBox(&RecordBox);
         SetEngineDialogsOnScreen(false);
@@ -277,7 +276,7 @@ protected:
 
     void MakeFrame()
     {
-        auto* frame = new CDesktopFrame();
+        auto* frame = new CDesktopFrame(site.desktop);
         ASSERT_TRUE(frame->CreateFrame(nullptr));
         ui::PumpEvents(100);
     }
@@ -345,7 +344,7 @@ TEST_F(SysInitPhaseTest, TheVirtualEngineStartsAndTheReleaseWritesTheSettings)
     EXPECT_TRUE(std::all_of(EngineBlock()->levels, EngineBlock()->levels + 512, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(RunningSysInitDialog(), nullptr) << "the window outlived its phase";
 
-    std::strcpy(LastHelpTopic, "Patch.html");
+    std::strcpy(site.desktop.LastHelpTopic, "Patch.html");
     std::strcpy(SetupFoldersMain.showName, "Revue");
     WatchTitles();
     EXPECT_EQ(RunSystemRelease(), 1) << Joined(LastSysInitLines());
@@ -375,7 +374,7 @@ TEST_F(SysInitPhaseTest, AnOlderSettingsFileStartsAndIsWrittenInTheCurrentLayout
     std::strcpy(old.folders[SETUP_FOLDER_LAST_SHOW_NAME], "Gala");
     std::strcpy(old.folders[SETUP_FOLDER_PDF], "/srv/pdf");
     WriteBytes(site.setupPath, &old, sizeof old);
-    StartOptions = START_OPTION_WINDOWS_PATHS;
+    site.desktop.StartOptions = START_OPTION_WINDOWS_PATHS;
     MakeFrame();
     StartFamilyEngine(DMX_INTERFACE_VIRTUAL, "DrivexV");
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());
@@ -631,7 +630,7 @@ TEST_P(SysInitInEachSize, TheWindowShowsItsFrameStepsAndProgress)
 {
     if (std::system("command -v import >/dev/null 2>&1") != 0 || wxDisplayDepth() < 24)
         GTEST_SKIP() << "screenshots need ImageMagick's import and a 24-bit display";
-    auto* dialog = new CSysInitDialog();
+    auto* dialog = new CSysInitDialog(&site.desktop);
     ASSERT_TRUE(dialog->Create(nullptr, pack, dialogIds.data()));
     dialog->Show();
     // Without an engine the release stops at START: four lines.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/records/ShowObject.h"
+#include "console/desktop/DesktopGlobals.h"
 #include "console/sysinit/ApplicationEnvironment.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "console/sysinit/ShowliftLink.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
     }
     if (mode == "environment") {
         const long long before = AddressSpaceBytes();
-        const int result = CreateApplicationEnvironment();
+        DesktopValues desktop;
+        const int result = CreateApplicationEnvironment(desktop);
         const long long growth = AddressSpaceBytes() - before;
         std::printf("result=%d areas=%s growth=%lld\n", result,
                     AllAreasNull(GlobalShowTableAreas()) ? "null" : "mapped", growth);
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         for (unsigned count = 1;; ++count) {
             std::memset(ProgramSetup.reserved3439, static_cast<int>(count & 0xFF), sizeof ProgramSetup.reserved3439);
-            if (SaveProgramSetup() != 1)
+            if (SaveProgramSetup(DesktopValues{}) != 1)
                 return 5;
         }
     }

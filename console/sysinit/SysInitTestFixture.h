@@ -117,13 +117,13 @@ public:
         const std::string docs = documents;
         probes.documentsFolder = [docs] { return docs; };
         SetSystemProbes(probes);
-        StartOptions = 0;
-        MidiAvailable = 1;
+        desktop.StartOptions = 0;
+        desktop.MidiAvailable = 1;
         ConsoleErrorCode.store(0);
         ForgetProgramSetup();
         ProgramSetup = {};
-        HelpOpenLastTopic.store(false);
-        std::memset(LastHelpTopic, 0, sizeof LastHelpTopic);
+        desktop.HelpOpenLastTopic = false;
+        std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
     }
 
     ~SysInitSite()
@@ -156,6 +156,8 @@ public:
     }
 
     std::string root, main, install, documents, applData, setupPath;
+    // What the application object would hand the desktop frame.
+    DesktopValues desktop;
     bool showliftLoaded = false;
     std::string showliftError;
 };

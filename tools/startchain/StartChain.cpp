@@ -141,14 +141,15 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
         error = "the help folder's path is over 260 characters";
         return false;
     }
-    std::memset(HelpFolder, 0, sizeof HelpFolder);
-    std::memcpy(HelpFolder, help.data(), help.size());
+    std::memset(m_desktop.HelpFolder, 0, sizeof m_desktop.HelpFolder);
+    std::memcpy(m_desktop.HelpFolder, help.data(), help.size());
 
-    StartOptions = ReadUserDword("StartOptions").value_or(0);
+    m_desktop.StartOptions = ReadUserDword("StartOptions").value_or(0);
     // Either half 0xFFFF asks for a centred main dialog.
     uint32_t position = ReadUserDword("MainIntrfPos").value_or(0xFFFFFFFF);
-    MainIntrfPos = ((position & 0xFFFF) == 0xFFFF || (position >> 16) == 0xFFFF) ? MAIN_POSITION_CENTRED
-                                                                                 : static_cast<int32_t>(position);
+    m_desktop.MainIntrfPos = ((position & 0xFFFF) == 0xFFFF || (position >> 16) == 0xFFFF)
+                                 ? MAIN_POSITION_CENTRED
+                                 : static_cast<int32_t>(position);
 
     int sizeClass = options.sizeClass;
     if (sizeClass < 0 || sizeClass > 3) {
@@ -165,8 +166,7 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
         m_libraryFolders.push_back(program + "/../lib");
     m_libraryFolders.push_back(m_installFolder);
 
-    QuitInProgress.store(false);
-    ConsoleKeysEnabled.store(false);
+    SetConsoleKeysEnabled(false);
     ConsoleErrorCode.store(0);
     std::error_code fsError;
     if (!fs::is_directory(m_userMainFolder + SETTINGS_SUBFOLDER, fsError) && !MakeUserTree(m_userMainFolder, error))
@@ -299,7 +299,7 @@ bool StartChain::LoadScreen(std::string& error)
         error = "the main page of " + packName + " cannot be made";
         return false;
     }
-    MainTemplateRect = {0, 0, size.x, size.y};
+    m_desktop.MainTemplateRect = {0, 0, size.x, size.y};
     m_log("screen " + std::string(PACK_SUFFIXES[sizeClass]) + " " + std::to_string(size.x) + "x" +
           std::to_string(size.y));
     return true;
@@ -308,14 +308,13 @@ bool StartChain::LoadScreen(std::string& error)
 int StartChain::Start()
 {
     ConsoleErrorCode.store(0);
-    QuitInProgress.store(false);
     if (g_phaseLog != &m_log) {
         InstallSystemPhases();
         g_inner = CurrentSystemInitSlot();
         g_phaseLog = &m_log;
         SetSystemInitSlot({&LoggedInitialize, &LoggedRelease});
     }
-    auto* frame = new CDesktopFrame();
+    auto* frame = new CDesktopFrame(m_desktop);
     if (!frame->CreateFrame(nullptr)) {
         // A frame whose window was made destroys itself; one that never got a window is deleted.
         if (!frame->GetHandle())
@@ -377,7 +376,8 @@ int StartChain::Start()
             return;
         }
         event.SetResult(0);
-        if (QuitInProgress.exchange(true))
+        auto* frame = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame));
+        if (frame != nullptr && frame->QuitInProgress.exchange(true))
             return;
         m_log("quit");
         ui::PostUiMessage(m_frame, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
@@ -436,7 +436,7 @@ bool StartChain::FrameAlive() const
 int StartChain::Finish()
 {
     if (m_frame != ui::kNoWindow) {
-        WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(MainIntrfPos));
+        WriteUserSettingDword("MainIntrfPos", static_cast<uint32_t>(m_desktop.MainIntrfPos));
         m_frame = ui::kNoWindow;
     }
     if (EngineRunning()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/desktop/DesktopGlobals.h"
 #include "console/startup/StartupContext.h"
 #include "ui/ResourceModule.h"
 
@@ -63,6 +64,8 @@ public:
     int SizeClass() const { return m_screen.screenSizeClass; }
     const std::string& InstallFolder() const { return m_installFolder; }
     const StartupScreen& Screen() const { return m_screen; }
+    // The values read from the settings store, handed to the frame.
+    const DesktopValues& Desktop() const { return m_desktop; }
 
 private:
     bool MakeUserTree(const std::string& mainFolder, std::string& error);
@@ -77,6 +80,7 @@ private:
     ui::ResourceModule m_pack;
     std::vector<int32_t> m_dialogIds, m_bitmapIds, m_iconIds;
     StartupScreen m_screen;
+    DesktopValues m_desktop;
     bool m_screenLoaded = false;
     bool m_quitAsked = false;
     uint32_t m_frame = 0;

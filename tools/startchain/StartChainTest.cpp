@@ -416,10 +416,10 @@ TEST_F(ChainTest, TheStartUpValuesComeFromTheSettingsStore)
         StartChain chain([](const std::string&) {});
         std::string error;
         ASSERT_TRUE(chain.ReadEnvironment({}, error)) << error;
-        EXPECT_EQ(StartOptions, row.expectedOptions);
-        EXPECT_EQ(MainIntrfPos, row.expectedPosition);
+        EXPECT_EQ(chain.Desktop().StartOptions, row.expectedOptions);
+        EXPECT_EQ(chain.Desktop().MainIntrfPos, row.expectedPosition);
         EXPECT_EQ(chain.SizeClass(), row.expectedClass);
-        EXPECT_EQ(std::string(HelpFolder), m_run + "/install/help");
+        EXPECT_EQ(std::string(chain.Desktop().HelpFolder), m_run + "/install/help");
     }
     // Without an install folder or a user main folder nothing starts.
     using platform::RegistryStore;

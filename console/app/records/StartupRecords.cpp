@@ -10,37 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-ApplicationEnvironmentRecord ApplicationEnvironment{};
-char SystemBackupFolder[APP_PATH_SIZE] = {};
-int32_t ConsoleScreenSizeClass = 0;
-ScreenResourcesRecord ScreenResources{};
-ConsoleListFontRecord ConsoleListFontData{};
-const ConsoleListFontRecord* ConsoleListFont = nullptr;
-int32_t DialogIdTable[DIALOG_ID_TABLE_SIZE] = {};
-int32_t BitmapIdTable[BITMAP_ID_TABLE_SIZE] = {};
-int32_t IconIdTable[ICON_ID_TABLE_SIZE] = {};
-int32_t AudioMeterFlags = 0;
-
-namespace {
-constexpr int32_t BN = PRIORITY_CLASS_BELOW_NORMAL;
-constexpr int32_t NO = PRIORITY_CLASS_NORMAL;
-constexpr int32_t AN = PRIORITY_CLASS_ABOVE_NORMAL;
-}  // namespace
-
-// Column 0 the process class, column 1 the user-interface thread.
-const int32_t ProcessPriorityTable[PRIORITY_LEVELS][6] = {
-    {BN, 0, 0, 0, 0, 0}, {BN, 1, 0, 0, 0, 0}, {NO, -1, 0, 0, 0, 0}, {NO, -1, 0, 0, 0, 0},
-    {NO, 0, 0, 0, 0, 0}, {NO, 0, 0, 0, 0, 0}, {NO, 0, 0, 0, 0, 0},  {NO, 1, 0, 0, 0, 0},
-    {AN, 0, 0, 0, 0, 0}, {AN, 0, 0, 0, 0, 0}, {AN, 0, 0, 0, 0, 0},  {AN, 1, 0, 0, 0, 0},
-};
-// Column 0 the process class; columns 1..3 the display, audio and clock threads, the MIDI-out and
-// OSC threads, the status and macro threads.
-const int32_t WorkerPriorityTable[PRIORITY_LEVELS][6] = {
-    {BN, 1, 0, 0, 0, 0}, {BN, 1, 1, 1, 0, 0}, {NO, 0, -1, -1, 0, 0}, {NO, 1, -1, -1, 0, 0},
-    {NO, 0, 0, 0, 0, 0}, {NO, 1, 0, 0, 0, 0}, {NO, 2, 0, 0, 0, 0},   {NO, 2, 0, 0, 0, 0},
-    {AN, 0, 0, 0, 0, 0}, {AN, 1, 0, 0, 0, 0}, {AN, 2, 0, 0, 0, 0},   {AN, 2, 0, 0, 0, 0},
-};
-
 int NiceOfPriorityClass(int32_t priorityClass)
 {
     switch (priorityClass) {
@@ -113,10 +82,11 @@ bool ReadText(const char* path, const char* name, char (&out)[APP_PATH_SIZE])
 
 }  // namespace
 
-int ReadApplicationRecords(const ShowliftCalls& showlift, char* versionOut, std::size_t versionSize)
+int ReadApplicationRecords(StartupRecords& records, const ShowliftCalls& showlift, char* versionOut,
+                           std::size_t versionSize)
 {
-    std::memset(&ApplicationEnvironment, 0, sizeof ApplicationEnvironment);
-    ApplicationEnvironmentRecord& env = ApplicationEnvironment;
+    std::memset(&records.ApplicationEnvironment, 0, sizeof records.ApplicationEnvironment);
+    ApplicationEnvironmentRecord& env = records.ApplicationEnvironment;
     if (!ReadText(MACHINE_KEY_PATH_APP, "InstallDirectory", env.installFolder) ||
         !ReadText(USER_KEY_PATH_APP, "UserMainFolder", env.userMainFolder) ||
         !ReadText(USER_KEY_PATH_APP, "MainExecutable", env.mainExecutable) ||
@@ -136,9 +106,9 @@ int ReadApplicationRecords(const ShowliftCalls& showlift, char* versionOut, std:
     const std::string documents = platform::UserDocumentsFolder();
     if (documents.empty())
         return 0;
-    if (std::snprintf(SystemBackupFolder, sizeof SystemBackupFolder, "%s/%s", documents.c_str(),
-                      SYSTEM_BACKUP_FOLDER_NAME) >= int(sizeof SystemBackupFolder)) {
-        SystemBackupFolder[0] = '\0';
+    if (std::snprintf(records.SystemBackupFolder, sizeof records.SystemBackupFolder, "%s/%s", documents.c_str(),
+                      SYSTEM_BACKUP_FOLDER_NAME) >= int(sizeof records.SystemBackupFolder)) {
+        records.SystemBackupFolder[0] = '\0';
         return 0;
     }
     return 1;
@@ -172,15 +142,12 @@ int ApplyScreenSizeOverride(int automaticClass, uint32_t globalScreenSize)
     return automaticClass;
 }
 
-ConsoleStore* GlobalConsoleStore = nullptr;
-LiveOutputState* GlobalLiveOutputState = nullptr;
-
-bool AllocateConsoleStore()
+bool AllocateConsoleStore(StartupRecords& records)
 {
-    if (GlobalConsoleStore) {
-        FreeConsoleStore(*GlobalConsoleStore);
-        delete GlobalConsoleStore;
-        GlobalConsoleStore = nullptr;
+    if (records.GlobalConsoleStore) {
+        FreeConsoleStore(*records.GlobalConsoleStore);
+        delete records.GlobalConsoleStore;
+        records.GlobalConsoleStore = nullptr;
     }
     auto* store = new (std::nothrow) ConsoleStore();
     if (!store)
@@ -190,16 +157,16 @@ bool AllocateConsoleStore()
         delete store;
         return false;
     }
-    GlobalConsoleStore = store;
+    records.GlobalConsoleStore = store;
     return true;
 }
 
-bool AllocateLiveOutputState()
+bool AllocateLiveOutputState(StartupRecords& records)
 {
-    if (GlobalLiveOutputState) {
-        FreeLiveOutputState(*GlobalLiveOutputState);
-        delete GlobalLiveOutputState;
-        GlobalLiveOutputState = nullptr;
+    if (records.GlobalLiveOutputState) {
+        FreeLiveOutputState(*records.GlobalLiveOutputState);
+        delete records.GlobalLiveOutputState;
+        records.GlobalLiveOutputState = nullptr;
     }
     auto* state = new (std::nothrow) LiveOutputState();
     if (!state)
@@ -209,26 +176,26 @@ bool AllocateLiveOutputState()
         delete state;
         return false;
     }
-    GlobalLiveOutputState = state;
+    records.GlobalLiveOutputState = state;
     return true;
 }
 
-void ReleaseLiveOutputState()
+void ReleaseLiveOutputState(StartupRecords& records)
 {
-    if (!GlobalLiveOutputState)
+    if (!records.GlobalLiveOutputState)
         return;
-    ResetLiveOutputState(*GlobalLiveOutputState);
-    FreeLiveOutputState(*GlobalLiveOutputState);
-    delete GlobalLiveOutputState;
-    GlobalLiveOutputState = nullptr;
+    ResetLiveOutputState(*records.GlobalLiveOutputState);
+    FreeLiveOutputState(*records.GlobalLiveOutputState);
+    delete records.GlobalLiveOutputState;
+    records.GlobalLiveOutputState = nullptr;
 }
 
-void ReleaseConsoleStore()
+void ReleaseConsoleStore(StartupRecords& records)
 {
-    if (!GlobalConsoleStore)
+    if (!records.GlobalConsoleStore)
         return;
-    ClearConsoleStore(*GlobalConsoleStore, true);
-    FreeConsoleStore(*GlobalConsoleStore);
-    delete GlobalConsoleStore;
-    GlobalConsoleStore = nullptr;
+    ClearConsoleStore(*records.GlobalConsoleStore, true);
+    FreeConsoleStore(*records.GlobalConsoleStore);
+    delete records.GlobalConsoleStore;
+    records.GlobalConsoleStore = nullptr;
 }

@@ -38,21 +38,15 @@ static_assert(sizeof(ApplicationEnvironmentRecord) == 800 &&
               offsetof(ApplicationEnvironmentRecord, mainExecutable) == 522 &&
               offsetof(ApplicationEnvironmentRecord, priorityLevel) == 784 &&
               offsetof(ApplicationEnvironmentRecord, submasterPopupPosition) == 796);
-extern ApplicationEnvironmentRecord ApplicationEnvironment;
 
 // Start option 0x100: the shows of the other shows folder (SetupFoldersAlt).
 inline constexpr uint32_t START_OPTION_ALT_SHOWS_FOLDER = 0x100;
 
-// The two user folder trees (SetupFoldersMain, SetupFoldersAlt) are the show files' globals
+// The two user folder trees (SetupFoldersMain, SetupFoldersAlt) are the show files'
 // (console/showfile/SetupFolders.h); ReadApplicationRecords fills them.
 
 // The Documents folder and "/[SYSBCK_BREVANTOR]": where the quit keeps a copy of the system files.
 inline constexpr const char* SYSTEM_BACKUP_FOLDER_NAME = "[SYSBCK_BREVANTOR]";
-extern char SystemBackupFolder[APP_PATH_SIZE];
-
-// The screen-size class of this run (SCREEN_SIZE_LO..HI): it selects the screen pack and the list
-// font's size and goes to the system library, the detection and the engines.
-extern int32_t ConsoleScreenSizeClass;
 
 // The loaded screen pack and the installed list font.
 struct ScreenResourcesRecord {
@@ -62,7 +56,6 @@ struct ScreenResourcesRecord {
     int32_t pointSize;   // 8, 9, 10, 11 by class
     int32_t sizeClass;   // 0..3
 };
-extern ScreenResourcesRecord ScreenResources;
 inline constexpr const char* LIST_FONT_FILE_NAME = "DroidSansMono.ttf";
 inline constexpr const char* LIST_FONT_FACE = "Droid Sans Mono";
 
@@ -72,19 +65,38 @@ struct ConsoleListFontRecord {
     int32_t pointSize;
     int32_t pixelHeight;
 };
-extern ConsoleListFontRecord ConsoleListFontData;
-extern const ConsoleListFontRecord* ConsoleListFont;
 
 // The identifier tables the pack fills: every dialog, bitmap and icon by its entry.
 inline constexpr int DIALOG_ID_TABLE_SIZE = 132;
 inline constexpr int BITMAP_ID_TABLE_SIZE = 56;
 inline constexpr int ICON_ID_TABLE_SIZE = 64;
-extern int32_t DialogIdTable[DIALOG_ID_TABLE_SIZE];
-extern int32_t BitmapIdTable[BITMAP_ID_TABLE_SIZE];
-extern int32_t IconIdTable[ICON_ID_TABLE_SIZE];
 
-// The audio meters that opened: bit 1 the render meter, bit 2 the capture meter.
-extern int32_t AudioMeterFlags;
+struct ConsoleStore;
+struct LiveOutputState;
+
+// What the start-up fills and the exit reads back, kept by the application object for the whole
+// run and handed by reference to what reads it.
+struct StartupRecords {
+    ApplicationEnvironmentRecord ApplicationEnvironment{};
+    // The Documents folder and "/[SYSBCK_BREVANTOR]".
+    char SystemBackupFolder[APP_PATH_SIZE] = {};
+    // The screen-size class of this run (SCREEN_SIZE_LO..HI): it selects the screen pack and the
+    // list font's size and goes to the system library, the detection and the engines.
+    int32_t ConsoleScreenSizeClass = 0;
+    ScreenResourcesRecord ScreenResources{};
+    ConsoleListFontRecord ConsoleListFontData{};
+    // Null when the list font cannot be made.
+    const ConsoleListFontRecord* ConsoleListFont = nullptr;
+    int32_t DialogIdTable[DIALOG_ID_TABLE_SIZE] = {};
+    int32_t BitmapIdTable[BITMAP_ID_TABLE_SIZE] = {};
+    int32_t IconIdTable[ICON_ID_TABLE_SIZE] = {};
+    // The audio meters that opened: bit 1 the render meter, bit 2 the capture meter.
+    int32_t AudioMeterFlags = 0;
+    // The two global records the start-up allocates after the splash and the exit frees (null
+    // when none): the console store of show and device records, and the live output state.
+    ConsoleStore* GlobalConsoleStore = nullptr;
+    LiveOutputState* GlobalLiveOutputState = nullptr;
+};
 
 // Priority tables by priority level. Process table: column 0 the process class, column 1 the
 // user-interface thread. Worker table: column 0 the process class, columns 1..3 the display, audio
@@ -95,8 +107,25 @@ inline constexpr int32_t PRIORITY_CLASS_NORMAL = 0x20;
 inline constexpr int32_t PRIORITY_CLASS_ABOVE_NORMAL = 0x8000;
 inline constexpr int PRIORITY_LEVELS = 12;
 inline constexpr int32_t CONSOLE_PRIORITY_LEVEL = 4;
-extern const int32_t ProcessPriorityTable[PRIORITY_LEVELS][6];
-extern const int32_t WorkerPriorityTable[PRIORITY_LEVELS][6];
+// Column 0 the process class, column 1 the user-interface thread.
+inline constexpr int32_t ProcessPriorityTable[PRIORITY_LEVELS][6] = {
+    {PRIORITY_CLASS_BELOW_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_BELOW_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, -1, 0, 0, 0, 0},      {PRIORITY_CLASS_NORMAL, -1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 1, 0, 0, 0, 0},
+};
+// Column 0 the process class; columns 1..3 the display, audio and clock threads, the MIDI-out and
+// OSC threads, the status and macro threads.
+inline constexpr int32_t WorkerPriorityTable[PRIORITY_LEVELS][6] = {
+    {PRIORITY_CLASS_BELOW_NORMAL, 1, 0, 0, 0, 0}, {PRIORITY_CLASS_BELOW_NORMAL, 1, 1, 1, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, -1, -1, 0, 0},     {PRIORITY_CLASS_NORMAL, 1, -1, -1, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 0, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_NORMAL, 2, 0, 0, 0, 0},       {PRIORITY_CLASS_NORMAL, 2, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 0, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 1, 0, 0, 0, 0},
+    {PRIORITY_CLASS_ABOVE_NORMAL, 2, 0, 0, 0, 0}, {PRIORITY_CLASS_ABOVE_NORMAL, 2, 0, 0, 0, 0},
+};
 // The nice value of a process priority class (NORMAL 0, BELOW_NORMAL 5, ABOVE_NORMAL -5), and of a
 // thread priority step (each step 2 nice values); an unknown class gives 0.
 int NiceOfPriorityClass(int32_t priorityClass);
@@ -107,11 +136,12 @@ struct ShowliftCalls {
     int (*initialize)() = nullptr;           // SHLF_InitializeA
     const char* (*versionText)() = nullptr;  // SHLF_GetBrevantorVersionA's text
 };
-// Fills ApplicationEnvironment, entries 0..8 of both folder trees (the other tree without its
-// shows folder) and SystemBackupFolder, after asking the library to initialise (version: its
-// version text, copied into versionOut of versionSize bytes): 1 on success, 0 when a value or a
-// step fails.
-int ReadApplicationRecords(const ShowliftCalls& showlift, char* versionOut, std::size_t versionSize);
+// Fills the records' ApplicationEnvironment, entries 0..8 of both folder trees (the other tree
+// without its shows folder) and the records' SystemBackupFolder, after asking the library to
+// initialise (version: its version text, copied into versionOut of versionSize bytes): 1 on
+// success, 0 when a value or a step fails.
+int ReadApplicationRecords(StartupRecords& records, const ShowliftCalls& showlift, char* versionOut,
+                           std::size_t versionSize);
 
 // Fills a folder tree's entries 0 and 2..8 from a user main folder, and entry 1 with its Shows
 // folder when withShows. False when a path would not fit.
@@ -130,16 +160,11 @@ bool ReadRegistryDword(const char* path, const char* valueName, uint32_t& out);
 // True when the user key opens and holds UserSetup as a nonzero number.
 bool UserSetupValueSet();
 
-// The two global records the start-up allocates after the splash and the exit frees (null when
-// none): the console store of show and device records, and the live output state.
-struct ConsoleStore;
-struct LiveOutputState;
-extern ConsoleStore* GlobalConsoleStore;
-extern LiveOutputState* GlobalLiveOutputState;
-// Frees an existing record, then allocates, constructs and initialises a new one; false when that
-// fails (the pointer is then null).
-bool AllocateConsoleStore();
-bool AllocateLiveOutputState();
+// The records' GlobalConsoleStore and GlobalLiveOutputState. Frees an existing record, then
+// allocates, constructs and initialises a new one; false when that fails (the pointer is then
+// null).
+bool AllocateConsoleStore(StartupRecords& records);
+bool AllocateLiveOutputState(StartupRecords& records);
 // Clears, frees and nulls the record when it exists (the exit's first two steps).
-void ReleaseLiveOutputState();
-void ReleaseConsoleStore();
+void ReleaseLiveOutputState(StartupRecords& records);
+void ReleaseConsoleStore(StartupRecords& records);

@@ -159,6 +159,7 @@ protected:
     static int Initialised() { return 1; }
     static const char* Version() { return "4.3.5.1"; }
     ShowliftCalls showlift{&Initialised, &Version};
+    StartupRecords records;
 };
 
 TEST_F(ApplicationEnvironmentTest, FillsTheRecordTheTreesTheVersionAndTheBackupFolder)
@@ -169,17 +170,17 @@ TEST_F(ApplicationEnvironmentTest, FillsTheRecordTheTreesTheVersionAndTheBackupF
     std::ofstream(m_folder + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
     unsetenv("XDG_CONFIG_HOME");
     char version[32] = {};
-    ASSERT_EQ(ReadApplicationRecords(showlift, version, sizeof version), 1);
-    EXPECT_STREQ(ApplicationEnvironment.installFolder, "/opt/brevantor");
-    EXPECT_STREQ(ApplicationEnvironment.mainExecutable, "/opt/brevantor/Brevantor");
-    EXPECT_EQ(ApplicationEnvironment.priorityLevel, 4);
-    EXPECT_EQ(ApplicationEnvironment.startOptions, 0x101u);
-    EXPECT_EQ(ApplicationEnvironment.mainWindowPosition, 0x00200010u);
-    EXPECT_EQ(ApplicationEnvironment.submasterPopupPosition, 0xFFFFFFFFu);
+    ASSERT_EQ(ReadApplicationRecords(records, showlift, version, sizeof version), 1);
+    EXPECT_STREQ(records.ApplicationEnvironment.installFolder, "/opt/brevantor");
+    EXPECT_STREQ(records.ApplicationEnvironment.mainExecutable, "/opt/brevantor/Brevantor");
+    EXPECT_EQ(records.ApplicationEnvironment.priorityLevel, 4);
+    EXPECT_EQ(records.ApplicationEnvironment.startOptions, 0x101u);
+    EXPECT_EQ(records.ApplicationEnvironment.mainWindowPosition, 0x00200010u);
+    EXPECT_EQ(records.ApplicationEnvironment.submasterPopupPosition, 0xFFFFFFFFu);
     EXPECT_EQ(std::string(SetupFoldersMain.showsFolder), m_folder + "/Brevantor/Shows");
     EXPECT_STREQ(SetupFoldersAlt.showsFolder, "");
     EXPECT_STREQ(version, "4.3.5.1");
-    EXPECT_EQ(std::string(SystemBackupFolder), m_folder + "/Documents/[SYSBCK_BREVANTOR]");
+    EXPECT_EQ(std::string(records.SystemBackupFolder), m_folder + "/Documents/[SYSBCK_BREVANTOR]");
 }
 
 TEST_F(ApplicationEnvironmentTest, AMissingValueAWrongTypeOrAFailedLibraryFails)
@@ -208,12 +209,12 @@ TEST_F(ApplicationEnvironmentTest, AMissingValueAWrongTypeOrAFailedLibraryFails)
         else
             ASSERT_EQ(RegistryStore::DeleteValue(hive, key, row.value), RegResult::Ok);
         char version[32] = {};
-        EXPECT_EQ(ReadApplicationRecords(showlift, version, sizeof version), 0);
+        EXPECT_EQ(ReadApplicationRecords(records, showlift, version, sizeof version), 0);
     }
     FillStore();
     ShowliftCalls refusing{[] { return 0; }, &Version};
     char version[32] = {};
-    EXPECT_EQ(ReadApplicationRecords(refusing, version, sizeof version), 0);
+    EXPECT_EQ(ReadApplicationRecords(records, refusing, version, sizeof version), 0);
 }
 
 TEST(PriorityTables, LevelFourIsNormalEverywhere)

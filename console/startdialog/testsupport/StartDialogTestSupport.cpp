@@ -148,13 +148,9 @@ void StartDialogTest::SetUp()
     if (auto initialize = reinterpret_cast<int (*)()>(PanelkitExport("QZNSNV_Initialize")))
         initialize();
 
-    StartOptions = 0;
-    GlobalScreenSize = 0;
-    ExitAction = EXIT_ACTION_NONE;
-    MidiDeviceCount = 0;
-    MainTemplateRect = {};
-    std::snprintf(ProgramVersionText, sizeof ProgramVersionText, "%s", "4.3.5.1");
-    ConsoleKeysEnabled.store(true);
+    desktop = DesktopValues{};
+    std::snprintf(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText, "%s", "4.3.5.1");
+    SetConsoleKeysEnabled(true);
 }
 
 void StartDialogTest::TearDown()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/desktop/DesktopGlobals.h"
 #include "console/startup/StartupContext.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -100,6 +101,8 @@ protected:
     std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
     std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
     StartupScreen screen;
+    // What the start-up hands the start dialog.
+    DesktopValues desktop;
     std::string scratch;
 };
 

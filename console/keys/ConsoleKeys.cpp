@@ -1,0 +1,8 @@
+#include "console/keys/ConsoleKeys.h"
+
+#include "console/desktop/DesktopGlobals.h"
+
+void DisableConsoleKeys()
+{
+    SetConsoleKeysEnabled(false);
+}
