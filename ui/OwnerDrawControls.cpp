@@ -101,6 +101,12 @@ bool OwnerDrawButton::Create(wxWindow* parent, int id, const wxPoint& pos, const
                               if (!cancelled && GetClientRect().Contains(at))
                                   Click();
                           }});
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() && IsEnabled())
+            Click();
+        else
+            event.Skip();
+    });
     return true;
 }
 

@@ -53,13 +53,15 @@ enum ButtonState : unsigned {
 };
 
 // A button painted by its class: it sends wxEVT_BUTTON with its id (so OnCommand gets BN_CLICKED)
-// when released over itself, and repaints on hover, press and enable. A derived class paints its
+// when released over itself or when Space is pressed while it has the focus (Press does the same),
+// and repaints on hover, press and enable. A derived class paints its
 // face through DrawButton; the default draws a face, a frame, the bitmap and the label.
 class OwnerDrawButton : public OwnerDrawWindow {
 public:
     bool Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
     void SetBitmap(const wxBitmap& bitmap);
     unsigned State() const;
+    void Press() { Click(); }
     bool Enable(bool enable = true) override;
     void Draw(wxDC& dc) override;
 

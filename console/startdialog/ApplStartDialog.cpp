@@ -139,6 +139,9 @@ bool CApplStartDialog::OnInitDialog()
     char title[96];
     std::snprintf(title, sizeof title, "%s    -    v %s", "Brevantor", ProgramVersionText);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(title)));
+    // The operator starts on "Run  Brevantor", whatever control the class's layout puts first.
+    if (wxWindow* run = Control(IDC_START_RUN))
+        run->SetFocus();
     return true;
 }
 
