@@ -22,6 +22,7 @@
 #include "console/core/RegistryRoutines.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
+#include "console/desktop/QuickHelpPopup.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/startdialog/ApplStartDialog.h"
@@ -329,23 +330,15 @@ TEST_F(StartChoices, StoredSizesAndFailingSettingsAsTheOptionsDialogMeetsThem)
     }
 }
 
-// The page the quick-help popup shows, once it is shown (empty before). Over a modal dialog the
-// help is a modal dialog itself, a frame otherwise.
+// The page the quick-help popup shows, once it is shown (empty before).
 std::string QuickHelpPage(wxWindow** popup)
 {
     for (wxWindow* window : wxTopLevelWindows) {
-        if (window->GetLabel() != "Brevantor - Quick Help" || !window->IsShown())
-            continue;
-        wxHtmlHelpWindow* help = nullptr;
-        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(window))
-            help = frame->GetHelpWindow();
-        else if (auto* dialog = dynamic_cast<wxHtmlHelpDialog*>(window))
-            help = dialog->GetHelpWindow();
-        if (!help || help->GetHtmlWindow()->GetOpenedPage().empty())
+        auto* help = dynamic_cast<CQuickHelpPopup*>(window);
+        if (!help || window->GetLabel() != "Brevantor - Quick Help" || !window->IsShown() || help->PageName().empty())
             continue;
         *popup = window;
-        const std::string page = help->GetHtmlWindow()->GetOpenedPage().utf8_string();
-        return page.substr(page.find_last_of('/') + 1);
+        return help->PageName();
     }
     return {};
 }
@@ -410,3 +403,85 @@ TEST_F(StartChoices, F1InTheOptionsAndTheToolsOpensTheProgramPage)
 }
 
 }  // namespace
+
+namespace {
+
+// F1 in the options with the pointer at pointer: the popup it opened (null: none).
+CQuickHelpPopup* PopupOpenedByF1(ui::TemplateDialog* options, wxPoint pointer)
+{
+    wxUIActionSimulator sim;
+    for (int attempt = 0; attempt < 5 && CQuickHelpPopup::Shown() == nullptr; ++attempt) {
+        options->Raise();
+        sim.MouseMove(pointer);
+        options->Control(IDC_START_OPTIONS_TOPMOST)->SetFocus();
+        ui::PumpEvents(100);
+        sim.Char(WXK_F1);
+        for (int i = 0; i < 100 && CQuickHelpPopup::Shown() == nullptr; ++i)
+            ui::PumpEvents(10);
+    }
+    ui::PumpEvents(200);
+    return CQuickHelpPopup::Shown();
+}
+
+// Waits up to two seconds for the popup to go; whether it went.
+bool PopupGone()
+{
+    for (int i = 0; i < 200 && CQuickHelpPopup::Shown() != nullptr; ++i)
+        ui::PumpEvents(10);
+    return CQuickHelpPopup::Shown() == nullptr;
+}
+
+}  // namespace
+
+// The quick help of the start options, as an operator meets it without a window manager: F1 opens
+// the popup at the pointer (pushed back onto the screen from the bottom-right corner), and it blocks
+// nothing. Escape closes it, so does its "Close" button; with a popup open in the top-left corner,
+// the options' Cancel still closes the options.
+TEST_F(StartChoices, TheOptionsQuickHelpIsAPopupThatClosesAndBlocksNothing)
+{
+    std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+    wxRect placed;
+    wxPoint expected;
+    bool escapeClosed = false, buttonClosed = false, optionsStayed = false;
+    std::string page;
+    Steps steps;
+    steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });
+    steps.Then([&] { return Options() != nullptr && Options()->IsModal(); },
+               [&] {
+                   const wxSize screen = wxGetDisplaySize();
+                   CQuickHelpPopup* popup = PopupOpenedByF1(Options(), wxPoint(screen.x - 5, screen.y - 5));
+                   if (!popup)
+                       return;
+                   page = popup->PageName();
+                   placed = popup->GetScreenRect();
+                   expected = CQuickHelpPopup::PlaceFor(wxGetMousePosition(), wxGetDisplaySize());
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+                   escapeClosed = PopupGone();
+                   optionsStayed = Options() != nullptr;
+                   if (!optionsStayed)
+                       return;
+                   if (CQuickHelpPopup* again = PopupOpenedByF1(Options(), wxPoint(0, 0))) {
+                       Click(again->FindWindow(wxID_CLOSE));
+                       buttonClosed = PopupGone();
+                   }
+                   if (Options() == nullptr)
+                       return;
+                   PopupOpenedByF1(Options(), wxPoint(0, 0));
+                   Click(Options()->Control(ui::IDCANCEL));
+               });
+    steps.Then([&] { return Options() == nullptr; },
+               [&] {
+                   if (CQuickHelpPopup* popup = CQuickHelpPopup::Shown())
+                       popup->Close();
+                   Click(dialog->Control(IDC_START_QUIT));
+               });
+    steps.Start(40000);
+    EXPECT_EQ(dialog->RunModal(), START_RESULT_QUIT);
+    EXPECT_EQ(steps.Done(), 3u) << "the options' Cancel did nothing with the popup open";
+    EXPECT_EQ(page, "Programme.html");
+    EXPECT_EQ(placed.GetPosition(), expected);
+    EXPECT_EQ(placed.GetSize(), wxSize(CQuickHelpPopup::WIDTH, CQuickHelpPopup::HEIGHT));
+    EXPECT_TRUE(escapeClosed) << "Escape left the popup open";
+    EXPECT_TRUE(optionsStayed) << "Escape in the popup closed the options";
+    EXPECT_TRUE(buttonClosed) << "the popup's Close button left it open";
+}
