@@ -5,6 +5,8 @@
 
 #include <wx/image.h>
 
+#include "platform/InstanceLock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -203,6 +205,44 @@ TEST_F(ConsoleFirstMinutes, QuickHelpLeavesTheFrameAndTheSplashWhereTheyBelong)
     ASSERT_TRUE(afterHelp.frame.has_value()) << consoletest::ReadAll(site->ErrFile());
     EXPECT_EQ(*afterHelp.frame, *designed.frame);
     EXPECT_TRUE(afterHelp.splashOnTop) << "the splash is behind the frame";
+}
+
+// The warning picture's colour: a strong yellow or orange.
+bool WarningYellow(const wxImage& shot, int x, int y)
+{
+    const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+    return r > 200 && g > 120 && b < 90;
+}
+
+// A second console's box ("Brevantor est déjà en cours d'exécution.") is a warning: its picture
+// stands left of the text, and Return closes it with status 23.
+TEST_F(ConsoleFirstMinutes, TheSecondConsolesBoxShowsTheWarningPicture)
+{
+    platform::InstanceLock first;
+    ASSERT_TRUE(first.Acquire("BrevantorInstanceMutex"));
+    const pid_t console = site->Start();
+    ASSERT_GT(console, 0);
+    const auto box = consoletest::WaitForWindow(consoletest::BOX_TITLE, 60000);
+    ASSERT_TRUE(box.has_value()) << consoletest::ReadAll(site->ErrFile());
+    int yellow = 0;
+    consoletest::WaitUntil(
+        [&] {
+            const std::string file = site->Root() + "/box.png";
+            if (std::system(("import -window " + box->id + " '" + file + "' 2>/dev/null").c_str()) != 0)
+                return false;
+            wxImage shot(file, wxBITMAP_TYPE_PNG);
+            fs::remove(file);
+            yellow = 0;
+            // The picture's column: the box's left quarter.
+            for (int y = 0; shot.IsOk() && y < shot.GetHeight(); ++y)
+                for (int x = 0; x < shot.GetWidth() / 4; ++x)
+                    yellow += WarningYellow(shot, x, y) ? 1 : 0;
+            return yellow > 100;
+        },
+        10000, 200);
+    EXPECT_GT(yellow, 100) << "no warning picture in the box";
+    ASSERT_TRUE(consoletest::KeysToWindow(*box, "Return"));
+    EXPECT_EQ(consoletest::WaitStatus(console, 30000), 23) << consoletest::ReadAll(site->ErrFile());
 }
 
 }  // namespace
