@@ -34,16 +34,24 @@
 
 namespace {
 
-// The exit action with the folders the start-up read (the records keep Windows-1252 text).
-void CarryOutExitAction(int32_t action)
+// The folders the start-up read (the records keep Windows-1252 text).
+ExitActionFolders ExitFolders()
 {
     auto onDisk = [](const char* field, std::size_t size) {
         return platform::Cp1252ToUtf8(platform::FieldText(field, size));
     };
-    const ExitActionFolders folders{
-        onDisk(ApplicationEnvironment.installFolder, sizeof ApplicationEnvironment.installFolder),
-        onDisk(SetupFoldersMain.webRedFolder, sizeof SetupFoldersMain.webRedFolder), std::string()};
-    RunExitAction(action, folders);
+    return {onDisk(ApplicationEnvironment.installFolder, sizeof ApplicationEnvironment.installFolder),
+            onDisk(SetupFoldersMain.webRedFolder, sizeof SetupFoldersMain.webRedFolder), std::string()};
+}
+
+void CarryOutExitAction(int32_t action)
+{
+    RunExitAction(action, ExitFolders());
+}
+
+std::string MissingExitProgram(int32_t action)
+{
+    return ExitActionMissingProgram(action, ExitFolders());
 }
 
 // The console's keys ahead of every window: posted to the main dialog once it exists.
@@ -182,6 +190,7 @@ int main(int argc, char** argv)
         return 2;
     StartupPartSet& parts = StartupParts();
     parts.runStartDialog = &RunApplStartDialog;
+    SetExitActionProgramCheck(&MissingExitProgram);
     parts.openAudioMeters = &OpenAudioMeters;
     parts.closeAudioMeters = &CloseAudioMeters;
     parts.loadStartupSounds = &LoadStartupSounds;

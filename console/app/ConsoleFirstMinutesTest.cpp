@@ -99,6 +99,11 @@ uint32_t RootPixel(const std::string& file, int x, int y)
     return (uint32_t(shot.GetRed(x, y)) << 16) | (uint32_t(shot.GetGreen(x, y)) << 8) | shot.GetBlue(x, y);
 }
 
+bool ProcessAlive(pid_t pid)
+{
+    return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
 class ConsoleFirstMinutes : public consoletest::InstalledConsoleTest<ConsoleFirstMinutes> {
 public:
     static constexpr const char* MARK = "m5f";
@@ -243,6 +248,43 @@ TEST_F(ConsoleFirstMinutes, TheSecondConsolesBoxShowsTheWarningPicture)
     EXPECT_GT(yellow, 100) << "no warning picture in the box";
     ASSERT_TRUE(consoletest::KeysToWindow(*box, "Return"));
     EXPECT_EQ(consoletest::WaitStatus(console, 30000), 23) << consoletest::ReadAll(site->ErrFile());
+}
+
+// "ArtNet - DMX Device  Setup" and "sACN  Setup" with their configurators not installed: a box says
+// which program is missing, the start dialog stays, and its "Quit" ends the console with 22 having
+// started nothing.
+TEST_F(ConsoleFirstMinutes, AToolThatIsNotInstalledIsToldAndTheStartDialogStays)
+{
+    const struct {
+        const char* name;
+        double fy;  // the button's middle in the start dialog (234 units high)
+        const char* program;
+    } rows[] = {{"ArtNet", 134.0 / 234, "Nodeward"}, {"sACN", 152.0 / 234, "Streamward"}};
+    ASSERT_FALSE(fs::exists(site->Prefix() + "/Nodeward"));
+    ASSERT_FALSE(fs::exists(site->Prefix() + "/Streamward"));
+    const pid_t console = site->Start();
+    ASSERT_GT(console, 0);
+    const std::string start = StartDialog(console);
+    ASSERT_FALSE(start.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(ClickAt(start, 0.5, row.fy));
+        const std::string line = std::string(row.program) + " n'est pas installé.";
+        EXPECT_TRUE(consoletest::WaitUntil(
+            [&] { return consoletest::ReadAll(site->ErrFile()).find(line) != std::string::npos; }, 20000))
+            << consoletest::ReadAll(site->ErrFile());
+        const auto box = consoletest::WaitForWindow(
+            "Brevantor", 20000, [](const consoletest::ShownWindow& w) { return w.width < 600 && w.height < 300; });
+        ASSERT_TRUE(box.has_value()) << "no box";
+        ASSERT_TRUE(consoletest::KeysToWindow(*box, "Return"));
+        EXPECT_TRUE(consoletest::WaitUntil(
+            [&] { return consoletest::ShownWindows(consoletest::START_DIALOG_TITLE).size() == 1; }, 10000));
+        EXPECT_TRUE(consoletest::WaitUntil([&] { return ProcessAlive(console); }, 1000));
+    }
+    // "Quit" (8, 188, 224 x 16).
+    ASSERT_TRUE(ClickAt(start, 0.5, 196.0 / 234));
+    EXPECT_EQ(consoletest::WaitStatus(console, 60000), 22) << consoletest::ReadAll(site->ErrFile());
+    EXPECT_EQ(consoletest::ReadAll(site->ErrFile()).find("cannot start"), std::string::npos);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ void RunExitAction(int32_t action, const ExitActionFolders& folders);
 // process id is the given one.
 std::vector<std::string> ExitActionCommand(int32_t action, const ExitActionFolders& folders, int processId);
 
+// The program of the install folder an action starts (a tool: "Nodeward") when it is not there as
+// an executable file; empty when the action starts no such program or it is installed.
+std::string ExitActionMissingProgram(int32_t action, const ExitActionFolders& folders);
+
 // The name's first hit in the PATH's absolute folders that is an executable file; empty when none.
 std::string FindProgramOnPath(const std::string& name);
 

@@ -29,6 +29,8 @@ const int CApplStartDialog::TEMPLATE_ENTRY = IDD_START_ENTRY;
 
 namespace {
 
+ExitActionProgramCheck g_programCheck = nullptr;
+
 // Buttons and the frame each lights, in the template's order.
 struct ButtonFrame {
     int button;
@@ -104,6 +106,16 @@ std::string StartMidiLine(int32_t midiDeviceCount)
     char line[64];
     std::snprintf(line, sizeof line, "\n%d  Midi Device (s)      Detected.", midiDeviceCount);
     return line;
+}
+
+void SetExitActionProgramCheck(ExitActionProgramCheck check)
+{
+    g_programCheck = check;
+}
+
+std::string ProgramNotInstalledText(const std::string& program)
+{
+    return program + " n'est pas installé.\nRéinstallez Brevantor avec le programme de Setup original.";
 }
 
 int CApplStartDialog::FrameOfButton(int buttonId)
@@ -215,22 +227,41 @@ void CApplStartDialog::OnCommand(int id, int code)
 
 void CApplStartDialog::End(int result, int32_t exitAction)
 {
+    if (!ActionCanStart(exitAction))
+        return;
     ExitAction = exitAction;
     EndDialog(result);
+}
+
+bool CApplStartDialog::ActionCanStart(int32_t exitAction)
+{
+    const std::string missing = g_programCheck ? g_programCheck(exitAction) : std::string();
+    if (missing.empty())
+        return true;
+    PanelkitWarnBox(platform::Utf8ToCp1252(ProgramNotInstalledText(missing)).c_str());
+    if (wxWindow* run = Control(IDC_START_RUN))
+        run->SetFocus();
+    return false;
 }
 
 void CApplStartDialog::RunTools()
 {
     const ui::WindowHandle self = Handle();
+    const int32_t before = ExitAction;
     int result = ui::IDCANCEL;
     {
         CToolsDialog tools(m_screen);
         if (tools.Create(this))
             result = tools.RunModal();
     }
-    // The launcher set ExitAction with its choice.
-    if (result == START_RESULT_TOOL && ui::WindowFromHandle(self))
-        EndDialog(START_RESULT_TOOL);
+    if (result != START_RESULT_TOOL || !ui::WindowFromHandle(self))
+        return;
+    // The launcher set ExitAction with its choice; a tool that is not installed leaves it as it was.
+    if (!ActionCanStart(ExitAction)) {
+        ExitAction = before;
+        return;
+    }
+    EndDialog(START_RESULT_TOOL);
 }
 
 void CApplStartDialog::RunStartOptions()
