@@ -76,4 +76,22 @@ private:
     bool m_hover = false;
 };
 
+// A template's progress bar: a sunken trough filled from the left (the bottom when vertical) in the
+// selection colour, over the control's whole height. The desktop's own bar draws a strip a few pixels
+// high whatever the template's rectangle.
+class ProgressBar : public OwnerDrawWindow {
+public:
+    bool Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, bool vertical = false);
+    void SetRange(int range);
+    void SetValue(int value);
+    int GetRange() const { return m_range; }
+    int GetValue() const { return m_value; }
+    void Draw(wxDC& dc) override;
+
+private:
+    int m_range = 100;
+    int m_value = 0;
+    bool m_vertical = false;
+};
+
 }  // namespace ui
