@@ -121,7 +121,8 @@ void OwnerDrawButton::SetBitmap(const wxBitmap& bitmap)
 
 unsigned OwnerDrawButton::State() const
 {
-    if (!IsEnabled())
+    // Only the button's own state: a window behind a modal dialog keeps its buttons' faces and labels.
+    if (!IsThisEnabled())
         return BUTTON_DISABLED;
     unsigned state = m_hover ? BUTTON_HOVER : BUTTON_NORMAL;
     if (m_press.Dragging() && m_hover)

@@ -2,6 +2,7 @@
 // launcher through "Tools" and the start options through the picture button, with clicks, keys and
 // double clicks; what they leave in the user's settings, in ExitAction and in the start dialog's
 // result, and the boxes Panelkit shows.
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/html/helpdlg.h>
 #include <wx/html/helpfrm.h>
@@ -23,6 +24,8 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/desktop/QuickHelpPopup.h"
+#include "console/screen/ColorBrushTable.h"
+#include "ui/DrawingObjects.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/startdialog/ApplStartDialog.h"
@@ -239,7 +242,7 @@ TEST_F(StartChoices, AFullHdScreenSizeIsWrittenAndRestartsTheConsole)
     steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });
     steps.Then([&] { return Options() != nullptr && Options()->IsModal(); },
                [&] {
-                   auto* combo = Options()->Control<wxComboBox>(IDC_START_OPTIONS_SCREEN_SIZE);
+                   auto* combo = Options()->Control<wxChoice>(IDC_START_OPTIONS_SCREEN_SIZE);
                    comboText = combo->GetStringSelection().utf8_string();
                    // The combo's button opens its list; the keys walk down to the last entry.
                    const wxRect r = combo->GetScreenRect();
@@ -255,7 +258,7 @@ TEST_F(StartChoices, AFullHdScreenSizeIsWrittenAndRestartsTheConsole)
                        sim.Char(WXK_DOWN);
                    sim.Char(WXK_RETURN);
                });
-    steps.Then([&] { return Options()->Control<wxComboBox>(IDC_START_OPTIONS_SCREEN_SIZE)->GetSelection() == 4; },
+    steps.Then([&] { return Options()->Control<wxChoice>(IDC_START_OPTIONS_SCREEN_SIZE)->GetSelection() == 4; },
                [&] {
                    ::testing::internal::CaptureStderr();
                    capturing = true;
@@ -484,4 +487,63 @@ TEST_F(StartChoices, TheOptionsQuickHelpIsAPopupThatClosesAndBlocksNothing)
     EXPECT_TRUE(escapeClosed) << "Escape left the popup open";
     EXPECT_TRUE(optionsStayed) << "Escape in the popup closed the options";
     EXPECT_TRUE(buttonClosed) << "the popup's Close button left it open";
+}
+
+// The screen-size list of the options, opened: it is a list without a text field (no caret), and
+// while it is open the start dialog behind the options keeps the labels of "Tools" and "Quit": a
+// pixel of a label before is, with the list open, the label still or the list over it, never the
+// button's bare face.
+TEST_F(StartChoices, TheScreenSizeListOpensWithoutACaretAndLeavesTheStartDialogsLabels)
+{
+    const wxColour label = ui::FromColorRef(TheGridPaintTable().shadeText[SHADE_NORMAL]);
+    wxImage closed, open;
+    bool textEntry = true;
+    auto rootShot = [&](const char* name) {
+        const std::string file = scratch + "/" + name + ".png";
+        if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+            return wxImage();
+        return wxImage(file, wxBITMAP_TYPE_PNG);
+    };
+    Steps steps;
+    steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });
+    steps.Then([&] { return Options() != nullptr && Options()->IsModal(); },
+               [&] {
+                   ui::PumpEvents(300);
+                   closed = rootShot("list-closed");
+                   wxWindow* combo = Options()->Control(IDC_START_OPTIONS_SCREEN_SIZE);
+                   textEntry = dynamic_cast<wxTextEntry*>(combo) != nullptr;
+                   Click(combo);
+               });
+    steps.Then([] { return true; },
+               [&] {
+                   ui::PumpEvents(500);
+                   open = rootShot("list-open");
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
+    steps.Then([&] { return Options() != nullptr; },
+               [&] {
+                   ui::PumpEvents(200);
+                   Click(Options()->Control(ui::IDCANCEL));
+               });
+    steps.Then([&] { return Options() == nullptr; }, [&] { Click(dialog->Control(IDC_START_QUIT)); });
+    steps.Start();
+    EXPECT_EQ(dialog->RunModal(), START_RESULT_QUIT);
+    EXPECT_FALSE(textEntry) << "the read-only list has a text field and its caret";
+    ASSERT_TRUE(closed.IsOk() && open.IsOk()) << "no screenshot";
+    for (int id : {IDC_START_TOOLS, IDC_START_QUIT}) {
+        SCOPED_TRACE(id);
+        const wxRect r = dialog->Control(id)->GetScreenRect().Intersect(wxRect(closed.GetSize()));
+        const wxColour face(closed.GetRed(r.x + 3, r.y + 3), closed.GetGreen(r.x + 3, r.y + 3),
+                            closed.GetBlue(r.x + 3, r.y + 3));
+        int labelPixels = 0, vanished = 0;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x) {
+                if (wxColour(closed.GetRed(x, y), closed.GetGreen(x, y), closed.GetBlue(x, y)) != label)
+                    continue;
+                ++labelPixels;
+                vanished += wxColour(open.GetRed(x, y), open.GetGreen(x, y), open.GetBlue(x, y)) == face ? 1 : 0;
+            }
+        EXPECT_GT(labelPixels, 10) << "no label before the list opened";
+        EXPECT_EQ(vanished, 0) << "label pixels gone to the bare face";
+    }
 }
