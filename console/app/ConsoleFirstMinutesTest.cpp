@@ -287,4 +287,47 @@ TEST_F(ConsoleFirstMinutes, AToolThatIsNotInstalledIsToldAndTheStartDialogStays)
     EXPECT_EQ(consoletest::ReadAll(site->ErrFile()).find("cannot start"), std::string::npos);
 }
 
+// Quit from the start dialog: the exit dialog (260 x 160 units) shows the start banner at its top
+// and, in its text line (120 to 130 units), the program and its version; its middle stays the
+// dialog's ground.
+TEST_F(ConsoleFirstMinutes, TheExitDialogShowsTheBannerAndTheVersion)
+{
+    const pid_t console = site->Start();
+    ASSERT_GT(console, 0);
+    const std::string start = StartDialog(console);
+    ASSERT_FALSE(start.empty());
+    ASSERT_TRUE(ClickAt(start, 0.5, 196.0 / 234));
+    const auto exitDialog = consoletest::WaitForWindow(consoletest::START_DIALOG_TITLE, 30000,
+                                                       [](const auto& w) { return w.width * 10 > w.height * 13; });
+    ASSERT_TRUE(exitDialog.has_value()) << consoletest::ReadAll(site->ErrFile());
+    int beam = 0, text = 0;
+    consoletest::WaitUntil(
+        [&] {
+            const std::string file = site->Root() + "/exit.png";
+            if (std::system(("import -window " + exitDialog->id + " '" + file + "' 2>/dev/null").c_str()) != 0)
+                return false;
+            wxImage shot(file, wxBITMAP_TYPE_PNG);
+            fs::remove(file);
+            if (!shot.IsOk())
+                return false;
+            const int w = shot.GetWidth(), h = shot.GetHeight();
+            const auto rgb = [&](int x, int y) {
+                return (shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y);
+            };
+            const int ground = rgb(w / 2, h / 2);
+            beam = text = 0;
+            for (int y = 0; y < h * 64 / 160; ++y)
+                for (int x = 0; x < w; ++x)
+                    beam += rgb(x, y) == 0xE0B020 ? 1 : 0;
+            for (int y = h * 120 / 160; y < h * 130 / 160; ++y)
+                for (int x = 0; x < w; ++x)
+                    text += rgb(x, y) != ground ? 1 : 0;
+            return beam > 100 && text > 50;
+        },
+        1500, 100);
+    EXPECT_GT(beam, 100) << "no banner";
+    EXPECT_GT(text, 50) << "no version line";
+    EXPECT_EQ(consoletest::WaitStatus(console, 60000), 22);
+}
+
 }  // namespace
