@@ -434,8 +434,7 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
     case ControlKind::Slider:
         return new wxSlider(host, ct.id, 0, 0, 100, pos, size,
                             (ct.style & STYLE_VERTICAL) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
-    case ControlKind::Progress:
-    {
+    case ControlKind::Progress: {
         auto* bar = new ProgressBar();
         bar->Create(host, ct.id, pos, size, (ct.style & STYLE_VERTICAL) != 0);
         return bar;

@@ -31,12 +31,13 @@ public:
     WindowManager()
     {
         m_pid = consoletest::SpawnWithOutput({"/usr/bin/openbox", "--sm-disable"}, "/dev/null");
-        m_ready = m_pid > 0 && consoletest::WaitUntil(
-                                   [] {
-                                       return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-                                                  .find("window id") != std::string::npos;
-                                   },
-                                   20000);
+        m_ready = m_pid > 0 &&
+                  consoletest::WaitUntil(
+                      [] {
+                          return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                                 std::string::npos;
+                      },
+                      20000);
     }
     ~WindowManager()
     {
@@ -88,12 +89,19 @@ std::vector<std::string> UntitledConsoleWindows()
     return found;
 }
 
-uint32_t RootPixel(const std::string& file, int x, int y)
+// A screenshot of an X window ("root": the whole screen) through file; invalid when none was taken.
+wxImage Shot(const std::string& window, const std::string& file)
 {
-    if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
-        return 0xFFFFFFFF;
+    if (std::system(("import -window " + window + " '" + file + "' 2>/dev/null").c_str()) != 0)
+        return wxImage();
     wxImage shot(file, wxBITMAP_TYPE_PNG);
     fs::remove(file);
+    return shot;
+}
+
+uint32_t RootPixel(const std::string& file, int x, int y)
+{
+    const wxImage shot = Shot("root", file);
     if (!shot.IsOk() || x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight())
         return 0xFFFFFFFF;
     return (uint32_t(shot.GetRed(x, y)) << 16) | (uint32_t(shot.GetGreen(x, y)) << 8) | shot.GetBlue(x, y);
@@ -149,8 +157,8 @@ protected:
         std::optional<Placed> splash;
         consoletest::WaitUntil(
             [&] {
-                const auto frame = consoletest::WaitForWindow("Brevantor", 100,
-                                                              [](const auto& w) { return w.width > 600; });
+                const auto frame =
+                    consoletest::WaitForWindow("Brevantor", 100, [](const auto& w) { return w.width > 600; });
                 if (frame)
                     seen.frame = PlacedOf(frame->id);
                 for (const std::string& id : UntitledConsoleWindows())
@@ -232,11 +240,7 @@ TEST_F(ConsoleFirstMinutes, TheSecondConsolesBoxShowsTheWarningPicture)
     int yellow = 0;
     consoletest::WaitUntil(
         [&] {
-            const std::string file = site->Root() + "/box.png";
-            if (std::system(("import -window " + box->id + " '" + file + "' 2>/dev/null").c_str()) != 0)
-                return false;
-            wxImage shot(file, wxBITMAP_TYPE_PNG);
-            fs::remove(file);
+            const wxImage shot = Shot(box->id, site->Root() + "/box.png");
             yellow = 0;
             // The picture's column: the box's left quarter.
             for (int y = 0; shot.IsOk() && y < shot.GetHeight(); ++y)
@@ -303,11 +307,7 @@ TEST_F(ConsoleFirstMinutes, TheExitDialogShowsTheBannerAndTheVersion)
     int beam = 0, text = 0;
     consoletest::WaitUntil(
         [&] {
-            const std::string file = site->Root() + "/exit.png";
-            if (std::system(("import -window " + exitDialog->id + " '" + file + "' 2>/dev/null").c_str()) != 0)
-                return false;
-            wxImage shot(file, wxBITMAP_TYPE_PNG);
-            fs::remove(file);
+            const wxImage shot = Shot(exitDialog->id, site->Root() + "/exit.png");
             if (!shot.IsOk())
                 return false;
             const int w = shot.GetWidth(), h = shot.GetHeight();

@@ -15,7 +15,8 @@ struct ExitActionFolders {
 
 // Carries out the action: the listed codes do their work, every other value does nothing. A tool
 // that cannot be started, or a shutdown the system refuses, leaves nothing behind and shows
-// nothing. 815 returns after its 500 ms pause, pumping the window messages meanwhile.
+// nothing (the start dialog asks ExitActionMissingProgram first and tells the operator). 815 returns after its 500 ms
+// pause, pumping the window messages meanwhile.
 void RunExitAction(int32_t action, const ExitActionFolders& folders);
 
 // What an action starts, for the log and the tests: the argument array (program first) of a

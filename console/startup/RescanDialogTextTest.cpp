@@ -88,8 +88,7 @@ TEST_P(RescanTextInEachSize, BothTextsAndTheWaitLineFitAboveTheButtons)
         const wxImage shot = startuptest::ShootWindow(&dialog, "/tmp/bv-rescan-" + std::to_string(getpid()) + ".png");
         ASSERT_TRUE(shot.IsOk());
         const int lineHeight = needed.y / 3;
-        const wxRect band(text->GetPosition().x, text->GetPosition().y + 2 * lineHeight, text->GetSize().x,
-                          lineHeight);
+        const wxRect band(text->GetPosition().x, text->GetPosition().y + 2 * lineHeight, text->GetSize().x, lineHeight);
         int drawn = 0;
         for (int y = band.y; y < band.GetBottom() && y < shot.GetHeight(); ++y)
             for (int x = band.x; x < band.GetRight() && x < shot.GetWidth(); ++x)
