@@ -256,11 +256,13 @@ void CApplStartDialog::RunTools()
     }
     if (result != START_RESULT_TOOL || !ui::WindowFromHandle(self))
         return;
-    // The launcher set ExitAction with its choice; a tool that is not installed leaves it as it was.
-    if (!ActionCanStart(ExitAction)) {
-        ExitAction = before;
+    // The launcher set ExitAction with its choice; a tool that is not installed leaves it as it was,
+    // already while the box tells so.
+    const int32_t chosen = ExitAction;
+    ExitAction = before;
+    if (!ActionCanStart(chosen))
         return;
-    }
+    ExitAction = chosen;
     EndDialog(START_RESULT_TOOL);
 }
 

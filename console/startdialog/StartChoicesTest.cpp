@@ -547,3 +547,36 @@ TEST_F(StartChoices, TheScreenSizeListOpensWithoutACaretAndLeavesTheStartDialogs
         EXPECT_EQ(vanished, 0) << "label pixels gone to the bare face";
     }
 }
+
+// A tool whose program is not installed, chosen in the launcher ("Plugprobe" double-clicked, the
+// check naming it missing): the warning box names it, and once it is answered the start dialog is
+// still open with the exit action it had; "Quit" then quits.
+TEST_F(StartChoices, AToolNotInstalledIsToldAndTheStartDialogStaysWithItsExitAction)
+{
+    SetExitActionProgramCheck(
+        [](int32_t action) -> std::string { return action == EXIT_ACTION_USB_DMX_TOOL ? "Plugprobe" : ""; });
+    std::string boxText;
+    bool stayed = false;
+    int32_t seenAction = 0;
+    ::testing::internal::CaptureStderr();
+    Steps steps;
+    steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_TOOLS)); });
+    steps.Then([&] { return Tools() != nullptr; },
+               [&] { DoubleClickItem(Tools()->Control<wxListBox>(IDC_TOOLS_LIST), 5); });
+    steps.Then([&] { return ShownBox() != nullptr; }, [&] { wxUIActionSimulator().Char(WXK_RETURN); });
+    steps.Then([&] { return ShownBox() == nullptr && Tools() == nullptr; },
+               [&] {
+                   ui::PumpEvents(100);
+                   seenAction = ExitAction;
+                   stayed = dialog->IsShown() && ExitAction == EXIT_ACTION_WEB_PAGE;
+                   Click(dialog->Control(IDC_START_QUIT));
+               });
+    steps.Start();
+    const int result = dialog->RunModal();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetExitActionProgramCheck(nullptr);
+    EXPECT_EQ(result, START_RESULT_QUIT);
+    EXPECT_TRUE(stayed) << "the start dialog ended or changed its exit action: " << seenAction;
+    EXPECT_NE(err.find("Plugprobe n'est pas installé."), std::string::npos) << err;
+    EXPECT_EQ(ExitAction, EXIT_ACTION_NONE);
+}
