@@ -3,6 +3,8 @@
 #include "ui/UiThread.h"
 
 #include <wx/dcbuffer.h>
+
+#include <algorithm>
 #include <wx/settings.h>
 
 namespace ui {
@@ -101,6 +103,12 @@ bool OwnerDrawButton::Create(wxWindow* parent, int id, const wxPoint& pos, const
                               if (!cancelled && GetClientRect().Contains(at))
                                   Click();
                           }});
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers() && IsEnabled())
+            Click();
+        else
+            event.Skip();
+    });
     return true;
 }
 
@@ -113,7 +121,8 @@ void OwnerDrawButton::SetBitmap(const wxBitmap& bitmap)
 
 unsigned OwnerDrawButton::State() const
 {
-    if (!IsEnabled())
+    // Only the button's own state: a window behind a modal dialog keeps its buttons' faces and labels.
+    if (!IsThisEnabled())
         return BUTTON_DISABLED;
     unsigned state = m_hover ? BUTTON_HOVER : BUTTON_NORMAL;
     if (m_press.Dragging() && m_hover)
@@ -163,6 +172,48 @@ void OwnerDrawButton::Click()
     wxCommandEvent event(wxEVT_BUTTON, GetId());
     event.SetEventObject(this);
     ProcessWindowEvent(event);
+}
+
+bool ProgressBar::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, bool vertical)
+{
+    m_vertical = vertical;
+    return OwnerDrawWindow::Create(parent, id, pos, size, wxBORDER_NONE);
+}
+
+void ProgressBar::SetRange(int range)
+{
+    UI_ASSERT_THREAD();
+    m_range = std::max(range, 0);
+    m_value = std::min(m_value, m_range);
+    Refresh(false);
+}
+
+void ProgressBar::SetValue(int value)
+{
+    UI_ASSERT_THREAD();
+    m_value = std::clamp(value, 0, m_range);
+    Refresh(false);
+}
+
+void ProgressBar::Draw(wxDC& dc)
+{
+    const wxSize size = GetClientSize();
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    if (m_range <= 0 || m_value <= 0 || size.x <= 2 || size.y <= 2)
+        return;
+    const wxRect inside(1, 1, size.x - 2, size.y - 2);
+    wxRect filled = inside;
+    if (m_vertical) {
+        filled.height = int(int64_t(inside.height) * m_value / m_range);
+        filled.y = inside.GetBottom() + 1 - filled.height;
+    } else {
+        filled.width = int(int64_t(inside.width) * m_value / m_range);
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+    dc.DrawRectangle(filled);
 }
 
 }  // namespace ui

@@ -53,13 +53,15 @@ enum ButtonState : unsigned {
 };
 
 // A button painted by its class: it sends wxEVT_BUTTON with its id (so OnCommand gets BN_CLICKED)
-// when released over itself, and repaints on hover, press and enable. A derived class paints its
+// when released over itself or when Space is pressed while it has the focus (Press does the same),
+// and repaints on hover, press and enable. A derived class paints its
 // face through DrawButton; the default draws a face, a frame, the bitmap and the label.
 class OwnerDrawButton : public OwnerDrawWindow {
 public:
     bool Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
     void SetBitmap(const wxBitmap& bitmap);
     unsigned State() const;
+    void Press() { Click(); }
     bool Enable(bool enable = true) override;
     void Draw(wxDC& dc) override;
 
@@ -72,6 +74,24 @@ private:
     DragTracker m_press;
     wxBitmap m_bitmap;
     bool m_hover = false;
+};
+
+// A template's progress bar: a sunken trough filled from the left (the bottom when vertical) in the
+// selection colour, over the control's whole height. The desktop's own bar draws a strip a few pixels
+// high whatever the template's rectangle.
+class ProgressBar : public OwnerDrawWindow {
+public:
+    bool Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, bool vertical = false);
+    void SetRange(int range);
+    void SetValue(int value);
+    int GetRange() const { return m_range; }
+    int GetValue() const { return m_value; }
+    void Draw(wxDC& dc) override;
+
+private:
+    int m_range = 100;
+    int m_value = 0;
+    bool m_vertical = false;
 };
 
 }  // namespace ui

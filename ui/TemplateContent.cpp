@@ -2,6 +2,7 @@
 
 #include "ui/ControlMetrics.h"
 #include "ui/ListControls.h"
+#include "ui/OwnerDrawControls.h"
 #include "ui/UiThread.h"
 
 #include <wx/button.h>
@@ -433,8 +434,11 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
     case ControlKind::Slider:
         return new wxSlider(host, ct.id, 0, 0, 100, pos, size,
                             (ct.style & STYLE_VERTICAL) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
-    case ControlKind::Progress:
-        return new wxGauge(host, ct.id, 100, pos, size, (ct.style & STYLE_VERTICAL) ? wxGA_VERTICAL : wxGA_HORIZONTAL);
+    case ControlKind::Progress: {
+        auto* bar = new ProgressBar();
+        bar->Create(host, ct.id, pos, size, (ct.style & STYLE_VERTICAL) != 0);
+        return bar;
+    }
     case ControlKind::Spin:
         return new wxSpinButton(host, ct.id, pos, size, (ct.style & STYLE_VERTICAL) ? wxSP_VERTICAL : wxSP_HORIZONTAL);
     case ControlKind::ReportList:

@@ -1,5 +1,6 @@
 #include "ui/TemplateDialog.h"
 
+#include "ui/OwnerDrawControls.h"
 #include "ui/UiThread.h"
 
 #include <wx/dcbuffer.h>
@@ -207,6 +208,11 @@ void TemplateDialog::HandleCharHook(wxKeyEvent& event)
         wxWindow* focus = FindFocus();
         if (auto* edit = dynamic_cast<wxTextCtrl*>(focus); edit && edit->IsMultiLine()) {
             event.Skip();
+            return;
+        }
+        // As on the desk's own system, Return on a focused push button presses that button.
+        if (auto* button = dynamic_cast<OwnerDrawButton*>(focus); button && button->GetParent() == this) {
+            button->Press();
             return;
         }
         OnCommand(DefaultCommandId(), BN_CLICKED);

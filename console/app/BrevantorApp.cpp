@@ -23,6 +23,7 @@
 #include "platform/NamedEvent.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
+#include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -141,6 +142,9 @@ bool CApplExitDialog::OnInitDialog()
     const bool ok = TemplateDialog::OnInitDialog();
     SetConsoleKeysEnabled(false);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(TitleText())));
+    // The window says what is ending while it stands there, its caption's text inside it too.
+    if (wxWindow* version = Control(facepack::IDC_EXIT_VERSION))
+        version->SetLabel(wxString::FromUTF8(platform::Cp1252ToUtf8(TitleText())));
     return ok;
 }
 

@@ -34,16 +34,29 @@
 
 namespace {
 
-// The exit action with the folders the start-up read (the records keep Windows-1252 text).
-void CarryOutExitAction(const StartupRecords& records, int32_t action)
+// The folders the start-up read (the records keep Windows-1252 text).
+ExitActionFolders ExitFolders(const StartupRecords& records)
 {
     auto onDisk = [](const char* field, std::size_t size) {
         return platform::Cp1252ToUtf8(platform::FieldText(field, size));
     };
-    const ExitActionFolders folders{
-        onDisk(records.ApplicationEnvironment.installFolder, sizeof records.ApplicationEnvironment.installFolder),
-        onDisk(SetupFoldersMain.webRedFolder, sizeof SetupFoldersMain.webRedFolder), std::string()};
-    RunExitAction(action, folders);
+    return {onDisk(records.ApplicationEnvironment.installFolder, sizeof records.ApplicationEnvironment.installFolder),
+            onDisk(SetupFoldersMain.webRedFolder, sizeof SetupFoldersMain.webRedFolder), std::string()};
+}
+
+void CarryOutExitAction(const StartupRecords& records, int32_t action)
+{
+    RunExitAction(action, ExitFolders(records));
+}
+
+// The start dialog asks before it ends on an exit action: the application object's records
+// hold the install folder the programs are looked for in.
+std::string MissingExitProgram(int32_t action)
+{
+    auto* app = dynamic_cast<CBrevantorApp*>(wxTheApp);
+    if (app == nullptr)
+        return std::string();
+    return ExitActionMissingProgram(action, ExitFolders(app->Records()));
 }
 
 // The console's keys ahead of every window: posted to the main dialog once it exists.
@@ -183,6 +196,7 @@ int main(int argc, char** argv)
         return 2;
     StartupPartSet& parts = StartupParts();
     parts.runStartDialog = &RunApplStartDialog;
+    SetExitActionProgramCheck(&MissingExitProgram);
     parts.openAudioMeters = &OpenAudioMeters;
     parts.closeAudioMeters = &CloseAudioMeters;
     parts.loadStartupSounds = &LoadStartupSounds;

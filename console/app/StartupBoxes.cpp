@@ -100,7 +100,8 @@ int ShowPlainBox(const std::string& utf8Text, uint32_t type)
     }
     const bool question = (type & 0xF) == MB_YESNO;
     style |= question ? wxYES_NO : wxOK;
-    wxMessageDialog box(nullptr, wxString::FromUTF8(utf8Text), wxString::FromUTF8(PRODUCT_BOX_CAPTION), style);
+    // The toolkit's own box draws its picture; the desktop's message box shows none on GTK 3.
+    wxGenericMessageDialog box(nullptr, wxString::FromUTF8(utf8Text), wxString::FromUTF8(PRODUCT_BOX_CAPTION), style);
     const int answer = box.ShowModal();
     if (question)
         return answer == wxID_YES ? ID_BOX_YES : ID_BOX_NO;

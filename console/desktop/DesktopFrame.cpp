@@ -4,6 +4,7 @@
 #include "console/core/StartupAbort.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopGlobals.h"
+#include "console/desktop/QuickHelpPopup.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/QuickHelpRoute.h"
@@ -59,11 +60,8 @@ std::string g_watchNamespace;
 MainDialogFactory g_mainDialogFactory = nullptr;
 
 // The quick help's window type: its size; the position follows the mouse.
-constexpr int QUICK_HELP_WIDTH = 520;
-constexpr int QUICK_HELP_HEIGHT = 380;
 constexpr int FULL_HELP_WIDTH = 820;
 constexpr int FULL_HELP_HEIGHT = 600;
-constexpr const char* QUICK_HELP_TITLE = "Brevantor - Quick Help";
 constexpr const char* HELP_BOOK = "Brevantor.hhp";
 
 void WatchPoster(uint32_t subCode, int64_t lParam)
@@ -110,6 +108,15 @@ void PostToUiWindow(ConsoleWindow window, uint32_t message, uint64_t wParam, int
 std::string HelpBookPath(const DesktopValues& desktop)
 {
     return std::string(desktop.HelpFolder) + "/" + HELP_BOOK;
+}
+
+// The quick-help popup of page for caller: the book's page beside the book.
+bool OpenQuickHelpPopup(wxWindow* caller, int page, const DesktopValues& desktop)
+{
+    if (page < 0 || page >= QUICK_HELP_PAGE_COUNT || !std::filesystem::is_regular_file(HelpBookPath(desktop)))
+        return false;
+    const std::string path = std::string(desktop.HelpFolder) + "/" + QuickHelpPages[static_cast<std::size_t>(page)];
+    return CQuickHelpPopup::Open(caller, path) != nullptr;
 }
 
 // The busy cursor of the two phases (nested calls keep one).
@@ -286,7 +293,8 @@ void CDesktopFrame::OnDestroyWindow(wxWindowDestroyEvent& event)
     PanelkitDestroyMaskLayer();
     // Each help controller closes its own window as it goes.
     m_help.reset();
-    m_quickHelp.reset();
+    if (CQuickHelpPopup* popup = CQuickHelpPopup::Shown())
+        popup->Destroy();
     g_frameHandle.store(ui::kNoWindow);
     if (ConsoleEndpoint().ConsoleWindowRegistered() == AsConsoleWindow(ui::HandleOf(this)))
         ConsoleEndpoint().RegisterConsoleWindow(nullptr);
@@ -716,52 +724,9 @@ void CDesktopFrame::OnNotify(const wxString& url)
     std::memcpy(m_desktop.LastHelpTopic, text.data(), text.size());
 }
 
-namespace {
-
-// Opens page in the quick-help popup of controller (made on first use), near the pointer and pushed
-// back onto the screen.
-bool ShowQuickHelpIn(std::unique_ptr<wxHtmlHelpController>& controller, int page, const DesktopValues& desktop)
-{
-    if (page < 0 || page >= QUICK_HELP_PAGE_COUNT || !std::filesystem::is_regular_file(HelpBookPath(desktop)))
-        return false;
-    if (!controller) {
-        controller = std::make_unique<wxHtmlHelpController>(wxHF_CONTENTS | wxHF_TOOLBAR);
-        if (!controller->AddBook(wxString::FromUTF8(HelpBookPath(desktop)))) {
-            controller.reset();
-            return false;
-        }
-    }
-    wxPoint at = wxGetMousePosition();
-    wxSize screen = wxGetDisplaySize();
-    if (at.x + QUICK_HELP_WIDTH >= screen.x)
-        at.x = screen.x - QUICK_HELP_WIDTH;
-    if (at.y + QUICK_HELP_HEIGHT >= screen.y)
-        at.y = screen.y - QUICK_HELP_HEIGHT;
-    controller->SetTitleFormat(QUICK_HELP_TITLE);
-    controller->Display(wxString::FromUTF8(QuickHelpPages[static_cast<std::size_t>(page)]));
-    wxFrame* window = controller->GetFrame();
-    if (window == nullptr)
-        return false;
-    window->SetTitle(QUICK_HELP_TITLE);
-    window->SetSize(at.x, at.y, QUICK_HELP_WIDTH, QUICK_HELP_HEIGHT);
-    return true;
-}
-
-// The quick help of the windows that open before the frame exists (the start dialog's options and
-// tools). Never freed: the toolkit destroys its popup with the other top-level windows at exit, and
-// a static's destructor would run after the toolkit has gone.
-std::unique_ptr<wxHtmlHelpController>& StartupQuickHelp()
-{
-    static auto* controller = new std::unique_ptr<wxHtmlHelpController>();
-    return *controller;
-}
-
-}  // namespace
-
 bool CDesktopFrame::ShowQuickHelpPage(wxWindow* caller, int page)
 {
-    (void)caller;
-    return ShowQuickHelpIn(m_quickHelp, page, m_desktop);
+    return OpenQuickHelpPopup(caller, page, m_desktop);
 }
 
 void ShowQuickHelp(wxWindow* window, int page)
@@ -781,7 +746,7 @@ void SetQuickHelpPage(wxWindow* window, int page, const DesktopValues* startup)
             return;
         }
         if (DesktopFrame == nullptr && startup != nullptr)
-            ShowQuickHelpIn(StartupQuickHelp(), page, *startup);
+            OpenQuickHelpPopup(ui::WindowFromHandle(handle), page, *startup);
         else
             ShowQuickHelp(ui::WindowFromHandle(handle), page);
     });

@@ -125,7 +125,6 @@ private:
     bool m_closing = false;
     bool m_ownsPoster = false;
     std::unique_ptr<wxHtmlHelpController> m_help;
-    std::unique_ptr<wxHtmlHelpController> m_quickHelp;
     LinkWatcher m_linkWatch;
     UsbWatcher m_usbWatch;
     SleepWatcher m_sleepWatch;

@@ -2,6 +2,7 @@
 #include "console/core/StartupAbort.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopFrame.h"
+#include "console/desktop/QuickHelpPopup.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/prompts/PanelkitLink.h"
@@ -616,9 +617,9 @@ TEST_F(DesktopFrameTest, F1OpensTheQuickHelpPageInsideTheScreen)
     EXPECT_LE(rect.GetRight(), screen.x - 1);
     EXPECT_LE(rect.GetBottom(), screen.y - 1);
     EXPECT_GE(rect.x, screen.x - rect.width - 1);
-    auto* html = dynamic_cast<wxHtmlHelpFrame*>(popup);
-    ASSERT_NE(html, nullptr);
-    EXPECT_TRUE(html->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().EndsWith("Layers.html"));
+    auto* help = dynamic_cast<CQuickHelpPopup*>(popup);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->PageName(), "Layers.html");
     dialog.Destroy();
 }
 
@@ -638,9 +639,9 @@ TEST_F(DesktopFrameTest, WindowsBelowTheFrameReachItsQuickHelpWhileItLives)
         if (w->GetLabel() == "Brevantor - Quick Help" && w->IsShown())
             popup = dynamic_cast<wxFrame*>(w);
     ASSERT_NE(popup, nullptr) << "no quick-help popup";
-    auto* html = dynamic_cast<wxHtmlHelpFrame*>(popup);
-    ASSERT_NE(html, nullptr);
-    EXPECT_TRUE(html->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage().EndsWith("SetupDMX.html"));
+    auto* help = dynamic_cast<CQuickHelpPopup*>(popup);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->PageName(), "SetupDMX.html");
     dialog->Destroy();
     frame->Destroy();
     Settle(100);

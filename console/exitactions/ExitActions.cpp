@@ -104,6 +104,21 @@ std::vector<std::string> ExitActionCommand(int32_t action, const ExitActionFolde
     }
 }
 
+std::string ExitActionMissingProgram(int32_t action, const ExitActionFolders& folders)
+{
+    for (const ToolAction& tool : TOOL_ACTIONS) {
+        if (tool.action != action)
+            continue;
+        const std::string path = folders.installFolder + "/" + tool.program;
+        std::error_code error;
+        if (folders.installFolder.empty() || !std::filesystem::is_regular_file(path, error) ||
+            access(path.c_str(), X_OK) != 0)
+            return tool.program;
+        return {};
+    }
+    return {};
+}
+
 bool RequestSystemShutdown(bool reboot)
 {
     sd_bus* bus = nullptr;

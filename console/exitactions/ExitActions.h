@@ -15,13 +15,18 @@ struct ExitActionFolders {
 
 // Carries out the action: the listed codes do their work, every other value does nothing. A tool
 // that cannot be started, or a shutdown the system refuses, leaves nothing behind and shows
-// nothing. 815 returns after its 500 ms pause, pumping the window messages meanwhile.
+// nothing (the start dialog asks ExitActionMissingProgram first and tells the operator). 815 returns after its 500 ms
+// pause, pumping the window messages meanwhile.
 void RunExitAction(int32_t action, const ExitActionFolders& folders);
 
 // What an action starts, for the log and the tests: the argument array (program first) of a
 // program or document action, empty for NONE, REBOOT, POWER_OFF and unknown codes. The restart's
 // process id is the given one.
 std::vector<std::string> ExitActionCommand(int32_t action, const ExitActionFolders& folders, int processId);
+
+// The program of the install folder an action starts (a tool: "Nodeward") when it is not there as
+// an executable file; empty when the action starts no such program or it is installed.
+std::string ExitActionMissingProgram(int32_t action, const ExitActionFolders& folders);
 
 // The name's first hit in the PATH's absolute folders that is an executable file; empty when none.
 std::string FindProgramOnPath(const std::string& name);

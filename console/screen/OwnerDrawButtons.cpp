@@ -38,15 +38,33 @@ void FillWith(wxDC& dc, const wxRect& r, const ui::OwnedBrush& brush)
     dc.DrawRectangle(r);
 }
 
+// The columns a label keeps clear on each side: the two of the edges and one between.
+constexpr int LABEL_SIDE_MARGIN = 3;
+constexpr double MIN_LABEL_POINTS = 5.0;
+
 void DrawCentredText(wxDC& dc, const wxRect& r, const wxString& text, const wxColour& colour)
 {
     if (text.empty())
         return;
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(colour);
+    // Centred on one line. A label wider than the space inside the edges (a substitute face wider
+    // than the template's) is drawn in a smaller size of the face rather than cut by the edges.
+    const wxFont font = dc.GetFont();
+    const int room = r.width - 2 * LABEL_SIDE_MARGIN;
     wxSize extent = dc.GetTextExtent(text);
-    // Centred on one line and never clipped to the rectangle.
+    if (extent.x > room && room > 0 && font.IsOk()) {
+        wxFont smaller = font;
+        for (double points = font.GetFractionalPointSize() - 0.5; extent.x > room && points >= MIN_LABEL_POINTS;
+             points -= 0.5) {
+            smaller.SetFractionalPointSize(points);
+            dc.SetFont(smaller);
+            extent = dc.GetTextExtent(text);
+        }
+    }
     dc.DrawText(text, r.x + (r.width - extent.x) / 2, r.y + (r.height - extent.y) / 2);
+    if (dc.GetFont() != font)
+        dc.SetFont(font);
 }
 
 wxColour PenColour(int index, uint32_t fallback)

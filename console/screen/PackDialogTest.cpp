@@ -1,4 +1,6 @@
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/ControlCodes.h"
+#include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/UiImageTable.h"
@@ -13,6 +15,7 @@
 
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include <gtest/gtest.h>
@@ -178,6 +181,50 @@ TEST_P(PackDialogs, EveryTemplateOfTheTableBuildsItsWindow)
         }
     }
     host->Destroy();
+}
+
+// "Seq Restart" on the main dialog at its template rectangle, in this class's face: the button keeps
+// its rectangle, and its label lies whole inside the button's edges, drawn as the screen shows it.
+TEST_P(PackDialogs, SeqRestartsLabelFitsInsideItsButton)
+{
+    constexpr int LABEL_SIDE = 3;
+    const ui::DialogTemplate* tmpl = pack.FindTemplate(dialogIds[IDD_MAIN_CONSOLE_ENTRY]);
+    ASSERT_NE(tmpl, nullptr);
+    ASSERT_EQ(CreateGridPaintObjects(), 1);
+    auto* holder = new wxFrame(nullptr, wxID_ANY, "seq restart");
+    auto* page = new ui::TemplatePage();
+    page->SetControlClass(IDC_MAIN_SEQ_RESTART, ConsoleControlClass<CXOwnerDrawButton>());
+    ASSERT_TRUE(page->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]));
+    auto* button = page->Control<CXOwnerDrawButton>(IDC_MAIN_SEQ_RESTART);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->GetLabel(), "Seq Restart");
+    const ui::ControlTemplate* placed = nullptr;
+    for (int i = 0; i < tmpl->controlCount; ++i)
+        if (tmpl->controls[i].id == IDC_MAIN_SEQ_RESTART)
+            placed = &tmpl->controls[i];
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(button->GetRect(), ui::TemplateRectToPixels(page->Units(), placed->x, placed->y, placed->cx, placed->cy));
+
+    const wxSize size = button->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC dc(bitmap);
+        button->Draw(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const wxColour text = ui::FromColorRef(TheGridPaintTable().shadeText[SHADE_NORMAL]);
+    int left = size.x, right = -1;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (PixelAt(image, wxPoint(x, y)) == text) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "no label drawn";
+    // The edges are the outer two columns on each side; the label keeps a column clear of them.
+    EXPECT_GE(left, LABEL_SIDE);
+    EXPECT_LE(right, size.x - 1 - LABEL_SIDE);
+    holder->Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, PackDialogs, ::testing::ValuesIn(kPackCases),

@@ -27,6 +27,8 @@ const int CApplStartDialog::TEMPLATE_ENTRY = IDD_START_ENTRY;
 
 namespace {
 
+ExitActionProgramCheck g_programCheck = nullptr;
+
 // Buttons and the frame each lights, in the template's order.
 struct ButtonFrame {
     int button;
@@ -104,6 +106,16 @@ std::string StartMidiLine(int32_t midiDeviceCount)
     return line;
 }
 
+void SetExitActionProgramCheck(ExitActionProgramCheck check)
+{
+    g_programCheck = check;
+}
+
+std::string ProgramNotInstalledText(const std::string& program)
+{
+    return program + " n'est pas installé.\nRéinstallez Brevantor avec le programme de Setup original.";
+}
+
 int CApplStartDialog::FrameOfButton(int buttonId)
 {
     for (const ButtonFrame& pair : BUTTON_FRAMES)
@@ -137,6 +149,9 @@ bool CApplStartDialog::OnInitDialog()
     char title[96];
     std::snprintf(title, sizeof title, "%s    -    v %s", "Brevantor", m_desktop.ProgramVersionText);
     SetTitle(wxString::FromUTF8(platform::Cp1252ToUtf8(title)));
+    // The operator starts on "Run  Brevantor", whatever control the class's layout puts first.
+    if (wxWindow* run = Control(IDC_START_RUN))
+        run->SetFocus();
     return true;
 }
 
@@ -210,22 +225,43 @@ void CApplStartDialog::OnCommand(int id, int code)
 
 void CApplStartDialog::End(int result, int32_t exitAction)
 {
+    if (!ActionCanStart(exitAction))
+        return;
     m_desktop.ExitAction = exitAction;
     EndDialog(result);
+}
+
+bool CApplStartDialog::ActionCanStart(int32_t exitAction)
+{
+    const std::string missing = g_programCheck ? g_programCheck(exitAction) : std::string();
+    if (missing.empty())
+        return true;
+    PanelkitWarnBox(platform::Utf8ToCp1252(ProgramNotInstalledText(missing)).c_str());
+    if (wxWindow* run = Control(IDC_START_RUN))
+        run->SetFocus();
+    return false;
 }
 
 void CApplStartDialog::RunTools()
 {
     const ui::WindowHandle self = Handle();
+    const int32_t before = m_desktop.ExitAction;
     int result = ui::IDCANCEL;
     {
         CToolsDialog tools(m_screen, m_desktop);
         if (tools.Create(this))
             result = tools.RunModal();
     }
-    // The launcher set ExitAction with its choice.
-    if (result == START_RESULT_TOOL && ui::WindowFromHandle(self))
-        EndDialog(START_RESULT_TOOL);
+    if (result != START_RESULT_TOOL || !ui::WindowFromHandle(self))
+        return;
+    // The launcher set ExitAction with its choice; a tool that is not installed leaves it as it was,
+    // already while the box tells so.
+    const int32_t chosen = m_desktop.ExitAction;
+    m_desktop.ExitAction = before;
+    if (!ActionCanStart(chosen))
+        return;
+    m_desktop.ExitAction = chosen;
+    EndDialog(START_RESULT_TOOL);
 }
 
 void CApplStartDialog::RunStartOptions()

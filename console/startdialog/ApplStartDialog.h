@@ -41,6 +41,14 @@ StartNetworkCalls PanelkitStartNetworkCalls();
 std::string StartNetworkLine(const StartNetworkCalls& calls);
 std::string StartMidiLine(int32_t midiDeviceCount);
 
+// Names the program an exit action would start when it is not installed (empty: it can start). The
+// start dialog asks before it ends with an action, so that a missing tool costs the operator a box,
+// not the console. Unset: every action is taken as startable.
+using ExitActionProgramCheck = std::string (*)(int32_t action);
+void SetExitActionProgramCheck(ExitActionProgramCheck check);
+// The box text for a program that is not installed.
+std::string ProgramNotInstalledText(const std::string& program);
+
 class CApplStartDialog : public ui::TemplateDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
@@ -66,6 +74,8 @@ private:
     void RunTools();
     void RunStartOptions();
     void End(int result, int32_t exitAction);
+    // Whether the action's program is installed; when it is not, the operator is told so.
+    bool ActionCanStart(int32_t exitAction);
 
     StartupScreen m_screen;
     DesktopValues& m_desktop;

@@ -121,6 +121,47 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
     EXPECT_EQ(PixelAt(overSacn, runEdge), FRAME_NORMAL);
 }
 
+// The first focus is on "Run  Brevantor" in every class, and a key on it runs the console: Return,
+// Space, and Return again after the focus went to "Quit" and back. Escape and "Quit" alone quit.
+TEST_P(StartDialogInEachSize, ReturnAndSpaceOnTheFirstFocusRunTheConsole)
+{
+    const struct {
+        const char* name;
+        int key;
+        bool viaQuit;  // the focus goes to "Quit" and back with Tab before the key
+        int result;
+    } rows[] = {
+        {"Return", WXK_RETURN, false, START_RESULT_RUN},
+        {"Space", WXK_SPACE, false, START_RESULT_RUN},
+        {"Return after a walk to Quit and back", WXK_RETURN, true, START_RESULT_RUN},
+        {"Escape", WXK_ESCAPE, false, ui::IDCANCEL},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExitAction = EXIT_ACTION_WEB_PAGE;
+        CApplStartDialog dialog(screen, StartNetworkCalls{});
+        ASSERT_TRUE(dialog.Create(nullptr));
+        int firstFocus = 0;
+        Steps steps;
+        steps.Then([&] { return dialog.IsShown() && wxWindow::FindFocus() != nullptr; },
+                   [&] {
+                       ui::PumpEvents(100);
+                       wxWindow* focus = wxWindow::FindFocus();
+                       firstFocus = focus ? focus->GetId() : 0;
+                       if (row.viaQuit) {
+                           dialog.Control(IDC_START_QUIT)->SetFocus();
+                           dialog.Control(IDC_START_RUN)->SetFocus();
+                           ui::PumpEvents(50);
+                       }
+                       wxUIActionSimulator().Char(row.key);
+                   });
+        steps.Start(8000);
+        EXPECT_EQ(dialog.RunModal(), row.result);
+        EXPECT_EQ(firstFocus, IDC_START_RUN);
+        EXPECT_EQ(ExitAction, EXIT_ACTION_WEB_PAGE);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Packs, StartDialogInEachSize, ::testing::ValuesIn(kPackCases),
                          [](const auto& info) { return PackCaseName(info.param); });
 

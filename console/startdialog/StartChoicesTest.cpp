@@ -2,6 +2,7 @@
 // launcher through "Tools" and the start options through the picture button, with clicks, keys and
 // double clicks; what they leave in the user's settings, in ExitAction and in the start dialog's
 // result, and the boxes Panelkit shows.
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/html/helpdlg.h>
 #include <wx/html/helpfrm.h>
@@ -22,6 +23,9 @@
 #include "platform/RegistryRoutines.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
+#include "console/desktop/QuickHelpPopup.h"
+#include "console/screen/ColorBrushTable.h"
+#include "ui/DrawingObjects.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/startdialog/ApplStartDialog.h"
@@ -238,7 +242,7 @@ TEST_F(StartChoices, AFullHdScreenSizeIsWrittenAndRestartsTheConsole)
     steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });
     steps.Then([&] { return Options() != nullptr && Options()->IsModal(); },
                [&] {
-                   auto* combo = Options()->Control<wxComboBox>(IDC_START_OPTIONS_SCREEN_SIZE);
+                   auto* combo = Options()->Control<wxChoice>(IDC_START_OPTIONS_SCREEN_SIZE);
                    comboText = combo->GetStringSelection().utf8_string();
                    // The combo's button opens its list; the keys walk down to the last entry.
                    const wxRect r = combo->GetScreenRect();
@@ -254,7 +258,7 @@ TEST_F(StartChoices, AFullHdScreenSizeIsWrittenAndRestartsTheConsole)
                        sim.Char(WXK_DOWN);
                    sim.Char(WXK_RETURN);
                });
-    steps.Then([&] { return Options()->Control<wxComboBox>(IDC_START_OPTIONS_SCREEN_SIZE)->GetSelection() == 4; },
+    steps.Then([&] { return Options()->Control<wxChoice>(IDC_START_OPTIONS_SCREEN_SIZE)->GetSelection() == 4; },
                [&] {
                    ::testing::internal::CaptureStderr();
                    capturing = true;
@@ -329,23 +333,15 @@ TEST_F(StartChoices, StoredSizesAndFailingSettingsAsTheOptionsDialogMeetsThem)
     }
 }
 
-// The page the quick-help popup shows, once it is shown (empty before). Over a modal dialog the
-// help is a modal dialog itself, a frame otherwise.
+// The page the quick-help popup shows, once it is shown (empty before).
 std::string QuickHelpPage(wxWindow** popup)
 {
     for (wxWindow* window : wxTopLevelWindows) {
-        if (window->GetLabel() != "Brevantor - Quick Help" || !window->IsShown())
-            continue;
-        wxHtmlHelpWindow* help = nullptr;
-        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(window))
-            help = frame->GetHelpWindow();
-        else if (auto* dialog = dynamic_cast<wxHtmlHelpDialog*>(window))
-            help = dialog->GetHelpWindow();
-        if (!help || help->GetHtmlWindow()->GetOpenedPage().empty())
+        auto* help = dynamic_cast<CQuickHelpPopup*>(window);
+        if (!help || window->GetLabel() != "Brevantor - Quick Help" || !window->IsShown() || help->PageName().empty())
             continue;
         *popup = window;
-        const std::string page = help->GetHtmlWindow()->GetOpenedPage().utf8_string();
-        return page.substr(page.find_last_of('/') + 1);
+        return help->PageName();
     }
     return {};
 }
@@ -410,3 +406,177 @@ TEST_F(StartChoices, F1InTheOptionsAndTheToolsOpensTheProgramPage)
 }
 
 }  // namespace
+
+namespace {
+
+// F1 in the options with the pointer at pointer: the popup it opened (null: none).
+CQuickHelpPopup* PopupOpenedByF1(ui::TemplateDialog* options, wxPoint pointer)
+{
+    wxUIActionSimulator sim;
+    for (int attempt = 0; attempt < 5 && CQuickHelpPopup::Shown() == nullptr; ++attempt) {
+        options->Raise();
+        sim.MouseMove(pointer);
+        options->Control(IDC_START_OPTIONS_TOPMOST)->SetFocus();
+        ui::PumpEvents(100);
+        sim.Char(WXK_F1);
+        for (int i = 0; i < 100 && CQuickHelpPopup::Shown() == nullptr; ++i)
+            ui::PumpEvents(10);
+    }
+    ui::PumpEvents(200);
+    return CQuickHelpPopup::Shown();
+}
+
+// Waits up to two seconds for the popup to go; whether it went.
+bool PopupGone()
+{
+    for (int i = 0; i < 200 && CQuickHelpPopup::Shown() != nullptr; ++i)
+        ui::PumpEvents(10);
+    return CQuickHelpPopup::Shown() == nullptr;
+}
+
+}  // namespace
+
+// The quick help of the start options, as an operator meets it without a window manager: F1 opens
+// the popup at the pointer (pushed back onto the screen from the bottom-right corner), and it blocks
+// nothing. Escape closes it, so does its "Close" button; with a popup open in the top-left corner,
+// the options' Cancel still closes the options.
+TEST_F(StartChoices, TheOptionsQuickHelpIsAPopupThatClosesAndBlocksNothing)
+{
+    std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+    wxRect placed;
+    wxPoint expected;
+    bool escapeClosed = false, buttonClosed = false, optionsStayed = false;
+    std::string page;
+    Steps steps;
+    steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });
+    steps.Then([&] { return Options() != nullptr && Options()->IsModal(); },
+               [&] {
+                   const wxSize screen = wxGetDisplaySize();
+                   CQuickHelpPopup* popup = PopupOpenedByF1(Options(), wxPoint(screen.x - 5, screen.y - 5));
+                   if (!popup)
+                       return;
+                   page = popup->PageName();
+                   placed = popup->GetScreenRect();
+                   expected = CQuickHelpPopup::PlaceFor(wxGetMousePosition(), wxGetDisplaySize());
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+                   escapeClosed = PopupGone();
+                   optionsStayed = Options() != nullptr;
+                   if (!optionsStayed)
+                       return;
+                   if (CQuickHelpPopup* again = PopupOpenedByF1(Options(), wxPoint(0, 0))) {
+                       Click(again->FindWindow(wxID_CLOSE));
+                       buttonClosed = PopupGone();
+                   }
+                   if (Options() == nullptr)
+                       return;
+                   PopupOpenedByF1(Options(), wxPoint(0, 0));
+                   Click(Options()->Control(ui::IDCANCEL));
+               });
+    steps.Then([&] { return Options() == nullptr; },
+               [&] {
+                   if (CQuickHelpPopup* popup = CQuickHelpPopup::Shown())
+                       popup->Close();
+                   Click(dialog->Control(IDC_START_QUIT));
+               });
+    steps.Start(40000);
+    EXPECT_EQ(dialog->RunModal(), START_RESULT_QUIT);
+    EXPECT_EQ(steps.Done(), 3u) << "the options' Cancel did nothing with the popup open";
+    EXPECT_EQ(page, "Programme.html");
+    EXPECT_EQ(placed.GetPosition(), expected);
+    EXPECT_EQ(placed.GetSize(), wxSize(CQuickHelpPopup::WIDTH, CQuickHelpPopup::HEIGHT));
+    EXPECT_TRUE(escapeClosed) << "Escape left the popup open";
+    EXPECT_TRUE(optionsStayed) << "Escape in the popup closed the options";
+    EXPECT_TRUE(buttonClosed) << "the popup's Close button left it open";
+}
+
+// The screen-size list of the options, opened: it is a list without a text field (no caret), and
+// while it is open the start dialog behind the options keeps the labels of "Tools" and "Quit": a
+// pixel of a label before is, with the list open, the label still or the list over it, never the
+// button's bare face.
+TEST_F(StartChoices, TheScreenSizeListOpensWithoutACaretAndLeavesTheStartDialogsLabels)
+{
+    const wxColour label = ui::FromColorRef(TheGridPaintTable().shadeText[SHADE_NORMAL]);
+    wxImage closed, open;
+    bool textEntry = true;
+    auto rootShot = [&](const char* name) {
+        const std::string file = scratch + "/" + name + ".png";
+        if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+            return wxImage();
+        return wxImage(file, wxBITMAP_TYPE_PNG);
+    };
+    Steps steps;
+    steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_RUN_OPTIONS)); });
+    steps.Then([&] { return Options() != nullptr && Options()->IsModal(); },
+               [&] {
+                   ui::PumpEvents(300);
+                   closed = rootShot("list-closed");
+                   wxWindow* combo = Options()->Control(IDC_START_OPTIONS_SCREEN_SIZE);
+                   textEntry = dynamic_cast<wxTextEntry*>(combo) != nullptr;
+                   Click(combo);
+               });
+    steps.Then([] { return true; },
+               [&] {
+                   ui::PumpEvents(500);
+                   open = rootShot("list-open");
+                   wxUIActionSimulator().Char(WXK_ESCAPE);
+               });
+    steps.Then([&] { return Options() != nullptr; },
+               [&] {
+                   ui::PumpEvents(200);
+                   Click(Options()->Control(ui::IDCANCEL));
+               });
+    steps.Then([&] { return Options() == nullptr; }, [&] { Click(dialog->Control(IDC_START_QUIT)); });
+    steps.Start();
+    EXPECT_EQ(dialog->RunModal(), START_RESULT_QUIT);
+    EXPECT_FALSE(textEntry) << "the read-only list has a text field and its caret";
+    ASSERT_TRUE(closed.IsOk() && open.IsOk()) << "no screenshot";
+    for (int id : {IDC_START_TOOLS, IDC_START_QUIT}) {
+        SCOPED_TRACE(id);
+        const wxRect r = dialog->Control(id)->GetScreenRect().Intersect(wxRect(closed.GetSize()));
+        const wxColour face(closed.GetRed(r.x + 3, r.y + 3), closed.GetGreen(r.x + 3, r.y + 3),
+                            closed.GetBlue(r.x + 3, r.y + 3));
+        int labelPixels = 0, vanished = 0;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < r.GetRight(); ++x) {
+                if (wxColour(closed.GetRed(x, y), closed.GetGreen(x, y), closed.GetBlue(x, y)) != label)
+                    continue;
+                ++labelPixels;
+                vanished += wxColour(open.GetRed(x, y), open.GetGreen(x, y), open.GetBlue(x, y)) == face ? 1 : 0;
+            }
+        EXPECT_GT(labelPixels, 10) << "no label before the list opened";
+        EXPECT_EQ(vanished, 0) << "label pixels gone to the bare face";
+    }
+}
+
+// A tool whose program is not installed, chosen in the launcher ("Plugprobe" double-clicked, the
+// check naming it missing): the warning box names it, and once it is answered the start dialog is
+// still open with the exit action it had; "Quit" then quits.
+TEST_F(StartChoices, AToolNotInstalledIsToldAndTheStartDialogStaysWithItsExitAction)
+{
+    SetExitActionProgramCheck(
+        [](int32_t action) -> std::string { return action == EXIT_ACTION_USB_DMX_TOOL ? "Plugprobe" : ""; });
+    std::string boxText;
+    bool stayed = false;
+    int32_t seenAction = 0;
+    ::testing::internal::CaptureStderr();
+    Steps steps;
+    steps.Then([&] { return dialog->IsShown(); }, [&] { Click(dialog->Control(IDC_START_TOOLS)); });
+    steps.Then([&] { return Tools() != nullptr; },
+               [&] { DoubleClickItem(Tools()->Control<wxListBox>(IDC_TOOLS_LIST), 5); });
+    steps.Then([&] { return ShownBox() != nullptr; }, [&] { wxUIActionSimulator().Char(WXK_RETURN); });
+    steps.Then([&] { return ShownBox() == nullptr && Tools() == nullptr; },
+               [&] {
+                   ui::PumpEvents(100);
+                   seenAction = ExitAction;
+                   stayed = dialog->IsShown() && ExitAction == EXIT_ACTION_WEB_PAGE;
+                   Click(dialog->Control(IDC_START_QUIT));
+               });
+    steps.Start();
+    const int result = dialog->RunModal();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetExitActionProgramCheck(nullptr);
+    EXPECT_EQ(result, START_RESULT_QUIT);
+    EXPECT_TRUE(stayed) << "the start dialog ended or changed its exit action: " << seenAction;
+    EXPECT_NE(err.find("Plugprobe n'est pas installé."), std::string::npos) << err;
+    EXPECT_EQ(ExitAction, EXIT_ACTION_NONE);
+}

@@ -1,6 +1,6 @@
 #include "console/startdialog/StartOptionsDialog.h"
 
-#include <wx/combobox.h>
+#include <wx/choice.h>
 
 #include <optional>
 #include <utility>
@@ -46,6 +46,11 @@ bool CStartOptionsDialog::Create(wxWindow* parent)
         return false;
     SetControlClass(IDC_START_OPTIONS_TOPMOST, ConsoleControlClass<CXOwnerDrawCheck>());
     SetControlClass(IDC_START_OPTIONS_WINDOWS_PATHS, ConsoleControlClass<CXOwnerDrawCheck>());
+    // A list to choose from, without a text field: no caret, and the toolkit opens it as a menu over
+    // the field rather than a list dropped over the start dialog's buttons.
+    SetControlClass(IDC_START_OPTIONS_SCREEN_SIZE, [](const ui::ControlPlace& place) -> wxWindow* {
+        return new wxChoice(place.host, place.tmpl.id, place.pos, place.size);
+    });
     if (!CreateFromTemplate(parent, *m_screen.pack, m_screen.dialogIds[TEMPLATE_ENTRY]))
         return false;
     SetQuickHelpPage(this, START_HELP_PAGE, &m_desktop);
@@ -67,7 +72,7 @@ bool CStartOptionsDialog::OnInitDialog()
             check->SetChecked(state);
         }
 
-    auto* combo = Control<wxComboBox>(IDC_START_OPTIONS_SCREEN_SIZE);
+    auto* combo = Control<wxChoice>(IDC_START_OPTIONS_SCREEN_SIZE);
     if (combo)
         for (const char* text : SCREEN_SIZE_TEXTS)
             combo->Append(wxString::FromUTF8(text));
@@ -100,7 +105,7 @@ void CStartOptionsDialog::OnOK()
     if (WriteUserSettingDword("StartOptions", options) != 1)
         ErrorBox(START_OPTIONS_TEXT_WRITE_ERROR);
 
-    auto* combo = Control<wxComboBox>(IDC_START_OPTIONS_SCREEN_SIZE);
+    auto* combo = Control<wxChoice>(IDC_START_OPTIONS_SCREEN_SIZE);
     int32_t chosen = combo ? combo->GetSelection() : wxNOT_FOUND;
     if (chosen == wxNOT_FOUND) {
         ErrorBox(START_OPTIONS_TEXT_WRITE_ERROR);

@@ -197,6 +197,23 @@ TEST_P(SplashInEachSize, NothingConfiguredStartsTheVirtualEngineAndShowsItsDevic
     ASSERT_TRUE(shot.IsOk()) << "no screenshot while the device showed";
     EXPECT_TRUE(LampShows(shot, splash.Control(IDC_SPLASH_DMX_LAMP), DMX_LAMP_OK));
     EXPECT_FALSE(splash.Control(ui::IDCANCEL)->IsShown());
+    // The whole splash picture shows: the red frame of its bitmap at its top and bottom rows, where
+    // the picture control centres it.
+    const wxImage bitmap = ui::LoadBitmapResource(pack, IDB_SPLASH).ConvertToImage();
+    ASSERT_TRUE(bitmap.IsOk());
+    wxWindow* picture = nullptr;
+    for (wxWindow* child : splash.GetChildren())
+        if (child->GetPosition() == wxPoint(0, 0))
+            picture = child;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GE(picture->GetSize().y, bitmap.GetHeight()) << "the picture is cropped";
+    const int top = std::max(0, (picture->GetSize().y - bitmap.GetHeight()) / 2);
+    const wxColour frame(0xC0, 0x00, 0x00);
+    const int middle = picture->GetSize().x / 2;
+    EXPECT_EQ(wxColour(shot.GetRed(middle, top), shot.GetGreen(middle, top), shot.GetBlue(middle, top)), frame);
+    const int bottom = std::min(top + bitmap.GetHeight() - 1, picture->GetSize().y - 1);
+    EXPECT_EQ(wxColour(shot.GetRed(middle, bottom), shot.GetGreen(middle, bottom), shot.GetBlue(middle, bottom)),
+              frame);
     splash.Destroy();
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include <wx/gauge.h>
 #include <wx/listbox.h>
 
 #include "console/core/EngineLink.h"
@@ -16,6 +15,7 @@
 #include "platform/PumpedWait.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/OwnerDrawControls.h"
 #include "ui/UiApp.h"
 #include "ui/WindowHandle.h"
 
@@ -196,7 +196,7 @@ bool CSysInitDialog::Alive()
 
 void CSysInitDialog::StartPhase(int range, const char* title)
 {
-    if (auto* gauge = Control<wxGauge>(IDC_SYSINIT_PROGRESS)) {
+    if (auto* gauge = Control<ui::ProgressBar>(IDC_SYSINIT_PROGRESS)) {
         gauge->SetRange(range);
         gauge->SetValue(0);
     }
@@ -209,7 +209,7 @@ void CSysInitDialog::AddLine(const char* text)
 {
     if (!Alive())
         return;
-    if (auto* gauge = Control<wxGauge>(IDC_SYSINIT_PROGRESS))
+    if (auto* gauge = Control<ui::ProgressBar>(IDC_SYSINIT_PROGRESS))
         gauge->SetValue(std::min(gauge->GetValue() + 1, gauge->GetRange()));
     if (auto* list = Control<wxListBox>(IDC_SYSINIT_STEPS)) {
         const int at = list->Append(wxString::FromUTF8(text));

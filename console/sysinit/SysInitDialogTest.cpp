@@ -5,9 +5,10 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/sysinit/SysInitDialog.h"
 
+#include <wx/settings.h>
+
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
-#include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 
@@ -31,7 +32,9 @@
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
+#include "ui/ResourceModule.h"
 #include "ui/OwnerDraw.h"
+#include "ui/OwnerDrawControls.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -638,7 +641,7 @@ TEST_P(SysInitInEachSize, TheWindowShowsItsFrameStepsAndProgress)
     EXPECT_EQ(dialog->PhaseResult(), SYSINIT_RESULT_DMX);
     EXPECT_EQ(dialog->Lines(), (std::vector<std::string>{"  Clearing All Channels ...", "        OK",
                                                          "  Checking DMX Params ...", "        FAILED"}));
-    auto* gauge = dialog->Control<wxGauge>(IDC_SYSINIT_PROGRESS);
+    auto* gauge = dialog->Control<ui::ProgressBar>(IDC_SYSINIT_PROGRESS);
     ASSERT_NE(gauge, nullptr);
     EXPECT_EQ(gauge->GetRange(), 14);
     EXPECT_EQ(gauge->GetValue(), 4);
@@ -663,6 +666,26 @@ TEST_P(SysInitInEachSize, TheWindowShowsItsFrameStepsAndProgress)
                              wxPoint(client.x / 2, 0), wxPoint(client.x / 2, client.y - 2)})
         EXPECT_EQ(pixel(p.x, p.y), frame) << "at " << p.x << "," << p.y;
     EXPECT_NE(pixel(2, client.y / 2), frame) << "a frame of two pixels";
+
+    // The progress bar is filled over its whole height, 4 of 14 steps from the left.
+    const wxRect bar = gauge->GetRect();
+    const wxColour fill = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const int filledX = bar.x + 1 + (bar.width - 2) * 4 / 14 / 2;
+    int filledRows = 0;
+    for (int y = bar.y; y <= bar.GetBottom(); ++y)
+        filledRows += pixel(filledX, y) == fill ? 1 : 0;
+    EXPECT_GE(filledRows, bar.height - 2) << "the bar is " << filledRows << " pixels high in " << bar.height;
+    EXPECT_NE(pixel(bar.GetRight() - 2, bar.y + bar.height / 2), fill) << "10 steps to go";
+    // The picture shows its bitmap: the bitmap's middle at the picture's middle.
+    wxWindow* picture = dialog->Control(IDC_SYSINIT_PICTURE);
+    ASSERT_NE(picture, nullptr);
+    const wxImage bitmap = ui::LoadBitmapResource(pack, IDB_EXTRA1).ConvertToImage();
+    ASSERT_TRUE(bitmap.IsOk());
+    const wxColour middle(bitmap.GetRed(bitmap.GetWidth() / 2, bitmap.GetHeight() / 2),
+                          bitmap.GetGreen(bitmap.GetWidth() / 2, bitmap.GetHeight() / 2),
+                          bitmap.GetBlue(bitmap.GetWidth() / 2, bitmap.GetHeight() / 2));
+    const wxRect place = picture->GetRect();
+    EXPECT_EQ(pixel(place.x + place.width / 2, place.y + place.height / 2), middle) << "the picture is blank";
     dialog->Destroy();
     ui::PumpEvents(20);
 }
