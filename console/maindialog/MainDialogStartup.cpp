@@ -5,6 +5,7 @@
 #include "console/core/CueTransport.h"
 #include "console/core/StartupAbort.h"
 #include "console/core/UiWait.h"
+#include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialogParts.h"
 #include "console/records/ProgramSetupRecords.h"

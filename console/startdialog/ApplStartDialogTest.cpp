@@ -138,8 +138,8 @@ TEST_P(StartDialogInEachSize, ReturnAndSpaceOnTheFirstFocusRunTheConsole)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ExitAction = EXIT_ACTION_WEB_PAGE;
-        CApplStartDialog dialog(screen, StartNetworkCalls{});
+        desktop.ExitAction = EXIT_ACTION_WEB_PAGE;
+        CApplStartDialog dialog(screen, desktop, StartNetworkCalls{});
         ASSERT_TRUE(dialog.Create(nullptr));
         int firstFocus = 0;
         Steps steps;
@@ -158,7 +158,7 @@ TEST_P(StartDialogInEachSize, ReturnAndSpaceOnTheFirstFocusRunTheConsole)
         steps.Start(8000);
         EXPECT_EQ(dialog.RunModal(), row.result);
         EXPECT_EQ(firstFocus, IDC_START_RUN);
-        EXPECT_EQ(ExitAction, EXIT_ACTION_WEB_PAGE);
+        EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_WEB_PAGE);
     }
 }
 

@@ -442,7 +442,7 @@ bool PopupGone()
 // the options' Cancel still closes the options.
 TEST_F(StartChoices, TheOptionsQuickHelpIsAPopupThatClosesAndBlocksNothing)
 {
-    std::snprintf(HelpFolder, sizeof HelpFolder, "%s", BREVANTOR_HELP_DIR);
+    std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
     wxRect placed;
     wxPoint expected;
     bool escapeClosed = false, buttonClosed = false, optionsStayed = false;
@@ -567,8 +567,8 @@ TEST_F(StartChoices, AToolNotInstalledIsToldAndTheStartDialogStaysWithItsExitAct
     steps.Then([&] { return ShownBox() == nullptr && Tools() == nullptr; },
                [&] {
                    ui::PumpEvents(100);
-                   seenAction = ExitAction;
-                   stayed = dialog->IsShown() && ExitAction == EXIT_ACTION_WEB_PAGE;
+                   seenAction = desktop.ExitAction;
+                   stayed = dialog->IsShown() && desktop.ExitAction == EXIT_ACTION_WEB_PAGE;
                    Click(dialog->Control(IDC_START_QUIT));
                });
     steps.Start();
@@ -578,5 +578,5 @@ TEST_F(StartChoices, AToolNotInstalledIsToldAndTheStartDialogStaysWithItsExitAct
     EXPECT_EQ(result, START_RESULT_QUIT);
     EXPECT_TRUE(stayed) << "the start dialog ended or changed its exit action: " << seenAction;
     EXPECT_NE(err.find("Plugprobe n'est pas installé."), std::string::npos) << err;
-    EXPECT_EQ(ExitAction, EXIT_ACTION_NONE);
+    EXPECT_EQ(desktop.ExitAction, EXIT_ACTION_NONE);
 }
