@@ -33,7 +33,8 @@ struct PostedMessage {
 class HeadlessConsole {
 public:
     // services: what the worker threads reach beyond the core (the OSC send, ...); none by default.
-    explicit HeadlessConsole(WorkerServices services = {});
+    // versionText: the program version its shows carry (the show's identity; cut at its field).
+    explicit HeadlessConsole(WorkerServices services = {}, const char* versionText = "headless");
     ~HeadlessConsole();
     HeadlessConsole(const HeadlessConsole&) = delete;
     HeadlessConsole& operator=(const HeadlessConsole&) = delete;
@@ -93,6 +94,7 @@ private:
     void Handle(const PostedMessage& posted);
     bool BuildShow(const CueRecord* cues, int32_t cueCount);
 
+    std::string m_versionText;
     bool m_ready = false;
     std::unique_ptr<ConsoleStore> m_store;
     std::unique_ptr<LiveOutputState> m_live;

@@ -436,7 +436,8 @@ int main(int argc, char** argv)
         }
     }
     std::istream& script = args.size() == 1 ? static_cast<std::istream&>(file) : std::cin;
-    HeadlessConsole console;
+    // The shows it saves are the program's own: Showlift's version check takes them as they stand.
+    HeadlessConsole console({}, BREVANTOR_VERSION_TEXT);
     if (!console.Ready()) {
         std::fprintf(stderr, "corerun: cannot allocate the console records\n");
         return 1;
