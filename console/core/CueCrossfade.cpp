@@ -318,6 +318,12 @@ void LoadCueCrossfade(LiveOutputState& state, const CueRecord* outgoing, const C
     MarkOwnTimes(state, outgoing, incoming);
 }
 
+void EmptyCueLayer(LevelLayer& layer)
+{
+    std::memset(layer.source, 0, sizeof layer.source);
+    std::memset(layer.output, 0, sizeof layer.output);
+}
+
 void LoadIncomingCue(LiveOutputState& state, const CueRecord* incoming, const SetupShow& setup)
 {
     // The outgoing cue stays as it is loaded.

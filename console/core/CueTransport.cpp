@@ -48,12 +48,6 @@ uint8_t PercentOfFader(int32_t position)
     return static_cast<uint8_t>(static_cast<int>(position * 100.0 / 127.0 + 0.5));
 }
 
-void EmptyCueLayer(LevelLayer& layer)
-{
-    std::memset(layer.source, 0, sizeof layer.source);
-    std::memset(layer.output, 0, sizeof layer.output);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -283,13 +283,28 @@ bool TickFixture::ApplyCommand(const TickCommand& command, std::string& error)
     return false;
 }
 
-// The pair current -> next (next -1 past the last cue) as the loaded crossfade.
+const CueRecord* TickFixture::CueAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_cues.size()) ? &m_cues[index] : nullptr;
+}
+
+int TickFixture::IndexAfter(int index) const
+{
+    return index + 1 < static_cast<int>(m_cues.size()) ? index + 1 : -1;
+}
+
+// The pair current -> next as the loaded crossfade, as the transport loads it: an index of -1 is
+// no cue (past the last one, or after the fade to nothing that followed it), and a side without a
+// cue is an empty layer.
 void TickFixture::LoadPairAt(int current)
 {
-    const int count = static_cast<int>(m_cues.size());
     m_current = current;
-    m_next = current + 1 < count ? current + 1 : -1;
-    LoadCueCrossfade(*m_state, &m_cues[m_current], m_next >= 0 ? &m_cues[m_next] : nullptr, m_setup);
+    m_next = IndexAfter(current);
+    LoadCueCrossfade(*m_state, CueAt(m_current), CueAt(m_next), m_setup);
+    if (!CueAt(m_current))
+        EmptyCueLayer(m_state->currentCueLayer);
+    if (!CueAt(m_next))
+        EmptyCueLayer(m_state->nextCueLayer);
 }
 
 void TickFixture::Go()
@@ -298,13 +313,14 @@ void TickFixture::Go()
     if (m_next < 0)
         return;
     if (transport == TRANSPORT_GO) {
-        // GO during a fade: the next cue becomes current and the fade leaves from the stage.
-        const int current = m_next;
-        m_next = current + 1 < static_cast<int>(m_cues.size()) ? current + 1 : -1;
-        if (m_next < 0)
-            return;
-        m_current = current;
-        LoadGoCrossfade(*m_state, &m_cues[m_current], &m_cues[m_next], m_setup);
+        // GO during a fade: the cue it was fading to becomes current and the new fade leaves from
+        // the stage; during the fade into the last cue there is no next one, and the stage fades to
+        // nothing, as on the console.
+        m_current = m_next;
+        m_next = IndexAfter(m_current);
+        LoadGoCrossfade(*m_state, CueAt(m_current), CueAt(m_next), m_setup);
+        if (!CueAt(m_next))
+            EmptyCueLayer(m_state->nextCueLayer);
     }
     StartCueFade(*m_state);
     m_state->transportState.store(TRANSPORT_GO);
@@ -314,7 +330,7 @@ void TickFixture::Back()
 {
     if (m_state->transportState.load() != TRANSPORT_IDLE || m_current <= 0)
         return;
-    LoadBackCrossfade(*m_state, &m_cues[m_current], &m_cues[m_current - 1], m_setup);
+    LoadBackCrossfade(*m_state, CueAt(m_current), CueAt(m_current - 1), m_setup);
     m_state->transportState.store(TRANSPORT_BACK);
 }
 
@@ -325,7 +341,7 @@ void TickFixture::StepTransport()
         m_state->transportState.store(TRANSPORT_IDLE);
         LoadPairAt(m_next);
         // A next cue with a wait follows by itself.
-        if (m_next >= 0 && m_cues[m_next].wait > 0)
+        if (CueAt(m_next) && CueAt(m_next)->wait > 0)
             Go();
     } else if (transport == TRANSPORT_BACK && !StepBackFade(*m_state)) {
         m_state->transportState.store(TRANSPORT_IDLE);
