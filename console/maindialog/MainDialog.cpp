@@ -604,6 +604,7 @@ void CMainDialog::ContinueStartupNetwork()
             ClearStatusBits(before & ~word);
         }
     }
+    ConnectFeedbackFromSetup(m_core.transport, MainNetworkSetup);
     // The sounds' item of the status line.
     if (m_core.programSetup != nullptr && (m_core.programSetup->sound & SOUND_ON) != 0)
         SetStatusBits(STATUS_SOUNDS_ON);

@@ -117,3 +117,9 @@ void ConnectNetworkFeedback(CueTransport& transport, const NetworkSetup& setup)
     transport.Services().sendNetworkFeedback = &SendTransportNetworkFeedback;
     transport.networkFeedbackOn.store(NetworkFeedbackWanted(setup) ? 1 : 0, std::memory_order_relaxed);
 }
+
+void ConnectFeedbackFromSetup(CueTransport* transport, const NetworkSetup& setup)
+{
+    if (transport != nullptr)
+        ConnectNetworkFeedback(*transport, setup);
+}
