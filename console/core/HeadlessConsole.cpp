@@ -71,7 +71,7 @@ bool HeadlessConsole::BuildShow(const CueRecord* cues, int32_t cueCount)
     return true;
 }
 
-CueRecord* HeadlessConsole::AddCue(float number, int16_t time)
+CueRecord* HeadlessConsole::AddCue(float number, uint16_t time)
 {
     const int32_t count = m_show->cueCount.load();
     if (count >= MAX_CUES)

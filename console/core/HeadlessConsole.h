@@ -60,7 +60,7 @@ public:
 
     // Appends a cue (the caller keeps the numbers ascending): levels 0, default times = time
     // tenths (0: the show's default), no wait, no link. Null when the cue list is full.
-    CueRecord* AddCue(float number, int16_t time);
+    CueRecord* AddCue(float number, uint16_t time);
     // The sequence back to its start (what the show life cycle does after every new show).
     void Restart() { m_transport->ResetToFirstCue(); }
     // The show life cycle's replacement of the show: ticks are suspended, the show object is

@@ -167,6 +167,25 @@ TEST_F(CoreRunTest, ASavedShowPassesShowliftsVersionCheck)
     EXPECT_EQ(ReadFile(folder + "/probe.out"), "SHLF_InitializeA\nresult 1\nSHLF_VerifyShowVersionA\nresult 1\n");
 }
 
+// A cue's time is kept as unsigned tenths up to 35990 (3599.0 s) and more: saved in the show
+// file and opened again, the cue fades channel 1 for exactly that many ticks, halfway at half.
+TEST_F(CoreRunTest, ALongCueTimeSavedAndOpenedAgainFadesThatManyTicks)
+{
+    for (const int tenths : {300, 32767, 32768, 35990}) {
+        SCOPED_TRACE(tenths);
+        const std::string file = folder + "/Long.bvw";
+        const ScriptRun saved = Play("cue 1 " + std::to_string(tenths) + " 1=254\nsave " + file + "\n");
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+        const ScriptRun run = Play("open " + file + "\nchannels 1\nrestart\ngo\ntick " + std::to_string(tenths) + "\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(run.lines.size(), static_cast<std::size_t>(tenths));
+        EXPECT_NE(run.lines[tenths - 2].find("state 1 "), std::string::npos) << "still fading a tick before the end";
+        EXPECT_NE(run.lines[tenths - 1].find("state 0 current 1 next -1 levels 254"), std::string::npos)
+            << run.lines[tenths - 1];
+        EXPECT_NE(run.lines[tenths / 2 - 1].find("levels 127"), std::string::npos) << run.lines[tenths / 2 - 1];
+    }
+}
+
 // The cue sound at a fade's end, through the sound line, on a sound server of the test's own: the
 // console's IDR_WAVE_OK (120 ms at 880 Hz) reaches the default output once, and nothing plays
 // with the sounds off or without the line.

@@ -70,22 +70,22 @@ bool ToSwitch(const std::string& text, bool& on)
 
 // Keyword/time pairs from words[first] on: in, out, indelay, outdelay, wait. Anything else
 // is left for the caller, in order.
-bool TakeTimes(const std::vector<std::string>& words, size_t first, int16_t* in, int16_t* out, int16_t* inDelay,
-               int16_t* outDelay, uint16_t* wait, std::vector<std::string>& rest)
+bool TakeTimes(const std::vector<std::string>& words, size_t first, uint16_t* in, uint16_t* out, uint16_t* inDelay,
+               uint16_t* outDelay, uint16_t* wait, std::vector<std::string>& rest)
 {
     for (size_t i = first; i < words.size(); ++i) {
         const std::string& key = words[i];
-        int16_t* target = key == "in"         ? in
+        uint16_t* target = key == "in"         ? in
                           : key == "out"      ? out
                           : key == "indelay"  ? inDelay
                           : key == "outdelay" ? outDelay
                                               : nullptr;
         int value = 0;
         if (target || (key == "wait" && wait)) {
-            if (i + 1 >= words.size() || !ToInt(words[i + 1], 0, 32767, value))
+            if (i + 1 >= words.size() || !ToInt(words[i + 1], 0, 65535, value))
                 return false;
             if (target)
-                *target = static_cast<int16_t>(value);
+                *target = static_cast<uint16_t>(value);
             else
                 *wait = static_cast<uint16_t>(value);
             ++i;
@@ -138,9 +138,9 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
     const std::string& what = words[0];
     int a = 0, b = 0;
     if ((what == "default-time" || what == "back-time") && words.size() == 2) {
-        if (!ToInt(words[1], 0, 32767, a))
+        if (!ToInt(words[1], 0, 65535, a))
             return Fail(error, "expected a time in tenths");
-        (what == "default-time" ? m_setup.defaultCrossfadeTime : m_setup.defaultBackTime) = static_cast<int16_t>(a);
+        (what == "default-time" ? m_setup.defaultCrossfadeTime : m_setup.defaultBackTime) = static_cast<uint16_t>(a);
         return true;
     }
     if (what == "ticks" && words.size() == 2)
