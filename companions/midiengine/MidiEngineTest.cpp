@@ -1,23 +1,17 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 #include "companions/midiengine/MidiDevices.h"
 #include "companions/midiengine/MidiEngineShared.h"
 #include "companions/midiengine/NotepumpEngine.h"
 #include "companions/midiengine/testsupport/JackTestSupport.h"
 #include "engines/common/TestFolders.h"
+#include "platform/PlatformTestSupport.h"
 
 namespace {
 
@@ -127,37 +121,6 @@ TEST(EngineCommandLine, TheSwitchWithMoreRunsTheEngine)
     EXPECT_EQ(platform::RunAndWait({BuiltProgramFolder() + "/Notepump"}, 20000), 1);
 }
 
-// A program's exit code and what it wrote to standard error and output.
-struct ProgramRun {
-    int code = -1;
-    std::string output;
-};
-ProgramRun RunCapturing(const std::vector<std::string>& args)
-{
-    const std::string path = "/tmp/bv-midiquiet-" + std::to_string(getpid()) + ".log";
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    pid_t pid = -1;
-    ProgramRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    run.output = text.str();
-    std::remove(path.c_str());
-    return run;
-}
-
 // With no JACK server, counting the devices finds none and prints nothing of JACK's (its library
 // and RtMidi used to write a dozen lines each time).
 TEST(NoJackServer, CountingTheDevicesFindsNoneAndPrintsNothing)
@@ -170,9 +133,9 @@ TEST(NoJackServer, CountingTheDevicesFindsNoneAndPrintsNothing)
                                                         {BuiltProgramFolder() + "/Notepump", "/GETNUMDEV"}};
     for (const auto& args : rows) {
         SCOPED_TRACE(args[0]);
-        const ProgramRun run = RunCapturing(args);
-        EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.output, "");
+        const platform::test::CapturedRun run = platform::test::RunCapturing(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out + run.err, "");
     }
     unsetenv("JACK_DEFAULT_SERVER");
     unsetenv("BREVANTOR_MIDI_API");

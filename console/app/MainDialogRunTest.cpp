@@ -222,6 +222,16 @@ protected:
 std::string MainDialogRunTest::showFile;
 bool MainDialogRunTest::showWritten = false;
 
+// The show opened: the sequence at its start, its buttons reported; the start dialog answered.
+void WaitForTheShowOpened(ConsoleSession& console)
+{
+    ASSERT_TRUE(console.WaitTransport(
+        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
+        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
+    console.EndAnswering();
+}
+
 // The level of channel 1 stays put for a second while held: no frame changes it.
 bool HeldStill(ConsoleSession& console, int& level)
 {
@@ -333,12 +343,7 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     const std::set<std::string> before = consoletest::RuntimeEntries();
     ConsoleSession console(*site, {"--show", showFile});
     ASSERT_GT(console.Pid(), 0);
-    // The show opened: the sequence at its start, its buttons reported.
-    ASSERT_TRUE(console.WaitTransport(
-        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
-        << console.Err();
-    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
-    console.EndAnswering();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
     ASSERT_TRUE(console.MapEngine()) << console.Err();
     EXPECT_EQ(console.Level(1), 0);
 
@@ -419,9 +424,9 @@ struct FeedbackNetwork {
         return console.Create("fbc", error) && peer.Create("fbp", error) &&
                console.AddVethPair("con0", "10.77.5.1/24", &peer, "peer0", "10.77.5.2/24", error) &&
                console.Ip({"route", "add", "default", "via", "10.77.5.254", "dev", "con0"}, error) &&
-               console.Ip({"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud",
-                           "permanent"},
-                          error);
+               console.Ip(
+                   {"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud", "permanent"},
+                   error);
     }
     // A program run in the peer's namespace, in the background.
     bool StartInPeer(netsvc::testing::BackgroundProgram& program, const std::vector<std::string>& args,
@@ -464,21 +469,17 @@ TEST_F(MainDialogRunTest, AClickOnGoWithTheFeedbackOnSendsItsOscDatagram)
     const std::string logs = site->Root() + "/feedback-";
     netsvc::testing::BackgroundProgram dump, capture;
     ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)}, logs + "dump.log"));
-    ASSERT_TRUE(net.StartInPeer(capture,
-                                {"tshark", "-l", "-n", "-i", "peer0", "-f",
-                                 "udp dst port " + std::to_string(DEFAULT_OSC_SEND_PORT), "-T", "fields", "-e",
-                                 "udp.length"},
-                                logs + "capture.log"));
+    ASSERT_TRUE(
+        net.StartInPeer(capture,
+                        {"tshark", "-l", "-n", "-i", "peer0", "-f",
+                         "udp dst port " + std::to_string(DEFAULT_OSC_SEND_PORT), "-T", "fields", "-e", "udp.length"},
+                        logs + "capture.log"));
     ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
     ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
 
     ConsoleSession console(*site, {"--show", showFile}, {"/usr/bin/env", "ip", "netns", "exec", net.console.Name()});
     ASSERT_GT(console.Pid(), 0);
-    ASSERT_TRUE(console.WaitTransport(
-        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
-        << console.Err();
-    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
-    console.EndAnswering();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
     EXPECT_EQ(dump.Log().find("/Brevantor/"), std::string::npos) << "nothing before the GO\n" << dump.Log();
 
     const size_t seen = console.Transport().size();

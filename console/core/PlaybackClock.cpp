@@ -387,8 +387,8 @@ bool ConsoleWorkerThreads::Start()
         if (m_clock.Transport().MidiFeedback().Pending())
             t.midiOut.WakeEvent().Set();
     }
-    ok = ok && start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody,
-                     &WorkerPriorities::statusMacro);
+    ok = ok &&
+         start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody, &WorkerPriorities::statusMacro);
     if (!ok) {
         Stop();
         return false;

@@ -60,9 +60,9 @@ bool IsSacnFrame(const CapturedPacket& p)
     return p.dstPort == sacn::SACN_PORT && !EndsTheStream(p);
 }
 
-constexpr NetworkEngineUnderTest DRIVEXS = {"DrivexS",   "drivexs",     "sACN",
-                                            SACN_INIT_FILE_NAME, sacn::SACN_PORT, sacn::E131_PACKET_SIZE,
-                                            126,         IsSacnFrame,   EndsTheSacnStream};
+constexpr NetworkEngineUnderTest DRIVEXS = {
+    "DrivexS", "drivexs",   "sACN",           SACN_INIT_FILE_NAME, sacn::SACN_PORT, sacn::E131_PACKET_SIZE,
+    126,       IsSacnFrame, EndsTheSacnStream};
 
 // The CID the engine keeps in the settings file; all zero while none is stored.
 sacn::SourceCid StoredCid(const EngineTestSite& site)

@@ -76,10 +76,10 @@ bool TakeTimes(const std::vector<std::string>& words, size_t first, uint16_t* in
     for (size_t i = first; i < words.size(); ++i) {
         const std::string& key = words[i];
         uint16_t* target = key == "in"         ? in
-                          : key == "out"      ? out
-                          : key == "indelay"  ? inDelay
-                          : key == "outdelay" ? outDelay
-                                              : nullptr;
+                           : key == "out"      ? out
+                           : key == "indelay"  ? inDelay
+                           : key == "outdelay" ? outDelay
+                                               : nullptr;
         int value = 0;
         if (target || (key == "wait" && wait)) {
             if (i + 1 >= words.size() || !ToInt(words[i + 1], 0, 65535, value))

@@ -79,13 +79,20 @@ TEST(TickDriver, GrandMasterParkAndBlackoutApplyAtTheirTicks)
     EXPECT_EQ(lines[3], "tick 4: 0 0");
 }
 
-TEST(TickDriver, ExampleFixtureRuns)
+// The text of a fixture file; empty when it cannot be read.
+std::string FixtureFile(const char* path)
 {
-    std::ifstream file(TICKDRIVER_EXAMPLE);
-    ASSERT_TRUE(file);
+    std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
-    const auto lines = RunFixture(text.str());
+    return text.str();
+}
+
+TEST(TickDriver, ExampleFixtureRuns)
+{
+    const std::string text = FixtureFile(TICKDRIVER_EXAMPLE);
+    ASSERT_FALSE(text.empty());
+    const auto lines = RunFixture(text);
     ASSERT_EQ(lines.size(), 60u);
     EXPECT_EQ(lines[29], "tick 30: 255 85 193 128 180 0");
     EXPECT_EQ(lines[30], "tick 31: 255 94 200 128 180 0");
@@ -97,11 +104,9 @@ TEST(TickDriver, ExampleFixtureRuns)
 // last cue's out time, and stays dark (the tool read past its cues there, and played garbage).
 TEST(TickDriver, GoDuringTheFadeIntoTheLastCueFadesTheStageToNothing)
 {
-    std::ifstream file(TICKDRIVER_LAST_FADE);
-    ASSERT_TRUE(file);
-    std::stringstream text;
-    text << file.rdbuf();
-    const auto lines = RunFixture(text.str());
+    const std::string text = FixtureFile(TICKDRIVER_LAST_FADE);
+    ASSERT_FALSE(text.empty());
+    const auto lines = RunFixture(text);
     ASSERT_EQ(lines.size(), 45u);
     EXPECT_EQ(lines[19], "tick 20: 116 90");
     EXPECT_EQ(lines[20], "tick 21: 110 86") << "the fade leaves from the stage";
