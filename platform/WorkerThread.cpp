@@ -1,9 +1,13 @@
 #include "platform/WorkerThread.h"
 
 #include <cerrno>
+#include <future>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/LastError.h"
 
@@ -14,7 +18,12 @@ WorkerThread::~WorkerThread()
     Stop();
 }
 
-bool WorkerThread::Start(const std::string& name, Body body, int exitCode)
+bool SetThreadNice(int nice)
+{
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice) == 0;
+}
+
+bool WorkerThread::Start(const std::string& name, Body body, int exitCode, std::optional<int> nice)
 {
     if (m_thread.joinable())
         return FailBecause("start", name, "the worker runs already");
@@ -27,12 +36,21 @@ bool WorkerThread::Start(const std::string& name, Body body, int exitCode)
     m_name = name;
     m_exitCode = exitCode;
     m_running.store(true, std::memory_order_release);
+    m_niceGranted.store(true, std::memory_order_release);
+    std::promise<void> tried;
+    std::future<void> priorityTried = tried.get_future();
     try {
-        m_thread = std::thread([this] { Run(); });
+        m_thread = std::thread([this, nice, tried = std::move(tried)]() mutable {
+            if (nice)
+                m_niceGranted.store(SetThreadNice(*nice), std::memory_order_release);
+            tried.set_value();
+            Run();
+        });
     } catch (const std::system_error& e) {
         m_running.store(false, std::memory_order_release);
         return Fail("pthread_create", name, e.code().value());
     }
+    priorityTried.wait();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // per wake; the thread returns its exit code.
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,8 +21,11 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Starts the thread; each Wake() (or each set of WakeEvent()) runs body once.
-    bool Start(const std::string& name, Body body, int exitCode = 32);
+    // Starts the thread; each Wake() (or each set of WakeEvent()) runs body once. With a nice
+    // value the thread takes it first (SetThreadNice), and Start returns once it has tried.
+    bool Start(const std::string& name, Body body, int exitCode = 32, std::optional<int> nice = std::nullopt);
+    // Whether the nice value of the last start was taken (true when none was asked for).
+    bool NiceGranted() const { return m_niceGranted.load(std::memory_order_acquire); }
     void Wake() { m_wake.Set(); }
     LocalEvent& WakeEvent() { return m_wake; }
     // Queues the stop request, wakes the thread and joins it; returns its exit code (-1 if not running).
@@ -37,6 +41,12 @@ private:
     std::string m_name;
     int m_exitCode = 32;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_niceGranted{true};
 };
+
+// Sets the nice value of the calling thread alone (Linux keeps one per thread). A value below the
+// thread's present one needs the right to raise priorities; without it the thread keeps its own
+// and the result is false.
+bool SetThreadNice(int nice);
 
 }  // namespace platform

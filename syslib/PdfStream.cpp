@@ -233,8 +233,14 @@ int PDFSTREAM_EndWrite()
 {
     return panelkit::Guarded([] {
         PdfStreamState& s = Pdf();
-        if (!s.page)
+        if (!s.page && !s.document)
             return 1;
+        if (!s.page) {
+            // Readers refuse a document without pages ("Invalid page count 0"): a listing without
+            // lines is one empty page.
+            const HPDF_Page empty = HPDF_AddPage(s.document);
+            return empty && panelkit::SetA4(empty) ? 1 : 0;
+        }
         ++s.pageCount;
         if ((s.flags & PDF_PAGE_FOOTER) && !panelkit::WriteFooter(s))
             return 0;

@@ -187,14 +187,24 @@ TEST(PdfStream, AStyleAboveThreeWritesNothing)
     EXPECT_EQ(PDFSTREAM_Release(), 1);
 }
 
-TEST(PdfStream, AnEndWithoutLinesSucceedsWithoutAPage)
+// A listing without lines, with or without its header and footer, is a document of one empty A4
+// page that a reader takes.
+TEST(PdfStream, AnEndWithoutLinesGivesOneEmptyPageThatReadersTake)
 {
-    ScratchTree scratch;
-    const fs::path file = scratch / "empty.pdf";
-    ASSERT_TRUE(Print(Lines(0), file));
-    // Readers refuse a document without pages, so the page tree is read directly.
-    const std::string bytes = ReadFile(file);
-    EXPECT_NE(bytes.find("/Type /Pages\n/Kids [ ]\n/Count 0"), std::string::npos) << bytes;
+    for (const int flags : {0x20A, 0}) {
+        SCOPED_TRACE(flags);
+        ScratchTree scratch;
+        const fs::path file = scratch / "empty.pdf";
+        Listing listing = Lines(0, flags);
+        listing.header = "Cues";
+        ASSERT_TRUE(Print(listing, file));
+        const auto info = RunCapturing({"/usr/bin/pdfinfo", file.string()});
+        EXPECT_EQ(info.exitCode, 0) << info.out << info.err;
+        EXPECT_EQ(info.err, "");
+        EXPECT_EQ(PageCount(file), 1) << info.out;
+        EXPECT_NE(info.out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info.out;
+        EXPECT_TRUE(WordsOfPage(file, 1).empty());
+    }
 }
 
 TEST(PdfStream, WithoutADocumentTheDocumentStepsFail)

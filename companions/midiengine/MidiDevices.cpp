@@ -1,7 +1,10 @@
 #include "companions/midiengine/MidiDevices.h"
 
+#include <jack/jack.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 #include "companions/midiengine/MidiEngineShared.h"
@@ -16,10 +19,36 @@ void QuietErrors(RtMidiError::Type, const std::string&, void*)
 {
 }
 
+void SilentJackMessage(const char*)
+{
+}
+
+// JACK's library writes every failed connection to standard error (about a dozen lines each time a
+// device list is read with no server), and RtMidi warns from inside its constructor, before an
+// error callback can be set. So JACK's messages are silenced once, and without a server no JACK
+// client is made at all: a client of our own that does not start a server asks first.
+bool JackServerAnswers()
+{
+    static std::once_flag silenced;
+    std::call_once(silenced, [] {
+        jack_set_error_function(&SilentJackMessage);
+        jack_set_info_function(&SilentJackMessage);
+    });
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("BrevantorProbe", JackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
 template <class T> std::unique_ptr<T> Make()
 {
+    const RtMidi::Api api = ChosenMidiApi();
+    if (api == RtMidi::UNIX_JACK && !JackServerAnswers())
+        return nullptr;
     try {
-        auto p = std::make_unique<T>(ChosenMidiApi(), MIDI_CLIENT_NAME);
+        auto p = std::make_unique<T>(api, MIDI_CLIENT_NAME);
         p->setErrorCallback(&QuietErrors, nullptr);
         return p;
     } catch (const RtMidiError&) {

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,6 +11,7 @@
 #include "companions/midiengine/NotepumpEngine.h"
 #include "companions/midiengine/testsupport/JackTestSupport.h"
 #include "engines/common/TestFolders.h"
+#include "platform/PlatformTestSupport.h"
 
 namespace {
 
@@ -115,6 +119,26 @@ TEST(EngineCommandLine, TheSwitchWithMoreRunsTheEngine)
     // As the engine it needs the console's event and block: without them it exits 1 at once.
     EXPECT_EQ(platform::RunAndWait({BuiltProgramFolder() + "/Notepump", "/GETNUMDEV", "x"}, 20000), 1);
     EXPECT_EQ(platform::RunAndWait({BuiltProgramFolder() + "/Notepump"}, 20000), 1);
+}
+
+// With no JACK server, counting the devices finds none and prints nothing of JACK's (its library
+// and RtMidi used to write a dozen lines each time).
+TEST(NoJackServer, CountingTheDevicesFindsNoneAndPrintsNothing)
+{
+    ASSERT_FALSE(OwnRuntimeFolders().empty());
+    const std::string server = "bv-none-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    setenv("BREVANTOR_MIDI_API", "jack", 1);
+    const std::vector<std::vector<std::string>> rows = {{BuiltProgramFolder() + "/Keyprobe"},
+                                                        {BuiltProgramFolder() + "/Notepump", "/GETNUMDEV"}};
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args[0]);
+        const platform::test::CapturedRun run = platform::test::RunCapturing(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out + run.err, "");
+    }
+    unsetenv("JACK_DEFAULT_SERVER");
+    unsetenv("BREVANTOR_MIDI_API");
 }
 
 }  // namespace

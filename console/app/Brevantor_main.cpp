@@ -109,6 +109,9 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     SetOscSendCalls(network);
     WorkerServices services;
     services.readAudioPeak = &ReadAudioPeak;
+    // The level the start-up applied to the process (its step 17 checked it).
+    if (ApplicationEnvironment.priorityLevel >= 0 && ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)
+        services.priorities = WorkerPrioritiesAt(ApplicationEnvironment.priorityLevel);
     if (network != nullptr)
         services.sendOscPacket = &SendOscPacketToNetwork;
     const std::string version = platform::FieldText(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText);

@@ -265,10 +265,12 @@ public:
         return result;
     }
 
-    // Starts the installed console without waiting; its standard error goes to ErrFile().
-    pid_t Start(const std::vector<std::string>& extraArgs = {})
+    // Starts the installed console without waiting; its standard error goes to ErrFile(). A launcher
+    // that ends by executing its arguments ("ip netns exec NAME") goes before the program.
+    pid_t Start(const std::vector<std::string>& extraArgs = {}, const std::vector<std::string>& launcher = {})
     {
-        std::vector<std::string> args{m_prefix + "/Brevantor"};
+        std::vector<std::string> args = launcher;
+        args.push_back(m_prefix + "/Brevantor");
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         return SpawnWithOutput(args, ErrFile());
     }

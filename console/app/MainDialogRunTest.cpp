@@ -5,7 +5,9 @@
 #include "console/app/ConsoleStartTestSupport.h"
 #include "console/audio/SoundServerTestSupport.h"
 
+#include "console/setup/NetworkSetup.h"
 #include "engines/common/TestFolders.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
@@ -55,9 +57,11 @@ struct TransportLine {
 // grows.
 class ConsoleSession {
 public:
-    ConsoleSession(ScratchInstall& site, const std::vector<std::string>& args) : m_site(site)
+    ConsoleSession(ScratchInstall& site, const std::vector<std::string>& args,
+                   const std::vector<std::string>& launcher = {})
+        : m_site(site)
     {
-        m_pid = site.Start(args);
+        m_pid = site.Start(args, launcher);
         if (m_pid <= 0)
             return;
         m_answering = std::thread([this] {
@@ -218,6 +222,16 @@ protected:
 std::string MainDialogRunTest::showFile;
 bool MainDialogRunTest::showWritten = false;
 
+// The show opened: the sequence at its start, its buttons reported; the start dialog answered.
+void WaitForTheShowOpened(ConsoleSession& console)
+{
+    ASSERT_TRUE(console.WaitTransport(
+        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
+        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
+    console.EndAnswering();
+}
+
 // The level of channel 1 stays put for a second while held: no frame changes it.
 bool HeldStill(ConsoleSession& console, int& level)
 {
@@ -329,12 +343,7 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     const std::set<std::string> before = consoletest::RuntimeEntries();
     ConsoleSession console(*site, {"--show", showFile});
     ASSERT_GT(console.Pid(), 0);
-    // The show opened: the sequence at its start, its buttons reported.
-    ASSERT_TRUE(console.WaitTransport(
-        0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
-        << console.Err();
-    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
-    console.EndAnswering();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
     ASSERT_TRUE(console.MapEngine()) << console.Err();
     EXPECT_EQ(console.Level(1), 0);
 
@@ -403,6 +412,85 @@ TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheCon
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
     for (const TransportLine& t : console.Transport())
         EXPECT_EQ(t.current, -1) << console.Err();
+}
+
+// The console and a peer in namespaces of their own (console 10.77.5.1, peer 10.77.5.2, a router
+// 10.77.5.254 that is never there), the peer in the console's neighbour table.
+struct FeedbackNetwork {
+    netsvc::testing::TestNetworkNamespace console;
+    netsvc::testing::TestNetworkNamespace peer;
+    bool Create(std::string* error)
+    {
+        return console.Create("fbc", error) && peer.Create("fbp", error) &&
+               console.AddVethPair("con0", "10.77.5.1/24", &peer, "peer0", "10.77.5.2/24", error) &&
+               console.Ip({"route", "add", "default", "via", "10.77.5.254", "dev", "con0"}, error) &&
+               console.Ip(
+                   {"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud", "permanent"},
+                   error);
+    }
+    // A program run in the peer's namespace, in the background.
+    bool StartInPeer(netsvc::testing::BackgroundProgram& program, const std::vector<std::string>& args,
+                     const std::string& log)
+    {
+        std::vector<std::string> all = peer.ExecPrefix();
+        all.insert(all.end(), args.begin(), args.end());
+        return program.Start(all, log);
+    }
+    bool PeerHasUdpPort(int port)
+    {
+        std::vector<std::string> args = peer.ExecPrefix();
+        args.insert(args.end(), {"ss", "-uanH", "sport = :" + std::to_string(port)});
+        std::string sockets;
+        return netsvc::testing::RunProgram(args, &sockets) == 0 &&
+               sockets.find(":" + std::to_string(port) + " ") != std::string::npos;
+    }
+};
+
+// With the network setup's feedback on, a click on GO is announced on the network: the transport's
+// feedback, one OSC datagram of 28 bytes to the OSC port, heard by oscdump and tshark on the peer.
+TEST_F(MainDialogRunTest, AClickOnGoWithTheFeedbackOnSendsItsOscDatagram)
+{
+    FeedbackNetwork net;
+    std::string error;
+    if (!net.Create(&error))
+        GTEST_SKIP() << "no network namespace can be made here: " << error;
+    const std::string applData = site->UserMainFolder() + "/System/ApplData";
+    NetworkSetup setup{};
+    setup.networkMode = NETWORK_MODE_ENABLED;
+    setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
+    setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
+    setup.oscFlags = DEFAULT_OSC_FLAGS;
+    ASSERT_TRUE(WriteNetworkSetup(setup, applData));
+    struct RemoveSetup {
+        std::string path;
+        ~RemoveSetup() { std::remove(path.c_str()); }
+    } removeSetup{NetworkSetupPath(applData)};
+
+    const std::string logs = site->Root() + "/feedback-";
+    netsvc::testing::BackgroundProgram dump, capture;
+    ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)}, logs + "dump.log"));
+    ASSERT_TRUE(
+        net.StartInPeer(capture,
+                        {"tshark", "-l", "-n", "-i", "peer0", "-f",
+                         "udp dst port " + std::to_string(DEFAULT_OSC_SEND_PORT), "-T", "fields", "-e", "udp.length"},
+                        logs + "capture.log"));
+    ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
+    ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
+
+    ConsoleSession console(*site, {"--show", showFile}, {"/usr/bin/env", "ip", "netns", "exec", net.console.Name()});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    EXPECT_EQ(dump.Log().find("/Brevantor/"), std::string::npos) << "nothing before the GO\n" << dump.Log();
+
+    const size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 1; })) << console.Err();
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/Playback/Go", 10000)) << dump.Log() << console.Err();
+    EXPECT_TRUE(capture.WaitForLog("\n36\n", 10000)) << "8 bytes of UDP header and 28 of packet\n" << capture.Log();
+
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+    dump.Stop();
+    capture.Stop();
 }
 
 // A command line the console does not take ends it at once with 2 and its usage, before anything

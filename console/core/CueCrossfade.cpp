@@ -32,7 +32,7 @@ void EmptyLayer(LevelLayer& layer)
 }
 
 // A cue's default time, or the show's default crossfade time when the cue leaves it at 0.
-int16_t CueDefaultTime(int16_t cueTime, const SetupShow& setup)
+uint16_t CueDefaultTime(uint16_t cueTime, const SetupShow& setup)
 {
     return cueTime != 0 ? cueTime : setup.defaultCrossfadeTime;
 }
@@ -118,32 +118,32 @@ void LoadIncomingOwnTimes(LiveOutputState& state, const CueRecord& incoming, con
 {
     state.inTimeLeft = CueDefaultTime(incoming.defaultInTime, setup);
     state.inDelayLeft = incoming.defaultInDelay;
-    state.waitLeft = TimeWaitDisabled(setup) ? 0 : static_cast<int16_t>(incoming.wait);
+    state.waitLeft = TimeWaitDisabled(setup) ? 0 : static_cast<uint16_t>(incoming.wait);
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
         state.inTimes[c] = incoming.inTimes[c] != 0 ? incoming.inTimes[c] : state.inTimeLeft;
         state.inDelays[c] = incoming.inDelays[c] != 0 ? incoming.inDelays[c] : state.inDelayLeft;
     }
 }
 
-void LoadUniformOutTimes(LiveOutputState& state, int16_t time)
+void LoadUniformOutTimes(LiveOutputState& state, uint16_t time)
 {
     state.outTimeLeft = time;
     state.outDelayLeft = 0;
     std::fill(std::begin(state.outTimes), std::end(state.outTimes), time);
-    std::fill(std::begin(state.outDelays), std::end(state.outDelays), int16_t{0});
+    std::fill(std::begin(state.outDelays), std::end(state.outDelays), uint16_t{0});
 }
 
-void LoadUniformInTimes(LiveOutputState& state, int16_t time)
+void LoadUniformInTimes(LiveOutputState& state, uint16_t time)
 {
     state.inTimeLeft = time;
     state.inDelayLeft = 0;
     state.waitLeft = 0;
     std::fill(std::begin(state.inTimes), std::end(state.inTimes), time);
-    std::fill(std::begin(state.inDelays), std::end(state.inDelays), int16_t{0});
+    std::fill(std::begin(state.inDelays), std::end(state.inDelays), uint16_t{0});
 }
 
 // BACK times: every time is the back time, delays stay as they are.
-void LoadBackTimes(LiveOutputState& state, int16_t backTime, bool outgoing, bool incoming)
+void LoadBackTimes(LiveOutputState& state, uint16_t backTime, bool outgoing, bool incoming)
 {
     if (outgoing) {
         state.outTimeLeft = backTime;
@@ -191,7 +191,7 @@ void PrepareStepTables(LiveOutputState& state)
     }
 }
 
-int LongestDelayPlusTime(const int16_t* delays, const int16_t* times)
+int LongestDelayPlusTime(const uint16_t* delays, const uint16_t* times)
 {
     int longestDelay = 0;
     int longestTime = 0;
@@ -202,7 +202,7 @@ int LongestDelayPlusTime(const int16_t* delays, const int16_t* times)
     return longestDelay + longestTime;
 }
 
-inline void CountDown(int16_t& value)
+inline void CountDown(uint16_t& value)
 {
     if (value > 0)
         --value;
@@ -244,10 +244,10 @@ TICK_PASS_BODY void CountDownAndMoveChannels(LiveOutputState& state)
     const double* __restrict targets = state.fadeTarget;
     double* __restrict current = state.fadeCurrent;
     uint8_t* __restrict levels = state.fadeOutputLayer.source;
-    int16_t* __restrict inTimes = state.inTimes;
-    int16_t* __restrict outTimes = state.outTimes;
-    int16_t* __restrict inDelays = state.inDelays;
-    int16_t* __restrict outDelays = state.outDelays;
+    uint16_t* __restrict inTimes = state.inTimes;
+    uint16_t* __restrict outTimes = state.outTimes;
+    uint16_t* __restrict inDelays = state.inDelays;
+    uint16_t* __restrict outDelays = state.outDelays;
     int16_t moving[CONSOLE_CHANNELS];
     for (int c = 0; c < CONSOLE_CHANNELS; ++c)
         moving[c] = static_cast<int16_t>(
@@ -294,8 +294,8 @@ void ShowOwnTimesLeft(LiveOutputState& state)
             if (step == 0)
                 continue;
             const bool rising = step > 0;
-            const int16_t time = rising ? state.inTimes[c] : state.outTimes[c];
-            const int16_t delay = rising ? state.inDelays[c] : state.outDelays[c];
+            const uint16_t time = rising ? state.inTimes[c] : state.outTimes[c];
+            const uint16_t delay = rising ? state.inDelays[c] : state.outDelays[c];
             SetOwnTimeFlags(state, c, time > 0, delay > 0);
         }
     }
@@ -316,6 +316,12 @@ void LoadCueCrossfade(LiveOutputState& state, const CueRecord* outgoing, const C
         LoadIncomingOwnTimes(state, *incoming, setup);
     }
     MarkOwnTimes(state, outgoing, incoming);
+}
+
+void EmptyCueLayer(LevelLayer& layer)
+{
+    std::memset(layer.source, 0, sizeof layer.source);
+    std::memset(layer.output, 0, sizeof layer.output);
 }
 
 void LoadIncomingCue(LiveOutputState& state, const CueRecord* incoming, const SetupShow& setup)
@@ -349,8 +355,8 @@ void LoadCueCrossfadeTimed(LiveOutputState& state, const CueRecord* outgoing, co
     BeginLoad(state, outgoing, true);
     if (outgoing)
         LoadOutgoingLevels(state, outgoing->levels);
-    LoadUniformOutTimes(state, static_cast<int16_t>(time));
-    LoadUniformInTimes(state, static_cast<int16_t>(time));
+    LoadUniformOutTimes(state, static_cast<uint16_t>(time));
+    LoadUniformInTimes(state, static_cast<uint16_t>(time));
     if (incoming) {
         LoadIncomingLevels(state, *incoming);
         ClearOwnTimeFlags(state);
@@ -363,8 +369,8 @@ void LoadGotoCrossfadeFromLive(LiveOutputState& state, const CueRecord* outgoing
     BeginLoad(state, outgoing, true);
     if (outgoing)
         LoadOutgoingFromStage(state);
-    LoadUniformOutTimes(state, static_cast<int16_t>(time));
-    LoadUniformInTimes(state, static_cast<int16_t>(time));
+    LoadUniformOutTimes(state, static_cast<uint16_t>(time));
+    LoadUniformInTimes(state, static_cast<uint16_t>(time));
     if (incoming)
         LoadIncomingLevels(state, *incoming);
     for (int c = 0; c < CONSOLE_CHANNELS; ++c) {

@@ -14,6 +14,8 @@
 // The pair with the cues' own times; the outgoing levels are the outgoing cue's.
 void LoadCueCrossfade(LiveOutputState& state, const CueRecord* outgoing, const CueRecord* incoming,
                       const SetupShow& setup);
+// A side of the pair without a cue: the layer's levels all 0, so that the stage fades to nothing.
+void EmptyCueLayer(LevelLayer& layer);
 // Only the incoming half (a recorded cue becomes the next one).
 void LoadIncomingCue(LiveOutputState& state, const CueRecord* incoming, const SetupShow& setup);
 // As LoadCueCrossfade, but the fade leaves from what is on stage (the fade output).

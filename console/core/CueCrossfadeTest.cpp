@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -363,5 +364,61 @@ TEST(ManualCrossfade, EachFaderMovesOnlyItsOwnDirection)
     EXPECT_EQ(f.state->manualResult[0], 100);
     EXPECT_EQ(f.state->manualResult[1], 100);
 }
+
+}  // namespace
+
+namespace {
+
+// Stored times are unsigned tenths (the time popup gives up to 3599.0 s, 35990 tenths, above the
+// signed 16-bit range): a cue's own time and the show's default alike give a fade of that many
+// ticks on both sides, the level halfway is halfway, and the counters the views show count down
+// from the time to 0, never negative.
+class LongTimes : public testing::TestWithParam<int> {};
+
+TEST_P(LongTimes, ACuesTimeOrTheShowsDefaultFadesThatManyTicksAndCountsDownFromIt)
+{
+    const uint16_t tenths = static_cast<uint16_t>(GetParam());
+    constexpr int UP = 0, DOWN = 1;
+    for (const bool fromDefault : {false, true}) {
+        SCOPED_TRACE(fromDefault ? "the show's default" : "the cue's own time");
+        CrossfadeFixture f;
+        f.outgoing->levels[DOWN] = 255;
+        f.incoming->levels[UP] = 255;
+        if (fromDefault) {
+            f.setup.defaultCrossfadeTime = tenths;
+        } else {
+            f.outgoing->defaultOutTime = tenths;
+            f.incoming->defaultInTime = tenths;
+        }
+        LoadCueCrossfade(*f.state, f.outgoing.get(), f.incoming.get(), f.setup);
+        StartCueFade(*f.state);
+        EXPECT_EQ(f.state->inTimeLeft, tenths);
+        EXPECT_EQ(f.state->outTimeLeft, tenths);
+        EXPECT_EQ(f.state->fadeLength.load(), tenths);
+
+        int ticks = 0;
+        int firstWrongCount = -1;
+        int running = 1;
+        while (running && ticks <= 70000) {
+            running = StepCueFade(*f.state);
+            ++ticks;
+            const int left = std::max(0, tenths - ticks);
+            if (firstWrongCount < 0 && (f.state->inTimeLeft != left || f.state->outTimeLeft != left))
+                firstWrongCount = ticks;
+            if (ticks == tenths / 2 && tenths >= 2) {
+                // The running value is a sum of steps: it may fall a rounding short of the half.
+                EXPECT_NEAR(f.Stage(UP), LinearLevel(0, 255, tenths, ticks), 1);
+                EXPECT_NEAR(f.Stage(DOWN), LinearLevel(255, 0, tenths, ticks), 1);
+            }
+        }
+        EXPECT_EQ(ticks, std::max<int>(tenths, 1)) << "the fade's length in ticks";
+        EXPECT_EQ(firstWrongCount, -1) << "the counters left the time at tick " << firstWrongCount;
+        EXPECT_EQ(f.Stage(UP), 255);
+        EXPECT_EQ(f.Stage(DOWN), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tenths, LongTimes, testing::Values(0, 1, 300, 32767, 32768, 35990),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

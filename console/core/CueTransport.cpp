@@ -48,12 +48,6 @@ uint8_t PercentOfFader(int32_t position)
     return static_cast<uint8_t>(static_cast<int>(position * 100.0 / 127.0 + 0.5));
 }
 
-void EmptyCueLayer(LevelLayer& layer)
-{
-    std::memset(layer.source, 0, sizeof layer.source);
-    std::memset(layer.output, 0, sizeof layer.output);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +136,7 @@ void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
     m_views.midiActivity.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, int16_t time)
+void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, uint16_t time)
 {
     if (note != 0 && Show() &&
         (midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) {
@@ -294,9 +288,9 @@ void CueTransport::OnSequenceRestart()
 
 // A cue number from a key or the network: refused during a manual crossfade and outside
 // 0..10000; the device cues take it first, then the channel cues, then the feedback goes out.
-void CueTransport::PressCueNumber(float cueNumber, int16_t time, int32_t code,
+void CueTransport::PressCueNumber(float cueNumber, uint16_t time, int32_t code,
                                   void (*deviceOperation)(ConsoleStore&, ShowObject&, DeviceCueRows&, float),
-                                  void (CueTransport::*operation)(float, int16_t))
+                                  void (CueTransport::*operation)(float, uint16_t))
 {
     TransportAccess access(m_guard);
     if (ManualCrossfadeRuns())
@@ -309,12 +303,12 @@ void CueTransport::PressCueNumber(float cueNumber, int16_t time, int32_t code,
     QueueButtonFeedback(0, code, cueNumber, show->setup.gotoTime);
 }
 
-void CueTransport::OnGoto(float cueNumber, int16_t time)
+void CueTransport::OnGoto(float cueNumber, uint16_t time)
 {
     PressCueNumber(cueNumber, time, NETFB_GOTO, &GoToDeviceCue, &CueTransport::GoToCue);
 }
 
-void CueTransport::OnNext(float cueNumber, int16_t time)
+void CueTransport::OnNext(float cueNumber, uint16_t time)
 {
     PressCueNumber(cueNumber, time, NETFB_NEXT, &SetNextDeviceCue, &CueTransport::SetNextCue);
 }
@@ -471,7 +465,7 @@ void CueTransport::ResetToFirstCue()
     SendEditorRefresh();
 }
 
-void CueTransport::GoToCue(float cueNumber, int16_t time)
+void CueTransport::GoToCue(float cueNumber, uint16_t time)
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
@@ -498,7 +492,7 @@ void CueTransport::GoToCue(float cueNumber, int16_t time)
     ShowRunning(true);
 }
 
-void CueTransport::SetNextCue(float cueNumber, int16_t time)
+void CueTransport::SetNextCue(float cueNumber, uint16_t time)
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();

@@ -117,7 +117,7 @@ struct TransportServices {
     void* context = nullptr;
     // Network feedback of a button (the network layer sends it when feedback is enabled).
     void (*sendNetworkFeedback)(void* context, CueTransport& transport, int32_t code, float cueNumber,
-                                int16_t time) = nullptr;
+                                uint16_t time) = nullptr;
     // The cue's automatic submaster actions (the submaster panel).
     void (*runCueSubMasterActions)(void* context, const CueRecord& cue) = nullptr;
     // The Seq Restart question; true when the operator accepts.
@@ -163,8 +163,8 @@ public:
     void OnSequenceForward();
     void OnSequenceBack();
     void OnSequenceRestart();
-    void OnGoto(float cueNumber, int16_t time);
-    void OnNext(float cueNumber, int16_t time);
+    void OnGoto(float cueNumber, uint16_t time);
+    void OnNext(float cueNumber, uint16_t time);
 
     void Go();
     void Pause();
@@ -172,8 +172,8 @@ public:
     void StepSequenceBack();
     void StepSequenceForward();
     void ResetToFirstCue();
-    void GoToCue(float cueNumber, int16_t time);
-    void SetNextCue(float cueNumber, int16_t time);
+    void GoToCue(float cueNumber, uint16_t time);
+    void SetNextCue(float cueNumber, uint16_t time);
     // One step forward without a fade (the audio meter's sequence mode).
     void VuSequenceStep();
     // The device cues realigned on the cue numbered cueNumber with their own times (Reloc);
@@ -220,9 +220,9 @@ private:
     bool TimeWaitDisabled(const ShowObject& show) const;
     bool ManualCrossfadeRuns() const;
     void PressButton(uint8_t note, int32_t code, void (CueTransport::*operation)());
-    void PressCueNumber(float cueNumber, int16_t time, int32_t code,
+    void PressCueNumber(float cueNumber, uint16_t time, int32_t code,
                         void (*deviceOperation)(ConsoleStore&, ShowObject&, DeviceCueRows&, float),
-                        void (CueTransport::*operation)(float, int16_t));
+                        void (CueTransport::*operation)(float, uint16_t));
     void SetTransportState(int32_t state);
     void RedrawWith(int32_t state);
     void ShowRunning(bool running);
@@ -230,7 +230,7 @@ private:
     void SetCueRows(const ShowObject& show);
     void ShowOutgoingCue(const ShowObject& show);
     void ClearTouched();
-    void QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber = 0.0f, int16_t time = 0);
+    void QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber = 0.0f, uint16_t time = 0);
     void QueueMidi(const MidiShortMessage* messages, int count);
     void HandMacroLink(ShowObject& show);
     void StepSequence(int32_t direction);  // -1 back, +1 forward

@@ -545,8 +545,8 @@ TEST_F(TransportTest, GoPauseAndBackMoveTheStateAsTheStateTableSays)
 
 // What the network feedback layer was asked to send.
 struct NetworkFeedbackLog {
-    std::vector<std::tuple<int32_t, float, int16_t>> sent;
-    static void Send(void* context, CueTransport&, int32_t code, float cueNumber, int16_t time)
+    std::vector<std::tuple<int32_t, float, uint16_t>> sent;
+    static void Send(void* context, CueTransport&, int32_t code, float cueNumber, uint16_t time)
     {
         static_cast<NetworkFeedbackLog*>(context)->sent.emplace_back(code, cueNumber, time);
     }
@@ -564,7 +564,7 @@ TEST_F(TransportTest, EachButtonSendsItsNoteAndNetworkCodeBeforeItsOperationOnly
         int note;
         int32_t code;
         float cue;
-        int16_t time;
+        uint16_t time;
     };
     const Button buttons[] = {
         {"GO", [](CueTransport& t) { t.OnGo(); }, NOTE_GO, NETFB_GO, 0.0f, 0},

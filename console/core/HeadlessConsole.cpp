@@ -11,11 +11,10 @@
 namespace {
 
 std::atomic<HeadlessConsole*> g_console{nullptr};
-constexpr char VERSION_TEXT[] = "headless";
 
 }  // namespace
 
-HeadlessConsole::HeadlessConsole(WorkerServices services)
+HeadlessConsole::HeadlessConsole(WorkerServices services, const char* versionText) : m_versionText(versionText)
 {
     m_store = std::make_unique<ConsoleStore>();
     m_live = std::make_unique<LiveOutputState>();
@@ -58,7 +57,7 @@ bool HeadlessConsole::BuildShow(const CueRecord* cues, int32_t cueCount)
 {
     auto show = std::make_unique<ShowObject>();
     InitShowObject(show.get());
-    if (!CreateEmptyShow(*show, m_areas, StatusLine(), VERSION_TEXT))
+    if (!CreateEmptyShow(*show, m_areas, StatusLine(), m_versionText.c_str()))
         return false;
     PatchOneToOne(*show);
     for (int32_t i = 1; i < cueCount && i < MAX_CUES; ++i)
@@ -72,7 +71,7 @@ bool HeadlessConsole::BuildShow(const CueRecord* cues, int32_t cueCount)
     return true;
 }
 
-CueRecord* HeadlessConsole::AddCue(float number, int16_t time)
+CueRecord* HeadlessConsole::AddCue(float number, uint16_t time)
 {
     const int32_t count = m_show->cueCount.load();
     if (count >= MAX_CUES)

@@ -33,7 +33,8 @@ struct PostedMessage {
 class HeadlessConsole {
 public:
     // services: what the worker threads reach beyond the core (the OSC send, ...); none by default.
-    explicit HeadlessConsole(WorkerServices services = {});
+    // versionText: the program version its shows carry (the show's identity; cut at its field).
+    explicit HeadlessConsole(WorkerServices services = {}, const char* versionText = "headless");
     ~HeadlessConsole();
     HeadlessConsole(const HeadlessConsole&) = delete;
     HeadlessConsole& operator=(const HeadlessConsole&) = delete;
@@ -59,7 +60,7 @@ public:
 
     // Appends a cue (the caller keeps the numbers ascending): levels 0, default times = time
     // tenths (0: the show's default), no wait, no link. Null when the cue list is full.
-    CueRecord* AddCue(float number, int16_t time);
+    CueRecord* AddCue(float number, uint16_t time);
     // The sequence back to its start (what the show life cycle does after every new show).
     void Restart() { m_transport->ResetToFirstCue(); }
     // The show life cycle's replacement of the show: ticks are suspended, the show object is
@@ -93,6 +94,7 @@ private:
     void Handle(const PostedMessage& posted);
     bool BuildShow(const CueRecord* cues, int32_t cueCount);
 
+    std::string m_versionText;
     bool m_ready = false;
     std::unique_ptr<ConsoleStore> m_store;
     std::unique_ptr<LiveOutputState> m_live;

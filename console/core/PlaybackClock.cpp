@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/timerfd.h>
@@ -196,16 +198,29 @@ public:
     // quiet: when given, expirations known to do nothing are left to add up in the timer while
     // the thread sleeps, and run together half a period before the one that works: one wake a
     // tick instead of one an expiration, with the working expiration still woken by the timer.
-    bool Start(const char* name, Body body, bool timely = false, QuietExpirations quiet = {})
+    // nice: the nice value the thread takes first (before its timely request); Start returns
+    // once it has tried.
+    bool Start(const char* name, Body body, bool timely = false, QuietExpirations quiet = {},
+               std::optional<int> nice = std::nullopt)
     {
         if (m_thread.joinable() || m_timer.Fd() < 0 || !m_stop.IsValid())
             return false;
         m_stop.Reset();
         m_body = std::move(body);
         m_quiet = std::move(quiet);
-        m_thread = std::thread([this, name, timely] { Run(name, timely); });
+        m_niceGranted.store(true, std::memory_order_relaxed);
+        std::promise<void> tried;
+        std::future<void> priorityTried = tried.get_future();
+        m_thread = std::thread([this, name, timely, nice, tried = std::move(tried)]() mutable {
+            if (nice)
+                m_niceGranted.store(platform::SetThreadNice(*nice), std::memory_order_relaxed);
+            tried.set_value();
+            Run(name, timely);
+        });
+        priorityTried.wait();
         return true;
     }
+    bool NiceGranted() const { return m_niceGranted.load(std::memory_order_relaxed); }
     int Stop()
     {
         if (!m_thread.joinable())
@@ -274,6 +289,7 @@ private:
     QuietExpirations m_quiet;
     std::atomic<uint64_t> m_periodNs{0};
     std::atomic<bool> m_realTime{false};
+    std::atomic<bool> m_niceGranted{true};
 };
 
 }  // namespace
@@ -334,18 +350,26 @@ bool ConsoleWorkerThreads::Start()
     m_running = true;
     int place = 0;
     const auto refused = [&] { return ++place == m_refusedPlace; };
-    const auto start = [&](platform::WorkerThread& thread, const char* name, void (ConsoleWorkerThreads::*body)()) {
+    const std::optional<WorkerPriorities>& priorities = m_services.priorities;
+    const auto nice = [&](int WorkerPriorities::*group) {
+        return priorities ? std::optional<int>((*priorities).*group) : std::nullopt;
+    };
+    const auto start = [&](platform::WorkerThread& thread, const char* name, void (ConsoleWorkerThreads::*body)(),
+                           int WorkerPriorities::*group) {
         if (refused() || !thread.Start(
-                             name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE))
+                             name, [this, body] { (this->*body)(); }, WORKER_EXIT_CODE, nice(group)))
             return false;
         Log(std::string("created ") + name);
         return true;
     };
-    bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody) &&
-              start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody) && !refused() &&
+    bool ok = start(t.displayRefresh, "DisplayRefresh", &ConsoleWorkerThreads::DisplayRefreshBody,
+                    &WorkerPriorities::displayAudioClock) &&
+              start(t.audioMeter, "AudioMeter", &ConsoleWorkerThreads::AudioMeterBody,
+                    &WorkerPriorities::displayAudioClock) &&
+              !refused() &&
               t.playbackClock.Start(
                   "PlaybackClock", [this](uint64_t events) { PlaybackClockBody(events); }, true,
-                  [this] { return m_clock.QuietClockEvents(); });
+                  [this] { return m_clock.QuietClockEvents(); }, nice(&WorkerPriorities::displayAudioClock));
     if (ok) {
         Log("created PlaybackClock");
         m_clock.SetEventsToWake(&t.displayRefresh.WakeEvent(), &t.audioMeter.WakeEvent());
@@ -356,21 +380,45 @@ bool ConsoleWorkerThreads::Start()
         if (ok)
             Log("clock started");
     }
-    ok = ok && !refused() && t.statusClock.Start("StatusClock", [this](uint64_t) { StatusClockBody(); });
+    ok = ok && !refused() &&
+         t.statusClock.Start(
+             "StatusClock", [this](uint64_t) { StatusClockBody(); }, false, {}, nice(&WorkerPriorities::statusMacro));
     if (ok)
         Log("created StatusClock");
-    ok = ok && start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody) &&
-         start(t.oscSend, "OscSend", &ConsoleWorkerThreads::OscSendBody);
+    ok = ok && start(t.midiOut, "MidiOut", &ConsoleWorkerThreads::MidiOutBody, &WorkerPriorities::midiOutOsc) &&
+         start(t.oscSend, "OscSend", &ConsoleWorkerThreads::OscSendBody, &WorkerPriorities::midiOutOsc);
     if (ok) {
         m_clock.Transport().SetSignals(&t.midiOut.WakeEvent(), &t.oscSend.WakeEvent(), &t.macroRunner.WakeEvent());
         // Feedback queued while no thread was there to wake (a GO before the start) goes out now.
         if (m_clock.Transport().MidiFeedback().Pending())
             t.midiOut.WakeEvent().Set();
     }
-    ok = ok && start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody);
-    if (!ok)
+    ok = ok &&
+         start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody, &WorkerPriorities::statusMacro);
+    if (!ok) {
         Stop();
-    return ok;
+        return false;
+    }
+    if (priorities && !PrioritiesGranted())
+        SayPrioritiesBestEffort();
+    return true;
+}
+
+bool ConsoleWorkerThreads::PrioritiesGranted() const
+{
+    const Threads& t = *m_threads;
+    return t.displayRefresh.NiceGranted() && t.audioMeter.NiceGranted() && t.playbackClock.NiceGranted() &&
+           t.statusClock.NiceGranted() && t.midiOut.NiceGranted() && t.oscSend.NiceGranted() &&
+           t.macroRunner.NiceGranted();
+}
+
+void ConsoleWorkerThreads::SayPrioritiesBestEffort()
+{
+    Log("priorities best effort");
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr, "Brevantor: the system refuses the worker threads' priorities: their timing is best "
+                             "effort\n");
 }
 
 bool ConsoleWorkerThreads::ClockRealTime() const

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,19 @@ struct PlaybackTickHooks {
 };
 
 // What the worker threads reach of the neighbouring parts; every member may be null.
+// The nice values the worker threads take, by their priority group.
+struct WorkerPriorities {
+    int displayAudioClock = 0;  // display refresh, audio meter, playback clock
+    int midiOutOsc = 0;         // MIDI out, OSC send
+    int statusMacro = 0;        // status clock, macro runner
+};
+
 struct WorkerServices {
     void* context = nullptr;
+    // Without them the threads keep the nice value of the thread that starts them. Raising a
+    // priority needs the system's right; where it is refused the thread keeps its own and the
+    // journal (and standard error, once a process) says the priorities are best effort.
+    std::optional<WorkerPriorities> priorities;
     // Peak of the default render (source AUDIO_SOURCE_RENDER) or capture endpoint, 0.0..1.0;
     // false when there is no meter or the read failed.
     bool (*readAudioPeak)(void* context, int32_t source, double* peak) = nullptr;
@@ -187,6 +199,8 @@ private:
     void OscSendBody();
     void MacroRunnerBody();
     void Log(const std::string& line);
+    bool PrioritiesGranted() const;
+    void SayPrioritiesBestEffort();
 
     PlaybackClock& m_clock;
     WorkerServices m_services;

@@ -18,7 +18,7 @@ enum class TransportOp : int32_t {
 struct TransportCommand {
     TransportOp op;
     float cueNumber;  // GoToCue, SetNextCue
-    int16_t time;     // GoToCue, SetNextCue: tenths
+    uint16_t time;    // GoToCue, SetNextCue: tenths
     int32_t word;     // GrandMaster: a GrandMasterCode in the low byte, the value above
 };
 

@@ -31,13 +31,13 @@ void CopyCueLevels(const ConsoleStore& store, const DeviceCueRecord& cue, uint8_
         levels[k] = OutputParked(store, k) ? store.deviceParkLevels[k] : cue.levels[k];
 }
 
-int16_t OrDefault(int16_t value, int16_t fallback)
+uint16_t OrDefault(uint16_t value, uint16_t fallback)
 {
     return value != 0 ? value : fallback;
 }
 
 struct SummaryTimes {
-    int16_t outTime, outDelay, inTime, inDelay, wait;
+    uint16_t outTime, outDelay, inTime, inDelay, wait;
 };
 
 SummaryTimes DefaultSummary(const DeviceLoadRule& rule, const DeviceCueRecord* outgoing,
@@ -160,7 +160,7 @@ void StartMoveInBlack(ConsoleStore& store, const SetupShow& setup)
 
 // ---- stepping ----
 
-void CountDown(int16_t& value)
+void CountDown(uint16_t& value)
 {
     if (value > 0)
         --value;
@@ -212,10 +212,10 @@ TICK_PASS_BODY void CountDownAndMoveOutputs(ConsoleStore& store, int16_t* __rest
     const uint8_t* __restrict targets = store.incomingLevels.levels;
     double* __restrict current = store.deviceFadeCurrent;
     uint8_t* __restrict frame = store.currentLevels.levels;
-    int16_t* __restrict inTimes = store.inTimes;
-    int16_t* __restrict outTimes = store.outTimes;
-    int16_t* __restrict inDelays = store.inDelays;
-    int16_t* __restrict outDelays = store.outDelays;
+    uint16_t* __restrict inTimes = store.inTimes;
+    uint16_t* __restrict outTimes = store.outTimes;
+    uint16_t* __restrict inDelays = store.inDelays;
+    uint16_t* __restrict outDelays = store.outDelays;
     for (int k = 0; k < DEVICE_OUTPUTS; ++k) {
         const int kind = kinds[k];
         const int snap = kind == DEVICE_OUTPUT_SNAP;

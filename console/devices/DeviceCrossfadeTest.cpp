@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "console/devices/DeviceOperations.h"
@@ -465,5 +466,48 @@ TEST(DeviceOperations, DimmerAddressAndPanTiltHomes)
     EXPECT_EQ(GetDevicePanTiltHome(*f.store, 0), 0x00332211);
     EXPECT_EQ(GetDevicePanTiltHome(*f.store, 2), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// A device cue's times are unsigned tenths too (up to 35990 from the time popup): its own time and
+// the show's default alike fade a pan for that many ticks, and the counter the views show counts
+// down from the time to 0.
+class LongDeviceTimes : public testing::TestWithParam<int> {};
+
+TEST_P(LongDeviceTimes, ADeviceCuesTimeOrTheShowsDefaultFadesThatManyTicks)
+{
+    const uint16_t tenths = static_cast<uint16_t>(GetParam());
+    for (const bool fromDefault : {false, true}) {
+        SCOPED_TRACE(fromDefault ? "the show's default" : "the device cue's own time");
+        DeviceFixture f;
+        f.AddDevice(1, 0, {{PARAM_KIND_PAN, 0, 10}});
+        f.to->levels[10] = 200;
+        if (fromDefault)
+            f.setup.defaultCrossfadeTime = tenths;
+        else
+            f.to->inTime = tenths;
+        f.Load();
+        EXPECT_EQ(f.store->inTimeLeft, tenths);
+        int ticks = 0;
+        int firstWrongCount = -1;
+        int running = 1;
+        while (running && ticks <= 70000) {
+            running = StepDeviceCrossfade(*f.store);
+            ++ticks;
+            if (firstWrongCount < 0 && f.store->inTimeLeft != std::max(0, tenths - ticks))
+                firstWrongCount = ticks;
+            if (ticks == tenths / 2 && tenths >= 2)
+                EXPECT_NEAR(f.Level(10), 100, 1) << "halfway";
+        }
+        EXPECT_EQ(ticks, std::max<int>(tenths, 1)) << "the fade's length in ticks";
+        EXPECT_EQ(firstWrongCount, -1) << "the counter left the time at tick " << firstWrongCount;
+        EXPECT_EQ(f.Level(10), 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tenths, LongDeviceTimes, testing::Values(0, 1, 300, 32767, 32768, 35990),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -146,6 +146,7 @@ void CMainDialog::ContinueStartupNetwork()
     if (Ending())
         return;
     ApplyStartupNetworkSetup();
+    ConnectFeedbackFromSetup(m_context.transport, m_context.NetworkSetup);
     // The sounds' item of the status line.
     if (m_context.SoundsOn())
         m_context.SetStatusBits(STATUS_SOUNDS_ON);

@@ -88,10 +88,10 @@ struct ConsoleStore {
     uint16_t moverPadTarget[4];                 // universe, pan, tilt, 16-bit flag
     int32_t deviceOutputFlags[DEVICE_OUTPUTS];  // DEVOUT_*
     uint8_t reserved1[8192];
-    int16_t inTimes[DEVICE_OUTPUTS];  // ticks
-    int16_t outTimes[DEVICE_OUTPUTS];
-    int16_t inDelays[DEVICE_OUTPUTS];
-    int16_t outDelays[DEVICE_OUTPUTS];
+    uint16_t inTimes[DEVICE_OUTPUTS];  // ticks
+    uint16_t outTimes[DEVICE_OUTPUTS];
+    uint16_t inDelays[DEVICE_OUTPUTS];
+    uint16_t outDelays[DEVICE_OUTPUTS];
     std::atomic<int32_t> deviceFadeTick;
     std::atomic<int32_t> deviceFadeLength;
     double deviceFadeCurrent[DEVICE_OUTPUTS];
@@ -118,11 +118,11 @@ struct ConsoleStore {
     uint8_t reserved2[20];
     uint8_t snapList[136];
     std::atomic<ConsoleWindow> notifyWindow;  // told of move-in-black start and end
-    int16_t inTimeLeft;
-    int16_t outTimeLeft;
-    int16_t inDelayLeft;
-    int16_t outDelayLeft;
-    int16_t waitLeft;           // 0 under "Disable TimeWait && Auto"
+    uint16_t inTimeLeft;
+    uint16_t outTimeLeft;
+    uint16_t inDelayLeft;
+    uint16_t outDelayLeft;
+    uint16_t waitLeft;          // 0 under "Disable TimeWait && Auto"
     uint8_t* overrideBlock[4];  // mover levels, mover mask, second levels, second mask
     uint8_t** overrideBlockPointer;
 

@@ -150,17 +150,17 @@ static_assert(sizeof(DeviceCueMoverLink) == 28 && offsetof(DeviceCueMoverLink, l
 struct DeviceCueRecord {
     float number;  // sorted by it; device cue 0 always exists
     uint8_t levels[DEVICE_OUTPUTS];
-    int16_t inTimes[DEVICE_OUTPUTS];  // 0 = inTime
-    int16_t outTimes[DEVICE_OUTPUTS];
-    int16_t inDelays[DEVICE_OUTPUTS];
-    int16_t outDelays[DEVICE_OUTPUTS];
+    uint16_t inTimes[DEVICE_OUTPUTS];  // 0 = inTime
+    uint16_t outTimes[DEVICE_OUTPUTS];
+    uint16_t inDelays[DEVICE_OUTPUTS];
+    uint16_t outDelays[DEVICE_OUTPUTS];
     uint8_t moveInBlack[CONSOLE_CHANNELS];  // non-zero: the channel's device moves in black
     char name[26];
-    int16_t inTime;
-    int16_t outTime;
-    int16_t inDelay;
-    int16_t outDelay;
-    int16_t waitTime;
+    uint16_t inTime;
+    uint16_t outTime;
+    uint16_t inDelay;
+    uint16_t outDelay;
+    uint16_t waitTime;
     float link;
     int16_t moverLinkCount;  // 1 + index of the last used link
     uint8_t zero[2];

@@ -84,10 +84,10 @@ struct LiveOutputState {
     double fadeStep[CONSOLE_CHANNELS];
     int16_t fadeDirection[CONSOLE_CHANNELS];  // of every step: 1 rising, -1 falling, 0 at rest; written with fadeStep
     std::atomic<int32_t> channelFlags[CONSOLE_CHANNELS];  // ChannelFlags
-    int16_t inTimes[CONSOLE_CHANNELS];                    // ticks, counted down while fading
-    int16_t outTimes[CONSOLE_CHANNELS];
-    int16_t inDelays[CONSOLE_CHANNELS];
-    int16_t outDelays[CONSOLE_CHANNELS];
+    uint16_t inTimes[CONSOLE_CHANNELS];                   // ticks, counted down while fading
+    uint16_t outTimes[CONSOLE_CHANNELS];
+    uint16_t inDelays[CONSOLE_CHANNELS];
+    uint16_t outDelays[CONSOLE_CHANNELS];
     LevelLayer grandMasterLayer;  // source merged levels, output after the grand master
     LevelLayer currentCueLayer;   // the outgoing cue; edited as the stage
     LevelLayer nextCueLayer;
@@ -141,11 +141,11 @@ struct LiveOutputState {
     const uint8_t* independentSources[INDEPENDENT_LAYERS];
     uint8_t independentMaximum;
     std::atomic<const CueRecord*> outgoingCue;
-    int16_t inTimeLeft;
-    int16_t outTimeLeft;
-    int16_t inDelayLeft;
-    int16_t outDelayLeft;
-    int16_t waitLeft;
+    uint16_t inTimeLeft;
+    uint16_t outTimeLeft;
+    uint16_t inDelayLeft;
+    uint16_t outDelayLeft;
+    uint16_t waitLeft;
 
     // Zeroes every layer and array; fade table size 4096, edit target 0, pointers null.
     LiveOutputState();

@@ -65,10 +65,10 @@ static_assert(sizeof(DimmerCurveTable) == 256);
 // A named set of channel times inside one cue.
 struct TimeGroup {
     char name[26];
-    int16_t inTime;
-    int16_t outTime;
-    int16_t inDelay;
-    int16_t outDelay;
+    uint16_t inTime;
+    uint16_t outTime;
+    uint16_t inDelay;
+    uint16_t outDelay;
 };
 static_assert(sizeof(TimeGroup) == 34 && offsetof(TimeGroup, inTime) == 26);
 
@@ -95,23 +95,24 @@ struct CueNetMessage {
 static_assert(sizeof(CueNetMessage) == 4);
 
 // One cue. Times are tenths of a second, which is one playback tick at the default clock;
-// a per-channel time of 0 means the cue's default.
+// a per-channel time of 0 means the cue's default. Every stored time (cue, device cue, time group,
+// the show's defaults) is unsigned: the time popup gives up to 35990 tenths, above int16's range.
 struct CueRecord {
     float number;  // the cue list is sorted by it; cue 0 always exists
     uint8_t levels[CONSOLE_CHANNELS];
-    int16_t inTimes[CONSOLE_CHANNELS];
-    int16_t outTimes[CONSOLE_CHANNELS];
-    int16_t inDelays[CONSOLE_CHANNELS];
-    int16_t outDelays[CONSOLE_CHANNELS];
+    uint16_t inTimes[CONSOLE_CHANNELS];
+    uint16_t outTimes[CONSOLE_CHANNELS];
+    uint16_t inDelays[CONSOLE_CHANNELS];
+    uint16_t outDelays[CONSOLE_CHANNELS];
     uint8_t timeGroupOf[CONSOLE_CHANNELS];  // 0 none, else 1-based time group index
     uint8_t timeGroupCount;                 // at most 128
     uint8_t zero1;
     TimeGroup timeGroups[CUE_TIME_GROUPS];
     char text[26];
-    int16_t defaultInTime;   // 0 = the show's default crossfade time
-    int16_t defaultOutTime;  // 0 = the show's default crossfade time
-    int16_t defaultInDelay;
-    int16_t defaultOutDelay;
+    uint16_t defaultInTime;   // 0 = the show's default crossfade time
+    uint16_t defaultOutTime;  // 0 = the show's default crossfade time
+    uint16_t defaultInDelay;
+    uint16_t defaultOutDelay;
     uint16_t wait;  // 0 none, else tenths after the previous fade ends
     uint8_t zero2[2];
     float link;             // see CUE_LINK_* above
@@ -339,9 +340,9 @@ struct SetupShow {
     uint8_t defaultLevel;      // 0..255
     uint8_t defaultLevelStep;  // +/- step 0..255
     uint8_t reserved2[2];
-    int16_t defaultCrossfadeTime;  // tenths
+    uint16_t defaultCrossfadeTime;  // tenths
     uint8_t reserved6[2];
-    int16_t defaultBackTime;  // tenths
+    uint16_t defaultBackTime;  // tenths
     uint8_t reserved10[2];
     int32_t levelPresets;  // four preset bytes, first in the lowest byte
     int32_t soloOnXout;
@@ -357,7 +358,7 @@ struct SetupShow {
     uint8_t reserved584[4];
     uint8_t gotoType;  // 0..2 (low byte of the GoTo word)
     uint8_t reserved589;
-    int16_t gotoTime;  // tenths, never 0
+    uint16_t gotoTime;  // tenths, never 0
     int32_t layerSetting;
     uint8_t options;  // SETUP_OPTION_*
     uint8_t reserved597[7];

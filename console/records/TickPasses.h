@@ -63,8 +63,8 @@ TICK_PASS_BODY int16_t FadeDirection(double step)
 // fading one the side it fades on, its delay first; holdTime (0 or 1) keeps the times as they
 // are. Returns 1 when the element moves this tick (fading and its delay is over), else 0.
 // Written in 0/1 integers rather than bools so that it runs over many elements at once.
-TICK_PASS_BODY int CountDownFadeSides(int16_t direction, int16_t& inDelay, int16_t& outDelay, int16_t& inTime,
-                                      int16_t& outTime, int holdTime)
+TICK_PASS_BODY int CountDownFadeSides(int16_t direction, uint16_t& inDelay, uint16_t& outDelay, uint16_t& inTime,
+                                      uint16_t& outTime, int holdTime)
 {
     const int rising = direction > 0;
     const int resting = direction == 0;
@@ -74,10 +74,10 @@ TICK_PASS_BODY int CountDownFadeSides(int16_t direction, int16_t& inDelay, int16
     const int outWaits = outDelay > 0;
     const int moving = (1 - resting) & ((rising & (1 - inWaits)) | (countOut & (1 - outWaits)));
     const int countTime = 1 - (moving & holdTime);
-    inTime = static_cast<int16_t>(inTime - (countIn & (1 - inWaits) & (inTime > 0) & countTime));
-    outTime = static_cast<int16_t>(outTime - (countOut & (1 - outWaits) & (outTime > 0) & countTime));
-    inDelay = static_cast<int16_t>(inDelay - (countIn & inWaits));
-    outDelay = static_cast<int16_t>(outDelay - (countOut & outWaits));
+    inTime = static_cast<uint16_t>(inTime - (countIn & (1 - inWaits) & (inTime > 0) & countTime));
+    outTime = static_cast<uint16_t>(outTime - (countOut & (1 - outWaits) & (outTime > 0) & countTime));
+    inDelay = static_cast<uint16_t>(inDelay - (countIn & inWaits));
+    outDelay = static_cast<uint16_t>(outDelay - (countOut & outWaits));
     return moving;
 }
 

@@ -71,13 +71,19 @@ bool QueueOscPacket(CueTransport& transport, const uint8_t* packet)
     return transport.QueueOscEntries(&entry, 1) == 1;
 }
 
-void SendTransportNetworkFeedback(void*, CueTransport& transport, int32_t code, float cueNumber, int16_t time)
+void SendTransportNetworkFeedback(void*, CueTransport& transport, int32_t code, float cueNumber, uint16_t time)
 {
-    SendNetworkFeedback(transport, code, 0, 0, static_cast<uint16_t>(time), cueNumber);
+    SendNetworkFeedback(transport, code, 0, 0, time, cueNumber);
 }
 
 void ConnectNetworkFeedback(CueTransport& transport, const NetworkSetup& setup)
 {
     transport.Services().sendNetworkFeedback = &SendTransportNetworkFeedback;
     transport.networkFeedbackOn.store(NetworkFeedbackWanted(setup) ? 1 : 0, std::memory_order_relaxed);
+}
+
+void ConnectFeedbackFromSetup(CueTransport* transport, const NetworkSetup& setup)
+{
+    if (transport != nullptr)
+        ConnectNetworkFeedback(*transport, setup);
 }

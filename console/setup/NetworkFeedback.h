@@ -62,7 +62,7 @@ bool SendNetworkFeedback(CueTransport& transport, int32_t code, uint8_t number, 
 bool QueueOscPacket(CueTransport& transport, const uint8_t* packet);
 
 // The transport's feedback hook: the transport buttons' codes with their cue number and time.
-void SendTransportNetworkFeedback(void* context, CueTransport& transport, int32_t code, float cueNumber, int16_t time);
+void SendTransportNetworkFeedback(void* context, CueTransport& transport, int32_t code, float cueNumber, uint16_t time);
 
 struct NetworkSetup;
 // Fills the transport's feedback hook and sets its feedback switch from the network setup (on while

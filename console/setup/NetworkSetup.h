@@ -87,6 +87,12 @@ bool LoadNetworkSetup(NetworkSetup& setup, const std::string& folder);
 // Whether the feedback goes out: the network is usable and the page's switch is on.
 bool NetworkFeedbackWanted(const NetworkSetup& setup);
 
+class CueTransport;
+// The console's transport buttons announce themselves on the network as the setup now stands
+// (ConnectNetworkFeedback); called after the start-up opening and after each change of the setup.
+// Nothing without a transport.
+void ConnectFeedbackFromSetup(CueTransport* transport, const NetworkSetup& setup);
+
 // Opens the console network on the adapter at start-up. True when it is open or not wanted
 // (NetworkAvailable clear, networkMode 0). It opens only with a neighbour other than the router in
 // the neighbour table and with settings the network service can use (OSC ports allowed, an IPv4

@@ -65,6 +65,7 @@ int32_t NetworkOutputEngine::OpenOutput(EngineFrame& frame)
         BuildPacket();
         m_destination = plan.destination;
         m_packetReady = true;
+        m_streamEnded = false;
     }
     Log(plan.description);
     frame.SetStatus(ENGINE_STATUS_OK);
@@ -97,11 +98,25 @@ int32_t NetworkOutputEngine::CloseOutput(EngineFrame& frame)
     // Judged on the socket, not on the settings record: an OPEN that failed after a good one has
     // left the record cleared or half read while the earlier output still runs, and CLOSE must
     // stop that output all the same.
+    EndStream();
     const auto closed = m_socket.ShutdownAndClose();
     if (closed.shutdownOk && closed.closeOk)
         return 1;
     frame.SetStatus(ENGINE_STATUS_CLOSE_FAILED);
     return 0;
+}
+
+void NetworkOutputEngine::EndStream()
+{
+    std::lock_guard lock(m_socket.Guard());
+    if (!m_packetReady || m_streamEnded)
+        return;
+    m_streamEnded = true;
+    for (int i = 0; i < StreamEndPacketCount(); ++i) {
+        const PacketBytes packet = FillStreamEndPacket();
+        m_socket.SendWhileGuarded(packet.bytes, packet.size, m_destination);
+        AfterSend();
+    }
 }
 
 int32_t NetworkOutputEngine::TestOutputSocket(EngineFrame& frame)
@@ -126,6 +141,7 @@ int32_t NetworkOutputEngine::TestOutputSocket(EngineFrame& frame)
 
 void NetworkOutputEngine::Shutdown(EngineFrame&)
 {
+    EndStream();
     m_socket.Discard();
 }
 

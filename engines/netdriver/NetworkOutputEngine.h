@@ -58,6 +58,11 @@ protected:
     virtual void BuildPacket() = 0;
     virtual PacketBytes FillPacket(const uint8_t* levels) = 0;
     virtual void AfterSend() {}
+    // How the family ends its stream for the receivers before the socket closes (CLOSE, and the
+    // engine's end when no CLOSE came): that many packets, each filled by FillStreamEndPacket and
+    // followed by AfterSend. None by default.
+    virtual int StreamEndPacketCount() const { return 0; }
+    virtual PacketBytes FillStreamEndPacket() { return {}; }
     // ENGINE_CMD_INIT: clear the settings record and the packet (holding the socket's guard).
     virtual void ClearForInit() = 0;
 
@@ -65,6 +70,8 @@ private:
     // A unicast plan whose destination is a broadcast address of the local side would bind and
     // then fail every send: refused at OPEN, with the reason, as a multicast target is.
     static bool RefuseBroadcastAsUnicast(const OutputPlan& plan, std::string& error);
+    // The family's stream-end packets, once after each OPEN, while the socket is open.
+    void EndStream();
 
     UdpOutputSocket m_socket;
     // The socket the settings of the last OPEN asked for; nothing when they failed a check.
@@ -72,6 +79,7 @@ private:
     // Guarded by m_socket.Guard(), with the family's packet.
     sockaddr_in m_destination{};
     bool m_packetReady = false;
+    bool m_streamEnded = false;
 };
 
 }  // namespace netdriver

@@ -44,13 +44,25 @@ std::string CidText(const sacn::SourceCid& cid)
     return text;
 }
 
+bool EndsTheSacnStream(const std::vector<uint8_t>& payload)
+{
+    return payload.size() == sacn::E131_PACKET_SIZE && (payload[112] & sacn::E131_OPTION_STREAM_TERMINATED) != 0;
+}
+
+bool EndsTheStream(const CapturedPacket& p)
+{
+    return EndsTheSacnStream(p.payload);
+}
+
+// A frame's packet; the packets that end the stream are not frames.
 bool IsSacnFrame(const CapturedPacket& p)
 {
-    return p.dstPort == sacn::SACN_PORT;
+    return p.dstPort == sacn::SACN_PORT && !EndsTheStream(p);
 }
 
 constexpr NetworkEngineUnderTest DRIVEXS = {
-    "DrivexS", "drivexs", "sACN", SACN_INIT_FILE_NAME, sacn::SACN_PORT, sacn::E131_PACKET_SIZE, 126, IsSacnFrame};
+    "DrivexS", "drivexs",   "sACN",           SACN_INIT_FILE_NAME, sacn::SACN_PORT, sacn::E131_PACKET_SIZE,
+    126,       IsSacnFrame, EndsTheSacnStream};
 
 // The CID the engine keeps in the settings file; all zero while none is stored.
 sacn::SourceCid StoredCid(const EngineTestSite& site)
@@ -399,6 +411,51 @@ TEST_F(DrivexSOnANetwork, OlaKeepsEveryFrameAfterASelfTestAndAReopen)
         EXPECT_EQ(packets[i].sequence, static_cast<int>(i));
         EXPECT_EQ(packets[i].cid, packets[0].cid);
     }
+}
+
+// A receiver keeps a source's last sequence while its stream lasts, and a new engine process (the
+// installation's CID) starts at 0 again: each way the engine stops (CLOSE, or its end without one)
+// ends the stream with three packets marked so, and olad holds every frame of the next process.
+TEST_F(DrivexSOnANetwork, OlaKeepsEveryFrameAfterAStopAndARestart)
+{
+    constexpr uint16_t UNIVERSE = 7;
+    std::string error;
+    ASSERT_TRUE(m_olad.Start(m_network, m_site.Folder(), {"11-1-I-0 = " + std::to_string(UNIVERSE)}, &error)) << error;
+    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+    WriteSettings(
+        SacnSettings(SACN_MODE_UNICAST, UNIVERSE, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+    struct Run {
+        const char* stop;
+        int frames;
+        bool close;
+    };
+    const Run runs[] = {{"CLOSE, then the end", 20, true}, {"the end alone", 13, false}, {"last run", 13, true}};
+    int seed = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.stop);
+        StartEngineInside();
+        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+        ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
+        ASSERT_NO_FATAL_FAILURE(SendFramesOlaMustHold(UNIVERSE, run.frames, seed));
+        seed += run.frames;
+        if (run.close)
+            ASSERT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1) << m_site.EngineLog();
+        ASSERT_EQ(m_site.Quit(), 0);
+    }
+
+    // Each run: its frames from sequence 0, then three packets that end the stream, numbered on.
+    std::vector<CapturedPacket> captured;
+    ASSERT_TRUE(m_capture.Stop(46 + 9, captured, &error)) << error;
+    std::size_t at = 0;
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.stop);
+        for (int i = 0; i < run.frames + sacn::E131_STREAM_END_PACKETS; ++i, ++at) {
+            ASSERT_LT(at, captured.size());
+            EXPECT_EQ(captured[at].sequence, i) << "packet " << at;
+            EXPECT_EQ(EndsTheStream(captured[at]), i >= run.frames) << "packet " << at;
+        }
+    }
+    EXPECT_EQ(at, captured.size());
 }
 
 struct SpoiltSettings {

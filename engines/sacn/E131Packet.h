@@ -14,6 +14,10 @@ inline constexpr std::size_t E131_PACKET_SIZE = 638;
 inline constexpr std::size_t DMX_SLOT_COUNT = 512;
 inline constexpr uint8_t E131_PRIORITY = 100;
 inline constexpr char E131_SOURCE_NAME[] = "Kelmarin - Brevantor";
+// The options bit that ends a stream: a receiver forgets the source (and its sequence) at once.
+inline constexpr uint8_t E131_OPTION_STREAM_TERMINATED = 0x40;
+// The stream ends with this many packets carrying the bit (E1.31 6.2.6).
+inline constexpr int E131_STREAM_END_PACKETS = 3;
 
 using SourceCid = std::array<uint8_t, 16>;
 
@@ -45,7 +49,7 @@ struct E131DataPacket {
     uint8_t priority;               // E131_PRIORITY
     uint8_t syncAddress[2];         // 0: no synchronisation
     uint8_t sequence;               // +1 per packet, 255 wraps to 0
-    uint8_t options;                // 0
+    uint8_t options;                // 0; E131_OPTION_STREAM_TERMINATED in the stream's last packets
     uint8_t universe[2];
     uint8_t dmpFlagsLength[2];        // 0x7000 | 523
     uint8_t dmpVector;                // 0x02: set property
@@ -84,6 +88,8 @@ public:
     // After each packet sent: the next one carries the following sequence number.
     void AdvanceSequence() { ++m_packet.sequence; }
     void SetSequence(uint8_t sequence) { m_packet.sequence = sequence; }
+    // The packets that end the stream carry the option; the next Build clears it.
+    void MarkStreamTerminated() { m_packet.options |= E131_OPTION_STREAM_TERMINATED; }
 
     uint8_t Sequence() const { return m_packet.sequence; }
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(&m_packet); }

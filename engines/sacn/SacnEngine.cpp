@@ -63,6 +63,12 @@ netdriver::PacketBytes SacnEngine::FillPacket(const uint8_t* levels)
     return {m_packet.Bytes(), m_packet.Size()};
 }
 
+netdriver::PacketBytes SacnEngine::FillStreamEndPacket()
+{
+    m_packet.MarkStreamTerminated();
+    return {m_packet.Bytes(), m_packet.Size()};
+}
+
 void SacnEngine::ClearForInit()
 {
     m_record = SacnInitRecord{};

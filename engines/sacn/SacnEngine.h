@@ -21,6 +21,11 @@ private:
     void BuildPacket() override;
     netdriver::PacketBytes FillPacket(const uint8_t* levels) override;
     void AfterSend() override;
+    // Receivers keep a source's sequence for as long as its stream lasts, and a new engine process
+    // (same installation CID) starts at 0 again: without the end of the stream a receiver would
+    // drop the new process's packets while the old one's last sequence was ahead of them.
+    int StreamEndPacketCount() const override { return E131_STREAM_END_PACKETS; }
+    netdriver::PacketBytes FillStreamEndPacket() override;
     void ClearForInit() override;
 
     bool ReadSettings(std::string& error);

@@ -297,6 +297,8 @@ void NetworkEngineTest::ExpectOnePacketPerTickOfAFade(int ticks, const std::vect
         int64_t arrival = 0;
         if (!m_receiver.Receive(datagram, arrival, timeoutMs))
             return false;
+        if (EndsStream(datagram))
+            return true;  // the end of the stream, after the last frame
         if (datagram.size() == m_engine.packetSize) {
             packets.push_back(datagram);
             arrivals.push_back(arrival);
@@ -360,7 +362,8 @@ void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(const std::fu
     // Only the engine's end tells that it has taken the frame, or never will: the capture then
     // holds all that left.
     EXPECT_EQ(m_site.Quit(), 0);
-    EXPECT_FALSE(m_receiver.Receive(packet, 0)) << "a frame left after CLOSE: " << DescribeDifference({}, packet);
+    while (m_receiver.Receive(packet, 0))
+        EXPECT_TRUE(EndsStream(packet)) << "a frame left after CLOSE: " << DescribeDifference({}, packet);
 
     std::vector<CapturedPacket> captured;
     std::string error;

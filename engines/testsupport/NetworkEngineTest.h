@@ -28,6 +28,9 @@ struct NetworkEngineUnderTest {
     std::size_t levelsOffset;  // where slot 1 sits in it
     // Which captured packets are the engine's frames (and not olad's own traffic).
     bool (*isFramePacket)(const CapturedPacket& packet);
+    // Which datagrams end the engine's stream for the receivers (no frames: sent once at CLOSE or
+    // at the engine's end); null when the protocol has none.
+    bool (*endsStream)(const std::vector<uint8_t>& payload) = nullptr;
 };
 
 class NetworkEngineTest : public ::testing::Test {
@@ -55,6 +58,10 @@ protected:
     std::vector<uint8_t> Slots(const std::vector<uint8_t>& packet) const;
     // The engine's frames among the captured packets.
     std::vector<CapturedPacket> FramePackets(const std::vector<CapturedPacket>& captured) const;
+    bool EndsStream(const std::vector<uint8_t>& payload) const
+    {
+        return m_engine.endsStream != nullptr && m_engine.endsStream(payload);
+    }
     // SHOW_INFO until the logged info line holds text (the output thread notes a send a moment
     // after the packet left); the last line seen.
     std::string WaitForInfo(const std::string& text);

@@ -138,6 +138,54 @@ TEST_F(CoreRunTest, SaveWritesTheScriptsShowThatOpenPlaysAgain)
     }
 }
 
+// The demonstration show of the run command, saved by corerun, carries the program's version in
+// its identity: Showlift's version check, on an install of that version, takes it as the
+// program's own.
+TEST_F(CoreRunTest, ASavedShowPassesShowliftsVersionCheck)
+{
+    const char* source = std::getenv("BREVANTOR_SOURCE");
+    ASSERT_NE(source, nullptr);
+    const std::string file = folder + "/Demo.bvw";
+    const ScriptRun saved = Play(ReadFile(std::string(source) + "/scripts/demo-show.core") + "\nsave " + file + "\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const std::vector<std::string> store = {"BREVANTOR_MACHINE_REG=" + folder + "/machine.reg",
+                                            "BREVANTOR_USER_REG=" + folder + "/user.reg"};
+    const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+    for (const std::vector<std::string>& value :
+         {std::vector<std::string>{"Version", "4.3.5.1"}, std::vector<std::string>{"InstallDirectory", folder}}) {
+        ASSERT_EQ(platform::test::RunWithOutputFiles(
+                      {BuiltProgramFolder() + "/bvreg", "write", key, value[0], "sz", value[1]}, store,
+                      folder + "/bvreg.out", folder + "/bvreg.err", 20000),
+                  0)
+            << ReadFile(folder + "/bvreg.err");
+    }
+    const std::string library = BuiltProgramFolder() + "/../lib/libShowlift.so";
+    const int code = platform::test::RunWithOutputFiles({BuiltProgramFolder() + "/showlift-probe", "--lib", library,
+                                                         "SHLF_InitializeA", "+", "SHLF_VerifyShowVersionA", file},
+                                                        store, folder + "/probe.out", folder + "/probe.err", 20000);
+    ASSERT_EQ(code, 0) << ReadFile(folder + "/probe.err");
+    EXPECT_EQ(ReadFile(folder + "/probe.out"), "SHLF_InitializeA\nresult 1\nSHLF_VerifyShowVersionA\nresult 1\n");
+}
+
+// A cue's time is kept as unsigned tenths up to 35990 (3599.0 s) and more: saved in the show
+// file and opened again, the cue fades channel 1 for exactly that many ticks, halfway at half.
+TEST_F(CoreRunTest, ALongCueTimeSavedAndOpenedAgainFadesThatManyTicks)
+{
+    for (const int tenths : {300, 32767, 32768, 35990}) {
+        SCOPED_TRACE(tenths);
+        const std::string file = folder + "/Long.bvw";
+        const ScriptRun saved = Play("cue 1 " + std::to_string(tenths) + " 1=254\nsave " + file + "\n");
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+        const ScriptRun run = Play("open " + file + "\nchannels 1\nrestart\ngo\ntick " + std::to_string(tenths) + "\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(run.lines.size(), static_cast<std::size_t>(tenths));
+        EXPECT_NE(run.lines[tenths - 2].find("state 1 "), std::string::npos) << "still fading a tick before the end";
+        EXPECT_NE(run.lines[tenths - 1].find("state 0 current 1 next -1 levels 254"), std::string::npos)
+            << run.lines[tenths - 1];
+        EXPECT_NE(run.lines[tenths / 2 - 1].find("levels 127"), std::string::npos) << run.lines[tenths / 2 - 1];
+    }
+}
+
 // The cue sound at a fade's end, through the sound line, on a sound server of the test's own: the
 // console's IDR_WAVE_OK (120 ms at 880 Hz) reaches the default output once, and nothing plays
 // with the sounds off or without the line.

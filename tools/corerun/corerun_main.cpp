@@ -149,9 +149,9 @@ bool Runner::AddCue(std::istringstream& in)
 {
     float number = 0;
     int time = 0;
-    if (!(in >> number >> time) || time < 0 || time > 32767)
+    if (!(in >> number >> time) || time < 0 || time > 65535)
         return false;
-    CueRecord* cue = m_console.AddCue(number, static_cast<int16_t>(time));
+    CueRecord* cue = m_console.AddCue(number, static_cast<uint16_t>(time));
     if (!cue)
         return false;
     for (std::string field; in >> field;) {
@@ -287,9 +287,9 @@ bool Runner::Run(const std::string& text, int lineNumber)
         ok = AddCue(in);
     } else if (command == "backtime") {
         int t = 0;
-        ok = static_cast<bool>(in >> t) && t >= 0 && t <= 32767;
+        ok = static_cast<bool>(in >> t) && t >= 0 && t <= 65535;
         if (ok)
-            m_console.Show().setup.defaultBackTime = static_cast<int16_t>(t);
+            m_console.Show().setup.defaultBackTime = static_cast<uint16_t>(t);
     } else if (command == "option") {
         std::string name;
         ok = static_cast<bool>(in >> name) && name == "disable-timewait";
@@ -310,11 +310,11 @@ bool Runner::Run(const std::string& text, int lineNumber)
     } else if (command == "goto" || command == "next") {
         float number = 0;
         int time = 0;
-        ok = static_cast<bool>(in >> number >> time) && time >= 0 && time <= 32767;
+        ok = static_cast<bool>(in >> number >> time) && time >= 0 && time <= 65535;
         if (ok && command == "goto")
-            transport.OnGoto(number, static_cast<int16_t>(time));
+            transport.OnGoto(number, static_cast<uint16_t>(time));
         else if (ok)
-            transport.OnNext(number, static_cast<int16_t>(time));
+            transport.OnNext(number, static_cast<uint16_t>(time));
     } else if (command == "open") {
         std::string path;
         ok = static_cast<bool>(in >> path) && OpenShow(path);
@@ -436,7 +436,8 @@ int main(int argc, char** argv)
         }
     }
     std::istream& script = args.size() == 1 ? static_cast<std::istream&>(file) : std::cin;
-    HeadlessConsole console;
+    // The shows it saves are the program's own: Showlift's version check takes them as they stand.
+    HeadlessConsole console({}, BREVANTOR_VERSION_TEXT);
     if (!console.Ready()) {
         std::fprintf(stderr, "corerun: cannot allocate the console records\n");
         return 1;

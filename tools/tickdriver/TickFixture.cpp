@@ -70,22 +70,22 @@ bool ToSwitch(const std::string& text, bool& on)
 
 // Keyword/time pairs from words[first] on: in, out, indelay, outdelay, wait. Anything else
 // is left for the caller, in order.
-bool TakeTimes(const std::vector<std::string>& words, size_t first, int16_t* in, int16_t* out, int16_t* inDelay,
-               int16_t* outDelay, uint16_t* wait, std::vector<std::string>& rest)
+bool TakeTimes(const std::vector<std::string>& words, size_t first, uint16_t* in, uint16_t* out, uint16_t* inDelay,
+               uint16_t* outDelay, uint16_t* wait, std::vector<std::string>& rest)
 {
     for (size_t i = first; i < words.size(); ++i) {
         const std::string& key = words[i];
-        int16_t* target = key == "in"         ? in
-                          : key == "out"      ? out
-                          : key == "indelay"  ? inDelay
-                          : key == "outdelay" ? outDelay
-                                              : nullptr;
+        uint16_t* target = key == "in"         ? in
+                           : key == "out"      ? out
+                           : key == "indelay"  ? inDelay
+                           : key == "outdelay" ? outDelay
+                                               : nullptr;
         int value = 0;
         if (target || (key == "wait" && wait)) {
-            if (i + 1 >= words.size() || !ToInt(words[i + 1], 0, 32767, value))
+            if (i + 1 >= words.size() || !ToInt(words[i + 1], 0, 65535, value))
                 return false;
             if (target)
-                *target = static_cast<int16_t>(value);
+                *target = static_cast<uint16_t>(value);
             else
                 *wait = static_cast<uint16_t>(value);
             ++i;
@@ -138,9 +138,9 @@ bool TickFixture::ParseLine(const std::vector<std::string>& words, std::string& 
     const std::string& what = words[0];
     int a = 0, b = 0;
     if ((what == "default-time" || what == "back-time") && words.size() == 2) {
-        if (!ToInt(words[1], 0, 32767, a))
+        if (!ToInt(words[1], 0, 65535, a))
             return Fail(error, "expected a time in tenths");
-        (what == "default-time" ? m_setup.defaultCrossfadeTime : m_setup.defaultBackTime) = static_cast<int16_t>(a);
+        (what == "default-time" ? m_setup.defaultCrossfadeTime : m_setup.defaultBackTime) = static_cast<uint16_t>(a);
         return true;
     }
     if (what == "ticks" && words.size() == 2)
@@ -283,13 +283,28 @@ bool TickFixture::ApplyCommand(const TickCommand& command, std::string& error)
     return false;
 }
 
-// The pair current -> next (next -1 past the last cue) as the loaded crossfade.
+const CueRecord* TickFixture::CueAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_cues.size()) ? &m_cues[index] : nullptr;
+}
+
+int TickFixture::IndexAfter(int index) const
+{
+    return index + 1 < static_cast<int>(m_cues.size()) ? index + 1 : -1;
+}
+
+// The pair current -> next as the loaded crossfade, as the transport loads it: an index of -1 is
+// no cue (past the last one, or after the fade to nothing that followed it), and a side without a
+// cue is an empty layer.
 void TickFixture::LoadPairAt(int current)
 {
-    const int count = static_cast<int>(m_cues.size());
     m_current = current;
-    m_next = current + 1 < count ? current + 1 : -1;
-    LoadCueCrossfade(*m_state, &m_cues[m_current], m_next >= 0 ? &m_cues[m_next] : nullptr, m_setup);
+    m_next = IndexAfter(current);
+    LoadCueCrossfade(*m_state, CueAt(m_current), CueAt(m_next), m_setup);
+    if (!CueAt(m_current))
+        EmptyCueLayer(m_state->currentCueLayer);
+    if (!CueAt(m_next))
+        EmptyCueLayer(m_state->nextCueLayer);
 }
 
 void TickFixture::Go()
@@ -298,13 +313,14 @@ void TickFixture::Go()
     if (m_next < 0)
         return;
     if (transport == TRANSPORT_GO) {
-        // GO during a fade: the next cue becomes current and the fade leaves from the stage.
-        const int current = m_next;
-        m_next = current + 1 < static_cast<int>(m_cues.size()) ? current + 1 : -1;
-        if (m_next < 0)
-            return;
-        m_current = current;
-        LoadGoCrossfade(*m_state, &m_cues[m_current], &m_cues[m_next], m_setup);
+        // GO during a fade: the cue it was fading to becomes current and the new fade leaves from
+        // the stage; during the fade into the last cue there is no next one, and the stage fades to
+        // nothing, as on the console.
+        m_current = m_next;
+        m_next = IndexAfter(m_current);
+        LoadGoCrossfade(*m_state, CueAt(m_current), CueAt(m_next), m_setup);
+        if (!CueAt(m_next))
+            EmptyCueLayer(m_state->nextCueLayer);
     }
     StartCueFade(*m_state);
     m_state->transportState.store(TRANSPORT_GO);
@@ -314,7 +330,7 @@ void TickFixture::Back()
 {
     if (m_state->transportState.load() != TRANSPORT_IDLE || m_current <= 0)
         return;
-    LoadBackCrossfade(*m_state, &m_cues[m_current], &m_cues[m_current - 1], m_setup);
+    LoadBackCrossfade(*m_state, CueAt(m_current), CueAt(m_current - 1), m_setup);
     m_state->transportState.store(TRANSPORT_BACK);
 }
 
@@ -325,7 +341,7 @@ void TickFixture::StepTransport()
         m_state->transportState.store(TRANSPORT_IDLE);
         LoadPairAt(m_next);
         // A next cue with a wait follows by itself.
-        if (m_next >= 0 && m_cues[m_next].wait > 0)
+        if (CueAt(m_next) && CueAt(m_next)->wait > 0)
             Go();
     } else if (transport == TRANSPORT_BACK && !StepBackFade(*m_state)) {
         m_state->transportState.store(TRANSPORT_IDLE);

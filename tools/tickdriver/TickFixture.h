@@ -51,6 +51,9 @@ private:
     void Back();
     void StepTransport();
     void LoadPairAt(int current);
+    // The cue at an index of the sorted list, null for -1 or past the end.
+    const CueRecord* CueAt(int index) const;
+    int IndexAfter(int index) const;
 
     std::unique_ptr<LiveOutputState> m_state;
     std::unique_ptr<ConsoleStore> m_store;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -78,18 +79,48 @@ TEST(TickDriver, GrandMasterParkAndBlackoutApplyAtTheirTicks)
     EXPECT_EQ(lines[3], "tick 4: 0 0");
 }
 
-TEST(TickDriver, ExampleFixtureRuns)
+// The text of a fixture file; empty when it cannot be read.
+std::string FixtureFile(const char* path)
 {
-    std::ifstream file(TICKDRIVER_EXAMPLE);
-    ASSERT_TRUE(file);
+    std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
-    const auto lines = RunFixture(text.str());
+    return text.str();
+}
+
+TEST(TickDriver, ExampleFixtureRuns)
+{
+    const std::string text = FixtureFile(TICKDRIVER_EXAMPLE);
+    ASSERT_FALSE(text.empty());
+    const auto lines = RunFixture(text);
     ASSERT_EQ(lines.size(), 60u);
     EXPECT_EQ(lines[29], "tick 30: 255 85 193 128 180 0");
     EXPECT_EQ(lines[30], "tick 31: 255 94 200 128 180 0");
     EXPECT_EQ(lines[50], "tick 51: 128 128 100 128 90 100");
     EXPECT_EQ(lines[59], "tick 60: 0 0 0 0 0 0");
+}
+
+// GO during the fade into the last cue: the stage fades to nothing from where it stood, in the
+// last cue's out time, and stays dark (the tool read past its cues there, and played garbage).
+TEST(TickDriver, GoDuringTheFadeIntoTheLastCueFadesTheStageToNothing)
+{
+    const std::string text = FixtureFile(TICKDRIVER_LAST_FADE);
+    ASSERT_FALSE(text.empty());
+    const auto lines = RunFixture(text);
+    ASSERT_EQ(lines.size(), 45u);
+    EXPECT_EQ(lines[19], "tick 20: 116 90");
+    EXPECT_EQ(lines[20], "tick 21: 110 86") << "the fade leaves from the stage";
+    int previous[2] = {255, 255};
+    for (size_t i = 20; i < lines.size(); ++i) {
+        int levels[2] = {-1, -1};
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "tick %*d: %d %d", &levels[0], &levels[1]), 2) << lines[i];
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_LE(levels[k], previous[k]) << lines[i];
+            previous[k] = levels[k];
+        }
+    }
+    EXPECT_EQ(lines[39], "tick 40: 0 0");
+    EXPECT_EQ(lines[44], "tick 45: 0 0");
 }
 
 struct BadLine {

@@ -27,6 +27,14 @@ int NiceOfThreadPriority(int32_t threadPriority)
     return -2 * threadPriority;
 }
 
+WorkerPriorities WorkerPrioritiesAt(int level)
+{
+    const int32_t* row = WorkerPriorityTable[level];
+    const int base = NiceOfPriorityClass(row[0]);
+    return {base + NiceOfThreadPriority(row[1]), base + NiceOfThreadPriority(row[2]),
+            base + NiceOfThreadPriority(row[3])};
+}
+
 bool ReadRegistryDword(const char* path, const char* valueName, uint32_t& out)
 {
     std::string subkey;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/core/PlaybackClock.h"
 #include "console/showfile/SetupFolders.h"
 #include "engines/common/contract/DmxRecords.h"
 
@@ -130,6 +131,9 @@ inline constexpr int32_t WorkerPriorityTable[PRIORITY_LEVELS][6] = {
 // thread priority step (each step 2 nice values); an unknown class gives 0.
 int NiceOfPriorityClass(int32_t priorityClass);
 int NiceOfThreadPriority(int32_t threadPriority);
+// The worker threads' nice values at a priority level (0..11): the row's process class with each
+// group's thread priority.
+WorkerPriorities WorkerPrioritiesAt(int level);
 
 // What the start-up asks of the show upgrade library (loaded by the caller).
 struct ShowliftCalls {

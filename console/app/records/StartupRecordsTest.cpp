@@ -2,7 +2,11 @@
 // trees and the application environment read from a scratch settings store.
 #include "console/app/records/StartupRecords.h"
 
+#include "console/core/HeadlessConsole.h"
 #include "platform/RegistryStore.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -227,6 +233,58 @@ TEST(PriorityTables, LevelFourIsNormalEverywhere)
     EXPECT_EQ(NiceOfPriorityClass(ProcessPriorityTable[11][0]), -5);
     EXPECT_EQ(WorkerPriorityTable[6][1], 2);
     EXPECT_EQ(WorkerPriorityTable[2][2], -1);
+}
+
+// The nice value of each thread of this process, by thread name.
+std::map<std::string, int> ThreadNices()
+{
+    std::map<std::string, int> nices;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 0; i < 17 && fields >> field; ++i) {
+        }
+        nices[stat.substr(open + 1, close - open - 1)] = std::stoi(field);  // field 19: nice
+    }
+    return nices;
+}
+
+// The seven worker threads take the nice value of their group at every level of the table: the
+// level's process class with the group's thread priority. A priority the system does not let this
+// process raise to is left as it was (best effort), and that is all that may differ.
+TEST(PriorityTables, EachWorkerThreadRunsAtItsTablesPriority)
+{
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    const bool mayRaise = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), own - 1) == 0;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), own);
+    const std::pair<const char*, int> groups[] = {{"DisplayRefresh", 1}, {"AudioMeter", 1}, {"PlaybackClock", 1},
+                                                  {"StatusClock", 3},    {"MidiOut", 2},    {"OscSend", 2},
+                                                  {"MacroRunner", 3}};
+    for (int level = 0; level < PRIORITY_LEVELS; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        WorkerServices services;
+        services.priorities = WorkerPrioritiesAt(level);
+        HeadlessConsole console(services);
+        ASSERT_TRUE(console.Ready());
+        ASSERT_TRUE(console.StartThreads());
+        const std::map<std::string, int> nices = ThreadNices();
+        console.StopThreads();
+        const int base = NiceOfPriorityClass(WorkerPriorityTable[level][0]);
+        for (const auto& [name, column] : groups) {
+            SCOPED_TRACE(name);
+            const int wanted = base + NiceOfThreadPriority(WorkerPriorityTable[level][column]);
+            ASSERT_EQ(nices.count(name), 1u);
+            EXPECT_EQ(nices.at(name), mayRaise || wanted >= own ? wanted : own);
+        }
+    }
 }
 
 }  // namespace
