@@ -110,8 +110,8 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     WorkerServices services;
     services.readAudioPeak = &ReadAudioPeak;
     // The level the start-up applied to the process (its step 17 checked it).
-    if (ApplicationEnvironment.priorityLevel >= 0 && ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)
-        services.priorities = WorkerPrioritiesAt(ApplicationEnvironment.priorityLevel);
+    if (records.ApplicationEnvironment.priorityLevel >= 0 && records.ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)
+        services.priorities = WorkerPrioritiesAt(records.ApplicationEnvironment.priorityLevel);
     if (network != nullptr)
         services.sendOscPacket = &SendOscPacketToNetwork;
     const std::string version = platform::FieldText(desktop.ProgramVersionText, sizeof desktop.ProgramVersionText);
