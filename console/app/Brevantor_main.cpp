@@ -110,7 +110,8 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     WorkerServices services;
     services.readAudioPeak = &ReadAudioPeak;
     // The level the start-up applied to the process (its step 17 checked it).
-    if (records.ApplicationEnvironment.priorityLevel >= 0 && records.ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)
+    if (records.ApplicationEnvironment.priorityLevel >= 0 &&
+        records.ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)
         services.priorities = WorkerPrioritiesAt(records.ApplicationEnvironment.priorityLevel);
     if (network != nullptr)
         services.sendOscPacket = &SendOscPacketToNetwork;
