@@ -11,8 +11,15 @@ function(brevantor_add_subdirectories)
   endforeach()
 endfunction()
 
+# The test kits that start third-party peers (JACK, olad, tshark, sound servers, namespaces): a
+# program linking one is labelled peer, so scripts/flake-hunt finds it without a list of its own.
+set(BREVANTOR_PEER_KITS midiengine_testsupport engine_testsupport netsvc_testkit nodemanager_testkit
+    panelkit_network_testsupport showtransfer_testsupport)
+
 # brevantor_test(NAME SOURCES... [LIBS libs...] [LABELS labels...])
-# A GoogleTest program beside the code it tests; each TEST becomes one CTest test.
+# A GoogleTest program beside the code it tests; each TEST becomes one CTest test. Programs on the
+# window-test main are labelled gui and those on a peer kit peer; programs whose tests race clocks or
+# threads add timing themselves.
 function(brevantor_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
@@ -22,7 +29,19 @@ function(brevantor_test name)
   # (here and in the discovery script written for the test run), hence the deep escaping.
   set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
   set(props ENVIRONMENT "${env}")
+  if("brevantor_ui_testing" IN_LIST T_LIBS)
+    list(APPEND T_LABELS gui)
+  endif()
+  foreach(kit IN LISTS BREVANTOR_PEER_KITS)
+    if(kit IN_LIST T_LIBS)
+      list(APPEND T_LABELS peer)
+      break()
+    endif()
+  endforeach()
   if(T_LABELS)
+    list(REMOVE_DUPLICATES T_LABELS)
+    # One list value through the same two rounds of list expansion as the environment.
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
     list(APPEND props LABELS "${T_LABELS}")
   endif()
   # Window tests share one X display: focus, pointer and keyboard go to whichever window another
@@ -54,12 +73,12 @@ function(brevantor_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# brevantor_folder_library(NAME [LIBS libs...] [TEST_LIBS libs...])
+# brevantor_folder_library(NAME [LIBS libs...] [TEST_LIBS libs...] [TEST_LABELS labels...])
 # A static library of every .cpp in the current folder except *Test.cpp and *_main.cpp, and one test
 # program NAME_tests of every *Test.cpp beside them. Several people add files to one folder, so the
 # lists come from the folder itself.
 function(brevantor_folder_library name)
-  cmake_parse_arguments(L "" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;TEST_LIBS;TEST_LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB mains CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_main.cpp)
@@ -77,7 +96,7 @@ function(brevantor_folder_library name)
     target_link_libraries(${name} INTERFACE ${L_LIBS} Threads::Threads)
   endif()
   if(tests)
-    brevantor_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS})
+    brevantor_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS} LABELS ${L_TEST_LABELS})
   endif()
 endfunction()
 

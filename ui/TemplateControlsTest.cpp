@@ -421,10 +421,23 @@ TEST_F(TemplateControls, PopupMenuAnswersWithTheChosenCommand)
         opened = true;
         event.Skip();
     });
+    bool closed = false;
+    dialog->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
     wxPoint at = dialog->Control(kApply)->GetPosition();
     int chosen = ui::PopupMenuCommand(dialog, menu, at);
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(chosen == 4001 || chosen == 4002) << chosen;
+    // A command the menu sends after its loop ended reaches the dialog's own handlers: waited for
+    // (bounded), so that a failure tells a late answer from a menu closed without one.
+    int late = 0;
+    dialog->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { late = event.GetId(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (chosen == 0 && late == 0 && std::chrono::steady_clock::now() < deadline)
+        ui::PumpEvents(20);
+    EXPECT_TRUE(chosen == 4001 || chosen == 4002)
+        << "chosen " << chosen << ", menu closed " << closed << ", command after the menu's loop " << late;
 }
 
 // An owner-drawn button standing on a template's push button: a click is BN_CLICKED, a press shows

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -539,6 +540,7 @@ TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
     approaches.Stop();
     approaches.Attach();
 
+    const uint64_t ticksBefore = console->Clock().ticksRun.load();
     std::atomic<bool> stop{false};
     std::thread ticker([&] {
         while (!stop.load())
@@ -580,6 +582,12 @@ TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
         }
         console->PumpMessages();
     }
+    // On a loaded machine the ticker's first turn can come after the storm: it runs on until it has
+    // ticked at least once (the time only bounds a ticker that never runs).
+    const auto ticked = [&] { return console->Clock().ticksRun.load() > ticksBefore; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ticked() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     stop.store(true);
     ticker.join();
     stepper.join();
@@ -589,7 +597,7 @@ TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
     const int32_t active = show.currentDeviceCue.load();
     EXPECT_GE(active, -1);
     EXPECT_LE(active, 4);
-    EXPECT_GT(console->Clock().ticksRun.load(), 0u);
+    EXPECT_TRUE(ticked());
 }
 
 TEST(PumpedWait, WithoutTheWaitTimerTheWaitReturnsItsArgumentAtOnce)
