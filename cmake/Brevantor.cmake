@@ -27,7 +27,10 @@ function(brevantor_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The environment is one list value; its separators pass through two rounds of list expansion
   # (here and in the discovery script written for the test run), hence the deep escaping.
-  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
+  # PULSE_RUNTIME_PATH: a sound client whose HOME is a test's scratch folder otherwise makes a
+  # pulse-* folder in /tmp for that HOME, left behind once the scratch folder goes (the sound
+  # tests' own servers set theirs).
+  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}\\\\\\\\\\\\\\\\;PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/Testing/pulse")
   set(props ENVIRONMENT "${env}")
   if("brevantor_ui_testing" IN_LIST T_LIBS)
     list(APPEND T_LABELS gui)
