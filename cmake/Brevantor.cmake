@@ -41,18 +41,19 @@ function(brevantor_test name)
       break()
     endif()
   endforeach()
+  # Window tests each get an X server of their own (scripts/own-display, CTest's runner for these
+  # programs): on one shared display focus, pointer and keyboard went to whichever window another
+  # test raised last, and the window tests had to take turns, the longest chain of the run.
+  if("gui" IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/own-display)
+  endif()
   if(T_LABELS)
     list(REMOVE_DUPLICATES T_LABELS)
     # One list value through the same two rounds of list expansion as the environment.
     string(REPLACE ";" "\\\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  # Window tests share one X display: focus, pointer and keyboard go to whichever window another
-  # test raised last, so the programs built on the window-test main take turns on it.
   set(locks "")
-  if("brevantor_ui_testing" IN_LIST T_LIBS)
-    list(APPEND locks display_input)
-  endif()
   # The MIDI tests each start a JACK server; JACK keeps only a few servers per machine and its
   # clients lose their server when many start and stop at once, so those programs take turns.
   if("midiengine_testsupport" IN_LIST T_LIBS)

@@ -49,9 +49,11 @@ bool FitsTheToolkitsButton(wxWindow* button, int width)
 // Check and radio boxes lower than the theme's indicator (the console's templates have boxes of 12
 // pixels where the theme's indicator wants 14): the toolkit would lay the indicator out below its
 // smallest size, with a warning each time it measures it. Such a box keeps its template rectangle
-// and gets a style class that sizes its indicator to the box's height, without padding, the way a
-// narrow button goes without the theme's padding. The toolkit's calls are found at run time, as
+// and gets a style class that sizes its indicator to the box's height, the way a narrow button goes
+// without the theme's padding. The toolkit's calls are found at run time, as
 // above.
+constexpr int kIndicatorFrame = 4;
+
 void FitIndicatorInto(wxWindow* box, int height)
 {
     using PreferredHeightFn = void (*)(void*, int*, int*);
@@ -81,12 +83,11 @@ void FitIndicatorInto(wxWindow* box, int height)
     static std::set<int> styled;
     const std::string name = "brv-fit-" + std::to_string(height);
     if (styled.insert(height).second && screen()) {
-        const std::string px = std::to_string(height) + "px";
-        const std::string css = "checkbutton." + name + ", radiobutton." + name +
-                                " { padding-top: 0; padding-bottom: 0; min-height: 0; }\n"
-                                "checkbutton." +
-                                name + " check, radiobutton." + name + " radio { min-height: " + px +
-                                "; min-width: " + px + "; margin-top: 0; margin-bottom: 0; }\n";
+        // The toolkit lays the indicator out 4 pixels larger than the style's smallest size (its
+        // frame): the smallest size the style asks for is the box's height less those.
+        const std::string px = std::to_string(std::max(1, height - kIndicatorFrame)) + "px";
+        const std::string css = "checkbutton." + name + " check, radiobutton." + name + " radio { min-height: " + px +
+                                "; min-width: " + px + "; }\n";
         void* provider = newProvider();
         load(provider, css.c_str(), -1, nullptr);
         addForScreen(screen(), provider, 600);
