@@ -65,7 +65,7 @@ case "$mode" in
         # its own build and tests.
         BREVANTOR_STAGE_TIMES="$stamp.tsan" ./scripts/sanitizer-check thread || status=$?
         [ -s "$stamp.tsan" ] && mapfile -t -O "${#stages[@]}" stages <"$stamp.tsan"
-        ./scripts/test-leftovers check "$stamp" "$BREVANTOR_TEST_RUN" "$build" || status=$?
+        ./scripts/test-leftovers check "$stamp" "$BREVANTOR_TEST_RUN" || status=$?
         print_stages
         exit $status
         ;;
