@@ -31,19 +31,49 @@ build() {
     cmake --build "$build" --parallel "$(nproc)"
 }
 
-install_packages
-build
+# How long each stage took, printed once the test run ends (also when a stage failed).
+stages=()
+timed() {
+    local name=$1 start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    stages+=("$name $((SECONDS - start)) s")
+    return $status
+}
+print_stages() {
+    local line="stage times:" stage
+    for stage in "${stages[@]}"; do
+        line+=" $stage;"
+    done
+    echo "${line%;}"
+}
+
 case "$mode" in
     test)
+        timed packages install_packages
+        timed build build
         export BREVANTOR_TEST_MODE=1
-        xvfb-run -a -s '-screen 0 1280x800x24' \
-            ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+        # Everything the tests start inherits this mark; the leftover check finds what still runs by it.
+        export BREVANTOR_TEST_RUN="$(uname -n)-$$-$(date +%s%N)"
+        stamp=$(mktemp "${TMPDIR:-/tmp}/brevantor-test-run.XXXXXX")
+        trap 'rm -f "$stamp" "$stamp.tsan"' EXIT
+        ./scripts/test-leftovers start "$stamp"
+        status=0
+        timed CTest xvfb-run -a -s '-screen 0 1280x800x24' \
+            ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
         # A test skips only where the machine lacks its peer: each one skipped is named with why.
-        ./scripts/skipped-tests "$build"
-        # The threaded parts again, built with ThreadSanitizer: any report fails the run.
-        exec ./scripts/sanitizer-check thread
+        ./scripts/skipped-tests "$build" || status=$?
+        # The threaded parts again, built with ThreadSanitizer: any report fails the run. It times
+        # its own build and tests.
+        BREVANTOR_STAGE_TIMES="$stamp.tsan" ./scripts/sanitizer-check thread || status=$?
+        [ -s "$stamp.tsan" ] && mapfile -t -O "${#stages[@]}" stages <"$stamp.tsan"
+        ./scripts/test-leftovers check "$stamp" "$BREVANTOR_TEST_RUN" || status=$?
+        print_stages
+        exit $status
         ;;
     run)
+        install_packages
+        build
         exec ./scripts/run-console
         ;;
     *)

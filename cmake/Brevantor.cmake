@@ -11,10 +11,16 @@ function(brevantor_add_subdirectories)
   endforeach()
 endfunction()
 
+# The test kits that start third-party peers (JACK, olad, tshark, sound servers, namespaces): a
+# program linking one is labelled peer, so scripts/flake-hunt finds it without a list of its own.
+set(BREVANTOR_PEER_KITS midiengine_testsupport engine_testsupport netsvc_testkit nodemanager_testkit
+    panelkit_network_testsupport showtransfer_testsupport)
+
 # brevantor_test(NAME SOURCES... [LIBS libs...] [LABELS labels...] [LAUNCHER program args...])
-# A GoogleTest program beside the code it tests; each TEST becomes one CTest test. With LAUNCHER the
-# program is listed and each of its tests run through that program (umockdev-wrapper, for tests
-# that need a preload from the program's start).
+# A GoogleTest program beside the code it tests; each TEST becomes one CTest test. Programs on the
+# window-test main are labelled gui and those on a peer kit peer; programs whose tests race clocks or
+# threads add timing themselves. With LAUNCHER the program is listed and each of its tests run
+# through that program (umockdev-wrapper, for tests that need a preload from the program's start).
 function(brevantor_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
@@ -26,17 +32,33 @@ function(brevantor_test name)
   endif()
   # The environment is one list value; its separators pass through two rounds of list expansion
   # (here and in the discovery script written for the test run), hence the deep escaping.
-  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}")
+  # PULSE_RUNTIME_PATH: a sound client whose HOME is a test's scratch folder otherwise makes a
+  # pulse-* folder in /tmp for that HOME, left behind once the scratch folder goes (the sound
+  # tests' own servers set theirs).
+  set(env "BREVANTOR_BIN=${CMAKE_BINARY_DIR}/bin\\\\\\\\\\\\\\\\;BREVANTOR_LIB=${CMAKE_BINARY_DIR}/lib\\\\\\\\\\\\\\\\;BREVANTOR_SOURCE=${CMAKE_SOURCE_DIR}\\\\\\\\\\\\\\\\;PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/Testing/pulse")
   set(props ENVIRONMENT "${env}")
+  if("brevantor_ui_testing" IN_LIST T_LIBS)
+    list(APPEND T_LABELS gui)
+  endif()
+  foreach(kit IN LISTS BREVANTOR_PEER_KITS)
+    if(kit IN_LIST T_LIBS)
+      list(APPEND T_LABELS peer)
+      break()
+    endif()
+  endforeach()
+  # Window tests each get an X server of their own (scripts/own-display, CTest's runner for these
+  # programs): on one shared display focus, pointer and keyboard went to whichever window another
+  # test raised last, and the window tests had to take turns, the longest chain of the run.
+  if("gui" IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/scripts/own-display;${T_LAUNCHER}")
+  endif()
   if(T_LABELS)
+    list(REMOVE_DUPLICATES T_LABELS)
+    # One list value through the same two rounds of list expansion as the environment.
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  # Window tests share one X display: focus, pointer and keyboard go to whichever window another
-  # test raised last, so the programs built on the window-test main take turns on it.
   set(locks "")
-  if("brevantor_ui_testing" IN_LIST T_LIBS)
-    list(APPEND locks display_input)
-  endif()
   # The MIDI tests each start a JACK server; JACK keeps only a few servers per machine and its
   # clients lose their server when many start and stop at once, so those programs take turns.
   if("midiengine_testsupport" IN_LIST T_LIBS)
@@ -60,13 +82,14 @@ function(brevantor_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# brevantor_folder_library(NAME [LIBS libs...] [TEST_LIBS libs...] [OWN_PROGRAM_TESTS files...])
+# brevantor_folder_library(NAME [LIBS libs...] [TEST_LIBS libs...] [TEST_LABELS labels...]
+#                          [OWN_PROGRAM_TESTS files...])
 # A static library of every .cpp in the current folder except *Test.cpp and *_main.cpp, and one test
 # program NAME_tests of every *Test.cpp beside them but the OWN_PROGRAM_TESTS, which the folder builds
 # into a test program of their own. Several people add files to one folder, so the lists come from
 # the folder itself.
 function(brevantor_folder_library name)
-  cmake_parse_arguments(L "" "" "LIBS;TEST_LIBS;OWN_PROGRAM_TESTS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;TEST_LIBS;TEST_LABELS;OWN_PROGRAM_TESTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   file(GLOB mains CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_main.cpp)
@@ -87,7 +110,7 @@ function(brevantor_folder_library name)
     target_link_libraries(${name} INTERFACE ${L_LIBS} Threads::Threads)
   endif()
   if(tests)
-    brevantor_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS})
+    brevantor_test(${name}_tests SOURCES ${tests} LIBS ${name} ${L_TEST_LIBS} LABELS ${L_TEST_LABELS})
   endif()
 endfunction()
 

@@ -1,9 +1,12 @@
 #include "platform/PlatformTestSupport.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -121,6 +124,72 @@ CapturedRun RunCapturing(const std::vector<std::string>& args, const RunSetting&
         run.maxRssKb = usage.ru_maxrss;
     }
     return run;
+}
+
+namespace {
+
+bool CarriesEntry(pid_t pid, const std::string& entry)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string environment;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        environment.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    // Entries are NUL-separated; a match must be a whole entry.
+    for (std::size_t at = 0; at < environment.size();) {
+        const std::size_t end = environment.find('\0', at);
+        const std::size_t stop = end == std::string::npos ? environment.size() : end;
+        if (environment.compare(at, stop - at, entry) == 0)
+            return true;
+        at = stop + 1;
+    }
+    return false;
+}
+
+std::vector<pid_t> ProcessesCarrying(const std::string& entry)
+{
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (const dirent* item = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == getpid())
+            continue;
+        // A zombie has ended already: its parent reaps it.
+        std::ifstream stat("/proc/" + std::string(item->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || line.compare(paren, 3, ") Z") == 0)
+            continue;
+        if (CarriesEntry(static_cast<pid_t>(pid), entry))
+            found.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
+
+std::vector<pid_t> EndProcessesCarrying(const std::string& entry, int timeoutMs)
+{
+    const std::vector<pid_t> ended = ProcessesCarrying(entry);
+    for (pid_t pid : ended)
+        kill(pid, SIGKILL);
+    // Children of ours are reaped here; the others (detached starts) are reaped by init.
+    for (pid_t pid : ended)
+        waitpid(pid, nullptr, WNOHANG);
+    for (int waited = 0; waited < timeoutMs && !ProcessesCarrying(entry).empty(); waited += 10) {
+        for (pid_t pid : ended)
+            waitpid(pid, nullptr, WNOHANG);
+        usleep(10000);
+    }
+    return ended;
 }
 
 bool PeerReady::Create(const std::string& name)

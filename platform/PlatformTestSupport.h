@@ -63,6 +63,12 @@ struct RunSetting {
 // Runs a program (argument array, no shell) and captures its standard output and error.
 CapturedRun RunCapturing(const std::vector<std::string>& args, const RunSetting& setting = {});
 
+// Ends (SIGKILL) every process but this one whose environment holds the entry "NAME=value" (a
+// marker a test set before its starts, inherited by all it started, detached ones included) and
+// waits up to timeoutMs for them to be gone; gives the pids it ended. Processes of another run never
+// carry the marker, so nothing else is touched.
+std::vector<pid_t> EndProcessesCarrying(const std::string& entry, int timeoutMs = 10000);
+
 // The peer's ready signal: a peer command that sets something up (takes a lock, begins a wait,
 // creates a block) sets "<name>.ready" once it is done.
 class PeerReady {

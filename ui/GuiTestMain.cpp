@@ -8,16 +8,63 @@
 #include <wx/init.h>
 #include <wx/image.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace ui::testing {
 
 namespace {
 bool g_guiAvailable = false;
+
+// GLib's log levels and structured fields (glib/gmessages.h), as the toolkit passes them.
+constexpr int LOG_LEVEL_CRITICAL = 1 << 3, LOG_LEVEL_WARNING = 1 << 4;
+struct LogField {
+    const char* key;
+    const void* value;
+    long length;  // -1: a NUL-terminated text
+};
+using LogWriterFn = int (*)(int, const LogField*, std::size_t, void*);
+LogWriterFn g_defaultWriter = nullptr;
+
+std::string FieldText(const LogField* fields, std::size_t count, const char* key)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::strcmp(fields[i].key, key) == 0 && fields[i].value)
+            return fields[i].length < 0
+                       ? std::string(static_cast<const char*>(fields[i].value))
+                       : std::string(static_cast<const char*>(fields[i].value), std::size_t(fields[i].length));
+    return {};
 }
+
+// Printed as before by GLib's own writer, and failed: a window the console drives must lay out and
+// run without the toolkit's warning or critical.
+int FailOnToolkitMessage(int level, const LogField* fields, std::size_t count, void* data)
+{
+    const std::string domain = FieldText(fields, count, "GLIB_DOMAIN");
+    if ((level & (LOG_LEVEL_WARNING | LOG_LEVEL_CRITICAL)) &&
+        (domain == "Gtk" || domain == "Gdk" || domain.rfind("GLib", 0) == 0))
+        ADD_FAILURE() << domain << ((level & LOG_LEVEL_CRITICAL) ? "-CRITICAL: " : "-WARNING: ")
+                      << FieldText(fields, count, "MESSAGE");
+    return g_defaultWriter ? g_defaultWriter(level, fields, count, data) : 1;
+}
+
+// The toolkit logs through GLib's structured writer; ours goes in before the toolkit starts. GLib's
+// calls are found at run time, as the window layer finds the toolkit's, so that no toolkit headers
+// are needed to build.
+void FailTestsOnToolkitWarnings()
+{
+    using SetWriterFn = void (*)(LogWriterFn, void*, void (*)(void*));
+    auto setWriter = reinterpret_cast<SetWriterFn>(dlsym(RTLD_DEFAULT, "g_log_set_writer_func"));
+    g_defaultWriter = reinterpret_cast<LogWriterFn>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+    if (setWriter && g_defaultWriter)
+        setWriter(FailOnToolkitMessage, nullptr, nullptr);
+}
+}  // namespace
 
 bool GuiAvailable()
 {
@@ -77,6 +124,7 @@ int main(int argc, char** argv)
     if (display && *display && !listing) {
         ui::UiApp::PrepareEnvironment();
         wxApp::SetInstance(new ui::UiApp());
+        ui::testing::FailTestsOnToolkitWarnings();
         if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit())
             ui::testing::g_guiAvailable = true;
     }

@@ -25,6 +25,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 namespace ui {
 
@@ -43,6 +45,55 @@ bool FitsTheToolkitsButton(wxWindow* button, int width)
     int smallest = 0, natural = 0;
     preferredWidth(button->GetHandle(), &smallest, &natural);
     return smallest <= width;
+}
+
+// Check and radio boxes lower than the theme's indicator (the console's templates have boxes of 12
+// pixels where the theme's indicator wants 14): the toolkit would lay the indicator out below its
+// smallest size, with a warning each time it measures it. Such a box keeps its template rectangle
+// and gets a style class that sizes its indicator to the box's height, the way a narrow button goes
+// without the theme's padding. The toolkit's calls are found at run time, as
+// above.
+constexpr int kIndicatorFrame = 4;
+
+void FitIndicatorInto(wxWindow* box, int height)
+{
+    using PreferredHeightFn = void (*)(void*, int*, int*);
+    using NewProviderFn = void* (*)();
+    using LoadFn = int (*)(void*, const char*, long, void**);
+    using ScreenFn = void* (*)();
+    using AddForScreenFn = void (*)(void*, void*, unsigned);
+    using ContextFn = void* (*)(void*);
+    using AddClassFn = void (*)(void*, const char*);
+    static auto preferredHeight =
+        reinterpret_cast<PreferredHeightFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
+    static auto newProvider = reinterpret_cast<NewProviderFn>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
+    static auto load = reinterpret_cast<LoadFn>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
+    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static auto addForScreen =
+        reinterpret_cast<AddForScreenFn>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
+    static auto context = reinterpret_cast<ContextFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_style_context"));
+    static auto addClass = reinterpret_cast<AddClassFn>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_class"));
+    if (!preferredHeight || !newProvider || !load || !screen || !addForScreen || !context || !addClass ||
+        !box->GetHandle() || height <= 0)
+        return;
+    int smallest = 0, natural = 0;
+    preferredHeight(box->GetHandle(), &smallest, &natural);
+    if (smallest <= height)
+        return;
+    // One style sheet per height, given to the screen once (600: the application's priority).
+    static std::set<int> styled;
+    const std::string name = "brv-fit-" + std::to_string(height);
+    if (styled.insert(height).second && screen()) {
+        // The toolkit lays the indicator out 4 pixels larger than the style's smallest size (its
+        // frame): the smallest size the style asks for is the box's height less those.
+        const std::string px = std::to_string(std::max(1, height - kIndicatorFrame)) + "px";
+        const std::string css = "checkbutton." + name + " check, radiobutton." + name + " radio { min-height: " + px +
+                                "; min-width: " + px + "; }\n";
+        void* provider = newProvider();
+        load(provider, css.c_str(), -1, nullptr);
+        addForScreen(screen(), provider, 600);
+    }
+    addClass(context(box->GetHandle()), name.c_str());
 }
 
 }  // namespace
@@ -224,6 +275,7 @@ wxWindow* TemplateContent::MakeStyledControl(wxWindow* host, const ControlTempla
         if (ct.style & STYLE_PUSHLIKE)
             return new wxToggleButton(host, ct.id, text, pos, size);
         auto* radio = new wxRadioButton(host, ct.id, text, pos, size, startsGroup ? wxRB_GROUP : 0);
+        FitIndicatorInto(radio, size.y);
         if (startsGroup) {
             // The toolkit keeps one radio of a group checked; a hidden member made right after the
             // first joins the group and holds the check while none of the shown ones is.
@@ -403,10 +455,16 @@ wxWindow* TemplateContent::MakeControl(wxWindow* host, const ControlTemplate& ct
         }
         return button;
     }
-    case ControlKind::CheckBox:
-        return new wxCheckBox(host, ct.id, text, pos, size);
-    case ControlKind::RadioButton:
-        return new wxRadioButton(host, ct.id, text, pos, size);
+    case ControlKind::CheckBox: {
+        auto* box = new wxCheckBox(host, ct.id, text, pos, size);
+        FitIndicatorInto(box, size.y);
+        return box;
+    }
+    case ControlKind::RadioButton: {
+        auto* box = new wxRadioButton(host, ct.id, text, pos, size);
+        FitIndicatorInto(box, size.y);
+        return box;
+    }
     case ControlKind::GroupBox:
         return new wxStaticBox(host, ct.id, text, pos, size);
     case ControlKind::Text:

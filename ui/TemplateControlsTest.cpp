@@ -254,6 +254,49 @@ TEST_F(NarrowTemplateButtons, KeepTheirSizeWithoutAToolkitWarning)
     Settle(20);
 }
 
+// Check and radio boxes lower than the theme's indicator (the console's pages have boxes of 10
+// dialog units, 12 pixels, where the theme wants 14) keep their template rectangle and lay out
+// without a toolkit warning (the window-test main fails a test on any), their indicator drawn in
+// the box; boxes of ordinary height keep the theme's look.
+class LowTemplateBoxes : public GuiTest {};
+
+TEST_F(LowTemplateBoxes, KeepTheirPlaceWithoutAToolkitWarning)
+{
+    const ui::ControlTemplate controls[] = {
+        {ui::ControlKind::CheckBox, 1301, 10, 10, 60, 10, ui::STYLE_VISIBLE, "Armed", 0},
+        {ui::ControlKind::RadioButton, 1302, 10, 24, 60, 10, ui::STYLE_VISIBLE | ui::STYLE_GROUP, "Linear", 0},
+        {ui::ControlKind::RadioButton, 1303, 10, 36, 60, 8, ui::STYLE_VISIBLE, "Square", 0},
+        {ui::ControlKind::CheckBox, 1304, 10, 48, 60, 7, ui::STYLE_VISIBLE, "Low", 0},
+        {ui::ControlKind::CheckBox, 1305, 80, 10, 60, 16, ui::STYLE_VISIBLE, "Tall", 0},
+    };
+    const ui::DialogTemplate page = {9103,
+                                     "Low boxes",
+                                     "Microsoft Sans Serif",
+                                     8,
+                                     150,
+                                     70,
+                                     ui::STYLE_POPUP | ui::STYLE_CAPTION | ui::STYLE_VISIBLE,
+                                     nullptr,
+                                     controls,
+                                     uint16_t(std::size(controls))};
+    auto* dialog = new ui::TemplateDialog();
+    ASSERT_TRUE(dialog->CreateFromTemplate(nullptr, page));
+    dialog->Show();
+    dialog->Raise();
+    for (int i = 0; i < 200 && !dialog->IsShownOnScreen(); ++i)
+        Settle(10);
+    Settle(100);
+    const ui::DialogUnits& units = dialog->Units();
+    for (const ui::ControlTemplate& ct : controls) {
+        SCOPED_TRACE(ct.text);
+        wxWindow* box = dialog->Control(ct.id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetRect(), ui::TemplateRectToPixels(units, ct.x, ct.y, ct.cx, ct.cy));
+    }
+    dialog->Destroy();
+    Settle(20);
+}
+
 TEST_F(TemplateControls, ReplacedControlIsNeverReturnedDeadAndColoursSkipIt)
 {
     Open();
@@ -421,10 +464,23 @@ TEST_F(TemplateControls, PopupMenuAnswersWithTheChosenCommand)
         opened = true;
         event.Skip();
     });
+    bool closed = false;
+    dialog->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
     wxPoint at = dialog->Control(kApply)->GetPosition();
     int chosen = ui::PopupMenuCommand(dialog, menu, at);
     EXPECT_TRUE(opened);
-    EXPECT_TRUE(chosen == 4001 || chosen == 4002) << chosen;
+    // A command the menu sends after its loop ended reaches the dialog's own handlers: waited for
+    // (bounded), so that a failure tells a late answer from a menu closed without one.
+    int late = 0;
+    dialog->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { late = event.GetId(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (chosen == 0 && late == 0 && std::chrono::steady_clock::now() < deadline)
+        ui::PumpEvents(20);
+    EXPECT_TRUE(chosen == 4001 || chosen == 4002)
+        << "chosen " << chosen << ", menu closed " << closed << ", command after the menu's loop " << late;
 }
 
 // An owner-drawn button standing on a template's push button: a click is BN_CLICKED, a press shows

@@ -534,7 +534,19 @@ TEST_F(MainDialogRunTest, TheStartAndQuitSoundsPlayOnlyWhileTheSoundsAreOn)
         ASSERT_GT(console.Pid(), 0);
         ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 120000)) << console.Err();
         console.EndAnswering();
-        // The start sound (0.35 s) has long ended by the end of the second start-up phase.
+        // The start sound (0.35 s) is heard whole, a tenth of a second of quiet after it, before the
+        // quit: on a loaded machine the monitor's recording can lag the dialog's opening.
+        if (on) {
+            const auto startHeard = [&] {
+                const std::vector<int16_t> samples = recording.Samples();
+                for (const sound_test::Burst& burst : sound_test::FindBursts(samples))
+                    if (burst.frequency > 400 && burst.frequency < 700 &&
+                        burst.start + burst.length + sound_test::RATE / 10 < samples.size())
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(WaitFor(startHeard, 15000)) << "no start sound";
+        }
         const std::size_t opened = recording.Samples().size();
         EXPECT_EQ(QuitByButton(console), 0) << console.Err();
         const std::vector<sound_test::Burst> bursts = sound_test::FindBursts(recording.Stop());

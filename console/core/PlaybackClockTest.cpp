@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -481,11 +482,22 @@ TEST_F(ClockTest, TheSequenceRecorderStoresUpTo2400FramesThenAsksToStop)
     EXPECT_EQ(console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_REC_STOP), 1u);
 }
 
+// On a loaded machine a storm's ticker thread can get its first turn only after the storm: it runs
+// on until it has ticked at least once (the limit only bounds a ticker that never runs).
+bool TickedSince(const PlaybackClock& clock, uint64_t before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (clock.ticksRun.load() <= before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return clock.ticksRun.load() > before;
+}
+
 // GO, posted from a second thread and pressed on the interface thread, against show changes on
 // the interface thread and ticks on a third: a show change never frees what a running tick reads
 // (run this under ThreadSanitizer).
 TEST_F(ClockTest, GoAndShowChangesFromTwoThreadsNeverMeetARunningTick)
 {
+    const uint64_t ticksBefore = console->Clock().ticksRun.load();
     std::atomic<bool> stop{false};
     std::thread ticker([&] {
         while (!stop.load())
@@ -502,12 +514,13 @@ TEST_F(ClockTest, GoAndShowChangesFromTwoThreadsNeverMeetARunningTick)
         console->Transport().OnGo();
         console->ReplaceShow();
     }
+    const bool ticked = TickedSince(console->Clock(), ticksBefore);
     stop.store(true);
     ticker.join();
     poster.join();
     console->PumpMessages();
     EXPECT_EQ(console->Show().cueCount.load(), 4) << "every new show took the cue list whole";
-    EXPECT_GT(console->Clock().ticksRun.load(), 0u);
+    EXPECT_TRUE(ticked);
 }
 
 // GO, BACK, GOTO and NEXT storms on the device cues against the running tick, while sixteen mover
@@ -539,6 +552,7 @@ TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
     approaches.Stop();
     approaches.Attach();
 
+    const uint64_t ticksBefore = console->Clock().ticksRun.load();
     std::atomic<bool> stop{false};
     std::thread ticker([&] {
         while (!stop.load())
@@ -580,6 +594,7 @@ TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
         }
         console->PumpMessages();
     }
+    const bool ticked = TickedSince(console->Clock(), ticksBefore);
     stop.store(true);
     ticker.join();
     stepper.join();
@@ -589,7 +604,7 @@ TEST_F(ClockTest, DeviceCueStormsAndReArmedApproachesNeverMeetARunningStep)
     const int32_t active = show.currentDeviceCue.load();
     EXPECT_GE(active, -1);
     EXPECT_LE(active, 4);
-    EXPECT_GT(console->Clock().ticksRun.load(), 0u);
+    EXPECT_TRUE(ticked);
 }
 
 TEST(PumpedWait, WithoutTheWaitTimerTheWaitReturnsItsArgumentAtOnce)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -407,8 +408,11 @@ TEST_P(ControlInput, MasterButtonPressedFromAWorkerArrivesAsAPostInOrder)
         }
     });
     worker.join();
+    // Each call makes two hops (onto the interface thread, then the owner's post): pumped until
+    // all forty posts are in, however long a loaded machine takes (the limit bounds a lost post).
     std::vector<uint64_t> codes;
-    for (int wait = 0; wait < 100 && codes.size() < 40; ++wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (codes.size() < 40 && std::chrono::steady_clock::now() < deadline) {
         ui::PumpEvents(20);
         codes = CodesSince(before, 0x10041, 0x10050);
     }

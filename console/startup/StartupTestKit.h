@@ -37,12 +37,19 @@
 namespace startuptest {
 
 // A window as the X server shows it (ImageMagick's import into file, then read back and removed);
-// an invalid image when it cannot be taken.
+// an invalid image when it cannot be taken. A window just shown may not be viewable yet on a
+// loaded machine (import: "Resource temporarily unavailable"): the shot is taken again until it
+// is, for at most ten seconds.
 inline wxImage ShootWindow(wxWindow* window, const std::string& file)
 {
-    if (platform::RunAndWait({"/usr/bin/import", "-window", std::to_string(ui::NativeWindowId(window)), file}, 30000) !=
-        0)
-        return wxImage();
+    const std::vector<std::string> import = {"/usr/bin/import", "-window", std::to_string(ui::NativeWindowId(window)),
+                                             file};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::RunAndWait(import, 30000) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return wxImage();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     wxImage image(file, wxBITMAP_TYPE_PNG);
     std::error_code error;
     std::filesystem::remove(file, error);

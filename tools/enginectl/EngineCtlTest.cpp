@@ -21,6 +21,7 @@
 #include "engines/common/contract/DmxRecords.h"
 #include "engines/common/TestFolders.h"
 #include "engines/common/contract/EngineSharedBlock.h"
+#include "platform/PlatformTestSupport.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SecondUserTestSupport.h"
 #include "platform/Timer.h"
@@ -91,6 +92,10 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        // The engines those consoles started outlive them by design (detached): every process
+        // that carries this test's namespace ends with the test.
+        if (!m_tag.empty())
+            platform::test::EndProcessesCarrying("BREVANTOR_OBJECT_NAMESPACE=" + m_tag);
         // The scratch folder goes whatever the test's outcome.
         if (!m_folder.empty() && platform::ClearFolderNoFollow(m_folder))
             rmdir(m_folder.c_str());
