@@ -41,6 +41,9 @@ bool WorkerThread::Start(const std::string& name, Body body, int exitCode, std::
     std::future<void> priorityTried = tried.get_future();
     try {
         m_thread = std::thread([this, nice, tried = std::move(tried)]() mutable {
+            // Named and at its priority before Start returns, so that whoever started it sees both.
+            // Linux keeps 15 characters of a thread name; enough to tell the workers apart in top.
+            pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
             if (nice)
                 m_niceGranted.store(SetThreadNice(*nice), std::memory_order_release);
             tried.set_value();
@@ -65,8 +68,6 @@ int WorkerThread::Stop()
 
 void WorkerThread::Run()
 {
-    // Linux keeps 15 characters of a thread name; enough to tell the workers apart in top.
-    pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
     for (;;) {
         pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_wake.ReadFd(), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {

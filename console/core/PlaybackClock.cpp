@@ -212,10 +212,12 @@ public:
         std::promise<void> tried;
         std::future<void> priorityTried = tried.get_future();
         m_thread = std::thread([this, name, timely, nice, tried = std::move(tried)]() mutable {
+            // Named and at its priority before Start returns, so that whoever started it sees both.
+            pthread_setname_np(pthread_self(), name);
             if (nice)
                 m_niceGranted.store(platform::SetThreadNice(*nice), std::memory_order_relaxed);
             tried.set_value();
-            Run(name, timely);
+            Run(timely);
         });
         priorityTried.wait();
         return true;
@@ -258,9 +260,8 @@ private:
         return true;
     }
 
-    void Run(const char* name, bool timely)
+    void Run(bool timely)
     {
-        pthread_setname_np(pthread_self(), name);
         if (timely)
             m_realTime.store(platform::RequestTimelyScheduling().realTime, std::memory_order_relaxed);
         uint64_t nextExpiryNs = 0;
