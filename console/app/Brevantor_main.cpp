@@ -62,7 +62,7 @@ std::string MissingExitProgram(int32_t action)
 // The console's keys ahead of every window: posted to the main dialog once it exists.
 void RouteConsoleKeys(CBrevantorApp& app)
 {
-    InstallConsoleKeyRouting(app, [] { return static_cast<wxWindow*>(MainDialog); });
+    InstallConsoleKeyRouting(app, [] { return static_cast<wxWindow*>(DesktopMainDialog()); });
 }
 
 // The main dialog's console core: made before the dialog, let go after it (UI thread only).
@@ -152,17 +152,17 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
 // wait pumped messages) stops its threads before the core it runs on goes.
 void ReleaseMainDialog()
 {
-    if (CMainDialog* dialog = TheMainDialog) {
-        if (MainDialog == dialog) {
+    if (CMainDialog* dialog = ConsoleMainDialog()) {
+        if (DesktopFrame != nullptr && DesktopFrame->MainDialog == dialog) {
             MainDialogHandle.store(ui::kNoWindow);
-            MainDialog = nullptr;
+            DesktopFrame->MainDialog = nullptr;
         }
         ui::DestroyWindow(dialog);
     }
-    for (int i = 0; i < 200 && TheMainDialog != nullptr; ++i)
+    for (int i = 0; i < 200 && ConsoleMainDialog() != nullptr; ++i)
         ui::PumpEvents(10);
     // A dialog that would not go keeps its core: its threads may still read it.
-    if (TheMainDialog != nullptr) {
+    if (ConsoleMainDialog() != nullptr) {
         std::fprintf(stderr, "Brevantor: the main dialog did not end\n");
         static_cast<void>(g_core.release());
     }

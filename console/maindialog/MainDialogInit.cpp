@@ -84,7 +84,7 @@ bool CMainDialog::TakeConsoleCore()
 // is posted, and the show change holds the tick off until a show is open.
 void CMainDialog::ClaimConsole()
 {
-    TheMainDialog = this;
+    m_context.TheMainDialog = this;
     m_context.store->notifyWindow.store(AsConsoleWindow(m_self));
     m_context.ConsoleKeysEnabled.store(true);
     m_context.QuitPosted.store(0);

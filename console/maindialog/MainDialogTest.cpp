@@ -167,7 +167,7 @@ protected:
         Settle(100);
         InstallMainDialog();
         ASSERT_EQ(CreateMainDialog(), 1);
-        dialog = TheMainDialog;
+        dialog = ConsoleMainDialog();
         if (!withoutStore && refusedThread == 0) {
             ASSERT_NE(dialog, nullptr);
         }
@@ -176,7 +176,7 @@ protected:
         Settle(200);
         if (withoutStore || refusedThread != 0)
             return;
-        ASSERT_EQ(TheMainDialog, dialog);
+        ASSERT_EQ(ConsoleMainDialog(), dialog);
         ASSERT_EQ(ConsoleErrorCode.load(), 0);
     }
     void TearDown() override
@@ -853,7 +853,7 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 15000));
     SetSystemInitSlot(before);
     g_releasedConsole = nullptr;
-    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
     EXPECT_FALSE(console->Workers().Running());
     // Every thread had ended, in the stopping order, when the system release ran.
     const std::vector<std::string> stopped = {
@@ -983,7 +983,7 @@ TEST_F(MainDialogPlacement, WithoutTheConsoleStoreTheStartEndsWithCode1040)
     EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 8000));
     EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
     EXPECT_EQ(QuitPosted.load(), 1);
-    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
     EXPECT_FALSE(console->Workers().Running());
 }
 
@@ -1005,7 +1005,7 @@ TEST_F(MainDialogPlacement, AWorkerThreadRefusedAtItsStartEndsTheStartWithCode10
     g_releasedConsole = nullptr;
     EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
     EXPECT_EQ(QuitPosted.load(), 1);
-    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
     EXPECT_FALSE(console->Workers().Running());
     ASSERT_EQ(g_releases, 1);
     const std::vector<std::string> expected = {

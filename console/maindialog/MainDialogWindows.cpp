@@ -183,8 +183,8 @@ void CMainDialog::OnDestroy()
                           SLOT_CHANNEL_GRID, SLOT_CHANNEL_HEADER, SLOT_DEVICE_EDITOR, SLOT_LEVEL_EDITOR})
         m_slotModules[slot]->ForgetWindow();  // children: they go with the page
     m_subView = ui::kNoWindow;
-    if (TheMainDialog == this)
-        TheMainDialog = nullptr;
+    if (m_context.TheMainDialog == this)
+        m_context.TheMainDialog = nullptr;
     // The quit sound, once everything of the dialog has gone (a dialog that never opened has none).
     if (m_self != ui::kNoWindow)
         m_context.PlaySound(StartupSound::Quit);

@@ -367,7 +367,7 @@ int StartChain::Start()
         m_log("main dialog failed");
         return EXIT_MAIN_DIALOG_FAILED;
     }
-    ui::TemplatePage* page = MainDialog;
+    ui::TemplatePage* page = DesktopMainDialog();
     // Until the main dialog is built, its page passes the quit on to the frame as the main
     // dialog's quit command does once the quit is decided.
     page->Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& event) {
@@ -396,7 +396,7 @@ int StartChain::Start()
 void StartChain::RequestQuit()
 {
     auto* frame = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame));
-    if (frame == nullptr || MainDialog == nullptr) {
+    if (frame == nullptr || frame->MainDialog == nullptr) {
         m_quitAsked = true;
         // A splash that shows why it cannot go on and waits for its Quit ends as Quit ends it.
         for (wxWindow* window : wxTopLevelWindows) {
