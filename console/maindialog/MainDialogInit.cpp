@@ -143,7 +143,7 @@ bool CMainDialog::ComputeCellLayouts()
         return true;
     CCellRectTemplate cells;
     // The views' window classes, registered once for the program.
-    const bool classes = !DesktopFrameClass.empty() || RegisterViewWindowClasses() == 1;
+    const bool classes = !TheLookTables().DesktopFrameClass.empty() || RegisterViewWindowClasses() == 1;
     return classes && cells.CreateFromTemplate(nullptr, *m_pack, IDD_CELL_RECT_TEMPLATE) &&
            cells.RunModal() == ui::IDOK;
 }
