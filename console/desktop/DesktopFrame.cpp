@@ -566,7 +566,7 @@ int RunSystemInit()
     frame = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(self));
     if (frame == nullptr)
         return 1;
-    int32_t type = CurrentInterfaceType;
+    int32_t type = TheEngineInterface().CurrentInterfaceType;
     if (type > 5 || type < 0)
         return 1;
     if (type == INTERFACE_VIRTUAL || type == INTERFACE_SACN)

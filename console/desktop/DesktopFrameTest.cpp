@@ -106,7 +106,7 @@ protected:
         desktop.StartOptions = 0;
         desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
         ConsoleErrorCode.store(0);
-        CurrentInterfaceType = INTERFACE_VIRTUAL;
+        TheEngineInterface().CurrentInterfaceType = INTERFACE_VIRTUAL;
         desktop.HelpOpenLastTopic = false;
         std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
         std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
@@ -513,10 +513,10 @@ TEST_F(DesktopFrameTest, SystemInitAnswersThePhaseAndTheWatchResult)
         SCOPED_TRACE("kind " + std::to_string(row.kind) + " family " + std::to_string(row.interfaceType));
         g_initKind = row.kind;
         SetSystemInitSlot({&InitWithKind, nullptr});
-        CurrentInterfaceType = row.interfaceType;
+        TheEngineInterface().CurrentInterfaceType = row.interfaceType;
         EXPECT_EQ(RunSystemInit(), row.result);
     }
-    CurrentInterfaceType = INTERFACE_VIRTUAL;
+    TheEngineInterface().CurrentInterfaceType = INTERFACE_VIRTUAL;
 }
 
 // The Art-Net family: the adapter ArtNetInit.bin names is watched; its cable pulled twice tells the
@@ -548,7 +548,7 @@ TEST_F(DesktopFrameTest, ArtNetAdapterOfTheSettingsIsWatchedFromTheStart)
             << failure;
     };
     SetArtNetWatchNamespace("/run/netns/" + ns.Name());
-    CurrentInterfaceType = INTERFACE_ARTNET;
+    TheEngineInterface().CurrentInterfaceType = INTERFACE_ARTNET;
 
     CDesktopFrame* frame = MakeFrame();
     save(0x01);

@@ -287,11 +287,11 @@ protected:
     // The family's engine from the build, started as the splash starts it.
     void StartFamilyEngine(int32_t family, const char* program)
     {
-        CurrentInterfaceType = family;
-        CurrentDmxInit = DefaultDmxInitRecords()[static_cast<std::size_t>(family)];
-        CurrentDmxDetect = {};
-        std::strcpy(CurrentDmxDetect.versionText, VERSION_TEXT);
-        std::strcpy(CurrentDmxDetect.deviceText, "TEST DMX INTERFACE");
+        TheEngineInterface().CurrentInterfaceType = family;
+        TheEngineInterface().CurrentDmxInit = DefaultDmxInitRecords()[static_cast<std::size_t>(family)];
+        TheEngineInterface().CurrentDmxDetect = {};
+        std::strcpy(TheEngineInterface().CurrentDmxDetect.versionText, VERSION_TEXT);
+        std::strcpy(TheEngineInterface().CurrentDmxDetect.deviceText, "TEST DMX INTERFACE");
         SetEngineProgramPath(BuiltProgramFolder() + "/" + program);
         ASSERT_EQ(StartEngine(Pack().sizeClass), 1) << program;
     }
@@ -473,8 +473,12 @@ TEST_F(SysInitPhaseTest, TheProWidgetIsOpenedStartedAndDarkThenClosed)
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());
     // The family's records reached the block before OPEN.
     ASSERT_NE(EngineBlock(), nullptr);
-    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxInit, &CurrentDmxInit, sizeof CurrentDmxInit), 0);
-    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxDetect, &CurrentDmxDetect, sizeof CurrentDmxDetect), 0);
+    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxInit, &TheEngineInterface().CurrentDmxInit,
+                          sizeof TheEngineInterface().CurrentDmxInit),
+              0);
+    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxDetect, &TheEngineInterface().CurrentDmxDetect,
+                          sizeof TheEngineInterface().CurrentDmxDetect),
+              0);
     platform::WaitPumping(500);
     std::vector<LoggedCall> calls = ReadCallLog(log);
     const int open = FirstCall(calls, "Open");
@@ -584,10 +588,10 @@ TEST_F(SysInitPhaseTest, TheSacnEngineSendsTheBlackoutToOla)
     fs::permissions(wrapper, fs::perms::owner_all);
     site.WriteCurrentSetup();
     MakeFrame();
-    CurrentInterfaceType = DMX_INTERFACE_SACN;
-    CurrentDmxInit = DefaultDmxInitRecords()[DMX_INTERFACE_SACN];
-    CurrentDmxDetect = {};
-    std::strcpy(CurrentDmxDetect.networkDeviceText, "Streaming ACN - DMX  INTERFACE");
+    TheEngineInterface().CurrentInterfaceType = DMX_INTERFACE_SACN;
+    TheEngineInterface().CurrentDmxInit = DefaultDmxInitRecords()[DMX_INTERFACE_SACN];
+    TheEngineInterface().CurrentDmxDetect = {};
+    std::strcpy(TheEngineInterface().CurrentDmxDetect.networkDeviceText, "Streaming ACN - DMX  INTERFACE");
     SetEngineProgramPath(wrapper);
     ASSERT_EQ(StartEngine(Pack().sizeClass), 1);
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());
