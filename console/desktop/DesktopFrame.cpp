@@ -507,7 +507,7 @@ int CDesktopFrame::Shutdown()
         ui::DestroyWindow(page);
     }
     Wait(500);
-    int32_t exitCode = ConsoleErrorCode.load();
+    int32_t exitCode = ConsoleEnd().ConsoleErrorCode.load();
     if (exitCode != 1024 && exitCode != 1026) {
         Wait(250);
         if (!ExitCodeSkipsRelease(exitCode))
@@ -629,7 +629,7 @@ int CreateMainDialog()
         DesktopFrame->MainDialog = nullptr;
     }
     auto fail = [] {
-        ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
+        ConsoleEnd().ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
         if (DesktopFrame != nullptr)
             DesktopFrame->Shutdown();
         return 0;

@@ -105,7 +105,7 @@ protected:
         SetDesktopPack(&pack, dialogIds.data());
         desktop.StartOptions = 0;
         desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
-        ConsoleErrorCode.store(0);
+        ConsoleEnd().ConsoleErrorCode.store(0);
         TheEngineInterface().CurrentInterfaceType = INTERFACE_VIRTUAL;
         desktop.HelpOpenLastTopic = false;
         std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
@@ -463,7 +463,7 @@ TEST_P(DesktopFrameShutdown, QuitEndsMainDialogReleaseAndFrameInOrderOnce)
             g_order.push_back("frame");
         e.Skip();
     });
-    ConsoleErrorCode.store(GetParam().exitCode);
+    ConsoleEnd().ConsoleErrorCode.store(GetParam().exitCode);
     ui::WindowHandle self = ui::HandleOf(frame);
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);  // a second quit meanwhile

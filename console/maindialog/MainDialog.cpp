@@ -75,7 +75,7 @@ void SetMainDialogBoxes(const MainDialogBoxes& boxes)
 
 ConsoleContext& MainConsoleContext()
 {
-    static ConsoleContext context(QuitPosted);
+    static ConsoleContext context(ConsoleEnd().QuitPosted);
     return context;
 }
 

@@ -119,7 +119,7 @@ void CMainDialog::OnQuit()
     if (!m_context.QuitPosted.compare_exchange_strong(none, 1))
         return;
     SaveSystemFilesAtQuit();
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     if (DesktopFrame != nullptr)
         ui::PostUiMessage(ui::HandleOf(DesktopFrame), WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
 }

@@ -421,7 +421,7 @@ TEST_F(SysInitPhaseTest, AFailedCheckStopsThePhaseWithTheBoxAndTheReleaseSavesNo
     EXPECT_EQ(FindModalDialog(), nullptr) << "the box is gone";
     EXPECT_EQ(GlobalShowTableAreas().cues, nullptr);
 
-    ConsoleErrorCode.store(1033);
+    ConsoleEnd().ConsoleErrorCode.store(1033);
     EXPECT_EQ(RunSystemRelease(), 0) << Joined(LastSysInitLines());
     // Blackout, START and CLOSE go to the engine; nothing saved; no timer period was begun.
     const std::vector<std::string> release = LastSysInitLines();
@@ -450,7 +450,7 @@ TEST_F(SysInitPhaseTest, ASettingsFileOfAnotherSizeFailsTheEnvironmentUntouched)
     EXPECT_EQ(LastSysInitLines()[LastSysInitLines().size() - 2], "  Creating Application environnement ...");
     EXPECT_EQ(LastSysInitLines().back(), "        FAILED");
     EXPECT_EQ(g_boxes.size(), 1u);
-    ConsoleErrorCode.store(1033);
+    ConsoleEnd().ConsoleErrorCode.store(1033);
     RunSystemRelease();
     EXPECT_EQ(ReadBytes(site.setupPath), odd);
 }
@@ -526,7 +526,7 @@ TEST_F(SysInitPhaseTest, TheSacnEngineWithACutSettingsFileFailsTheDmxStep)
     EXPECT_EQ(LastSysInitLines(), expected) << Joined(LastSysInitLines());
     EXPECT_EQ(g_boxes, (std::vector<std::string>{"Erreur.\nEchec d'initialisation du système."}));
 
-    ConsoleErrorCode.store(1034);
+    ConsoleEnd().ConsoleErrorCode.store(1034);
     ASSERT_TRUE(ConsoleMidiEngine().EngineAlive());
     EXPECT_EQ(RunSystemRelease(), 0);
     // The engine takes START but refuses to close what it never opened: the release ends there.

@@ -119,7 +119,7 @@ public:
         SetSystemProbes(probes);
         desktop.StartOptions = 0;
         desktop.MidiAvailable = 1;
-        ConsoleErrorCode.store(0);
+        ConsoleEnd().ConsoleErrorCode.store(0);
         ForgetProgramSetup();
         ProgramSetup = {};
         desktop.HelpOpenLastTopic = false;

@@ -167,7 +167,7 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
     m_libraryFolders.push_back(m_installFolder);
 
     SetConsoleKeysEnabled(false);
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     std::error_code fsError;
     if (!fs::is_directory(m_userMainFolder + SETTINGS_SUBFOLDER, fsError) && !MakeUserTree(m_userMainFolder, error))
         return false;
@@ -307,7 +307,7 @@ bool StartChain::LoadScreen(std::string& error)
 
 int StartChain::Start()
 {
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     if (g_phaseLog != &m_log) {
         InstallSystemPhases();
         g_inner = CurrentSystemInitSlot();
@@ -319,7 +319,7 @@ int StartChain::Start()
         // A frame whose window was made destroys itself; one that never got a window is deleted.
         if (!frame->GetHandle())
             delete frame;
-        ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
+        ConsoleEnd().ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
         m_log("frame failed");
         return EXIT_MAIN_DIALOG_FAILED;
     }
@@ -347,7 +347,7 @@ int StartChain::Start()
     }
     m_log("splash " + std::to_string(splashResult));
     if (splashResult != ui::IDOK) {
-        ConsoleErrorCode.store(EXIT_SPLASH_FAILED);
+        ConsoleEnd().ConsoleErrorCode.store(EXIT_SPLASH_FAILED);
         if (auto* alive = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame)))
             alive->Shutdown();
         return EXIT_SPLASH_FAILED;
@@ -358,7 +358,7 @@ int StartChain::Start()
     m_log("system init " + std::to_string(init));
     if (init != 0) {
         int32_t code = init == 2 ? EXIT_DMX_START_FAILED : EXIT_SYSTEM_INIT_FAILED;
-        ConsoleErrorCode.store(code);
+        ConsoleEnd().ConsoleErrorCode.store(code);
         if (auto* alive = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame)))
             alive->Shutdown();
         return code;
@@ -443,5 +443,5 @@ int StartChain::Finish()
         int stopped = StopEngine();
         m_log("engine stopped " + std::to_string(stopped));
     }
-    return ConsoleErrorCode.load();
+    return ConsoleEnd().ConsoleErrorCode.load();
 }
