@@ -340,15 +340,15 @@ TEST_F(SysInitPhaseTest, TheVirtualEngineStartsAndTheReleaseWritesTheSettings)
     EXPECT_NE(GlobalShowTableAreas().cues, nullptr);
     EXPECT_NE(GlobalShowTableAreas().deviceTemplates, nullptr);
     EXPECT_TRUE(ConsoleMidiEngine().EngineAlive());
-    EXPECT_EQ(CurrentSetupFolders, &SetupFoldersMain);
-    EXPECT_STREQ(SetupFoldersMain.showName, "Gala");
-    EXPECT_EQ(TimerResolution, 10);
+    EXPECT_EQ(ConsoleSetupFolders().CurrentSetupFolders, &ConsoleSetupFolders().SetupFoldersMain);
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersMain.showName, "Gala");
+    EXPECT_EQ(SystemInit().TimerResolution, 10);
     ASSERT_NE(EngineBlock(), nullptr);
     EXPECT_TRUE(std::all_of(EngineBlock()->levels, EngineBlock()->levels + 512, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(RunningSysInitDialog(), nullptr) << "the window outlived its phase";
 
     std::strcpy(site.desktop.LastHelpTopic, "Patch.html");
-    std::strcpy(SetupFoldersMain.showName, "Revue");
+    std::strcpy(ConsoleSetupFolders().SetupFoldersMain.showName, "Revue");
     WatchTitles();
     EXPECT_EQ(RunSystemRelease(), 1) << Joined(LastSysInitLines());
     watch.Stop();
@@ -382,9 +382,9 @@ TEST_F(SysInitPhaseTest, AnOlderSettingsFileStartsAndIsWrittenInTheCurrentLayout
     StartFamilyEngine(DMX_INTERFACE_VIRTUAL, "DrivexV");
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());
     EXPECT_EQ(fs::file_size(site.setupPath), PROGRAM_SETUP_2029_SIZE);
-    EXPECT_EQ(CurrentSetupFolders, &SetupFoldersAlt);
-    EXPECT_EQ(std::string(SetupFoldersAlt.showsFolder), site.documents);
-    EXPECT_STREQ(SetupFoldersMain.showName, "Gala");
+    EXPECT_EQ(ConsoleSetupFolders().CurrentSetupFolders, &ConsoleSetupFolders().SetupFoldersAlt);
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersAlt.showsFolder), site.documents);
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersMain.showName, "Gala");
 
     ASSERT_EQ(RunSystemRelease(), 1) << Joined(LastSysInitLines());
     const std::vector<uint8_t> saved = ReadBytes(site.setupPath);

@@ -183,13 +183,14 @@ bool StartChain::FillSetupFolders(const std::string& mainFolder, std::string& er
         return false;
     auto construct =
         reinterpret_cast<decltype(&SHLF_ConstructSetupFoldersNVXA)>(showlift.Symbol("SHLF_ConstructSetupFoldersNVXA"));
-    if (!construct || construct(&SetupFoldersMain, "", mainFolder.c_str()) <= 0) {
+    if (!construct || construct(&ConsoleSetupFolders().SetupFoldersMain, "", mainFolder.c_str()) <= 0) {
         error = "the user folder tree of " + mainFolder + " cannot be named";
         return false;
     }
-    SetupFoldersAlt = SetupFoldersMain;
-    std::memset(SetupFoldersAlt.showsFolder, 0, sizeof SetupFoldersAlt.showsFolder);
-    CurrentSetupFolders = nullptr;
+    SetupFolderTrees& trees = ConsoleSetupFolders();
+    trees.SetupFoldersAlt = trees.SetupFoldersMain;
+    std::memset(trees.SetupFoldersAlt.showsFolder, 0, sizeof trees.SetupFoldersAlt.showsFolder);
+    trees.CurrentSetupFolders = nullptr;
     return true;
 }
 
