@@ -181,9 +181,12 @@ public:
         if (!frame->CreateFrame(nullptr))
             return "desktop frame";
         InstallMainDialog();
-        if (CreateMainDialog() != 1 || TheMainDialog == nullptr)
+        if (CreateMainDialog() != 1)
             return "main dialog";
-        m_dialog = TheMainDialog;
+        // The frame's page, once it holds the console.
+        m_dialog = dynamic_cast<CMainDialog*>(DesktopMainDialog());
+        if (m_dialog == nullptr || m_dialog != ConsoleMainDialog())
+            return "main dialog";
         // The second start-up phase, posted by the initialisation, then the show opening's end.
         ui::PumpEvents(300);
         m_dialog->FinishShowOpening();

@@ -165,13 +165,13 @@ void CApplExitDialog::OnDestroy(wxWindowDestroyEvent& event)
 
 bool CBrevantorApp::Fail(int32_t code)
 {
-    ConsoleErrorCode.store(code);
+    ConsoleEnd().ConsoleErrorCode.store(code);
     return false;
 }
 
 bool CBrevantorApp::FailAndShut(int32_t code)
 {
-    ConsoleErrorCode.store(code);
+    ConsoleEnd().ConsoleErrorCode.store(code);
     if (DesktopFrame != nullptr)
         DesktopFrame->Shutdown();
     return false;
@@ -186,7 +186,7 @@ void CBrevantorApp::OnShowTransferResult(uint64_t wParam, uint64_t lParam)
 
 bool CBrevantorApp::InitInstance()
 {
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     OpenConsoleEndpoint();
     return CheckInstallation() && TakeInstanceLock() && CreateWaitTimer() && CountMidiDevices() &&
            LoadScreenResources() && OpenAudioMeters() && BuildLookAndEnvironment() && EndStaleEngine() &&
@@ -426,7 +426,7 @@ int CBrevantorApp::ExitInstance(int loopResult)
         m_instanceLock.Release();
         ConsoleEndpoint().Close();
     }
-    return loopResult != 0 ? loopResult : ConsoleErrorCode.load();
+    return loopResult != 0 ? loopResult : ConsoleEnd().ConsoleErrorCode.load();
 }
 
 // The console core goes first: it stands on the global records. Then the records, the output
@@ -457,7 +457,7 @@ void CBrevantorApp::ReportErrorCode()
 {
     if (PanelkitLoaded())
         InitPanelkitBoxes(PRODUCT_NAME, 0, m_records.ConsoleScreenSizeClass);
-    const int32_t code = ConsoleErrorCode.load();
+    const int32_t code = ConsoleEnd().ConsoleErrorCode.load();
     if (code > STARTUP_NO_INSTANCE_LOCK) {
         char text[160];
         std::snprintf(text, sizeof text, TEXT_EXIT_ERROR_FORM, code);
@@ -468,7 +468,7 @@ void CBrevantorApp::ReportErrorCode()
 // Early ends: nothing of the later steps exists; true when the exit is over.
 bool CBrevantorApp::EndedEarly()
 {
-    switch (ConsoleErrorCode.load()) {
+    switch (ConsoleEnd().ConsoleErrorCode.load()) {
     case STARTUP_NOT_INSTALLED:
     case STARTUP_NO_INSTANCE_LOCK:
         break;

@@ -41,7 +41,9 @@ ExitActionFolders ExitFolders(const StartupRecords& records)
         return platform::Cp1252ToUtf8(platform::FieldText(field, size));
     };
     return {onDisk(records.ApplicationEnvironment.installFolder, sizeof records.ApplicationEnvironment.installFolder),
-            onDisk(SetupFoldersMain.webRedFolder, sizeof SetupFoldersMain.webRedFolder), std::string()};
+            onDisk(ConsoleSetupFolders().SetupFoldersMain.webRedFolder,
+                   sizeof ConsoleSetupFolders().SetupFoldersMain.webRedFolder),
+            std::string()};
 }
 
 void CarryOutExitAction(const StartupRecords& records, int32_t action)
@@ -62,7 +64,7 @@ std::string MissingExitProgram(int32_t action)
 // The console's keys ahead of every window: posted to the main dialog once it exists.
 void RouteConsoleKeys(CBrevantorApp& app)
 {
-    InstallConsoleKeyRouting(app, [] { return static_cast<wxWindow*>(MainDialog); });
+    InstallConsoleKeyRouting(app, [] { return static_cast<wxWindow*>(DesktopMainDialog()); });
 }
 
 // The main dialog's console core: made before the dialog, let go after it (UI thread only).
@@ -76,7 +78,7 @@ std::string g_showFile;
 bool OpenShowFileOnCore(const std::string& path)
 {
     std::string error;
-    if (g_core && g_core->OpenShowFile(path, CurrentSetupFolders, error))
+    if (g_core && g_core->OpenShowFile(path, ConsoleSetupFolders().CurrentSetupFolders, error))
         return true;
     std::fprintf(stderr, "Brevantor: %s\n", error.c_str());
     return false;
@@ -121,19 +123,19 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     g_core->HandFramesToEngine();
     TransportServices& transport = g_core->Transport().Services();
     ConnectTransportQuestions(transport);
-    SetCueSoundSetup(&ProgramSetup);
+    SetCueSoundSetup(&SystemInit().ProgramSetup);
     transport.playCueSound = &PlayCueSound;
 
     MainDialogCore core{records.GlobalConsoleStore, records.GlobalLiveOutputState,
                         &g_core->Transport(),       &g_core->Clock(),
                         &g_core->Workers(),         &g_core->ApproachClock()};
     core.libraryBlock = GlobalShowTableAreas().deviceTemplates;
-    core.libraryFolder = ShowOsPath(SetupFoldersMain.genericFolder);
+    core.libraryFolder = ShowOsPath(ConsoleSetupFolders().SetupFoldersMain.genericFolder);
     core.versionText = version;
-    core.networkFolder = ShowOsPath(SetupFoldersMain.applDataFolder);
+    core.networkFolder = ShowOsPath(ConsoleSetupFolders().SetupFoldersMain.applDataFolder);
     core.networkCalls = network;
     core.midiLink = MidiEngineStarted() ? &ConsoleMidiEngine() : nullptr;
-    core.programSetup = &ProgramSetup;
+    core.programSetup = &SystemInit().ProgramSetup;
     core.screen = {&ScreenPack(), records.DialogIdTable, records.ConsoleScreenSizeClass};
     core.startupShowFile = g_showFile;
     core.openShowFile = &OpenShowFileOnCore;
@@ -142,7 +144,7 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     std::string error;
     const std::optional<std::string> settings = ResolveSettingsFolder(error);
     SetSystemFileFolders(
-        {settings.value_or(std::string()), ShowOsPath(SetupFoldersMain.genericFolder),
+        {settings.value_or(std::string()), ShowOsPath(ConsoleSetupFolders().SetupFoldersMain.genericFolder),
          platform::Cp1252ToUtf8(platform::FieldText(records.SystemBackupFolder, sizeof records.SystemBackupFolder))});
     InstallMainDialog();
     return true;
@@ -152,17 +154,17 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
 // wait pumped messages) stops its threads before the core it runs on goes.
 void ReleaseMainDialog()
 {
-    if (CMainDialog* dialog = TheMainDialog) {
-        if (MainDialog == dialog) {
+    if (CMainDialog* dialog = ConsoleMainDialog()) {
+        if (DesktopFrame != nullptr && DesktopFrame->MainDialog == dialog) {
             MainDialogHandle.store(ui::kNoWindow);
-            MainDialog = nullptr;
+            DesktopFrame->MainDialog = nullptr;
         }
         ui::DestroyWindow(dialog);
     }
-    for (int i = 0; i < 200 && TheMainDialog != nullptr; ++i)
+    for (int i = 0; i < 200 && ConsoleMainDialog() != nullptr; ++i)
         ui::PumpEvents(10);
     // A dialog that would not go keeps its core: its threads may still read it.
-    if (TheMainDialog != nullptr) {
+    if (ConsoleMainDialog() != nullptr) {
         std::fprintf(stderr, "Brevantor: the main dialog did not end\n");
         static_cast<void>(g_core.release());
     }

@@ -20,6 +20,9 @@ class PlaybackClock;
 class ConsoleWorkerThreads;
 class MoverApproachClock;
 class MidiEngineLink;
+namespace ui {
+class TemplatePage;
+}
 enum class StartupSound;
 
 // The boxes the console shows its messages in (texts Windows-1252); the host fills all three.
@@ -72,6 +75,10 @@ public:
 
     // Whether the console's keys act (false while a modal window takes them).
     std::atomic<bool> ConsoleKeysEnabled{false};
+    // The main dialog that holds the console: set when it claims the console, cleared as it is
+    // destroyed. The console program's tear-down, which runs after the frame has gone, waits on it
+    // before the core the dialog's threads read goes.
+    ui::TemplatePage* TheMainDialog = nullptr;
     // Set once the quit (or a start-up abort) was agreed: a second request does nothing.
     std::atomic<int32_t>& QuitPosted;
     // Set at the end of the second start-up phase when it opened what the start action asked.

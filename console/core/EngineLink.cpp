@@ -20,9 +20,11 @@
 #include "platform/SharedMemory.h"
 #include "platform/Timer.h"
 
-int32_t CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
-DmxInitRecord CurrentDmxInit{};
-DmxDevDetectRecord CurrentDmxDetect{};
+EngineInterface& TheEngineInterface()
+{
+    static EngineInterface link;
+    return link;
+}
 
 namespace {
 
@@ -233,8 +235,9 @@ int OpenEngineDevice()
     EngineSharedBlock* block = EngineBlock();
     if (!block)
         return 0;
-    std::memcpy(&block->dmxInit, &CurrentDmxInit, sizeof CurrentDmxInit);
-    std::memcpy(&block->dmxDetect, &CurrentDmxDetect, sizeof CurrentDmxDetect);
+    std::memcpy(&block->dmxInit, &TheEngineInterface().CurrentDmxInit, sizeof TheEngineInterface().CurrentDmxInit);
+    std::memcpy(&block->dmxDetect, &TheEngineInterface().CurrentDmxDetect,
+                sizeof TheEngineInterface().CurrentDmxDetect);
     return SendEngineCommand(ENGINE_CMD_OPEN) != 0 ? 1 : 0;
 }
 

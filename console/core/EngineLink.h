@@ -13,10 +13,13 @@
 #include "engines/common/contract/EngineSharedBlock.h"
 
 // The interface family of the running engine with its settings and detection records (set by
-// the splash after detection).
-extern int32_t CurrentInterfaceType;
-extern DmxInitRecord CurrentDmxInit;
-extern DmxDevDetectRecord CurrentDmxDetect;
+// the splash after detection), which the link hands to the engine it starts.
+struct EngineInterface {
+    int32_t CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
+    DmxInitRecord CurrentDmxInit{};
+    DmxDevDetectRecord CurrentDmxDetect{};
+};
+EngineInterface& TheEngineInterface();
 
 // Rows by the console's priority level (start-up always uses ENGINE_PRIORITY_LEVEL); the link
 // uses the first three columns: process priority class, engine main thread, engine output thread.

@@ -645,18 +645,18 @@ TEST(AbortConsoleStart, SetsTheCodeAndPostsOneQuitToTheDesktopFrame)
     });
     char frame = 0;
     SetDesktopFrame(&frame, &RecordTitle);
-    QuitPosted.store(0);
+    ConsoleEnd().QuitPosted.store(0);
     EXPECT_EQ(AbortConsoleStart(CONSOLE_ERROR_INIT_FAILED), 1);
     EXPECT_EQ(AbortConsoleStartCreate(CONSOLE_ERROR_CREATE_FAILED), 1);
     SetConsoleMessagePoster(nullptr);
     SetDesktopFrame(nullptr, nullptr);
-    EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED) << "the code is taken every time";
+    EXPECT_EQ(ConsoleEnd().ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED) << "the code is taken every time";
     ASSERT_EQ(posted.size(), 1u) << "one quit only";
     EXPECT_EQ(posted[0].message, WM_CONSOLE_COMMAND);
     EXPECT_EQ(posted[0].wParam, CONSOLE_CMD_QUIT);
     EXPECT_EQ(g_titles, std::vector<std::string>{"Brevantor"});
-    QuitPosted.store(0);
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().QuitPosted.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "console/core/StartupAbort.h"
 
-std::atomic<int32_t> ConsoleErrorCode{0};
-std::atomic<int32_t> QuitPosted{0};
+ConsoleEndState& ConsoleEnd()
+{
+    static ConsoleEndState state;
+    return state;
+}
 
 namespace {
 
@@ -18,8 +21,8 @@ void SetDesktopFrame(ConsoleWindow frame, void (*setTitle)(ConsoleWindow frame, 
 
 int AbortConsoleStart(int32_t code)
 {
-    ConsoleErrorCode.store(code, std::memory_order_relaxed);
-    if (QuitPosted.exchange(1, std::memory_order_acq_rel))
+    ConsoleEnd().ConsoleErrorCode.store(code, std::memory_order_relaxed);
+    if (ConsoleEnd().QuitPosted.exchange(1, std::memory_order_acq_rel))
         return 1;
     const ConsoleWindow frame = g_desktopFrame.load(std::memory_order_acquire);
     if (auto setTitle = g_setFrameTitle.load(std::memory_order_acquire); setTitle && frame)

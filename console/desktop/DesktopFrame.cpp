@@ -31,7 +31,6 @@
 #include <filesystem>
 
 CDesktopFrame* DesktopFrame = nullptr;
-ui::TemplatePage* MainDialog = nullptr;
 std::atomic<ui::WindowHandle> MainDialogHandle{ui::kNoWindow};
 
 namespace {
@@ -508,7 +507,7 @@ int CDesktopFrame::Shutdown()
         ui::DestroyWindow(page);
     }
     Wait(500);
-    int32_t exitCode = ConsoleErrorCode.load();
+    int32_t exitCode = ConsoleEnd().ConsoleErrorCode.load();
     if (exitCode != 1024 && exitCode != 1026) {
         Wait(250);
         if (!ExitCodeSkipsRelease(exitCode))
@@ -525,18 +524,24 @@ int CDesktopFrame::Shutdown()
 
 // ---------------------------------------------------------------------------------------------
 
+ui::TemplatePage* DesktopMainDialog()
+{
+    return DesktopFrame != nullptr ? DesktopFrame->MainDialog : nullptr;
+}
+
 void MoveMainDialog(int x, int y)
 {
-    if (MainDialog == nullptr || DesktopFrame == nullptr)
+    ui::TemplatePage* page = DesktopMainDialog();
+    if (page == nullptr)
         return;
     if (x < 0 && y < 0) {
         wxSize client = DesktopFrame->GetClientSize();
-        wxSize dialog = MainDialog->GetSize();
+        wxSize dialog = page->GetSize();
         x = (client.x - dialog.x) / 2;
         y = (client.y - dialog.y) / 2;
     }
     // -1 is a place like any other here, not "keep the current coordinate".
-    MainDialog->SetSize(x, y, wxDefaultCoord, wxDefaultCoord, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_USE_EXISTING);
+    page->SetSize(x, y, wxDefaultCoord, wxDefaultCoord, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_USE_EXISTING);
     DesktopFrame->RefreshBackdrop();
 }
 
@@ -561,7 +566,7 @@ int RunSystemInit()
     frame = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(self));
     if (frame == nullptr)
         return 1;
-    int32_t type = CurrentInterfaceType;
+    int32_t type = TheEngineInterface().CurrentInterfaceType;
     if (type > 5 || type < 0)
         return 1;
     if (type == INTERFACE_VIRTUAL || type == INTERFACE_SACN)
@@ -618,13 +623,13 @@ void SetArtNetWatchNamespace(const std::string& networkNamespace)
 int CreateMainDialog()
 {
     Wait(500);
-    if (MainDialog != nullptr) {
+    if (ui::TemplatePage* old = DesktopMainDialog()) {
         MainDialogHandle.store(ui::kNoWindow);
-        ui::DestroyWindow(MainDialog);
-        MainDialog = nullptr;
+        ui::DestroyWindow(old);
+        DesktopFrame->MainDialog = nullptr;
     }
     auto fail = [] {
-        ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
+        ConsoleEnd().ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
         if (DesktopFrame != nullptr)
             DesktopFrame->Shutdown();
         return 0;
@@ -646,7 +651,7 @@ int CreateMainDialog()
             return fail();
         }
     }
-    MainDialog = page;
+    DesktopFrame->MainDialog = page;
     MainDialogHandle.store(ui::HandleOf(page));
     const int32_t position = DesktopFrame->Desktop().MainIntrfPos;
     const int left = position & 0xFFFF, top = position >> 16 & 0xFFFF;

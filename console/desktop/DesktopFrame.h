@@ -102,6 +102,8 @@ public:
     wxSize GlobalCharSize;
     // Set once a quit is under way: the close box then posts nothing.
     std::atomic<bool> QuitInProgress{false};
+    // The main dialog, the frame's page (null when none).
+    ui::TemplatePage* MainDialog = nullptr;
 
 private:
     void OnUiMessage(ui::UiMessageEvent& event);
@@ -133,9 +135,10 @@ private:
     friend int RunSystemRelease();
 };
 
-// The frame and the main dialog (null when none).
+// The frame (null when none).
 extern CDesktopFrame* DesktopFrame;
-extern ui::TemplatePage* MainDialog;
+// The frame's main dialog: null without a frame or a page.
+ui::TemplatePage* DesktopMainDialog();
 // The main dialog's handle, for posts from any thread (ui::kNoWindow when none).
 extern std::atomic<ui::WindowHandle> MainDialogHandle;
 // The screen pack the frame makes its windows from, set at start-up.

@@ -105,8 +105,8 @@ protected:
         SetDesktopPack(&pack, dialogIds.data());
         desktop.StartOptions = 0;
         desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
-        ConsoleErrorCode.store(0);
-        CurrentInterfaceType = INTERFACE_VIRTUAL;
+        ConsoleEnd().ConsoleErrorCode.store(0);
+        TheEngineInterface().CurrentInterfaceType = INTERFACE_VIRTUAL;
         desktop.HelpOpenLastTopic = false;
         std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
         std::snprintf(desktop.HelpFolder, sizeof desktop.HelpFolder, "%s", BREVANTOR_HELP_DIR);
@@ -125,7 +125,7 @@ protected:
     {
         if (DesktopFrame != nullptr) {
             wxWindow* frame = DesktopFrame;
-            MainDialog = nullptr;
+            DesktopFrame->MainDialog = nullptr;
             MainDialogHandle.store(ui::kNoWindow);
             frame->Destroy();
         }
@@ -148,8 +148,8 @@ protected:
     // Records what the main dialog receives.
     void ListenToMainDialog()
     {
-        ASSERT_NE(MainDialog, nullptr);
-        MainDialog->Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& e) {
+        ASSERT_NE(DesktopMainDialog(), nullptr);
+        DesktopMainDialog()->Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& e) {
             received.push_back({e.Id(), e.WParam(), e.LParam()});
         });
     }
@@ -212,10 +212,10 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
     EXPECT_EQ(PixelAt(shot, origin + middle), *wxBLACK);
 
     ASSERT_EQ(CreateMainDialog(), 1);
-    ASSERT_NE(MainDialog, nullptr);
-    EXPECT_EQ(MainDialog->GetPosition(), wxPoint(0, 0));
-    EXPECT_EQ(MainDialog->GetSize(), pageSize);
-    wxColour ground = MainDialog->GetBackgroundColour();
+    ASSERT_NE(DesktopMainDialog(), nullptr);
+    EXPECT_EQ(DesktopMainDialog()->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(DesktopMainDialog()->GetSize(), pageSize);
+    wxColour ground = DesktopMainDialog()->GetBackgroundColour();
     for (int attempt = 0; attempt < 30; ++attempt) {
         frame->Raise();
         Settle(50);
@@ -236,8 +236,8 @@ TEST_P(DesktopFrameInEachSize, FullScreenOptionCoversTheScreenOnTop)
     EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
     ASSERT_EQ(CreateMainDialog(), 1);
     wxSize client = frame->GetClientSize();
-    EXPECT_EQ(MainDialog->GetSize(), pageSize);
-    EXPECT_EQ(MainDialog->GetPosition(), wxPoint((client.x - pageSize.x) / 2, (client.y - pageSize.y) / 2));
+    EXPECT_EQ(DesktopMainDialog()->GetSize(), pageSize);
+    EXPECT_EQ(DesktopMainDialog()->GetPosition(), wxPoint((client.x - pageSize.x) / 2, (client.y - pageSize.y) / 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, DesktopFrameInEachSize, ::testing::ValuesIn(kPackCases),
@@ -249,7 +249,7 @@ TEST_F(DesktopFrameTest, SavedPositionPlacesTheMainDialog)
     desktop.MainIntrfPos = PackMainPosition(12, 34);
     MakeFrame();
     ASSERT_EQ(CreateMainDialog(), 1);
-    EXPECT_EQ(MainDialog->GetPosition(), wxPoint(12, 34));
+    EXPECT_EQ(DesktopMainDialog()->GetPosition(), wxPoint(12, 34));
 }
 
 // A modal box's mask layer (Panelkit's, through the console's link) follows the frame when it moves
@@ -404,12 +404,12 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     sim.MouseClick();
     Settle(200);
     EXPECT_FALSE(frame->MoveMode());
-    EXPECT_EQ(MainDialog->GetPosition(), wxPoint(40, 30));
+    EXPECT_EQ(DesktopMainDialog()->GetPosition(), wxPoint(40, 30));
     EXPECT_EQ(desktop.MainIntrfPos, (30 << 16) | 40);
 
     // The page moved off the frame's corner: the border shows there, the page's ground at its place.
     wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
-    wxColour ground = MainDialog->GetBackgroundColour();
+    wxColour ground = DesktopMainDialog()->GetBackgroundColour();
     wxImage shot;
     for (int attempt = 0; attempt < 30; ++attempt) {
         Settle(50);
@@ -428,7 +428,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     sim.MouseClick();
     sim.KeyUp(WXK_CONTROL);
     Settle(200);
-    EXPECT_EQ(MainDialog->GetPosition(), wxPoint(70, 30));
+    EXPECT_EQ(DesktopMainDialog()->GetPosition(), wxPoint(70, 30));
     EXPECT_EQ(desktop.MainIntrfPos, (30 << 16) | 70);
 
     // A right click centres it, forgets the place and puts the frame at the screen's origin.
@@ -438,7 +438,7 @@ TEST_F(DesktopFrameTest, MoveMainWndPlacesTheMainDialogWhereTheOperatorClicks)
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     Settle(200);
     wxSize client = frame->GetClientSize();
-    EXPECT_EQ(MainDialog->GetPosition(), wxPoint((client.x - pageSize.x) / 2, (client.y - pageSize.y) / 2));
+    EXPECT_EQ(DesktopMainDialog()->GetPosition(), wxPoint((client.x - pageSize.x) / 2, (client.y - pageSize.y) / 2));
     EXPECT_EQ(desktop.MainIntrfPos, MAIN_POSITION_CENTRED);
     EXPECT_EQ(frame->GetPosition(), wxPoint(0, 0));
     EXPECT_FALSE(frame->MoveMode());
@@ -457,13 +457,13 @@ TEST_P(DesktopFrameShutdown, QuitEndsMainDialogReleaseAndFrameInOrderOnce)
     SetSystemInitSlot({nullptr, &RecordRelease});
     CDesktopFrame* frame = MakeFrame();
     ASSERT_EQ(CreateMainDialog(), 1);
-    g_mainHandle = ui::HandleOf(MainDialog);
+    g_mainHandle = ui::HandleOf(DesktopMainDialog());
     frame->Bind(wxEVT_DESTROY, [frame](wxWindowDestroyEvent& e) {
         if (e.GetEventObject() == frame)
             g_order.push_back("frame");
         e.Skip();
     });
-    ConsoleErrorCode.store(GetParam().exitCode);
+    ConsoleEnd().ConsoleErrorCode.store(GetParam().exitCode);
     ui::WindowHandle self = ui::HandleOf(frame);
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);  // a second quit meanwhile
@@ -472,7 +472,7 @@ TEST_P(DesktopFrameShutdown, QuitEndsMainDialogReleaseAndFrameInOrderOnce)
     Settle(100);
     EXPECT_EQ(ui::WindowFromHandle(self), nullptr);
     EXPECT_EQ(DesktopFrame, nullptr);
-    EXPECT_EQ(MainDialog, nullptr);
+    EXPECT_EQ(DesktopMainDialog(), nullptr);
     EXPECT_FALSE(ui::IsWindowAlive(g_mainHandle));
     std::vector<std::string> expected;
     if (GetParam().released)
@@ -513,10 +513,10 @@ TEST_F(DesktopFrameTest, SystemInitAnswersThePhaseAndTheWatchResult)
         SCOPED_TRACE("kind " + std::to_string(row.kind) + " family " + std::to_string(row.interfaceType));
         g_initKind = row.kind;
         SetSystemInitSlot({&InitWithKind, nullptr});
-        CurrentInterfaceType = row.interfaceType;
+        TheEngineInterface().CurrentInterfaceType = row.interfaceType;
         EXPECT_EQ(RunSystemInit(), row.result);
     }
-    CurrentInterfaceType = INTERFACE_VIRTUAL;
+    TheEngineInterface().CurrentInterfaceType = INTERFACE_VIRTUAL;
 }
 
 // The Art-Net family: the adapter ArtNetInit.bin names is watched; its cable pulled twice tells the
@@ -548,7 +548,7 @@ TEST_F(DesktopFrameTest, ArtNetAdapterOfTheSettingsIsWatchedFromTheStart)
             << failure;
     };
     SetArtNetWatchNamespace("/run/netns/" + ns.Name());
-    CurrentInterfaceType = INTERFACE_ARTNET;
+    TheEngineInterface().CurrentInterfaceType = INTERFACE_ARTNET;
 
     CDesktopFrame* frame = MakeFrame();
     save(0x01);

@@ -17,8 +17,6 @@
 
 using namespace facepack;
 
-CMainDialog* TheMainDialog = nullptr;
-
 const std::array<int, MAIN_BUTTON_COUNT> MainButtonIds = {
     IDC_MAIN_CLEAR,    IDC_MAIN_GROUPS,        IDC_MAIN_PARK,        IDC_MAIN_OUTPUTS,     IDC_MAIN_LOAD,
     IDC_MAIN_NEW,      IDC_MAIN_LIST,          IDC_MAIN_HOLD,        IDC_MAIN_BACK,        IDC_MAIN_SEQ_MINUS,
@@ -77,8 +75,14 @@ void SetMainDialogBoxes(const MainDialogBoxes& boxes)
 
 ConsoleContext& MainConsoleContext()
 {
-    static ConsoleContext context(QuitPosted);
+    static ConsoleContext context(ConsoleEnd().QuitPosted);
     return context;
+}
+
+CMainDialog* ConsoleMainDialog()
+{
+    // Only a main dialog claims the console.
+    return static_cast<CMainDialog*>(MainConsoleContext().TheMainDialog);
 }
 
 // The start-up's hand-over and the test boxes, as the dialog opening takes them.
@@ -192,8 +196,8 @@ CMainDialog::~CMainDialog()
     m_buttons.fill(ui::kNoWindow);
     for (int i = SLOT_COUNT - 1; i >= 0; --i)
         m_slotModules[i]->DestroyWindow();
-    if (TheMainDialog == this)
-        TheMainDialog = nullptr;
+    if (m_context.TheMainDialog == this)
+        m_context.TheMainDialog = nullptr;
 }
 
 ui::TemplatePage* CMainDialog::Make(wxWindow* frame, const ui::ResourceSource& pack, int templateId)

@@ -336,7 +336,8 @@ private:
 };
 
 // The main dialog now running (null when none).
-extern CMainDialog* TheMainDialog;
+// The main dialog that holds the console now (the context's), null when none.
+CMainDialog* ConsoleMainDialog();
 
 // 1 when an editor window over the console is open (cue step editor, recorder, macro panel, grand
 // master panel, effect editor, stopwatch): the show file commands refuse to run then.

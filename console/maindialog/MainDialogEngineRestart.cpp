@@ -29,8 +29,9 @@ void CMainDialog::OnEngineRestartCommand(uint64_t subCode, int64_t)
     switch (subCode) {
     case CONSOLE_CMD_DMX_INTERFACE_BACK: {
         m_context.SetDmxStatusItem(STATUS_DMX_INIT);
-        const std::string question = DmxDeviceName(CurrentInterfaceType, CurrentDmxDetect) +
-                                     "\nLa liaison DMX a \xE9t\xE9 interrompue.\nR\xE9tablir la liaison ?";
+        const std::string question =
+            DmxDeviceName(TheEngineInterface().CurrentInterfaceType, TheEngineInterface().CurrentDmxDetect) +
+            "\nLa liaison DMX a \xE9t\xE9 interrompue.\nR\xE9tablir la liaison ?";
         // Only an engine that came back is shown working; a failed restart shows the link lost.
         if (m_context.QuestWarnBox(question.c_str()) == 1)
             m_context.SetDmxStatusItem(RunEngineRestartDialog() ? STATUS_DMX_OK : STATUS_DMX_ERROR);

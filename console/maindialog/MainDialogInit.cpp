@@ -84,7 +84,7 @@ bool CMainDialog::TakeConsoleCore()
 // is posted, and the show change holds the tick off until a show is open.
 void CMainDialog::ClaimConsole()
 {
-    TheMainDialog = this;
+    m_context.TheMainDialog = this;
     m_context.store->notifyWindow.store(AsConsoleWindow(m_self));
     m_context.ConsoleKeysEnabled.store(true);
     m_context.QuitPosted.store(0);
@@ -143,7 +143,7 @@ bool CMainDialog::ComputeCellLayouts()
         return true;
     CCellRectTemplate cells;
     // The views' window classes, registered once for the program.
-    const bool classes = !DesktopFrameClass.empty() || RegisterViewWindowClasses() == 1;
+    const bool classes = !TheLookTables().DesktopFrameClass.empty() || RegisterViewWindowClasses() == 1;
     return classes && cells.CreateFromTemplate(nullptr, *m_pack, IDD_CELL_RECT_TEMPLATE) &&
            cells.RunModal() == ui::IDOK;
 }

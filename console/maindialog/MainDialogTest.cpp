@@ -151,8 +151,8 @@ protected:
         SetMainDialogBoxes({&RecordError, &AnswerQuestion});
         SetDesktopPack(&pack, dialogIds.data());
         desktop.StartOptions = startOptions;
-        QuitPosted.store(0);
-        ConsoleErrorCode.store(0);
+        ConsoleEnd().QuitPosted.store(0);
+        ConsoleEnd().ConsoleErrorCode.store(0);
         MainConsoleContext().StatusWord.store(0);
         SetPowerSupplyFolder(powerFolder.Path().string());
         auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
@@ -167,7 +167,7 @@ protected:
         Settle(100);
         InstallMainDialog();
         ASSERT_EQ(CreateMainDialog(), 1);
-        dialog = TheMainDialog;
+        dialog = ConsoleMainDialog();
         if (!withoutStore && refusedThread == 0) {
             ASSERT_NE(dialog, nullptr);
         }
@@ -176,8 +176,8 @@ protected:
         Settle(200);
         if (withoutStore || refusedThread != 0)
             return;
-        ASSERT_EQ(TheMainDialog, dialog);
-        ASSERT_EQ(ConsoleErrorCode.load(), 0);
+        ASSERT_EQ(ConsoleMainDialog(), dialog);
+        ASSERT_EQ(ConsoleEnd().ConsoleErrorCode.load(), 0);
     }
     void TearDown() override
     {
@@ -309,7 +309,7 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     // The dialog's flag is the one the application's key hook reads.
     EXPECT_TRUE(MainConsoleContext().ConsoleKeysEnabled.load());
     EXPECT_TRUE(ConsoleKeysEnabled());
-    EXPECT_EQ(QuitPosted.load(), 0);
+    EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 0);
     // The grid views' cell layouts were computed.
     EXPECT_GT(TheCellLayouts().ChanCellRect[0].right, TheCellLayouts().ChanCellRect[0].left);
     // No library file yet: an empty library, without a message.
@@ -849,11 +849,11 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     g_releasedConsole = &console;
     SetSystemInitSlot({nullptr, &RecordRelease});
     Click(IDC_MAIN_QUIT);
-    EXPECT_EQ(QuitPosted.load(), 1);
+    EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 1);
     EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 15000));
     SetSystemInitSlot(before);
     g_releasedConsole = nullptr;
-    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
     EXPECT_FALSE(console->Workers().Running());
     // Every thread had ended, in the stopping order, when the system release ran.
     const std::vector<std::string> stopped = {
@@ -981,9 +981,9 @@ TEST_F(MainDialogPlacement, WithoutTheConsoleStoreTheStartEndsWithCode1040)
     withoutStore = true;
     Start("ML", 1);
     EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 8000));
-    EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
-    EXPECT_EQ(QuitPosted.load(), 1);
-    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_EQ(ConsoleEnd().ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
+    EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 1);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
     EXPECT_FALSE(console->Workers().Running());
 }
 
@@ -1003,9 +1003,9 @@ TEST_F(MainDialogPlacement, AWorkerThreadRefusedAtItsStartEndsTheStartWithCode10
     EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 15000));
     SetSystemInitSlot(before);
     g_releasedConsole = nullptr;
-    EXPECT_EQ(ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
-    EXPECT_EQ(QuitPosted.load(), 1);
-    EXPECT_EQ(TheMainDialog, nullptr);
+    EXPECT_EQ(ConsoleEnd().ConsoleErrorCode.load(), CONSOLE_ERROR_CREATE_FAILED);
+    EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 1);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
     EXPECT_FALSE(console->Workers().Running());
     ASSERT_EQ(g_releases, 1);
     const std::vector<std::string> expected = {

@@ -119,7 +119,7 @@ void CMainDialog::OnQuit()
     if (!m_context.QuitPosted.compare_exchange_strong(none, 1))
         return;
     SaveSystemFilesAtQuit();
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     if (DesktopFrame != nullptr)
         ui::PostUiMessage(ui::HandleOf(DesktopFrame), WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
 }
@@ -183,8 +183,8 @@ void CMainDialog::OnDestroy()
                           SLOT_CHANNEL_GRID, SLOT_CHANNEL_HEADER, SLOT_DEVICE_EDITOR, SLOT_LEVEL_EDITOR})
         m_slotModules[slot]->ForgetWindow();  // children: they go with the page
     m_subView = ui::kNoWindow;
-    if (TheMainDialog == this)
-        TheMainDialog = nullptr;
+    if (m_context.TheMainDialog == this)
+        m_context.TheMainDialog = nullptr;
     // The quit sound, once everything of the dialog has gone (a dialog that never opened has none).
     if (m_self != ui::kNoWindow)
         m_context.PlaySound(StartupSound::Quit);

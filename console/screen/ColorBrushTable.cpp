@@ -106,21 +106,26 @@ int CreateGridPaintObjects()
     return ok ? 1 : 0;
 }
 
-const ListFontSpec* ListFont = nullptr;
+LookTables& TheLookTables()
+{
+    static LookTables tables;
+    return tables;
+}
 
 void SetListFontForClass(int sizeClass)
 {
-    ListFont = (sizeClass >= 0 && sizeClass <= 3) ? &kListFonts[sizeClass] : nullptr;
+    TheLookTables().ListFont = (sizeClass >= 0 && sizeClass <= 3) ? &kListFonts[sizeClass] : nullptr;
 }
 
 wxFont MakeListFont()
 {
-    if (!ListFont)
+    const ListFontSpec* font = TheLookTables().ListFont;
+    if (!font)
         return wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE));
-    wxFontInfo info(ListFont->pointSize);
+    wxFontInfo info(font->pointSize);
     info.Family(wxFONTFAMILY_TELETYPE);
     // The console's own face is loaded privately at start-up; until then any fixed-pitch face serves.
-    if (wxFontEnumerator::IsValidFacename(ListFont->face))
-        info.FaceName(ListFont->face);
+    if (wxFontEnumerator::IsValidFacename(font->face))
+        info.FaceName(font->face);
     return wxFont(info);
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class wxFont;
 
@@ -86,8 +87,14 @@ struct ListFontSpec {
     const char* face;
     int pointSize;
 };
-// Null until the screen pack of a class has been loaded (and when the font cannot be made).
-extern const ListFontSpec* ListFont;
+// The look the run's screen-size class and the view classes' registration set.
+struct LookTables {
+    // Null until the screen pack of a class has been loaded (and when the font cannot be made).
+    const ListFontSpec* ListFont = nullptr;
+    // The desktop frame's class name, set when the classes are registered.
+    std::string DesktopFrameClass;
+};
+LookTables& TheLookTables();
 void SetListFontForClass(int sizeClass);
 // A font made from ListFont, or the stock fixed font when ListFont is null.
 wxFont MakeListFont();

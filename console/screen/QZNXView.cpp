@@ -133,13 +133,12 @@ void ApplyCellRectTemplate(CellTemplateKind kind, CellRect client, int cw, int c
     }
 }
 
-std::string DesktopFrameClass;
-
 int RegisterViewWindowClasses()
 {
-    DesktopFrameClass = "BrevantorDesktopFrame";
+    std::string& frameClass = TheLookTables().DesktopFrameClass;
+    frameClass = "BrevantorDesktopFrame";
     bool frameOk = ui::RegisterWindowClass(
-        {DesktopFrameClass, ui::CLASS_DBLCLKS | ui::CLASS_HREDRAW | ui::CLASS_VREDRAW, ui::ClassCursor::Arrow, 0, 0});
+        {frameClass, ui::CLASS_DBLCLKS | ui::CLASS_HREDRAW | ui::CLASS_VREDRAW, ui::ClassCursor::Arrow, 0, 0});
     constexpr uint32_t kStyles = ui::CLASS_OWNDC | ui::CLASS_DBLCLKS | ui::CLASS_HREDRAW | ui::CLASS_VREDRAW;
     const struct {
         const char* name;
@@ -157,9 +156,10 @@ int RegisterViewWindowClasses()
 
 void UnregisterViewWindowClasses()
 {
-    if (!DesktopFrameClass.empty())
-        ui::UnregisterWindowClass(DesktopFrameClass);
-    DesktopFrameClass.clear();
+    std::string& frameClass = TheLookTables().DesktopFrameClass;
+    if (!frameClass.empty())
+        ui::UnregisterWindowClass(frameClass);
+    frameClass.clear();
     for (const char* name : {kViewClassHelp, kViewClassUpArrow, kViewClassArrow, kViewClassCross, kViewClassNull})
         ui::UnregisterWindowClass(name);
 }
@@ -207,7 +207,7 @@ bool CCellTemplateView::CreateOverPlaceholder(wxWindow* parent, unsigned placeho
         return false;
     wxBitmap scratch(8, 8);
     wxMemoryDC dc(scratch);
-    if (ListFont)
+    if (TheLookTables().ListFont)
         dc.SetFont(MakeListFont());
     wxSize zero = dc.GetTextExtent("0");
     wxSize client = GetClientSize();

@@ -44,9 +44,6 @@ constexpr const char* kViewClassArrow = "QZ_NXVIEWWNDCLASS";
 constexpr const char* kViewClassCross = "QZ_NXCROSSCURSORWNDCLASS";
 constexpr const char* kViewClassNull = "QZ_NXNULLCURSORWNDCLASS";
 
-// The desktop frame's class name, set when the classes are registered.
-extern std::string DesktopFrameClass;
-
 // The desktop frame's class and the five view classes; 1 when every registration succeeds.
 int RegisterViewWindowClasses();
 void UnregisterViewWindowClasses();

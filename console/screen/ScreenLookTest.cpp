@@ -431,7 +431,7 @@ TYPED_TEST(CellTemplateViews, ComputesOnlyTheLayoutsOfItsGrid)
     // of a "0" in the list font.
     wxBitmap scratch(8, 8);
     wxMemoryDC dc(scratch);
-    if (ListFont)
+    if (TheLookTables().ListFont)
         dc.SetFont(MakeListFont());
     const wxSize zero = dc.GetTextExtent("0");
     const wxSize client = view->GetClientSize();

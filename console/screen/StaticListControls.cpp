@@ -283,7 +283,7 @@ void CXReportList::ApplyListLook(int fontMode, uint32_t extraStyles)
     UI_ASSERT_THREAD();
     constexpr uint32_t kFullRowSelect = 0x20;
     if (fontMode == 2) {
-        m_font = ListFont ? MakeListFont() : wxFont();
+        m_font = TheLookTables().ListFont ? MakeListFont() : wxFont();
         if (m_font.IsOk())
             SetFont(m_font);
     }

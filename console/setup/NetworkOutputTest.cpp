@@ -56,7 +56,7 @@ protected:
         int detected = 0;
         ASSERT_TRUE(net.console.RunInside([&] { detected = kit.QZNSNV_DetectNetwork(); }));
         ASSERT_EQ(detected, 1);
-        NetworkAvailable.store(1);
+        ConsoleNetwork().NetworkAvailable.store(1);
         setup.networkMode = NETWORK_MODE_ENABLED;
         setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
         setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
@@ -65,7 +65,7 @@ protected:
     void TearDown() override
     {
         SetOscSendCalls(nullptr);
-        NetworkAvailable.store(0);
+        ConsoleNetwork().NetworkAvailable.store(0);
         if (kit.QZNSNV_CloseNetwork) {
             kit.QZNSNV_CloseNetwork();
             kit.QZNSNV_CleanUp();

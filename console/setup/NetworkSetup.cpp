@@ -13,7 +13,11 @@
 #include "console/core/UiWait.h"
 #include "platform/AtomicFile.h"
 
-std::atomic<int32_t> NetworkAvailable{0};
+ConsoleNetworkState& ConsoleNetwork()
+{
+    static ConsoleNetworkState state;
+    return state;
+}
 
 namespace {
 
@@ -184,13 +188,15 @@ bool LoadNetworkSetup(NetworkSetup& setup, const std::string& folder)
 
 bool NetworkFeedbackWanted(const NetworkSetup& setup)
 {
-    return NetworkAvailable.load(std::memory_order_relaxed) != 0 && (setup.oscFlags & NETSETUP_FEEDBACK) != 0;
+    return ConsoleNetwork().NetworkAvailable.load(std::memory_order_relaxed) != 0 &&
+           (setup.oscFlags & NETSETUP_FEEDBACK) != 0;
 }
 
 bool ApplyNetworkSetup(int32_t adapterIndex, NetworkSetup& setup, const NetworkServiceCalls& calls,
                        uint64_t* statusWord)
 {
-    if (NetworkAvailable.load(std::memory_order_relaxed) == 0 || setup.networkMode == NETWORK_MODE_DISABLED)
+    if (ConsoleNetwork().NetworkAvailable.load(std::memory_order_relaxed) == 0 ||
+        setup.networkMode == NETWORK_MODE_DISABLED)
         return true;
     if (!ServiceBound(calls)) {
         setup.networkOpen = 0;
@@ -222,8 +228,9 @@ bool StartConsoleNetwork(NetworkSetup& setup, const std::string& folder, const N
 
 bool QuitNetwork(NetworkSetup& setup, const std::string& folder, const NetworkServiceCalls& calls, uint64_t* statusWord)
 {
-    if (NetworkAvailable.load(std::memory_order_relaxed) != 0 && setup.networkMode != NETWORK_MODE_DISABLED &&
-        calls.isNetworkOpen && calls.closeNetwork && calls.isNetworkOpen() && calls.closeNetwork()) {
+    if (ConsoleNetwork().NetworkAvailable.load(std::memory_order_relaxed) != 0 &&
+        setup.networkMode != NETWORK_MODE_DISABLED && calls.isNetworkOpen && calls.closeNetwork &&
+        calls.isNetworkOpen() && calls.closeNetwork()) {
         setup.networkOpen = 0;
         if (statusWord)
             *statusWord &= ~(STATUS_NETWORK_ON | STATUS_NETWORK_STATE);

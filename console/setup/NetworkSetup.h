@@ -62,9 +62,13 @@ inline constexpr int NETWORK_ERROR_SHOW_MS = 700;
 inline constexpr uint64_t STATUS_NETWORK_ON = 0x8000;
 inline constexpr uint64_t STATUS_NETWORK_STATE = 0x70000;
 
-// 1 when the start dialog found the console's ports free and an adapter; every network function
-// of the console tests it first.
-extern std::atomic<int32_t> NetworkAvailable;
+// The console network's state of this run, beside its settings.
+struct ConsoleNetworkState {
+    // 1 when the start dialog found the console's ports free and an adapter; every network
+    // function of the console tests it first.
+    std::atomic<int32_t> NetworkAvailable{0};
+};
+ConsoleNetworkState& ConsoleNetwork();
 
 // The path of the file in folder (the user's System\ApplData).
 std::string NetworkSetupPath(const std::string& folder);

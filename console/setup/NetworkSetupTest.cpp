@@ -271,14 +271,14 @@ class ApplyNetworkSetupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NetworkAvailable.store(1);
+        ConsoleNetwork().NetworkAvailable.store(1);
         setup.networkMode = NETWORK_MODE_ENABLED;
         setup.oscSendPort = 9490;
         setup.oscReceivePort = 9491;
         setup.oscFlags = DEFAULT_OSC_FLAGS;
         service.neighbours = {"10.1.1.254", "10.1.1.7"};
     }
-    void TearDown() override { NetworkAvailable.store(0); }
+    void TearDown() override { ConsoleNetwork().NetworkAvailable.store(0); }
 
     NetworkSetup setup{};
     FakeService service;
@@ -341,7 +341,7 @@ TEST_F(ApplyNetworkSetupTest, ANetworkNotWantedOrNotAvailableOpensNothingAndShow
     setup.networkMode = NETWORK_MODE_DISABLED;
     EXPECT_TRUE(ApplyNetworkSetup(0, setup, service.Calls(), &status));
     setup.networkMode = NETWORK_MODE_ENABLED;
-    NetworkAvailable.store(0);
+    ConsoleNetwork().NetworkAvailable.store(0);
     EXPECT_TRUE(ApplyNetworkSetup(0, setup, service.Calls(), &status));
     EXPECT_EQ(service.opens, 0);
     EXPECT_TRUE(service.warnings.empty());
@@ -369,13 +369,13 @@ TEST(NetworkFeedbackSwitch, FollowsTheNetworkAndThePagesSwitch)
 {
     NetworkSetup setup{};
     setup.oscFlags = NETSETUP_FEEDBACK;
-    NetworkAvailable.store(0);
+    ConsoleNetwork().NetworkAvailable.store(0);
     EXPECT_FALSE(NetworkFeedbackWanted(setup));
-    NetworkAvailable.store(1);
+    ConsoleNetwork().NetworkAvailable.store(1);
     EXPECT_TRUE(NetworkFeedbackWanted(setup));
     setup.oscFlags = NETOPEN_OSC_BROADCAST;
     EXPECT_FALSE(NetworkFeedbackWanted(setup));
-    NetworkAvailable.store(0);
+    ConsoleNetwork().NetworkAvailable.store(0);
 }
 
 }  // namespace

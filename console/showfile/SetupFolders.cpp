@@ -1,5 +1,7 @@
 #include "console/showfile/SetupFolders.h"
 
-SetupFoldersNVX SetupFoldersMain{};
-SetupFoldersNVX SetupFoldersAlt{};
-SetupFoldersNVX* CurrentSetupFolders = nullptr;
+SetupFolderTrees& ConsoleSetupFolders()
+{
+    static SetupFolderTrees trees;
+    return trees;
+}

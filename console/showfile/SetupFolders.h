@@ -29,11 +29,15 @@ static_assert(sizeof(SetupFoldersNVX) == 12 * 261 && offsetof(SetupFoldersNVX, s
 // The file-system form (UTF-8) of a path field, read up to its terminator or its end.
 std::string ShowOsPath(const char* field, std::size_t fieldSize = SETUP_PATH_SIZE);
 
-// The console's two folder trees: SetupFoldersMain keeps its shows in the Shows folder of the user
-// main folder; SetupFoldersAlt's shows folder is the one the operator chose with the option of
-// Windows file paths (bit 0x100 of the start options), else the Documents folder. Both hold the
-// same folders from entry 2 to 8. CurrentSetupFolders points to the one in force (null until the
-// program settings are read at system initialisation).
-extern SetupFoldersNVX SetupFoldersMain;
-extern SetupFoldersNVX SetupFoldersAlt;
-extern SetupFoldersNVX* CurrentSetupFolders;
+// The console's two folder trees, the application environment's: SetupFoldersMain keeps its shows
+// in the Shows folder of the user main folder; SetupFoldersAlt's shows folder is the one the
+// operator chose with the option of Windows file paths (bit 0x100 of the start options), else the
+// Documents folder. Both hold the same folders from entry 2 to 8. CurrentSetupFolders points to
+// the one in force (null until the program settings are read at system initialisation).
+struct SetupFolderTrees {
+    SetupFoldersNVX SetupFoldersMain{};
+    SetupFoldersNVX SetupFoldersAlt{};
+    SetupFoldersNVX* CurrentSetupFolders = nullptr;
+};
+// The trees of this run.
+SetupFolderTrees& ConsoleSetupFolders();

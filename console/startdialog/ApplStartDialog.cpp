@@ -89,7 +89,7 @@ std::string StartNetworkLine(const StartNetworkCalls& calls)
     // The ports first: a taken port never lets the adapters be scanned.
     const bool usable = calls.checkNetworkPorts && calls.detectNetwork && calls.getNetworkAdapterCount &&
                         calls.checkNetworkPorts() != 0 && calls.detectNetwork() != 0;
-    NetworkAvailable.store(usable ? 1 : 0);
+    ConsoleNetwork().NetworkAvailable.store(usable ? 1 : 0);
     if (!usable)
         return "No Network  or  Network Not detected.";
     char line[64];

@@ -75,7 +75,7 @@ TEST_P(StartDialogInEachSize, StatusLinesHoverFramesAndRun)
     }
     EXPECT_EQ(LabelOf(dialog.Control(IDC_START_STATUS)),
               "1  Network (s)      Detected.\n3  Midi Device (s)      Detected.");
-    EXPECT_EQ(NetworkAvailable.load(), 1);
+    EXPECT_EQ(ConsoleNetwork().NetworkAvailable.load(), 1);
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "Brevantor    -    v 4.3.5.1");
     EXPECT_FALSE(ConsoleKeysEnabled());
 
@@ -191,7 +191,7 @@ TEST_F(StartDialogTest, TheNetworkLineCountsAnAdapterOnlyWithBothPortsFree)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        NetworkAvailable.store(row.available ? 0 : 1);
+        ConsoleNetwork().NetworkAvailable.store(row.available ? 0 : 1);
         const StartNetworkCalls calls = row.panelkit ? PanelkitStartNetworkCalls() : StartNetworkCalls{};
         CApplStartDialog dialog(screen, desktop, calls);
         {
@@ -204,7 +204,7 @@ TEST_F(StartDialogTest, TheNetworkLineCountsAnAdapterOnlyWithBothPortsFree)
                 close(held);
         }
         EXPECT_EQ(LabelOf(dialog.Control(IDC_START_STATUS)), std::string(row.line) + "\nNo Midi Devices (s).");
-        EXPECT_EQ(NetworkAvailable.load(), row.available);
+        EXPECT_EQ(ConsoleNetwork().NetworkAvailable.load(), row.available);
     }
 }
 

@@ -72,7 +72,8 @@ template <std::size_t N> wxString FieldText(const char (&field)[N])
 
 wxString CurrentDeviceName()
 {
-    return wxString::FromUTF8(platform::Cp1252ToUtf8(DmxDeviceName(CurrentInterfaceType, CurrentDmxDetect)));
+    return wxString::FromUTF8(platform::Cp1252ToUtf8(
+        DmxDeviceName(TheEngineInterface().CurrentInterfaceType, TheEngineInterface().CurrentDmxDetect)));
 }
 
 // The parameter of the next command, as the engine reads it.
@@ -238,7 +239,7 @@ void CDmxDevSetupDialog::OnOK()
     if (!ui::WindowFromHandle(self))
         return;
     if (ok) {
-        std::memcpy(&CurrentDmxInit, &m_record, sizeof m_record);
+        std::memcpy(&TheEngineInterface().CurrentDmxInit, &m_record, sizeof m_record);
         SaveRecord();
     }
     m_lastApply = ok ? DmxSetupApply::Succeeded : DmxSetupApply::Failed;
@@ -256,7 +257,7 @@ void CDmxDevSetupDialog::SaveRecord()
     const std::string path = *folder + "/" + DMX_INIT_FILE_NAME;
     if (path.size() > CONSOLE_PATH_MAX_CHARS)
         return;
-    WriteDmxInitRecord(path, CurrentInterfaceType, m_record, error);
+    WriteDmxInitRecord(path, TheEngineInterface().CurrentInterfaceType, m_record, error);
 }
 
 bool CDmxDevSetupDialog::ApplyToEngine()

@@ -26,8 +26,8 @@ bool CDmxEngRestartDialog::OnInitDialog()
     if (!CConsoleDialog::OnInitDialog())
         return false;
     if (wxWindow* device = Control(IDC_DMX_RESTART_DEVICE))
-        device->SetLabel(
-            wxString::FromUTF8(platform::Cp1252ToUtf8(DmxDeviceName(CurrentInterfaceType, CurrentDmxDetect))));
+        device->SetLabel(wxString::FromUTF8(platform::Cp1252ToUtf8(
+            DmxDeviceName(TheEngineInterface().CurrentInterfaceType, TheEngineInterface().CurrentDmxDetect))));
     ui::PostUiMessage(Handle(), WM_CONSOLE_COMMAND, ENGINE_RESTART_CMD_RUN, 0);
     return true;
 }

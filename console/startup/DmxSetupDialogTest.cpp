@@ -261,20 +261,20 @@ protected:
     void StartFamily(int type, std::optional<int32_t> adjustable = std::nullopt)
     {
         std::string error;
-        CurrentInterfaceType = type;
-        ASSERT_TRUE(ReadDmxInitRecord(InitPath(), type, CurrentDmxInit, error)) << error;
+        TheEngineInterface().CurrentInterfaceType = type;
+        ASSERT_TRUE(ReadDmxInitRecord(InitPath(), type, TheEngineInterface().CurrentDmxInit, error)) << error;
         if (adjustable)
-            CurrentDmxInit.adjustable = *adjustable;
-        CurrentDmxDetect = {};
-        std::strcpy(CurrentDmxDetect.deviceText, "VIRTUAL  DMX  INTERFACE");
-        std::strcpy(CurrentDmxDetect.modelText, "DMX USB PRO");
-        const std::string engine = EngineProgramFileName(CurrentDmxInit.engineProgram);
+            TheEngineInterface().CurrentDmxInit.adjustable = *adjustable;
+        TheEngineInterface().CurrentDmxDetect = {};
+        std::strcpy(TheEngineInterface().CurrentDmxDetect.deviceText, "VIRTUAL  DMX  INTERFACE");
+        std::strcpy(TheEngineInterface().CurrentDmxDetect.modelText, "DMX USB PRO");
+        const std::string engine = EngineProgramFileName(TheEngineInterface().CurrentDmxInit.engineProgram);
         ASSERT_FALSE(engine.empty());
         SetEngineProgramPath(m_install + "/" + engine);
         ASSERT_EQ(StartEngine(Pack().sizeClass), 1);
         ASSERT_EQ(OpenEngineDevice(), 1);
         ASSERT_EQ(SendEngineCommand(ENGINE_CMD_START), 1);
-        m_startRecord = CurrentDmxInit;
+        m_startRecord = TheEngineInterface().CurrentDmxInit;
     }
 
     wxImage Shoot(wxWindow* window) { return startuptest::ShootWindow(window, m_scratch + "/shot.png"); }
@@ -426,7 +426,7 @@ TEST_P(DmxSetupInEachSize, BreakDraggedTo170IsSentAfterMabThenTheRateAndKeptInTh
 
     // The settings: record 2 with BREAK 170 at 112; the dialog's record everywhere it counts.
     EXPECT_EQ(r.breakTime, 170);
-    EXPECT_EQ(std::memcmp(&CurrentDmxInit, &r, sizeof r), 0);
+    EXPECT_EQ(std::memcmp(&TheEngineInterface().CurrentDmxInit, &r, sizeof r), 0);
     const std::vector<char> file = FileBytes();
     ASSERT_EQ(file.size(), DMX_INIT_FILE_SIZE);
     int32_t storedBreak = 0;
@@ -600,7 +600,7 @@ TEST_F(DmxSetupTest, AFailedBreakStopsTheApplyAndKeepsOutputStoppedAndTheFileUnc
     EXPECT_EQ(std::count_if(timing.begin(), timing.end(), [](const WidgetMessage& m) { return m.label == 4; }), 1)
         << "only the MAB went through";
     EXPECT_EQ(FileBytes(), m_shippedFile) << "DMXinit.bin changed after a failure";
-    EXPECT_EQ(std::memcmp(&CurrentDmxInit, &m_startRecord, sizeof m_startRecord), 0);
+    EXPECT_EQ(std::memcmp(&TheEngineInterface().CurrentDmxInit, &m_startRecord, sizeof m_startRecord), 0);
     EXPECT_TRUE(playback.ShowChangeInProgress()) << "output came back on an interface in an unknown state";
     EXPECT_NE(statusWord.load() & STATUS_DMX_NO, 0u);
 }

@@ -136,10 +136,10 @@ bool CSplashDialog::Load()
     if (!ui::WindowFromHandle(self))
         return false;
 
-    CurrentInterfaceType = m_interfaceType;
+    TheEngineInterface().CurrentInterfaceType = m_interfaceType;
     SetEngineProgramPath("");
-    std::memset(&CurrentDmxInit, 0, sizeof CurrentDmxInit);
-    std::memset(&CurrentDmxDetect, 0, sizeof CurrentDmxDetect);
+    std::memset(&TheEngineInterface().CurrentDmxInit, 0, sizeof TheEngineInterface().CurrentDmxInit);
+    std::memset(&TheEngineInterface().CurrentDmxDetect, 0, sizeof TheEngineInterface().CurrentDmxDetect);
 
     std::string error;
     const std::optional<std::string> folder = ResolveSettingsFolder(error);
@@ -153,9 +153,9 @@ bool CSplashDialog::Load()
     DmxInitRecord init{};
     if (!ReadDmxInitRecord(initPath, m_interfaceType, init, error))
         return false;
-    std::memcpy(&CurrentDmxInit, &init, sizeof init);
+    std::memcpy(&TheEngineInterface().CurrentDmxInit, &init, sizeof init);
     // Only the six engine programs are started, by their name in the install folder.
-    const std::string engine = EngineProgramFileName(CurrentDmxInit.engineProgram);
+    const std::string engine = EngineProgramFileName(TheEngineInterface().CurrentDmxInit.engineProgram);
     if (engine.empty())
         return false;
     const std::string enginePath = *install + "/" + engine;
@@ -165,9 +165,10 @@ bool CSplashDialog::Load()
     DmxDevDetectRecord detect{};
     if (!ReadDmxDetectRecord(detectPath, detect, error))
         return false;
-    std::memcpy(&CurrentDmxDetect, &detect, sizeof detect);
+    std::memcpy(&TheEngineInterface().CurrentDmxDetect, &detect, sizeof detect);
 
-    const std::string device = platform::Cp1252ToUtf8(DmxDeviceName(CurrentInterfaceType, CurrentDmxDetect));
+    const std::string device = platform::Cp1252ToUtf8(
+        DmxDeviceName(TheEngineInterface().CurrentInterfaceType, TheEngineInterface().CurrentDmxDetect));
     SetText(wxString::Format(wxString::FromUTF8(SPLASH_TEXT_DEVICE), wxString::FromUTF8(device)));
     ShowLamp(DMX_LAMP_OK);
     platform::WaitPumping(DEVICE_PAUSE_MS);

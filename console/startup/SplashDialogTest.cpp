@@ -188,9 +188,9 @@ TEST_P(SplashInEachSize, NothingConfiguredStartsTheVirtualEngineAndShowsItsDevic
     EXPECT_EQ(splash.RunModal(), ui::IDOK);
     EXPECT_EQ(LabelOf(splash.Control(IDC_SPLASH_MESSAGES)), "\nDMX Device :\nVIRTUAL  DMX  INTERFACE");
     EXPECT_EQ(splash.DetectResult(), 10);
-    EXPECT_EQ(CurrentInterfaceType, DMX_INTERFACE_VIRTUAL);
-    EXPECT_STREQ(CurrentDmxInit.engineProgram, "DrivexV.exe");
-    EXPECT_EQ(CurrentDmxDetect.detectResult, 10);
+    EXPECT_EQ(TheEngineInterface().CurrentInterfaceType, DMX_INTERFACE_VIRTUAL);
+    EXPECT_STREQ(TheEngineInterface().CurrentDmxInit.engineProgram, "DrivexV.exe");
+    EXPECT_EQ(TheEngineInterface().CurrentDmxDetect.detectResult, 10);
     EXPECT_EQ(EngineProgramPath(), m_install + "/DrivexV");
     ASSERT_TRUE(EngineRunning());
     EXPECT_EQ(ProgramOf(EnginePid()), "DrivexV");
@@ -317,7 +317,7 @@ TEST_F(SplashTest, TwoDevicesThenOneLeftAfterARescanStartsTheOpenDmxEngine)
               std::chrono::milliseconds(CDmxDevRescanDialog::DOT_COUNT * CDmxDevRescanDialog::DOT_PAUSE_MS))
         << "seven half-second waits";
     EXPECT_EQ(splash.DetectResult(), 11);
-    EXPECT_EQ(CurrentInterfaceType, DMX_INTERFACE_OPEN_DMX);
+    EXPECT_EQ(TheEngineInterface().CurrentInterfaceType, DMX_INTERFACE_OPEN_DMX);
     ASSERT_TRUE(EngineRunning());
     EXPECT_EQ(ProgramOf(EnginePid()), "DrivexO");
     EXPECT_EQ(LabelOf(splash.Control(IDC_SPLASH_MESSAGES)), "\nDMX Device :\nZENODAR OPEN DMX USB");
@@ -394,7 +394,7 @@ TEST_F(SplashTest, AnUnknownDetectionResultStartsTheVirtualEngine)
     EXPECT_EQ(splash.RunModal(), ui::IDOK);
     EXPECT_EQ(splash.DetectResult(), 7);
     EXPECT_EQ(splash.OutcomeKind(), 0);
-    EXPECT_EQ(CurrentInterfaceType, DMX_INTERFACE_VIRTUAL);
+    EXPECT_EQ(TheEngineInterface().CurrentInterfaceType, DMX_INTERFACE_VIRTUAL);
     ASSERT_TRUE(EngineRunning());
     EXPECT_EQ(ProgramOf(EnginePid()), "DrivexV");
     splash.Destroy();

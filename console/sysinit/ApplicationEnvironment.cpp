@@ -72,8 +72,10 @@ int CreateApplicationEnvironment(DesktopValues& desktop)
     TakeHelpSettings(desktop);
     if (CopyWorkingNamesIn(DocumentsFolderText()) == 0)
         return 0;
-    CurrentSetupFolders = (desktop.StartOptions & START_OPTION_WINDOWS_PATHS) ? &SetupFoldersAlt : &SetupFoldersMain;
-    return ShowliftVerifyMainVersion(&SetupFoldersMain) != 0 ? 1 : 0;
+    SetupFolderTrees& trees = ConsoleSetupFolders();
+    trees.CurrentSetupFolders =
+        (desktop.StartOptions & START_OPTION_WINDOWS_PATHS) ? &trees.SetupFoldersAlt : &trees.SetupFoldersMain;
+    return ShowliftVerifyMainVersion(&trees.SetupFoldersMain) != 0 ? 1 : 0;
 }
 
 int ReleaseApplicationEnvironment(int result)

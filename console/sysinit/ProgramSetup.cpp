@@ -8,9 +8,17 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
-ProgramSetup2035 ProgramSetup{};
-
 namespace {
+
+// The system initialisation's record and the application environment's trees.
+ProgramSetup2035& Setup()
+{
+    return SystemInit().ProgramSetup;
+}
+SetupFolderTrees& Trees()
+{
+    return ConsoleSetupFolders();
+}
 
 bool g_loaded = false;
 
@@ -73,7 +81,7 @@ int WriteRecordTo(const SetupFoldersNVX& folders)
     const std::string path = ProgramSetupPathText(folders);
     if (path.empty())
         return 0;
-    return platform::WriteFileAtomically(platform::Cp1252ToUtf8(path), &ProgramSetup, sizeof ProgramSetup) ? 1 : 0;
+    return platform::WriteFileAtomically(platform::Cp1252ToUtf8(path), &Setup(), sizeof Setup()) ? 1 : 0;
 }
 
 }  // namespace
@@ -99,7 +107,7 @@ std::string ProgramSetupPathText(const SetupFoldersNVX& folders)
 
 int LoadProgramSetup()
 {
-    const std::string path = ProgramSetupPathText(SetupFoldersMain);
+    const std::string path = ProgramSetupPathText(Trees().SetupFoldersMain);
     if (path.empty())
         return 0;
     ProgramSetup2035 record{};
@@ -117,12 +125,12 @@ int LoadProgramSetup()
     default:
         return 0;
     }
-    ProgramSetup = record;
+    Setup() = record;
     // Texts stay inside their fields, whatever the file held.
-    ProgramSetup.lastHelpTopic[PROGRAM_SETUP_TOPIC_SIZE - 1] = 0;
-    ProgramSetup.lastShowNameAlt[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
-    ProgramSetup.showsFolderAlt[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
-    for (auto& folder : ProgramSetup.folders)
+    Setup().lastHelpTopic[PROGRAM_SETUP_TOPIC_SIZE - 1] = 0;
+    Setup().lastShowNameAlt[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
+    Setup().showsFolderAlt[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
+    for (auto& folder : Setup().folders)
         folder[PROGRAM_SETUP_PATH_SIZE - 1] = 0;
     g_loaded = true;
     return 1;
@@ -130,48 +138,48 @@ int LoadProgramSetup()
 
 int CopyWorkingNamesIn(const std::string& documentsFolder)
 {
-    SetField(Slot(SetupFoldersMain, SLOT_SHOW_NAME), FieldText(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME]));
-    SetField(Slot(SetupFoldersAlt, SLOT_SHOW_NAME), FieldText(ProgramSetup.lastShowNameAlt));
-    std::string shows = FieldText(ProgramSetup.showsFolderAlt);
+    SetField(Slot(Trees().SetupFoldersMain, SLOT_SHOW_NAME), FieldText(Setup().folders[SETUP_FOLDER_LAST_SHOW_NAME]));
+    SetField(Slot(Trees().SetupFoldersAlt, SLOT_SHOW_NAME), FieldText(Setup().lastShowNameAlt));
+    std::string shows = FieldText(Setup().showsFolderAlt);
     if (shows.empty()) {
-        if (documentsFolder.empty() || !SetField(Slot(SetupFoldersAlt, SLOT_SHOWS), documentsFolder))
+        if (documentsFolder.empty() || !SetField(Slot(Trees().SetupFoldersAlt, SLOT_SHOWS), documentsFolder))
             return 0;
     } else {
-        SetField(Slot(SetupFoldersAlt, SLOT_SHOWS), shows);
+        SetField(Slot(Trees().SetupFoldersAlt, SLOT_SHOWS), shows);
     }
-    FormShowPaths(SetupFoldersMain);
-    FormShowPaths(SetupFoldersAlt);
+    FormShowPaths(Trees().SetupFoldersMain);
+    FormShowPaths(Trees().SetupFoldersAlt);
     return 1;
 }
 
 void TakeHelpSettings(DesktopValues& desktop)
 {
-    desktop.HelpOpenLastTopic = ProgramSetup.helpLastTopic != 0;
+    desktop.HelpOpenLastTopic = Setup().helpLastTopic != 0;
     std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
-    const std::string topic = platform::FieldText(ProgramSetup.lastHelpTopic, sizeof ProgramSetup.lastHelpTopic);
+    const std::string topic = platform::FieldText(Setup().lastHelpTopic, sizeof Setup().lastHelpTopic);
     std::memcpy(desktop.LastHelpTopic, topic.data(), std::min(topic.size(), sizeof desktop.LastHelpTopic - 1));
 }
 
 void StoreHelpSettings(const DesktopValues& desktop)
 {
-    std::memset(ProgramSetup.lastHelpTopic, 0, sizeof ProgramSetup.lastHelpTopic);
+    std::memset(Setup().lastHelpTopic, 0, sizeof Setup().lastHelpTopic);
     const std::string topic = platform::FieldText(desktop.LastHelpTopic, sizeof desktop.LastHelpTopic);
-    std::memcpy(ProgramSetup.lastHelpTopic, topic.data(), std::min(topic.size(), sizeof desktop.LastHelpTopic - 1));
-    ProgramSetup.helpLastTopic = desktop.HelpOpenLastTopic ? 1 : 0;
+    std::memcpy(Setup().lastHelpTopic, topic.data(), std::min(topic.size(), sizeof desktop.LastHelpTopic - 1));
+    Setup().helpLastTopic = desktop.HelpOpenLastTopic ? 1 : 0;
 }
 
 int SaveProgramSetup(const DesktopValues& desktop)
 {
-    if (!g_loaded || CurrentSetupFolders == nullptr)
+    if (!g_loaded || Trees().CurrentSetupFolders == nullptr)
         return 0;
-    if (const std::string name = FieldText(SetupFoldersAlt.showName); !name.empty())
-        SetField(ProgramSetup.lastShowNameAlt, name);
-    if (const std::string shows = FieldText(SetupFoldersAlt.showsFolder); !shows.empty())
-        SetField(ProgramSetup.showsFolderAlt, shows);
-    if (const std::string name = FieldText(SetupFoldersMain.showName); !name.empty())
-        SetField(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], name);
+    if (const std::string name = FieldText(Trees().SetupFoldersAlt.showName); !name.empty())
+        SetField(Setup().lastShowNameAlt, name);
+    if (const std::string shows = FieldText(Trees().SetupFoldersAlt.showsFolder); !shows.empty())
+        SetField(Setup().showsFolderAlt, shows);
+    if (const std::string name = FieldText(Trees().SetupFoldersMain.showName); !name.empty())
+        SetField(Setup().folders[SETUP_FOLDER_LAST_SHOW_NAME], name);
     StoreHelpSettings(desktop);
-    return WriteRecordTo(*CurrentSetupFolders);
+    return WriteRecordTo(*Trees().CurrentSetupFolders);
 }
 
 int SaveProgramSetupAtRelease(const DesktopValues& desktop)
@@ -179,11 +187,11 @@ int SaveProgramSetupAtRelease(const DesktopValues& desktop)
     if (!g_loaded)
         return 0;
     if (desktop.StartOptions & START_OPTION_WINDOWS_PATHS) {
-        SetField(ProgramSetup.lastShowNameAlt, FieldText(SetupFoldersAlt.showName));
-        SetField(ProgramSetup.showsFolderAlt, FieldText(SetupFoldersAlt.showsFolder));
+        SetField(Setup().lastShowNameAlt, FieldText(Trees().SetupFoldersAlt.showName));
+        SetField(Setup().showsFolderAlt, FieldText(Trees().SetupFoldersAlt.showsFolder));
     } else {
-        SetField(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], FieldText(SetupFoldersMain.showName));
+        SetField(Setup().folders[SETUP_FOLDER_LAST_SHOW_NAME], FieldText(Trees().SetupFoldersMain.showName));
     }
     StoreHelpSettings(desktop);
-    return WriteRecordTo(SetupFoldersMain);
+    return WriteRecordTo(Trees().SetupFoldersMain);
 }

@@ -10,11 +10,9 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/showfile/SetupFolders.h"
+#include "console/sysinit/SystemInitValues.h"
 
 inline constexpr char PROGRAM_SETUP_FILE_NAME[] = "ProgramSetup.bin";
-
-// The one record; every window reads and changes it here.
-extern ProgramSetup2035 ProgramSetup;
 
 // Whether the record holds the settings read at this run's system initialisation. Until then no
 // save writes the file: a zeroed record must never replace the operator's settings.

@@ -59,18 +59,18 @@ TEST_F(ProgramSetupTest, TheOlderLayoutIsConvertedAndWrittenInTheCurrentOneAtThe
 
     ASSERT_EQ(LoadProgramSetup(), 1);
     EXPECT_EQ(fs::file_size(site.setupPath), PROGRAM_SETUP_2029_SIZE) << "reading never rewrites";
-    EXPECT_EQ(ProgramSetup.autoSave, 1);
-    EXPECT_EQ(ProgramSetup.startAction, 1);
-    EXPECT_EQ(ProgramSetup.sound, 0xA8);
-    EXPECT_STREQ(ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], "Gala");
-    EXPECT_STREQ(ProgramSetup.folders[SETUP_FOLDER_BACKUP], "/media/backup");
-    EXPECT_EQ(ProgramSetup.reserved292, 77);
-    EXPECT_STREQ(ProgramSetup.lastShowNameAlt, "");
-    EXPECT_STREQ(ProgramSetup.showsFolderAlt, "");
-    EXPECT_EQ(ProgramSetup.channelEditorSpeed, 0);
+    EXPECT_EQ(SystemInit().ProgramSetup.autoSave, 1);
+    EXPECT_EQ(SystemInit().ProgramSetup.startAction, 1);
+    EXPECT_EQ(SystemInit().ProgramSetup.sound, 0xA8);
+    EXPECT_STREQ(SystemInit().ProgramSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], "Gala");
+    EXPECT_STREQ(SystemInit().ProgramSetup.folders[SETUP_FOLDER_BACKUP], "/media/backup");
+    EXPECT_EQ(SystemInit().ProgramSetup.reserved292, 77);
+    EXPECT_STREQ(SystemInit().ProgramSetup.lastShowNameAlt, "");
+    EXPECT_STREQ(SystemInit().ProgramSetup.showsFolderAlt, "");
+    EXPECT_EQ(SystemInit().ProgramSetup.channelEditorSpeed, 0);
     TakeHelpSettings(site.desktop);
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
-    CurrentSetupFolders = &SetupFoldersMain;
+    ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
 
     ASSERT_EQ(SaveProgramSetupAtRelease(site.desktop), 1);
     const std::vector<uint8_t> saved = ReadBytes(site.setupPath);
@@ -98,10 +98,10 @@ TEST_F(ProgramSetupTest, OtherSizesAndAMissingFileAreRefusedUntouched)
             WriteBytes(site.setupPath, bytes.data(), bytes.size());
         else if (row.size == -2)
             fs::create_directory(site.setupPath);
-        ProgramSetup = {};
-        ProgramSetup.autoSave = 12345;
+        SystemInit().ProgramSetup = {};
+        SystemInit().ProgramSetup.autoSave = 12345;
         EXPECT_EQ(LoadProgramSetup(), 0);
-        EXPECT_EQ(ProgramSetup.autoSave, 12345) << "the record was changed";
+        EXPECT_EQ(SystemInit().ProgramSetup.autoSave, 12345) << "the record was changed";
         EXPECT_FALSE(ProgramSetupLoaded());
         if (row.size >= 0)
             EXPECT_EQ(ReadBytes(site.setupPath), bytes);
@@ -113,7 +113,7 @@ TEST_F(ProgramSetupTest, OtherSizesAndAMissingFileAreRefusedUntouched)
 TEST_F(ProgramSetupTest, NoSaveBeforeTheSettingsWereRead)
 {
     const ProgramSetup2035 written = site.WriteCurrentSetup();
-    CurrentSetupFolders = &SetupFoldersMain;
+    ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
     EXPECT_EQ(SaveProgramSetup(site.desktop), 0);
     EXPECT_EQ(SaveProgramSetupAtRelease(site.desktop), 0);
     const std::vector<uint8_t> bytes = ReadBytes(site.setupPath);
@@ -127,19 +127,20 @@ TEST_F(ProgramSetupTest, WorkingCopiesFillBothTreesAndGoBack)
 {
     ProgramSetup2035 record = site.WriteCurrentSetup("Gala");
     ASSERT_EQ(LoadProgramSetup(), 1);
-    std::strcpy(ProgramSetup.lastShowNameAlt, "Tour");
+    std::strcpy(SystemInit().ProgramSetup.lastShowNameAlt, "Tour");
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
-    EXPECT_STREQ(SetupFoldersMain.showName, "Gala");
-    EXPECT_EQ(std::string(SetupFoldersMain.showFilePath), site.main + "/Shows/Gala.bvw");
-    EXPECT_EQ(std::string(SetupFoldersMain.showSubFolderPath), site.main + "/Shows/Gala");
-    EXPECT_EQ(std::string(SetupFoldersAlt.showsFolder), site.documents) << "field 561 empty: Documents";
-    EXPECT_EQ(std::string(SetupFoldersAlt.showFilePath), site.documents + "/Tour.bvw");
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersMain.showName, "Gala");
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersMain.showFilePath), site.main + "/Shows/Gala.bvw");
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersMain.showSubFolderPath), site.main + "/Shows/Gala");
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersAlt.showsFolder), site.documents)
+        << "field 561 empty: Documents";
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersAlt.showFilePath), site.documents + "/Tour.bvw");
 
     // The operator opens another show through the Windows-path option, then the settings are saved.
     site.desktop.StartOptions = START_OPTION_WINDOWS_PATHS;
-    CurrentSetupFolders = &SetupFoldersAlt;
-    std::strcpy(SetupFoldersAlt.showName, "Revue");
-    std::strcpy(SetupFoldersAlt.showsFolder, "/srv/shows");
+    ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersAlt;
+    std::strcpy(ConsoleSetupFolders().SetupFoldersAlt.showName, "Revue");
+    std::strcpy(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, "/srv/shows");
     ASSERT_EQ(SaveProgramSetup(site.desktop), 1);
     std::vector<uint8_t> saved = ReadBytes(site.setupPath);
     ASSERT_EQ(saved.size(), PROGRAM_SETUP_2035_SIZE);
@@ -152,14 +153,15 @@ TEST_F(ProgramSetupTest, WorkingCopiesFillBothTreesAndGoBack)
     const std::string longFolder = "/" + std::string(250, 'f');
     ForgetProgramSetup();
     ASSERT_EQ(LoadProgramSetup(), 1);
-    platform::CopyToField(ProgramSetup.showsFolderAlt, sizeof ProgramSetup.showsFolderAlt, longFolder);
-    std::memset(&SetupFoldersAlt.showName, 0, 3 * SETUP_PATH_SIZE);
+    platform::CopyToField(SystemInit().ProgramSetup.showsFolderAlt, sizeof SystemInit().ProgramSetup.showsFolderAlt,
+                          longFolder);
+    std::memset(&ConsoleSetupFolders().SetupFoldersAlt.showName, 0, 3 * SETUP_PATH_SIZE);
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
-    EXPECT_EQ(std::string(SetupFoldersAlt.showsFolder), longFolder);
-    EXPECT_STREQ(SetupFoldersAlt.showName, "");
-    EXPECT_STREQ(SetupFoldersAlt.showFilePath, "");
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersAlt.showsFolder), longFolder);
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersAlt.showName, "");
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersAlt.showFilePath, "");
     // No Documents folder and none saved: the environment cannot choose the shows folder.
-    std::memset(ProgramSetup.showsFolderAlt, 0, sizeof ProgramSetup.showsFolderAlt);
+    std::memset(SystemInit().ProgramSetup.showsFolderAlt, 0, sizeof SystemInit().ProgramSetup.showsFolderAlt);
     EXPECT_EQ(CopyWorkingNamesIn(""), 0);
 }
 
@@ -177,7 +179,7 @@ TEST_F(ProgramSetupTest, TheLastHelpTopicSurvivesARestart)
     EXPECT_STREQ(site.desktop.LastHelpTopic, "Layers.html");
 
     std::strcpy(site.desktop.LastHelpTopic, "Cues.html");  // the help window showed another page
-    CurrentSetupFolders = &SetupFoldersMain;
+    ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
     ASSERT_EQ(CopyWorkingNamesIn(site.documents), 1);
     ASSERT_EQ(SaveProgramSetup(site.desktop), 1);
     // The next run.

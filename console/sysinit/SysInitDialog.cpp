@@ -350,7 +350,7 @@ int CSysInitDialog::ReleaseSystem()
     Pause(SYSINIT_PAUSE_CHECK_MS);
     // A start that failed or was aborted saves nothing, nor does a run whose settings were never
     // read: the step passes.
-    if (ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease(m_desktop) == 0)
+    if (ConsoleEnd().ConsoleErrorCode.load() <= 0 && ProgramSetupLoaded() && SaveProgramSetupAtRelease(m_desktop) == 0)
         return Failed(SYSINIT_RESULT_SYSTEM);
     Passed();
 

@@ -287,11 +287,11 @@ protected:
     // The family's engine from the build, started as the splash starts it.
     void StartFamilyEngine(int32_t family, const char* program)
     {
-        CurrentInterfaceType = family;
-        CurrentDmxInit = DefaultDmxInitRecords()[static_cast<std::size_t>(family)];
-        CurrentDmxDetect = {};
-        std::strcpy(CurrentDmxDetect.versionText, VERSION_TEXT);
-        std::strcpy(CurrentDmxDetect.deviceText, "TEST DMX INTERFACE");
+        TheEngineInterface().CurrentInterfaceType = family;
+        TheEngineInterface().CurrentDmxInit = DefaultDmxInitRecords()[static_cast<std::size_t>(family)];
+        TheEngineInterface().CurrentDmxDetect = {};
+        std::strcpy(TheEngineInterface().CurrentDmxDetect.versionText, VERSION_TEXT);
+        std::strcpy(TheEngineInterface().CurrentDmxDetect.deviceText, "TEST DMX INTERFACE");
         SetEngineProgramPath(BuiltProgramFolder() + "/" + program);
         ASSERT_EQ(StartEngine(Pack().sizeClass), 1) << program;
     }
@@ -340,15 +340,15 @@ TEST_F(SysInitPhaseTest, TheVirtualEngineStartsAndTheReleaseWritesTheSettings)
     EXPECT_NE(GlobalShowTableAreas().cues, nullptr);
     EXPECT_NE(GlobalShowTableAreas().deviceTemplates, nullptr);
     EXPECT_TRUE(ConsoleMidiEngine().EngineAlive());
-    EXPECT_EQ(CurrentSetupFolders, &SetupFoldersMain);
-    EXPECT_STREQ(SetupFoldersMain.showName, "Gala");
-    EXPECT_EQ(TimerResolution, 10);
+    EXPECT_EQ(ConsoleSetupFolders().CurrentSetupFolders, &ConsoleSetupFolders().SetupFoldersMain);
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersMain.showName, "Gala");
+    EXPECT_EQ(SystemInit().TimerResolution, 10);
     ASSERT_NE(EngineBlock(), nullptr);
     EXPECT_TRUE(std::all_of(EngineBlock()->levels, EngineBlock()->levels + 512, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(RunningSysInitDialog(), nullptr) << "the window outlived its phase";
 
     std::strcpy(site.desktop.LastHelpTopic, "Patch.html");
-    std::strcpy(SetupFoldersMain.showName, "Revue");
+    std::strcpy(ConsoleSetupFolders().SetupFoldersMain.showName, "Revue");
     WatchTitles();
     EXPECT_EQ(RunSystemRelease(), 1) << Joined(LastSysInitLines());
     watch.Stop();
@@ -382,9 +382,9 @@ TEST_F(SysInitPhaseTest, AnOlderSettingsFileStartsAndIsWrittenInTheCurrentLayout
     StartFamilyEngine(DMX_INTERFACE_VIRTUAL, "DrivexV");
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());
     EXPECT_EQ(fs::file_size(site.setupPath), PROGRAM_SETUP_2029_SIZE);
-    EXPECT_EQ(CurrentSetupFolders, &SetupFoldersAlt);
-    EXPECT_EQ(std::string(SetupFoldersAlt.showsFolder), site.documents);
-    EXPECT_STREQ(SetupFoldersMain.showName, "Gala");
+    EXPECT_EQ(ConsoleSetupFolders().CurrentSetupFolders, &ConsoleSetupFolders().SetupFoldersAlt);
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersAlt.showsFolder), site.documents);
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersMain.showName, "Gala");
 
     ASSERT_EQ(RunSystemRelease(), 1) << Joined(LastSysInitLines());
     const std::vector<uint8_t> saved = ReadBytes(site.setupPath);
@@ -421,7 +421,7 @@ TEST_F(SysInitPhaseTest, AFailedCheckStopsThePhaseWithTheBoxAndTheReleaseSavesNo
     EXPECT_EQ(FindModalDialog(), nullptr) << "the box is gone";
     EXPECT_EQ(GlobalShowTableAreas().cues, nullptr);
 
-    ConsoleErrorCode.store(1033);
+    ConsoleEnd().ConsoleErrorCode.store(1033);
     EXPECT_EQ(RunSystemRelease(), 0) << Joined(LastSysInitLines());
     // Blackout, START and CLOSE go to the engine; nothing saved; no timer period was begun.
     const std::vector<std::string> release = LastSysInitLines();
@@ -450,7 +450,7 @@ TEST_F(SysInitPhaseTest, ASettingsFileOfAnotherSizeFailsTheEnvironmentUntouched)
     EXPECT_EQ(LastSysInitLines()[LastSysInitLines().size() - 2], "  Creating Application environnement ...");
     EXPECT_EQ(LastSysInitLines().back(), "        FAILED");
     EXPECT_EQ(g_boxes.size(), 1u);
-    ConsoleErrorCode.store(1033);
+    ConsoleEnd().ConsoleErrorCode.store(1033);
     RunSystemRelease();
     EXPECT_EQ(ReadBytes(site.setupPath), odd);
 }
@@ -473,8 +473,12 @@ TEST_F(SysInitPhaseTest, TheProWidgetIsOpenedStartedAndDarkThenClosed)
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());
     // The family's records reached the block before OPEN.
     ASSERT_NE(EngineBlock(), nullptr);
-    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxInit, &CurrentDmxInit, sizeof CurrentDmxInit), 0);
-    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxDetect, &CurrentDmxDetect, sizeof CurrentDmxDetect), 0);
+    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxInit, &TheEngineInterface().CurrentDmxInit,
+                          sizeof TheEngineInterface().CurrentDmxInit),
+              0);
+    EXPECT_EQ(std::memcmp(&EngineBlock()->dmxDetect, &TheEngineInterface().CurrentDmxDetect,
+                          sizeof TheEngineInterface().CurrentDmxDetect),
+              0);
     platform::WaitPumping(500);
     std::vector<LoggedCall> calls = ReadCallLog(log);
     const int open = FirstCall(calls, "Open");
@@ -522,7 +526,7 @@ TEST_F(SysInitPhaseTest, TheSacnEngineWithACutSettingsFileFailsTheDmxStep)
     EXPECT_EQ(LastSysInitLines(), expected) << Joined(LastSysInitLines());
     EXPECT_EQ(g_boxes, (std::vector<std::string>{"Erreur.\nEchec d'initialisation du système."}));
 
-    ConsoleErrorCode.store(1034);
+    ConsoleEnd().ConsoleErrorCode.store(1034);
     ASSERT_TRUE(ConsoleMidiEngine().EngineAlive());
     EXPECT_EQ(RunSystemRelease(), 0);
     // The engine takes START but refuses to close what it never opened: the release ends there.
@@ -584,10 +588,10 @@ TEST_F(SysInitPhaseTest, TheSacnEngineSendsTheBlackoutToOla)
     fs::permissions(wrapper, fs::perms::owner_all);
     site.WriteCurrentSetup();
     MakeFrame();
-    CurrentInterfaceType = DMX_INTERFACE_SACN;
-    CurrentDmxInit = DefaultDmxInitRecords()[DMX_INTERFACE_SACN];
-    CurrentDmxDetect = {};
-    std::strcpy(CurrentDmxDetect.networkDeviceText, "Streaming ACN - DMX  INTERFACE");
+    TheEngineInterface().CurrentInterfaceType = DMX_INTERFACE_SACN;
+    TheEngineInterface().CurrentDmxInit = DefaultDmxInitRecords()[DMX_INTERFACE_SACN];
+    TheEngineInterface().CurrentDmxDetect = {};
+    std::strcpy(TheEngineInterface().CurrentDmxDetect.networkDeviceText, "Streaming ACN - DMX  INTERFACE");
     SetEngineProgramPath(wrapper);
     ASSERT_EQ(StartEngine(Pack().sizeClass), 1);
     ASSERT_EQ(RunSystemInit(), 0) << Joined(LastSysInitLines());

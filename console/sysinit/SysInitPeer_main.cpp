@@ -64,7 +64,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "save" && argc == 4) {
-        platform::CopyToField(SetupFoldersMain.applDataFolder, SETUP_PATH_SIZE, platform::Utf8ToCp1252(argv[2]));
+        platform::CopyToField(ConsoleSetupFolders().SetupFoldersMain.applDataFolder, SETUP_PATH_SIZE,
+                              platform::Utf8ToCp1252(argv[2]));
         std::string error;
         if (!LoadShowlift(argv[3], &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -72,11 +73,12 @@ int main(int argc, char** argv)
         }
         if (LoadProgramSetup() != 1)
             return 4;
-        CurrentSetupFolders = &SetupFoldersMain;
+        ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
         std::printf("ready\n");
         std::fflush(stdout);
         for (unsigned count = 1;; ++count) {
-            std::memset(ProgramSetup.reserved3439, static_cast<int>(count & 0xFF), sizeof ProgramSetup.reserved3439);
+            std::memset(SystemInit().ProgramSetup.reserved3439, static_cast<int>(count & 0xFF),
+                        sizeof SystemInit().ProgramSetup.reserved3439);
             if (SaveProgramSetup(DesktopValues{}) != 1)
                 return 5;
         }

@@ -73,18 +73,19 @@ public:
                                   "/System/WebRed",
                                   "/System/ApplData",
                                   "/Setup"};
-        SetupFoldersMain = {};
-        SetupFoldersAlt = {};
+        ConsoleSetupFolders().SetupFoldersMain = {};
+        ConsoleSetupFolders().SetupFoldersAlt = {};
         for (int slot = 0; slot < 9; ++slot) {
             fs::create_directories(main + relative[slot]);
-            char* mainField = reinterpret_cast<char*>(&SetupFoldersMain) + slot * SETUP_PATH_SIZE;
+            char* mainField = reinterpret_cast<char*>(&ConsoleSetupFolders().SetupFoldersMain) + slot * SETUP_PATH_SIZE;
             platform::CopyToField(mainField, SETUP_PATH_SIZE, main + relative[slot]);
             if (slot != 1) {
-                char* altField = reinterpret_cast<char*>(&SetupFoldersAlt) + slot * SETUP_PATH_SIZE;
+                char* altField =
+                    reinterpret_cast<char*>(&ConsoleSetupFolders().SetupFoldersAlt) + slot * SETUP_PATH_SIZE;
                 platform::CopyToField(altField, SETUP_PATH_SIZE, main + relative[slot]);
             }
         }
-        CurrentSetupFolders = nullptr;
+        ConsoleSetupFolders().CurrentSetupFolders = nullptr;
         fs::create_directories(install);
         fs::create_directories(documents);
         applData = main + "/System/ApplData";
@@ -119,9 +120,9 @@ public:
         SetSystemProbes(probes);
         desktop.StartOptions = 0;
         desktop.MidiAvailable = 1;
-        ConsoleErrorCode.store(0);
+        ConsoleEnd().ConsoleErrorCode.store(0);
         ForgetProgramSetup();
-        ProgramSetup = {};
+        SystemInit().ProgramSetup = {};
         desktop.HelpOpenLastTopic = false;
         std::memset(desktop.LastHelpTopic, 0, sizeof desktop.LastHelpTopic);
     }
@@ -131,7 +132,7 @@ public:
         ReleaseApplicationEnvironment(0);
         ResetSystemProbes();
         ForgetProgramSetup();
-        CurrentSetupFolders = nullptr;
+        ConsoleSetupFolders().CurrentSetupFolders = nullptr;
         UnloadShowlift();
         for (const char* name : {"BREVANTOR_MACHINE_REG", "BREVANTOR_USER_REG"})
             unsetenv(name);

@@ -24,8 +24,6 @@
 
 #include "platform/UserFolders.h"
 
-int32_t TimerResolution = 0;
-
 namespace {
 
 std::string Trimmed(std::string_view text)
@@ -360,17 +358,17 @@ int CheckMultimediaTimers()
     const TimerFigures figures = Probes().timer();
     if (!figures.available)
         return 0;
-    TimerResolution = SYSTEM_TIMER_RESOLUTION_MS;
-    if (figures.minPeriodMs && *figures.minPeriodMs > TimerResolution)
+    SystemInit().TimerResolution = SYSTEM_TIMER_RESOLUTION_MS;
+    if (figures.minPeriodMs && *figures.minPeriodMs > SystemInit().TimerResolution)
         return 0;
-    if (figures.maxPeriodMs && *figures.maxPeriodMs < TimerResolution)
+    if (figures.maxPeriodMs && *figures.maxPeriodMs < SystemInit().TimerResolution)
         return 0;
-    return Probes().beginTimerPeriod(TimerResolution) ? 1 : 0;
+    return Probes().beginTimerPeriod(SystemInit().TimerResolution) ? 1 : 0;
 }
 
 int ReleaseMultimediaTimers()
 {
-    return Probes().endTimerPeriod(TimerResolution) ? 1 : 0;
+    return Probes().endTimerPeriod(SystemInit().TimerResolution) ? 1 : 0;
 }
 
 std::optional<int> SystemVersionNumber(const std::string& release)

@@ -2,6 +2,8 @@
 // The checks the system initialisation runs before it builds anything: processor, memory, disk,
 // screen, keyboard, mouse, the system's timers and version. Each reads the machine through a probe
 // that tests replace; a figure the machine cannot report (an empty optional) passes its check.
+#include "console/sysinit/SystemInitValues.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,7 +77,6 @@ inline constexpr int MIN_SYSTEM_VERSION_EXCLUSIVE = 50;  // major x 10 + minor
 
 // The multimedia timer resolution in milliseconds the initialisation begins and the release ends.
 inline constexpr int32_t SYSTEM_TIMER_RESOLUTION_MS = 10;
-extern int32_t TimerResolution;
 
 // 1 when the check passes, else 0.
 int CheckProcessor();

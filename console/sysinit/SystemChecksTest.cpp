@@ -169,10 +169,10 @@ TEST_F(MachineProbesTest, TheMachineReportsWhatTheChecksRead)
 TEST(MultimediaTimers, ThePeriodIsBegunOnceAndEndedOnce)
 {
     ResetSystemProbes();
-    TimerResolution = 0;
+    SystemInit().TimerResolution = 0;
     EXPECT_EQ(ReleaseMultimediaTimers(), 0) << "nothing was begun";
     ASSERT_EQ(CheckMultimediaTimers(), 1);
-    EXPECT_EQ(TimerResolution, 10);
+    EXPECT_EQ(SystemInit().TimerResolution, 10);
     EXPECT_EQ(CheckMultimediaTimers(), 0) << "a period is already begun";
     EXPECT_EQ(ReleaseMultimediaTimers(), 1);
     EXPECT_EQ(ReleaseMultimediaTimers(), 0);

@@ -417,7 +417,7 @@ int main(int argc, char** argv)
         // Read whole: anything but one record's worth of bytes in a regular file is refused, so
         // OPEN never hands over half a record.
         std::string error;
-        if (!platform::ReadSettingsRecord(args[1], CurrentDmxDetect, error)) {
+        if (!platform::ReadSettingsRecord(args[1], TheEngineInterface().CurrentDmxDetect, error)) {
             std::fprintf(stderr, "corerun: --detect-record: %s\n", error.c_str());
             return 2;
         }

@@ -129,29 +129,32 @@ void Say(const std::string& line)
 // found nothing, unless a detection record was given.
 void PrepareRecords(int rate, int breakUs, int mabUs, const std::optional<DmxDevDetectRecord>& detect)
 {
-    CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
-    CurrentDmxInit = {};
-    platform::CopyToField(CurrentDmxInit.settingsName, sizeof CurrentDmxInit.settingsName, "Virtual DMX Interface");
-    platform::CopyToField(CurrentDmxInit.engineProgram, sizeof CurrentDmxInit.engineProgram, "DrivexV");
-    CurrentDmxInit.frameRateMin = 1;
-    CurrentDmxInit.frameRateMax = 44;
-    CurrentDmxInit.frameRateDefault = 40;
-    CurrentDmxInit.frameRate = rate;
-    CurrentDmxInit.breakMin = 88;
-    CurrentDmxInit.breakMax = 1000;
-    CurrentDmxInit.breakDefault = 176;
-    CurrentDmxInit.breakTime = breakUs;
-    CurrentDmxInit.markAfterBreakMin = 8;
-    CurrentDmxInit.markAfterBreakMax = 1000;
-    CurrentDmxInit.markAfterBreakDefault = 12;
-    CurrentDmxInit.markAfterBreak = mabUs;
-    CurrentDmxInit.adjustable = DMX_ADJUSTABLE_RATE | DMX_ADJUSTABLE_BREAK | DMX_ADJUSTABLE_MAB;
-    CurrentDmxDetect = {};
-    platform::CopyToField(CurrentDmxDetect.versionText, sizeof CurrentDmxDetect.versionText, "4.3.5.1");
-    CurrentDmxDetect.detectResult = 10;
-    platform::CopyToField(CurrentDmxDetect.deviceText, sizeof CurrentDmxDetect.deviceText, "VIRTUAL  DMX  INTERFACE");
+    EngineInterface& records = TheEngineInterface();
+    records.CurrentInterfaceType = DMX_INTERFACE_VIRTUAL;
+    records.CurrentDmxInit = {};
+    platform::CopyToField(records.CurrentDmxInit.settingsName, sizeof records.CurrentDmxInit.settingsName,
+                          "Virtual DMX Interface");
+    platform::CopyToField(records.CurrentDmxInit.engineProgram, sizeof records.CurrentDmxInit.engineProgram, "DrivexV");
+    records.CurrentDmxInit.frameRateMin = 1;
+    records.CurrentDmxInit.frameRateMax = 44;
+    records.CurrentDmxInit.frameRateDefault = 40;
+    records.CurrentDmxInit.frameRate = rate;
+    records.CurrentDmxInit.breakMin = 88;
+    records.CurrentDmxInit.breakMax = 1000;
+    records.CurrentDmxInit.breakDefault = 176;
+    records.CurrentDmxInit.breakTime = breakUs;
+    records.CurrentDmxInit.markAfterBreakMin = 8;
+    records.CurrentDmxInit.markAfterBreakMax = 1000;
+    records.CurrentDmxInit.markAfterBreakDefault = 12;
+    records.CurrentDmxInit.markAfterBreak = mabUs;
+    records.CurrentDmxInit.adjustable = DMX_ADJUSTABLE_RATE | DMX_ADJUSTABLE_BREAK | DMX_ADJUSTABLE_MAB;
+    records.CurrentDmxDetect = {};
+    platform::CopyToField(records.CurrentDmxDetect.versionText, sizeof records.CurrentDmxDetect.versionText, "4.3.5.1");
+    records.CurrentDmxDetect.detectResult = 10;
+    platform::CopyToField(records.CurrentDmxDetect.deviceText, sizeof records.CurrentDmxDetect.deviceText,
+                          "VIRTUAL  DMX  INTERFACE");
     if (detect)
-        CurrentDmxDetect = *detect;
+        records.CurrentDmxDetect = *detect;
 }
 
 // The detection record of --detect-record, read whole: anything but one record's worth of bytes

@@ -167,7 +167,7 @@ bool StartChain::ReadEnvironment(const StartChainOptions& options, std::string& 
     m_libraryFolders.push_back(m_installFolder);
 
     SetConsoleKeysEnabled(false);
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     std::error_code fsError;
     if (!fs::is_directory(m_userMainFolder + SETTINGS_SUBFOLDER, fsError) && !MakeUserTree(m_userMainFolder, error))
         return false;
@@ -183,13 +183,14 @@ bool StartChain::FillSetupFolders(const std::string& mainFolder, std::string& er
         return false;
     auto construct =
         reinterpret_cast<decltype(&SHLF_ConstructSetupFoldersNVXA)>(showlift.Symbol("SHLF_ConstructSetupFoldersNVXA"));
-    if (!construct || construct(&SetupFoldersMain, "", mainFolder.c_str()) <= 0) {
+    if (!construct || construct(&ConsoleSetupFolders().SetupFoldersMain, "", mainFolder.c_str()) <= 0) {
         error = "the user folder tree of " + mainFolder + " cannot be named";
         return false;
     }
-    SetupFoldersAlt = SetupFoldersMain;
-    std::memset(SetupFoldersAlt.showsFolder, 0, sizeof SetupFoldersAlt.showsFolder);
-    CurrentSetupFolders = nullptr;
+    SetupFolderTrees& trees = ConsoleSetupFolders();
+    trees.SetupFoldersAlt = trees.SetupFoldersMain;
+    std::memset(trees.SetupFoldersAlt.showsFolder, 0, sizeof trees.SetupFoldersAlt.showsFolder);
+    trees.CurrentSetupFolders = nullptr;
     return true;
 }
 
@@ -307,7 +308,7 @@ bool StartChain::LoadScreen(std::string& error)
 
 int StartChain::Start()
 {
-    ConsoleErrorCode.store(0);
+    ConsoleEnd().ConsoleErrorCode.store(0);
     if (g_phaseLog != &m_log) {
         InstallSystemPhases();
         g_inner = CurrentSystemInitSlot();
@@ -319,7 +320,7 @@ int StartChain::Start()
         // A frame whose window was made destroys itself; one that never got a window is deleted.
         if (!frame->GetHandle())
             delete frame;
-        ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
+        ConsoleEnd().ConsoleErrorCode.store(EXIT_MAIN_DIALOG_FAILED);
         m_log("frame failed");
         return EXIT_MAIN_DIALOG_FAILED;
     }
@@ -347,7 +348,7 @@ int StartChain::Start()
     }
     m_log("splash " + std::to_string(splashResult));
     if (splashResult != ui::IDOK) {
-        ConsoleErrorCode.store(EXIT_SPLASH_FAILED);
+        ConsoleEnd().ConsoleErrorCode.store(EXIT_SPLASH_FAILED);
         if (auto* alive = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame)))
             alive->Shutdown();
         return EXIT_SPLASH_FAILED;
@@ -358,7 +359,7 @@ int StartChain::Start()
     m_log("system init " + std::to_string(init));
     if (init != 0) {
         int32_t code = init == 2 ? EXIT_DMX_START_FAILED : EXIT_SYSTEM_INIT_FAILED;
-        ConsoleErrorCode.store(code);
+        ConsoleEnd().ConsoleErrorCode.store(code);
         if (auto* alive = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame)))
             alive->Shutdown();
         return code;
@@ -367,7 +368,7 @@ int StartChain::Start()
         m_log("main dialog failed");
         return EXIT_MAIN_DIALOG_FAILED;
     }
-    ui::TemplatePage* page = MainDialog;
+    ui::TemplatePage* page = DesktopMainDialog();
     // Until the main dialog is built, its page passes the quit on to the frame as the main
     // dialog's quit command does once the quit is decided.
     page->Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& event) {
@@ -396,7 +397,7 @@ int StartChain::Start()
 void StartChain::RequestQuit()
 {
     auto* frame = dynamic_cast<CDesktopFrame*>(ui::WindowFromHandle(m_frame));
-    if (frame == nullptr || MainDialog == nullptr) {
+    if (frame == nullptr || frame->MainDialog == nullptr) {
         m_quitAsked = true;
         // A splash that shows why it cannot go on and waits for its Quit ends as Quit ends it.
         for (wxWindow* window : wxTopLevelWindows) {
@@ -443,5 +444,5 @@ int StartChain::Finish()
         int stopped = StopEngine();
         m_log("engine stopped " + std::to_string(stopped));
     }
-    return ConsoleErrorCode.load();
+    return ConsoleEnd().ConsoleErrorCode.load();
 }

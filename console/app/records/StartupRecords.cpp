@@ -103,8 +103,8 @@ int ReadApplicationRecords(StartupRecords& records, const ShowliftCalls& showlif
         !ReadRegistryDword(USER_KEY_PATH_APP, "PopupSubsPos", env.submasterPopupPosition))
         return 0;
     env.priorityLevel = CONSOLE_PRIORITY_LEVEL;
-    if (!FillSetupFolders(SetupFoldersMain, env.userMainFolder, true) ||
-        !FillSetupFolders(SetupFoldersAlt, env.userMainFolder, false))
+    if (!FillSetupFolders(ConsoleSetupFolders().SetupFoldersMain, env.userMainFolder, true) ||
+        !FillSetupFolders(ConsoleSetupFolders().SetupFoldersAlt, env.userMainFolder, false))
         return 0;
     if (!showlift.initialize || !showlift.versionText || showlift.initialize() == 0)
         return 0;

@@ -183,8 +183,8 @@ TEST_F(ApplicationEnvironmentTest, FillsTheRecordTheTreesTheVersionAndTheBackupF
     EXPECT_EQ(records.ApplicationEnvironment.startOptions, 0x101u);
     EXPECT_EQ(records.ApplicationEnvironment.mainWindowPosition, 0x00200010u);
     EXPECT_EQ(records.ApplicationEnvironment.submasterPopupPosition, 0xFFFFFFFFu);
-    EXPECT_EQ(std::string(SetupFoldersMain.showsFolder), m_folder + "/Brevantor/Shows");
-    EXPECT_STREQ(SetupFoldersAlt.showsFolder, "");
+    EXPECT_EQ(std::string(ConsoleSetupFolders().SetupFoldersMain.showsFolder), m_folder + "/Brevantor/Shows");
+    EXPECT_STREQ(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, "");
     EXPECT_STREQ(version, "4.3.5.1");
     EXPECT_EQ(std::string(records.SystemBackupFolder), m_folder + "/Documents/[SYSBCK_BREVANTOR]");
 }

@@ -13,9 +13,8 @@ inline bool DestroyDesktop()
 {
     if (DesktopFrame == nullptr)
         return false;
-    if (MainDialog != nullptr) {
-        ui::TemplatePage* page = MainDialog;
-        MainDialog = nullptr;
+    if (ui::TemplatePage* page = DesktopFrame->MainDialog) {
+        DesktopFrame->MainDialog = nullptr;
         MainDialogHandle.store(ui::kNoWindow);
         ui::DestroyWindow(page);
     }

@@ -1,0 +1,7 @@
+#include "console/sysinit/SystemInitValues.h"
+
+SystemInitValues& SystemInit()
+{
+    static SystemInitValues values;
+    return values;
+}
