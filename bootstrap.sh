@@ -59,7 +59,8 @@ case "$mode" in
         trap 'rm -f "$stamp" "$stamp.tsan"' EXIT
         ./scripts/test-leftovers start "$stamp"
         status=0
-        timed CTest xvfb-run -a -s '-screen 0 1280x800x24' \
+        # own-display waits for its X server to end before it returns: xvfb-run only signals it.
+        timed CTest ./scripts/own-display \
             ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
         # A test skips only where the machine lacks its peer: each one skipped is named with why.
         ./scripts/skipped-tests "$build" || status=$?
