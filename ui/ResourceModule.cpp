@@ -1,5 +1,7 @@
 #include "ui/ResourceModule.h"
 
+#include "ui/PostQueue.h"
+
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/thread.h>
@@ -101,6 +103,7 @@ void ResourceModule::Unload()
     // Windows the library destroyed wait for idle time to be deleted; their code must still be
     // mapped then, so finish them before the library goes.
     if (wxAppConsole* app = wxAppConsole::GetInstance(); app && wxIsMainThread()) {
+        detail::DispatchPosts();
         app->ProcessPendingEvents();
         app->ProcessIdle();
     }

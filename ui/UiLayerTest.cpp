@@ -1,6 +1,7 @@
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
+#include "ui/PostQueue.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 #include "ui/WindowClass.h"
@@ -105,6 +106,65 @@ TEST_F(UiLayer, PostedMessagesArriveInOrderFromAnyThread)
     ASSERT_EQ(received.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(received[i], i);
+    frame->Destroy();
+    ui::PumpEvents(10);
+}
+
+// More posts than the ring holds, messages and calls in turn, from two threads while the UI thread
+// is busy: each thread's posts arrive whole and in the order it made them.
+TEST_F(UiLayer, PostsPastTheRingsCapacityArriveWholeAndInOrder)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    const ui::WindowHandle handle = ui::HandleOf(frame);
+    const int perThread = int(ui::detail::PostRingCapacity()) * 2;
+    std::vector<int64_t> received[2];
+    frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
+        if (event.Id() == ui::WM_CONSOLE_COMMAND)
+            received[event.WParam()].push_back(event.LParam());
+    });
+    auto post = [&](int thread) {
+        for (int i = 0; i < perThread; ++i) {
+            if (i % 2)
+                ui::RunOnUiThread([&received, thread, i] { received[thread].push_back(i); });
+            else
+                ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, uint64_t(thread), i);
+        }
+    };
+    std::thread first(post, 0), second(post, 1);
+    first.join();
+    second.join();
+    platform::WaitPumping(20000, [&] {
+        return received[0].size() == size_t(perThread) && received[1].size() == size_t(perThread);
+    });
+    for (auto& list : received) {
+        ASSERT_EQ(list.size(), size_t(perThread));
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ(list[i], i) << "post " << i;
+    }
+    frame->Destroy();
+    ui::PumpEvents(10);
+}
+
+// A handler that waits pumping (a modal box) still receives what is posted meanwhile, and the
+// posts after it follow once it returns.
+TEST_F(UiLayer, PostsReachAHandlerThatWaitsInsideAPost)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    const ui::WindowHandle handle = ui::HandleOf(frame);
+    std::vector<int64_t> order;
+    frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
+        if (event.Id() != ui::WM_CONSOLE_COMMAND)
+            return;
+        order.push_back(event.LParam());
+        if (event.LParam() == 1) {
+            std::thread([handle] { ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, 0, 2); }).detach();
+            platform::WaitPumping(5000, [&] { return order.size() >= 2; });
+            order.push_back(100);
+        }
+    });
+    ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, 0, 1);
+    platform::WaitPumping(5000, [&] { return order.size() == 3; });
+    EXPECT_EQ(order, (std::vector<int64_t>{1, 2, 100}));
     frame->Destroy();
     ui::PumpEvents(10);
 }

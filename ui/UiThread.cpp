@@ -1,6 +1,7 @@
 #include "ui/UiThread.h"
 
 #include "platform/PumpedWait.h"
+#include "ui/PostQueue.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -60,9 +61,13 @@ void FailOffUiThread(const char* call)
 
 void RunOnUiThread(std::function<void()> fn)
 {
-    // wxEvtHandler::CallAfter queues through QueueEvent, which is the toolkit's thread-safe path.
-    if (wxAppConsole* app = wxAppConsole::GetInstance())
-        app->CallAfter([fn = std::move(fn)]() { fn(); });
+    // Through the same queue as posted messages, so that one thread's calls and messages keep
+    // their order.
+    if (!wxAppConsole::GetInstance() || !fn)
+        return;
+    auto* call = new std::function<void()>(std::move(fn));
+    if (!detail::EnqueuePost(detail::Post{kNoWindow, 0, 0, 0, call}))
+        delete call;
 }
 
 int PumpDepth()
@@ -128,6 +133,7 @@ void PumpEvents(int maxMs)
         // outside a running loop the toolkit reports "exit" after every event it dispatched.
         active->DispatchTimeout(std::clamp(left, 1, 10));
     }
+    detail::DispatchPosts();
     app->ProcessPendingEvents();
     // Idle handling is where destroyed top-level windows are finally deleted.
     app->ProcessIdle();

@@ -1,5 +1,6 @@
 #include "ui/WindowHandle.h"
 
+#include "ui/PostQueue.h"
 #include "ui/UiThread.h"
 
 #include <wx/app.h>
@@ -159,8 +160,7 @@ bool PostUiMessage(WindowHandle target, MessageId id, uint64_t wParam, int64_t l
 {
     if (!wxAppConsole::GetInstance())
         return false;
-    RunOnUiThread([=]() { SendUiMessage(target, id, wParam, lParam); });
-    return true;
+    return detail::EnqueuePost(detail::Post{target, id, wParam, lParam, nullptr});
 }
 
 }  // namespace ui

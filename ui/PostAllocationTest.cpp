@@ -1,0 +1,82 @@
+// Posting a message allocates nothing, neither on the thread that posts nor on the one that
+// takes it: a socket watch posts for every burst of datagrams, the display refresh every frame.
+// A program of its own, since it counts every allocation the process makes.
+#include "ui/GuiTestMain.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include "platform/PumpedWait.h"
+
+#include <wx/frame.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using ui::testing::GuiTest;
+
+class PostAllocation : public GuiTest {};
+
+TEST_F(PostAllocation, AMessagePostedFromAWorkerAndDeliveredAllocatesNothing)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "console");
+    const ui::WindowHandle handle = ui::HandleOf(frame);
+    std::atomic<int> received{0};
+    frame->Bind(ui::EVT_UI_MESSAGE, [&](ui::UiMessageEvent& event) {
+        if (event.Id() == ui::WM_CONSOLE_COMMAND)
+            received.fetch_add(1, std::memory_order_relaxed);
+    });
+    // The first post makes the queue; what it costs once is not what each post costs.
+    ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, 0, 0);
+    platform::WaitPumping(5000, [&] { return received.load() == 1; });
+    ASSERT_EQ(received.load(), 1);
+
+    constexpr int kPosts = 5000;
+    std::thread worker([&] {
+        for (int i = 0; i < kPosts; ++i) {
+            ui::PostUiMessage(handle, ui::WM_CONSOLE_COMMAND, 0, i);
+            if (i % 64 == 0)
+                std::this_thread::yield();
+        }
+    });
+    g_counting = true;
+    const uint64_t before = g_allocations.load();
+    worker.join();
+    // Only the delivery is pumped here; the wait's own bookkeeping is outside the count.
+    while (received.load() < kPosts + 1)
+        ui::PumpEvents(1);
+    const uint64_t during = g_allocations.load() - before;
+    g_counting = false;
+    EXPECT_EQ(received.load(), kPosts + 1);
+    // A few allocations of the toolkit's own loop are not the posts': far under one per post.
+    EXPECT_LT(during, uint64_t(kPosts / 100)) << during << " allocations for " << kPosts << " posts";
+    frame->Destroy();
+    ui::PumpEvents(10);
+}
+
+}  // namespace
