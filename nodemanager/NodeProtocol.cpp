@@ -220,8 +220,8 @@ Datagram BuildPluginSelection(const NodeTarget& target, uint8_t pluginCode)
     return ConfigPacket(target, 19, pluginCode);
 }
 
-Datagram BuildDatagateProfile(const NodeTarget& target, DatagateProfileMode mode, std::string_view name, uint8_t profileNumber,
-                              const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile)
+Datagram BuildDatagateProfile(const NodeTarget& target, DatagateProfileMode mode, std::string_view name,
+                              uint8_t profileNumber, const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile)
 {
     Datagram packet = ConfigPacket(target, 319, mode);
     if (mode == PROFILE_MODE_BACKUP_SERVER) {

@@ -107,8 +107,8 @@ Datagram BuildMergeSettings(const NodeTarget& target, const std::array<uint8_t, 
 Datagram BuildDetourSettings(const NodeTarget& target, const std::array<uint8_t, DETOUR_SETTINGS_LENGTH>& settings);
 Datagram BuildPluginSelection(const NodeTarget& target, uint8_t pluginCode);
 // name: the record's name (modes 0 and 1), or in mode 2 the backup server's address text.
-Datagram BuildDatagateProfile(const NodeTarget& target, DatagateProfileMode mode, std::string_view name, uint8_t profileNumber,
-                              const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile);
+Datagram BuildDatagateProfile(const NodeTarget& target, DatagateProfileMode mode, std::string_view name,
+                              uint8_t profileNumber, const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile);
 // The target's address is the address text the Wing dialog gives.
 Datagram BuildWingSettings(const NodeTarget& target, uint8_t modeByte, std::string_view name,
                            const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings);
