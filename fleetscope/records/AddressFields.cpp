@@ -70,6 +70,11 @@ AddressFields EntriesFromAddressText(std::string_view text)
     return fields;
 }
 
+bool CheckWingAddress(const AddressFields& fields)
+{
+    return AddressEntriesInRange(fields, 1, 254, 254);
+}
+
 bool CheckAddress(AddressGroup group, const AddressFields& fields, bool backupDisabled)
 {
     if (group == AddressGroup::Device)

@@ -28,6 +28,9 @@ std::string AddressTextFromEntries(const AddressFields& fields);
 // piece an empty entry.
 AddressFields EntriesFromAddressText(std::string_view text);
 
+// Both wing dialogs' check: 1-254, then 0-254 three times.
+bool CheckWingAddress(const AddressFields& fields);
+
 // The Datagate editor's two address groups.
 enum class AddressGroup { Device, BackupServer };
 

@@ -76,11 +76,13 @@ TEST(AddressFields, ADottedTextFillsAtMostFourEntries)
 
 TEST(AddressFields, TheWingRangeTakesLoopbackAndRefusesTwoHundredFiftyFive)
 {
-    EXPECT_TRUE(AddressEntriesInRange({"127", "0", "0", "1"}, 1, 254, 254));
-    EXPECT_TRUE(AddressEntriesInRange({"10", "0", "0", "254"}, 1, 254, 254));
-    EXPECT_FALSE(AddressEntriesInRange({"255", "1", "1", "1"}, 1, 254, 254));
-    EXPECT_FALSE(AddressEntriesInRange({"1", "1", "1", "255"}, 1, 254, 254));
-    EXPECT_FALSE(AddressEntriesInRange({"0", "1", "1", "1"}, 1, 254, 254));
+    EXPECT_TRUE(CheckWingAddress({"127", "0", "0", "1"}));
+    EXPECT_TRUE(CheckWingAddress({"10", "0", "0", "254"}));
+    EXPECT_TRUE(CheckWingAddress({"1.2", "", "", ""})) << "passes as 1.0.0.0";
+    EXPECT_FALSE(CheckWingAddress({"255", "1", "1", "1"}));
+    EXPECT_FALSE(CheckWingAddress({"1", "1", "1", "255"}));
+    EXPECT_FALSE(CheckWingAddress({"0", "1", "1", "1"}));
+    EXPECT_FALSE(CheckWingAddress({"10", "-1", "0", "1"}));
 }
 
 }  // namespace

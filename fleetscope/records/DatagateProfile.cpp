@@ -46,6 +46,19 @@ void SetProfileName(DatagateProfile& profile, std::string_view name)
         profile.name[n] = '\0';
 }
 
+std::string ProfileListEntry(unsigned profileNumber, const DatagateProfile& profile)
+{
+    return std::to_string(profileNumber + 1) + ": " + ProfileName(profile);
+}
+
+std::string ActiveProfileLabel(uint8_t activeProfile, const std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS>& slots)
+{
+    if (activeProfile < slots.size())
+        return "Current Active Profile: [" + std::to_string(activeProfile + 1) + "] " +
+               ProfileName(slots[activeProfile]);
+    return "Current Active Profile: [0]  None";
+}
+
 std::string ProposedProfileFileName(const DatagateProfile& profile)
 {
     std::string name = ProfileName(profile);
@@ -265,6 +278,11 @@ std::optional<DatagateProfileReply> ParseDatagateProfileReply(const uint8_t* dat
     reply.activationLayout = length != 317;
     reply.record = DatagateProfileFromBytes(data + numberAt + 1);
     return reply;
+}
+
+bool ConfirmsActivation(const DatagateProfileReply& reply, uint8_t profileNumber)
+{
+    return reply.activationLayout && reply.profileNumber == profileNumber;
 }
 
 }  // namespace fleetscope

@@ -103,6 +103,12 @@ bool SameBytes(const DatagateProfile& a, const DatagateProfile& b);
 std::string ProfileName(const DatagateProfile& profile);
 // The name cut to 16 characters, with its NUL when shorter; the bytes behind the NUL stay.
 void SetProfileName(DatagateProfile& profile, std::string_view name);
+// A profile list's entry: "%d: %s" with the number counted from 1 and the name.
+std::string ProfileListEntry(unsigned profileNumber, const DatagateProfile& profile);
+// The editor's active-profile label: "Current Active Profile: [%d] %s" with a + 1 and the name of
+// slot a, or "[0]  None" when a names no slot (above 10).
+inline constexpr std::size_t DATAGATE_PROFILE_SLOTS = 11;
+std::string ActiveProfileLabel(uint8_t activeProfile, const std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS>& slots);
 // The file name proposed for the profile: its name without ' \ " / ? < >, then ".bin".
 std::string ProposedProfileFileName(const DatagateProfile& profile);
 
@@ -195,5 +201,8 @@ struct DatagateProfileReply {
     DatagateProfile record;
 };
 std::optional<DatagateProfileReply> ParseDatagateProfileReply(const uint8_t* data, std::size_t length);
+// Whether the reply confirms an activation of profile k: only a layout that answers activations,
+// carrying k (a node that kept its old profile must not read as changed).
+bool ConfirmsActivation(const DatagateProfileReply& reply, uint8_t profileNumber);
 
 }  // namespace fleetscope

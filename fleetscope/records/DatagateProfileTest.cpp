@@ -85,6 +85,13 @@ TEST(DatagateProfileName, IsReadWithinItsSixteenBytes)
 
     SetProfileName(p, "Seventeen chars!!");
     EXPECT_EQ(ProfileName(p), "Seventeen chars!");
+    EXPECT_EQ(ProfileListEntry(9, p), "10: Seventeen chars!");
+
+    std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS> slots{};
+    slots[10] = p;
+    EXPECT_EQ(ActiveProfileLabel(10, slots), "Current Active Profile: [11] Seventeen chars!");
+    EXPECT_EQ(ActiveProfileLabel(11, slots), "Current Active Profile: [0]  None");
+    EXPECT_EQ(ActiveProfileLabel(255, slots), "Current Active Profile: [0]  None");
 }
 
 TEST(DatagateProfileName, AShorterNameEndsAtItsNulAndLeavesTheBytesBehind)
@@ -294,9 +301,29 @@ TEST(DatagateProfileReplyLayout, TheLengthTellsWhereNumberAndRecordStand)
         EXPECT_EQ(b[0], 1);
         EXPECT_EQ(b[288], static_cast<uint8_t>(288 * 7 + 1));
     }
-    for (std::size_t other : {0u, 26u, 315u, 318u, 319u, 321u}) {
+    for (std::size_t other :
+         {std::size_t{0}, std::size_t{26}, std::size_t{315}, std::size_t{318}, std::size_t{319}, std::size_t{321}}) {
         const std::vector<uint8_t> r(other, 0);
         EXPECT_FALSE(ParseDatagateProfileReply(r.data(), r.size()).has_value()) << other;
+    }
+}
+
+TEST(DatagateProfileReplyLayout, OnlyAnActivationLayoutCarryingTheProfileConfirmsIt)
+{
+    const struct {
+        std::size_t length;
+        std::size_t numberAt;
+        uint8_t carried;
+        bool confirms;
+    } cases[] = {
+        {316, 26, 4, true},    {320, 26, 4, true},  {320, 26, 3, false},  // the node kept another profile
+        {320, 26, 255, false}, {317, 27, 4, false},                       // that layout never answers one
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> r = Reply(c.length, c.numberAt, c.carried);
+        const std::optional<DatagateProfileReply> reply = ParseDatagateProfileReply(r.data(), r.size());
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(ConfirmsActivation(*reply, 4), c.confirms) << c.length << " carrying " << unsigned{c.carried};
     }
 }
 

@@ -1,5 +1,7 @@
 #include "fleetscope/records/WingPlaybackData.h"
 
+#include "fleetscope/records/AddressFields.h"
+
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -45,6 +47,14 @@ uint16_t ButtonEntry(unsigned channel, bool toggle)
 uint16_t FaderEntry(unsigned channel)
 {
     return static_cast<uint16_t>((channel - 1u) & WING_CHANNEL_MASK);
+}
+
+std::optional<unsigned> ReadChannelEntry(std::string_view text)
+{
+    const int64_t channel = ReadEntryNumber(text);
+    if (channel < 1 || channel > WING_CHANNEL_MAX)
+        return std::nullopt;
+    return static_cast<unsigned>(channel);
 }
 
 void AutoFillChannels(WingPlaybackData& data)

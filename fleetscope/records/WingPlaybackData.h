@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fleetscope/records/RecordBytes.h"
 #include "nodemanager/NodeProtocol.h"
@@ -45,6 +47,10 @@ bool IsToggle(uint16_t buttonEntry);
 // Entries as written: channel 1 to 512 (others give nothing: the caller refuses them first).
 uint16_t ButtonEntry(unsigned channel, bool toggle);
 uint16_t FaderEntry(unsigned channel);
+
+// A channel entry as the collection reads it (trailing white space removed, then as strtol reads
+// it): its channel when 1 to 512, nothing otherwise.
+std::optional<unsigned> ReadChannelEntry(std::string_view text);
 
 // Auto Fill's channels: faders 1 to 10 on channels 1 to 10, buttons 1 to 40 on 11 to 50, all
 // flash; the universe byte stays.

@@ -26,6 +26,20 @@ TEST(WingPlaybackData, EntriesShowTheirChannelAndToggle)
     EXPECT_EQ(FaderEntry(1), 0x0000);
 }
 
+TEST(WingPlaybackData, ChannelEntriesTakeOneToFiveHundredTwelve)
+{
+    const struct {
+        const char* text;
+        std::optional<unsigned> channel;
+    } cases[] = {
+        {"1", 1u},   {"512", 512u}, {" 12 ", 12u}, {"12\t", 12u}, {"7abc", 7u},  {"0", {}},
+        {"513", {}}, {"abc", {}},   {"", {}},      {"-5", {}},    {"65537", {}},  // would read as 1 were it cut to a
+                                                                                  // word
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadChannelEntry(c.text), c.channel) << '"' << c.text << '"';
+}
+
 TEST(WingPlaybackData, TheDefaultMapInItsBytes)
 {
     const WingPlaybackBytes b = BytesOfWingPlayback(DefaultWingMap());
