@@ -66,6 +66,35 @@ std::string ProposedProfileFileName(const DatagateProfile& profile)
     return name + ".bin";
 }
 
+DatagateNodeInfo OfflineDatagateNode()
+{
+    DatagateNodeInfo node;
+    node.ipText = "10.10.10.2";
+    node.nameText = "Offline DG";
+    node.backupServerText = DATAGATE_NO_BACKUP_SERVER;
+    return node;
+}
+
+DatagateProfile OfflineDatagateProfile()
+{
+    DatagateProfile profile;
+    SetProfileName(profile, "Offline");
+    for (DatagatePort& port : profile.ports)
+        port.label.fill(' ');
+    for (DatagateStream& stream : profile.streams)
+        stream.label.fill(' ');
+    return profile;
+}
+
+void SetOfflineDefaults(DatagateNodeInfo& node, std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS>& slots)
+{
+    const uint8_t nodeIndex = node.nodeIndex;
+    node = OfflineDatagateNode();
+    node.nodeIndex = nodeIndex;
+    for (std::size_t i = 0; i < DATAGATE_LAST_PROFILE; ++i)
+        slots[i] = OfflineDatagateProfile();
+}
+
 // ---- Coded bytes --------------------------------------------------------------------------------
 
 std::optional<uint8_t> EncodeRouteSource(int position)

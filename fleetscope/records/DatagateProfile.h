@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fleetscope/records/RecordBytes.h"
+#include "fleetscope/records/SelectionRecords.h"
 #include "nodemanager/NodeProtocol.h"
 
 namespace fleetscope {
@@ -111,6 +112,13 @@ inline constexpr std::size_t DATAGATE_PROFILE_SLOTS = 11;
 std::string ActiveProfileLabel(uint8_t activeProfile, const std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS>& slots);
 // The file name proposed for the profile: its name without ' \ " / ? < >, then ".bin".
 std::string ProposedProfileFileName(const DatagateProfile& profile);
+
+// The editor's offline use: a dummy node (10.10.10.2, "Offline DG", no MAC, profile 0 active,
+// firmware 0.0, no backup server) and slots 0 to 9 as "Offline" profiles (no routes, ports and
+// streams zero with blank labels); slot 10 is left alone.
+DatagateNodeInfo OfflineDatagateNode();
+DatagateProfile OfflineDatagateProfile();
+void SetOfflineDefaults(DatagateNodeInfo& node, std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS>& slots);
 
 // ---- Coded bytes and the values shown -----------------------------------------------------------
 // Unsigned arithmetic, every division truncating. An encoder given a value outside its range gives

@@ -117,6 +117,39 @@ TEST(DatagateProfileName, TheProposedFileNameDropsTheCharactersFileNamesCannotTa
         EXPECT_EQ(ProposedProfileFileName(Named(c.name)), c.file) << c.name;
 }
 
+TEST(DatagateOffline, TenOfflineProfilesAndADummyNode)
+{
+    DatagateNodeInfo node;
+    node.ipText = "10.209.0.7";
+    node.backupServerText = "10.0.0.1";
+    node.activeProfile = 4;
+    node.mac = {1, 2, 3, 4, 5, 6};
+    std::array<DatagateProfile, DATAGATE_PROFILE_SLOTS> slots{};
+    for (DatagateProfile& slot : slots)
+        slot = Named("From the node");
+    slots[3].flags = 0x80;
+    SetOfflineDefaults(node, slots);
+
+    EXPECT_EQ(node.ipText, "10.10.10.2");
+    EXPECT_EQ(node.nameText, "Offline DG");
+    EXPECT_EQ(node.mac, nodemanager::MacAddress{});
+    EXPECT_EQ(node.activeProfile, 0);
+    EXPECT_EQ(node.firmwareMajor, 0);
+    EXPECT_EQ(node.firmwareMinor, 0);
+    EXPECT_EQ(node.backupServerText, " ");
+    for (std::size_t i = 0; i < 10; ++i) {
+        const DatagateProfileBytes b = BytesOfDatagateProfile(slots[i]);
+        EXPECT_EQ(ProfileName(slots[i]), "Offline") << i;
+        EXPECT_EQ(std::string(b.begin() + 96, b.begin() + 104), "        ") << "port 1's label, slot " << i;
+        EXPECT_EQ(std::string(b.begin() + 277, b.begin() + 285), "        ") << "stream 8's label, slot " << i;
+        EXPECT_EQ(b[104], 0) << "port 1's type, slot " << i;
+        EXPECT_EQ(b[16], 0) << "route 1, slot " << i;
+        EXPECT_EQ(b[288], 0) << "flags, slot " << i;
+    }
+    EXPECT_EQ(ProfileName(slots[10]), "From the node") << "the eleventh slot is left alone";
+    EXPECT_EQ(ProposedProfileFileName(slots[0]), "Offline.bin");
+}
+
 // ---- Coded bytes --------------------------------------------------------------------------------
 
 TEST(DatagateCodecs, RefreshRatesAndCodes)
