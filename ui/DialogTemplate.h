@@ -49,6 +49,8 @@ enum TemplateStyle : uint32_t {
     STYLE_UNCHECKABLE = 0x80000,  // radio button: a group of its own that can be left unchecked
     STYLE_OWNERDATA = 0x100000,   // report list: rows asked of the dialog as they are shown
     STYLE_OWNERDRAW = 0x200000,   // list box, combo box: items painted by the dialog
+    STYLE_MINIMIZEBOX = 0x400000, // dialog: the caption's minimise button
+    STYLE_MAXIMIZEBOX = 0x800000, // dialog: the caption's maximise button (the window may resize)
 };
 
 struct ControlTemplate {

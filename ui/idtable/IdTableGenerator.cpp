@@ -108,7 +108,8 @@ std::map<std::string, uint32_t> BaseStyleWords()
             {"modalframe", 0x0040}, {"hidden", 0x0080},       {"disabled", 0x0100},
             {"align-left", 0x0200}, {"align-center", 0x0400}, {"align-right", 0x0800},
             {"readonly", 0x1000},   {"multiline", 0x2000},    {"border", 0x4000},
-            {"vertical", 0x8000},   {"noclose", 0x10000},     {"none", 0}};
+            {"vertical", 0x8000},   {"noclose", 0x10000},     {"minimizebox", 0x400000},
+            {"maximizebox", 0x800000}, {"none", 0}};
 }
 
 // Names every table may use without defining them: the commands of ui/WindowMessages.h.
