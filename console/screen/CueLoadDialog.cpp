@@ -47,11 +47,20 @@ CCueLoadDialog::CCueLoadDialog(ShowObject& show) : CConsoleDialog(2, 12), m_show
     SetControlClass(IDC_LOAD_CUE_LIST, CListBoxExtend::Class());
 }
 
+// The toolkit sends the destroy event from its own destructor, after the frame has gone: a picker
+// on its caller's stack ends here.
+CCueLoadDialog::~CCueLoadDialog()
+{
+    Unbind(wxEVT_DESTROY, &CCueLoadDialog::OnDestroyEvent, this);
+    OnDestroy();
+}
+
 bool CCueLoadDialog::OnInitDialog()
 {
     if (!CConsoleDialog::OnInitDialog())
         return false;
     SetConsoleKeys(false);
+    m_open = true;
     Bind(wxEVT_DESTROY, &CCueLoadDialog::OnDestroyEvent, this);
     PickedNumber = -1.0f;
     PickedLevels = nullptr;
@@ -115,8 +124,15 @@ void CCueLoadDialog::OnOK()
 void CCueLoadDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
 {
     event.Skip();
-    if (event.GetEventObject() != this)
+    if (event.GetEventObject() == this)
+        OnDestroy();
+}
+
+void CCueLoadDialog::OnDestroy()
+{
+    if (!m_open)
         return;
+    m_open = false;
     m_frame.brush.Reset();
     m_frame.thickness = 0;
     SetConsoleKeys(true);

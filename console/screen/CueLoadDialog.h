@@ -23,6 +23,7 @@ public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
     explicit CCueLoadDialog(ShowObject& show);
+    ~CCueLoadDialog() override;
 
     // Set by the caller before the dialog runs.
     uint8_t PickMode = CUE_PICK_LOAD;
@@ -41,6 +42,8 @@ protected:
 private:
     void FillList();
     void OnDestroyEvent(wxWindowDestroyEvent& event);
+    void OnDestroy();
 
     ShowObject& m_show;
+    bool m_open = false;
 };
