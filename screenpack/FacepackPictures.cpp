@@ -81,7 +81,8 @@ void DrawCalculatorLogo(ui::PixelCanvas& c)
     for (int i = 0; i < kBars; ++i) {
         const int barHeight = (h - 8) * (i + 1) / kBars;
         const uint8_t level = uint8_t(0x40 + i * 0x1B);
-        c.FillRect(2 + i * step + 1, h - 4 - barHeight, std::max(1, step - 2), barHeight, {level, uint8_t(level / 2), 0, 255});
+        c.FillRect(2 + i * step + 1, h - 4 - barHeight, std::max(1, step - 2), barHeight,
+                   {level, uint8_t(level / 2), 0, 255});
     }
     c.FrameRect(0, 0, w, h, 1, {0x90, 0x90, 0x90, 255});
 }

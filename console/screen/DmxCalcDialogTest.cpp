@@ -26,8 +26,9 @@ constexpr int PLACEHOLDER_ID = 2060;
 const ui::ControlTemplate kHostControls[] = {
     {ui::ControlKind::Placeholder, PLACEHOLDER_ID, 4, 4, 40, 40, ui::STYLE_VISIBLE, nullptr, 0},
 };
-const ui::DialogTemplate kHost = {9001, "Logo host", "Microsoft Sans Serif", 8, 48, 48,
-                                  ui::STYLE_POPUP | ui::STYLE_CAPTION, nullptr, kHostControls, 1};
+const ui::DialogTemplate kHost = {
+    9001, "Logo host", "Microsoft Sans Serif", 8, 48, 48, ui::STYLE_POPUP | ui::STYLE_CAPTION, nullptr, kHostControls,
+    1};
 
 CDmxCalcDialog* OpenCalculator()
 {
@@ -93,7 +94,7 @@ TEST_P(LogoInEachSize, AClickAtTheBottomRightOpensTheCalculatorOnScreenAndItConv
     ui::PumpEvents(100);
 
     const std::vector<CalcStep> steps = {
-        {"50", false, "128", "DMX :", "DMX to %"}, {"128", false, "50", "% :", "% to DMX"},
+        {"50", false, "128", "DMX :", "DMX to %"},  {"128", false, "50", "% :", "% to DMX"},
         {"100", false, "255", "DMX :", "DMX to %"}, {"256", true, "256", "DMX :", "DMX to %"},
         {"255", false, "100", "% :", "% to DMX"},   {"101", true, "101", "% :", "% to DMX"},
         {"0", false, "0", "DMX :", "DMX to %"},
@@ -155,8 +156,8 @@ TEST(DmxCalcConvert, PercentAndDmxValuesRoundToTheNearest)
 {
     const struct {
         int32_t mode, value, converted;
-    } rows[] = {{DMXCALC_PERCENT, 50, 128}, {DMXCALC_DMX, 128, 50}, {DMXCALC_PERCENT, 100, 255},
-                {DMXCALC_DMX, 255, 100},    {DMXCALC_PERCENT, 0, 0},  {DMXCALC_DMX, 0, 0}};
+    } rows[] = {{DMXCALC_PERCENT, 50, 128}, {DMXCALC_DMX, 128, 50},  {DMXCALC_PERCENT, 100, 255},
+                {DMXCALC_DMX, 255, 100},    {DMXCALC_PERCENT, 0, 0}, {DMXCALC_DMX, 0, 0}};
     for (const auto& row : rows)
         EXPECT_EQ(DmxCalcConvert(row.mode, row.value), row.converted) << row.mode << " " << row.value;
 }

@@ -41,7 +41,8 @@ bool CChronoDialog::Create(wxWindow* owner, const ui::ResourceSource& pack)
     Bind(wxEVT_MAXIMIZE, &CChronoDialog::OnMaximize, this);
     Bind(wxEVT_DESTROY, &CChronoDialog::OnDestroyEvent, this);
     m_timer.SetOwner(this, CHRONO_TIMER_ID);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, CHRONO_TIMER_ID);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); }, CHRONO_TIMER_ID);
     Show();
     Update();
     return true;

@@ -175,10 +175,9 @@ TEST_P(ChronoInEachSize, ARunningTickCarriesSecondsIntoMinutesAndHoursStopAtNine
     CChronoDialog* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     dialog->StartOrPause();
-    for (const TickRow& row : {TickRow{0, 0, 59, "Chrono  >>  [ 00 : 01 : 00 ]"},
-                               TickRow{0, 59, 59, "Chrono  >>  [ 01 : 00 : 00 ]"},
-                               TickRow{99, 59, 59, "Chrono  >>  [ 99 : 00 : 00 ]"},
-                               TickRow{12, 3, 4, "Chrono  >>  [ 12 : 03 : 05 ]"}}) {
+    for (const TickRow& row :
+         {TickRow{0, 0, 59, "Chrono  >>  [ 00 : 01 : 00 ]"}, TickRow{0, 59, 59, "Chrono  >>  [ 01 : 00 : 00 ]"},
+          TickRow{99, 59, 59, "Chrono  >>  [ 99 : 00 : 00 ]"}, TickRow{12, 3, 4, "Chrono  >>  [ 12 : 03 : 05 ]"}}) {
         dialog->SetTime(row.h, row.m, row.s);
         dialog->Tick();
         EXPECT_EQ(Title(), row.caption);
@@ -194,7 +193,7 @@ TEST_P(ChronoInEachSize, EscapeDestroysItAndItsEndIsPosted)
     ASSERT_NE(dialog, nullptr);
     dialog->Raise();
     dialog->SetFocus();
-    
+
     wxKeyEvent escape(wxEVT_CHAR_HOOK);
     escape.m_keyCode = WXK_ESCAPE;
     escape.SetEventObject(dialog);
