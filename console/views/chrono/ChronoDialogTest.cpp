@@ -220,9 +220,14 @@ TEST_P(ChronoInEachSize, UnderAWindowManagerTheCaptionButtonsStartResetAndClose)
                std::string::npos;
     })) << Shell("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
     // Asked of the manager once it shows the window (a request before that is not a button's).
-    ASSERT_TRUE(PumpUntil([&] { return Shell("xwininfo -id " + id).find("IsViewable") != std::string::npos; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Shell("xwininfo -id " + id).find("IsViewable") != std::string::npos &&
+               Shell("xprop -id " + id + " WM_STATE").find("Normal") != std::string::npos;
+    }));
     ASSERT_TRUE(RunQuietly("xdotool windowminimize " + id));
-    ASSERT_TRUE(PumpUntil([&] { return Title() == "Chrono  >>  [ 00 : 00 : 03 ]"; }, 8000)) << Title();
+    ASSERT_TRUE(PumpUntil([&] { return Title() == "Chrono  >>  [ 00 : 00 : 03 ]"; }, 8000))
+        << Title() << "\n"
+        << Shell("xprop -id " + id + " WM_STATE _NET_WM_STATE");
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_FALSE(dialog->IsIconized());
     EXPECT_EQ(Shell("xprop -id " + id + " _NET_WM_STATE").find("HIDDEN"), std::string::npos);
