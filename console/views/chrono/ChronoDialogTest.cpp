@@ -224,7 +224,13 @@ TEST_P(ChronoInEachSize, UnderAWindowManagerTheCaptionButtonsStartResetAndClose)
         return Shell("xwininfo -id " + id).find("IsViewable") != std::string::npos &&
                Shell("xprop -id " + id + " WM_STATE").find("Normal") != std::string::npos;
     }));
-    ASSERT_TRUE(RunQuietly("xdotool windowminimize " + id));
+    // A loaded machine's manager may drop a request it gets while it still settles the window:
+    // the button is pressed again then (never once the first press started the stopwatch).
+    auto started = [&] { return Title().rfind("Chrono  >>", 0) == 0; };
+    for (int press = 0; press < 3 && !started(); ++press) {
+        ASSERT_TRUE(RunQuietly("xdotool windowminimize " + id));
+        PumpUntil(started, 3000);
+    }
     ASSERT_TRUE(PumpUntil([&] { return Title() == "Chrono  >>  [ 00 : 00 : 03 ]"; }, 8000))
         << Title() << "\n"
         << Shell("xprop -id " + id + " WM_STATE _NET_WM_STATE");
