@@ -269,7 +269,8 @@ wxWindow* CMainDialog::OpenPopup(MainPopup popup)
 {
     wxWindow* parent = DesktopFrame != nullptr ? static_cast<wxWindow*>(DesktopFrame) : this;
     wxWindow* window = m_popupModules[popup]->Make({parent, wxID_ANY, wxPoint(40, 40), wxSize(200, 120)});
-    window->Raise();
+    if (window != nullptr)
+        window->Raise();
     return window;
 }
 

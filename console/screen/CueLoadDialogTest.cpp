@@ -4,6 +4,7 @@
 
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/QuickHelpRoute.h"
 #include "console/screen/StaticListControls.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -191,6 +192,26 @@ TEST_P(CueLoadInEachSize, ModeThreeCheckedGivesTheLevelsAndNothingSelectedGivesM
         EXPECT_EQ(dialog.PickedLevels, nullptr);
     }
     EXPECT_TRUE(ConsoleKeysOn()) << "the keys come back when the picker goes";
+}
+
+int g_helpPage = -1;
+
+TEST_P(CueLoadInEachSize, FOneAsksForQuickHelpPageFive)
+{
+    g_helpPage = -1;
+    SetQuickHelpRoute([](wxWindow*, int page) { g_helpPage = page; });
+    CCueLoadDialog dialog(show);
+    Run(dialog, [](CCueLoadDialog& d) {
+        d.Raise();
+        d.SetFocus();
+        wxUIActionSimulator keys;
+        keys.Char(WXK_F1);
+        for (int i = 0; i < 100 && g_helpPage < 0; ++i)
+            ui::PumpEvents(20);
+        d.RunCommand(ui::IDCANCEL);
+    });
+    SetQuickHelpRoute(nullptr);
+    EXPECT_EQ(g_helpPage, CUE_DIALOGS_HELP_PAGE);
 }
 
 wxImage GrabScreen(const std::string& file)

@@ -10,10 +10,15 @@
 #include "ui/OwnerDraw.h"
 #include "ui/UiThread.h"
 
+#include <wx/image.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,6 +97,29 @@ TEST_P(LogoInEachSize, AClickAtTheBottomRightOpensTheCalculatorOnScreenAndItConv
     host->Move(screen.x - host->GetSize().x, screen.y - host->GetSize().y);
     host->Show();
     ui::PumpEvents(100);
+    // The logo paints its bitmap at its origin: its middle on the screen is the bitmap's middle.
+    if (std::system("command -v import >/dev/null 2>&1") == 0 && wxDisplayDepth() >= 24) {
+        const wxImage bitmap = logo->Bitmap().ConvertToImage();
+        const wxPoint middle(bitmap.GetWidth() / 2, bitmap.GetHeight() / 2);
+        const wxColour expected(bitmap.GetRed(middle.x, middle.y), bitmap.GetGreen(middle.x, middle.y),
+                                bitmap.GetBlue(middle.x, middle.y));
+        const wxPoint onScreen = logo->ClientToScreen(middle);
+        const std::string file = (std::filesystem::temp_directory_path() /
+                                  ("brv-logo-" + std::to_string(getpid()) + "-" + GetParam().suffix + ".png"))
+                                     .string();
+        wxColour seen;
+        for (int attempt = 0; attempt < 50 && seen != expected; ++attempt) {
+            host->Raise();
+            ui::PumpEvents(20);
+            if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+                break;
+            const wxImage shot(file, wxBITMAP_TYPE_PNG);
+            std::filesystem::remove(file);
+            seen = wxColour(shot.GetRed(onScreen.x, onScreen.y), shot.GetGreen(onScreen.x, onScreen.y),
+                            shot.GetBlue(onScreen.x, onScreen.y));
+        }
+        EXPECT_EQ(seen, expected) << "the logo is not painted";
+    }
 
     const std::vector<CalcStep> steps = {
         {"50", false, "128", "DMX :", "DMX to %"},  {"128", false, "50", "% :", "% to DMX"},
