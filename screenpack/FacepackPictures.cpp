@@ -70,6 +70,23 @@ void DrawStartBanner(ui::PixelCanvas& c)
     c.FrameRect(0, 0, w, h, 2, {0xC0, 0x00, 0x00, 255});
 }
 
+// The calculator's logo: a ramp of eight level bars from dark to full on a black ground, the
+// percent-to-DMX scale it converts along.
+void DrawCalculatorLogo(ui::PixelCanvas& c)
+{
+    const int w = c.Width(), h = c.Height();
+    c.Fill({0, 0, 0, 255});
+    constexpr int kBars = 8;
+    const int step = std::max(1, (w - 4) / kBars);
+    for (int i = 0; i < kBars; ++i) {
+        const int barHeight = (h - 8) * (i + 1) / kBars;
+        const uint8_t level = uint8_t(0x40 + i * 0x1B);
+        c.FillRect(2 + i * step + 1, h - 4 - barHeight, std::max(1, step - 2), barHeight,
+                   {level, uint8_t(level / 2), 0, 255});
+    }
+    c.FrameRect(0, 0, w, h, 1, {0x90, 0x90, 0x90, 255});
+}
+
 void DrawGeneric(ui::PixelCanvas& c, int id)
 {
     ui::Rgba hue = HueOf(id);
@@ -130,6 +147,9 @@ bool RenderPicture(int sizeClass, bool icon, int id, uint8_t* rgba, std::size_t 
         break;
     case IDB_ENTRY5:
         DrawStartBanner(c);
+        break;
+    case IDB_EXTRA1:
+        DrawCalculatorLogo(c);
         break;
     default:
         if (info.bitsPerPixel == 1)

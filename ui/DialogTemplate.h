@@ -42,13 +42,15 @@ enum TemplateStyle : uint32_t {
     STYLE_READONLY = 0x1000,
     STYLE_MULTILINE = 0x2000,
     STYLE_BORDER = 0x4000,
-    STYLE_VERTICAL = 0x8000,      // slider, progress, spin
-    STYLE_NOCLOSE = 0x10000,      // dialog: the close box does nothing (the window stays)
-    STYLE_GROUP = 0x20000,        // radio button: starts a group (so does a radio after any other kind)
-    STYLE_PUSHLIKE = 0x40000,     // check box, radio button: drawn as a button that stays pressed
-    STYLE_UNCHECKABLE = 0x80000,  // radio button: a group of its own that can be left unchecked
-    STYLE_OWNERDATA = 0x100000,   // report list: rows asked of the dialog as they are shown
-    STYLE_OWNERDRAW = 0x200000,   // list box, combo box: items painted by the dialog
+    STYLE_VERTICAL = 0x8000,       // slider, progress, spin
+    STYLE_NOCLOSE = 0x10000,       // dialog: the close box does nothing (the window stays)
+    STYLE_GROUP = 0x20000,         // radio button: starts a group (so does a radio after any other kind)
+    STYLE_PUSHLIKE = 0x40000,      // check box, radio button: drawn as a button that stays pressed
+    STYLE_UNCHECKABLE = 0x80000,   // radio button: a group of its own that can be left unchecked
+    STYLE_OWNERDATA = 0x100000,    // report list: rows asked of the dialog as they are shown
+    STYLE_OWNERDRAW = 0x200000,    // list box, combo box: items painted by the dialog
+    STYLE_MINIMIZEBOX = 0x400000,  // dialog: the caption's minimise button
+    STYLE_MAXIMIZEBOX = 0x800000,  // dialog: the caption's maximise button (the window may resize)
 };
 
 struct ControlTemplate {

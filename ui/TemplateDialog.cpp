@@ -114,6 +114,10 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
         style |= wxCAPTION;
     if (tmpl.style & STYLE_SYSMENU)
         style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    if (tmpl.style & STYLE_MINIMIZEBOX)
+        style |= wxMINIMIZE_BOX;
+    if (tmpl.style & STYLE_MAXIMIZEBOX)
+        style |= wxMAXIMIZE_BOX | wxRESIZE_BORDER;  // a window manager maximises only what may resize
     if (!(tmpl.style & STYLE_CAPTION))
         style |= wxBORDER_NONE;
     SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -40,6 +40,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -199,6 +200,14 @@ void CBrevantorApp::OpenConsoleEndpoint()
 {
     // The thread's port: the companions (MIDI engine, show transfer) reach the console through it.
     ConsoleEndpoint().SetShowTransferResultHandler(&CBrevantorApp::OnShowTransferResult);
+    // In the test mode a test stands in for the openers still to come (the Misc page's stopwatch):
+    // its console commands go to the main dialog as theirs will.
+    const char* testMode = std::getenv("BREVANTOR_TEST_MODE");
+    if (testMode != nullptr && std::strcmp(testMode, "1") == 0)
+        ConsoleEndpoint().SetConsoleCommandHandler([](uint64_t subCode, uint64_t lParam) {
+            if (const ui::WindowHandle main = MainDialogHandle.load(); main != ui::kNoWindow)
+                ui::PostUiMessage(main, WM_CONSOLE_COMMAND, subCode, static_cast<int64_t>(lParam));
+        });
     ConsoleEndpoint().Open();
 }
 

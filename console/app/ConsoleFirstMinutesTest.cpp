@@ -25,34 +25,6 @@ constexpr double OPTIONS_BUTTON_FX = 212.0 / 240, OPTIONS_BUTTON_FY = 90.0 / 234
 // "Run  Brevantor" (8, 82, 180 x 16).
 constexpr double RUN_FX = 98.0 / 240, RUN_FY = 90.0 / 234;
 
-// Openbox on the display DISPLAY names, from its start until the object goes.
-class WindowManager {
-public:
-    WindowManager()
-    {
-        m_pid = consoletest::SpawnWithOutput({"/usr/bin/openbox", "--sm-disable"}, "/dev/null");
-        m_ready = m_pid > 0 &&
-                  consoletest::WaitUntil(
-                      [] {
-                          return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-                                 std::string::npos;
-                      },
-                      20000);
-    }
-    ~WindowManager()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            consoletest::WaitStatus(m_pid, 5000);
-        }
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
-
 // A window's client area on the screen, as the X server places it inside the manager's frame.
 struct Placed {
     int x = 0, y = 0, width = 0, height = 0;
@@ -186,7 +158,7 @@ TEST_F(ConsoleFirstMinutes, QuickHelpLeavesTheFrameAndTheSplashWhereTheyBelong)
 {
     consoletest::PrivateDisplay display(1280, 800);
     ASSERT_TRUE(display.Ready());
-    WindowManager manager;
+    consoletest::WindowManager manager;
     ASSERT_TRUE(manager.Ready()) << "openbox did not start";
 
     pid_t console = site->Start();

@@ -455,6 +455,34 @@ protected:
     static inline ScratchInstall* site = nullptr;
 };
 
+// Openbox on the display DISPLAY names, from its start until the object goes.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        m_pid = SpawnWithOutput({"/usr/bin/openbox", "--sm-disable"}, "/dev/null");
+        m_ready = m_pid > 0 &&
+                  WaitUntil(
+                      [] {
+                          return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                                 std::string::npos;
+                      },
+                      20000);
+    }
+    ~WindowManager()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            WaitStatus(m_pid, 5000);
+        }
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
 // The first visible window of that title that fits, within the time given.
 inline std::optional<ShownWindow> WaitForWindow(const std::string& title, int timeoutMs,
                                                 const std::function<bool(const ShownWindow&)>& fits = nullptr)

@@ -11,6 +11,9 @@
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
+#include "platform/MessagePort.h"
+#include "companions/midiengine/MidiEngineShared.h"
+#include "console/records/ConsoleMessages.h"
 
 #include <sys/mman.h>
 
@@ -565,6 +568,73 @@ TEST_F(MainDialogRunTest, TheStartAndQuitSoundsPlayOnlyWhileTheSoundsAreOn)
             EXPECT_TRUE(bursts.empty()) << bursts.size() << " sounds with the sounds off";
         }
     }
+}
+
+// The stopwatch in the running console under a window manager, opened and closed by sub-code 48
+// as the Misc page will post it (the test mode hands the console commands a test posts to the
+// console's port on to the main dialog).
+bool PostConsoleCommand(pid_t console, uint64_t subCode, int64_t lParam)
+{
+    return platform::MessagePort::Post(MidiEndpointPortName(static_cast<uint64_t>(console)),
+                                       {WM_CONSOLE_COMMAND, subCode, static_cast<uint64_t>(lParam)});
+}
+
+// The captions as xdotool's patterns.
+constexpr const char* CHRONO_PAUSED_ZERO = "Chrono    \\|\\|   \\[ 00 : 00 : 00 \\]";
+
+TEST_F(MainDialogRunTest, TheStopwatchOpensAtItsPlaceAndItsCaptionButtonsStartResetAndCloseIt)
+{
+    if (std::system("command -v openbox >/dev/null && command -v wmctrl >/dev/null") != 0)
+        GTEST_SKIP() << "openbox and wmctrl are needed";
+    consoletest::PrivateDisplay display(1280, 800);
+    ASSERT_TRUE(display.Ready());
+    ConsoleSession console(*site, {"--show", showFile});
+    ASSERT_GT(console.Pid(), 0);
+    WaitForTheShowOpened(console);
+    console.EndAnswering();
+    // The manager comes once the start dialog is answered (its click is placed for a bare server)
+    // and takes the console's windows over.
+    consoletest::WindowManager manager;
+    ASSERT_TRUE(manager.Ready()) << "openbox did not start";
+    const auto frame = consoletest::WaitForWindow("Brevantor", 30000);
+    ASSERT_TRUE(frame.has_value());
+
+    ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_CHRONO, 1));
+    auto chrono = consoletest::WaitForWindow(CHRONO_PAUSED_ZERO, 30000);
+    ASSERT_TRUE(chrono.has_value()) << console.Err();
+    // At the frame's right edge less twice its width (give or take the manager's borders).
+    EXPECT_NEAR(chrono->x + 2 * chrono->width, frame->x + frame->width, 16);
+    EXPECT_NEAR(chrono->y, frame->y, 40);
+
+    // Pressed again only while the manager has not acted (a loaded machine's manager may drop it).
+    for (int press = 0; press < 3 && consoletest::ShownWindows("Chrono  >>.*").empty(); ++press) {
+        ASSERT_TRUE(Xdotool("windowminimize " + chrono->id));
+        WaitFor([] { return !consoletest::ShownWindows("Chrono  >>.*").empty(); }, 3000);
+    }
+    EXPECT_TRUE(consoletest::WaitForWindow("Chrono  >>  \\[ 00 : 00 : 03 \\]", 10000).has_value())
+        << "not running, or iconified";
+    ASSERT_TRUE(std::system(("wmctrl -i -r " + chrono->id + " -b add,maximized_vert,maximized_horz").c_str()) == 0);
+    EXPECT_TRUE(consoletest::WaitForWindow("Chrono  >>  \\[ 00 : 00 : 00 \\]", 10000).has_value());
+    EXPECT_EQ(consoletest::ShellOutput("xprop -id " + chrono->id + " _NET_WM_STATE").find("MAXIMIZED"),
+              std::string::npos);
+
+    ASSERT_TRUE(std::system(("wmctrl -i -c " + chrono->id).c_str()) == 0);
+    EXPECT_TRUE(WaitFor([&] { return consoletest::ShownWindows("Chrono.*").empty(); }, 10000)) << "still open";
+
+    // Opened twice: one stopwatch.
+    ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_CHRONO, 1));
+    ASSERT_TRUE(consoletest::WaitForWindow(CHRONO_PAUSED_ZERO, 30000).has_value());
+    ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_CHRONO, 1));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto shown = consoletest::ShownWindows(CHRONO_PAUSED_ZERO);
+            return shown.size() == 1 && shown[0].id != chrono->id;
+        },
+        10000));
+    EXPECT_EQ(consoletest::ShownWindows("Chrono.*").size(), 1u);
+    // The manager moved the frame since the buttons' places were printed: the quit is asked for.
+    ASSERT_EQ(kill(console.Pid(), SIGTERM), 0);
+    EXPECT_GE(console.Wait(60000), 0) << console.Err();
 }
 
 }  // namespace

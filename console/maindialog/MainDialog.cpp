@@ -126,9 +126,10 @@ CMainDialog::CMainDialog() : m_context(MainConsoleContext())
 SlotModule* CMainDialog::AddModule(const char* name, int entry, std::vector<uint64_t> subCodes,
                                    std::vector<int> buttonIds)
 {
-    m_modules.push_back(
-        std::make_unique<SlotModule>(m_context, name, entry, std::move(subCodes), std::move(buttonIds)));
-    return m_modules.back().get();
+    auto module = std::make_unique<SlotModule>(m_context, name, entry, std::move(subCodes), std::move(buttonIds));
+    SlotModule* slot = module.get();
+    m_modules.push_back(std::move(module));
+    return slot;
 }
 
 // The views, panels and popups in the order the console's design builds them, each with the
@@ -159,7 +160,8 @@ void CMainDialog::MakeModules()
     m_pMacroDialog = AddModule("Macros", -1);
     m_pGrandMasterDialog = AddModule("Grand master", 18, {CONSOLE_CMD_GRAND_MASTER_PANEL});
     m_pEffectEditDialog = AddModule("Effect editor", 14, {}, {IDC_MAIN_NEW, IDC_MAIN_LIST});
-    m_pChronoDialog = AddModule("Chrono", 6, {CONSOLE_CMD_CHRONO});
+    m_modules.push_back(std::make_unique<ChronoModule>(m_context, m_pack));
+    m_pChronoDialog = static_cast<ChronoModule*>(m_modules.back().get());
     m_pGroupDialog = AddModule("Groups", 20, {}, {IDC_MAIN_GROUPS});
     m_pTapTempoDialog = AddModule("Tap tempo", 70, {CONSOLE_CMD_TAP_TEMPO, CONSOLE_CMD_AUDIO_CONTROL});
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
@@ -174,7 +176,7 @@ void CMainDialog::MakeModules()
 
 void CMainDialog::BuildCommandTable()
 {
-    for (const std::unique_ptr<SlotModule>& module : m_modules)
+    for (const std::unique_ptr<ViewModule>& module : m_modules)
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup()})
@@ -267,7 +269,8 @@ wxWindow* CMainDialog::OpenPopup(MainPopup popup)
 {
     wxWindow* parent = DesktopFrame != nullptr ? static_cast<wxWindow*>(DesktopFrame) : this;
     wxWindow* window = m_popupModules[popup]->Make({parent, wxID_ANY, wxPoint(40, 40), wxSize(200, 120)});
-    window->Raise();
+    if (window != nullptr)
+        window->Raise();
     return window;
 }
 

@@ -13,6 +13,7 @@
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
+#include "console/views/chrono/ChronoModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -281,9 +282,9 @@ private:
 
     // Members, in the order they are built.
     ConsoleContext& m_context;
-    std::vector<std::unique_ptr<SlotModule>> m_modules;
+    std::vector<std::unique_ptr<ViewModule>> m_modules;
     std::array<SlotModule*, SLOT_COUNT> m_slotModules{};
-    std::array<SlotModule*, POPUP_COUNT> m_popupModules{};
+    std::array<ViewModule*, POPUP_COUNT> m_popupModules{};
     SlotModule* m_pChannelsEditor = nullptr;
     SlotModule* m_pDevChanEditor = nullptr;
     SlotModule* m_pChannelHeader = nullptr;
@@ -308,7 +309,7 @@ private:
     SlotModule* m_pMacroDialog = nullptr;
     SlotModule* m_pGrandMasterDialog = nullptr;
     SlotModule* m_pEffectEditDialog = nullptr;
-    SlotModule* m_pChronoDialog = nullptr;
+    ChronoModule* m_pChronoDialog = nullptr;
     SlotModule* m_pGroupDialog = nullptr;
     SlotModule* m_pTapTempoDialog = nullptr;
     SlotModule* m_pCueViewParamSheet = nullptr;

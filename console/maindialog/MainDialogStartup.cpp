@@ -186,7 +186,7 @@ void CMainDialog::FinishShowOpening()
     EnableControls();
     m_context.EndShowChange();
     m_context.ClearStatusBits(STATUS_DMX_NO_OUTPUT);
-    for (const std::unique_ptr<SlotModule>& module : m_modules)
+    for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->OnShowSetUp();
     NotifyLevelEditor();
     m_context.StartupShowDone.store(1);
@@ -195,13 +195,13 @@ void CMainDialog::FinishShowOpening()
 
 void CMainDialog::CopyViewsToShow(ShowObject& show)
 {
-    for (const std::unique_ptr<SlotModule>& module : m_modules)
+    for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->SaveToShow(show);
 }
 
 // The modules learn that no show is open (an opening that failed closes what it began).
 void CMainDialog::TellShowClosed()
 {
-    for (const std::unique_ptr<SlotModule>& module : m_modules)
+    for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->OnShowClosed();
 }

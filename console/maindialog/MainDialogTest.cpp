@@ -650,7 +650,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     live.channelFlags[2].store(CHF_SELECTED);
     const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
-    for (uint64_t subCode : {4224ull, 48ull, 71ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
+    for (uint64_t subCode : {4224ull, 71ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);
@@ -943,6 +943,39 @@ TEST_F(MainDialogTest, OnlyTheStopwatchOpenCountsAsAnOpenEditor)
     EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
     dialog->OpenPopup(POPUP_CHRONO);
     EXPECT_EQ(IsAnyEditorOpen(dialog), 1);
+}
+
+// Sub-code 48 as the Misc page will post it: 1 makes the one stopwatch over the desktop frame
+// (again: the old one goes), 2 destroys it; one that Escape closed is found gone.
+TEST_F(MainDialogTest, SubCodeFortyEightOpensOneStopwatchOverTheFrameAndClosesIt)
+{
+    const ui::WindowHandle self = ui::HandleOf(dialog);
+    ASSERT_TRUE(ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_CHRONO, 1));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Popup(POPUP_CHRONO) != nullptr; }, 5000));
+    wxWindow* first = dialog->Popup(POPUP_CHRONO);
+    EXPECT_EQ(first->GetParent(), static_cast<wxWindow*>(DesktopFrame));
+    EXPECT_EQ(static_cast<wxTopLevelWindow*>(first)->GetTitle(), "Chrono    ||   [ 00 : 00 : 00 ]");
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 1);
+    const ui::WindowHandle firstHandle = ui::HandleOf(first);
+    ASSERT_TRUE(ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_CHRONO, 1));
+    ASSERT_TRUE(PumpUntil([&] { return ui::WindowFromHandle(firstHandle) == nullptr; }, 5000));
+    ASSERT_NE(dialog->Popup(POPUP_CHRONO), nullptr);
+    int stopwatches = 0;
+    for (wxWindow* child : DesktopFrame->GetChildren())
+        stopwatches += child->IsShown() && dynamic_cast<wxTopLevelWindow*>(child) != nullptr &&
+                       static_cast<wxTopLevelWindow*>(child)->GetTitle().StartsWith("Chrono");
+    EXPECT_EQ(stopwatches, 1);
+    ASSERT_TRUE(ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_CHRONO, 2));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Popup(POPUP_CHRONO) == nullptr; }, 5000));
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+    // Closed by Escape: gone for the dialog too.
+    ASSERT_TRUE(ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_CHRONO, 1));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Popup(POPUP_CHRONO) != nullptr; }, 5000));
+    auto* chrono = dynamic_cast<ui::TemplateDialog*>(dialog->Popup(POPUP_CHRONO));
+    ASSERT_NE(chrono, nullptr);
+    chrono->RunCommand(ui::IDCANCEL);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Popup(POPUP_CHRONO) == nullptr; }, 5000));
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
 }
 
 // A saved position whose other half says "centred" centres both ways.

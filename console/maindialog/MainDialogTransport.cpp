@@ -106,7 +106,7 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         break;
     case CONSOLE_CMD_REFRESH_DISPLAY:
         m_context.workers->TakeDisplayRefresh();
-        for (const std::unique_ptr<SlotModule>& module : m_modules)
+        for (const std::unique_ptr<ViewModule>& module : m_modules)
             module->OnDisplayRefresh();
         ShowTransport();
         break;

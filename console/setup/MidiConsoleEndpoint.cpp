@@ -46,6 +46,11 @@ void MidiConsoleEndpoint::SetShowTransferResultHandler(Handler handler)
     std::atomic_store(&m_showTransfer, handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr);
 }
 
+void MidiConsoleEndpoint::SetConsoleCommandHandler(Handler handler)
+{
+    std::atomic_store(&m_consoleCommand, handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr);
+}
+
 void MidiConsoleEndpoint::ArmReply(uint32_t sequence)
 {
     m_replied.Reset();
@@ -100,6 +105,9 @@ void MidiConsoleEndpoint::Dispatch(const platform::PortMessage& m)
         }
     } else if (m.msg == WM_SHOW_TRANSFER_RESULT) {
         if (auto handler = std::atomic_load(&m_showTransfer))
+            (*handler)(m.wParam, m.lParam);
+    } else if (m.msg == WM_CONSOLE_COMMAND) {
+        if (auto handler = std::atomic_load(&m_consoleCommand))
             (*handler)(m.wParam, m.lParam);
     }
 }

@@ -5,7 +5,9 @@
 //   - WM_MIDI_ENGINE / MIDIMSG_SHORT_IN to the window registered as consoleWindow (the desktop
 //     frame, which relays it to the main dialog), through the console's message poster;
 //   - WM_MIDI_ENGINE / MIDIMSG_COMMAND_REPLY to the MIDI link's waiting command;
-//   - WM_SHOW_TRANSFER_RESULT to the user-interface thread's handler.
+//   - WM_SHOW_TRANSFER_RESULT to the user-interface thread's handler;
+//   - WM_CONSOLE_COMMAND to its handler, when one is set (the test mode's way in for the
+//     commands whose openers are still to come; none is set otherwise, and the message is dropped).
 // Tests, tools and benchmarks may register their own handlers; a handler runs on the endpoint's
 // thread and must only hand the message on (post it), never draw.
 #include <atomic>
@@ -40,6 +42,7 @@ public:
     // Replaces the hand-over of MIDIMSG_SHORT_IN (lParam the packed message); empty: the window.
     void SetShortInHandler(Handler handler);
     void SetShowTransferResultHandler(Handler handler);
+    void SetConsoleCommandHandler(Handler handler);
 
     // The MIDI link's replies: a reply is taken only for the sequence last armed.
     void ArmReply(uint32_t sequence);
@@ -65,6 +68,7 @@ private:
     std::atomic<uint64_t> m_reply{0};  // sequence << 32 | result
     std::shared_ptr<const Handler> m_shortIn;
     std::shared_ptr<const Handler> m_showTransfer;
+    std::shared_ptr<const Handler> m_consoleCommand;
 };
 
 // The process's one endpoint.

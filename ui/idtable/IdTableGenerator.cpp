@@ -103,12 +103,11 @@ const std::map<std::string, std::string> kControlKinds = {
 // The style bits of ui/DialogTemplate.h by their word in the tables.
 std::map<std::string, uint32_t> BaseStyleWords()
 {
-    return {{"visible", 0x0001},    {"child", 0x0002},        {"popup", 0x0004},
-            {"caption", 0x0008},    {"sysmenu", 0x0010},      {"center", 0x0020},
-            {"modalframe", 0x0040}, {"hidden", 0x0080},       {"disabled", 0x0100},
-            {"align-left", 0x0200}, {"align-center", 0x0400}, {"align-right", 0x0800},
-            {"readonly", 0x1000},   {"multiline", 0x2000},    {"border", 0x4000},
-            {"vertical", 0x8000},   {"noclose", 0x10000},     {"none", 0}};
+    return {{"visible", 0x0001},  {"child", 0x0002},         {"popup", 0x0004},         {"caption", 0x0008},
+            {"sysmenu", 0x0010},  {"center", 0x0020},        {"modalframe", 0x0040},    {"hidden", 0x0080},
+            {"disabled", 0x0100}, {"align-left", 0x0200},    {"align-center", 0x0400},  {"align-right", 0x0800},
+            {"readonly", 0x1000}, {"multiline", 0x2000},     {"border", 0x4000},        {"vertical", 0x8000},
+            {"noclose", 0x10000}, {"minimizebox", 0x400000}, {"maximizebox", 0x800000}, {"none", 0}};
 }
 
 // Names every table may use without defining them: the commands of ui/WindowMessages.h.
