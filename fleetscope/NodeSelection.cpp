@@ -63,6 +63,12 @@ constexpr VersionedFamily VERSIONED_FAMILIES[] = {
      "Zeverer8 requires Firmware Update \nPlease point your web browser to %s to restore"},
 };
 
+// The detour record's starts: two 32-bit little-endian numbers, listening then sending.
+uint32_t DetourStart(const std::array<uint8_t, nodemanager::DETOUR_SETTINGS_LENGTH>& detour, std::size_t at)
+{
+    return detour[at] | detour[at + 1] << 8 | detour[at + 2] << 16 | static_cast<uint32_t>(detour[at + 3]) << 24;
+}
+
 void DescribeVersioned(const VersionedFamily& family, const NodeDeviceRecord& record, const std::string& web,
                        SelectionView& view)
 {
@@ -110,8 +116,8 @@ std::string OdeInfoText(const NodeDeviceRecord& record, const std::string& produ
         text += "\n-- Active Plugin: Crossover Merge";
         break;
     case 3:
-        text += Format("\n-- Active Plugin: DMX Detour \"Listening to %d and Sending to %d\" ",
-                       record.detourSettings[0] + 1, record.detourSettings[1] + 1);
+        text += Format("\n-- Active Plugin: DMX Detour \"Listening to %u and Sending to %u\" ",
+                       DetourStart(record.detourSettings, 0) + 1, DetourStart(record.detourSettings, 4) + 1);
         break;
     case 4:
         text += "\n-- Active Plugin: RDM Plugin";
