@@ -51,6 +51,12 @@ void DispatchPendingOnce()
     platform::WaitPumping(0);
 }
 
+std::string RectText(const wxRect& rect)
+{
+    return std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
+           std::to_string(rect.height);
+}
+
 std::string ColourText(const wxColour& colour)
 {
     char text[8];
@@ -90,6 +96,16 @@ MainDialog::MainDialog(MainFrame& frame) : m_frame(frame)
     deviceList->Bind(wxEVT_LIST_ITEM_SELECTED, &MainDialog::OnDeviceSelected, this);
     deviceList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &MainDialog::OnItemRightClick, this);
     infoText->Bind(wxEVT_TEXT_URL, &MainDialog::OnInfoLink, this);
+    if (TestMode())
+        Bind(wxEVT_PAINT, &MainDialog::OnFirstPaint, this);
+}
+
+// The places on the screen are known once the frame is mapped, which its first paint tells.
+void MainDialog::OnFirstPaint(wxPaintEvent& event)
+{
+    event.Skip();
+    Unbind(wxEVT_PAINT, &MainDialog::OnFirstPaint, this);
+    CallAfter([this] { WritePlaceLines(); });
 }
 
 void MainDialog::BuildLayout()
@@ -254,10 +270,22 @@ void MainDialog::WriteRowLines() const
         std::string line = "row:" + std::to_string(row) + ":";
         for (int c = 0; c < 4; ++c)
             line += std::string(deviceList->GetItemText(row, c).utf8_str()) + "|";
-        line += ColourText(deviceList->GetItemTextColour(row)) + ":" + std::to_string(onScreen.x) + "," +
-                std::to_string(onScreen.y) + "," + std::to_string(rect.width) + "," + std::to_string(rect.height);
+        line += ColourText(deviceList->GetItemTextColour(row)) + ":" + RectText(wxRect(onScreen, rect.GetSize()));
         WriteTestLine(line);
     }
+}
+
+void MainDialog::WritePlaceLines() const
+{
+    if (!TestMode())
+        return;
+    const std::pair<const char*, wxWindow*> places[] = {{"list", deviceList},
+                                                        {"info", infoText},
+                                                        {"discovery", discoveryButton},
+                                                        {"configure", configureButton},
+                                                        {"clear", FindWindow(ID_CLEAR_LIST)}};
+    for (const auto& [name, window] : places)
+        WriteTestLine(std::string("place:") + name + ":" + RectText(window->GetScreenRect()));
 }
 
 void MainDialog::OnDiscovery(wxCommandEvent&)

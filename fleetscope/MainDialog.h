@@ -20,6 +20,7 @@ class wxTextUrlEvent;
 class wxCommandEvent;
 class wxColour;
 class wxPoint;
+class wxPaintEvent;
 
 namespace fleetscope {
 
@@ -70,12 +71,17 @@ public:
     void SelectDevice(int row);
     void Configure();
 
+    // Test mode: "place:<control>:<x>,<y>,<width>,<height>" on the screen for the list, the
+    // information text and the three buttons, once the frame is shown.
+    void WritePlaceLines() const;
+
     // The firmware procedures, built later.
     void UpdateFirmware();
     void RecoverOdeFirmware();
 
 private:
     void BuildLayout();
+    void OnFirstPaint(wxPaintEvent& event);
     void SetConfigureLabel(const std::string& label);
     void WriteRowLines() const;
     void PrepareOde(const nodemanager::NodeDeviceRecord& record, int row);

@@ -86,6 +86,7 @@ MainFrame::MainFrame(const std::vector<std::string>& arguments)
         clientStatusText += nodeManager->clientAddressText;
     SetTitle(Text(titleText));
     SetStatusText(Text(clientStatusText), 1);
+    WriteTestLine("status:1:" + clientStatusText);
     WatchSockets();
     Centre(wxBOTH);
 }

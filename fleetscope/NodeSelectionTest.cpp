@@ -32,12 +32,13 @@ std::vector<SelectionRow> SelectionRows()
     NodeDeviceRecord ode = Node(4);
     ode.firmware = 43;
     ode.activePlugin = 3;
-    ode.detourSettings = {0, 0, 0, 0,  // listening start 0
+    ode.detourSettings = {0,    0,    0, 0,   // listening start 0
                           0xFF, 0x01, 0, 0};  // sending start 511
-    rows.push_back({"ODE with DMX Detour", ode,
-                    "ZENODAR ODE Firmware Version: 4.3   \n-- Active Plugin: DMX Detour \"Listening to 1 and Sending to "
-                    "512\" ",
-                    false, " Configure ...", FamilyDialog::Ode});
+    rows.push_back(
+        {"ODE with DMX Detour", ode,
+         "ZENODAR ODE Firmware Version: 4.3   \n-- Active Plugin: DMX Detour \"Listening to 1 and Sending to "
+         "512\" ",
+         false, " Configure ...", FamilyDialog::Ode});
     NodeDeviceRecord revB = ode;
     revB.typeCode = 11;
     revB.activePlugin = 2;
@@ -46,9 +47,10 @@ std::vector<SelectionRow> SelectionRows()
                     " Configure ...", FamilyDialog::Ode});
     NodeDeviceRecord needsUpdate = Node(4);
     needsUpdate.protocol = 4;
-    rows.push_back({"ODE needing firmware", needsUpdate,
-                    "ZENODAR ODE requires Firmware Update \nClick on [Update Firmware] to upload firmware to ZENODAR ODE",
-                    true, " Update Firmware ...", FamilyDialog::None});
+    rows.push_back(
+        {"ODE needing firmware", needsUpdate,
+         "ZENODAR ODE requires Firmware Update \nClick on [Update Firmware] to upload firmware to ZENODAR ODE", true,
+         " Update Firmware ...", FamilyDialog::None});
     NodeDeviceRecord datagate = Node(5);
     datagate.firmwareMajor = 2;
     datagate.firmwareMinor = 3;
@@ -84,14 +86,14 @@ std::vector<SelectionRow> SelectionRows()
     e3.activePlugin = 1;
     e3.firmware = 12;
     rows.push_back({"E3 with firmware", e3,
-                    "Firmware Version 1.12 \nPlease point your web browser to http://10.209.0.2 to configure E3  ", false,
-                    " Configure ...", FamilyDialog::None});
+                    "Firmware Version 1.12 \nPlease point your web browser to http://10.209.0.2 to configure E3  ",
+                    false, " Configure ...", FamilyDialog::None});
     NodeDeviceRecord odeMk2 = Node(17);
     odeMk2.activePlugin = 0;
     odeMk2.firmware = 5;
     rows.push_back({"ODE Mk2 decides by its protocol", odeMk2,
-                    "Firmware Version 0.5 \nPlease point your web browser to http://10.209.0.2 to configure ODE  ", false,
-                    " Configure ...", FamilyDialog::None});
+                    "Firmware Version 0.5 \nPlease point your web browser to http://10.209.0.2 to configure ODE  ",
+                    false, " Configure ...", FamilyDialog::None});
     rows.push_back({"Rezovudi", Node(21), "Please point your web browser to http://10.209.0.2 to configure Rezovudi  ",
                     false, " Configure ...", FamilyDialog::None});
     rows.push_back({"unknown family", Node(2), "", false, " Configure ...", FamilyDialog::None});
@@ -115,7 +117,7 @@ TEST(NodeSelectionTest, TheFileMenuFollowsTheFamily)
     struct Row {
         uint8_t type;
         bool firmwareRecovery, recovery;
-    } rows[] = {{4, true, true}, {11, true, true}, {5, false, false}, {6, false, true}, {7, false, true},
+    } rows[] = {{4, true, true},  {11, true, true},  {5, false, false}, {6, false, true},   {7, false, true},
                 {9, false, true}, {13, false, true}, {19, false, true}, {21, false, false}, {3, false, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.type));

@@ -1,0 +1,291 @@
+// Fleetscope as the user runs it: the program started inside the manager's network namespace on
+// the test's own display, the scripted nodes in the other namespace, real clicks and keys through
+// xdotool, the program's test-mode lines and the screen read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "console/startup/testsupport/OwnXServer.h"
+#include "engines/testsupport/ScratchFolder.h"
+#include "nodemanager/testkit/NodeTestNetwork.h"
+
+namespace fleetscope {
+namespace {
+
+using nodemanager::testing::CapturedDatagram;
+using nodemanager::testing::LoggedDatagram;
+using nodemanager::testing::NodeCapture;
+using nodemanager::testing::NodeTestNetwork;
+using nodemanager::testing::ScriptedNode;
+using netsvc::testing::BackgroundProgram;
+using Clock = std::chrono::steady_clock;
+
+constexpr int WAIT_MS = 15000;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+
+Rect ParseRect(const std::string& text)
+{
+    Rect r;
+    std::sscanf(text.c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+    return r;
+}
+
+// The output of a shell command (test side only: xdotool and ImageMagick).
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A node of the script: {"mac": ..., "type": ..., more fields}.
+std::string ScriptNode(const char* mac, int type, const std::string& more = "")
+{
+    return std::string("{\"mac\": \"") + mac + "\", \"type\": " + std::to_string(type) + more + "}";
+}
+
+std::string Script(const std::vector<std::string>& nodes)
+{
+    std::string script = "{\"nodes\": [";
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        script += (i ? ", " : "") + nodes[i];
+    return script + "]}";
+}
+
+// What the node took from the manager, by the 4-byte magic of each datagram.
+std::vector<LoggedDatagram> TakenWith(const std::vector<LoggedDatagram>& log, const std::string& magic)
+{
+    std::vector<LoggedDatagram> taken;
+    for (const LoggedDatagram& d : log)
+        if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
+            taken.push_back(d);
+    return taken;
+}
+
+class FleetscopeProgramTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch{"fleetscope"};
+    NodeTestNetwork network;
+    ScriptedNode node;
+    BackgroundProgram program;
+    std::string display;
+
+    void SetUp() override
+    {
+        const char* shown = std::getenv("DISPLAY");
+        if (!shown || !*shown || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool and a display are needed";
+        display = shown;
+        ASSERT_TRUE(scratch.Made());
+        const std::string run = scratch.Path() + "/run";
+        ::mkdir(run.c_str(), 0700);
+        ::setenv("BREVANTOR_TEST_MODE", "1", 1);
+        ::setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
+        ::setenv("BREVANTOR_MACHINE_REG", (scratch.Path() + "/machine.reg").c_str(), 1);
+        ::setenv("BREVANTOR_USER_REG", (scratch.Path() + "/user.reg").c_str(), 1);
+        std::string error;
+        if (!network.Create("fs", Links(), &error))
+            GTEST_SKIP() << "no private network here: " << error;
+    }
+    void TearDown() override { program.Stop(); }
+    virtual int Links() const { return 1; }
+
+    std::string LogPath() const { return scratch.Path() + "/fleetscope.log"; }
+    void StartNodes(const std::vector<std::string>& nodes)
+    {
+        std::string error;
+        ASSERT_TRUE(node.Start(network, scratch.Path(), Script(nodes), &error)) << error;
+    }
+    bool Launch(BackgroundProgram& p, const std::vector<std::string>& arguments, const std::string& log)
+    {
+        std::vector<std::string> args = network.Manager().ExecPrefix();
+        args.push_back(std::string(std::getenv("BREVANTOR_BIN")) + "/Fleetscope");
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        return p.Start(args, log);
+    }
+    // Starts the program and waits until its windows are in place.
+    void LaunchShown(const std::vector<std::string>& arguments = {})
+    {
+        ASSERT_TRUE(Launch(program, arguments, LogPath()));
+        ASSERT_TRUE(program.WaitForLog("place:clear:", WAIT_MS)) << program.Log();
+    }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(program.Log());
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    // Waits until at least count lines begin with prefix.
+    bool WaitForLines(const std::string& prefix, std::size_t count, int ms = WAIT_MS) const
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Lines(prefix).size() < count) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    Rect Place(const std::string& name) const
+    {
+        const std::vector<std::string> lines = Lines("place:" + name + ":");
+        return lines.empty() ? Rect{} : ParseRect(lines.back().substr(7 + name.size()));
+    }
+    // The rows of the last refresh: text of the row and its rectangle.
+    std::map<int, std::pair<std::string, Rect>> Rows() const
+    {
+        std::map<int, std::pair<std::string, Rect>> rows;
+        for (const std::string& line : Lines("row:")) {
+            const std::size_t a = line.find(':', 4), b = line.rfind(':');
+            rows[std::atoi(line.c_str() + 4)] = {line.substr(a + 1, b - a - 1), ParseRect(line.substr(b + 1))};
+        }
+        return rows;
+    }
+    void Click(int x, int y, int button = 1) const
+    {
+        Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
+              std::to_string(button));
+    }
+    void Click(const Rect& r, int button = 1) const { Click(r.CentreX(), r.CentreY(), button); }
+    // Keys to the window of this exact title, once it shows.
+    bool KeysTo(const std::string& title, const std::string& keys) const
+    {
+        const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                     Quoted("^" + title + "$") + " 2>/dev/null | tail -1");
+        if (id.empty())
+            return false;
+        const std::string window = id.substr(0, id.find('\n'));
+        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) == 0;
+    }
+    bool TypeTo(const std::string& title, const std::string& text) const
+    {
+        if (!KeysTo(title, "ctrl+a"))
+            return false;
+        return std::system(("xdotool type --delay 40 " + Quoted(text) + " && xdotool key Return").c_str()) == 0;
+    }
+    // Opens File and takes its n-th entry (1: firmware recovery, 2: recovery).
+    void FileMenuEntry(int n) const
+    {
+        const Rect list = Place("list");
+        // The menu bar stands above the panel's list: "File" is its first title.
+        Click(list.x + 15, list.y - 17);
+        std::string keys;
+        for (int i = 0; i < n; ++i)
+            keys += " Down";
+        std::system(("sleep 0.3; xdotool key --delay 80" + keys + " Return").c_str());
+    }
+    void Discover()
+    {
+        const std::size_t before = Lines("busy:").size();
+        Click(Place("discovery"));
+        ASSERT_TRUE(WaitForLines("busy:", before + 1)) << program.Log();
+    }
+    // Waits until a discovery has listed count rows (its refresh writes them).
+    bool WaitForRows(std::size_t count) const
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (Rows().size() < count || !Rows().count(static_cast<int>(count) - 1)) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    std::string Screenshot(const std::string& name) const
+    {
+        const std::string path = scratch.Path() + "/" + name + ".png";
+        Shell("import -window root " + path);
+        return path;
+    }
+};
+
+// The colours of a rectangle of a screenshot, as ImageMagick writes them ("#RRGGBB").
+std::string PixelsOf(const std::string& png, const Rect& r)
+{
+    return Shell("convert " + png + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                 std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage txt:- 2>/dev/null");
+}
+
+TEST_F(FleetscopeProgramTest, OneLinkIsTakenWithoutAChoiceAndNamedInTheStatusBar)
+{
+    LaunchShown();
+    EXPECT_TRUE(Lines("choice:").empty());
+    EXPECT_EQ(Lines("status:1:"), std::vector<std::string>{"status:1: FSU Client IP: 10.209.0.1"});
+    EXPECT_EQ(Shell("xdotool search --onlyvisible --name Fleetscope getwindowname %@ 2>/dev/null"),
+              " ZENODAR  Fleetscope [1.93] \n");
+}
+
+TEST_F(FleetscopeProgramTest, SafeModeAsksNothingAndShowsABlankAddress)
+{
+    LaunchShown({"-single"});
+    EXPECT_TRUE(Lines("choice:").empty());
+    EXPECT_EQ(Lines("status:1:"), std::vector<std::string>{"status:1: FSU Client IP:  "});
+}
+
+TEST_F(FleetscopeProgramTest, ASecondInstanceIsToldOfTheConflictAndEnds)
+{
+    LaunchShown();
+    BackgroundProgram second;
+    const std::string log = scratch.Path() + "/second.log";
+    ASSERT_TRUE(Launch(second, {}, log));
+    ASSERT_TRUE(second.WaitForLog("box:error:ERROR: FSU Can't Connect", WAIT_MS)) << second.Log();
+    ASSERT_TRUE(KeysTo("ERROR", "Return"));
+    EXPECT_GE(second.Wait(WAIT_MS), 0) << second.Log();
+    EXPECT_EQ(second.Log().find("place:"), std::string::npos);
+}
+
+class FleetscopeTwoLinksTest : public FleetscopeProgramTest {
+protected:
+    int Links() const override { return 2; }
+};
+
+TEST_F(FleetscopeTwoLinksTest, TheSecondInterfaceChosenIsUsed)
+{
+    ASSERT_TRUE(Launch(program, {}, LogPath()));
+    ASSERT_TRUE(program.WaitForLog("choice:FSU: Active Network Selection:", WAIT_MS)) << program.Log();
+    ASSERT_TRUE(KeysTo("FSU: Active Network Selection", "Down Return"));
+    ASSERT_TRUE(program.WaitForLog("place:clear:", WAIT_MS)) << program.Log();
+    EXPECT_EQ(Lines("status:1:"), std::vector<std::string>{"status:1: FSU Client IP: 10.209.1.1"});
+}
+
+TEST_F(FleetscopeTwoLinksTest, ClosingTheChoiceEndsTheProgram)
+{
+    ASSERT_TRUE(Launch(program, {}, LogPath()));
+    ASSERT_TRUE(program.WaitForLog("choice:FSU: Active Network Selection:", WAIT_MS)) << program.Log();
+    ASSERT_TRUE(KeysTo("FSU: Active Network Selection", "Escape"));
+    EXPECT_EQ(program.Wait(WAIT_MS), 0) << program.Log();
+    EXPECT_TRUE(Lines("status:").empty());
+}
+
+}  // namespace
+}  // namespace fleetscope
