@@ -58,7 +58,6 @@ bool FleetscopeHost::MergeCheckPending(const nodemanager::MacAddress&,
                                        std::array<uint8_t, nodemanager::MERGE_SETTINGS_LENGTH>&)
 {
     // The ODE dialog's merge verification comes with its pages; until then none is pending.
-    WriteSlotLine("Config_Dialog::MergeCheckPending");
     return false;
 }
 

@@ -21,12 +21,12 @@
 namespace fleetscope {
 namespace {
 
+using netsvc::testing::BackgroundProgram;
 using nodemanager::testing::CapturedDatagram;
 using nodemanager::testing::LoggedDatagram;
 using nodemanager::testing::NodeCapture;
 using nodemanager::testing::NodeTestNetwork;
 using nodemanager::testing::ScriptedNode;
-using netsvc::testing::BackgroundProgram;
 using Clock = std::chrono::steady_clock;
 
 constexpr int WAIT_MS = 15000;
@@ -185,7 +185,8 @@ protected:
         if (id.empty())
             return false;
         const std::string window = id.substr(0, id.find('\n'));
-        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) == 0;
+        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) ==
+               0;
     }
     bool TypeTo(const std::string& title, const std::string& text) const
     {
@@ -262,6 +263,117 @@ TEST_F(FleetscopeProgramTest, ASecondInstanceIsToldOfTheConflictAndEnds)
     ASSERT_TRUE(KeysTo("ERROR", "Return"));
     EXPECT_GE(second.Wait(WAIT_MS), 0) << second.Log();
     EXPECT_EQ(second.Log().find("place:"), std::string::npos);
+}
+
+// Whether a rectangle of the screenshot holds a pixel of exactly this colour.
+bool Holds(const std::string& pixels, const std::string& colour)
+{
+    return pixels.find("#" + colour) != std::string::npos;
+}
+
+TEST_F(FleetscopeProgramTest, DiscoveryPollsFourTimesAndListsTheNodesInMacOrder)
+{
+    StartNodes({ScriptNode("00:50:C2:07:12:35", 4, ", \"name\": \"Stage\", \"firmware\": 43"),
+                ScriptNode("00:50:C2:07:12:34", 4, ", \"name\": \"Needs update\", \"protocol\": 4"),
+                ScriptNode("00:50:C2:00:FF:FF", 4, ", \"name\": \"Foyer\", \"firmware\": 30")});
+    LaunchShown();
+    NodeCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    Discover();
+    EXPECT_EQ(Lines("busy:").back(), "busy:Looking for connected ZENODAR Devices  \\nPlease wait ... ");
+    ASSERT_TRUE(WaitForRows(3)) << program.Log();
+    const auto rows = Rows();
+    EXPECT_EQ(rows.at(0).first, "Zedu RUV Arurovuz|10.209.0.2|Foyer|0050C200FFFF|0000FF");
+    EXPECT_EQ(rows.at(1).first, "Zedu RUV Arurovuz|10.209.0.2|Needs update|0050C2071234|FF0000");
+    EXPECT_EQ(rows.at(2).first, "Zedu RUV Arurovuz|10.209.0.2|Stage|0050C2071235|0000FF");
+
+    std::vector<CapturedDatagram> all;
+    ASSERT_TRUE(capture.Stop(8, all, &error)) << error;
+    std::vector<CapturedDatagram> polls;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS && d.payload.size() >= 4 &&
+            std::string(d.payload.begin(), d.payload.begin() + 4) == "ESPP")
+            polls.push_back(d);
+    ASSERT_EQ(polls.size(), 8u);
+    for (std::size_t i = 0; i < polls.size(); i += 2) {
+        SCOPED_TRACE("pass " + std::to_string(i / 2));
+        EXPECT_EQ(polls[i].payload.size(), 5u);
+        EXPECT_EQ(polls[i].dstPort, 3333);
+        EXPECT_EQ(polls[i + 1].dstPort, 3330);
+        EXPECT_GE(polls[i + 1].time - polls[i].time, 0.120);
+        EXPECT_LT(polls[i + 1].time - polls[i].time, 0.300);
+    }
+    // Three passes of 125 + 555 ms between the first poll and the last.
+    EXPECT_GE(polls.back().time - polls.front().time, 3 * 0.680 + 0.125 - 0.02);
+    EXPECT_LT(polls.back().time - polls.front().time, 3.5);
+
+    // The row's text in its colour: red for the node that needs its firmware, blue otherwise.
+    const std::string shot = Screenshot("discovery");
+    for (const auto& [index, row] : rows) {
+        SCOPED_TRACE("row " + std::to_string(index));
+        const std::string pixels = PixelsOf(shot, row.second);
+        const bool red = row.first.substr(row.first.size() - 6) == "FF0000";
+        EXPECT_EQ(Holds(pixels, "FF0000"), red);
+        EXPECT_EQ(Holds(pixels, "0000FF"), !red);
+    }
+}
+
+TEST_F(FleetscopeProgramTest, WithoutAnswerTheTipsNameTheVendorsSite)
+{
+    ASSERT_EQ(std::system(("\"$BREVANTOR_BIN/bvreg\" write " +
+                           Quoted("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion") +
+                           " NodeVendorWebSite sz http://vendor.invalid >/dev/null")
+                              .c_str()),
+              0);
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"silent\": true")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(program.WaitForLog("box:exclamation:No Device Found:\\n \t\t TROUBLESHOOTING TIPS:-", WAIT_MS))
+        << program.Log();
+    EXPECT_NE(Lines("box:").back().find("(check on http://vendor.invalid) and supports FSU"), std::string::npos);
+    EXPECT_TRUE(KeysTo("No Device Found", "Return"));
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(FleetscopeProgramTest, WithTheLinkDownNothingIsPolledAndTheUserIsWarned)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4)});
+    LaunchShown();
+    ASSERT_TRUE(network.Manager().Ip({"link", "set", NodeTestNetwork::MANAGER_LINK, "down"}));
+    Discover();
+    ASSERT_TRUE(
+        program.WaitForLog("box:exclamation:Warning: No Valid Ethernet Connection detected : FSU could not", WAIT_MS))
+        << program.Log();
+    EXPECT_TRUE(KeysTo("Warning: No Valid Ethernet Connection detected ", "Return"));
+    EXPECT_TRUE(TakenWith(node.Log(), "ESPP").empty());
+}
+
+TEST_F(FleetscopeProgramTest, ALateNodeShowsWithTheNextRecoveryReply)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"name\": \"On time\""),
+                ScriptNode("00:50:C2:00:00:02", 4, ", \"name\": \"Late\", \"reply_delay_ms\": 2800")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("row:", 1));
+    EXPECT_EQ(Lines("row:").size(), 1u);
+    // The scripted node answers in turn: the late node's first answer comes 2.8 s after the first
+    // poll, once the discovery is over. An ESFR of a node nobody listed then refreshes the table.
+    ASSERT_TRUE(node.WaitForSent(2, WAIT_MS));
+    const std::string esfr = "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+                             "s.sendto(bytes.fromhex('45534652' + '0050C2000003' + '0012' + '00' + '02'), "
+                             "('10.209.0.1', 3330))";
+    std::vector<std::string> send = network.Nodes().ExecPrefix();
+    send.insert(send.end(), {"/usr/bin/python3", "-c", esfr});
+    ASSERT_EQ(netsvc::testing::RunProgram(send), 0);
+    ASSERT_TRUE(WaitForLines("status:0:", 1)) << program.Log();
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.at(1).first, "Zedu RUV Arurovuz|10.209.0.2|Late|0050C2000002|0000FF");
+    EXPECT_EQ(rows.at(2).first.substr(rows.at(2).first.find('|')),
+              "|10.209.0.2|Firmware Update Reqd.|0050C2000003|FF0000");
+    EXPECT_EQ(Lines("status:0:").back().size(), std::string("status:0:Updated: Wed Dec 16 13:26:06 2026").size());
 }
 
 class FleetscopeTwoLinksTest : public FleetscopeProgramTest {

@@ -18,8 +18,8 @@
 #include "fleetscope/MainFrame.h"
 #include "fleetscope/NodeSelection.h"
 #include "netsvc/NetworkAdapters.h"
-#include "platform/PumpedWait.h"
 #include "ui/ListControls.h"
+#include "ui/UiThread.h"
 
 namespace fleetscope {
 
@@ -45,10 +45,11 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Pending events dispatched once: replies already received are parsed and listed.
+// Pending events dispatched once (the window layer's pump): replies already received are parsed
+// and listed.
 void DispatchPendingOnce()
 {
-    platform::WaitPumping(0);
+    ui::PumpEvents(0);
 }
 
 std::string RectText(const wxRect& rect)

@@ -11,9 +11,9 @@
 #include "fleetscope/FleetscopeTexts.h"
 #include "fleetscope/MainDialog.h"
 #include "fleetscope/NodeSelection.h"
-#include "platform/PumpedWait.h"
 #include "platform/RegistryRoutines.h"
 #include "ui/SocketWatch.h"
+#include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
 namespace fleetscope {
@@ -183,7 +183,7 @@ void MainFrame::OnSocketEvent(ui::UiMessageEvent& event)
     statusText = UpdatedStatusText(std::time(nullptr));
     SetStatusText(Text(statusText), 0);
     WriteTestLine("status:0:" + statusText);
-    platform::WaitPumping(0);
+    ui::PumpEvents(0);
 }
 
 void MainFrame::OnTroubleshootingTips(wxCommandEvent&)
