@@ -115,6 +115,24 @@ protected:
             GTEST_SKIP() << "no private network here: " << error;
     }
     void TearDown() override { program.Stop(); }
+    // A recording xdg-open first on PATH: each page the program opens is a line of this file.
+    std::string RecordBrowser()
+    {
+        const std::string bin = scratch.Path() + "/bin", record = scratch.Path() + "/browser.txt";
+        ::mkdir(bin.c_str(), 0700);
+        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$@\" >> " << record << "\n";
+        ::chmod((bin + "/xdg-open").c_str(), 0700);
+        ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+        return record;
+    }
+    static std::vector<std::string> FileLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
     virtual int Links() const { return 1; }
 
     std::string LogPath() const { return scratch.Path() + "/fleetscope.log"; }
@@ -374,6 +392,193 @@ TEST_F(FleetscopeProgramTest, ALateNodeShowsWithTheNextRecoveryReply)
     EXPECT_EQ(rows.at(2).first.substr(rows.at(2).first.find('|')),
               "|10.209.0.2|Firmware Update Reqd.|0050C2000003|FF0000");
     EXPECT_EQ(Lines("status:0:").back().size(), std::string("status:0:Updated: Wed Dec 16 13:26:06 2026").size());
+}
+
+std::string Ode(const char* mac, const std::string& more = "")
+{
+    return ScriptNode(mac, 4, ", \"name\": \"Stage ODE\", \"firmware\": 43, \"aux\": 255" + more);
+}
+
+TEST_F(FleetscopeProgramTest, ClearingTheListEndsTheSelection)
+{
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    const Rect row = Rows().at(0).second;
+    Click(row);
+    ASSERT_TRUE(WaitForLines("info:0000FF:ZENODAR ODE Firmware Version: 4.3", 1)) << program.Log();
+    Click(row, 3);
+    ASSERT_TRUE(WaitForLines("menu:", 1)) << program.Log();
+    EXPECT_EQ(Lines("menu:").back(), "menu:ZENODAR ODE v4.3   :Reset Output");
+    std::system("xdotool key Escape");
+
+    Click(Place("clear"));
+    // "Recovery ..." now offers the type choice: no selected record is read.
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 1)) << program.Log();
+    EXPECT_TRUE(Lines("ask:").empty());
+    ASSERT_TRUE(KeysTo("Recovery", "Escape"));
+
+    // A recovery reply lists a node again at the old row: nobody chose it, so the wizard still
+    // asks which device to recover rather than offering to reset that one.
+    const std::string esfr = "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+                             "s.sendto(bytes.fromhex('45534652' + '0050C2000009' + '0012' + '00' + '02'), "
+                             "('10.209.0.1', 3330))";
+    std::vector<std::string> send = network.Nodes().ExecPrefix();
+    send.insert(send.end(), {"/usr/bin/python3", "-c", esfr});
+    ASSERT_EQ(netsvc::testing::RunProgram(send), 0);
+    ASSERT_TRUE(WaitForLines("status:0:", 1)) << program.Log();
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 2)) << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery", "Escape"));
+    EXPECT_TRUE(Lines("ask:").empty());
+    EXPECT_TRUE(TakenWith(node.Log(), "ESZZ").empty());
+}
+
+TEST_F(FleetscopeProgramTest, TheInformationTextOpensOnlyTheSelectedNodesOwnPage)
+{
+    const std::string browser = RecordBrowser();
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 16, ", \"name\": \"http://x.invalid\""),
+                ScriptNode("00:50:C2:00:00:02", 21, ", \"name\": \"Rezovudi\"")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("info:0000FF: FSU received a POLL reply from an unsupported", 1)) << program.Log();
+    EXPECT_NE(Lines("info:").back().find("Device Type - 16 , Device Name: http://x.invalid"), std::string::npos);
+    // The name stands at the end of the second line: click along it.
+    const Rect info = Place("info");
+    for (int x = info.x + 300; x < info.x + info.width - 10; x += 20)
+        Click(x, info.y + 27);
+    // The Rezovudi's own page, on the first line of its text.
+    Click(Rows().at(0).second);
+    ASSERT_TRUE(WaitForLines("info:0000FF:Please point your web browser to http://10.209.0.2", 1)) << program.Log();
+    for (int x = info.x + 230; x < info.x + 340 && FileLines(browser).empty(); x += 15) {
+        Click(x, info.y + 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (FileLines(browser).empty() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(FileLines(browser), std::vector<std::string>{"http://10.209.0.2"});
+}
+
+TEST_F(FleetscopeProgramTest, ADiscoveryTakesNoCommandUntilItEnds)
+{
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    Discover();
+    // Both clicks land while the discovery runs.
+    Click(Place("clear"));
+    Click(Place("discovery"));
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    Click(Rows().at(0).second);
+    ASSERT_TRUE(WaitForLines("info:0000FF:ZENODAR ODE", 1)) << program.Log();
+    EXPECT_EQ(Lines("busy:").size(), 1u);
+    EXPECT_EQ(Lines("row:").size(), 1u);
+    EXPECT_EQ(TakenWith(node.Log(), "ESPP").size(), 8u);
+}
+
+TEST_F(FleetscopeProgramTest, ACloseAskedDuringADiscoveryActsWhenItEnds)
+{
+    if (std::system("command -v openbox >/dev/null 2>&1 && command -v wmctrl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox and wmctrl are needed for a close box";
+    BackgroundProgram windowManager;
+    ASSERT_TRUE(windowManager.Start({"openbox", "--sm-disable"}, scratch.Path() + "/openbox.log"));
+    // The frame is placed by the window manager once it runs: wait for it to take the screen.
+    ASSERT_EQ(std::system("for i in $(seq 100); do wmctrl -m >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"), 0);
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    const std::string frame = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                    Quoted("^ ZENODAR  Fleetscope \\[1.93\\] $") + " 2>/dev/null | tail -1");
+    ASSERT_FALSE(frame.empty());
+    Discover();
+    // The close box, as the window manager asks for it.
+    ASSERT_EQ(std::system(("wmctrl -i -c " + frame.substr(0, frame.find('\n'))).c_str()), 0);
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    EXPECT_EQ(program.Wait(WAIT_MS), 0) << program.Log();
+    EXPECT_EQ(Lines("busy:").size(), 1u);
+    EXPECT_EQ(TakenWith(node.Log(), "ESPP").size(), 8u);
+}
+
+struct SerialRow {
+    const char* name;
+    const char* choiceKeys;  // in the type choice
+    const char* entryCaption;
+    const char* serial;
+    const char* box;  // the line the program writes
+    const char* boxCaption;
+};
+
+TEST_F(FleetscopeProgramTest, TheWizardRefusesASerialNumberThatIsNotTwelveHexadecimalDigits)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"silent\": true")});
+    LaunchShown();
+    const SerialRow rows[] = {
+        {"ODE, not hexadecimal", "Return", "ODE Recovery", "0050C20712ZZ",
+         "box:error:ODE Recovery :Serial No. entered is not valid. \\n\\n Good Example", "ODE Recovery "},
+        {"ODE, 11 characters", "Return", "ODE Recovery", "0050C207123",
+         "box:error:ODE Recovery :Serial No. entered is not valid. \\n\\n Good Example", "ODE Recovery "},
+        {"Wing revB, 13 characters", "Down Down Return", "Recovery", "0050C20712345",
+         "box:error:Factory Reset :Serial No. entered is not valid.  \\n\\n Good Example", "Factory Reset "},
+        {"Wing revB, not hexadecimal", "Down Down Return", "Recovery", "0050C2 71234",
+         "box:error:Factory Reset :Serial No. entered is not valid.  \\n\\n Good Example", "Factory Reset "},
+    };
+    std::size_t boxes = 0;
+    for (const SerialRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileMenuEntry(2);
+        ASSERT_TRUE(WaitForLines("choice:Recovery:", boxes + 1)) << program.Log();
+        ASSERT_TRUE(KeysTo("Recovery", row.choiceKeys));
+        ASSERT_TRUE(WaitForLines(std::string("entry:") + row.entryCaption + ":", 1));
+        ASSERT_TRUE(TypeTo(row.entryCaption, row.serial));
+        ASSERT_TRUE(WaitForLines("box:", ++boxes)) << program.Log();
+        EXPECT_EQ(Lines("box:").back().substr(0, std::string(row.box).size()), row.box);
+        ASSERT_TRUE(KeysTo(row.boxCaption, "Return"));
+    }
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+    EXPECT_TRUE(TakenWith(node.Log(), "ESFF").empty());
+}
+
+TEST_F(FleetscopeProgramTest, TheWizardSendsAnOdesFactoryDefaultsAndDiscoversAfterItsPause)
+{
+    StartNodes({Ode("00:50:C2:07:12:34")});
+    LaunchShown();
+    NodeCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 1)) << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery", "Return"));
+    ASSERT_TRUE(WaitForLines("entry:ODE Recovery:", 1));
+    ASSERT_TRUE(TypeTo("ODE Recovery", "0050C2071234"));
+    ASSERT_TRUE(WaitForLines("box:information:ODE Recovery :Recovery Configuration Sent to ODE.", 1)) << program.Log();
+    ASSERT_TRUE(KeysTo("ODE Recovery ", "Return"));
+    ASSERT_TRUE(WaitForLines("busy:  \\n... Please wait ...", 1)) << program.Log();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+
+    std::vector<CapturedDatagram> all;
+    ASSERT_TRUE(capture.Stop(10, all, &error)) << error;
+    std::vector<CapturedDatagram> sent;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS)
+            sent.push_back(d);
+    ASSERT_GE(sent.size(), 3u);
+    const std::vector<uint8_t> expectedStart = {'E', 'S', 'C', 'P'};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].payload.size(), 42u);
+        EXPECT_EQ(std::vector<uint8_t>(sent[i].payload.begin(), sent[i].payload.begin() + 4), expectedStart);
+        EXPECT_EQ(sent[i].dstPort, i == 0 ? 3330 : 3333);
+    }
+    const std::vector<uint8_t>& p = sent[0].payload;
+    EXPECT_EQ(p[4] * 256 + p[5], 11);                               // type code
+    EXPECT_EQ(std::vector<uint8_t>(p.begin() + 6, p.begin() + 10),  // address
+              (std::vector<uint8_t>{10, 0x07, 0x12, 0x34}));
+    EXPECT_EQ(std::vector<uint8_t>(p.begin() + 10, p.begin() + 16),  // MAC
+              (std::vector<uint8_t>{0x00, 0x50, 0xC2, 0x07, 0x12, 0x34}));
+    EXPECT_EQ(std::string(sent[2].payload.begin(), sent[2].payload.begin() + 4), "ESPP");
+    EXPECT_GE(sent[2].time - sent[1].time, 5.0);
 }
 
 class FleetscopeTwoLinksTest : public FleetscopeProgramTest {

@@ -280,11 +280,9 @@ void MainDialog::WritePlaceLines() const
 {
     if (!TestMode())
         return;
-    const std::pair<const char*, wxWindow*> places[] = {{"list", deviceList},
-                                                        {"info", infoText},
-                                                        {"discovery", discoveryButton},
-                                                        {"configure", configureButton},
-                                                        {"clear", FindWindow(ID_CLEAR_LIST)}};
+    const std::pair<const char*, wxWindow*> places[] = {
+        {"frame", GetParent()},         {"list", deviceList},           {"info", infoText},
+        {"discovery", discoveryButton}, {"configure", configureButton}, {"clear", FindWindow(ID_CLEAR_LIST)}};
     for (const auto& [name, window] : places)
         WriteTestLine(std::string("place:") + name + ":" + RectText(window->GetScreenRect()));
 }

@@ -47,14 +47,14 @@ std::string NodeVendorWebSite()
 MainFrame::CommandHold::CommandHold(MainFrame& frame) : m_frame(frame)
 {
     if (m_frame.m_holds++ == 0)
-        m_frame.Enable(false);
+        m_frame.EnableCommands(false);
 }
 
 MainFrame::CommandHold::~CommandHold()
 {
     if (--m_frame.m_holds > 0)
         return;
-    m_frame.Enable(true);
+    m_frame.EnableCommands(true);
     if (m_frame.m_closeAsked)
         m_frame.CallAfter([frame = &m_frame] { frame->Close(false); });
 }
@@ -121,6 +121,15 @@ void MainFrame::BuildMenus()
     Bind(wxEVT_MENU, &MainFrame::OnQuit, this, ID_MENU_EXIT);
     Bind(wxEVT_MENU, &MainFrame::OnArtnetTest, this, ID_MENU_ARTNET_TEST);
     Bind(wxEVT_MENU, &MainFrame::OnTroubleshootingTips, this, ID_MENU_TROUBLESHOOTING);
+}
+
+// The panel and the menus, not the frame: the toolkit drops a close asked of a disabled frame,
+// and a close asked now must act once the hold ends.
+void MainFrame::EnableCommands(bool enable)
+{
+    mainDialog->Enable(enable);
+    for (std::size_t i = 0; i < GetMenuBar()->GetMenuCount(); ++i)
+        GetMenuBar()->EnableTop(i, enable);
 }
 
 void MainFrame::WatchSockets()

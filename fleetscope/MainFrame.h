@@ -78,6 +78,7 @@ public:
 
 private:
     void BuildMenus();
+    void EnableCommands(bool enable);
     void WatchSockets();
     void UnwatchSockets();
     void OnClose(wxCloseEvent& event);
