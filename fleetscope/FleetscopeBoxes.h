@@ -4,7 +4,8 @@
 // "\n", so that tests read the exact texts: "box:<icon>:<caption>:<text>",
 // "ask:<icon>:<caption>:<text>", "choice:<caption>:<message>:<choice>|<choice>...",
 // "entry:<caption>:<message>:<initial text>", "busy:<text>"; and the lines the windows add
-// ("row:", "info:", "configure:", "slot:").
+// ("row:", "info:", "configure:", "selected:", "menu:", "place:",
+// "status:"; "slot:" is written in every mode).
 #include <memory>
 #include <optional>
 #include <string>

@@ -191,8 +191,7 @@ protected:
     }
     void Click(int x, int y, int button = 1) const
     {
-        Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
-              std::to_string(button));
+        Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
     }
     void Click(const Rect& r, int button = 1) const { Click(r.CentreX(), r.CentreY(), button); }
     // Keys to the window of this exact title, once it shows.
@@ -408,6 +407,7 @@ TEST_F(FleetscopeProgramTest, ClearingTheListEndsTheSelection)
     const Rect row = Rows().at(0).second;
     Click(row);
     ASSERT_TRUE(WaitForLines("info:0000FF:ZENODAR ODE Firmware Version: 4.3", 1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("selected:", 1));
     Click(row, 3);
     ASSERT_TRUE(WaitForLines("menu:", 1)) << program.Log();
     EXPECT_EQ(Lines("menu:").back(), "menu:ZENODAR ODE v4.3   :Reset Output");
@@ -579,6 +579,192 @@ TEST_F(FleetscopeProgramTest, TheWizardSendsAnOdesFactoryDefaultsAndDiscoversAft
               (std::vector<uint8_t>{0x00, 0x50, 0xC2, 0x07, 0x12, 0x34}));
     EXPECT_EQ(std::string(sent[2].payload.begin(), sent[2].payload.begin() + 4), "ESPP");
     EXPECT_GE(sent[2].time - sent[1].time, 5.0);
+}
+
+// A row of the selection table: the node, the information line its selection writes, and what
+// "Configure ..." then does (a box to answer, a slot reached, a page opened, or the label only).
+struct SelectionCase {
+    const char* name;
+    std::string node;
+    std::string info;           // the "info:" line's start
+    std::string label;          // the "configure:" line the selection ends with
+    std::string configureLine;  // what "Configure ..." writes first; empty: opens the page
+    const char* boxCaption;     // the box to answer, or null
+};
+
+TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
+{
+    const std::string browser = RecordBrowser();
+    const std::vector<SelectionCase> cases = {
+        {"ODE with DMX Detour",
+         ScriptNode("00:50:C2:00:00:01", 4, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
+         "info:0000FF:ZENODAR ODE Firmware Version: 4.3   \\n-- Active Plugin: DMX Detour \"Listening to 1 and Sending "
+         "to 512\" ",
+         "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
+        {"Rev. B ODE",
+         ScriptNode("00:50:C2:00:00:02", 11, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
+         "info:0000FF:ZENODAR ODE Firmware Version: 4.3    (Rev. B) \\n-- Active Plugin: DMX Detour",
+         "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
+        {"Datagate without a profile", ScriptNode("00:50:C2:00:00:03", 5, ", \"port_direction\": 11"),
+         "info:0000FF:Firmware Version: ", "configure: Configure ...",
+         "box:exclamation: Configuration Warning : Sorry can't Configure Device", " Configuration Warning "},
+        {"Darudeza Zudi", ScriptNode("00:50:C2:00:00:04", 7, ", \"firmware\": 42"),
+         "info:0000FF:Wing Firmware Version: 2.A    \\nWing Mode: ZENODAR Mode", "configure: Configure ...",
+         "slot:Wing_Config::FillFromMap:0", nullptr},
+        {"Duzur 8 needing firmware", ScriptNode("00:50:C2:00:00:05", 19),
+         "info:FF0000:Duzur 8 requires Firmware Update \\nPlease point your web browser to http://10.209.0.2 to "
+         "restore",
+         "configure:Update ...", "", nullptr},
+        {"Wing in factory mode", ScriptNode("00:50:C2:00:00:06", 6),
+         "info:0000FF:Wing detected in Factory mode: http://10.209.0.2", "configure: Configure ...",
+         "box:exclamation:Wing Reset Information:Wing detected in Factory mode \\nPlease follow",
+         "Wing Reset Information"},
+        {"ODE needing firmware", ScriptNode("00:50:C2:00:00:07", 4, ", \"protocol\": 4"),
+         "info:FF0000:ZENODAR ODE requires Firmware Update", "configure: Update Firmware ...",
+         "slot:MainDialog::UpdateFirmware", nullptr},
+    };
+    std::vector<std::string> nodes;
+    for (const SelectionCase& c : cases)
+        nodes.push_back(c.node);
+    StartNodes(nodes);
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(cases.size())) << program.Log();
+    const auto rows = Rows();
+    std::size_t pages = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const SelectionCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::size_t polls = TakenWith(node.Log(), "ESPP").size();
+        const std::size_t infos = Lines(c.info).size(), labels = Lines("configure:").size();
+        Click(rows.at(static_cast<int>(i)).second);
+        ASSERT_TRUE(WaitForLines("selected:", i + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines(c.info, infos + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines("configure:", labels + 1));
+        EXPECT_EQ(Lines("configure:").back(), c.label);
+        if (c.node.find("\"type\": 5") != std::string::npos) {
+            // Ten node polls of 13 bytes, profiles 0 to 9, to the node's MAC.
+            ASSERT_TRUE(node.WaitForSent(0, 0));
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (TakenWith(node.Log(), "ESPP").size() < polls + 10 && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto taken = TakenWith(node.Log(), "ESPP");
+            ASSERT_EQ(taken.size(), polls + 10);
+            for (int profile = 0; profile < 10; ++profile) {
+                const LoggedDatagram& d = taken[polls + profile];
+                EXPECT_EQ(d.bytes.size(), 13u);
+                EXPECT_EQ(d.port, 3333);
+            }
+            EXPECT_NE(Lines(c.info).back().find("Active Profile:  None"), std::string::npos);
+        }
+        Click(Place("configure"));
+        if (c.configureLine.empty()) {
+            ++pages;
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            while (FileLines(browser).size() < pages && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(FileLines(browser).size(), pages);
+            EXPECT_EQ(FileLines(browser).back(), "http://10.209.0.2");
+            continue;
+        }
+        ASSERT_TRUE(WaitForLines(c.configureLine, 1)) << program.Log();
+        if (c.boxCaption)
+            ASSERT_TRUE(KeysTo(c.boxCaption, "Return"));
+    }
+}
+
+TEST_F(FleetscopeProgramTest, ARightClickResetsTheSelectedNode)
+{
+    StartNodes({Ode("00:50:C2:00:00:01"),
+                ScriptNode("00:50:C2:00:00:02", 13, ", \"name\": \"Stage E3\", \"firmware\": 12, \"aux\": 1")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(2)) << program.Log();
+    const auto rows = Rows();
+    struct Case {
+        int row;
+        const char* menu;
+        const char* mac;
+    } cases[] = {{0, "menu:ZENODAR ODE v4.3   :Reset Output", "0050c2000001"},
+                 {1, "menu:Stage E3 v1.2   :FACTORY RESET", "0050c2000002"}};
+    std::size_t resets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        const std::size_t infos = Lines("info:").size(), menus = Lines("menu:").size();
+        Click(rows.at(c.row).second);
+        ASSERT_TRUE(WaitForLines("info:", infos + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines("selected:", static_cast<std::size_t>(c.row) + 1));
+        Click(rows.at(c.row).second, 3);
+        ASSERT_TRUE(WaitForLines("menu:", menus + 1)) << program.Log();
+        EXPECT_EQ(Lines("menu:").back(), c.menu);
+        // The menu opens at the click: its title, then the one entry below it.
+        std::system("sleep 0.5");
+        const Rect clicked = rows.at(c.row).second;
+        Click(clicked.CentreX() + 80, clicked.CentreY() + 41);
+        resets += 2;
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (TakenWith(node.Log(), "ESZZ").size() < resets && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto taken = TakenWith(node.Log(), "ESZZ");
+        ASSERT_EQ(taken.size(), resets);
+        for (std::size_t i = resets - 2; i < resets; ++i) {
+            std::string mac;
+            for (std::size_t b = 4; b < 10; ++b) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", taken[i].bytes[b]);
+                mac += hex;
+            }
+            EXPECT_EQ(mac, c.mac);
+        }
+        EXPECT_EQ(taken[resets - 2].port, 3330);
+        EXPECT_EQ(taken[resets - 1].port, 3333);
+    }
+    // Each reset follows a host poll to the node itself.
+    std::size_t hostPolls = 0;
+    for (const LoggedDatagram& d : TakenWith(node.Log(), "ESPP"))
+        hostPolls += d.bytes.size() == 5 && d.bytes[4] == 4;
+    EXPECT_EQ(hostPolls, 2u);
+}
+
+// The frame in each screen size: centred (no window manager), "Configure ..." greyed.
+TEST_F(FleetscopeProgramTest, TheFrameStandsCentredInEverySizeWithConfigureGreyed)
+{
+    const std::pair<int, int> sizes[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        startuptest::OwnXServer server(width, height);
+        ASSERT_FALSE(server.Display().empty());
+        ::setenv("DISPLAY", server.Display().c_str(), 1);
+        program.Stop();
+        ::unlink(LogPath().c_str());
+        LaunchShown({"-single"});
+        const std::string geometry =
+            Shell("xdotool search --onlyvisible --name Fleetscope getwindowgeometry --shell %@ 2>/dev/null");
+        EXPECT_NE(geometry.find("X=" + std::to_string((width - 545) / 2) + "\n"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Y=" + std::to_string((height - 400) / 2) + "\n"), std::string::npos) << geometry;
+        Shell("xdotool mousemove 0 0");
+        const std::string shot = Screenshot("frame-" + std::to_string(width) + "x" + std::to_string(height));
+        // The enabled label is drawn near black, the disabled one only in grey.
+        auto darkest = [&](const Rect& r) {
+            int darkest = 255 * 3;
+            std::istringstream in(PixelsOf(shot, r));
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("  #") == std::string::npos ? std::string::npos : line.find("  #") + 2;
+                if (at == std::string::npos || line.size() < at + 7)
+                    continue;
+                const int rgb = std::stoi(line.substr(at + 1, 6), nullptr, 16);
+                darkest = std::min(darkest, (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+            }
+            return darkest;
+        };
+        const Rect configure = Place("configure"), discovery = Place("discovery");
+        const Rect inner = {configure.x + 10, configure.y + 8, configure.width - 20, configure.height - 16};
+        const Rect innerDiscovery = {discovery.x + 10, discovery.y + 8, discovery.width - 20, discovery.height - 16};
+        EXPECT_GT(darkest(inner), 3 * 110);
+        EXPECT_LT(darkest(innerDiscovery), 3 * 80);
+        program.Stop();
+    }
+    ::setenv("DISPLAY", display.c_str(), 1);
 }
 
 class FleetscopeTwoLinksTest : public FleetscopeProgramTest {

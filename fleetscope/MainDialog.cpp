@@ -369,6 +369,7 @@ void MainDialog::SelectDevice(int row)
         break;
     }
     configureButton->Enable();
+    WriteTestLine("selected:" + std::to_string(row));
 }
 
 void MainDialog::PrepareOde(const NodeDeviceRecord& record, int row)
