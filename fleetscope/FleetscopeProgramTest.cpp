@@ -222,6 +222,13 @@ protected:
             keys += " Down";
         std::system(("sleep 0.3; xdotool key --delay 80" + keys + " Return").c_str());
     }
+    // Help, "Troubleshooting Tips ...".
+    void HelpMenuTips() const
+    {
+        const Rect list = Place("list");
+        Click(list.x + 100, list.y - 17);
+        std::system("sleep 0.3; xdotool key --delay 80 Down Return");
+    }
     void Discover()
     {
         const std::size_t before = Lines("busy:").size();
@@ -579,6 +586,48 @@ TEST_F(FleetscopeProgramTest, TheWizardSendsAnOdesFactoryDefaultsAndDiscoversAft
               (std::vector<uint8_t>{0x00, 0x50, 0xC2, 0x07, 0x12, 0x34}));
     EXPECT_EQ(std::string(sent[2].payload.begin(), sent[2].payload.begin() + 4), "ESPP");
     EXPECT_GE(sent[2].time - sent[1].time, 5.0);
+}
+
+TEST_F(FleetscopeProgramTest, TheWizardOnASelectedOdeSendsItsFactoryDefaults)
+{
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    const auto rows = Rows();
+    struct Case {
+        int row;
+        const char* result;    // the result box's line start; null: none
+        std::size_t defaults;  // factory-defaults packets the node has taken since
+    } cases[] = {{0, "box:information:Recovery :Recovery request sent to selected ODE.", 2}};
+    // A Datagate's selection leaves "Recovery ..." disabled: its form of the wizard is not reached
+    // from the menu (the selected-type table's own test covers that it sends nothing).
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::size_t asks = Lines("ask:").size(), busy = Lines("busy:").size();
+        const std::size_t before = TakenWith(node.Log(), "ESCP").size();
+        Click(rows.at(c.row).second);
+        ASSERT_TRUE(WaitForLines("selected:", static_cast<std::size_t>(c.row) + 1)) << program.Log();
+        FileMenuEntry(2);
+        ASSERT_TRUE(WaitForLines("ask:information:Recovery:Please confirm", asks + 1)) << program.Log();
+        ASSERT_TRUE(KeysTo("Recovery", "Return"));  // Yes
+        ASSERT_TRUE(WaitForLines("busy:Recovery in progress... \\n... Please wait ...", busy)) << program.Log();
+        if (c.result) {
+            ASSERT_TRUE(WaitForLines(c.result, 1)) << program.Log();
+            ASSERT_TRUE(KeysTo("Recovery ", "Return"));
+        }
+        // What went out, once the tips show that the wizard has returned.
+        const std::size_t tips = Lines("box:exclamation:No Device Found:").size();
+        HelpMenuTips();
+        ASSERT_TRUE(WaitForLines("box:exclamation:No Device Found:", tips + 1)) << program.Log();
+        ASSERT_TRUE(KeysTo("No Device Found", "Return"));
+        const auto taken = TakenWith(node.Log(), "ESCP");
+        ASSERT_EQ(taken.size(), before + c.defaults);
+        for (std::size_t i = before; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].bytes.size(), 42u);
+            EXPECT_EQ(taken[i].port, i == before ? 3330 : 3333);
+        }
+    }
 }
 
 // A row of the selection table: the node, the information line its selection writes, and what
