@@ -222,6 +222,17 @@ protected:
             keys += " Down";
         std::system(("sleep 0.3; xdotool key --delay 80" + keys + " Return").c_str());
     }
+    // A recovery reply (ESFR) from the nodes' side: a Vevadezir Mini (type 18) of this MAC that
+    // needs its firmware (state 2).
+    bool SendUpdateNeeded(const std::string& macHex)
+    {
+        const std::string esfr = "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+                                 "s.sendto(bytes.fromhex('45534652' + '" +
+                                 macHex + "' + '0012' + '00' + '02'), ('10.209.0.1', 3330))";
+        std::vector<std::string> send = network.Nodes().ExecPrefix();
+        send.insert(send.end(), {"/usr/bin/python3", "-c", esfr});
+        return netsvc::testing::RunProgram(send) == 0;
+    }
     // Help, "Troubleshooting Tips ...".
     void HelpMenuTips() const
     {
@@ -385,12 +396,7 @@ TEST_F(FleetscopeProgramTest, ALateNodeShowsWithTheNextRecoveryReply)
     // The scripted node answers in turn: the late node's first answer comes 2.8 s after the first
     // poll, once the discovery is over. An ESFR of a node nobody listed then refreshes the table.
     ASSERT_TRUE(node.WaitForSent(2, WAIT_MS));
-    const std::string esfr = "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
-                             "s.sendto(bytes.fromhex('45534652' + '0050C2000003' + '0012' + '00' + '02'), "
-                             "('10.209.0.1', 3330))";
-    std::vector<std::string> send = network.Nodes().ExecPrefix();
-    send.insert(send.end(), {"/usr/bin/python3", "-c", esfr});
-    ASSERT_EQ(netsvc::testing::RunProgram(send), 0);
+    ASSERT_TRUE(SendUpdateNeeded("0050C2000003"));
     ASSERT_TRUE(WaitForLines("status:0:", 1)) << program.Log();
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
@@ -429,12 +435,7 @@ TEST_F(FleetscopeProgramTest, ClearingTheListEndsTheSelection)
 
     // A recovery reply lists a node again at the old row: nobody chose it, so the wizard still
     // asks which device to recover rather than offering to reset that one.
-    const std::string esfr = "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
-                             "s.sendto(bytes.fromhex('45534652' + '0050C2000009' + '0012' + '00' + '02'), "
-                             "('10.209.0.1', 3330))";
-    std::vector<std::string> send = network.Nodes().ExecPrefix();
-    send.insert(send.end(), {"/usr/bin/python3", "-c", esfr});
-    ASSERT_EQ(netsvc::testing::RunProgram(send), 0);
+    ASSERT_TRUE(SendUpdateNeeded("0050C2000009"));
     ASSERT_TRUE(WaitForLines("status:0:", 1)) << program.Log();
     FileMenuEntry(2);
     ASSERT_TRUE(WaitForLines("choice:Recovery:", 2)) << program.Log();

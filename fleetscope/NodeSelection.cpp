@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fleetscope/FleetscopeTexts.h"
+#include "platform/TextCodec.h"
 
 namespace fleetscope {
 
@@ -250,18 +251,9 @@ std::optional<MacAddress> SerialNumberMac(std::string_view text)
 {
     if (text.size() != 12)
         return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     MacAddress mac{};
     for (std::size_t i = 0; i < mac.size(); ++i) {
-        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+        const int high = platform::HexDigitValue(text[2 * i]), low = platform::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         mac[i] = static_cast<uint8_t>(high * 16 + low);
