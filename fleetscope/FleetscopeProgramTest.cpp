@@ -631,6 +631,39 @@ TEST_F(FleetscopeProgramTest, TheWizardOnASelectedOdeSendsItsFactoryDefaults)
     }
 }
 
+TEST_F(FleetscopeProgramTest, TheWizardAsksAWingByItsSerialNumberForTenRecoveryPairs)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"silent\": true")});
+    LaunchShown();
+    NodeCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 1)) << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery", "Down Down Return"));  // "Wing revB"
+    ASSERT_TRUE(WaitForLines("entry:Recovery:Please Enter your Device's serial no  here:", 1)) << program.Log();
+    ASSERT_TRUE(TypeTo("Recovery", "0050C2071234"));
+    ASSERT_TRUE(WaitForLines("busy:Recovery in progress... \\n... Please wait ...", 1)) << program.Log();
+    ASSERT_TRUE(
+        WaitForLines("box:information:Recovery :Recovery Configuration Sent to Device with entered serial", 1, 30000))
+        << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery ", "Return"));
+
+    std::vector<CapturedDatagram> all;
+    ASSERT_TRUE(capture.Stop(20, all, &error)) << error;
+    std::vector<CapturedDatagram> requests;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS &&
+            std::string(d.payload.begin(), d.payload.begin() + std::min<std::size_t>(4, d.payload.size())) == "ESFF")
+            requests.push_back(d);
+    ASSERT_EQ(requests.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(requests[0].payload.begin() + 4, requests[0].payload.begin() + 10),
+              (std::vector<uint8_t>{0x00, 0x50, 0xC2, 0x07, 0x12, 0x34}));
+    // Ten pairs, 200 ms then 700 ms apart: about 9 s from the first to the pause after the last.
+    EXPECT_GE(requests.back().time - requests.front().time, 9 * 0.9 + 0.2 - 0.05);
+    EXPECT_LT(requests.back().time - requests.front().time, 11.0);
+}
+
 // A row of the selection table: the node, the information line its selection writes, and what
 // "Configure ..." then does (a box to answer, a slot reached, a page opened, or the label only).
 struct SelectionCase {
