@@ -727,7 +727,6 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
         EXPECT_EQ(Lines("configure:").back(), c.label);
         if (c.node.find("\"type\": 5") != std::string::npos) {
             // Ten node polls of 13 bytes, profiles 0 to 9, to the node's MAC.
-            ASSERT_TRUE(node.WaitForSent(0, 0));
             const auto end = Clock::now() + std::chrono::seconds(5);
             while (TakenWith(node.Log(), "ESPP").size() < polls + 10 && Clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -735,8 +734,10 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
             ASSERT_EQ(taken.size(), polls + 10);
             for (int profile = 0; profile < 10; ++profile) {
                 const LoggedDatagram& d = taken[polls + profile];
-                EXPECT_EQ(d.bytes.size(), 13u);
+                ASSERT_EQ(d.bytes.size(), 13u);
                 EXPECT_EQ(d.port, 3333);
+                EXPECT_EQ(d.bytes[6], profile);  // ProfileIndex
+                EXPECT_EQ(d.bytes[12], 0x03);    // the Datagate's MAC, last byte
             }
             EXPECT_NE(Lines(c.info).back().find("Active Profile:  None"), std::string::npos);
         }
