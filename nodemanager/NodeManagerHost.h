@@ -37,6 +37,8 @@ public:
     virtual int ChooseInterface(const std::string& caption, const std::string& message,
                                 const std::vector<std::string>& choices, int width, int height) = 0;
     virtual void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+    // The main dialog's information text below the list (the unsupported-device line).
+    virtual void ShowInfoText(const std::string& text) = 0;
 
     // A poll reply of a Datagate already listed: the Datagate editor's, when one is open.
     virtual void TakeProfileReply(const NodeDeviceRecord& reply, const uint8_t* datagram, std::size_t length) = 0;
@@ -74,6 +76,7 @@ public:
     int ChooseInterface(const std::string& caption, const std::string& message, const std::vector<std::string>& choices,
                         int width, int height) override;
     void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    void ShowInfoText(const std::string& text) override { state.infoText = text; }
     void TakeProfileReply(const NodeDeviceRecord& reply, const uint8_t* datagram, std::size_t length) override;
     void TakeWingReply(const MacAddress& mac, uint8_t reportedMode,
                        const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings, const std::string& name) override;

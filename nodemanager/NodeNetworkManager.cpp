@@ -440,7 +440,7 @@ void NodeNetworkManager::HandlePollReply(const NodeAddress& peer, const uint8_t*
         const std::string name = FieldText(data, length, 14, 77);
         char text[512];
         std::snprintf(text, sizeof text, UNSUPPORTED_DEVICE_FORMAT, peer.text.c_str(), type, name.c_str());
-        m_host.MainDialog().infoText = text;
+        m_host.ShowInfoText(text);
         return;
     }
     auto record = std::make_unique<NodeDeviceRecord>();

@@ -1,0 +1,75 @@
+#include "fleetscope/FleetscopeHost.h"
+
+#include <wx/gdicmn.h>
+
+#include "fleetscope/ConfigSlots.h"
+#include "fleetscope/FleetscopeBoxes.h"
+#include "fleetscope/MainDialog.h"
+#include "fleetscope/MainFrame.h"
+
+namespace fleetscope {
+
+nodemanager::MainDialogState& FleetscopeHost::MainDialog()
+{
+    return m_frame.mainDialog ? m_frame.mainDialog->state : m_early;
+}
+
+int FleetscopeHost::ChooseInterface(const std::string& caption, const std::string& message,
+                                    const std::vector<std::string>& choices, int width, int height)
+{
+    return ChooseOne(nullptr, message, caption, choices, wxSize(width, height));
+}
+
+void FleetscopeHost::ShowMessageBox(const std::string& text, const std::string& caption, nodemanager::BoxIcon icon)
+{
+    ShowBox(text, caption, icon);
+}
+
+void FleetscopeHost::ShowInfoText(const std::string& text)
+{
+    if (m_frame.mainDialog)
+        m_frame.mainDialog->ShowInfoText(text);
+    else
+        m_early.infoText = text;
+}
+
+void FleetscopeHost::TakeProfileReply(const nodemanager::NodeDeviceRecord& reply, const uint8_t* datagram,
+                                      std::size_t length)
+{
+    if (m_frame.datagateConfig)
+        m_frame.datagateConfig->TakeProfileReply(reply, datagram, length);
+}
+
+void FleetscopeHost::TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
+                                   const std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH>& settings)
+{
+    if (m_frame.wingConfig)
+        m_frame.wingConfig->TakeWingReply(mac, reportedMode, settings);
+}
+
+void FleetscopeHost::TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
+                                   const std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH>& settings,
+                                   const std::string&)
+{
+    TakeWingReply(mac, reportedMode, settings);
+}
+
+bool FleetscopeHost::MergeCheckPending(const nodemanager::MacAddress&,
+                                       std::array<uint8_t, nodemanager::MERGE_SETTINGS_LENGTH>&)
+{
+    // The ODE dialog's merge verification comes with its pages; until then none is pending.
+    return false;
+}
+
+void FleetscopeHost::ClearMergeCheck()
+{
+    WriteSlotLine("Config_Dialog::ClearMergeCheck");
+}
+
+void FleetscopeHost::ClearDeviceListView()
+{
+    if (m_frame.mainDialog)
+        m_frame.mainDialog->ClearTable();
+}
+
+}  // namespace fleetscope

@@ -1,0 +1,878 @@
+// Fleetscope as the user runs it: the program started inside the manager's network namespace on
+// the test's own display, the scripted nodes in the other namespace, real clicks and keys through
+// xdotool, the program's test-mode lines and the screen read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "console/startup/testsupport/OwnXServer.h"
+#include "engines/testsupport/ScratchFolder.h"
+#include "nodemanager/testkit/NodeTestNetwork.h"
+
+namespace fleetscope {
+namespace {
+
+using netsvc::testing::BackgroundProgram;
+using nodemanager::testing::CapturedDatagram;
+using nodemanager::testing::LoggedDatagram;
+using nodemanager::testing::NodeCapture;
+using nodemanager::testing::NodeTestNetwork;
+using nodemanager::testing::ScriptedNode;
+using Clock = std::chrono::steady_clock;
+
+constexpr int WAIT_MS = 15000;
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+
+Rect ParseRect(const std::string& text)
+{
+    Rect r;
+    std::sscanf(text.c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+    return r;
+}
+
+// The output of a shell command (test side only: xdotool and ImageMagick).
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A node of the script: {"mac": ..., "type": ..., more fields}.
+std::string ScriptNode(const char* mac, int type, const std::string& more = "")
+{
+    return std::string("{\"mac\": \"") + mac + "\", \"type\": " + std::to_string(type) + more + "}";
+}
+
+std::string Script(const std::vector<std::string>& nodes)
+{
+    std::string script = "{\"nodes\": [";
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        script += (i ? ", " : "") + nodes[i];
+    return script + "]}";
+}
+
+// What the node took from the manager, by the 4-byte magic of each datagram.
+std::vector<LoggedDatagram> TakenWith(const std::vector<LoggedDatagram>& log, const std::string& magic)
+{
+    std::vector<LoggedDatagram> taken;
+    for (const LoggedDatagram& d : log)
+        if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
+            taken.push_back(d);
+    return taken;
+}
+
+class FleetscopeProgramTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch{"fleetscope"};
+    NodeTestNetwork network;
+    ScriptedNode node;
+    BackgroundProgram program;
+    std::string display;
+
+    void SetUp() override
+    {
+        const char* shown = std::getenv("DISPLAY");
+        if (!shown || !*shown || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool and a display are needed";
+        display = shown;
+        ASSERT_TRUE(scratch.Made());
+        const std::string run = scratch.Path() + "/run";
+        ::mkdir(run.c_str(), 0700);
+        ::setenv("BREVANTOR_TEST_MODE", "1", 1);
+        ::setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
+        ::setenv("BREVANTOR_MACHINE_REG", (scratch.Path() + "/machine.reg").c_str(), 1);
+        ::setenv("BREVANTOR_USER_REG", (scratch.Path() + "/user.reg").c_str(), 1);
+        std::string error;
+        if (!network.Create("fs", Links(), &error))
+            GTEST_SKIP() << "no private network here: " << error;
+    }
+    void TearDown() override { program.Stop(); }
+    // A recording xdg-open first on PATH: each page the program opens is a line of this file.
+    std::string RecordBrowser()
+    {
+        const std::string bin = scratch.Path() + "/bin", record = scratch.Path() + "/browser.txt";
+        ::mkdir(bin.c_str(), 0700);
+        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$@\" >> " << record << "\n";
+        ::chmod((bin + "/xdg-open").c_str(), 0700);
+        ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+        return record;
+    }
+    static std::vector<std::string> FileLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    virtual int Links() const { return 1; }
+
+    std::string LogPath() const { return scratch.Path() + "/fleetscope.log"; }
+    void StartNodes(const std::vector<std::string>& nodes)
+    {
+        std::string error;
+        ASSERT_TRUE(node.Start(network, scratch.Path(), Script(nodes), &error)) << error;
+    }
+    bool Launch(BackgroundProgram& p, const std::vector<std::string>& arguments, const std::string& log)
+    {
+        std::vector<std::string> args = network.Manager().ExecPrefix();
+        args.push_back(std::string(std::getenv("BREVANTOR_BIN")) + "/Fleetscope");
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        return p.Start(args, log);
+    }
+    // Starts the program and waits until its windows are in place.
+    void LaunchShown(const std::vector<std::string>& arguments = {})
+    {
+        ASSERT_TRUE(Launch(program, arguments, LogPath()));
+        ASSERT_TRUE(program.WaitForLog("place:clear:", WAIT_MS)) << program.Log();
+    }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(program.Log());
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    // Waits until at least count lines begin with prefix.
+    bool WaitForLines(const std::string& prefix, std::size_t count, int ms = WAIT_MS) const
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Lines(prefix).size() < count) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    Rect Place(const std::string& name) const
+    {
+        const std::vector<std::string> lines = Lines("place:" + name + ":");
+        return lines.empty() ? Rect{} : ParseRect(lines.back().substr(7 + name.size()));
+    }
+    // The rows of the last refresh: text of the row and its rectangle.
+    std::map<int, std::pair<std::string, Rect>> Rows() const
+    {
+        std::map<int, std::pair<std::string, Rect>> rows;
+        for (const std::string& line : Lines("row:")) {
+            const std::size_t a = line.find(':', 4), b = line.rfind(':');
+            rows[std::atoi(line.c_str() + 4)] = {line.substr(a + 1, b - a - 1), ParseRect(line.substr(b + 1))};
+        }
+        return rows;
+    }
+    void Click(int x, int y, int button = 1) const
+    {
+        Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
+    }
+    void Click(const Rect& r, int button = 1) const { Click(r.CentreX(), r.CentreY(), button); }
+    // Keys to the window of this exact title, once it shows.
+    bool KeysTo(const std::string& title, const std::string& keys) const
+    {
+        const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                     Quoted("^" + title + "$") + " 2>/dev/null | tail -1");
+        if (id.empty())
+            return false;
+        const std::string window = id.substr(0, id.find('\n'));
+        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) ==
+               0;
+    }
+    bool TypeTo(const std::string& title, const std::string& text) const
+    {
+        if (!KeysTo(title, "ctrl+a"))
+            return false;
+        return std::system(("xdotool type --delay 40 " + Quoted(text) + " && xdotool key Return").c_str()) == 0;
+    }
+    // Opens File and takes its n-th entry (1: firmware recovery, 2: recovery).
+    void FileMenuEntry(int n) const
+    {
+        const Rect list = Place("list");
+        // The menu bar stands above the panel's list: "File" is its first title.
+        Click(list.x + 15, list.y - 17);
+        std::string keys;
+        for (int i = 0; i < n; ++i)
+            keys += " Down";
+        std::system(("sleep 0.3; xdotool key --delay 80" + keys + " Return").c_str());
+    }
+    // A recovery reply (ESFR) from the nodes' side: a Vevadezir Mini (type 18) of this MAC that
+    // needs its firmware (state 2).
+    bool SendUpdateNeeded(const std::string& macHex)
+    {
+        const std::string esfr = "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+                                 "s.sendto(bytes.fromhex('45534652' + '" +
+                                 macHex + "' + '0012' + '00' + '02'), ('10.209.0.1', 3330))";
+        std::vector<std::string> send = network.Nodes().ExecPrefix();
+        send.insert(send.end(), {"/usr/bin/python3", "-c", esfr});
+        return netsvc::testing::RunProgram(send) == 0;
+    }
+    // Help, "Troubleshooting Tips ...".
+    void HelpMenuTips() const
+    {
+        const Rect list = Place("list");
+        Click(list.x + 100, list.y - 17);
+        std::system("sleep 0.3; xdotool key --delay 80 Down Return");
+    }
+    void Discover()
+    {
+        const std::size_t before = Lines("busy:").size();
+        Click(Place("discovery"));
+        ASSERT_TRUE(WaitForLines("busy:", before + 1)) << program.Log();
+    }
+    // Waits until a discovery has listed count rows (its refresh writes them).
+    bool WaitForRows(std::size_t count) const
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (Rows().size() < count || !Rows().count(static_cast<int>(count) - 1)) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    std::string Screenshot(const std::string& name) const
+    {
+        const std::string path = scratch.Path() + "/" + name + ".png";
+        Shell("import -window root " + path);
+        return path;
+    }
+};
+
+// The colours of a rectangle of a screenshot, as ImageMagick writes them ("#RRGGBB").
+std::string PixelsOf(const std::string& png, const Rect& r)
+{
+    return Shell("convert " + png + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                 std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage txt:- 2>/dev/null");
+}
+
+TEST_F(FleetscopeProgramTest, OneLinkIsTakenWithoutAChoiceAndNamedInTheStatusBar)
+{
+    LaunchShown();
+    EXPECT_TRUE(Lines("choice:").empty());
+    EXPECT_EQ(Lines("status:1:"), std::vector<std::string>{"status:1: FSU Client IP: 10.209.0.1"});
+    EXPECT_EQ(Shell("xdotool search --onlyvisible --name Fleetscope getwindowname %@ 2>/dev/null"),
+              " ZENODAR  Fleetscope [1.93] \n");
+}
+
+TEST_F(FleetscopeProgramTest, SafeModeAsksNothingAndShowsABlankAddress)
+{
+    LaunchShown({"-single"});
+    EXPECT_TRUE(Lines("choice:").empty());
+    EXPECT_EQ(Lines("status:1:"), std::vector<std::string>{"status:1: FSU Client IP:  "});
+}
+
+TEST_F(FleetscopeProgramTest, ASecondInstanceIsToldOfTheConflictAndEnds)
+{
+    LaunchShown();
+    BackgroundProgram second;
+    const std::string log = scratch.Path() + "/second.log";
+    ASSERT_TRUE(Launch(second, {}, log));
+    ASSERT_TRUE(second.WaitForLog("box:error:ERROR: FSU Can't Connect", WAIT_MS)) << second.Log();
+    ASSERT_TRUE(KeysTo("ERROR", "Return"));
+    EXPECT_GE(second.Wait(WAIT_MS), 0) << second.Log();
+    EXPECT_EQ(second.Log().find("place:"), std::string::npos);
+}
+
+// Whether a rectangle of the screenshot holds a pixel of exactly this colour.
+bool Holds(const std::string& pixels, const std::string& colour)
+{
+    return pixels.find("#" + colour) != std::string::npos;
+}
+
+TEST_F(FleetscopeProgramTest, DiscoveryPollsFourTimesAndListsTheNodesInMacOrder)
+{
+    StartNodes({ScriptNode("00:50:C2:07:12:35", 4, ", \"name\": \"Stage\", \"firmware\": 43"),
+                ScriptNode("00:50:C2:07:12:34", 4, ", \"name\": \"Needs update\", \"protocol\": 4"),
+                ScriptNode("00:50:C2:00:FF:FF", 4, ", \"name\": \"Foyer\", \"firmware\": 30")});
+    LaunchShown();
+    NodeCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    Discover();
+    EXPECT_EQ(Lines("busy:").back(), "busy:Looking for connected ZENODAR Devices  \\nPlease wait ... ");
+    ASSERT_TRUE(WaitForRows(3)) << program.Log();
+    const auto rows = Rows();
+    EXPECT_EQ(rows.at(0).first, "Zedu RUV Arurovuz|10.209.0.2|Foyer|0050C200FFFF|0000FF");
+    EXPECT_EQ(rows.at(1).first, "Zedu RUV Arurovuz|10.209.0.2|Needs update|0050C2071234|FF0000");
+    EXPECT_EQ(rows.at(2).first, "Zedu RUV Arurovuz|10.209.0.2|Stage|0050C2071235|0000FF");
+
+    std::vector<CapturedDatagram> all;
+    ASSERT_TRUE(capture.Stop(8, all, &error)) << error;
+    std::vector<CapturedDatagram> polls;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS && d.payload.size() >= 4 &&
+            std::string(d.payload.begin(), d.payload.begin() + 4) == "ESPP")
+            polls.push_back(d);
+    ASSERT_EQ(polls.size(), 8u);
+    for (std::size_t i = 0; i < polls.size(); i += 2) {
+        SCOPED_TRACE("pass " + std::to_string(i / 2));
+        EXPECT_EQ(polls[i].payload.size(), 5u);
+        EXPECT_EQ(polls[i].dstPort, 3333);
+        EXPECT_EQ(polls[i + 1].dstPort, 3330);
+        EXPECT_GE(polls[i + 1].time - polls[i].time, 0.120);
+        EXPECT_LT(polls[i + 1].time - polls[i].time, 0.300);
+    }
+    // Three passes of 125 + 555 ms between the first poll and the last.
+    EXPECT_GE(polls.back().time - polls.front().time, 3 * 0.680 + 0.125 - 0.02);
+    EXPECT_LT(polls.back().time - polls.front().time, 3.5);
+
+    // The row's text in its colour: red for the node that needs its firmware, blue otherwise.
+    const std::string shot = Screenshot("discovery");
+    for (const auto& [index, row] : rows) {
+        SCOPED_TRACE("row " + std::to_string(index));
+        const std::string pixels = PixelsOf(shot, row.second);
+        const bool red = row.first.substr(row.first.size() - 6) == "FF0000";
+        EXPECT_EQ(Holds(pixels, "FF0000"), red);
+        EXPECT_EQ(Holds(pixels, "0000FF"), !red);
+    }
+}
+
+TEST_F(FleetscopeProgramTest, WithoutAnswerTheTipsNameTheVendorsSite)
+{
+    ASSERT_EQ(std::system(("\"$BREVANTOR_BIN/bvreg\" write " +
+                           Quoted("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion") +
+                           " NodeVendorWebSite sz http://vendor.invalid >/dev/null")
+                              .c_str()),
+              0);
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"silent\": true")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(program.WaitForLog("box:exclamation:No Device Found:\\n \t\t TROUBLESHOOTING TIPS:-", WAIT_MS))
+        << program.Log();
+    EXPECT_NE(Lines("box:").back().find("(check on http://vendor.invalid) and supports FSU"), std::string::npos);
+    EXPECT_TRUE(KeysTo("No Device Found", "Return"));
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(FleetscopeProgramTest, WithTheLinkDownNothingIsPolledAndTheUserIsWarned)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4)});
+    LaunchShown();
+    ASSERT_TRUE(network.Manager().Ip({"link", "set", NodeTestNetwork::MANAGER_LINK, "down"}));
+    Discover();
+    ASSERT_TRUE(
+        program.WaitForLog("box:exclamation:Warning: No Valid Ethernet Connection detected : FSU could not", WAIT_MS))
+        << program.Log();
+    EXPECT_TRUE(KeysTo("Warning: No Valid Ethernet Connection detected ", "Return"));
+    EXPECT_TRUE(TakenWith(node.Log(), "ESPP").empty());
+}
+
+TEST_F(FleetscopeProgramTest, ALateNodeShowsWithTheNextRecoveryReply)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"name\": \"On time\""),
+                ScriptNode("00:50:C2:00:00:02", 4, ", \"name\": \"Late\", \"reply_delay_ms\": 2800")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("row:", 1));
+    EXPECT_EQ(Lines("row:").size(), 1u);
+    // The scripted node answers in turn: the late node's first answer comes 2.8 s after the first
+    // poll, once the discovery is over. An ESFR of a node nobody listed then refreshes the table.
+    ASSERT_TRUE(node.WaitForSent(2, WAIT_MS));
+    ASSERT_TRUE(SendUpdateNeeded("0050C2000003"));
+    ASSERT_TRUE(WaitForLines("status:0:", 1)) << program.Log();
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.at(1).first, "Zedu RUV Arurovuz|10.209.0.2|Late|0050C2000002|0000FF");
+    EXPECT_EQ(rows.at(2).first.substr(rows.at(2).first.find('|')),
+              "|10.209.0.2|Firmware Update Reqd.|0050C2000003|FF0000");
+    EXPECT_EQ(Lines("status:0:").back().size(), std::string("status:0:Updated: Wed Dec 16 13:26:06 2026").size());
+}
+
+std::string Ode(const char* mac, const std::string& more = "")
+{
+    return ScriptNode(mac, 4, ", \"name\": \"Stage ODE\", \"firmware\": 43, \"aux\": 255" + more);
+}
+
+TEST_F(FleetscopeProgramTest, ClearingTheListEndsTheSelection)
+{
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    const Rect row = Rows().at(0).second;
+    Click(row);
+    ASSERT_TRUE(WaitForLines("info:0000FF:ZENODAR ODE Firmware Version: 4.3", 1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("selected:", 1));
+    Click(row, 3);
+    ASSERT_TRUE(WaitForLines("menu:", 1)) << program.Log();
+    EXPECT_EQ(Lines("menu:").back(), "menu:ZENODAR ODE v4.3   :Reset Output");
+    std::system("xdotool key Escape");
+
+    Click(Place("clear"));
+    // "Recovery ..." now offers the type choice: no selected record is read.
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 1)) << program.Log();
+    EXPECT_TRUE(Lines("ask:").empty());
+    ASSERT_TRUE(KeysTo("Recovery", "Escape"));
+
+    // A recovery reply lists a node again at the old row: nobody chose it, so the wizard still
+    // asks which device to recover rather than offering to reset that one.
+    ASSERT_TRUE(SendUpdateNeeded("0050C2000009"));
+    ASSERT_TRUE(WaitForLines("status:0:", 1)) << program.Log();
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 2)) << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery", "Escape"));
+    EXPECT_TRUE(Lines("ask:").empty());
+    EXPECT_TRUE(TakenWith(node.Log(), "ESZZ").empty());
+}
+
+TEST_F(FleetscopeProgramTest, TheInformationTextOpensOnlyTheSelectedNodesOwnPage)
+{
+    const std::string browser = RecordBrowser();
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 16, ", \"name\": \"http://x.invalid\""),
+                ScriptNode("00:50:C2:00:00:02", 21, ", \"name\": \"Rezovudi\"")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("info:0000FF: FSU received a POLL reply from an unsupported", 1)) << program.Log();
+    EXPECT_NE(Lines("info:").back().find("Device Type - 16 , Device Name: http://x.invalid"), std::string::npos);
+    // The name stands at the end of the second line: click along it.
+    const Rect info = Place("info");
+    for (int x = info.x + 300; x < info.x + info.width - 10; x += 20)
+        Click(x, info.y + 27);
+    // The Rezovudi's own page, on the first line of its text.
+    Click(Rows().at(0).second);
+    ASSERT_TRUE(WaitForLines("info:0000FF:Please point your web browser to http://10.209.0.2", 1)) << program.Log();
+    for (int x = info.x + 230; x < info.x + 340 && FileLines(browser).empty(); x += 15) {
+        Click(x, info.y + 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (FileLines(browser).empty() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(FileLines(browser), std::vector<std::string>{"http://10.209.0.2"});
+}
+
+TEST_F(FleetscopeProgramTest, ADiscoveryTakesNoCommandUntilItEnds)
+{
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    Discover();
+    // Both clicks land while the discovery runs.
+    Click(Place("clear"));
+    Click(Place("discovery"));
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    Click(Rows().at(0).second);
+    ASSERT_TRUE(WaitForLines("info:0000FF:ZENODAR ODE", 1)) << program.Log();
+    EXPECT_EQ(Lines("busy:").size(), 1u);
+    EXPECT_EQ(Lines("row:").size(), 1u);
+    EXPECT_EQ(TakenWith(node.Log(), "ESPP").size(), 8u);
+}
+
+TEST_F(FleetscopeProgramTest, ACloseAskedDuringADiscoveryActsWhenItEnds)
+{
+    if (std::system("command -v openbox >/dev/null 2>&1 && command -v wmctrl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox and wmctrl are needed for a close box";
+    BackgroundProgram windowManager;
+    ASSERT_TRUE(windowManager.Start({"openbox", "--sm-disable"}, scratch.Path() + "/openbox.log"));
+    // The frame is placed by the window manager once it runs: wait for it to take the screen.
+    ASSERT_EQ(std::system("for i in $(seq 100); do wmctrl -m >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"), 0);
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    const std::string frame = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                    Quoted("^ ZENODAR  Fleetscope \\[1.93\\] $") + " 2>/dev/null | tail -1");
+    ASSERT_FALSE(frame.empty());
+    Discover();
+    // The close box, as the window manager asks for it.
+    ASSERT_EQ(std::system(("wmctrl -i -c " + frame.substr(0, frame.find('\n'))).c_str()), 0);
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    EXPECT_EQ(program.Wait(WAIT_MS), 0) << program.Log();
+    EXPECT_EQ(Lines("busy:").size(), 1u);
+    EXPECT_EQ(TakenWith(node.Log(), "ESPP").size(), 8u);
+}
+
+struct SerialRow {
+    const char* name;
+    const char* choiceKeys;  // in the type choice
+    const char* entryCaption;
+    const char* serial;
+    const char* box;  // the line the program writes
+    const char* boxCaption;
+};
+
+TEST_F(FleetscopeProgramTest, TheWizardRefusesASerialNumberThatIsNotTwelveHexadecimalDigits)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"silent\": true")});
+    LaunchShown();
+    const SerialRow rows[] = {
+        {"ODE, not hexadecimal", "Return", "ODE Recovery", "0050C20712ZZ",
+         "box:error:ODE Recovery :Serial No. entered is not valid. \\n\\n Good Example", "ODE Recovery "},
+        {"ODE, 11 characters", "Return", "ODE Recovery", "0050C207123",
+         "box:error:ODE Recovery :Serial No. entered is not valid. \\n\\n Good Example", "ODE Recovery "},
+        {"Wing revB, 13 characters", "Down Down Return", "Recovery", "0050C20712345",
+         "box:error:Factory Reset :Serial No. entered is not valid.  \\n\\n Good Example", "Factory Reset "},
+        {"Wing revB, not hexadecimal", "Down Down Return", "Recovery", "0050C2 71234",
+         "box:error:Factory Reset :Serial No. entered is not valid.  \\n\\n Good Example", "Factory Reset "},
+    };
+    std::size_t boxes = 0;
+    for (const SerialRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileMenuEntry(2);
+        ASSERT_TRUE(WaitForLines("choice:Recovery:", boxes + 1)) << program.Log();
+        ASSERT_TRUE(KeysTo("Recovery", row.choiceKeys));
+        ASSERT_TRUE(WaitForLines(std::string("entry:") + row.entryCaption + ":", 1));
+        ASSERT_TRUE(TypeTo(row.entryCaption, row.serial));
+        ASSERT_TRUE(WaitForLines("box:", ++boxes)) << program.Log();
+        EXPECT_EQ(Lines("box:").back().substr(0, std::string(row.box).size()), row.box);
+        ASSERT_TRUE(KeysTo(row.boxCaption, "Return"));
+    }
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+    EXPECT_TRUE(TakenWith(node.Log(), "ESFF").empty());
+}
+
+TEST_F(FleetscopeProgramTest, TheWizardSendsAnOdesFactoryDefaultsAndDiscoversAfterItsPause)
+{
+    StartNodes({Ode("00:50:C2:07:12:34")});
+    LaunchShown();
+    NodeCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 1)) << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery", "Return"));
+    ASSERT_TRUE(WaitForLines("entry:ODE Recovery:", 1));
+    ASSERT_TRUE(TypeTo("ODE Recovery", "0050C2071234"));
+    ASSERT_TRUE(WaitForLines("box:information:ODE Recovery :Recovery Configuration Sent to ODE.", 1)) << program.Log();
+    ASSERT_TRUE(KeysTo("ODE Recovery ", "Return"));
+    ASSERT_TRUE(WaitForLines("busy:  \\n... Please wait ...", 1)) << program.Log();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+
+    std::vector<CapturedDatagram> all;
+    ASSERT_TRUE(capture.Stop(10, all, &error)) << error;
+    std::vector<CapturedDatagram> sent;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS)
+            sent.push_back(d);
+    ASSERT_GE(sent.size(), 3u);
+    const std::vector<uint8_t> expectedStart = {'E', 'S', 'C', 'P'};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].payload.size(), 42u);
+        EXPECT_EQ(std::vector<uint8_t>(sent[i].payload.begin(), sent[i].payload.begin() + 4), expectedStart);
+        EXPECT_EQ(sent[i].dstPort, i == 0 ? 3330 : 3333);
+    }
+    const std::vector<uint8_t>& p = sent[0].payload;
+    EXPECT_EQ(p[4] * 256 + p[5], 11);                               // type code
+    EXPECT_EQ(std::vector<uint8_t>(p.begin() + 6, p.begin() + 10),  // address
+              (std::vector<uint8_t>{10, 0x07, 0x12, 0x34}));
+    EXPECT_EQ(std::vector<uint8_t>(p.begin() + 10, p.begin() + 16),  // MAC
+              (std::vector<uint8_t>{0x00, 0x50, 0xC2, 0x07, 0x12, 0x34}));
+    EXPECT_EQ(std::string(sent[2].payload.begin(), sent[2].payload.begin() + 4), "ESPP");
+    EXPECT_GE(sent[2].time - sent[1].time, 5.0);
+}
+
+TEST_F(FleetscopeProgramTest, TheWizardOnASelectedOdeSendsItsFactoryDefaults)
+{
+    StartNodes({Ode("00:50:C2:00:00:01")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(1)) << program.Log();
+    const auto rows = Rows();
+    struct Case {
+        int row;
+        const char* result;    // the result box's line start; null: none
+        std::size_t defaults;  // factory-defaults packets the node has taken since
+    } cases[] = {{0, "box:information:Recovery :Recovery request sent to selected ODE.", 2}};
+    // A Datagate's selection leaves "Recovery ..." disabled: its form of the wizard is not reached
+    // from the menu (the selected-type table's own test covers that it sends nothing).
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::size_t asks = Lines("ask:").size(), busy = Lines("busy:").size();
+        const std::size_t before = TakenWith(node.Log(), "ESCP").size();
+        Click(rows.at(c.row).second);
+        ASSERT_TRUE(WaitForLines("selected:", static_cast<std::size_t>(c.row) + 1)) << program.Log();
+        FileMenuEntry(2);
+        ASSERT_TRUE(WaitForLines("ask:information:Recovery:Please confirm", asks + 1)) << program.Log();
+        ASSERT_TRUE(KeysTo("Recovery", "Return"));  // Yes
+        ASSERT_TRUE(WaitForLines("busy:Recovery in progress... \\n... Please wait ...", busy)) << program.Log();
+        if (c.result) {
+            ASSERT_TRUE(WaitForLines(c.result, 1)) << program.Log();
+            ASSERT_TRUE(KeysTo("Recovery ", "Return"));
+        }
+        // What went out, once the tips show that the wizard has returned.
+        const std::size_t tips = Lines("box:exclamation:No Device Found:").size();
+        HelpMenuTips();
+        ASSERT_TRUE(WaitForLines("box:exclamation:No Device Found:", tips + 1)) << program.Log();
+        ASSERT_TRUE(KeysTo("No Device Found", "Return"));
+        const auto taken = TakenWith(node.Log(), "ESCP");
+        ASSERT_EQ(taken.size(), before + c.defaults);
+        for (std::size_t i = before; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].bytes.size(), 42u);
+            EXPECT_EQ(taken[i].port, i == before ? 3330 : 3333);
+        }
+    }
+}
+
+TEST_F(FleetscopeProgramTest, TheWizardAsksAWingByItsSerialNumberForTenRecoveryPairs)
+{
+    StartNodes({ScriptNode("00:50:C2:00:00:01", 4, ", \"silent\": true")});
+    LaunchShown();
+    NodeCapture capture;
+    std::string error;
+    ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    FileMenuEntry(2);
+    ASSERT_TRUE(WaitForLines("choice:Recovery:", 1)) << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery", "Down Down Return"));  // "Wing revB"
+    ASSERT_TRUE(WaitForLines("entry:Recovery:Please Enter your Device's serial no  here:", 1)) << program.Log();
+    ASSERT_TRUE(TypeTo("Recovery", "0050C2071234"));
+    ASSERT_TRUE(WaitForLines("busy:Recovery in progress... \\n... Please wait ...", 1)) << program.Log();
+    ASSERT_TRUE(
+        WaitForLines("box:information:Recovery :Recovery Configuration Sent to Device with entered serial", 1, 30000))
+        << program.Log();
+    ASSERT_TRUE(KeysTo("Recovery ", "Return"));
+
+    std::vector<CapturedDatagram> all;
+    ASSERT_TRUE(capture.Stop(20, all, &error)) << error;
+    std::vector<CapturedDatagram> requests;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS &&
+            std::string(d.payload.begin(), d.payload.begin() + std::min<std::size_t>(4, d.payload.size())) == "ESFF")
+            requests.push_back(d);
+    ASSERT_EQ(requests.size(), 20u);
+    EXPECT_EQ(std::vector<uint8_t>(requests[0].payload.begin() + 4, requests[0].payload.begin() + 10),
+              (std::vector<uint8_t>{0x00, 0x50, 0xC2, 0x07, 0x12, 0x34}));
+    // Ten pairs, 200 ms then 700 ms apart: about 9 s from the first to the pause after the last.
+    EXPECT_GE(requests.back().time - requests.front().time, 9 * 0.9 + 0.2 - 0.05);
+    EXPECT_LT(requests.back().time - requests.front().time, 11.0);
+}
+
+// A row of the selection table: the node, the information line its selection writes, and what
+// "Configure ..." then does (a box to answer, a slot reached, a page opened, or the label only).
+struct SelectionCase {
+    const char* name;
+    std::string node;
+    std::string info;           // the "info:" line's start
+    std::string label;          // the "configure:" line the selection ends with
+    std::string configureLine;  // what "Configure ..." writes first; empty: opens the page
+    const char* boxCaption;     // the box to answer, or null
+};
+
+TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
+{
+    const std::string browser = RecordBrowser();
+    const std::vector<SelectionCase> cases = {
+        {"ODE with DMX Detour",
+         ScriptNode("00:50:C2:00:00:01", 4, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
+         "info:0000FF:ZENODAR ODE Firmware Version: 4.3   \\n-- Active Plugin: DMX Detour \"Listening to 1 and Sending "
+         "to 512\" ",
+         "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
+        {"Rev. B ODE",
+         ScriptNode("00:50:C2:00:00:02", 11, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
+         "info:0000FF:ZENODAR ODE Firmware Version: 4.3    (Rev. B) \\n-- Active Plugin: DMX Detour",
+         "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
+        {"Datagate without a profile", ScriptNode("00:50:C2:00:00:03", 5, ", \"port_direction\": 11"),
+         "info:0000FF:Firmware Version: ", "configure: Configure ...",
+         "box:exclamation: Configuration Warning : Sorry can't Configure Device", " Configuration Warning "},
+        {"Darudeza Zudi", ScriptNode("00:50:C2:00:00:04", 7, ", \"firmware\": 42"),
+         "info:0000FF:Wing Firmware Version: 2.A    \\nWing Mode: ZENODAR Mode", "configure: Configure ...",
+         "slot:Wing_Config::FillFromMap:0", nullptr},
+        {"Duzur 8 needing firmware", ScriptNode("00:50:C2:00:00:05", 19),
+         "info:FF0000:Duzur 8 requires Firmware Update \\nPlease point your web browser to http://10.209.0.2 to "
+         "restore",
+         "configure:Update ...", "", nullptr},
+        {"Wing in factory mode", ScriptNode("00:50:C2:00:00:06", 6),
+         "info:0000FF:Wing detected in Factory mode: http://10.209.0.2", "configure: Configure ...",
+         "box:exclamation:Wing Reset Information:Wing detected in Factory mode \\nPlease follow",
+         "Wing Reset Information"},
+        {"ODE needing firmware", ScriptNode("00:50:C2:00:00:07", 4, ", \"protocol\": 4"),
+         "info:FF0000:ZENODAR ODE requires Firmware Update", "configure: Update Firmware ...",
+         "slot:MainDialog::UpdateFirmware", nullptr},
+    };
+    std::vector<std::string> nodes;
+    for (const SelectionCase& c : cases)
+        nodes.push_back(c.node);
+    StartNodes(nodes);
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(cases.size())) << program.Log();
+    const auto rows = Rows();
+    std::size_t pages = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const SelectionCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::size_t polls = TakenWith(node.Log(), "ESPP").size();
+        const std::size_t infos = Lines(c.info).size(), labels = Lines("configure:").size();
+        Click(rows.at(static_cast<int>(i)).second);
+        ASSERT_TRUE(WaitForLines("selected:", i + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines(c.info, infos + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines("configure:", labels + 1));
+        EXPECT_EQ(Lines("configure:").back(), c.label);
+        if (c.node.find("\"type\": 5") != std::string::npos) {
+            // Ten node polls of 13 bytes, profiles 0 to 9, to the node's MAC.
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (TakenWith(node.Log(), "ESPP").size() < polls + 10 && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto taken = TakenWith(node.Log(), "ESPP");
+            ASSERT_EQ(taken.size(), polls + 10);
+            for (int profile = 0; profile < 10; ++profile) {
+                const LoggedDatagram& d = taken[polls + profile];
+                ASSERT_EQ(d.bytes.size(), 13u);
+                EXPECT_EQ(d.port, 3333);
+                EXPECT_EQ(d.bytes[6], profile);  // ProfileIndex
+                EXPECT_EQ(d.bytes[12], 0x03);    // the Datagate's MAC, last byte
+            }
+            EXPECT_NE(Lines(c.info).back().find("Active Profile:  None"), std::string::npos);
+        }
+        Click(Place("configure"));
+        if (c.configureLine.empty()) {
+            ++pages;
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            while (FileLines(browser).size() < pages && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(FileLines(browser).size(), pages);
+            EXPECT_EQ(FileLines(browser).back(), "http://10.209.0.2");
+            continue;
+        }
+        ASSERT_TRUE(WaitForLines(c.configureLine, 1)) << program.Log();
+        if (c.boxCaption)
+            ASSERT_TRUE(KeysTo(c.boxCaption, "Return"));
+    }
+}
+
+TEST_F(FleetscopeProgramTest, ARightClickResetsTheSelectedNode)
+{
+    StartNodes({Ode("00:50:C2:00:00:01"),
+                ScriptNode("00:50:C2:00:00:02", 13, ", \"name\": \"Stage E3\", \"firmware\": 12, \"aux\": 1")});
+    LaunchShown();
+    Discover();
+    ASSERT_TRUE(WaitForRows(2)) << program.Log();
+    const auto rows = Rows();
+    struct Case {
+        int row;
+        const char* menu;
+        const char* mac;
+    } cases[] = {{0, "menu:ZENODAR ODE v4.3   :Reset Output", "0050c2000001"},
+                 {1, "menu:Stage E3 v1.2   :FACTORY RESET", "0050c2000002"}};
+    std::size_t resets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        const std::size_t infos = Lines("info:").size(), menus = Lines("menu:").size();
+        Click(rows.at(c.row).second);
+        ASSERT_TRUE(WaitForLines("info:", infos + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines("selected:", static_cast<std::size_t>(c.row) + 1));
+        Click(rows.at(c.row).second, 3);
+        ASSERT_TRUE(WaitForLines("menu:", menus + 1)) << program.Log();
+        EXPECT_EQ(Lines("menu:").back(), c.menu);
+        // The menu opens at the click: its title, then the one entry below it.
+        std::system("sleep 0.5");
+        const Rect clicked = rows.at(c.row).second;
+        Click(clicked.CentreX() + 80, clicked.CentreY() + 41);
+        resets += 2;
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (TakenWith(node.Log(), "ESZZ").size() < resets && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto taken = TakenWith(node.Log(), "ESZZ");
+        ASSERT_EQ(taken.size(), resets);
+        for (std::size_t i = resets - 2; i < resets; ++i) {
+            std::string mac;
+            for (std::size_t b = 4; b < 10; ++b) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", taken[i].bytes[b]);
+                mac += hex;
+            }
+            EXPECT_EQ(mac, c.mac);
+        }
+        EXPECT_EQ(taken[resets - 2].port, 3330);
+        EXPECT_EQ(taken[resets - 1].port, 3333);
+    }
+    // Each reset follows a host poll to the node itself.
+    std::size_t hostPolls = 0;
+    for (const LoggedDatagram& d : TakenWith(node.Log(), "ESPP"))
+        hostPolls += d.bytes.size() == 5 && d.bytes[4] == 4;
+    EXPECT_EQ(hostPolls, 2u);
+}
+
+// The frame in each screen size: centred (no window manager), "Configure ..." greyed.
+TEST_F(FleetscopeProgramTest, TheFrameStandsCentredInEverySizeWithConfigureGreyed)
+{
+    const std::pair<int, int> sizes[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        startuptest::OwnXServer server(width, height);
+        ASSERT_FALSE(server.Display().empty());
+        ::setenv("DISPLAY", server.Display().c_str(), 1);
+        program.Stop();
+        ::unlink(LogPath().c_str());
+        LaunchShown({"-single"});
+        const std::string geometry =
+            Shell("xdotool search --onlyvisible --name Fleetscope getwindowgeometry --shell %@ 2>/dev/null");
+        EXPECT_NE(geometry.find("X=" + std::to_string((width - 545) / 2) + "\n"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("Y=" + std::to_string((height - 400) / 2) + "\n"), std::string::npos) << geometry;
+        Shell("xdotool mousemove 0 0");
+        const std::string shot = Screenshot("frame-" + std::to_string(width) + "x" + std::to_string(height));
+        // The enabled label is drawn near black, the disabled one only in grey.
+        auto darkest = [&](const Rect& r) {
+            int darkest = 255 * 3;
+            std::istringstream in(PixelsOf(shot, r));
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("  #") == std::string::npos ? std::string::npos : line.find("  #") + 2;
+                if (at == std::string::npos || line.size() < at + 7)
+                    continue;
+                const int rgb = std::stoi(line.substr(at + 1, 6), nullptr, 16);
+                darkest = std::min(darkest, (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+            }
+            return darkest;
+        };
+        const Rect configure = Place("configure"), discovery = Place("discovery");
+        const Rect inner = {configure.x + 10, configure.y + 8, configure.width - 20, configure.height - 16};
+        const Rect innerDiscovery = {discovery.x + 10, discovery.y + 8, discovery.width - 20, discovery.height - 16};
+        EXPECT_GT(darkest(inner), 3 * 110);
+        EXPECT_LT(darkest(innerDiscovery), 3 * 80);
+        program.Stop();
+    }
+    ::setenv("DISPLAY", display.c_str(), 1);
+}
+
+class FleetscopeTwoLinksTest : public FleetscopeProgramTest {
+protected:
+    int Links() const override { return 2; }
+};
+
+TEST_F(FleetscopeTwoLinksTest, TheSecondInterfaceChosenIsUsed)
+{
+    ASSERT_TRUE(Launch(program, {}, LogPath()));
+    ASSERT_TRUE(program.WaitForLog("choice:FSU: Active Network Selection:", WAIT_MS)) << program.Log();
+    ASSERT_TRUE(KeysTo("FSU: Active Network Selection", "Down Return"));
+    ASSERT_TRUE(program.WaitForLog("place:clear:", WAIT_MS)) << program.Log();
+    EXPECT_EQ(Lines("status:1:"), std::vector<std::string>{"status:1: FSU Client IP: 10.209.1.1"});
+}
+
+TEST_F(FleetscopeTwoLinksTest, ClosingTheChoiceEndsTheProgram)
+{
+    ASSERT_TRUE(Launch(program, {}, LogPath()));
+    ASSERT_TRUE(program.WaitForLog("choice:FSU: Active Network Selection:", WAIT_MS)) << program.Log();
+    ASSERT_TRUE(KeysTo("FSU: Active Network Selection", "Escape"));
+    EXPECT_EQ(program.Wait(WAIT_MS), 0) << program.Log();
+    EXPECT_TRUE(Lines("status:").empty());
+}
+
+}  // namespace
+}  // namespace fleetscope
