@@ -4,8 +4,6 @@
 // identity, the file's last save). It only returns the name; the caller opens the show.
 #include "console/showfile/dialogs/ShowDialog.h"
 
-class wxListEvent;
-
 class COpenShowDialog : public CShowDialog {
 public:
     static const int TEMPLATE_ENTRY;
@@ -21,13 +19,12 @@ public:
 protected:
     bool OnInitDialog() override;
     void SetControlClasses() override;
+    void OnCommand(int id, int code) override;
     void OnOK() override;
 
 private:
     void FillList();
     void ShowInformation();
-    void OnItemSelected(wxListEvent& event);
-    void OnItemActivated(wxListEvent& event);
 
     const SetupFoldersNVX& m_folders;
     std::string m_chosenName;

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/records/ShowRecords.h"
 #include "console/screen/DialogLook.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/startup/StartupContext.h"
@@ -40,9 +42,18 @@ std::string ShowDialogDateText(int64_t secondsSinceEpoch);
 // blanks in place first) or is the previous-session name. The name is read as the edit fields
 // give it: cut to its first SHOW_NAME_MAX_CHARS characters.
 bool ShowNameRefused(std::string& name);
+// The titles (names without ".bvw", Windows-1252) of the show files of a shows folder (a field of
+// the folder set): regular files only, never a folder named like a show; in the folder's order.
+std::vector<std::string> ListShowFiles(const char* showsFolder);
 // Whether the shows folder of folders holds a show file of name (not a folder of that name),
 // ignoring case as the folder is scanned.
 bool ShowFileExists(const SetupFoldersNVX& folders, std::string_view name);
+
+// folder + "/" + name + ".bvw" (Windows-1252); empty when it does not fit a path field.
+std::string ShowFilePathOf(std::string_view folder, std::string_view name);
+// The last write of the regular file at path (Windows-1252) in seconds since the epoch; -1 when it
+// cannot be read.
+int64_t ShowFileLastWrite(const std::string& path);
 
 class CShowDialog : public CConsoleDialog {
 public:
