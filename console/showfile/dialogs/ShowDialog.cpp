@@ -149,8 +149,14 @@ CShowDialog::CShowDialog(const StartupScreen& screen, int entry, bool holdsKeys)
 
 CShowDialog::~CShowDialog()
 {
+    GiveConsoleKeysBack();
+}
+
+void CShowDialog::GiveConsoleKeysBack()
+{
     if (m_keysHeld)
         SetConsoleKeysEnabled(true);
+    m_keysHeld = false;
 }
 
 bool CShowDialog::Create(wxWindow* parent)
@@ -168,7 +174,10 @@ int CShowDialog::DoModal(wxWindow* parent)
 {
     if (!Create(parent))
         return ui::IDCANCEL;
-    return RunModal() == ui::IDOK ? ui::IDOK : ui::IDCANCEL;
+    const int result = RunModal();
+    // The window has gone: the keys are the console's again before the caller acts on the result.
+    GiveConsoleKeysBack();
+    return result == ui::IDOK ? ui::IDOK : ui::IDCANCEL;
 }
 
 bool CShowDialog::OnInitDialog()

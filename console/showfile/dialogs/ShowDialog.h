@@ -79,6 +79,8 @@ protected:
     StartupScreen m_screen;
 
 private:
+    void GiveConsoleKeysBack();
+
     int m_entry;
     bool m_holdsKeys;
     bool m_keysHeld = false;
