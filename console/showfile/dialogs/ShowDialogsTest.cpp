@@ -132,8 +132,9 @@ TEST_F(ShowDialogs, ALongNameIsCutTo63Characters)
 // the title follows the mode.
 TEST_F(ShowDialogs, ShowNameDialogShowsTheCurrentNameUnderTheTitleOfItsMode)
 {
-    const std::pair<int, const char*> modes[] = {
-        {SNM_MODE_RENAME, "Rename Show ..."}, {SNM_MODE_COPY, "Copy Show as ..."}, {SNM_MODE_SAVE_AS, "Save Show as ..."}};
+    const std::pair<int, const char*> modes[] = {{SNM_MODE_RENAME, "Rename Show ..."},
+                                                 {SNM_MODE_COPY, "Copy Show as ..."},
+                                                 {SNM_MODE_SAVE_AS, "Save Show as ..."}};
     for (auto [mode, title] : modes) {
         CSnmDialog dialog(screen, tree.Folders(), mode, "Gala");
         std::string shownTitle, current, field;
