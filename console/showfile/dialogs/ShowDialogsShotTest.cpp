@@ -28,9 +28,9 @@ constexpr const char* kKindNames[] = {"NewShow", "ShowName", "OpenShow", "OpenPa
 struct ShotCase {
     PackCase pack;
     DialogKind kind;
-    int fieldId;          // the control in the field colour (0: none)
-    int fieldKind;        // its colour kind
-    int valueId;          // a value static in the static colour (0: none)
+    int fieldId;    // the control in the field colour (0: none)
+    int fieldKind;  // its colour kind
+    int valueId;    // a value static in the static colour (0: none)
 };
 
 void PrintTo(const ShotCase& c, std::ostream* os)
@@ -87,10 +87,9 @@ protected:
             return wxImage();
         wxImage image(file, wxBITMAP_TYPE_PNG);
         if (const char* keep = std::getenv("BREVANTOR_KEEP_SHOTS"); keep && *keep)
-            std::filesystem::copy_file(file,
-                                       std::string(keep) + "/" + kKindNames[GetParam().kind] + GetParam().pack.suffix +
-                                           ".png",
-                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                file, std::string(keep) + "/" + kKindNames[GetParam().kind] + GetParam().pack.suffix + ".png",
+                std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(file);
         return image;
     }
@@ -165,7 +164,8 @@ TEST_P(ShowDialogShots, FrameFieldAndValuesInTheirColoursAndEveryControlWhole)
                 const wxPoint at(r.GetRight() - 4, r.GetBottom() - 3);
                 if (shot_look::PixelAt(shot, at.x, at.y) != SchemeBack(c.fieldKind))
                     out << "field " << c.fieldId << " at " << at.x << "," << at.y << " is "
-                        << Hex(shot_look::PixelAt(shot, at.x, at.y)) << ", not " << Hex(SchemeBack(c.fieldKind)) << "; ";
+                        << Hex(shot_look::PixelAt(shot, at.x, at.y)) << ", not " << Hex(SchemeBack(c.fieldKind))
+                        << "; ";
             }
             if (c.valueId) {
                 const wxRect r = dialog->Control(c.valueId)->GetRect();
@@ -184,7 +184,8 @@ TEST_P(ShowDialogShots, FrameFieldAndValuesInTheirColoursAndEveryControlWhole)
                     continue;
                 const std::string text = ShownText(control, ct);
                 // A field's text is drawn inside its border (a light line, then a shaded one, round corners).
-                const wxRect r = dynamic_cast<wxTextCtrl*>(control) ? control->GetRect().Deflate(6, 3) : control->GetRect();
+                const wxRect r =
+                    dynamic_cast<wxTextCtrl*>(control) ? control->GetRect().Deflate(6, 3) : control->GetRect();
                 const std::string fault = shot_look::FaultsOf(shot, ct, text.c_str(), r, ground, dialog->Units());
                 if (!fault.empty())
                     out << "control " << ct.id << " \"" << text << "\": " << fault << "; ";
