@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "console/masters/testsupport/ScreenShot.h"
 #include "console/screen/testsupport/ShotLook.h"
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
@@ -77,22 +78,6 @@ protected:
         }
         return nullptr;
     }
-
-    wxImage Shoot(wxWindow* window)
-    {
-        const std::string file = (tree.Root() / "shot.png").string();
-        const std::string command =
-            "import -window " + std::to_string(ui::NativeWindowId(window)) + " '" + file + "' 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return wxImage();
-        wxImage image(file, wxBITMAP_TYPE_PNG);
-        if (const char* keep = std::getenv("BREVANTOR_KEEP_SHOTS"); keep && *keep)
-            std::filesystem::copy_file(
-                file, std::string(keep) + "/" + kKindNames[GetParam().kind] + GetParam().pack.suffix + ".png",
-                std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(file);
-        return image;
-    }
 };
 
 wxColour SchemeBack(int kind)
@@ -143,7 +128,7 @@ TEST_P(ShowDialogShots, FrameFieldAndValuesInTheirColoursAndEveryControlWhole)
             if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->Control(c.fieldId));
                 field && (!field->GetStringSelection().empty() || wxWindow::FindFocus() == field))
                 return false;
-            shot = Shoot(dialog.get());
+            shot = gallery::Shoot(dialog.get(), std::string("show-") + kKindNames[c.kind] + c.pack.suffix);
             const wxSize client = dialog->GetClientSize();
             return shot.IsOk() && shot.GetSize() == client && shot_look::PixelAt(shot, 0, client.y / 2) == frame;
         },
