@@ -1,8 +1,13 @@
 // The five show dialogs driven as the operator drives them: names typed into the fields and Enter,
 // clicks and double clicks on the list, F1; what each returns, the boxes it put up and what it
 // leaves of the console keys.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+
+#include <ctime>
 
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
@@ -157,6 +162,20 @@ TEST_F(ShowDialogs, ShowNameDialogShowsTheCurrentNameUnderTheTitleOfItsMode)
     }
 }
 
+// Sets a show file's last write to 3 March 2021 at noon, local time; that time.
+time_t BackdateShowFile(const std::filesystem::path& file)
+{
+    tm noon{};
+    noon.tm_year = 121;
+    noon.tm_mon = 2;
+    noon.tm_mday = 3;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const time_t written = mktime(&noon);
+    const timespec times[2] = {{written, 0}, {written, 0}};
+    return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 ? written : -1;
+}
+
 std::vector<std::string> ItemsOf(const wxListCtrl* list)
 {
     std::vector<std::string> items;
@@ -180,10 +199,12 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
     WriteShow("Alpha");
     WriteShow("Old", OLD_VERSION);
     std::filesystem::create_directories(tree.Shows() / "X.bvw");
+    const time_t alphaWritten = BackdateShowFile(tree.Shows() / "Alpha.bvw");
+    ASSERT_NE(alphaWritten, -1);
     SetCurrentShow("gala");
     COpenShowDialog dialog(screen, tree.Folders());
     std::vector<std::string> items;
-    std::string selected, created, lastSave, info;
+    std::string selected, created, lastSave, info, alphaSave;
     bool keys = true;
     Steps steps;
     steps.Then([&] { return dialog.IsShown(); },
@@ -199,8 +220,18 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
                    wxUIActionSimulator sim;
                    sim.MouseMove(ItemCentre(list, 0));
                    ui::PumpEvents(60);
-                   sim.MouseDblClick();
+                   sim.MouseClick();
                });
+    steps.Then(
+        [&] {
+            auto* list = dialog.Control<wxListCtrl>(IDC_SHOW_LIST);
+            return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == 0;
+        },
+        [&] {
+            alphaSave = dialog.Control(IDC_SHOW_LAST_SAVE)->GetLabel().utf8_string();
+            wxUIActionSimulator sim;
+            sim.MouseDblClick();
+        });
     steps.Start(20000);
     ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
     EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "Gala"}));
@@ -208,6 +239,7 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
     EXPECT_EQ(info, "Info");
     EXPECT_NE(created.find("  @  "), std::string::npos) << created;
     EXPECT_NE(lastSave.find("  @  "), std::string::npos) << lastSave;
+    EXPECT_EQ(alphaSave, ShowDialogDateText(static_cast<int64_t>(alphaWritten)));
     EXPECT_FALSE(keys);
     EXPECT_TRUE(ConsoleKeysEnabled());
     EXPECT_EQ(dialog.ChosenName(), "Alpha");
@@ -290,9 +322,12 @@ TEST_P(PartKinds, OkTakesAListedShowAndASupportedKind)
                        kinds.push_back(kindList->GetString(i).utf8_string());
                    modified = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
                    browseShown = dialog.Control(IDC_PART_SHOW_BROWSE)->IsShown();
-                   kindList->SetSelection(row.kind);
-                   Click(dialog.Control(ui::IDOK));
+                   kindList->SetFocus();
+                   for (int i = 0; i < row.kind; ++i)
+                       Press(WXK_DOWN);
                });
+    steps.Then([&] { return dialog.Control<wxComboBox>(IDC_PART_KIND_LIST)->GetSelection() == row.kind; },
+               [&] { Click(dialog.Control(ui::IDOK)); });
     steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
     steps.Start(20000);
     EXPECT_EQ(dialog.DoModal(nullptr), row.result);
@@ -312,6 +347,36 @@ TEST_P(PartKinds, OkTakesAListedShowAndASupportedKind)
 INSTANTIATE_TEST_SUITE_P(Table, PartKinds, ::testing::ValuesIn(kPartRows), [](const auto& info) {
     return std::string(SHOW_PART_NAMES[info.param.kind]) + (info.param.windowsPaths ? "_WindowsPaths" : "");
 });
+
+// Another show chosen in the list (keys on the list) shows that show's last save.
+TEST_F(ShowDialogs, PartialOpenShowsTheLastSaveOfTheShowChosen)
+{
+    WriteShow("Alpha");
+    WriteShow("Gala");
+    const time_t alphaWritten = BackdateShowFile(tree.Shows() / "Alpha.bvw");
+    ASSERT_NE(alphaWritten, -1);
+    SetCurrentShow("Gala");
+    COpenPartShowDialog dialog(screen, tree.Folders(), false, "");
+    std::string before, after;
+    Steps steps;
+    steps.Then([&] { return dialog.IsShown(); },
+               [&] {
+                   before = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
+                   dialog.Control(IDC_PART_SHOW_LIST)->SetFocus();
+                   Press(WXK_UP);
+               });
+    steps.Then([&] { return dialog.Control<wxComboBox>(IDC_PART_SHOW_LIST)->GetSelection() == 0; },
+               [&] {
+                   after = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
+                   Click(dialog.Control(ui::IDOK));
+               });
+    steps.Start(20000);
+    ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
+    EXPECT_EQ(after, ShowDialogDateText(static_cast<int64_t>(alphaWritten)));
+    EXPECT_NE(before, after);
+    EXPECT_EQ(dialog.ChosenName(), "Alpha");
+    EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
+}
 
 // Without a previous session only the error box shows; with one, its show and time, and Open.
 TEST_F(ShowDialogs, PreviousSessionDialogShowsTheRecordOrOnlyItsErrorBox)
