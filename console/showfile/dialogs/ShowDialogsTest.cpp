@@ -191,14 +191,17 @@ wxPoint ItemCentre(wxListCtrl* list, long item)
     return list->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
-// Only this version's show files are listed, sorted, the current show selected (case ignored) with
+// Only this version's show files under usable names are listed, sorted, the current show selected (case ignored) with
 // its times; a click shows another's, a double click opens it.
 TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
 {
     WriteShow("Gala");
+    WriteShow("beta");
     WriteShow("Alpha");
     WriteShow("Old", OLD_VERSION);
     std::filesystem::create_directories(tree.Shows() / "X.bvw");
+    // A show of this version under a name the show-name rules refuse.
+    std::filesystem::copy_file(tree.Shows() / "Gala.bvw", tree.Shows() / "COM1.bvw");
     const time_t alphaWritten = BackdateShowFile(tree.Shows() / "Alpha.bvw");
     ASSERT_NE(alphaWritten, -1);
     SetCurrentShow("gala");
@@ -234,7 +237,7 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
         });
     steps.Start(20000);
     ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
-    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "Gala"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "beta", "Gala"}));
     EXPECT_EQ(selected, "Gala");
     EXPECT_EQ(info, "Info");
     EXPECT_NE(created.find("  @  "), std::string::npos) << created;
@@ -302,8 +305,9 @@ class PartKinds : public ShowDialogSite, public ::testing::WithParamInterface<Pa
 TEST_P(PartKinds, OkTakesAListedShowAndASupportedKind)
 {
     const PartRow& row = GetParam();
-    WriteShow("Alpha");
     WriteShow("Gala");
+    WriteShow("beta");
+    WriteShow("Alpha");
     WriteShow("Old", OLD_VERSION);
     SetCurrentShow("GALA");
     COpenPartShowDialog dialog(screen, tree.Folders(), row.windowsPaths, tree.Root().string());
@@ -332,7 +336,7 @@ TEST_P(PartKinds, OkTakesAListedShowAndASupportedKind)
     steps.Start(20000);
     EXPECT_EQ(dialog.DoModal(nullptr), row.result);
     EXPECT_EQ(Lines(), *row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
-    EXPECT_EQ(shows, (std::vector<std::string>{"Alpha", "Gala"}));
+    EXPECT_EQ(shows, (std::vector<std::string>{"Alpha", "beta", "Gala"}));
     EXPECT_EQ(kinds, std::vector<std::string>(std::begin(SHOW_PART_NAMES), std::end(SHOW_PART_NAMES)));
     EXPECT_EQ(show, "Gala");
     EXPECT_EQ(browseShown, row.windowsPaths);
