@@ -7,6 +7,7 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "console/showfile/dialogs/LastBackDialog.h"
@@ -382,7 +383,8 @@ TEST_F(ShowDialogs, PartialOpenShowsTheLastSaveOfTheShowChosen)
     EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
 }
 
-// Without a previous session only the error box shows; with one, its show and time, and Open.
+// Without a previous session only the error box shows; with one (of an older version too), its show and
+// time, and Open.
 TEST_F(ShowDialogs, PreviousSessionDialogShowsTheRecordOrOnlyItsErrorBox)
 {
     {
@@ -395,6 +397,12 @@ TEST_F(ShowDialogs, PreviousSessionDialogShowsTheRecordOrOnlyItsErrorBox)
     SetupFoldersNVX folders = tree.Folders();
     ASSERT_TRUE(BuildShowPaths("Gala", folders));
     ASSERT_EQ(WriteLastBackup(*show, folders), 1);
+    // Written by an older version: its version text is not checked.
+    const std::filesystem::path recordFile = tree.LastBackup() / LAST_BACKUP_INFO_FILE;
+    std::vector<uint8_t> bytes = showfile_test::ReadBytes(recordFile);
+    ASSERT_EQ(bytes.size(), sizeof(LastBackupInfo));
+    std::memcpy(bytes.data(), OLD_VERSION, sizeof OLD_VERSION);
+    showfile_test::WriteBytes(recordFile, bytes);
     LastBackupInfo record{};
     ASSERT_EQ(ReadLastBackupInfo(folders, record), 1);
 
