@@ -16,6 +16,7 @@
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/showfile/dialogs/SnmDialog.h"
+#include "syslib/testsupport/FileBoxDriver.h"
 #include "screenpack/FacepackIds.h"
 
 namespace {
@@ -382,6 +383,69 @@ TEST_F(ShowDialogs, PartialOpenShowsTheLastSaveOfTheShowChosen)
     EXPECT_EQ(dialog.ChosenName(), "Alpha");
     EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
 }
+
+struct BrowseRow {
+    const char* file;  // the show file chosen in the box, in a folder of its own
+    int result;
+    const char* box;
+};
+
+void PrintTo(const BrowseRow& row, std::ostream* os)
+{
+    *os << row.file;
+}
+
+const BrowseRow kBrowseRows[] = {
+    {"Gala.bvw", ui::IDOK, ""},
+    // A show of this version whose name the show-name rules refuse never names the show to read.
+    {"COM1.bvw", ui::IDCANCEL, "error:\nSpectacle invalide ou Version incompatible."},
+};
+
+class BrowsedShows : public ShowDialogSite, public ::testing::WithParamInterface<BrowseRow> {};
+
+// With Windows file paths the show comes from Panelkit's file box: "Browse Shows ..." stands in the
+// list's place, the file chosen names the button, and OK takes it when its name passes the rules.
+TEST_P(BrowsedShows, TheFileChosenInTheBoxIsTheShowRead)
+{
+    const BrowseRow& row = GetParam();
+    WriteShow("Gala");
+    const std::filesystem::path elsewhere = tree.Root() / "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(tree.Shows() / "Gala.bvw", elsewhere / row.file);
+    COpenPartShowDialog dialog(screen, tree.Folders(), true, elsewhere.string());
+    std::unique_ptr<panelkit_test::BoxDriver> driver;
+    std::string label, modified;
+    Steps steps;
+    steps.Then([&] { return dialog.IsShown(); },
+               [&] {
+                   driver = std::make_unique<panelkit_test::BoxDriver>(
+                       "Open Show", panelkit_test::TypeAndEnter((elsewhere / row.file).string()));
+                   Click(dialog.Control(IDC_PART_SHOW_BROWSE));
+               });
+    steps.Then([&] { return dialog.Control(IDC_PART_SHOW_BROWSE)->GetLabel() != "Browse Shows ..."; },
+               [&] {
+                   label = dialog.Control(IDC_PART_SHOW_BROWSE)->GetLabel().utf8_string();
+                   modified = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
+                   Click(dialog.Control(ui::IDOK));
+               });
+    steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
+    steps.Start(40000);
+    EXPECT_EQ(dialog.DoModal(nullptr), row.result);
+    driver->Join();
+    EXPECT_TRUE(driver->Typed());
+    EXPECT_EQ(label, std::filesystem::path(row.file).stem().string());
+    EXPECT_NE(modified.find("  @  "), std::string::npos) << modified;
+    EXPECT_EQ(Lines(), *row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+    if (row.result == ui::IDOK) {
+        EXPECT_EQ(dialog.ChosenPath(), (elsewhere / row.file).string());
+        EXPECT_EQ(dialog.ChosenFolder(), elsewhere.string());
+        EXPECT_EQ(dialog.ChosenName(), "Gala");
+        EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrowsedShows, ::testing::ValuesIn(kBrowseRows),
+                         [](const auto& info) { return std::filesystem::path(info.param.file).stem().string(); });
 
 // Without a previous session only the error box shows; with one (of an older version too), its show and
 // time, and Open.
