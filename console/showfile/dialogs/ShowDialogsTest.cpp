@@ -401,7 +401,15 @@ const BrowseRow kBrowseRows[] = {
     {"COM1.bvw", ui::IDCANCEL, "error:\nSpectacle invalide ou Version incompatible."},
 };
 
-class BrowsedShows : public ShowDialogSite, public ::testing::WithParamInterface<BrowseRow> {};
+class BrowsedShows : public ShowDialogSite, public ::testing::WithParamInterface<BrowseRow> {
+protected:
+    void SetUp() override
+    {
+        ShowDialogSite::SetUp();
+        if (!IsSkipped() && !HasFatalFailure() && panelkit_test::Shell("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is needed to type into the file box";
+    }
+};
 
 // With Windows file paths the show comes from Panelkit's file box: "Browse Shows ..." stands in the
 // list's place, the file chosen names the button, and OK takes it when its name passes the rules.
