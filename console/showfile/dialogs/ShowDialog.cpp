@@ -32,15 +32,17 @@ ShowDialogBoxes& Boxes()
     return boxes;
 }
 
+// "Saturday 5 December 2026  @  09:05": the day of the month without padding.
 std::string DateText(const tm& local)
 {
-    char date[96];
+    char weekday[48];
+    char monthYear[64];
     char clock[16];
-    if (std::strftime(date, sizeof date, "%A %e %B %Y", &local) == 0 ||
+    if (std::strftime(weekday, sizeof weekday, "%A", &local) == 0 ||
+        std::strftime(monthYear, sizeof monthYear, "%B %Y", &local) == 0 ||
         std::strftime(clock, sizeof clock, "%H:%M", &local) == 0)
         return {};
-    std::string text(date[0] == ' ' ? date + 1 : date);
-    return text.append("  @  ").append(clock);
+    return std::string(weekday) + " " + std::to_string(local.tm_mday) + " " + monthYear + "  @  " + clock;
 }
 
 bool EndsWithShowExtension(std::string_view name)

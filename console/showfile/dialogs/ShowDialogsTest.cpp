@@ -178,6 +178,23 @@ time_t BackdateShowFile(const std::filesystem::path& file)
     return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 ? written : -1;
 }
 
+// How the dialogs show that time: "<weekday> 3 <month> 2021  @  12:00", the day unpadded, the names as
+// the user's locale gives them.
+std::string BackdatedText()
+{
+    tm noon{};
+    noon.tm_year = 121;
+    noon.tm_mon = 2;
+    noon.tm_mday = 3;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    mktime(&noon);
+    char weekday[48], month[64];
+    std::strftime(weekday, sizeof weekday, "%A", &noon);
+    std::strftime(month, sizeof month, "%B", &noon);
+    return std::string(weekday) + " 3 " + month + " 2021  @  12:00";
+}
+
 std::vector<std::string> ItemsOf(const wxListCtrl* list)
 {
     std::vector<std::string> items;
@@ -204,8 +221,7 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
     std::filesystem::create_directories(tree.Shows() / "X.bvw");
     // A show of this version under a name the show-name rules refuse.
     std::filesystem::copy_file(tree.Shows() / "Gala.bvw", tree.Shows() / "COM1.bvw");
-    const time_t alphaWritten = BackdateShowFile(tree.Shows() / "Alpha.bvw");
-    ASSERT_NE(alphaWritten, -1);
+    ASSERT_NE(BackdateShowFile(tree.Shows() / "Alpha.bvw"), -1);
     SetCurrentShow("gala");
     COpenShowDialog dialog(screen, tree.Folders());
     std::vector<std::string> items;
@@ -244,7 +260,7 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
     EXPECT_EQ(info, "Info");
     EXPECT_NE(created.find("  @  "), std::string::npos) << created;
     EXPECT_NE(lastSave.find("  @  "), std::string::npos) << lastSave;
-    EXPECT_EQ(alphaSave, ShowDialogDateText(static_cast<int64_t>(alphaWritten)));
+    EXPECT_EQ(alphaSave, BackdatedText());
     EXPECT_FALSE(keys);
     EXPECT_TRUE(ConsoleKeysEnabled());
     EXPECT_EQ(dialog.ChosenName(), "Alpha");
@@ -359,8 +375,7 @@ TEST_F(ShowDialogs, PartialOpenShowsTheLastSaveOfTheShowChosen)
 {
     WriteShow("Alpha");
     WriteShow("Gala");
-    const time_t alphaWritten = BackdateShowFile(tree.Shows() / "Alpha.bvw");
-    ASSERT_NE(alphaWritten, -1);
+    ASSERT_NE(BackdateShowFile(tree.Shows() / "Alpha.bvw"), -1);
     SetCurrentShow("Gala");
     COpenPartShowDialog dialog(screen, tree.Folders(), false, "");
     std::string before, after;
@@ -378,7 +393,7 @@ TEST_F(ShowDialogs, PartialOpenShowsTheLastSaveOfTheShowChosen)
                });
     steps.Start(20000);
     ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
-    EXPECT_EQ(after, ShowDialogDateText(static_cast<int64_t>(alphaWritten)));
+    EXPECT_EQ(after, BackdatedText());
     EXPECT_NE(before, after);
     EXPECT_EQ(dialog.ChosenName(), "Alpha");
     EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
