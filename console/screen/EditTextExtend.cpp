@@ -186,8 +186,17 @@ void CXPOPUPEditTextCtrl::ChangeEditStyle(uint32_t remove, uint32_t add)
     else if (m_editStyle & 0x2)
         align = wxTE_RIGHT;
     SetWindowStyleFlag((GetWindowStyleFlag() & ~(wxTE_LEFT | wxTE_CENTRE | wxTE_RIGHT)) | align);
+    // Typed letters go in as capitals (the toolkit's own upper-case entry leaves the caret at the
+    // start after each key, which reverses what is typed).
     if ((m_editStyle & 0x8) && !(before & 0x8))
-        ForceUpper();
+        Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+            const wxChar typed = event.GetUnicodeKey();
+            if (!(m_editStyle & 0x8) || typed == WXK_NONE || !wxIslower(typed) || event.HasAnyModifiers()) {
+                event.Skip();
+                return;
+            }
+            WriteText(wxString(wxChar(wxToupper(typed))));
+        });
 }
 
 void CXPOPUPEditTextCtrl::SetMarginsLeftRight(int left, int)

@@ -127,8 +127,7 @@ public:
         m_changeData = userData;
     }
 
-    // Edit style bits (centred 0x1, right 0x2, upper case 0x8): removes, then adds. Upper case,
-    // once added, stays for the control's life (the toolkit cannot take it back).
+    // Edit style bits (centred 0x1, right 0x2, upper case 0x8): removes, then adds.
     void ChangeEditStyle(uint32_t remove, uint32_t add);
     uint32_t EditStyle() const { return m_editStyle; }
     void SetMarginsLeftRight(int left, int right);
