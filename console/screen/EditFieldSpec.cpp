@@ -47,6 +47,19 @@ EditCallbacks FloatPair(EditCallbacks::FloatParser parse, EditCallbacks::FloatFo
     return c;
 }
 
+// Made once per list font: making it asks the system for its faces, which costs more than the
+// rest of a popup's opening.
+const wxFont& ListFontForFields()
+{
+    static const ListFontSpec* madeFor = nullptr;
+    static wxFont font;
+    if (!font.IsOk() || madeFor != TheLookTables().ListFont) {
+        font = MakeListFont();
+        madeFor = TheLookTables().ListFont;
+    }
+    return font;
+}
+
 }  // namespace
 
 const std::array<EditFieldSpec, EDITSPEC_COUNT> StockEditFieldSpecs = {
@@ -81,8 +94,7 @@ void ApplyEditFieldSpec(CXPOPUPEditTextCtrl& edit, const EditFieldSpec& spec)
     edit.SetMaxLength(spec.textLimit != 0 ? unsigned(spec.textLimit) : 255u);
     edit.ChangeEditStyle(spec.styleRemove, spec.styleAdd);
     edit.SetMarginsLeftRight(int16_t(spec.leftMargin & 0xFFFF), int16_t(spec.rightMargin & 0xFFFF));
-    const wxFont listFont = MakeListFont();
-    edit.SetTextStyle(int(spec.textStyle), spec.backColour, spec.textColour, &listFont);
+    edit.SetTextStyle(int(spec.textStyle), spec.backColour, spec.textColour, &ListFontForFields());
     edit.SetCallbacks(spec.callbacks);
 }
 

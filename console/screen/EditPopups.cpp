@@ -132,8 +132,13 @@ protected:
         Bind(wxEVT_CHAR_HOOK, &PopupWindow::HandleKey, this);
         return true;
     }
-    bool OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors& colors) override
+    bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override
     {
+        // A field that takes its spec gets its colours from the spec's text style: colouring it
+        // here first would only restyle it twice.
+        if (control && control->GetId() == facepack::IDC_EDIT_POPUP_FIELD && m_popup &&
+            m_popup->spec.mode != EDITPOPUP_TEXT)
+            return false;
         return DefaultDialogCtlColor(colors, kind);
     }
 

@@ -201,6 +201,10 @@ void CXPOPUPEditTextCtrl::ChangeEditStyle(uint32_t remove, uint32_t add)
 
 void CXPOPUPEditTextCtrl::SetMarginsLeftRight(int left, int)
 {
-    // The toolkit's entries take a left margin only.
+    // The toolkit's entries take a left margin only. Setting one restyles the entry, which costs
+    // more than the rest of a popup's opening: only a change is made.
+    if (left == m_leftMargin)
+        return;
     SetMargins(left);
+    m_leftMargin = left;
 }

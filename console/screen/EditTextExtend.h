@@ -144,6 +144,7 @@ private:
     int32_t m_shownValue = 0;
     bool m_shownFromValue = false;
     uint32_t m_editStyle = 0;
+    int m_leftMargin = 0;
     ChangeCallback m_onChange = nullptr;
     void* m_changeData = nullptr;
     EditCallbacks m_callbacks;

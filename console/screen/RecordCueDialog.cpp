@@ -28,12 +28,21 @@ bool ValidCueNumber(float number)
     return number > 0.0f && number < 10000.0f;
 }
 
+// The tables are kept sorted by number (cue 0 first): the first record of the number is found by
+// halving, which at every keystroke spares a walk through thousands of records of kilobytes each.
 template <class Record> int FirstWithNumber(const Record* records, int32_t count, float number)
 {
-    for (int32_t i = 0; records && i < count; ++i)
-        if (records[i].number == number)
-            return i;
-    return -1;
+    if (!records || count <= 0)
+        return -1;
+    int32_t low = 0, high = count;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (records[middle].number < number)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < count && records[low].number == number ? low : -1;
 }
 
 }  // namespace
