@@ -7,6 +7,7 @@
 #include "console/screen/StockEditCallbacks.h"
 
 #include "screenpack/Facepack.h"
+#include "console/screen/testsupport/ToolkitAnimations.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/DrawingObjects.h"
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,19 +34,6 @@
 namespace {
 
 using namespace facepack;
-
-// The toolkit's theme eases a background change over 200 ms, longer than the flash's 150 ms of red:
-// with the desktop's animations off (as an operator may set them) the screen shows the flash's own
-// colour, which the test looks for.
-void TurnToolkitAnimationsOff()
-{
-    using SettingsDefault = void* (*)();
-    using ObjectSet = void (*)(void*, const char*, ...);
-    auto settings = reinterpret_cast<SettingsDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-    auto set = reinterpret_cast<ObjectSet>(dlsym(RTLD_DEFAULT, "g_object_set"));
-    if (settings && set && settings())
-        set(settings(), "gtk-enable-animations", 0, nullptr);
-}
 
 bool ConsoleKeysOn()
 {
@@ -138,7 +125,7 @@ protected:
         ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), nullptr, nullptr), "");
         ASSERT_EQ(CreateColorBrushes(), 1);
         SetListFontForClass(GetParam().sizeClass);
-        TurnToolkitAnimationsOff();
+        screentest::TurnToolkitAnimationsOff();
         if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
             app->SetConsoleKeysEnabled(true);
     }

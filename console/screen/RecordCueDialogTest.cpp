@@ -11,6 +11,7 @@
 #include "console/screen/testsupport/EditShowFixture.h"
 
 #include "screenpack/Facepack.h"
+#include "console/screen/testsupport/ToolkitAnimations.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
@@ -27,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,17 +57,6 @@ bool ConsoleKeysOn()
 {
     auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
     return app && app->ConsoleKeysEnabled();
-}
-
-// Without the desktop's animations the screen shows a flash's own colour (see EditPopupTest).
-void TurnToolkitAnimationsOff()
-{
-    using SettingsDefault = void* (*)();
-    using ObjectSet = void (*)(void*, const char*, ...);
-    auto settings = reinterpret_cast<SettingsDefault>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
-    auto set = reinterpret_cast<ObjectSet>(dlsym(RTLD_DEFAULT, "g_object_set"));
-    if (settings && set && settings())
-        set(settings(), "gtk-enable-animations", 0, nullptr);
 }
 
 int g_helpPage = -1;
@@ -126,7 +115,7 @@ protected:
         ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), nullptr, nullptr), "");
         ASSERT_EQ(CreateColorBrushes(), 1);
         SetListFontForClass(GetParam().sizeClass);
-        TurnToolkitAnimationsOff();
+        screentest::TurnToolkitAnimationsOff();
         ASSERT_TRUE(CreateUiWaitTimer());
         if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
             app->SetConsoleKeysEnabled(true);

@@ -274,19 +274,37 @@ int FormatCueLinkField(char* out256, float value, intptr_t, intptr_t)
     return value == 0.0f || out256[0] != '\0';
 }
 
-int ParseCueLinkField(const char* text, float* value, intptr_t, intptr_t)
+namespace {
+
+// What both link fields read first: the empty text is 0 (accepted, kind 0); else the link's value
+// is stored and its kind given, a value of 0 or below refused (kind 0, false).
+bool ReadLinkField(const char* text, float* value, int* kind)
 {
+    *kind = 0;
     if (text[0] == '\0') {
         *value = 0.0f;
-        return 1;
+        return true;
     }
+    int read = 0;
+    *value = ParseCueLinkText(text, &read);
+    if (*value <= 0.0f)
+        return false;
+    *kind = read;
+    return true;
+}
+
+}  // namespace
+
+int ParseCueLinkField(const char* text, float* value, intptr_t, intptr_t)
+{
     int kind = 0;
-    const float link = ParseCueLinkText(text, &kind);
-    *value = link;
-    if (link <= 0.0f)
+    if (!ReadLinkField(text, value, &kind))
         return 0;
+    const float link = *value;
     const ShowObject* show = EditShow();
     switch (kind) {
+    case 0:
+        return 1;
     case CUE_LINK_KIND_CUE:
         return FindCueNumber(show, link) >= 0;
     case CUE_LINK_KIND_MACRO: {
@@ -303,18 +321,12 @@ int ParseCueLinkField(const char* text, float* value, intptr_t, intptr_t)
 
 int ParseDeviceCueLinkField(const char* text, float* value, intptr_t, intptr_t)
 {
-    if (text[0] == '\0') {
-        *value = 0.0f;
-        return 1;
-    }
     int kind = 0;
-    const float link = ParseCueLinkText(text, &kind);
-    *value = link;
-    if (link <= 0.0f)
+    if (!ReadLinkField(text, value, &kind))
         return 0;
     if (kind == CUE_LINK_KIND_CUE)
-        return FindDeviceCueNumber(EditShow(), link) >= 0;
-    return kind == CUE_LINK_KIND_V;
+        return FindDeviceCueNumber(EditShow(), *value) >= 0;
+    return kind == 0 || kind == CUE_LINK_KIND_V;
 }
 
 int ValidateNameText(const char* text, intptr_t maximum, intptr_t)
