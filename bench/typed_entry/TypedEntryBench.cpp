@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     }
     SetListFontForClass(2);
     PopupOpenBench(pack, rounds);
-    RecordCaptionBench(pack, rounds);
+    RecordCaptionBench(pack, rounds * 4);  // a keystroke is cheap: more samples steady its p99
     TheColorBrushTable().Release();
     pack.Unload();
     wxTheApp->OnExit();

@@ -121,7 +121,9 @@ std::string CRecordCueDialog::CaptionFor(bool updates) const
 void CRecordCueDialog::UpdateCaption(float number)
 {
     UpdatesExisting = ValidCueNumber(number) && Lookup(number) ? 1 : 0;
-    SetLabel(wxString::FromUTF8(CaptionFor(UpdatesExisting != 0)));
+    const wxString caption = wxString::FromUTF8(CaptionFor(UpdatesExisting != 0));
+    if (caption != GetTitle())  // most keys keep the caption: the window manager is not told again
+        SetLabel(caption);
 }
 
 void CRecordCueDialog::OnOK()
