@@ -5,6 +5,7 @@
 #include "console/core/StartupAbort.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
+#include "console/screen/StockEditCallbacks.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/SliderControls.h"
@@ -76,6 +77,10 @@ void SetMainDialogBoxes(const MainDialogBoxes& boxes)
 ConsoleContext& MainConsoleContext()
 {
     static ConsoleContext context(ConsoleEnd().QuitPosted);
+    // The typed fields' callbacks check links and names against the console's current show.
+    static const bool showForFields =
+        (SetEditShowSource([]() -> const ShowObject* { return MainConsoleContext().Show(); }), true);
+    (void)showForFields;
     return context;
 }
 

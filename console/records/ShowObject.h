@@ -85,6 +85,17 @@ struct ShowObject {
     ShowObject& operator=(const ShowObject&) = delete;
 };
 static_assert(sizeof(ShowObject) == 16040);
+
+// The record command's two indexes: the existing cue and device cue that the number being recorded
+// names (-1 none), as the record dialog last found them.
+inline int32_t& RecordCueIndex(ShowObject& show)
+{
+    return show.recordedIndexes[0];
+}
+inline int32_t& RecordDeviceCueIndex(ShowObject& show)
+{
+    return show.recordedIndexes[1];
+}
 static_assert(offsetof(ShowObject, setup) == 4 && offsetof(ShowObject, identity) == 1716 &&
               offsetof(ShowObject, patch) == 2088);
 

@@ -97,6 +97,7 @@ bool CXPOPUPEditTextCtrl::Create(wxWindow* parent, int id, const wxPoint& pos, c
 void CXPOPUPEditTextCtrl::SetCallbacks(const EditCallbacks& callbacks)
 {
     m_callbacks = callbacks;
+    m_shownFromValue = false;
     if (KindWord() == 32)
         SetMaxLength(unsigned(uint32_t(callbacks.validatorC1)));
 }
@@ -124,12 +125,15 @@ int CXPOPUPEditTextCtrl::SetValidatedText(const std::string& text)
     if (m_callbacks.validator && !m_callbacks.validator(cut.c_str(), m_callbacks.validatorC1, m_callbacks.validatorC2))
         return 0;
     ShowOwnText(cut);
+    m_shownFromValue = false;
     return 1;
 }
 
 int32_t CXPOPUPEditTextCtrl::GetIntValue() const
 {
     int32_t value = 0;
+    if (m_callbacks.intParser && m_shownFromValue && FieldText() == m_shownText)
+        return m_shownValue;
     if (!m_callbacks.intParser ||
         !m_callbacks.intParser(FieldText().c_str(), &value, m_callbacks.intParserC1, m_callbacks.intParserC2))
         return -1;
@@ -144,6 +148,9 @@ int CXPOPUPEditTextCtrl::SetValue(int32_t value)
         return 0;
     text[255] = '\0';
     ShowOwnText(text);
+    m_shownText = text;
+    m_shownValue = value;
+    m_shownFromValue = true;
     return 1;
 }
 
@@ -164,5 +171,40 @@ int CXPOPUPEditTextCtrl::SetFloatValue(float value)
         return 0;
     text[255] = '\0';
     ShowOwnText(text);
+    m_shownFromValue = false;
     return 1;
+}
+
+void CXPOPUPEditTextCtrl::ChangeEditStyle(uint32_t remove, uint32_t add)
+{
+    UI_ASSERT_THREAD();
+    const uint32_t before = m_editStyle;
+    m_editStyle = (m_editStyle & ~remove) | add;
+    long align = wxTE_LEFT;
+    if (m_editStyle & 0x1)
+        align = wxTE_CENTRE;
+    else if (m_editStyle & 0x2)
+        align = wxTE_RIGHT;
+    SetWindowStyleFlag((GetWindowStyleFlag() & ~(wxTE_LEFT | wxTE_CENTRE | wxTE_RIGHT)) | align);
+    // Typed letters go in as capitals (the toolkit's own upper-case entry leaves the caret at the
+    // start after each key, which reverses what is typed).
+    if ((m_editStyle & 0x8) && !(before & 0x8))
+        Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+            const wxChar typed = event.GetUnicodeKey();
+            if (!(m_editStyle & 0x8) || typed == WXK_NONE || !wxIslower(typed) || event.HasAnyModifiers()) {
+                event.Skip();
+                return;
+            }
+            WriteText(wxString(wxChar(wxToupper(typed))));
+        });
+}
+
+void CXPOPUPEditTextCtrl::SetMarginsLeftRight(int left, int)
+{
+    // The toolkit's entries take a left margin only. Setting one restyles the entry, which costs
+    // more than the rest of a popup's opening: only a change is made.
+    if (left == m_leftMargin)
+        return;
+    SetMargins(left);
+    m_leftMargin = left;
 }

@@ -127,11 +127,24 @@ public:
         m_changeData = userData;
     }
 
+    // Edit style bits (centred 0x1, right 0x2, upper case 0x8): removes, then adds.
+    void ChangeEditStyle(uint32_t remove, uint32_t add);
+    uint32_t EditStyle() const { return m_editStyle; }
+    void SetMarginsLeftRight(int left, int right);
+
 private:
     void ShowOwnText(const std::string& cp1252);
     std::string FieldText() const;
 
     int m_changeGuard = 0;
+    // What the field showed for the value SetValue gave it: while the text is unchanged the field
+    // reads back as that value, even where the text has no exact form of its own (a time of a
+    // minute or more with tenths).
+    std::string m_shownText;
+    int32_t m_shownValue = 0;
+    bool m_shownFromValue = false;
+    uint32_t m_editStyle = 0;
+    int m_leftMargin = 0;
     ChangeCallback m_onChange = nullptr;
     void* m_changeData = nullptr;
     EditCallbacks m_callbacks;
