@@ -88,4 +88,14 @@ int UiApp::FilterEvent(wxEvent& event)
     return Event_Skip;
 }
 
+bool ExchangeConsoleKeysEnabled(bool enabled)
+{
+    auto* app = dynamic_cast<UiApp*>(wxApp::GetInstance());
+    if (!app)
+        return false;
+    const bool was = app->ConsoleKeysEnabled();
+    app->SetConsoleKeysEnabled(enabled);
+    return was;
+}
+
 }  // namespace ui

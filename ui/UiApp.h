@@ -55,6 +55,10 @@ private:
     std::atomic<bool>* m_consoleKeysFlag = &m_consoleKeys;
 };
 
+// The running application's console keys, for the windows that hold no pointer to it: sets the
+// flag and answers what it was (false, and nothing set, without a UiApp).
+bool ExchangeConsoleKeysEnabled(bool enabled);
+
 // Runs the steps of UiApp::OnInit for a program that keeps another application class (the test
 // main): assert handling, the pump and the image handlers.
 void InitialiseUiApplication();

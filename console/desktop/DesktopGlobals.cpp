@@ -4,8 +4,7 @@
 
 void SetConsoleKeysEnabled(bool enabled)
 {
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(enabled);
+    ui::ExchangeConsoleKeysEnabled(enabled);
 }
 
 bool ConsoleKeysEnabled()

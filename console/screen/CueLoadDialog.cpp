@@ -23,8 +23,7 @@ namespace {
 
 void SetConsoleKeys(bool enabled)
 {
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(enabled);
+    ui::ExchangeConsoleKeysEnabled(enabled);
 }
 
 }  // namespace

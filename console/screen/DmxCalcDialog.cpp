@@ -2,6 +2,7 @@
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
+#include "console/screen/StockEditCallbacks.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
@@ -21,31 +22,6 @@ namespace {
 
 constexpr int CALC_FIELD_LIMIT = 3;
 constexpr int32_t MODE_MAXIMUM[2] = {100, 255};
-
-// The field's whole-number callbacks over [c1, c2]: digits only, blanks around them allowed.
-int ParseWholeInRange(const char* text, int32_t* value, intptr_t low, intptr_t high)
-{
-    while (*text == ' ')
-        ++text;
-    if (*text < '0' || *text > '9')
-        return 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text, &end, 10);
-    while (*end == ' ')
-        ++end;
-    if (*end != '\0' || parsed < low || parsed > high)
-        return 0;
-    *value = static_cast<int32_t>(parsed);
-    return 1;
-}
-
-int FormatWholeInRange(char* out256, int32_t value, intptr_t low, intptr_t high)
-{
-    if (value < low || value > high)
-        return 0;
-    std::snprintf(out256, 256, "%d", value);
-    return 1;
-}
 
 }  // namespace
 
@@ -105,12 +81,11 @@ void CDmxCalcDialog::SetRangeOfMode(int32_t mode)
     if (field == nullptr)
         return;
     EditCallbacks callbacks;
-    callbacks.intParser = &ParseWholeInRange;
-    callbacks.intParserC1 = 0;
-    callbacks.intParserC2 = MODE_MAXIMUM[mode];
-    callbacks.intFormatter = &FormatWholeInRange;
-    callbacks.intFormatterC1 = 0;
-    callbacks.intFormatterC2 = MODE_MAXIMUM[mode];
+    const intptr_t range = PackedRange::Pack(0, uint16_t(MODE_MAXIMUM[mode]));
+    callbacks.intParser = &ParseIntInRange;
+    callbacks.intParserC1 = range;
+    callbacks.intFormatter = &FormatIntInRange;
+    callbacks.intFormatterC1 = range;
     field->SetCallbacks(callbacks);
 }
 

@@ -98,12 +98,3 @@ void ApplyEditFieldSpec(CXPOPUPEditTextCtrl& edit, const EditFieldSpec& spec)
     edit.SetCallbacks(spec.callbacks);
 }
 
-bool ExchangeConsoleKeysEnabled(bool enabled)
-{
-    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
-    if (!app)
-        return false;
-    const bool was = app->ConsoleKeysEnabled();
-    app->SetConsoleKeysEnabled(enabled);
-    return was;
-}

@@ -70,6 +70,3 @@ extern const std::array<EditFieldSpec, EDITSPEC_COUNT> StockEditFieldSpecs;
 // Gives the edit the spec's limit (0 gives 255), style bits, margins, text style with the list font
 // and callbacks. Placement and mode are the opener's.
 void ApplyEditFieldSpec(CXPOPUPEditTextCtrl& edit, const EditFieldSpec& spec);
-
-// Turns the console's keys off while text is typed (or back on), returning what the flag was.
-bool ExchangeConsoleKeysEnabled(bool enabled);

@@ -4,6 +4,7 @@
 #include "console/screen/DialogLook.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
 
@@ -106,7 +107,7 @@ public:
         // The end of the window: the object forgets it, its parent and its owner, and gives the
         // console its keys back as the popup found them.
         if (m_keysTaken)
-            ExchangeConsoleKeysEnabled(m_keysWere);
+            ui::ExchangeConsoleKeysEnabled(m_keysWere);
         if (m_popup) {
             m_popup->m_window = nullptr;
             m_popup->m_parent = nullptr;
@@ -127,7 +128,7 @@ protected:
             topLeft = parent->ScreenToClient(topLeft);
         Place(*this, *edit, topLeft, m_popup->placement);
         PrepareEditPopupField(*edit, *m_popup);
-        m_keysWere = ExchangeConsoleKeysEnabled(false);
+        m_keysWere = ui::ExchangeConsoleKeysEnabled(false);
         m_keysTaken = true;
         Bind(wxEVT_CHAR_HOOK, &PopupWindow::HandleKey, this);
         return true;
@@ -254,7 +255,7 @@ bool CXPOPUPTextCtrlModal::OnInitDialog()
         return false;
     Place(*this, *edit, wxPoint(placement.left, placement.top), placement);
     PrepareEditPopupField(*edit, *this);
-    ExchangeConsoleKeysEnabled(false);
+    ui::ExchangeConsoleKeysEnabled(false);
     edit->SetFocus();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "console/screen/EditFieldSpec.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/UiApp.h"
 #include "ui/WindowHandle.h"
 
 #include <wx/toplevel.h>
@@ -55,7 +56,7 @@ CRecordCueDialog::CRecordCueDialog(ShowObject& show) : CConsoleDialog(2, 12), m_
 CRecordCueDialog::~CRecordCueDialog()
 {
     if (m_keysTaken)
-        ExchangeConsoleKeysEnabled(true);
+        ui::ExchangeConsoleKeysEnabled(true);
 }
 
 CXPOPUPEditTextCtrl* CRecordCueDialog::Edit() const
@@ -67,7 +68,7 @@ bool CRecordCueDialog::OnInitDialog()
 {
     if (!InitDialogFrame(&m_frame, this, 2, 12))
         return false;
-    ExchangeConsoleKeysEnabled(false);
+    ui::ExchangeConsoleKeysEnabled(false);
     m_keysTaken = true;
     CXPOPUPEditTextCtrl* edit = Edit();
     if (!edit)

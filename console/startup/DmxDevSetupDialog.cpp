@@ -60,8 +60,7 @@ const SettingControls kSettings[] = {
 
 void SetConsoleKeys(bool enabled)
 {
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(enabled);
+    ui::ExchangeConsoleKeysEnabled(enabled);
 }
 
 template <std::size_t N> wxString FieldText(const char (&field)[N])

@@ -49,8 +49,7 @@ bool CSplashDialog::Create(wxWindow* parent)
 
 bool CSplashDialog::OnInitDialog()
 {
-    if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-        app->SetConsoleKeysEnabled(false);
+    ui::ExchangeConsoleKeysEnabled(false);
     m_kind = 0, m_interfaceType = 0, m_detectResult = 0;
     if (wxWindow* lamp = Control(IDC_SPLASH_DMX_LAMP))
         lamp->Hide();
