@@ -23,10 +23,12 @@ void RecordingNodeManagerHost::TakeProfileReply(const NodeDeviceRecord& reply, c
 }
 
 void RecordingNodeManagerHost::TakeWingReply(const MacAddress& mac, uint8_t reportedMode,
-                                             const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings)
+                                             const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings,
+                                             const std::string& name)
 {
     calls.push_back("wing:" + MacText(mac) + ":" + std::to_string(reportedMode));
     wingSettings = settings;
+    wingName = name;
 }
 
 bool RecordingNodeManagerHost::MergeCheckPending(const MacAddress& mac,

@@ -42,10 +42,11 @@ public:
 
     // A poll reply of a Datagate already listed: the Datagate editor's, when one is open.
     virtual void TakeProfileReply(const NodeDeviceRecord& reply, const uint8_t* datagram, std::size_t length) = 0;
-    // A poll reply of a Wing already listed: its reported mode (byte 27) and the 101 bytes from
-    // byte 28, with the sender's MAC so that the Wing dialog keeps only its own wing's.
+    // A poll reply of a Wing already listed: its reported mode (byte 27), the 101 bytes from byte
+    // 28 and its name (from byte 14, read within its field), with the sender's MAC so that the
+    // Wing dialogs keep only their own wing's.
     virtual void TakeWingReply(const MacAddress& mac, uint8_t reportedMode,
-                               const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings) = 0;
+                               const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings, const std::string& name) = 0;
     // The ODE dialog's merge verification: true, with the 24 bytes it sent, while one is pending
     // for the node of this MAC.
     virtual bool MergeCheckPending(const MacAddress& mac, std::array<uint8_t, MERGE_SETTINGS_LENGTH>& sent) = 0;
@@ -67,8 +68,9 @@ public:
     bool mergePending = false;
     MacAddress mergeMac{};
     std::array<uint8_t, MERGE_SETTINGS_LENGTH> mergeSent{};
-    // The last settings a Wing reply handed on.
+    // The last settings and name a Wing reply handed on.
     std::array<uint8_t, WING_SETTINGS_LENGTH> wingSettings{};
+    std::string wingName;
 
     MainDialogState& MainDialog() override { return state; }
     int ChooseInterface(const std::string& caption, const std::string& message, const std::vector<std::string>& choices,
@@ -77,7 +79,7 @@ public:
     void ShowInfoText(const std::string& text) override { state.infoText = text; }
     void TakeProfileReply(const NodeDeviceRecord& reply, const uint8_t* datagram, std::size_t length) override;
     void TakeWingReply(const MacAddress& mac, uint8_t reportedMode,
-                       const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings) override;
+                       const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings, const std::string& name) override;
     bool MergeCheckPending(const MacAddress& mac, std::array<uint8_t, MERGE_SETTINGS_LENGTH>& sent) override;
     void ClearMergeCheck() override;
     void ClearDeviceListView() override;

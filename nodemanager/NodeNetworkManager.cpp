@@ -368,7 +368,8 @@ void NodeNetworkManager::SendDetourSettings(const std::array<uint8_t, DETOUR_SET
 }
 
 void NodeNetworkManager::SendDatagateProfile(int deviceIndex, uint8_t profileNumber,
-                                             const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile, uint8_t mode)
+                                             const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile,
+                                             DatagateProfileMode mode)
 {
     if (const NodeDeviceRecord* device = DeviceAt(deviceIndex))
         Run(SendOperation::DatagateProfile,
@@ -453,7 +454,7 @@ void NodeNetworkManager::HandlePollReply(const NodeAddress& peer, const uint8_t*
             std::memcpy(view.data(), data, std::min(length, view.size()));
             std::array<uint8_t, WING_SETTINGS_LENGTH> settings{};
             std::copy(view.begin() + 28, view.begin() + 28 + WING_SETTINGS_LENGTH, settings.begin());
-            m_host.TakeWingReply(record->mac, view[27], settings);
+            m_host.TakeWingReply(record->mac, view[27], settings, record->name);
         }
         return;  // the first reply of a node is the one kept
     }

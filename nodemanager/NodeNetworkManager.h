@@ -134,7 +134,7 @@ public:
     void SelectPlugin(uint8_t pluginCode, int deviceIndex);
     void SendDetourSettings(const std::array<uint8_t, DETOUR_SETTINGS_LENGTH>& settings, int deviceIndex);
     void SendDatagateProfile(int deviceIndex, uint8_t profileNumber,
-                             const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile, uint8_t mode);
+                             const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile, DatagateProfileMode mode);
     void SendWingSettings(int deviceIndex, uint8_t modeByte, const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings,
                           const std::string& name, const std::string& ipText);
     void SendReset();

@@ -112,6 +112,16 @@ TEST_F(HandleDatagramTest, ListedDatagatesAndWingsHandTheirRepliesToTheirEditors
     EXPECT_EQ(host.calls, (std::vector<std::string>{"profile:00:50:C2:00:00:0A:317", "wing:00:50:C2:00:00:0B:3"}));
     EXPECT_EQ(host.wingSettings[0], 0x41);
     EXPECT_EQ(host.wingSettings[100], 0);
+    EXPECT_EQ(host.wingName, "Wing");
+
+    // The name handed on is the new reply's, read within its field (bytes 14 to 24), not the
+    // listed record's.
+    Datagram renamed = Reply(NODE_B, 7, 60, "Renamed wing!");
+    renamed[27] = 1;
+    Take(renamed);
+    EXPECT_EQ(host.calls.back(), "wing:00:50:C2:00:00:0B:1");
+    EXPECT_EQ(host.wingName, "Renamed win");
+    EXPECT_EQ(manager.devices[1]->name, "Wing");
 }
 
 TEST_F(HandleDatagramTest, MergeVerificationComparesTheNewOdeRecordOfItsNode)

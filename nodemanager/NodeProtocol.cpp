@@ -220,11 +220,11 @@ Datagram BuildPluginSelection(const NodeTarget& target, uint8_t pluginCode)
     return ConfigPacket(target, 19, pluginCode);
 }
 
-Datagram BuildDatagateProfile(const NodeTarget& target, uint8_t mode, std::string_view name, uint8_t profileNumber,
-                              const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile)
+Datagram BuildDatagateProfile(const NodeTarget& target, DatagateProfileMode mode, std::string_view name,
+                              uint8_t profileNumber, const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile)
 {
     Datagram packet = ConfigPacket(target, 319, mode);
-    if (mode == DATAGATE_PROFILE_BACKUP_SERVER) {
+    if (mode == PROFILE_MODE_BACKUP_SERVER) {
         const std::array<uint8_t, 4> server = AddressBytesFromText(name);
         std::copy(server.begin(), server.end(), packet.begin() + 19);
     } else {

@@ -66,10 +66,12 @@ inline constexpr uint8_t CONFIG_SECTION_DETOUR = 3;
 inline constexpr uint8_t CONFIG_SECTION_REFRESH = 4;
 inline constexpr uint8_t CONFIG_SECTION_NODE_EXTENDED = 5;
 
-// `DatagateProfileMode`: what a Datagate does with a profile it is sent.
-inline constexpr uint8_t DATAGATE_PROFILE_ACTIVATE = 0;
-inline constexpr uint8_t DATAGATE_PROFILE_STORE = 1;
-inline constexpr uint8_t DATAGATE_PROFILE_BACKUP_SERVER = 2;
+// What a Datagate does with a profile it is sent: the `Section` byte of the profile packet.
+enum DatagateProfileMode : uint8_t {
+    PROFILE_MODE_ACTIVATE = 0,       // make the profile number the active one
+    PROFILE_MODE_STORE = 1,          // store the record under the number, with the name and address
+    PROFILE_MODE_BACKUP_SERVER = 2,  // set the backup Art-Net server to the address text in the name
+};
 
 // The type code the factory-defaults packet carries.
 inline constexpr uint8_t FACTORY_DEFAULTS_TYPE_CODE = 11;
@@ -105,8 +107,8 @@ Datagram BuildMergeSettings(const NodeTarget& target, const std::array<uint8_t, 
 Datagram BuildDetourSettings(const NodeTarget& target, const std::array<uint8_t, DETOUR_SETTINGS_LENGTH>& settings);
 Datagram BuildPluginSelection(const NodeTarget& target, uint8_t pluginCode);
 // name: the record's name (modes 0 and 1), or in mode 2 the backup server's address text.
-Datagram BuildDatagateProfile(const NodeTarget& target, uint8_t mode, std::string_view name, uint8_t profileNumber,
-                              const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile);
+Datagram BuildDatagateProfile(const NodeTarget& target, DatagateProfileMode mode, std::string_view name,
+                              uint8_t profileNumber, const std::array<uint8_t, DATAGATE_PROFILE_LENGTH>& profile);
 // The target's address is the address text the Wing dialog gives.
 Datagram BuildWingSettings(const NodeTarget& target, uint8_t modeByte, std::string_view name,
                            const std::array<uint8_t, WING_SETTINGS_LENGTH>& settings);

@@ -72,7 +72,7 @@ TEST(NodeProtocol, ConfigurationFormsHaveTheirLengthsPayloadLengthsAndSections)
         {"plug-in 3", BuildPluginSelection(Target(), 3), 27, 3},
         {"plug-in 4", BuildPluginSelection(Target(), 4), 19, 4},
         {"plug-ins off", BuildPluginSelection(Target(), 0xFF), 19, 0xFF},
-        {"datagate store", BuildDatagateProfile(Target(5), 1, "Gate", 3, profile), 319, 1},
+        {"datagate store", BuildDatagateProfile(Target(5), PROFILE_MODE_STORE, "Gate", 3, profile), 319, 1},
         {"wing settings", BuildWingSettings(Target(6), 2, "Wing", wing), 131, 1},
     };
     for (const Row& row : rows) {
@@ -122,12 +122,12 @@ TEST(NodeProtocol, DatagateProfileCarriesNameOrBackupServerAddress)
     std::array<uint8_t, DATAGATE_PROFILE_LENGTH> profile{};
     profile[0] = 0xAA;
     profile[288] = 0xBB;
-    const Datagram store = BuildDatagateProfile(Target(5), 1, "Gate twelve long", 4, profile);
+    const Datagram store = BuildDatagateProfile(Target(5), PROFILE_MODE_STORE, "Gate twelve long", 4, profile);
     EXPECT_EQ(std::string(store.begin() + 19, store.begin() + 29), "Gate twelv");
     EXPECT_EQ(store[29], 4);
     EXPECT_EQ(store[30], 0xAA);
     EXPECT_EQ(store[318], 0xBB);
-    const Datagram backup = BuildDatagateProfile(Target(5), 2, "192.168.0.250", 0, profile);
+    const Datagram backup = BuildDatagateProfile(Target(5), PROFILE_MODE_BACKUP_SERVER, "192.168.0.250", 0, profile);
     EXPECT_EQ(backup[18], 2);
     EXPECT_EQ((Datagram{backup.begin() + 19, backup.begin() + 29}), (Datagram{192, 168, 0, 250, 0, 0, 0, 0, 0, 0}));
 }

@@ -61,9 +61,10 @@ public:
     {
         std::printf("profile-reply\t%s\t%zu\n", MacText(reply.mac).c_str(), length);
     }
-    void TakeWingReply(const MacAddress& mac, uint8_t mode, const std::array<uint8_t, WING_SETTINGS_LENGTH>& s) override
+    void TakeWingReply(const MacAddress& mac, uint8_t mode, const std::array<uint8_t, WING_SETTINGS_LENGTH>& s,
+                       const std::string& name) override
     {
-        std::printf("wing-reply\t%s\t%d\n", MacText(mac).c_str(), mode);
+        std::printf("wing-reply\t%s\t%d\t%s\n", MacText(mac).c_str(), mode, name.c_str());
     }
 };
 
@@ -166,7 +167,7 @@ bool RunStep(NodeNetworkManager& manager, PrintingHost& host, const std::string&
             return false;
         manager.SendDatagateProfile(i, static_cast<uint8_t>(Number(f[2])),
                                     manager.devices[static_cast<std::size_t>(i)]->datagateProfile,
-                                    static_cast<uint8_t>(Number(f[3])));
+                                    static_cast<DatagateProfileMode>(Number(f[3])));
     } else if (verb == "wing" && n == 5) {
         std::array<uint8_t, WING_SETTINGS_LENGTH> settings{};
         manager.SendWingSettings(Number(f[1]), static_cast<uint8_t>(Number(f[2])), settings, f[3], f[4]);
