@@ -1,7 +1,7 @@
 #pragma once
-// The configuration dialogs of the node families (the two wing dialogs have their own files), at their designed parent, identifier, title,
-// size and style. Their pages come later: until then each call the main dialog and the frame
-// make into one writes "slot:<Class>::<call>" on standard error and opens nothing.
+// The configuration dialogs of the node families (the two wing dialogs have their own files), at their designed parent,
+// identifier, title, size and style. Their pages come later: until then each call the main dialog and the frame make
+// into one writes "slot:<Class>::<call>" on standard error and opens nothing.
 #include <wx/dialog.h>
 
 #include <array>

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "console/startup/testsupport/OwnXServer.h"
 #include "engines/testsupport/ScratchFolder.h"
+#include "nodemanager/NodeProtocol.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
 
 namespace fleetscope {
@@ -397,6 +399,316 @@ TEST_F(FleetscopeTwoLinksTest, ClosingTheChoiceEndsTheProgram)
     ASSERT_TRUE(KeysTo("FSU: Active Network Selection", "Escape"));
     EXPECT_EQ(program.Wait(WAIT_MS), 0) << program.Log();
     EXPECT_TRUE(Lines("status:").empty());
+}
+
+// ---- The wing dialogs ---------------------------------------------------------------------------
+
+constexpr const char* WING_A = "00:50:C2:00:00:07";
+constexpr const char* SHORTCUT = "00:50:C2:00:00:08";
+constexpr const char* WING_B = "00:50:C2:00:00:09";
+const nodemanager::MacAddress WING_A_MAC{0x00, 0x50, 0xC2, 0x00, 0x00, 0x07};
+const nodemanager::MacAddress SHORTCUT_MAC{0x00, 0x50, 0xC2, 0x00, 0x00, 0x08};
+
+// A map's 101 bytes as hex: the universe byte, then the 40 button and 10 fader words little-endian.
+std::string MapHex(uint8_t universe, const std::vector<uint16_t>& entries)
+{
+    char byte[3];
+    std::snprintf(byte, sizeof byte, "%02x", universe);
+    std::string hex = byte;
+    for (std::size_t i = 0; i < 50; ++i) {
+        const uint16_t v = i < entries.size() ? entries[i] : 0;
+        std::snprintf(byte, sizeof byte, "%02x", v & 0xFF);
+        hex += byte;
+        std::snprintf(byte, sizeof byte, "%02x", v >> 8);
+        hex += byte;
+    }
+    return hex;
+}
+
+// Auto Fill's map as it travels: buttons on channels 11-50, faders on 1-10, all flash.
+std::vector<uint8_t> AutoFillBytes(uint8_t universe)
+{
+    std::vector<uint8_t> bytes{universe};
+    for (int i = 0; i < 50; ++i) {
+        const int value = i < 40 ? i + 10 : i - 40;
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+bool FromMac(const CapturedDatagram& d, std::size_t at, const nodemanager::MacAddress& mac)
+{
+    return d.payload.size() >= at + 6 && std::equal(mac.begin(), mac.end(), d.payload.begin() + at);
+}
+
+std::vector<CapturedDatagram> SentWith(const std::vector<CapturedDatagram>& all, const std::string& magic,
+                                       std::size_t size)
+{
+    std::vector<CapturedDatagram> sent;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS && d.payload.size() == size &&
+            std::string(d.payload.begin(), d.payload.begin() + 4) == magic)
+            sent.push_back(d);
+    return sent;
+}
+
+class WingDialogTest : public FleetscopeProgramTest {
+protected:
+    NodeCapture capture;
+
+    void StartCapture()
+    {
+        std::string error;
+        ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    }
+    std::vector<CapturedDatagram> StopCapture(std::size_t expected)
+    {
+        std::vector<CapturedDatagram> all;
+        std::string error;
+        EXPECT_TRUE(capture.Stop(expected, all, &error)) << error;
+        return all;
+    }
+    void ListNodes(std::size_t rows)
+    {
+        LaunchShown();
+        Discover();
+        ASSERT_TRUE(WaitForRows(rows)) << program.Log();
+    }
+    void SelectRow(int row)
+    {
+        const std::size_t before = Lines("configure:").size();
+        Click(Rows().at(row).second);
+        ASSERT_TRUE(WaitForLines("configure:", before + 1)) << program.Log();
+    }
+    // "Configure ..." and the dialog's controls in place (prefix "wing" or "swing").
+    void OpenDialog(const std::string& prefix)
+    {
+        const std::string line = "place:" + prefix + ":dialog:";
+        const std::size_t before = Lines(line).size();
+        Click(Place("configure"));
+        ASSERT_TRUE(WaitForLines(line, before + 1)) << program.Log();
+    }
+    void TypeInto(const Rect& entry, const std::string& text) const
+    {
+        Click(entry);
+        std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 " + Quoted(text)).c_str());
+    }
+    // Waits for a box line beginning with line (a new one), then answers it with Return.
+    bool Answer(const std::string& line, const std::string& caption, std::size_t seen) const
+    {
+        return WaitForLines(line, seen + 1) && KeysTo(caption, "Return");
+    }
+    std::size_t Seen(const std::string& line) const { return Lines(line).size(); }
+};
+
+TEST_F(WingDialogTest, TheDefaultMapGoesOnlyToTheSelectedDarudezaZudiAndOnlyOnce)
+{
+    StartNodes({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\""),
+                ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\""),
+                ScriptNode(WING_B, 7, ", \"name\": \"Wing B\", \"wing\": \"" + MapHex(0, {0xFFFF, 0, 0xFFFF}) + "\"")});
+    ListNodes(3);
+    StartCapture();
+    // An empty Shortcut Wing selected, then every wing answering a discovery: no map goes out.
+    SelectRow(1);
+    Discover();
+    ASSERT_TRUE(WaitForRows(3)) << program.Log();
+    ASSERT_TRUE(WaitForLines("row:", 6));
+    // The empty Darudeza Zudi selected: its map, then a node poll; a second empty wing selected:
+    // nothing more.
+    SelectRow(0);
+    ASSERT_TRUE(node.WaitForSent(13, WAIT_MS));
+    SelectRow(2);
+    const std::vector<CapturedDatagram> all = StopCapture(8 + 8 + 2 + 2 + 2 + 2);
+    const auto settings = SentWith(all, "ESCP", 131);
+    ASSERT_EQ(settings.size(), 2u) << program.Log();
+    for (const CapturedDatagram& d : settings) {
+        EXPECT_EQ(d.srcPort, d.dstPort);
+        EXPECT_TRUE(FromMac(d, 10, WING_A_MAC));
+        EXPECT_EQ(d.payload[19], 0);
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()), AutoFillBytes(0));
+    }
+    std::vector<CapturedDatagram> polls;
+    for (const CapturedDatagram& d : SentWith(all, "ESPP", 13))
+        if (FromMac(d, 7, WING_A_MAC) && d.time > settings.front().time)
+            polls.push_back(d);
+    ASSERT_FALSE(polls.empty());
+    EXPECT_GE(polls.front().time - settings.back().time, 0.095);
+    EXPECT_LT(polls.front().time - settings.back().time, 0.200);
+}
+
+TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
+{
+    StartNodes({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" +
+                               MapHex(0x23, {0x8005, 0xFFFF, 0}) + "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("wing");
+    const std::vector<std::string> fills = Lines("wing:fill:");
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills.back().substr(0, 23), "wing:fill:1:6 512 1 1 1");
+    EXPECT_EQ(fills.back().substr(fills.back().rfind(':') + 1), "TT" + std::string(38, 'F'));
+    // The entries stand where the picture has them.
+    EXPECT_EQ(Lines("place:wing:button1:").back().substr(Lines("place:wing:button1:").back().rfind(':') + 1),
+              "77,142,30,22");
+    EXPECT_EQ(Lines("place:wing:fader10:").back().substr(Lines("place:wing:fader10:").back().rfind(':') + 1),
+              "572,535,30,22");
+
+    StartCapture();
+    Click(Place("wing:autoFill"));
+    TypeInto(Place("wing:name"), "Twelve chars");
+    const std::size_t busy = Seen("busy:");
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", busy + 1)) << program.Log();
+    const auto settings = SentWith(StopCapture(4), "ESCP", 131);
+    ASSERT_EQ(settings.size(), 2u);
+    std::set<int> ports;
+    for (const CapturedDatagram& d : settings) {
+        EXPECT_EQ(d.srcPort, d.dstPort);
+        ports.insert(d.dstPort);
+        EXPECT_EQ(d.payload[19], 1);
+        EXPECT_EQ(std::string(d.payload.begin() + 20, d.payload.begin() + 30), "Twelve cha");
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()), AutoFillBytes(0x23));
+    }
+    EXPECT_EQ(ports, (std::set<int>{3330, 3333}));
+}
+
+TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
+{
+    StartNodes({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"ignore\": [\"wing\"], \"wing\": \"" +
+                               MapHex(0, {0x8005}) + "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("wing");
+    Click(Place("wing:autoFill"));
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    EXPECT_EQ(Lines("wing:fill:").back().substr(0, 21), "wing:fill:1:11 12 13 ");
+}
+
+// One session of refused saves: each box, answered, leaves the dialog open and sends nothing.
+TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsSent)
+{
+    StartNodes({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) +
+                               "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("wing");
+    Click(Place("wing:autoFill"));
+    const std::string range = "box:error:ERROR:Invalid Values detected in Channels.";
+    const std::string address = "box:error:ERROR: IP address entered is not valid.";
+    const std::string duplicate = "box:error:ERROR:Please Adjust channels so that no duplicates exist";
+    struct Case {
+        const char* entry;
+        const char* typed;
+        const char* restored;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"button1", "0", "11", range},     {"button1", "513", "11", range},  {"button1", "abc", "11", range},
+        {"ip1", "255", "10", address},     {"ip4", "255", "2", address},     {"button2", "11", "12", duplicate},
+        {"fader1", "50", "1", duplicate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
+        TypeInto(Place(std::string("wing:") + c.entry), c.typed);
+        const std::size_t seen = Seen(c.box);
+        Click(Place("wing:saveToWing"));
+        ASSERT_TRUE(Answer(c.box, "ERROR", seen)) << program.Log();
+        TypeInto(Place(std::string("wing:") + c.entry), c.restored);
+    }
+    if (!Lines(duplicate).empty())
+        EXPECT_NE(Lines(duplicate).back().find("[11] [11] "), std::string::npos);
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
+{
+    const std::string block = MapHex(0x11, {0x1234, 0x0042, 0xFFFF});
+    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"port_direction\": 1, \"wing\": \"" + block + "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("swing");
+    StartCapture();
+    TypeInto(Place("swing:wingName"), "Front of house");
+    Click(Place("swing:saveConfig"));
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    const std::vector<CapturedDatagram> all = StopCapture(4);
+    const auto settings = SentWith(all, "ESCP", 131);
+    ASSERT_EQ(settings.size(), 2u);
+    for (const CapturedDatagram& d : settings) {
+        EXPECT_TRUE(FromMac(d, 10, SHORTCUT_MAC));
+        EXPECT_EQ(d.payload[19], 1);
+        EXPECT_EQ(std::string(d.payload.begin() + 20, d.payload.begin() + 30), "Front of h");
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()),
+                  nodemanager::testing::HexBytes(block));
+    }
+    bool polled = false;
+    for (const CapturedDatagram& d : SentWith(all, "ESPP", 13))
+        polled = polled || (FromMac(d, 7, SHORTCUT_MAC) && d.time > settings.back().time);
+    EXPECT_TRUE(polled);
+}
+
+TEST_F(WingDialogTest, AShortcutWingThatKeepsItsNameGivesTheWarning)
+{
+    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"ignore\": [\"name\"]")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("swing");
+    TypeInto(Place("swing:wingName"), "Renamed");
+    Click(Place("swing:saveConfig"));
+    ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
+        << program.Log();
+}
+
+TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRead)
+{
+    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("swing");
+    const std::string invalid = "box:error:ERROR: INVALID IP Value. Please Reset ";
+    for (const char* entry : {"ip1", "ip2", "ip4"}) {
+        SCOPED_TRACE(entry);
+        const std::string kept = entry == std::string("ip1") ? "0" : "255";
+        TypeInto(Place(std::string("swing:") + entry), kept);
+        const std::size_t seen = Seen(invalid);
+        Click(Place("swing:saveConfig"));
+        ASSERT_TRUE(Answer(invalid, "ERROR", seen)) << program.Log();
+        TypeInto(Place(std::string("swing:") + entry), entry == std::string("ip1") ? "10" : entry == std::string("ip2") ? "209" : "2");
+    }
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+    // "1.2" in the first entry reads as 1: a new address, sent as 1.209.0.2, then the reboot box.
+    TypeInto(Place("swing:ip1"), "1.2");
+    Click(Place("swing:saveConfig"));
+    ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ", 0)) << program.Log();
+    ASSERT_TRUE(WaitForLines("progress:Updating Device List:5000", 1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2, 60000)) << program.Log();
+    const auto taken = TakenWith(node.Log(), "ESCP");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.front().bytes.size(), 131u);
+    EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
+              (std::vector<uint8_t>{1, 209, 0, 2}));
+}
+
+TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
+{
+    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("swing");
+    Click(Place("swing:cancel"));
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ SWing_Config::SWing_Config(wxWindow* parent)
 
     auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
     nameRow->Add(new wxStaticText(box, wxID_ANY, "Wing Name"), 0, wxALL | wxALIGN_CENTER_VERTICAL, BORDER);
-    nameEntry = new wxTextCtrl(box, ID_WING_NAME, "", wxDefaultPosition, wxSize(NAME_WIDTH, -1), 0,
-                               wxDefaultValidator, "wingName");
+    nameEntry = new wxTextCtrl(box, ID_WING_NAME, "", wxDefaultPosition, wxSize(NAME_WIDTH, -1), 0, wxDefaultValidator,
+                               "wingName");
     nameRow->Add(nameEntry, 0, wxALL | wxALIGN_CENTER_VERTICAL, BORDER);
     group->Add(nameRow, 0, wxALL | wxALIGN_RIGHT, BORDER);
 
@@ -77,9 +77,8 @@ SWing_Config::SWing_Config(wxWindow* parent)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     saveButton = new wxButton(box, ID_SAVE_WING_CONFIG, "Save Config to Wing", wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "saveConfig");
-    cancelButton =
-        new wxButton(box, ID_CANCEL_WING_CONFIG, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                     "cancel");
+    cancelButton = new wxButton(box, ID_CANCEL_WING_CONFIG, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "cancel");
     buttons->Add(saveButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, BORDER);
     buttons->Add(cancelButton, 0, wxALL | wxALIGN_CENTER_VERTICAL, BORDER);
     group->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, BORDER);
@@ -171,7 +170,7 @@ bool SWing_Config::WaitForReply()
     PumpWindowEvents();
     replyReceived = false;
     Frame().nodeManager->SendNodePoll(settings.mac);
-    wxProgressDialog progress(VERIFYING_CAPTION, VERIFYING_TEXT, 100, this, wxPD_APP_MODAL);
+    wxProgressDialog progress(VERIFYING_CAPTION, VERIFYING_TEXT, 100, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     progress.Update(50);
     for (int i = 0; i < WAIT_STEPS && !replyReceived; ++i) {
         Sleep(1);
@@ -238,9 +237,9 @@ void SWing_Config::WritePlaceLines() const
 {
     if (!TestMode())
         return;
-    for (const wxWindow* w : std::initializer_list<const wxWindow*>{titleLabel, nameEntry, addressEntries[0],
-                                                                      addressEntries[1], addressEntries[2],
-                                                                      addressEntries[3], saveButton, cancelButton})
+    for (const wxWindow* w :
+         std::initializer_list<const wxWindow*>{titleLabel, nameEntry, addressEntries[0], addressEntries[1],
+                                                addressEntries[2], addressEntries[3], saveButton, cancelButton})
         WriteTestLine("place:swing:" + w->GetName().utf8_string() + ":" + RectText(w->GetScreenRect()));
     WriteTestLine("place:swing:dialog:" + RectText(GetScreenRect()));
 }

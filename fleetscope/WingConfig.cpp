@@ -190,8 +190,8 @@ void Wing_Config::BuildOptions()
     for (std::size_t i = 0; i < addressEntries.size(); ++i)
         addressEntries[i] = new wxTextCtrl(this, wxID_ANY, "", wxPoint(265 + 55 * static_cast<int>(i), 24),
                                            wxSize(50, -1), 0, wxDefaultValidator, "ip" + std::to_string(i + 1));
-    zenodarMode = new wxCheckBox(this, wxID_ANY, "Zenodar Mode", wxPoint(15, 60), wxDefaultSize, 0,
-                                 wxDefaultValidator, "zenodarMode");
+    zenodarMode = new wxCheckBox(this, wxID_ANY, "Zenodar Mode", wxPoint(15, 60), wxDefaultSize, 0, wxDefaultValidator,
+                                 "zenodarMode");
     artnetMode = new wxCheckBox(this, wxID_ANY, "ArtNet Mode", wxPoint(160, 60), wxDefaultSize, 0, wxDefaultValidator,
                                 "artnetMode");
     zenodarMode->SetFont(OptionsFont());
@@ -200,11 +200,11 @@ void Wing_Config::BuildOptions()
     for (int i = 0; i < 16; ++i)
         nibbles.Add(wxString::Format("%02X", i));
     subnetLabel = label("Subnet:", 320, 56);
-    subnetChoice = new wxChoice(this, wxID_ANY, wxPoint(385, 56), wxSize(70, -1), nibbles, 0, wxDefaultValidator,
-                                "subnet");
+    subnetChoice =
+        new wxChoice(this, wxID_ANY, wxPoint(385, 56), wxSize(70, -1), nibbles, 0, wxDefaultValidator, "subnet");
     universeLabel = label("Universe:", 480, 56);
-    universeChoice = new wxChoice(this, wxID_ANY, wxPoint(555, 56), wxSize(70, -1), nibbles, 0, wxDefaultValidator,
-                                  "universe");
+    universeChoice =
+        new wxChoice(this, wxID_ANY, wxPoint(555, 56), wxSize(70, -1), nibbles, 0, wxDefaultValidator, "universe");
     zenodarMode->Bind(wxEVT_CHECKBOX, &Wing_Config::OnZenodarMode, this);
     artnetMode->Bind(wxEVT_CHECKBOX, &Wing_Config::OnArtNetMode, this);
 }
@@ -299,6 +299,21 @@ void Wing_Config::FillFromMap(uint8_t shownMode)
     ApplyMode(mode);
     artnetMode->SetValue(artnet);
     zenodarMode->SetValue(!artnet);
+    WriteFillLine();
+}
+
+// Test mode: "wing:fill:<mode>:<the 50 entries' texts>:<F or T per toggle>".
+void Wing_Config::WriteFillLine() const
+{
+    if (!TestMode())
+        return;
+    std::string line = "wing:fill:" + std::to_string(mode) + ":";
+    for (std::size_t i = 0; i < WING_CHANNEL_ENTRIES; ++i)
+        line += (i ? " " : "") + channelEntries[i]->GetValue().utf8_string();
+    line += ":";
+    for (const wxToggleButton* toggle : toggleButtons)
+        line += toggle->GetLabel() == "Toggle" ? 'T' : 'F';
+    WriteTestLine(line);
 }
 
 void Wing_Config::TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
@@ -403,6 +418,7 @@ void Wing_Config::OnSaveToWing(wxCommandEvent&)
 {
     CollectedWingSettings collected;
     const WingCollection collection = CollectSettings(collected);
+    WriteTestLine("wing:save:" + std::to_string(static_cast<int>(collection)));
     if (collection == WingCollection::ChannelFailure)
         ShowBox(WING_CHANNELS_INVALID_TEXT, ERROR_CAPTION, BoxIcon::Error);
     if (collection != WingCollection::Collected)
@@ -441,7 +457,7 @@ bool Wing_Config::WaitForReply()
 {
     Sleep(SAVE_SETTLE_MS);
     PumpWindowEvents();
-    wxProgressDialog progress(VERIFYING_CAPTION, VERIFYING_TEXT, 100, this, wxPD_APP_MODAL);
+    wxProgressDialog progress(VERIFYING_CAPTION, VERIFYING_TEXT, 100, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     progress.Update(1);
     PumpWindowEvents();
     Sleep(POLL_DELAY_MS);
@@ -534,8 +550,8 @@ void Wing_Config::WritePlaceLines() const
         return;
     for (const wxWindow* w : GetChildren())
         if (w->IsShown() && !w->GetName().empty())
-            WriteTestLine("place:wing:" + w->GetName().utf8_string() + ":" + RectText(w->GetScreenRect()) +
-                          ":" + RectText(wxRect(w->GetPosition(), w->GetSize())));
+            WriteTestLine("place:wing:" + w->GetName().utf8_string() + ":" + RectText(w->GetScreenRect()) + ":" +
+                          RectText(wxRect(w->GetPosition(), w->GetSize())));
     WriteTestLine("place:wing:dialog:" + RectText(GetScreenRect()));
 }
 

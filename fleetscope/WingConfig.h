@@ -100,6 +100,7 @@ private:
     void BuildControl();
     void PlaceOnScreen();
     void WritePlaceLines() const;
+    void WriteFillLine() const;
     void ApplyDefaultMapRule();
     void SendToWing(const WingPlaybackData& data, uint8_t modeByte, const std::string& name,
                     const std::string& addressText);
