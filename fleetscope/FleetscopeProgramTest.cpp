@@ -494,18 +494,31 @@ protected:
         Click(entry);
         std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 " + Quoted(text)).c_str());
     }
-    // Waits for a box line beginning with line (a new one), then answers it with Return.
+    // Waits for a box line beginning with line (a new one), answers it with Return and waits
+    // until the box has gone, so that the next click reaches the dialog under it.
     bool Answer(const std::string& line, const std::string& caption, std::size_t seen) const
     {
-        return WaitForLines(line, seen + 1) && KeysTo(caption, "Return");
+        if (!WaitForLines(line, seen + 1) || !KeysTo(caption, "Return"))
+            return false;
+        const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (!Shell("xdotool search --onlyvisible --name " + Quoted("^" + caption + "$") + " 2>/dev/null").empty()) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Without a window manager the closed box's parent, the frame, may come up over the
+        // dialog: the dialog is raised again, as a window manager keeps a modal dialog on top.
+        Shell("xdotool search --onlyvisible --name " + Quoted("^(" + std::string(DIALOG_TITLES) + ")$") +
+              " windowraise %@ 2>/dev/null");
+        return true;
     }
+    static constexpr const char* DIALOG_TITLES = "Darudeza Zudi Configuration| Wing Configuration ";
     std::size_t Seen(const std::string& line) const { return Lines(line).size(); }
 };
 
 TEST_F(WingDialogTest, TheDefaultMapGoesOnlyToTheSelectedDarudezaZudiAndOnlyOnce)
 {
-    StartNodes({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\""),
-                ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\""),
+    StartNodes({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\""), ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\""),
                 ScriptNode(WING_B, 7, ", \"name\": \"Wing B\", \"wing\": \"" + MapHex(0, {0xFFFF, 0, 0xFFFF}) + "\"")});
     ListNodes(3);
     StartCapture();
@@ -595,9 +608,8 @@ TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
 // One session of refused saves: each box, answered, leaves the dialog open and sends nothing.
 TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsSent)
 {
-    StartNodes({ScriptNode(WING_A, 7,
-                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) +
-                               "\"")});
+    StartNodes({ScriptNode(
+        WING_A, 7, ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")});
     ListNodes(1);
     SelectRow(0);
     OpenDialog("wing");
@@ -612,8 +624,8 @@ TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsS
         std::string box;
     };
     const Case cases[] = {
-        {"button1", "0", "11", range},     {"button1", "513", "11", range},  {"button1", "abc", "11", range},
-        {"ip1", "255", "10", address},     {"ip4", "255", "2", address},     {"button2", "11", "12", duplicate},
+        {"button1", "0", "11", range},    {"button1", "513", "11", range}, {"button1", "abc", "11", range},
+        {"ip1", "255", "10", address},    {"ip4", "255", "2", address},    {"button2", "11", "12", duplicate},
         {"fader1", "50", "1", duplicate},
     };
     for (const Case& c : cases) {
@@ -625,14 +637,15 @@ TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsS
         TypeInto(Place(std::string("wing:") + c.entry), c.restored);
     }
     if (!Lines(duplicate).empty())
-        EXPECT_NE(Lines(duplicate).back().find("[11] [11] "), std::string::npos);
+        EXPECT_NE(Lines(duplicate).front().find("[11] [11] "), std::string::npos);
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
 
 TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
 {
     const std::string block = MapHex(0x11, {0x1234, 0x0042, 0xFFFF});
-    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"port_direction\": 1, \"wing\": \"" + block + "\"")});
+    StartNodes(
+        {ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"port_direction\": 1, \"wing\": \"" + block + "\"")});
     ListNodes(1);
     SelectRow(0);
     OpenDialog("swing");
@@ -649,8 +662,7 @@ TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
         EXPECT_TRUE(FromMac(d, 10, SHORTCUT_MAC));
         EXPECT_EQ(d.payload[19], 1);
         EXPECT_EQ(std::string(d.payload.begin() + 20, d.payload.begin() + 30), "Front of h");
-        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()),
-                  nodemanager::testing::HexBytes(block));
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()), nodemanager::testing::HexBytes(block));
     }
     bool polled = false;
     for (const CapturedDatagram& d : SentWith(all, "ESPP", 13))
@@ -684,7 +696,9 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
         const std::size_t seen = Seen(invalid);
         Click(Place("swing:saveConfig"));
         ASSERT_TRUE(Answer(invalid, "ERROR", seen)) << program.Log();
-        TypeInto(Place(std::string("swing:") + entry), entry == std::string("ip1") ? "10" : entry == std::string("ip2") ? "209" : "2");
+        TypeInto(Place(std::string("swing:") + entry), entry == std::string("ip1")   ? "10"
+                                                       : entry == std::string("ip2") ? "209"
+                                                                                     : "2");
     }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
     // "1.2" in the first entry reads as 1: a new address, sent as 1.209.0.2, then the reboot box.
@@ -710,6 +724,69 @@ TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
     ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
+
+// The Darudeza Zudi dialog and the Shortcut Wing dialog on screens of four sizes.
+class WingScreenTest : public WingDialogTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+bool WithinScreen(const Rect& r, int width, int height)
+{
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height;
+}
+
+// The rectangle given by the client part of a "place:wing:" line (after the screen part).
+Rect ClientPlace(const std::string& line)
+{
+    return ParseRect(line.substr(line.rfind(':') + 1));
+}
+
+TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScreen)
+{
+    const auto [width, height] = GetParam();
+    startuptest::OwnXServer screen(width, height);
+    ASSERT_FALSE(screen.Display().empty());
+    ::setenv("DISPLAY", screen.Display().c_str(), 1);
+    StartNodes(
+        {ScriptNode(WING_A, 7,
+                    ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005, 0x0001}) + "\""),
+         ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")});
+    ListNodes(2);
+    SelectRow(0);
+    OpenDialog("wing");
+    const Rect button1 = ClientPlace(Lines("place:wing:button1:").back());
+    const Rect fader10 = ClientPlace(Lines("place:wing:fader10:").back());
+    EXPECT_EQ(std::make_pair(button1.x, button1.y), std::make_pair(77, 142));
+    EXPECT_EQ(std::make_pair(fader10.x, fader10.y), std::make_pair(572, 535));
+    EXPECT_TRUE(WithinScreen(Place("wing:saveToWing"), width, height));
+    EXPECT_TRUE(WithinScreen(Place("wing:cancel"), width, height));
+
+    // Button 1 toggles, buttons 2 and 3 flash: their toggles look alike, the first apart.
+    const std::string shot = Screenshot("wing");
+    const std::string toggle1 = PixelsOf(shot, Place("wing:toggle1"));
+    EXPECT_NE(toggle1, PixelsOf(shot, Place("wing:toggle2")));
+    EXPECT_EQ(PixelsOf(shot, Place("wing:toggle2")), PixelsOf(shot, Place("wing:toggle3")));
+    EXPECT_TRUE(Holds(PixelsOf(shot, Place("wing:button1")), "FFFFFF"));
+
+    // In ZENODAR mode neither entries nor toggles show.
+    Click(Place("wing:zenodarMode"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string zenodar = Screenshot("zenodar");
+    EXPECT_FALSE(Holds(PixelsOf(zenodar, Place("wing:button1")), "FFFFFF"));
+    EXPECT_NE(PixelsOf(zenodar, Place("wing:toggle1")), toggle1);
+
+    Click(Place("wing:cancel"));
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    ASSERT_TRUE(WaitForLines("row:", 4)) << program.Log();
+    SelectRow(1);
+    OpenDialog("swing");
+    EXPECT_TRUE(Holds(PixelsOf(Screenshot("shortcut"), Place("swing:title")), "0000FF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WingScreenTest,
+                         ::testing::Values(std::make_pair(1280, 800), std::make_pair(1440, 900),
+                                           std::make_pair(1280, 1024), std::make_pair(1920, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace fleetscope

@@ -182,6 +182,10 @@ bool SWing_Config::WaitForReply()
 
 void SWing_Config::OnSaveConfig(wxCommandEvent&)
 {
+    WriteTestLine("swing:save:" + RecordText(nameEntry->GetValue()) + ":" +
+                  addressEntries[0]->GetValue().utf8_string() + "." + addressEntries[1]->GetValue().utf8_string() +
+                  "." + addressEntries[2]->GetValue().utf8_string() + "." +
+                  addressEntries[3]->GetValue().utf8_string());
     if (!Validate()) {
         ShowBox(SWING_INVALID_ADDRESS_TEXT, ERROR_CAPTION, BoxIcon::Error);
         return;
