@@ -457,6 +457,13 @@ class WingDialogTest : public FleetscopeProgramTest {
 protected:
     NodeCapture capture;
 
+    void SetUp() override
+    {
+        FleetscopeProgramTest::SetUp();
+        // The file chooser keeps its settings in memory, not in the user's settings database.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+
     void StartCapture()
     {
         std::string error;
@@ -723,6 +730,111 @@ TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
     Click(Place("swing:cancel"));
     ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+// A path typed into the chooser that a click opened: the open box's location field, or the save
+// box's name field (which has the focus when it opens).
+bool ChooseFile(const std::string& title, const std::string& path, bool save)
+{
+    const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted("^" + title + "$") +
+                                 " 2>/dev/null | tail -1");
+    if (id.empty())
+        return false;
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string keys = save ? "ctrl+a" : "ctrl+l ctrl+a";
+    if (std::system(("sleep 0.5; xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys +
+                     " && xdotool type --delay 40 " + Quoted(path))
+                        .c_str()) != 0)
+        return false;
+    // The location field may first take Return for its completion: Return again while the
+    // chooser still shows.
+    const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (Shell("xdotool search --onlyvisible --name " + Quoted("^" + title + "$") + " 2>/dev/null") != "") {
+        if (Clock::now() > end)
+            return false;
+        Shell("xdotool windowfocus --sync " + window + " key Return; sleep 1");
+    }
+    return true;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheRebootBox)
+{
+    StartNodes({ScriptNode(
+        WING_A, 7, ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("wing");
+    Click(Place("wing:autoFill"));
+    TypeInto(Place("wing:ip4"), "3");
+    // Refused for a duplicate: the new address is not taken as the wing's.
+    TypeInto(Place("wing:button2"), "11");
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
+        << program.Log();
+    TypeInto(Place("wing:button2"), "12");
+    // Exported: neither.
+    const std::string file = scratch.Path() + "/exported.bin";
+    Click(Place("wing:export"));
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
+    ASSERT_TRUE(Answer("box:information: Data Saved : SUCCESS \\n Data has been saved Succesfully", " Data Saved ", 0))
+        << program.Log();
+    EXPECT_EQ(FileBytes(file), AutoFillBytes(0));
+
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected \\n Please reboot Darudeza Zudi",
+                       "Please reboot ", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("progress:Updating Device List:7600", 1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2, 60000)) << program.Log();
+    const auto taken = TakenWith(node.Log(), "ESCP");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
+              (std::vector<uint8_t>{10, 209, 0, 3}));
+}
+
+TEST_F(WingDialogTest, AnImportTakesTheFirstOfWholeRecordsAndRefusesEverythingElse)
+{
+    StartNodes({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\", \"wing\": \"" + MapHex(0, {0x8005}) + "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("wing");
+    std::vector<uint8_t> record = nodemanager::testing::HexBytes(MapHex(0x45, {0x8007, 0x0002}));
+    std::vector<uint8_t> two = record;
+    two.insert(two.end(), 101, 0x11);
+    const auto write = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = scratch.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string fifo = scratch.Path() + "/fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string corrupt = "box:exclamation:Error Loading Data :Corrupt Data / Incorrect File Loaded.";
+    const std::string fills = Lines("wing:fill:").back();
+    for (const std::string& path :
+         {write("short.bin", std::vector<uint8_t>(record.begin(), record.end() - 1)),
+          write("long.bin", std::vector<uint8_t>(two.begin(), two.begin() + 102)), write("empty.bin", {}), fifo}) {
+        SCOPED_TRACE(path);
+        const std::size_t seen = Seen(corrupt);
+        Click(Place("wing:import"));
+        ASSERT_TRUE(ChooseFile("Load Playback Data from .... ", path, false));
+        ASSERT_TRUE(Answer(corrupt, "Error Loading Data ", seen)) << program.Log();
+        EXPECT_EQ(Lines("wing:fill:").back(), fills);
+    }
+    Click(Place("wing:import"));
+    ASSERT_TRUE(ChooseFile("Load Playback Data from .... ", write("two.bin", two), false));
+    ASSERT_TRUE(
+        Answer("box:information: Data Loaded : SUCCESS \\n Data has been Loaded Succesfully", " Data Loaded ", 0))
+        << program.Log();
+    const std::string loaded = Lines("wing:fill:").back();
+    EXPECT_EQ(loaded.substr(0, 19), "wing:fill:1:8 3 1 1");
+    EXPECT_EQ(loaded.substr(loaded.rfind(':') + 1), "T" + std::string(39, 'F'));
 }
 
 // The Darudeza Zudi dialog and the Shortcut Wing dialog on screens of four sizes.
