@@ -482,6 +482,14 @@ protected:
         Discover();
         ASSERT_TRUE(WaitForRows(rows)) << program.Log();
     }
+    // One wing listed, selected and its dialog open.
+    void OpenForOne(const std::vector<std::string>& nodes, const std::string& prefix)
+    {
+        StartNodes(nodes);
+        ListNodes(1);
+        SelectRow(0);
+        OpenDialog(prefix);
+    }
     void SelectRow(int row)
     {
         const std::size_t before = Lines("configure:").size();
@@ -559,12 +567,10 @@ TEST_F(WingDialogTest, TheDefaultMapGoesOnlyToTheSelectedDarudezaZudiAndOnlyOnce
 
 TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
 {
-    StartNodes({ScriptNode(WING_A, 7,
+    OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" +
-                               MapHex(0x23, {0x8005, 0xFFFF, 0}) + "\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("wing");
+                               MapHex(0x23, {0x8005, 0xFFFF, 0}) + "\"")},
+               "wing");
     const std::vector<std::string> fills = Lines("wing:fill:");
     ASSERT_FALSE(fills.empty());
     EXPECT_EQ(fills.back().substr(0, 23), "wing:fill:1:6 512 1 1 1");
@@ -598,12 +604,10 @@ TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
 
 TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
 {
-    StartNodes({ScriptNode(WING_A, 7,
+    OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"ignore\": [\"wing\"], \"wing\": \"" +
-                               MapHex(0, {0x8005}) + "\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("wing");
+                               MapHex(0, {0x8005}) + "\"")},
+               "wing");
     Click(Place("wing:autoFill"));
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
@@ -615,11 +619,9 @@ TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
 // One session of refused saves: each box, answered, leaves the dialog open and sends nothing.
 TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsSent)
 {
-    StartNodes({ScriptNode(
-        WING_A, 7, ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("wing");
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
     Click(Place("wing:autoFill"));
     const std::string range = "box:error:ERROR:Invalid Values detected in Channels.";
     const std::string address = "box:error:ERROR: IP address entered is not valid.";
@@ -679,10 +681,7 @@ TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
 
 TEST_F(WingDialogTest, AShortcutWingThatKeepsItsNameGivesTheWarning)
 {
-    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"ignore\": [\"name\"]")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("swing");
+    OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"ignore\": [\"name\"]")}, "swing");
     TypeInto(Place("swing:wingName"), "Renamed");
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
@@ -691,10 +690,7 @@ TEST_F(WingDialogTest, AShortcutWingThatKeepsItsNameGivesTheWarning)
 
 TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRead)
 {
-    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("swing");
+    OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")}, "swing");
     const std::string invalid = "box:error:ERROR: INVALID IP Value. Please Reset ";
     for (const char* entry : {"ip1", "ip2", "ip4"}) {
         SCOPED_TRACE(entry);
@@ -723,10 +719,7 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
 
 TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
 {
-    StartNodes({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("swing");
+    OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")}, "swing");
     Click(Place("swing:cancel"));
     ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
@@ -765,11 +758,9 @@ std::vector<uint8_t> FileBytes(const std::string& path)
 
 TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheRebootBox)
 {
-    StartNodes({ScriptNode(
-        WING_A, 7, ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("wing");
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
     Click(Place("wing:autoFill"));
     TypeInto(Place("wing:ip4"), "3");
     // Refused for a duplicate: the new address is not taken as the wing's.
@@ -800,10 +791,7 @@ TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheReboo
 
 TEST_F(WingDialogTest, AnImportTakesTheFirstOfWholeRecordsAndRefusesEverythingElse)
 {
-    StartNodes({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\", \"wing\": \"" + MapHex(0, {0x8005}) + "\"")});
-    ListNodes(1);
-    SelectRow(0);
-    OpenDialog("wing");
+    OpenForOne({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\", \"wing\": \"" + MapHex(0, {0x8005}) + "\"")}, "wing");
     std::vector<uint8_t> record = nodemanager::testing::HexBytes(MapHex(0x45, {0x8007, 0x0002}));
     std::vector<uint8_t> two = record;
     two.insert(two.end(), 101, 0x11);

@@ -7,9 +7,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <chrono>
-#include <thread>
-
 #include "fleetscope/FleetscopeBoxes.h"
 #include "fleetscope/FleetscopeTexts.h"
 #include "fleetscope/MainDialog.h"
@@ -30,17 +27,6 @@ constexpr int ADDRESS_WIDTH = 35;
 constexpr int SAVE_SETTLE_MS = 100;
 constexpr int WAIT_STEPS = 2000;
 constexpr int REBOOT_RESYNC_STEPS = 5000;
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string RectText(const wxRect& r)
-{
-    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-           std::to_string(r.height);
-}
 
 }  // namespace
 
@@ -244,8 +230,8 @@ void SWing_Config::WritePlaceLines() const
     for (const wxWindow* w :
          std::initializer_list<const wxWindow*>{titleLabel, nameEntry, addressEntries[0], addressEntries[1],
                                                 addressEntries[2], addressEntries[3], saveButton, cancelButton})
-        WriteTestLine("place:swing:" + w->GetName().utf8_string() + ":" + RectText(w->GetScreenRect()));
-    WriteTestLine("place:swing:dialog:" + RectText(GetScreenRect()));
+        WriteTestLine("place:swing:" + w->GetName().utf8_string() + ":" + PlaceText(w->GetScreenRect()));
+    WriteTestLine("place:swing:dialog:" + PlaceText(GetScreenRect()));
 }
 
 }  // namespace fleetscope

@@ -10,6 +10,7 @@
 #include "nodemanager/NodeNetworkManager.h"
 
 class wxDialog;
+class wxRect;
 
 namespace fleetscope {
 
@@ -55,6 +56,11 @@ inline constexpr const char* FILE_ERROR_CAPTION = "Error";
 // The wing's texts (Windows-1252) in an entry and back.
 wxString WingText(const std::string& recordText);
 std::string RecordText(const wxString& text);
+
+// The dialogs' designed waits block the window thread (events run only where they pump).
+void Sleep(int ms);
+// "x,y,width,height" for the test-mode place lines.
+std::string PlaceText(const wxRect& rect);
 
 // Lets pending window events run once (socket replies among them).
 void PumpWindowEvents();

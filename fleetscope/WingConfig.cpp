@@ -54,17 +54,6 @@ constexpr int VERIFY_STEP_MS = 10;
 constexpr int DEFAULT_MAP_POLL_DELAY_MS = 100;
 constexpr int REBOOT_RESYNC_STEPS = 7600;
 
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string RectText(const wxRect& r)
-{
-    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-           std::to_string(r.height);
-}
-
 // Our own picture of the wing: a dark front plate with a key cap behind each button's entry and
 // toggle, the fader slots above the fader entries and the product's name.
 wxBitmap WingArtwork()
@@ -108,6 +97,17 @@ std::string RecordText(const wxString& text)
 {
     const wxScopedCharBuffer bytes = text.mb_str(wxCSConv(wxFONTENCODING_CP1252));
     return std::string(bytes.data(), bytes.length());
+}
+
+void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string PlaceText(const wxRect& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+           std::to_string(r.height);
 }
 
 void PumpWindowEvents()
@@ -550,9 +550,9 @@ void Wing_Config::WritePlaceLines() const
         return;
     for (const wxWindow* w : GetChildren())
         if (w->IsShown() && !w->GetName().empty())
-            WriteTestLine("place:wing:" + w->GetName().utf8_string() + ":" + RectText(w->GetScreenRect()) + ":" +
-                          RectText(wxRect(w->GetPosition(), w->GetSize())));
-    WriteTestLine("place:wing:dialog:" + RectText(GetScreenRect()));
+            WriteTestLine("place:wing:" + w->GetName().utf8_string() + ":" + PlaceText(w->GetScreenRect()) + ":" +
+                          PlaceText(wxRect(w->GetPosition(), w->GetSize())));
+    WriteTestLine("place:wing:dialog:" + PlaceText(GetScreenRect()));
 }
 
 void Wing_Config::ShowConfiguration()
