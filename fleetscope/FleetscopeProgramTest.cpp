@@ -825,6 +825,44 @@ TEST_F(WingDialogTest, AnImportTakesTheFirstOfWholeRecordsAndRefusesEverythingEl
     EXPECT_EQ(loaded.substr(loaded.rfind(':') + 1), "T" + std::string(39, 'F'));
 }
 
+TEST_F(WingDialogTest, UncheckingArtNetKeepsTheModeAndZenodarModeSavesWithoutTheDuplicateTest)
+{
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    Click(Place("wing:autoFill"));
+    // Buttons 1 and 2 on one channel, one toggling and one flashing.
+    TypeInto(Place("wing:button2"), "11");
+    Click(Place("wing:toggle2"));
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
+        << program.Log();
+    // Unchecked, "ArtNet Mode" leaves the Art-Net appearance: the entries still show.
+    Click(Place("wing:artnetMode"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Holds(PixelsOf(Screenshot("unchecked"), Place("wing:button1")), "FFFFFF"));
+    // An address entry out of range: the export writes nothing.
+    TypeInto(Place("wing:ip1"), "0");
+    const std::string file = scratch.Path() + "/refused.bin";
+    Click(Place("wing:export"));
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
+    ASSERT_TRUE(Answer("box:error:ERROR: IP address entered is not valid.", "ERROR", 0)) << program.Log();
+    EXPECT_FALSE(std::ifstream(file).good());
+    TypeInto(Place("wing:ip1"), "10");
+
+    StartCapture();
+    Click(Place("wing:zenodarMode"));
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    const auto settings = SentWith(StopCapture(4), "ESCP", 131);
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings.front().payload[19], 0);
+    // Button 2: channel 11 as a toggle.
+    EXPECT_EQ(settings.front().payload[33], 10);
+    EXPECT_EQ(settings.front().payload[34], 0x80);
+}
+
 // The Darudeza Zudi dialog and the Shortcut Wing dialog on screens of four sizes.
 class WingScreenTest : public WingDialogTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
