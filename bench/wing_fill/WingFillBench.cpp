@@ -92,8 +92,7 @@ std::array<fleetscope::WingPlaybackData, 2> Maps()
     return maps;
 }
 
-template <typename Fill>
-std::vector<double> Samples(int runs, Fill fill)
+template <typename Fill> std::vector<double> Samples(int runs, Fill fill)
 {
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
