@@ -177,7 +177,7 @@ MainFrame& Wing_Config::Frame() const
 
 void Wing_Config::BuildOptions()
 {
-    auto* box = new wxStaticBox(this, wxID_ANY, "Wing Options", wxPoint(5, 2), wxSize(775, 92));
+    auto* box = new wxStaticBox(this, wxID_ANY, "Wing Options", wxPoint(5, 2), wxSize(775, 82));
     box->SetFont(OptionsFont());
     auto label = [this](const char* text, int x, int y) {
         auto* l = new wxStaticText(this, wxID_ANY, text, wxPoint(x, y + 4));
@@ -211,7 +211,9 @@ void Wing_Config::BuildOptions()
 
 void Wing_Config::BuildAssignments()
 {
-    new wxStaticBox(this, wxID_ANY, "Assignments", wxPoint(0, PICTURE_TOP - 4), wxSize(PICTURE_WIDTH, 6));
+    // The box's title shows above the picture, which covers the rest of it.
+    new wxStaticBox(this, wxID_ANY, "Assignments", wxPoint(0, PICTURE_TOP - 16),
+                    wxSize(PICTURE_WIDTH, PICTURE_HEIGHT + 16));
     picture = new wxStaticBitmap(this, wxID_ANY, WingArtwork(), wxPoint(0, PICTURE_TOP),
                                  wxSize(PICTURE_WIDTH, PICTURE_HEIGHT), 0, "wingPicture");
     picture->Disable();

@@ -1,7 +1,9 @@
 #pragma once
 // The Darudeza Zudi dialog: the wing's name and address, its ZENODAR or Art-Net mode, its subnet
 // and universe, and the map of its 40 buttons and 10 faders to DMX channels, sent to the wing,
-// verified by its next reply, exported to a file and imported from one.
+// verified by its next reply, exported to a file and imported from one. In test mode it writes
+// "place:wing:<control>:<screen rectangle>:<client rectangle>" once shown, "wing:fill:<mode>:<the
+// 50 entries>:<F or T per toggle>" at each fill and "wing:save:<collection result>" at each save.
 #include <wx/dialog.h>
 
 #include <array>
