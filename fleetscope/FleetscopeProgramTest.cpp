@@ -704,8 +704,11 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
                                                                                      : "2");
     }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
-    // "1.2" in the first entry reads as 1: a new address, sent as 1.209.0.2, then the reboot box.
+    // "1.2" in the first entry reads as 1, and 254 is taken: a new address, sent as 1.0.0.254, then
+    // the reboot box.
     TypeInto(Place("swing:ip1"), "1.2");
+    TypeInto(Place("swing:ip2"), "0");
+    TypeInto(Place("swing:ip4"), "254");
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ", 0)) << program.Log();
     ASSERT_TRUE(WaitForLines("progress:Updating Device List:5000", 1)) << program.Log();
@@ -714,7 +717,7 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(taken.front().bytes.size(), 131u);
     EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
-              (std::vector<uint8_t>{1, 209, 0, 2}));
+              (std::vector<uint8_t>{1, 0, 0, 254}));
 }
 
 TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
