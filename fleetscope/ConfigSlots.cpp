@@ -83,49 +83,4 @@ void Datagate_Config::ShowConfiguration()
     WriteSlotLine("Datagate_Config::ShowModal");
 }
 
-Wing_Config::Wing_Config(wxWindow* parent)
-    : wxDialog(parent, ID_CONFIG_DIALOG, wxString::FromUTF8(DARUDEZA_ZUDI_TITLE), wxDefaultPosition, wxSize(790, 800),
-               FIXED_DIALOG)
-{
-    CentreOnScreen();
-}
-
-void Wing_Config::FillFromMap(uint8_t mode)
-{
-    WriteSlotLine("Wing_Config::FillFromMap:" + std::to_string(mode));
-}
-
-void Wing_Config::TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
-                                const std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH>&)
-{
-    WriteSlotLine("Wing_Config::TakeWingReply:" + nodemanager::MacText(mac) + ":" + std::to_string(reportedMode));
-}
-
-void Wing_Config::ShowConfiguration()
-{
-    WriteSlotLine("Wing_Config::ShowModal");
-}
-
-SWing_Config::SWing_Config(wxWindow* parent)
-    : wxDialog(parent, ID_CONFIG_DIALOG, wxString::FromUTF8(WING_DIALOG_TITLE), wxDefaultPosition, wxDefaultSize,
-               RESIZABLE_DIALOG)
-{
-    CentreOnScreen();
-}
-
-void SWing_Config::SetTitleLabel(const std::string& text)
-{
-    WriteSlotLine("SWing_Config::SetTitleLabel:" + text);
-}
-
-void SWing_Config::FillFromSettings()
-{
-    WriteSlotLine("SWing_Config::FillFromSettings");
-}
-
-void SWing_Config::ShowConfiguration()
-{
-    WriteSlotLine("SWing_Config::ShowModal");
-}
-
 }  // namespace fleetscope

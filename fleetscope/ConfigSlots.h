@@ -1,13 +1,15 @@
 #pragma once
-// The configuration dialogs of the node families, at their designed parent, identifier, title,
-// size and style. Their pages come later: until then each call the main dialog and the frame
-// make into one writes "slot:<Class>::<call>" on standard error and opens nothing.
+// The configuration dialogs of the node families (the two wing dialogs have their own files), at their designed parent,
+// identifier, title, size and style. Their pages come later: until then each call the main dialog and the frame make
+// into one writes "slot:<Class>::<call>" on standard error and opens nothing.
 #include <wx/dialog.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "fleetscope/SWingConfig.h"
+#include "fleetscope/WingConfig.h"
 #include "fleetscope/records/SelectionRecords.h"
 #include "nodemanager/NodeProtocol.h"
 
@@ -55,28 +57,6 @@ public:
     void PreparePages();
     void ShowProfile(int profile);
     void TakeProfileReply(const nodemanager::NodeDeviceRecord& reply, const uint8_t* datagram, std::size_t length);
-    void ShowConfiguration();
-};
-
-// The Darudeza Zudi dialog.
-class Wing_Config : public wxDialog {
-public:
-    explicit Wing_Config(wxWindow* parent);
-    WingNodeFields node;
-    void FillFromMap(uint8_t mode);
-    void TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
-                       const std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH>& settings);
-    void ShowConfiguration();
-};
-
-// The Shortcut and Program Wing dialog.
-class SWing_Config : public wxDialog {
-public:
-    explicit SWing_Config(wxWindow* parent);
-    WingSettings settings;
-    int deviceIndex = -1;
-    void SetTitleLabel(const std::string& text);
-    void FillFromSettings();
     void ShowConfiguration();
 };
 

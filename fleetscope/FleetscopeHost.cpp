@@ -43,15 +43,27 @@ void FleetscopeHost::TakeProfileReply(const nodemanager::NodeDeviceRecord& reply
 void FleetscopeHost::TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
                                    const std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH>& settings)
 {
-    if (m_frame.wingConfig)
-        m_frame.wingConfig->TakeWingReply(mac, reportedMode, settings);
+    TakeWingReply(mac, reportedMode, settings, std::string());
 }
 
+// Each dialog takes only the replies of the wing it is set up for: the Darudeza Zudi dialog those
+// of its type-7 wing, the Shortcut and Program Wing dialog those of its wing; any other wing's
+// reply reaches neither (it must not replace a map nor set off the default map).
 void FleetscopeHost::TakeWingReply(const nodemanager::MacAddress& mac, uint8_t reportedMode,
                                    const std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH>& settings,
-                                   const std::string&)
+                                   const std::string& name)
 {
-    TakeWingReply(mac, reportedMode, settings);
+    m_wingReplies[mac] = HeldWingReply{reportedMode, settings};
+    if (m_frame.wingConfig && m_frame.wingConfig->IsSetUpFor(mac))
+        m_frame.wingConfig->TakeWingReply(mac, reportedMode, settings);
+    else if (m_frame.swingConfig && m_frame.swingConfig->IsSetUpFor(mac))
+        m_frame.swingConfig->TakeWingReply(reportedMode, settings, name);
+}
+
+const FleetscopeHost::HeldWingReply* FleetscopeHost::HeldReply(const nodemanager::MacAddress& mac) const
+{
+    const auto found = m_wingReplies.find(mac);
+    return found == m_wingReplies.end() ? nullptr : &found->second;
 }
 
 bool FleetscopeHost::MergeCheckPending(const nodemanager::MacAddress&,

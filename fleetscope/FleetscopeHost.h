@@ -1,6 +1,8 @@
 #pragma once
 // The window side of the node manager's host: the main dialog's state and text, the family
 // dialogs' replies, the interface choice and the message boxes.
+#include <map>
+
 #include "nodemanager/NodeManagerHost.h"
 
 namespace fleetscope {
@@ -29,10 +31,19 @@ public:
     void ClearMergeCheck() override;
     void ClearDeviceListView() override;
 
+    // The last reply of each wing: its mode and settings block (the Shortcut and Program Wing
+    // dialog sends them back with a new name).
+    struct HeldWingReply {
+        uint8_t mode = 0;
+        std::array<uint8_t, nodemanager::WING_SETTINGS_LENGTH> block{};
+    };
+    const HeldWingReply* HeldReply(const nodemanager::MacAddress& mac) const;
+
 private:
     MainFrame& m_frame;
     // Before the panel exists (the manager is made after it, but a box may come first).
     nodemanager::MainDialogState m_early;
+    std::map<nodemanager::MacAddress, HeldWingReply> m_wingReplies;
 };
 
 }  // namespace fleetscope

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "console/startup/testsupport/OwnXServer.h"
 #include "engines/testsupport/ScratchFolder.h"
+#include "nodemanager/NodeProtocol.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
 
 namespace fleetscope {
@@ -873,6 +875,534 @@ TEST_F(FleetscopeTwoLinksTest, ClosingTheChoiceEndsTheProgram)
     EXPECT_EQ(program.Wait(WAIT_MS), 0) << program.Log();
     EXPECT_TRUE(Lines("status:").empty());
 }
+
+// ---- The wing dialogs ---------------------------------------------------------------------------
+
+constexpr const char* WING_A = "00:50:C2:00:00:07";
+constexpr const char* SHORTCUT = "00:50:C2:00:00:08";
+constexpr const char* WING_B = "00:50:C2:00:00:09";
+const nodemanager::MacAddress WING_A_MAC{0x00, 0x50, 0xC2, 0x00, 0x00, 0x07};
+const nodemanager::MacAddress SHORTCUT_MAC{0x00, 0x50, 0xC2, 0x00, 0x00, 0x08};
+
+// A map's 101 bytes as hex: the universe byte, then the 40 button and 10 fader words little-endian.
+std::string MapHex(uint8_t universe, const std::vector<uint16_t>& entries)
+{
+    char byte[3];
+    std::snprintf(byte, sizeof byte, "%02x", universe);
+    std::string hex = byte;
+    for (std::size_t i = 0; i < 50; ++i) {
+        const uint16_t v = i < entries.size() ? entries[i] : 0;
+        std::snprintf(byte, sizeof byte, "%02x", v & 0xFF);
+        hex += byte;
+        std::snprintf(byte, sizeof byte, "%02x", v >> 8);
+        hex += byte;
+    }
+    return hex;
+}
+
+// Auto Fill's map as it travels: buttons on channels 11-50, faders on 1-10, all flash.
+std::vector<uint8_t> AutoFillBytes(uint8_t universe)
+{
+    std::vector<uint8_t> bytes{universe};
+    for (int i = 0; i < 50; ++i) {
+        const int value = i < 40 ? i + 10 : i - 40;
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+bool FromMac(const CapturedDatagram& d, std::size_t at, const nodemanager::MacAddress& mac)
+{
+    return d.payload.size() >= at + 6 && std::equal(mac.begin(), mac.end(), d.payload.begin() + at);
+}
+
+std::vector<CapturedDatagram> SentWith(const std::vector<CapturedDatagram>& all, const std::string& magic,
+                                       std::size_t size)
+{
+    std::vector<CapturedDatagram> sent;
+    for (const CapturedDatagram& d : all)
+        if (d.source == NodeTestNetwork::MANAGER_ADDRESS && d.payload.size() == size &&
+            std::string(d.payload.begin(), d.payload.begin() + 4) == magic)
+            sent.push_back(d);
+    return sent;
+}
+
+class WingDialogTest : public FleetscopeProgramTest {
+protected:
+    NodeCapture capture;
+
+    void SetUp() override
+    {
+        FleetscopeProgramTest::SetUp();
+        // The file chooser keeps its settings in memory, not in the user's settings database.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+
+    void StartCapture()
+    {
+        std::string error;
+        ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
+    }
+    std::vector<CapturedDatagram> StopCapture(std::size_t expected)
+    {
+        std::vector<CapturedDatagram> all;
+        std::string error;
+        EXPECT_TRUE(capture.Stop(expected, all, &error)) << error;
+        return all;
+    }
+    void ListNodes(std::size_t rows)
+    {
+        LaunchShown();
+        Discover();
+        ASSERT_TRUE(WaitForRows(rows)) << program.Log();
+    }
+    // One wing listed, selected and its dialog open.
+    void OpenForOne(const std::vector<std::string>& nodes, const std::string& prefix)
+    {
+        StartNodes(nodes);
+        ListNodes(1);
+        SelectRow(0);
+        OpenDialog(prefix);
+    }
+    void SelectRow(int row)
+    {
+        const std::size_t before = Lines("configure:").size();
+        Click(Rows().at(row).second);
+        ASSERT_TRUE(WaitForLines("configure:", before + 1)) << program.Log();
+    }
+    // "Configure ..." and the dialog's controls in place (prefix "wing" or "swing").
+    void OpenDialog(const std::string& prefix)
+    {
+        const std::string line = "place:" + prefix + ":dialog:";
+        const std::size_t before = Lines(line).size();
+        Click(Place("configure"));
+        ASSERT_TRUE(WaitForLines(line, before + 1)) << program.Log();
+    }
+    void TypeInto(const Rect& entry, const std::string& text) const
+    {
+        Click(entry);
+        std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 " + Quoted(text)).c_str());
+    }
+    // Waits for a box line beginning with line (a new one), answers it with Return and waits
+    // until the box has gone, so that the next click reaches the dialog under it.
+    bool Answer(const std::string& line, const std::string& caption, std::size_t seen) const
+    {
+        if (!WaitForLines(line, seen + 1) || !KeysTo(caption, "Return"))
+            return false;
+        const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (!Shell("xdotool search --onlyvisible --name " + Quoted("^" + caption + "$") + " 2>/dev/null").empty()) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Without a window manager the closed box's parent, the frame, may come up over the
+        // dialog: the dialog is raised again, as a window manager keeps a modal dialog on top.
+        Shell("xdotool search --onlyvisible --name " + Quoted("^(" + std::string(DIALOG_TITLES) + ")$") +
+              " windowraise %@ 2>/dev/null");
+        return true;
+    }
+    static constexpr const char* DIALOG_TITLES = "Darudeza Zudi Configuration| Wing Configuration ";
+    std::size_t Seen(const std::string& line) const { return Lines(line).size(); }
+};
+
+TEST_F(WingDialogTest, TheDefaultMapGoesOnlyToTheSelectedDarudezaZudiAndOnlyOnce)
+{
+    StartNodes({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\""), ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\""),
+                ScriptNode(WING_B, 7, ", \"name\": \"Wing B\", \"wing\": \"" + MapHex(0, {0xFFFF, 0, 0xFFFF}) + "\"")});
+    ListNodes(3);
+    StartCapture();
+    // An empty Shortcut Wing selected, then every wing answering a discovery: no map goes out.
+    SelectRow(1);
+    Discover();
+    ASSERT_TRUE(WaitForRows(3)) << program.Log();
+    ASSERT_TRUE(WaitForLines("row:", 6));
+    // The empty Darudeza Zudi selected: its map, then a node poll; a second empty wing selected:
+    // nothing more.
+    SelectRow(0);
+    ASSERT_TRUE(node.WaitForSent(13, WAIT_MS));
+    SelectRow(2);
+    const std::vector<CapturedDatagram> all = StopCapture(8 + 8 + 2 + 2 + 2 + 2);
+    const auto settings = SentWith(all, "ESCP", 131);
+    ASSERT_EQ(settings.size(), 2u) << program.Log();
+    for (const CapturedDatagram& d : settings) {
+        EXPECT_EQ(d.srcPort, d.dstPort);
+        EXPECT_TRUE(FromMac(d, 10, WING_A_MAC));
+        EXPECT_EQ(d.payload[19], 0);
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()), AutoFillBytes(0));
+    }
+    std::vector<CapturedDatagram> polls;
+    for (const CapturedDatagram& d : SentWith(all, "ESPP", 13))
+        if (FromMac(d, 7, WING_A_MAC) && d.time > settings.front().time)
+            polls.push_back(d);
+    ASSERT_FALSE(polls.empty());
+    EXPECT_GE(polls.front().time - settings.back().time, 0.095);
+    EXPECT_LT(polls.front().time - settings.back().time, 0.200);
+}
+
+TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
+{
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" +
+                               MapHex(0x23, {0x8005, 0xFFFF, 0}) + "\"")},
+               "wing");
+    const std::vector<std::string> fills = Lines("wing:fill:");
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills.back().substr(0, 23), "wing:fill:1:6 512 1 1 1");
+    EXPECT_EQ(fills.back().substr(fills.back().rfind(':') + 1), "TT" + std::string(38, 'F'));
+    // The entries stand where the picture has them.
+    EXPECT_EQ(Lines("place:wing:button1:").back().substr(Lines("place:wing:button1:").back().rfind(':') + 1),
+              "77,142,30,22");
+    EXPECT_EQ(Lines("place:wing:fader10:").back().substr(Lines("place:wing:fader10:").back().rfind(':') + 1),
+              "572,535,30,22");
+
+    StartCapture();
+    Click(Place("wing:autoFill"));
+    TypeInto(Place("wing:name"), "Twelve chars");
+    const std::size_t busy = Seen("busy:");
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", busy + 1)) << program.Log();
+    const auto settings = SentWith(StopCapture(4), "ESCP", 131);
+    ASSERT_EQ(settings.size(), 2u);
+    std::set<int> ports;
+    for (const CapturedDatagram& d : settings) {
+        EXPECT_EQ(d.srcPort, d.dstPort);
+        ports.insert(d.dstPort);
+        EXPECT_EQ(d.payload[19], 1);
+        EXPECT_EQ(std::string(d.payload.begin() + 20, d.payload.begin() + 30), "Twelve cha");
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()), AutoFillBytes(0x23));
+    }
+    EXPECT_EQ(ports, (std::set<int>{3330, 3333}));
+}
+
+TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
+{
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"ignore\": [\"wing\"], \"wing\": \"" +
+                               MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    Click(Place("wing:autoFill"));
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    EXPECT_EQ(Lines("wing:fill:").back().substr(0, 21), "wing:fill:1:11 12 13 ");
+}
+
+// One session of refused saves: each box, answered, leaves the dialog open and sends nothing.
+TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsSent)
+{
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    Click(Place("wing:autoFill"));
+    const std::string range = "box:error:ERROR:Invalid Values detected in Channels.";
+    const std::string address = "box:error:ERROR: IP address entered is not valid.";
+    const std::string duplicate = "box:error:ERROR:Please Adjust channels so that no duplicates exist";
+    struct Case {
+        const char* entry;
+        const char* typed;
+        const char* restored;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"button1", "0", "11", range},    {"button1", "513", "11", range}, {"button1", "abc", "11", range},
+        {"ip1", "255", "10", address},    {"ip4", "255", "2", address},    {"button2", "11", "12", duplicate},
+        {"fader1", "50", "1", duplicate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
+        TypeInto(Place(std::string("wing:") + c.entry), c.typed);
+        const std::size_t seen = Seen(c.box);
+        Click(Place("wing:saveToWing"));
+        ASSERT_TRUE(Answer(c.box, "ERROR", seen)) << program.Log();
+        TypeInto(Place(std::string("wing:") + c.entry), c.restored);
+    }
+    if (!Lines(duplicate).empty())
+        EXPECT_NE(Lines(duplicate).front().find("[11] [11] "), std::string::npos);
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
+{
+    const std::string block = MapHex(0x11, {0x1234, 0x0042, 0xFFFF});
+    StartNodes(
+        {ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"port_direction\": 1, \"wing\": \"" + block + "\"")});
+    ListNodes(1);
+    SelectRow(0);
+    OpenDialog("swing");
+    StartCapture();
+    TypeInto(Place("swing:wingName"), "Front of house");
+    Click(Place("swing:saveConfig"));
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    const std::vector<CapturedDatagram> all = StopCapture(4);
+    const auto settings = SentWith(all, "ESCP", 131);
+    ASSERT_EQ(settings.size(), 2u);
+    for (const CapturedDatagram& d : settings) {
+        EXPECT_TRUE(FromMac(d, 10, SHORTCUT_MAC));
+        EXPECT_EQ(d.payload[19], 1);
+        EXPECT_EQ(std::string(d.payload.begin() + 20, d.payload.begin() + 30), "Front of h");
+        EXPECT_EQ(std::vector<uint8_t>(d.payload.begin() + 30, d.payload.end()), nodemanager::testing::HexBytes(block));
+    }
+    bool polled = false;
+    for (const CapturedDatagram& d : SentWith(all, "ESPP", 13))
+        polled = polled || (FromMac(d, 7, SHORTCUT_MAC) && d.time > settings.back().time);
+    EXPECT_TRUE(polled);
+}
+
+TEST_F(WingDialogTest, AShortcutWingThatKeepsItsNameGivesTheWarning)
+{
+    OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"ignore\": [\"name\"]")}, "swing");
+    TypeInto(Place("swing:wingName"), "Renamed");
+    Click(Place("swing:saveConfig"));
+    ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
+        << program.Log();
+}
+
+TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRead)
+{
+    OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")}, "swing");
+    const std::string invalid = "box:error:ERROR: INVALID IP Value. Please Reset ";
+    for (const char* entry : {"ip1", "ip2", "ip4"}) {
+        SCOPED_TRACE(entry);
+        const std::string kept = entry == std::string("ip1") ? "0" : "255";
+        TypeInto(Place(std::string("swing:") + entry), kept);
+        const std::size_t seen = Seen(invalid);
+        Click(Place("swing:saveConfig"));
+        ASSERT_TRUE(Answer(invalid, "ERROR", seen)) << program.Log();
+        TypeInto(Place(std::string("swing:") + entry), entry == std::string("ip1")   ? "10"
+                                                       : entry == std::string("ip2") ? "209"
+                                                                                     : "2");
+    }
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+    // "1.2" in the first entry reads as 1, and 254 is taken: a new address, sent as 1.0.0.254, then
+    // the reboot box.
+    TypeInto(Place("swing:ip1"), "1.2");
+    TypeInto(Place("swing:ip2"), "0");
+    TypeInto(Place("swing:ip4"), "254");
+    Click(Place("swing:saveConfig"));
+    ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ", 0)) << program.Log();
+    ASSERT_TRUE(WaitForLines("progress:Updating Device List:5000", 1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2, 60000)) << program.Log();
+    const auto taken = TakenWith(node.Log(), "ESCP");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.front().bytes.size(), 131u);
+    EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
+              (std::vector<uint8_t>{1, 0, 0, 254}));
+}
+
+TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
+{
+    OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")}, "swing");
+    Click(Place("swing:cancel"));
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+// A path typed into the chooser that a click opened: the open box's location field, or the save
+// box's name field (which has the focus when it opens).
+bool ChooseFile(const std::string& title, const std::string& path, bool save)
+{
+    const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted("^" + title + "$") +
+                                 " 2>/dev/null | tail -1");
+    if (id.empty())
+        return false;
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string keys = save ? "ctrl+a" : "ctrl+l ctrl+a";
+    if (std::system(("sleep 0.5; xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys +
+                     " && xdotool type --delay 40 " + Quoted(path))
+                        .c_str()) != 0)
+        return false;
+    // The location field may first take Return for its completion: Return again while the
+    // chooser still shows.
+    const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while (Shell("xdotool search --onlyvisible --name " + Quoted("^" + title + "$") + " 2>/dev/null") != "") {
+        if (Clock::now() > end)
+            return false;
+        Shell("xdotool windowfocus --sync " + window + " key Return; sleep 1");
+    }
+    return true;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheRebootBox)
+{
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    Click(Place("wing:autoFill"));
+    TypeInto(Place("wing:ip4"), "3");
+    // Refused for a duplicate: the new address is not taken as the wing's.
+    TypeInto(Place("wing:button2"), "11");
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
+        << program.Log();
+    TypeInto(Place("wing:button2"), "12");
+    // Exported: neither.
+    const std::string file = scratch.Path() + "/exported.bin";
+    Click(Place("wing:export"));
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
+    ASSERT_TRUE(Answer("box:information: Data Saved : SUCCESS \\n Data has been saved Succesfully", " Data Saved ", 0))
+        << program.Log();
+    EXPECT_EQ(FileBytes(file), AutoFillBytes(0));
+
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected \\n Please reboot Darudeza Zudi",
+                       "Please reboot ", 0))
+        << program.Log();
+    ASSERT_TRUE(WaitForLines("progress:Updating Device List:7600", 1)) << program.Log();
+    ASSERT_TRUE(WaitForLines("busy:", 2, 60000)) << program.Log();
+    const auto taken = TakenWith(node.Log(), "ESCP");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
+              (std::vector<uint8_t>{10, 209, 0, 3}));
+}
+
+TEST_F(WingDialogTest, AnImportTakesTheFirstOfWholeRecordsAndRefusesEverythingElse)
+{
+    OpenForOne({ScriptNode(WING_A, 7, ", \"name\": \"Wing A\", \"wing\": \"" + MapHex(0, {0x8005}) + "\"")}, "wing");
+    std::vector<uint8_t> record = nodemanager::testing::HexBytes(MapHex(0x45, {0x8007, 0x0002}));
+    std::vector<uint8_t> two = record;
+    two.insert(two.end(), 101, 0x11);
+    const auto write = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = scratch.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string fifo = scratch.Path() + "/fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string corrupt = "box:exclamation:Error Loading Data :Corrupt Data / Incorrect File Loaded.";
+    const std::string fills = Lines("wing:fill:").back();
+    for (const std::string& path :
+         {write("short.bin", std::vector<uint8_t>(record.begin(), record.end() - 1)),
+          write("long.bin", std::vector<uint8_t>(two.begin(), two.begin() + 102)), write("empty.bin", {}), fifo}) {
+        SCOPED_TRACE(path);
+        const std::size_t seen = Seen(corrupt);
+        Click(Place("wing:import"));
+        ASSERT_TRUE(ChooseFile("Load Playback Data from .... ", path, false));
+        ASSERT_TRUE(Answer(corrupt, "Error Loading Data ", seen)) << program.Log();
+        EXPECT_EQ(Lines("wing:fill:").back(), fills);
+    }
+    Click(Place("wing:import"));
+    ASSERT_TRUE(ChooseFile("Load Playback Data from .... ", write("two.bin", two), false));
+    ASSERT_TRUE(
+        Answer("box:information: Data Loaded : SUCCESS \\n Data has been Loaded Succesfully", " Data Loaded ", 0))
+        << program.Log();
+    const std::string loaded = Lines("wing:fill:").back();
+    EXPECT_EQ(loaded.substr(0, 19), "wing:fill:1:8 3 1 1");
+    EXPECT_EQ(loaded.substr(loaded.rfind(':') + 1), "T" + std::string(39, 'F'));
+}
+
+TEST_F(WingDialogTest, UncheckingArtNetKeepsTheModeAndZenodarModeSavesWithoutTheDuplicateTest)
+{
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    Click(Place("wing:autoFill"));
+    // Buttons 1 and 2 on one channel, one toggling and one flashing.
+    TypeInto(Place("wing:button2"), "11");
+    Click(Place("wing:toggle2"));
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
+        << program.Log();
+    // Unchecked, "ArtNet Mode" leaves the Art-Net appearance: the entries still show.
+    Click(Place("wing:artnetMode"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Holds(PixelsOf(Screenshot("unchecked"), Place("wing:button1")), "FFFFFF"));
+    // An address entry out of range: the export writes nothing.
+    TypeInto(Place("wing:ip1"), "0");
+    const std::string file = scratch.Path() + "/refused.bin";
+    Click(Place("wing:export"));
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
+    ASSERT_TRUE(Answer("box:error:ERROR: IP address entered is not valid.", "ERROR", 0)) << program.Log();
+    EXPECT_FALSE(std::ifstream(file).good());
+    TypeInto(Place("wing:ip1"), "10");
+
+    StartCapture();
+    Click(Place("wing:zenodarMode"));
+    Click(Place("wing:saveToWing"));
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    const auto settings = SentWith(StopCapture(4), "ESCP", 131);
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings.front().payload[19], 0);
+    // Button 2: channel 11 as a toggle.
+    EXPECT_EQ(settings.front().payload[33], 10);
+    EXPECT_EQ(settings.front().payload[34], 0x80);
+}
+
+// The Darudeza Zudi dialog and the Shortcut Wing dialog on screens of four sizes.
+class WingScreenTest : public WingDialogTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+bool WithinScreen(const Rect& r, int width, int height)
+{
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height;
+}
+
+// The rectangle given by the client part of a "place:wing:" line (after the screen part).
+Rect ClientPlace(const std::string& line)
+{
+    return ParseRect(line.substr(line.rfind(':') + 1));
+}
+
+TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScreen)
+{
+    const auto [width, height] = GetParam();
+    startuptest::OwnXServer screen(width, height);
+    ASSERT_FALSE(screen.Display().empty());
+    ::setenv("DISPLAY", screen.Display().c_str(), 1);
+    StartNodes(
+        {ScriptNode(WING_A, 7,
+                    ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005, 0x0001}) + "\""),
+         ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\"")});
+    ListNodes(2);
+    SelectRow(0);
+    OpenDialog("wing");
+    const Rect button1 = ClientPlace(Lines("place:wing:button1:").back());
+    const Rect fader10 = ClientPlace(Lines("place:wing:fader10:").back());
+    EXPECT_EQ(std::make_pair(button1.x, button1.y), std::make_pair(77, 142));
+    EXPECT_EQ(std::make_pair(fader10.x, fader10.y), std::make_pair(572, 535));
+    EXPECT_TRUE(WithinScreen(Place("wing:saveToWing"), width, height));
+    EXPECT_TRUE(WithinScreen(Place("wing:cancel"), width, height));
+
+    // Button 1 toggles, buttons 2 and 3 flash: their toggles look alike, the first apart.
+    const std::string shot = Screenshot("wing");
+    const std::string toggle1 = PixelsOf(shot, Place("wing:toggle1"));
+    EXPECT_NE(toggle1, PixelsOf(shot, Place("wing:toggle2")));
+    EXPECT_EQ(PixelsOf(shot, Place("wing:toggle2")), PixelsOf(shot, Place("wing:toggle3")));
+    EXPECT_TRUE(Holds(PixelsOf(shot, Place("wing:button1")), "FFFFFF"));
+
+    // In ZENODAR mode neither entries nor toggles show.
+    Click(Place("wing:zenodarMode"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string zenodar = Screenshot("zenodar");
+    EXPECT_FALSE(Holds(PixelsOf(zenodar, Place("wing:button1")), "FFFFFF"));
+    EXPECT_NE(PixelsOf(zenodar, Place("wing:toggle1")), toggle1);
+
+    Click(Place("wing:cancel"));
+    ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
+    ASSERT_TRUE(WaitForLines("row:", 4)) << program.Log();
+    SelectRow(1);
+    OpenDialog("swing");
+    EXPECT_TRUE(Holds(PixelsOf(Screenshot("shortcut"), Place("swing:title")), "0000FF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WingScreenTest,
+                         ::testing::Values(std::make_pair(1280, 800), std::make_pair(1440, 900),
+                                           std::make_pair(1280, 1024), std::make_pair(1920, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace fleetscope

@@ -51,6 +51,7 @@ public:
     // The construction closed the frame (no socket, or the interface choice closed): the program ends.
     bool Ended() const { return m_ended; }
     void DeleteConfigDialog();
+    FleetscopeHost& Host() { return m_host; }
 
     // While a discovery, the wizard's sends or a selection's polls run, the events they dispatch
     // must not run the user's commands: a "Discovery" inside a discovery would empty the list the

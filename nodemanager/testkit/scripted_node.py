@@ -16,6 +16,9 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     detour           8 bytes, hex (ODE bytes 59-66)
     extended         3 bytes, hex (ODE bytes 83-85)
     own_address      "a.b.c.d": a 320-byte Datagate reply carries it at 316-319
+    wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
+    ignore           what the node does not take from a configuration packet: "wing" (a Wing's
+                     mode and settings block), "name"
     reply_hex        the whole poll reply, as given (overrides everything above)
     reply_delay_ms   waits before every answer
     silent           true: never answers a poll
@@ -63,7 +66,8 @@ class Node:
         self.extended = bytes.fromhex(spec.get("extended", "000000"))
         self.own_address = spec.get("own_address")
         self.profile = bytes(289)
-        self.wing = bytes(101)
+        self.wing = (bytes.fromhex(spec.get("wing", "")) + bytes(101))[:101]
+        self.ignore = set(spec.get("ignore", []))
         self.length = spec.get("length")
         self.reply_hex = spec.get("reply_hex")
         self.delay = spec.get("reply_delay_ms", 0) / 1000.0
@@ -131,15 +135,18 @@ class Node:
         section = p[18] if len(p) > 18 else None
         body = p[19:]
         if len(p) == 131:  # Wing settings
-            self.port_direction = p[19]
-            self.name = p[20:30].split(b"\0")[0]
-            self.wing = bytes(p[30:131])
+            if "wing" not in self.ignore:
+                self.port_direction = p[19]
+                self.wing = bytes(p[30:131])
+            if "name" not in self.ignore:
+                self.name = p[20:30].split(b"\0")[0]
         elif len(p) == 319:  # Datagate profile
-            if section in (0, 1):
+            if section in (0, 1) and "name" not in self.ignore:
                 self.name = p[19:29].split(b"\0")[0]
             self.profile = bytes(p[30:319])
         elif len(p) in (42, 45) and section in (1, 5):
-            self.name = body[:20].split(b"\0")[0]
+            if "name" not in self.ignore:
+                self.name = body[:20].split(b"\0")[0]
             self.port_direction, self.protocol, self.universe = p[39], p[40], p[41]
             if len(p) == 45:
                 self.extended = bytes(p[42:45])
