@@ -218,7 +218,8 @@ uint32_t ClassMaskOf(uint32_t address)
         return mask(255, 0, 0, 0);
     if (b[0] >= 128 && b[0] <= 191 && b[1] != 0)
         return mask(255, 255, 0, 0);
-    if (b[0] >= 192 && b[0] <= 223 && b[1] != 0 && b[2] != 0)
+    // A third octet 0 is an ordinary class C network (192.168.0.x): only the second one may not be 0.
+    if (b[0] >= 192 && b[0] <= 223 && b[1] != 0)
         return mask(255, 255, 255, 0);
     return mask(255, 255, 255, 255);
 }
