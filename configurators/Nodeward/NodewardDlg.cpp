@@ -310,6 +310,7 @@ void CNodewardDlg::EndOperation()
         if (wxWindow* b = Control(id))
             b->Enable();
     m_busy = false;
+    ++m_operationsEnded;
 }
 
 void CNodewardDlg::ShowMessage(const std::string& text, Status status)

@@ -45,6 +45,8 @@ public:
     int ReceiveState() const { return m_receiveState; }
     int ReplyCount() const { return m_replyCount; }
     bool Busy() const { return m_busy; }
+    // Operations (detections, checks, DMX tests) that have ended.
+    int OperationsEnded() const { return m_operationsEnded; }
     const WorkingConfig& Working() const { return m_working; }
     const ArtNetInitRecord& Record() const { return m_record; }
     const std::vector<ArtNetAdapterRecord>& Adapters() const { return m_adapters; }
@@ -100,6 +102,7 @@ private:
     std::string m_pollingAddressText;
     int m_pollingIndex = -1;
     bool m_busy = false;
+    int m_operationsEnded = 0;
     Status m_status = Status::Info;
 };
 

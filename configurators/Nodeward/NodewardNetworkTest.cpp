@@ -1,0 +1,259 @@
+// Nodeward against a node on its own network: a small Art-Net node (testkit/artnet_node.py) at
+// 2.0.0.10 in a namespace of its own, the dialog's UI thread inside the console's namespace (veth 2.0.0.1/8, hardware
+// address 02:00:00:1c:22:33), driven by the pointer. The automatic configuration polls, finds olad, and names the
+// interface and gives it 2.1.34.51/8 through brevantor-syshelper (run directly: the test runs as root); the node check
+// finds the node at its address, the DMX test ramps its first 48 channels, and the save writes the record.
+#include "configurators/Nodeward/NodewardDlg.h"
+#include "configurators/Nodeward/NodewardIds.h"
+
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
+#include "platform/PlatformTestSupport.h"
+#include "platform/PumpedWait.h"
+#include "platform/RegistryStore.h"
+#include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/UiThread.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nodeward;
+
+// The calling thread inside a named network namespace until the object goes.
+class NamespaceEntry {
+public:
+    ~NamespaceEntry()
+    {
+        if (m_home >= 0) {
+            setns(m_home, CLONE_NEWNET);
+            close(m_home);
+        }
+    }
+    bool Enter(const std::string& name)
+    {
+        m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        const bool entered = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            close(target);
+        return entered;
+    }
+
+private:
+    int m_home = -1;
+};
+
+void Click(wxWindow* control)
+{
+    platform::WaitPumping(3000, [control] { return control->IsShownOnScreen(); });
+    ui::PumpEvents(100);
+    wxUIActionSimulator input;
+    input.MouseMove(control->GetScreenPosition() + control->GetSize() / 2);
+    ui::PumpEvents(20);
+    input.MouseClick();
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class NodewardNetworkTest : public ui::testing::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string error;
+        if (geteuid() != 0 || !node.Create("nwn", &error))
+            GTEST_SKIP() << "no network namespace can be made here: " << error;
+        ASSERT_TRUE(console.Create("nwc", &error)) << error;
+        // The console's end carries the hardware address the local address is made of.
+        ASSERT_EQ(netsvc::testing::RunProgram({"ip", "-n", console.Name(), "link", "add", "nwc0", "address",
+                                               "02:00:00:1c:22:33", "type", "veth", "peer", "name", "nwn0", "netns",
+                                               node.Name()},
+                                              &error),
+                  0)
+            << error;
+        ASSERT_TRUE(console.Ip({"addr", "add", "2.0.0.1/8", "dev", "nwc0"}, &error)) << error;
+        ASSERT_TRUE(console.Ip({"link", "set", "nwc0", "up"}, &error)) << error;
+        ASSERT_EQ(netsvc::testing::RunProgram({"ip", "-n", node.Name(), "addr", "add", "2.0.0.10/8", "dev", "nwn0"}),
+                  0);
+        ASSERT_EQ(netsvc::testing::RunProgram({"ip", "-n", node.Name(), "link", "set", "nwn0", "up"}), 0);
+        ASSERT_TRUE(console.WaitForCarrier("nwc0", &error)) << error;
+        m_main = platform::test::ScratchFolder() + "/" + platform::test::UniqueName("nodeward-net");
+        ASSERT_TRUE(fs::create_directories(m_main + "/System/ApplData"));
+        const char* source = std::getenv("BREVANTOR_SOURCE");
+        ASSERT_NE(source, nullptr);
+        m_nodeLog = m_main + "/node.log";
+        std::vector<std::string> args = node.ExecPrefix();
+        for (const std::string& a :
+             {std::string("/usr/bin/python3"), std::string(source) + "/configurators/Nodeward/testkit/artnet_node.py",
+              std::string("2.0.0.10"), std::string("Stage Left Node"), m_nodeLog})
+            args.push_back(a);
+        ASSERT_TRUE(artNetNode.Start(args, m_main + "/node.out"));
+        ASSERT_TRUE(artNetNode.WaitForLog("ready", 10000) || ReadLog().find("ready") != std::string::npos)
+            << artNetNode.Log();
+        platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY);
+        ASSERT_EQ(platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
+                                                      USER_MAIN_FOLDER_VALUE, platform::RegValue::FromString(m_main)),
+                  platform::RegResult::Ok);
+        ASSERT_EQ(CreateColorBrushes(), 1);
+    }
+    std::string ReadLog() const
+    {
+        std::ifstream in(m_nodeLog);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void TearDown() override
+    {
+        artNetNode.Stop();
+        std::error_code ignored;
+        fs::remove_all(m_main, ignored);
+        ui::PumpEvents(10);
+    }
+
+    netsvc::testing::TestNetworkNamespace node;
+    netsvc::testing::TestNetworkNamespace console;
+    netsvc::testing::BackgroundProgram artNetNode;
+    std::string m_main, m_nodeLog;
+};
+
+TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSaveFollow)
+{
+    NamespaceEntry inside;
+    ASSERT_TRUE(inside.Enter(console.Name()));
+    NodewardSeams seams;
+    seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
+    seams.helperPath =
+        std::string(std::getenv("BREVANTOR_BIN") ? std::getenv("BREVANTOR_BIN") : "build/bin") + "/brevantor-syshelper";
+    seams.commandPauseMs = 50;
+    CNodewardDlg dialog(seams);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    struct Seen {
+        std::string configured, checked, dmx, saved;
+        int lampConfigured = -1, lampSaved = -1;
+        int replies = -1;
+    } seen;
+    bool missed = false;
+    ui::CallbackTimer driver;
+    int stage = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    driver.SetCallback([&] {
+        if (std::chrono::steady_clock::now() > deadline) {
+            missed = true;
+            driver.Stop();
+            dialog.EndDialog(ui::IDCANCEL);
+            return;
+        }
+        if (dialog.Busy() || stage > 4)
+            return;
+        if (stage == 0) {
+            ++stage;
+            Click(dialog.Control(IDC_NODEWARD_AUTO));
+        } else if (stage == 1 && dialog.OperationsEnded() == 1) {
+            ++stage;
+            seen.configured = dialog.MessageText();
+            seen.lampConfigured = dialog.Lamp();
+            seen.replies = dialog.ReplyCount();
+            Click(dialog.Control(IDC_NODEWARD_CHECK_NODE));
+        } else if (stage == 2 && dialog.OperationsEnded() == 2) {
+            ++stage;
+            seen.checked = dialog.MessageText();
+            Click(dialog.Control(IDC_NODEWARD_CHECK_DMX));
+        } else if (stage == 3 && dialog.OperationsEnded() == 3) {
+            ++stage;
+            seen.dmx = dialog.MessageText();
+            Click(dialog.Control(IDC_NODEWARD_SAVE));
+            platform::WaitPumping(3000, [&] { return dialog.ConfigState() == CONFIG_SAVED; });
+            seen.saved = dialog.MessageText();
+            seen.lampSaved = dialog.Lamp();
+            driver.Stop();
+            dialog.EndDialog(ui::IDCANCEL);
+        }
+    });
+    driver.StartEvery(50);
+    dialog.RunModal();
+    ASSERT_FALSE(missed) << "stage " << stage << ": " << dialog.MessageText() << "\nnode:\n" << ReadLog();
+    EXPECT_EQ(seen.replies, 1);
+    for (const char* part : {"Name : Brevantor ArtNet", "IP : 2.1.34.51", "IP : 2.0.0.10  (static)"})
+        EXPECT_NE(seen.configured.find(part), std::string::npos) << part << " in " << seen.configured;
+    EXPECT_EQ(seen.lampConfigured, LAMP_RED);
+    EXPECT_EQ(seen.checked, "\nRéseau et Interface Art-Net/DMX validés.");
+    EXPECT_EQ(seen.dmx, "\nRéseau et Interface Art-Net/DMX : Sortie DMX terminée.");
+    EXPECT_EQ(seen.saved, "\nSauvegarde de la configuration effectuée.");
+    EXPECT_EQ(seen.lampSaved, LAMP_GREEN);
+
+    std::string addresses, link;
+    netsvc::testing::RunProgram({"ip", "-n", console.Name(), "addr", "show", "nwc0"}, &addresses);
+    netsvc::testing::RunProgram({"ip", "-n", console.Name(), "link", "show", "nwc0"}, &link);
+    EXPECT_NE(addresses.find("2.1.34.51/8"), std::string::npos) << addresses;
+    EXPECT_NE(link.find("alias Brevantor ArtNet"), std::string::npos) << link;
+
+    const std::vector<uint8_t> bytes = FileBytes(m_main + "/System/ApplData/" + ARTNET_INIT_FILE_NAME);
+    ASSERT_EQ(bytes.size(), sizeof(ArtNetInitRecord));
+    ArtNetInitRecord saved;
+    std::memcpy(&saved, bytes.data(), sizeof saved);
+    EXPECT_EQ(saved.mode, ARTNET_MODE_AUTOMATIC | ARTNET_MODE_CHECKED);
+    const uint8_t mask[4] = {255, 0, 0, 0}, local[4] = {2, 1, 34, 51}, nodeAddress[4] = {2, 0, 0, 10};
+    EXPECT_EQ(std::memcmp(saved.subnetMask, mask, 4), 0);
+    EXPECT_EQ(std::memcmp(saved.localAddress, local, 4), 0);
+    EXPECT_EQ(std::memcmp(saved.nodeAddress, nodeAddress, 4), 0);
+    EXPECT_STREQ(saved.connectionName, "Brevantor ArtNet");
+    EXPECT_STREQ(saved.adapterName, "nwc0");
+    EXPECT_EQ(saved.hardwareAddressLength, 6u);
+    EXPECT_STREQ(saved.nodeName, "Stage Left Node");
+    EXPECT_EQ(saved.portAddress, 1) << "the node's first output port";
+
+    // What the node saw: polls from the console's addresses, then 81 ArtDmx of 530 bytes from
+    // 2.1.34.51 to port address 1, channels 1 to 48 up to 120 and back to 0, channel 49 at 0.
+    std::istringstream lines(ReadLog());
+    std::string line;
+    std::vector<int> first;
+    int dmx = 0, polls = 0;
+    bool othersZero = true, allFromLocal = true;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string kind, sender;
+        int length = 0, port = 0, s1 = 0, s48 = 0, s49 = 0;
+        words >> kind >> sender >> length;
+        if (kind == "poll") {
+            ++polls;
+            EXPECT_EQ(length, 14);
+        } else if (kind == "dmx") {
+            words >> port >> s1 >> s48 >> s49;
+            ++dmx;
+            EXPECT_EQ(length, 530);
+            EXPECT_EQ(port, 1);
+            first.push_back(s1);
+            othersZero = othersZero && s1 == s48 && s49 == 0;
+            allFromLocal = allFromLocal && sender == "2.1.34.51";
+        }
+    }
+    EXPECT_EQ(polls, 2) << "one discovery poll and one node check";
+    EXPECT_EQ(dmx, 81);
+    ASSERT_EQ(first.size(), 81u);
+    EXPECT_EQ(first[39], 120);
+    EXPECT_EQ(first[80], 0);
+    EXPECT_TRUE(othersZero);
+    EXPECT_TRUE(allFromLocal);
+}
+
+}  // namespace
