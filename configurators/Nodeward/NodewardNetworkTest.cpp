@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -100,22 +101,36 @@ protected:
         ASSERT_TRUE(console.WaitForCarrier("nwc0", &error)) << error;
         m_main = platform::test::ScratchFolder() + "/" + platform::test::UniqueName("nodeward-net");
         ASSERT_TRUE(fs::create_directories(m_main + "/System/ApplData"));
-        const char* source = std::getenv("BREVANTOR_SOURCE");
-        ASSERT_NE(source, nullptr);
         m_nodeLog = m_main + "/node.log";
-        std::vector<std::string> args = node.ExecPrefix();
-        for (const std::string& a :
-             {std::string("/usr/bin/python3"), std::string(source) + "/configurators/Nodeward/testkit/artnet_node.py",
-              std::string("2.0.0.10"), std::string("Stage Left Node"), m_nodeLog})
-            args.push_back(a);
-        ASSERT_TRUE(artNetNode.Start(args, m_main + "/node.out"));
-        ASSERT_TRUE(artNetNode.WaitForLog("ready", 10000) || ReadLog().find("ready") != std::string::npos)
-            << artNetNode.Log();
         platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY);
         ASSERT_EQ(platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
                                                       USER_MAIN_FOLDER_VALUE, platform::RegValue::FromString(m_main)),
                   platform::RegResult::Ok);
         ASSERT_EQ(CreateColorBrushes(), 1);
+    }
+    // One more node at 2.0.0.10 whose replies name reported as its address.
+    void StartNode(const std::string& reported = "2.0.0.10")
+    {
+        const char* source = std::getenv("BREVANTOR_SOURCE");
+        ASSERT_NE(source, nullptr);
+        std::vector<std::string> args = node.ExecPrefix();
+        for (const std::string& a :
+             {std::string("/usr/bin/python3"), std::string(source) + "/configurators/Nodeward/testkit/artnet_node.py",
+              std::string("2.0.0.10"), std::string("Stage Left Node"), m_nodeLog, reported})
+            args.push_back(a);
+        auto program = std::make_unique<netsvc::testing::BackgroundProgram>();
+        const std::size_t readyBefore = Count("ready");
+        ASSERT_TRUE(program->Start(args, m_main + "/node" + std::to_string(nodes.size()) + ".out"));
+        nodes.push_back(std::move(program));
+        ASSERT_TRUE(platform::WaitPumping(10000, [&] { return Count("ready") > readyBefore; })) << ReadLog();
+    }
+    std::size_t Count(const std::string& word) const
+    {
+        std::istringstream lines(ReadLog());
+        std::size_t n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += line.rfind(word, 0) == 0;
+        return n;
     }
     std::string ReadLog() const
     {
@@ -124,7 +139,8 @@ protected:
     }
     void TearDown() override
     {
-        artNetNode.Stop();
+        for (auto& program : nodes)
+            program->Stop();
         std::error_code ignored;
         fs::remove_all(m_main, ignored);
         ui::PumpEvents(10);
@@ -132,12 +148,13 @@ protected:
 
     netsvc::testing::TestNetworkNamespace node;
     netsvc::testing::TestNetworkNamespace console;
-    netsvc::testing::BackgroundProgram artNetNode;
+    std::vector<std::unique_ptr<netsvc::testing::BackgroundProgram>> nodes;
     std::string m_main, m_nodeLog;
 };
 
 TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSaveFollow)
 {
+    StartNode();
     NamespaceEntry inside;
     ASSERT_TRUE(inside.Enter(console.Name()));
     NodewardSeams seams;
@@ -254,6 +271,87 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     EXPECT_EQ(first[80], 0);
     EXPECT_TRUE(othersZero);
     EXPECT_TRUE(allFromLocal);
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::vector<std::string> nodes;  // the addresses the nodes report
+    const char* message;
+    Status status;
+};
+
+TEST_F(NodewardNetworkTest, AFailedAutomaticConfigurationShowsWhyAndChangesNothing)
+{
+    const OutcomeCase cases[] = {
+        {"no node",
+         {},
+         "Aucune interface Art-Net/DMX détectée.\n\nAssurez-vous que l'interface soit bien branchée au réseau et "
+         "alimentée.\nVérifiez que le pare-feu réseau laisse passer les données de Nodeward.",
+         Status::Warning},
+        {"two nodes",
+         {"2.0.0.10", "2.0.0.10"},
+         "Plusieurs interfaces Art-Net/DMX détectées.\nBranchez une seule interface, puis recommencez.",
+         Status::Warning},
+        {"a node at a broadcast address",
+         {"2.0.0.255"},
+         "Adresse de l'interface Art-Net/DMX non prise en charge.\nUtilisez [Start Manual Config].",
+         Status::Warning},
+    };
+    NamespaceEntry inside;
+    ASSERT_TRUE(inside.Enter(console.Name()));
+    for (const OutcomeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& program : nodes)
+            program->Stop();
+        nodes.clear();
+        for (const std::string& reported : c.nodes)
+            StartNode(reported);
+        NodewardSeams seams;
+        int commands = 0;
+        seams.runCommand = [&commands](const std::vector<std::string>&) { return ++commands, 1; };
+        seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
+        CNodewardDlg dialog(seams);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        ui::CallbackTimer driver;
+        int stage = 0;
+        WorkingConfig before;
+        std::string shown;
+        Status status = Status::Info;
+        bool missed = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        driver.SetCallback([&] {
+            if (std::chrono::steady_clock::now() > deadline) {
+                missed = true;
+                driver.Stop();
+                dialog.EndDialog(ui::IDCANCEL);
+                return;
+            }
+            if (dialog.Busy())
+                return;
+            if (stage == 0) {
+                ++stage;
+                Click(dialog.Control(IDC_NODEWARD_AUTO));
+            } else if (stage == 1 && dialog.OperationsEnded() == 1) {
+                ++stage;
+                shown = dialog.MessageText();
+                status = dialog.CurrentStatus();
+                driver.Stop();
+                dialog.EndDialog(ui::IDCANCEL);
+            }
+        });
+        driver.StartEvery(50);
+        dialog.RunModal();
+        ASSERT_FALSE(missed) << dialog.MessageText();
+        EXPECT_EQ(shown, c.message);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(commands, 0) << "no adapter is changed";
+        // Before: the mode stayed 0 and the texts were the failed run's, so a later check wrote
+        // mode 0x100 and a save a record the texts did not describe.
+        EXPECT_EQ(dialog.Mode(), ARTNET_MODE_NOT_CONFIGURED);
+        EXPECT_EQ(dialog.Working().nodeText, "");
+        EXPECT_EQ(dialog.Working().localText, "");
+        EXPECT_EQ(dialog.ConfigState(), CONFIG_NONE);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """A small Art-Net node for Nodeward's network tests (test-only).
 
-    artnet_node.py ADDRESS LONG_NAME LOG
+    artnet_node.py ADDRESS LONG_NAME LOG [REPORTED_ADDRESS]
 
 Binds ADDRESS:6454 and the port's wildcard, answers each ArtPoll with one ArtPollReply sent back
 to the poller, and writes one line per datagram to LOG: "poll <sender> <length>" or
-"dmx <sender> <length> <port address> <slot 1> <slot 48> <slot 49>". "ready" once listening.
+"dmx <sender> <length> <port address> <slot 1> <slot 48> <slot 49>". "ready" once listening. The reply
+names REPORTED_ADDRESS as the node's address when given (a node that reports an address no
+class takes).
 """
 import select
 import socket
@@ -32,6 +34,7 @@ def poll_reply(address, long_name):
 
 def main():
     address, long_name, log_path = sys.argv[1], sys.argv[2], sys.argv[3]
+    reported = sys.argv[4] if len(sys.argv) > 4 else address
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
@@ -46,7 +49,7 @@ def main():
         opcode = struct.unpack_from("<H", data, 8)[0]
         if opcode == 0x2000:
             log.write("poll %s %d\n" % (sender[0], len(data)))
-            sock.sendto(poll_reply(address, long_name), sender)
+            sock.sendto(poll_reply(reported, long_name), sender)
         elif opcode == 0x5000 and len(data) >= 18 + 49:
             port = data[14] | data[15] << 8
             log.write("dmx %s %d %d %d %d %d\n" % (sender[0], len(data), port, data[18], data[18 + 47], data[18 + 48]))
