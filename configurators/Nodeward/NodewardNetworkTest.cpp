@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -271,6 +272,65 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     EXPECT_EQ(first[80], 0);
     EXPECT_TRUE(othersZero);
     EXPECT_TRUE(allFromLocal);
+}
+
+TEST_F(NodewardNetworkTest, AnAdapterNetworkManagerManagesIsChangedThroughItsConnection)
+{
+    StartNode();
+    // A recording nmcli first on PATH: it answers the device question as a managed, connected
+    // adapter and writes every other command it is given, one line each.
+    const std::string bin = m_main + "/bin", record = m_main + "/nmcli.record";
+    ASSERT_TRUE(fs::create_directories(bin));
+    {
+        std::ofstream script(bin + "/nmcli");
+        script << "#!/bin/sh\nif [ \"$1\" = \"-g\" ]; then printf '100 (connected)\\nWired connection "
+                  "1\\nc0ffee-uuid\\n'; "
+                  "exit 0; fi\nprintf '%s\\n' \"$*\" >> '"
+               << record << "'\n";
+    }
+    fs::permissions(bin + "/nmcli", fs::perms::owner_all);
+    struct PathFirst {
+        std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+        explicit PathFirst(const std::string& folder) { setenv("PATH", (folder + ":" + old).c_str(), 1); }
+        ~PathFirst() { setenv("PATH", old.c_str(), 1); }
+    } pathFirst(bin);
+    NamespaceEntry inside;
+    ASSERT_TRUE(inside.Enter(console.Name()));
+    NodewardSeams seams;
+    seams.commandPauseMs = 50;
+    CNodewardDlg dialog(seams);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    ui::CallbackTimer driver;
+    int stage = 0;
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    driver.SetCallback([&] {
+        if (std::chrono::steady_clock::now() > deadline ||
+            (stage == 1 && !dialog.Busy() && dialog.OperationsEnded() == 1)) {
+            shown = dialog.MessageText();
+            driver.Stop();
+            dialog.EndDialog(ui::IDCANCEL);
+        } else if (stage == 0 && !dialog.Busy()) {
+            ++stage;
+            Click(dialog.Control(IDC_NODEWARD_AUTO));
+        }
+    });
+    driver.StartEvery(50);
+    dialog.RunModal();
+    EXPECT_NE(shown.find("Name : Brevantor ArtNet"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("IP : 2.1.34.51"), std::string::npos) << shown;
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("connection modify c0ffee-uuid connection.id [0-9]{14}")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "connection modify c0ffee-uuid connection.id Brevantor ArtNet");
+    EXPECT_EQ(lines[2], "connection modify c0ffee-uuid ipv4.method auto");
+    EXPECT_EQ(lines[3], "connection modify c0ffee-uuid +ipv4.addresses 2.1.34.51/8");
+    EXPECT_EQ(lines[4], "connection up c0ffee-uuid");
+    EXPECT_STREQ(dialog.Adapters().at(0).friendlyName, "Wired connection 1");
 }
 
 struct OutcomeCase {
