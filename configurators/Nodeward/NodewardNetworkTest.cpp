@@ -169,6 +169,7 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
         std::string configured, checked, dmx, saved;
         int lampConfigured = -1, lampSaved = -1;
         int replies = -1;
+        bool closeTried = false, stayedOpen = false;
     } seen;
     bool missed = false;
     ui::CallbackTimer driver;
@@ -180,6 +181,12 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
             driver.Stop();
             dialog.EndDialog(ui::IDCANCEL);
             return;
+        }
+        if (dialog.Busy() && stage == 3 && !seen.closeTried) {
+            // The close box while the DMX test runs: refused, the test goes on.
+            seen.closeTried = true;
+            dialog.Close();
+            seen.stayedOpen = !dialog.HasEnded();
         }
         if (dialog.Busy() || stage > 4)
             return;
@@ -215,6 +222,7 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
         EXPECT_NE(seen.configured.find(part), std::string::npos) << part << " in " << seen.configured;
     EXPECT_EQ(seen.lampConfigured, LAMP_RED);
     EXPECT_EQ(seen.checked, "\nRéseau et Interface Art-Net/DMX validés.");
+    EXPECT_TRUE(seen.closeTried && seen.stayedOpen) << "the close box waits for the running operation";
     EXPECT_EQ(seen.dmx, "\nRéseau et Interface Art-Net/DMX : Sortie DMX terminée.");
     EXPECT_EQ(seen.saved, "\nSauvegarde de la configuration effectuée.");
     EXPECT_EQ(seen.lampSaved, LAMP_GREEN);
