@@ -1,48 +1,14 @@
 // Nodeward's launch to its mapped main dialog, beside a bare toolkit program's empty dialog of the
 // same size: both started as processes and timed until xdotool finds their window on screen
 // (median of five each). Runs on the display it is given (Xvfb).
+#include "bench/common/WindowLaunch.h"
 #include "console/app/ConsoleStartTestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool WindowShown(const std::string& title)
-{
-    const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-double TimeToWindow(const std::vector<std::string>& args, const std::string& title)
-{
-    const auto start = Clock::now();
-    const pid_t pid = consoletest::SpawnWithOutput(args, "/dev/null");
-    if (pid <= 0)
-        return -1;
-    double ms = -1;
-    while (Clock::now() - start < std::chrono::seconds(30)) {
-        if (WindowShown(title)) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGTERM);
-    if (consoletest::WaitStatus(pid, 5000) == -1)
-        kill(pid, SIGKILL);
-    return ms;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+using benchlaunch::Median;
+using benchlaunch::TimeToWindow;
 
 int main()
 {
@@ -56,7 +22,7 @@ int main()
         // The main dialog's client area in the tools' font: 340 x 178 dialog units.
         bare.push_back(TimeToWindow({build + "/bench/nodeward_baseline_dialog", "Nodeward baseline", "510", "290"},
                                     "Nodeward baseline"));
-        nodeward.push_back(TimeToWindow({build + "/bin/Nodeward"}, "Art-Net Configurator"));
+        nodeward.push_back(TimeToWindow({build + "/bin/Nodeward"}, "Art-Net Configurator", 30));
     }
     if (*std::min_element(nodeward.begin(), nodeward.end()) < 0 || *std::min_element(bare.begin(), bare.end()) < 0) {
         std::fprintf(stderr, "nodeward_start: a window never showed\n");

@@ -6,6 +6,7 @@
 #include "configurators/Nodeward/ConfigDialogs.h"
 #include "configurators/Nodeward/NodewardDlg.h"
 #include "configurators/Nodeward/NodewardIds.h"
+#include "configurators/Nodeward/NodewardTestSupport.h"
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -38,6 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace nodeward;
+using nodeward::testing::Click;
+using nodeward::testing::FileBytes;
 
 // The innermost modal dialog (modal loops nest: the last one made is on top).
 wxDialog* TopModal()
@@ -133,17 +136,6 @@ template <class T> std::function<bool(wxDialog*)> Is()
     return [](wxDialog* d) { return dynamic_cast<T*>(d) != nullptr; };
 }
 
-void Click(wxWindow* control)
-{
-    // The window must be on the screen before the pointer can reach it.
-    platform::WaitPumping(3000, [control] { return control->IsShownOnScreen(); });
-    ui::PumpEvents(100);
-    wxUIActionSimulator input;
-    input.MouseMove(control->GetScreenPosition() + control->GetSize() / 2);
-    ui::PumpEvents(20);
-    input.MouseClick();
-}
-
 void TypeInto(wxWindow* field, const char* text)
 {
     field->SetFocus();
@@ -161,12 +153,6 @@ void Key(int key)
 {
     wxUIActionSimulator input;
     input.Char(key);
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class NodewardDlgTest : public ui::testing::GuiTest {

@@ -5,6 +5,7 @@
 // finds the node at its address, the DMX test ramps its first 48 channels, and the save writes the record.
 #include "configurators/Nodeward/NodewardDlg.h"
 #include "configurators/Nodeward/NodewardIds.h"
+#include "configurators/Nodeward/NodewardTestSupport.h"
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -35,6 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace nodeward;
+using nodeward::testing::Click;
+using nodeward::testing::FileBytes;
 
 // The calling thread inside a named network namespace until the object goes.
 class NamespaceEntry {
@@ -59,22 +62,6 @@ public:
 private:
     int m_home = -1;
 };
-
-void Click(wxWindow* control)
-{
-    platform::WaitPumping(3000, [control] { return control->IsShownOnScreen(); });
-    ui::PumpEvents(100);
-    wxUIActionSimulator input;
-    input.MouseMove(control->GetScreenPosition() + control->GetSize() / 2);
-    ui::PumpEvents(20);
-    input.MouseClick();
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class NodewardNetworkTest : public ui::testing::GuiTest {
 protected:
