@@ -13,6 +13,7 @@
 #include "platform/PlatformTestSupport.h"
 #include "platform/PumpedWait.h"
 #include "platform/RegistryStore.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 #include "toolshared/dialogs/IPAddr4Ctrl.h"
 #include "toolshared/dialogs/ToolDialogResources.h"
 #include "toolshared/dialogs/ZorqMessageBox.h"
@@ -22,6 +23,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -29,6 +31,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -442,6 +445,64 @@ TEST_F(NodewardDlgTest, ASaveWithNothingPreparedIsRefused)
     EXPECT_FALSE(m_missed);
     EXPECT_EQ(boxText, wxString::FromUTF8("\nLes adresses IP sont invalides."));
     EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+}  // namespace
+
+namespace {
+
+// The length of the run of frame-green pixels that starts at x on row y, stepping by dx.
+int GreenRun(const wxImage& shot, int x, int y, int dx)
+{
+    int n = 0;
+    while (x >= 0 && x < shot.GetWidth() && shot.GetRed(x, y) == 0 && shot.GetGreen(x, y) == 160 &&
+           shot.GetBlue(x, y) == 0) {
+        ++n;
+        x += dx;
+    }
+    return n;
+}
+
+TEST(NodewardScreensTest, TheMainDialogIsCentredInItsFrameOnEveryScreenSize)
+{
+    if (!ui::testing::ProgramOnPath("xvfb-run") || !ui::testing::ProgramOnPath("xdotool") ||
+        !ui::testing::ProgramOnPath("import"))
+        GTEST_SKIP() << "xvfb-run, xdotool and import are needed";
+    const char* bin = std::getenv("BREVANTOR_BIN");
+    ASSERT_NE(bin, nullptr);
+    for (const auto& [width, height] : {std::pair{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const std::string shotFile =
+            platform::test::ScratchFolder() + "/" + platform::test::UniqueName("nodeward-screen") + ".png";
+        // The program on a screen of that size, shot once its dialog is mapped, then ended.
+        const std::string script = "'" + std::string(bin) +
+                                   "/Nodeward' & pid=$!; xdotool search --sync --onlyvisible --name "
+                                   "'^Art-Net Configurator$' >/dev/null && import -window root '" +
+                                   shotFile + "'; status=$?; kill $pid; wait $pid; exit $status";
+        std::string output;
+        ASSERT_EQ(netsvc::testing::RunProgram(
+                      {"timeout", "60", "xvfb-run", "-a", "-s",
+                       "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24", "sh", "-c", script},
+                      &output),
+                  0)
+            << output;
+        wxImage shot(shotFile, wxBITMAP_TYPE_PNG);
+        std::error_code ignored;
+        fs::remove(shotFile, ignored);
+        ASSERT_TRUE(shot.IsOk());
+        ASSERT_EQ(shot.GetWidth(), width);
+        // From the screen's centre outwards along the middle row: the frame's four green pixels on
+        // each side, as far from the centre on the left as on the right.
+        const int cy = height / 2, cx = width / 2;
+        int left = cx, right = cx;
+        while (left > 0 && GreenRun(shot, left, cy, -1) == 0)
+            --left;
+        while (right < width - 1 && GreenRun(shot, right, cy, 1) == 0)
+            ++right;
+        EXPECT_EQ(GreenRun(shot, left, cy, -1), 4) << "left edge at " << left;
+        EXPECT_EQ(GreenRun(shot, right, cy, 1), 4) << "right edge at " << right;
+        EXPECT_LE(std::abs((cx - left) - (right - cx)), 2) << "centred: " << left << " .. " << right;
+    }
 }
 
 }  // namespace
