@@ -202,6 +202,28 @@ uint32_t DirectedBroadcast(uint32_t address, uint32_t mask)
     return (address & mask) | ~mask;
 }
 
+uint32_t ClassMaskOf(uint32_t address)
+{
+    uint8_t b[4];
+    std::memcpy(b, &address, 4);
+    auto mask = [](uint8_t m1, uint8_t m2, uint8_t m3, uint8_t m4) {
+        const uint8_t bytes[4] = {m1, m2, m3, m4};
+        uint32_t value = 0;
+        std::memcpy(&value, bytes, 4);
+        return value;
+    };
+    if (b[3] == 0 || b[3] == 255)
+        return mask(255, 255, 255, 255);
+    if (b[0] >= 1 && b[0] <= 126)
+        return mask(255, 0, 0, 0);
+    if (b[0] >= 128 && b[0] <= 191 && b[1] != 0)
+        return mask(255, 255, 0, 0);
+    // A third octet 0 is an ordinary class C network (192.168.0.x): only the second one may not be 0.
+    if (b[0] >= 192 && b[0] <= 223 && b[1] != 0)
+        return mask(255, 255, 255, 0);
+    return mask(255, 255, 255, 255);
+}
+
 bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask)
 {
     return (a & mask) == (b & mask);

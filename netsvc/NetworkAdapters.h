@@ -52,6 +52,10 @@ bool ReadNeighbourTable(std::vector<NeighbourEntry>& entries, std::string* error
 
 // (address AND mask) OR NOT mask.
 uint32_t DirectedBroadcast(uint32_t address, uint32_t mask);
+// The class mask of an address (network order): 255.0.0.0 for a first octet 1 to 126, 255.255.0.0
+// for 128 to 191 with a second octet not 0, 255.255.255.0 for 192 to 223 with a second octet not 0;
+// 255.255.255.255 for every other address and for a last octet 0 or 255, which names no host.
+uint32_t ClassMaskOf(uint32_t address);
 // True when both addresses lie in the same subnet of mask.
 bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask);
 

@@ -42,6 +42,22 @@ TEST(Ipv4TextTest, AddressesKeepNetworkOrder)
     EXPECT_EQ(bytes[3], 3);
 }
 
+TEST(SubnetTest, ClassMasksOfOrdinaryNetworks)
+{
+    const struct {
+        const char* address;
+        const char* mask;
+    } cases[] = {
+        // Before: 255.255.255.255, as if the third octet 0 made no class C network.
+        {"192.168.0.20", "255.255.255.0"}, {"192.168.1.8", "255.255.255.0"},   {"2.1.34.51", "255.0.0.0"},
+        {"172.16.0.4", "255.255.0.0"},     {"192.168.0.0", "255.255.255.255"}, {"0.1.2.3", "255.255.255.255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(Ipv4Text(ClassMaskOf(Address(c.address))), c.mask);
+    }
+}
+
 TEST(SubnetTest, DirectedBroadcastAndSameSubnet)
 {
     EXPECT_EQ(Ipv4Text(DirectedBroadcast(Address("192.168.1.20"), Address("255.255.255.0"))), "192.168.1.255");

@@ -1,49 +1,14 @@
 // The console's launch to its start dialog, beside a minimal toolkit program's first window: both
 // started as processes and timed until their window is on screen (median of five each). Runs on
 // the display it is given (Xvfb), on a scratch install made by scripts/install.
+#include "bench/common/WindowLaunch.h"
 #include "console/app/ConsoleStartTestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool WindowShown(const std::string& title)
-{
-    const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Milliseconds from the start of args to its window titled title; -1 when it never shows.
-double TimeToWindow(const std::vector<std::string>& args, const std::string& title)
-{
-    const auto start = Clock::now();
-    const pid_t pid = consoletest::SpawnWithOutput(args, "/dev/null");
-    if (pid <= 0)
-        return -1;
-    double ms = -1;
-    while (Clock::now() - start < std::chrono::seconds(60)) {
-        if (WindowShown(title)) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGTERM);
-    if (consoletest::WaitStatus(pid, 5000) == -1)
-        kill(pid, SIGKILL);
-    return ms;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+using benchlaunch::Median;
+using benchlaunch::TimeToWindow;
 
 int main()
 {

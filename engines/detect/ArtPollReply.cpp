@@ -24,14 +24,6 @@ std::string BoundedText(const uint8_t* field, size_t fieldSize)
     return std::string(text, strnlen(text, fieldSize));
 }
 
-uint32_t Address(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-{
-    const uint8_t bytes[4] = {a, b, c, d};
-    uint32_t value = 0;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
 }  // namespace
 
 void BuildArtPoll(uint8_t (&packet)[ARTPOLL_SIZE])
@@ -78,21 +70,6 @@ std::string NodeNameText(const ArtPollReplyFields& reply)
     if (text.size() > NODE_NAME_TEXT_MAX)
         text.resize(NODE_NAME_TEXT_MAX);
     return text;
-}
-
-uint32_t ClassMaskOf(uint32_t localAddress)
-{
-    uint8_t b[4];
-    std::memcpy(b, &localAddress, 4);
-    if (b[3] == 0 || b[3] == 255)
-        return Address(255, 255, 255, 255);
-    if (b[0] >= 1 && b[0] <= 126)
-        return Address(255, 0, 0, 0);
-    if (b[0] >= 128 && b[0] <= 191 && b[1] != 0)
-        return Address(255, 255, 0, 0);
-    if (b[0] >= 192 && b[0] <= 223 && b[1] != 0 && b[2] != 0)
-        return Address(255, 255, 255, 0);
-    return Address(255, 255, 255, 255);
 }
 
 void StoreArtPollReply(const ArtPollReplyFields& reply, uint32_t sourceAddress, const ArtNetInitRecord& settings,

@@ -12,6 +12,7 @@
 
 #include "engines/artnet/ArtDmxPacket.h"
 #include "engines/common/contract/DmxRecords.h"
+#include "netsvc/NetworkAdapters.h"
 #include "toolshared/InterfaceSettings.h"
 
 namespace detect {
@@ -65,8 +66,9 @@ uint8_t FirstOutputPort(const ArtPollReplyFields& reply);
 // LongName; at most 63 characters.
 std::string NodeNameText(const ArtPollReplyFields& reply);
 
-// The class mask of a local address (network order), as the record keeps it.
-uint32_t ClassMaskOf(uint32_t localAddress);
+// The class mask of a local address (network order), as the record keeps it: the network
+// services' rule, which the Art-Net configurator applies too.
+using netsvc::ClassMaskOf;
 
 // Stores the node in the record: its address (the datagram's verified source), the output port and
 // its port address, the names, and the local address with its class mask and broadcast. A node
