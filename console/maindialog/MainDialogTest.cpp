@@ -8,6 +8,12 @@
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/showfile/CuePagePrimitives.h"
+#include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/ShowPaths.h"
+#include "console/sysinit/ShowliftLink.h"
+#include "engines/common/TestFolders.h"
+#include "platform/RegistryStore.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -30,7 +36,10 @@
 #include <wx/utils.h>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -140,7 +149,7 @@ protected:
         MainDialogCore core = CoreOf(*console);
         core.libraryBlock = LibraryBlock();
         core.libraryFolder = libraryFolder.Path().string();
-        core.versionText = "2.0.35-test";
+        core.versionText = versionText;
         core.networkFolder = networkFolder.Path().string();
         core.midiLink = midiLink;
         core.programSetup = &programSetup;
@@ -233,6 +242,7 @@ protected:
     bool withoutStore = false;
     int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
     ProgramSetup2035 programSetup{};
+    std::string versionText = "2.0.35-test";
     uint32_t startOptions = 0;
     DesktopValues desktop;
     std::unique_ptr<HeadlessConsole> console;
@@ -1036,7 +1046,7 @@ struct StartActionCase {
     const char* lastShow;     // folders[0]
     const char* windowsShow;  // lastShowNameAlt
     uint32_t startOptions;
-    bool errorBox;
+    std::vector<std::string> boxes;
     int32_t startupShowDone;
 };
 
@@ -1058,12 +1068,7 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
     Start("ML", 1);
     Settle(200);
     desktop.StartOptions = 0;
-    if (c.errorBox) {
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0], std::string("error:") + SHOW_OPEN_ERROR);
-    } else {
-        EXPECT_TRUE(g_boxes.empty());
-    }
+    EXPECT_EQ(g_boxes, c.boxes);
     EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), c.startupShowDone);
     // No show either way: the controls stay disabled, no output marked, the sounds' item set.
     EXPECT_FALSE(dialog->ControlsEnabled());
@@ -1074,13 +1079,28 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, StartupShow,
-    ::testing::Values(StartActionCase{"nothing", START_ACTION_NOTHING, "Show1", "", 0, false, 0},
-                      StartActionCase{"last_show_without_a_name", START_ACTION_LAST_SHOW, "", "Other", 0, false, 0},
-                      StartActionCase{"last_show_named", START_ACTION_LAST_SHOW, "Show1", "", 0, true, 0},
-                      StartActionCase{"windows_paths_name_empty", START_ACTION_LAST_SHOW, "Show1", "",
-                                      START_OPTION_WINDOWS_PATHS, false, 0},
-                      StartActionCase{"last_session_named", START_ACTION_LAST_SESSION, "Show1", "", 0, true, 0},
-                      StartActionCase{"another_action", 7, "Show1", "", 0, false, 1}),
+    ::testing::Values(
+        StartActionCase{"nothing", START_ACTION_NOTHING, "Show1", "", 0, {}, 0},
+        StartActionCase{"last_show_without_a_name", START_ACTION_LAST_SHOW, "", "Other", 0, {}, 0},
+        // No such show: the version check refuses it, then the opening fails.
+        StartActionCase{"last_show_named",
+                        START_ACTION_LAST_SHOW,
+                        "Show1",
+                        "",
+                        0,
+                        {std::string("error:") + SHOW_VERSION_ERROR, std::string("error:") + SHOW_OPEN_ERROR},
+                        0},
+        StartActionCase{
+            "windows_paths_name_empty", START_ACTION_LAST_SHOW, "Show1", "", START_OPTION_WINDOWS_PATHS, {}, 0},
+        // No "[LastBackup].bin": the opening's error once.
+        StartActionCase{"last_session_named",
+                        START_ACTION_LAST_SESSION,
+                        "Show1",
+                        "",
+                        0,
+                        {std::string("error:") + SHOW_OPEN_ERROR},
+                        0},
+        StartActionCase{"another_action", 7, "Show1", "", 0, {}, 1}),
     [](const ::testing::TestParamInfo<StartActionCase>& info) { return std::string(info.param.name); });
 
 // Each size class on the screen it is made for: the test runs again on an X server of its own of
@@ -1208,5 +1228,359 @@ TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
 
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+// The show life cycle over a folder tree of the test's own, with the show upgrade library loaded as
+// the console loads it (the version it checks against from the test's settings store). The show
+// dialogs are stood in for by the prompts: each command takes the name the test gives.
+class ShowLifeCycle : public MainDialogFixture {
+protected:
+    static constexpr char VERSION[] = "4.3.5.1";
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        root = tree.Path();
+        setenv("BREVANTOR_MACHINE_REG", (root / "machine.reg").c_str(), 1);
+        using platform::RegistryStore;
+        const char* key = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+        RegistryStore::AllowMachineWrites(true);
+        RegistryStore::CreateKey(platform::RegHive::LocalMachine, key);
+        RegistryStore::WriteValue(platform::RegHive::LocalMachine, key, "Version",
+                                  platform::RegValue::FromString(VERSION));
+        RegistryStore::WriteValue(platform::RegHive::LocalMachine, key, "InstallDirectory",
+                                  platform::RegValue::FromString(root.string()));
+        std::string error;
+        ASSERT_TRUE(LoadShowlift(BuiltLibraryFolder() + "/libShowlift.so", &error)) << error;
+        SetupFolderTrees& trees = ConsoleSetupFolders();
+        trees = {};
+        auto set = [](char* field, const fs::path& folder) {
+            fs::create_directories(folder);
+            std::snprintf(field, SETUP_PATH_SIZE, "%s", folder.c_str());
+        };
+        set(trees.SetupFoldersMain.userMainFolder, root);
+        set(trees.SetupFoldersMain.showsFolder, Shows());
+        set(trees.SetupFoldersMain.systemFolder, root / "System");
+        set(trees.SetupFoldersMain.autoSaveFolder, root / "System/AutoSave");
+        set(trees.SetupFoldersMain.lastBackupFolder, LastBackup());
+        set(trees.SetupFoldersMain.applDataFolder, root / "System/ApplData");
+        trees.CurrentSetupFolders = &trees.SetupFoldersMain;
+        versionText = VERSION;
+        programSetup.quitSaveShow = 1;
+        ShowNamePrompts prompts;
+        prompts.newShowName = [this](std::string& name) { return Take(name); };
+        prompts.openShowName = [this](std::string& name) { return Take(name); };
+        prompts.saveAsName = [this](std::string& name) { return Take(name); };
+        prompts.previousSession = [] { return true; };
+        SetShowNamePrompts(prompts);
+    }
+    void TearDown() override
+    {
+        MainDialogFixture::TearDown();
+        SetShowNamePrompts({});
+        UnloadShowlift();
+        ConsoleSetupFolders() = {};
+        unsetenv("BREVANTOR_MACHINE_REG");
+    }
+    // The console as it starts with nothing to open: the core's own show let go.
+    void StartWithoutAShow()
+    {
+        Start("ML", 1);
+        ASSERT_NE(dialog, nullptr);
+        MainConsoleContext().BeginShowChange();
+        dialog->CloseShow();
+        ASSERT_EQ(Current(), nullptr);
+    }
+    bool Take(std::string& name)
+    {
+        if (nextName.empty())
+            return false;
+        name = nextName;
+        return true;
+    }
+    void Command(int command, const std::string& name = {})
+    {
+        nextName = name;
+        dialog->RunShowsCommand(command);
+        nextName.clear();
+    }
+    fs::path Shows() const { return root / "Shows"; }
+    fs::path LastBackup() const { return root / "System/LastBackup"; }
+    std::string Title() const { return DesktopFrame->GetTitle().utf8_string(); }
+    std::string CurrentName() const
+    {
+        const SetupFoldersNVX& folders = *ConsoleSetupFolders().CurrentSetupFolders;
+        return std::string(FieldView(folders.showName, sizeof folders.showName));
+    }
+    ShowObject* Current() const { return MainConsoleContext().Show(); }
+    bool ErrorShown(const char* text) const
+    {
+        return std::find(g_boxes.begin(), g_boxes.end(), std::string("error:") + text) != g_boxes.end();
+    }
+    // A show made as New makes it, and left marked modified.
+    void MakeGala()
+    {
+        Command(IDM_SHOW_NEW, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        ASSERT_EQ(CurrentName(), "Gala");
+        Current()->modified.store(1);
+        g_boxes.clear();
+    }
+
+    ScratchFolder tree;
+    fs::path root;
+    std::string nextName;
+};
+
+TEST_F(ShowLifeCycle, NewWritesTheEmptyShowAndRunsItWithTheControlsEnabled)
+{
+    StartWithoutAShow();
+    Command(IDM_SHOW_NEW, "Gala");
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(fs::file_size(Shows() / "Gala.bvw"), 107368u);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current(), dialog->OwnShow());
+    EXPECT_EQ(Current()->modified.load(), 0);
+    EXPECT_EQ(Title().rfind("Brevantor    -    Gala    [ ", 0), 0u) << Title();
+    EXPECT_TRUE(dialog->ControlsEnabled());
+    EXPECT_FALSE(MainConsoleContext().ShowChangeInProgress());
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & (STATUS_SHOW_FILE_ITEMS | STATUS_DMX_NO_OUTPUT), 0u);
+    // Cancelled, nothing changes.
+    Command(IDM_SHOW_NEW);
+    EXPECT_EQ(CurrentName(), "Gala");
+}
+
+// A GoTo word of an unknown type or of no time opens as the default word, written into the file
+// at once; a show that opens as it stands is not written.
+TEST_F(ShowLifeCycle, OpenRepairsTheGoToWordInTheFileAtOnce)
+{
+    // Leaving a show writes only the previous-session copy: the show file is the open's alone.
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    const struct {
+        uint8_t type;
+        uint16_t time;
+        bool rewritten;
+    } rows[] = {{3, 40, true}, {1, 0, true}, {2, 40, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + "/" + std::to_string(row.time));
+        Command(IDM_SHOW_NEW, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        Current()->setup.gotoType = row.type;
+        Current()->setup.gotoTime = row.time;
+        ASSERT_EQ(WriteShowFile(*Current(), *ConsoleSetupFolders().CurrentSetupFolders), 1);
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        EXPECT_EQ(Current()->setup.gotoType, row.rewritten ? 0 : row.type);
+        EXPECT_EQ(Current()->setup.gotoTime, row.rewritten ? 50 : row.time);
+        const std::vector<uint8_t> after = FileBytes(Shows() / "Gala.bvw");
+        EXPECT_EQ(after != before, row.rewritten);
+        // What the file holds now opens as it stands.
+        Command(IDM_SHOW_OPEN, "Gala");
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), after);
+    }
+}
+
+// An opening that fails leaves no show: the title without one, the controls disabled, the tick
+// held; the show menu still offers what needs no show.
+TEST_F(ShowLifeCycle, AShowThatCannotBeOpenedLeavesTheConsoleWithoutAShow)
+{
+    StartWithoutAShow();
+    MakeGala();
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        {"truncated",
+         [&] { fs::resize_file(Shows() / "Gala.bvw", fs::file_size(Shows() / "Gala.bvw") / 2); },
+         {std::string("error:") + SHOW_OPEN_ERROR}},
+        {"another version",
+         [&] {
+             std::vector<uint8_t> bytes = FileBytes(Shows() / "Gala.bvw");
+             const auto at = std::search(bytes.begin(), bytes.end(), VERSION, VERSION + std::strlen(VERSION));
+             ASSERT_NE(at, bytes.end());
+             std::memcpy(&*at, "2.0.4.5", 7);
+             WriteBytes(Shows() / "Gala.bvw", bytes);
+         },
+         {std::string("error:") + SHOW_VERSION_ERROR, std::string("error:") + SHOW_OPEN_ERROR}},
+        {"a folder of the name",
+         [&] { fs::create_directories(Shows() / "Folder.bvw"); },
+         {std::string("error:") + SHOW_VERSION_ERROR, std::string("error:") + SHOW_OPEN_ERROR}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        programSetup.quitSaveShow = 1;
+        Command(IDM_SHOW_NEW, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        row.spoil();
+        g_boxes.clear();
+        // Leaving the show writes only the previous-session copy, not over the spoilt file.
+        programSetup.quitSaveShow = 0;
+        Command(IDM_SHOW_OPEN, std::string(row.name) == std::string("a folder of the name") ? "Folder" : "Gala");
+        EXPECT_EQ(g_boxes, row.boxes);
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_EQ(Title(), "Brevantor");
+        EXPECT_FALSE(dialog->ControlsEnabled());
+        EXPECT_TRUE(MainConsoleContext().ShowChangeInProgress());
+        for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
+            if (entry.command != 0)
+                EXPECT_EQ(entry.enabled, entry.command == IDM_SHOW_NEW || entry.command == IDM_SHOW_OPEN ||
+                                             entry.command == IDM_SHOW_OPEN_PREVIOUS ||
+                                             entry.command == IDM_SHOW_IMPORT_ASCII)
+                    << entry.text;
+        // Nothing to leave now: the next show comes without a save.
+        fs::remove(Shows() / "Gala.bvw");
+    }
+}
+
+// The show menu's entries as the show and the start option of Windows paths have them.
+TEST_F(ShowLifeCycle, TheShowMenuGreysWhatNeedsAShowOrTheMainFolders)
+{
+    StartWithoutAShow();
+    auto enabled = [&] {
+        std::string text;
+        for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
+            text += entry.command == 0 ? "|" : (entry.enabled ? "1" : "0");
+        return text;
+    };
+    // New, Open | Previous, Partial | Import, Export | PDF | Backup, Restore | Manager
+    EXPECT_EQ(enabled(), "11|10|10|0|00|0");
+    MakeGala();
+    EXPECT_EQ(enabled(), "11|10|11|1|11|1");
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+    EXPECT_EQ(enabled(), "11|10|11|1|00|0");
+    DesktopFrame->Desktop().StartOptions = 0;
+}
+
+// Leaving a show stops when its save (or the previous-session copy) cannot be written: the show
+// stays open and marked modified, its file whole, and nothing new is made.
+TEST_F(ShowLifeCycle, LeavingAShowStopsWhenItsSaveFails)
+{
+    StartWithoutAShow();
+    const struct {
+        const char* name;
+        int32_t quitSaveShow;
+        bool showsFolderReadOnly;
+        const char* box;
+    } rows[] = {
+        {"save", 1, true, SHOW_SAVE_ERROR},
+        {"previous session", 0, false, SESSION_SAVE_ERROR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        programSetup.quitSaveShow = 1;
+        MakeGala();
+        ShowObject* gala = Current();
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        programSetup.quitSaveShow = row.quitSaveShow;
+        {
+            ReadOnlyFolder locked(row.showsFolderReadOnly ? Shows() : LastBackup());
+            Command(IDM_SHOW_NEW, "Other");
+        }
+        EXPECT_TRUE(ErrorShown(row.box));
+        EXPECT_EQ(Current(), gala);
+        EXPECT_EQ(CurrentName(), "Gala");
+        EXPECT_EQ(gala->modified.load(), 1);
+        EXPECT_TRUE(dialog->ControlsEnabled());
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+        EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
+    }
+}
+
+// With "Quit : Save Show" off, leaving a show writes the previous-session copy and not its file;
+// that copy is what "Open Previous Session ..." brings back, with no file in the shows folder.
+TEST_F(ShowLifeCycle, ThePreviousSessionCopyIsWrittenOnLeavingAndOpensAgain)
+{
+    StartWithoutAShow();
+    MakeGala();
+    CueRecord cue{};
+    cue.number = 1.0f;
+    ASSERT_EQ(InsertCue(*Current(), cue), 1);
+    const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+    programSetup.quitSaveShow = 0;
+    Command(IDM_SHOW_NEW, "Other");
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_TRUE(fs::exists(LastBackup() / "Gala.bvw"));
+    EXPECT_EQ(CurrentName(), "Other");
+
+    fs::remove(Shows() / "Gala.bvw");
+    Command(IDM_SHOW_OPEN_PREVIOUS);
+    ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_EQ(CurrentName(), "Gala");
+    EXPECT_EQ(Current()->cueCount.load(), 2);
+    EXPECT_EQ(Title(), "Brevantor    -    ");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("quest:") + SAVE_SESSION_QUESTION});
+    EXPECT_FALSE(fs::exists(Shows() / "Gala.bvw"));
+}
+
+// Auto-save rewrites a modified show once per request while armed; a show already saved, or
+// auto-save off, is not written. Each rewrite is one rename over the file.
+TEST_F(ShowLifeCycle, AutoSaveRewritesAModifiedShowOnceWhileArmed)
+{
+    programSetup.autoSave = 1;
+    StartWithoutAShow();
+    MakeGala();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, Shows().c_str(), IN_MOVED_TO), 0);
+    auto renames = [&] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == "Gala.bvw")
+                    ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return count;
+    };
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(renames(), 1);
+    EXPECT_EQ(Current()->modified.load(), 0);
+    Current()->modified.store(1);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(renames(), 1);
+    Current()->modified.store(1);
+    MainConsoleContext().AutoSaveArmed.store(0);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(renames(), 0);
+    EXPECT_EQ(Current()->modified.load(), 1);
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_AUTOSAVING, 0u);
+    close(watch);
+}
+
+// "Save As Version" takes the first free number; loaded, the console goes on with the version.
+TEST_F(ShowLifeCycle, SaveAsVersionTakesTheNextFreeNumberUpToNinetyNine)
+{
+    StartWithoutAShow();
+    MakeGala();
+    fs::copy_file(Shows() / "Gala.bvw", Shows() / "Gala_[ v01 ].bvw");
+    fs::copy_file(Shows() / "Gala.bvw", Shows() / "Gala_[ v02 ].bvw");
+    g_questAnswer = 1;
+    dialog->RunSaveAsCommand(IDM_SAVE_AS_VERSION);
+    EXPECT_EQ(g_boxes,
+              std::vector<std::string>{std::string("quest:") + "Spectacle courant enregistr\xe9 comme version  "
+                                                               "[ v03 ].\nCharger cette version ?"});
+    EXPECT_TRUE(fs::exists(Shows() / "Gala_[ v03 ].bvw"));
+    EXPECT_EQ(CurrentName(), "Gala_[ v03 ]");
+    EXPECT_EQ(Current()->modified.load(), 0);
+    EXPECT_EQ(Title().rfind("Brevantor    -    Gala_[ v03 ]", 0), 0u) << Title();
+
+    Command(IDM_SHOW_NEW, "Full");
+    for (int n = 1; n <= 99; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Full_[ v%02d ].bvw", n);
+        fs::copy_file(Shows() / "Gala.bvw", Shows() / name, fs::copy_options::overwrite_existing);
+    }
+    g_boxes.clear();
+    dialog->RunSaveAsCommand(IDM_SAVE_AS_VERSION);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_COPY_ERROR});
+    EXPECT_EQ(CurrentName(), "Full");
+}
 
 }  // namespace

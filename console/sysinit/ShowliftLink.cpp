@@ -12,6 +12,8 @@ using GetSetupProgramVersionFn = int (*)(const char* path);
 using UpgradeSetupProgramFn = int (*)(const char* source, ProgramSetup2035* out);
 using VerifyMainVersionFn = int (*)(const SetupFoldersNVX* folders);
 using InitializeFn = int (*)();
+using VerifyShowVersionFn = int (*)(const char* path);
+using ImportShowFn = int (*)(const SetupFoldersNVX* folders, const char* showPath);
 }
 
 struct ShowliftLink {
@@ -20,6 +22,9 @@ struct ShowliftLink {
     UpgradeSetupProgramFn upgradeSetupProgram = nullptr;
     VerifyMainVersionFn verifyMainVersion = nullptr;
     InitializeFn initialize = nullptr;
+    VerifyShowVersionFn verifyShowVersion = nullptr;
+    VerifyShowVersionFn verifyRemoteShowVersion = nullptr;
+    ImportShowFn importAndUpgradeShow = nullptr;
 };
 
 ShowliftLink& Link()
@@ -42,7 +47,10 @@ bool LoadShowlift(const std::string& path, std::string* error)
     if (!link.module.FindExport("Showlift", "SHLF_GetSetupProgramVersionA", link.getSetupProgramVersion, error) ||
         !link.module.FindExport("Showlift", "SHLF_UpgradeSetupProgram2029to2035A", link.upgradeSetupProgram, error) ||
         !link.module.FindExport("Showlift", "SHLF_VerifyMainVersionA", link.verifyMainVersion, error) ||
-        !link.module.FindExport("Showlift", "SHLF_InitializeA", link.initialize, error)) {
+        !link.module.FindExport("Showlift", "SHLF_InitializeA", link.initialize, error) ||
+        !link.module.FindExport("Showlift", "SHLF_VerifyShowVersionA", link.verifyShowVersion, error) ||
+        !link.module.FindExport("Showlift", "SHLF_VerifyRemoteShowVersionA", link.verifyRemoteShowVersion, error) ||
+        !link.module.FindExport("Showlift", "SHLF_ImportAndFullUpgradeOneShowA", link.importAndUpgradeShow, error)) {
         UnloadShowlift();
         return false;
     }
@@ -78,6 +86,9 @@ void UnloadShowlift()
     link.upgradeSetupProgram = nullptr;
     link.verifyMainVersion = nullptr;
     link.initialize = nullptr;
+    link.verifyShowVersion = nullptr;
+    link.verifyRemoteShowVersion = nullptr;
+    link.importAndUpgradeShow = nullptr;
 }
 
 bool ShowliftLoaded()
@@ -98,4 +109,19 @@ int ShowliftUpgradeSetupProgram2029to2035(const char* source, ProgramSetup2035* 
 int ShowliftVerifyMainVersion(const SetupFoldersNVX* folders)
 {
     return Link().verifyMainVersion ? Link().verifyMainVersion(folders) : 0;
+}
+
+int ShowliftVerifyShowVersion(const char* showFilePath)
+{
+    return Link().verifyShowVersion ? Link().verifyShowVersion(showFilePath) : 0;
+}
+
+int ShowliftVerifyRemoteShowVersion(const char* showPathWithoutExtension)
+{
+    return Link().verifyRemoteShowVersion ? Link().verifyRemoteShowVersion(showPathWithoutExtension) : 0;
+}
+
+int ShowliftImportAndFullUpgradeOneShow(const SetupFoldersNVX* folders, const char* showPath)
+{
+    return Link().importAndUpgradeShow ? Link().importAndUpgradeShow(folders, showPath) : 0;
 }

@@ -20,3 +20,7 @@ bool ShowliftLoaded();
 int ShowliftGetSetupProgramVersion(const char* path);
 int ShowliftUpgradeSetupProgram2029to2035(const char* source, ProgramSetup2035* out);
 int ShowliftVerifyMainVersion(const SetupFoldersNVX* folders);
+// The show checks and the one-show upgrade (paths in Windows-1252, as the library takes them).
+int ShowliftVerifyShowVersion(const char* showFilePath);
+int ShowliftVerifyRemoteShowVersion(const char* showPathWithoutExtension);
+int ShowliftImportAndFullUpgradeOneShow(const SetupFoldersNVX* folders, const char* showPath);
