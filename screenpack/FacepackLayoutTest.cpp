@@ -37,6 +37,8 @@ const Overlay kDeliberateOverlays[] = {
     {IDD_START, IDC_START_SACN_SETUP, IDC_START_SETUP_FRAME, "one frame behind both setup keys"},
     {IDD_START, IDC_START_TOOLS, IDC_START_TOOLS_FRAME, "the coloured frame behind a hover button"},
     {IDD_START, IDC_START_QUIT, IDC_START_QUIT_FRAME, "the coloured frame behind a hover button"},
+    {IDD_OPEN_PARTIAL_SHOW, IDC_PART_SHOW_BROWSE, IDC_PART_SHOW_LIST,
+     "with shows taken from any folder the browse key stands in the list's place"},
 };
 
 bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)

@@ -13,7 +13,7 @@ using UpgradeSetupProgramFn = int (*)(const char* source, ProgramSetup2035* out)
 using VerifyMainVersionFn = int (*)(const SetupFoldersNVX* folders);
 using InitializeFn = int (*)();
 using VerifyShowVersionFn = int (*)(const char* path);
-using ImportShowFn = int (*)(const SetupFoldersNVX* folders, const char* showPath);
+using GetShowSysIdentFn = int (*)(const char* path, SysIdent* out);
 }
 
 struct ShowliftLink {
@@ -24,7 +24,7 @@ struct ShowliftLink {
     InitializeFn initialize = nullptr;
     VerifyShowVersionFn verifyShowVersion = nullptr;
     VerifyShowVersionFn verifyRemoteShowVersion = nullptr;
-    ImportShowFn importAndUpgradeShow = nullptr;
+    GetShowSysIdentFn getShowSysIdent = nullptr;
 };
 
 ShowliftLink& Link()
@@ -50,7 +50,7 @@ bool LoadShowlift(const std::string& path, std::string* error)
         !link.module.FindExport("Showlift", "SHLF_InitializeA", link.initialize, error) ||
         !link.module.FindExport("Showlift", "SHLF_VerifyShowVersionA", link.verifyShowVersion, error) ||
         !link.module.FindExport("Showlift", "SHLF_VerifyRemoteShowVersionA", link.verifyRemoteShowVersion, error) ||
-        !link.module.FindExport("Showlift", "SHLF_ImportAndFullUpgradeOneShowA", link.importAndUpgradeShow, error)) {
+        !link.module.FindExport("Showlift", "SHLF_GetShowSYSIDENTA", link.getShowSysIdent, error)) {
         UnloadShowlift();
         return false;
     }
@@ -88,7 +88,7 @@ void UnloadShowlift()
     link.initialize = nullptr;
     link.verifyShowVersion = nullptr;
     link.verifyRemoteShowVersion = nullptr;
-    link.importAndUpgradeShow = nullptr;
+    link.getShowSysIdent = nullptr;
 }
 
 bool ShowliftLoaded()
@@ -121,7 +121,7 @@ int ShowliftVerifyRemoteShowVersion(const char* showPathWithoutExtension)
     return Link().verifyRemoteShowVersion ? Link().verifyRemoteShowVersion(showPathWithoutExtension) : 0;
 }
 
-int ShowliftImportAndFullUpgradeOneShow(const SetupFoldersNVX* folders, const char* showPath)
+int ShowliftGetShowSysIdent(const char* showFilePath, SysIdent* out)
 {
-    return Link().importAndUpgradeShow ? Link().importAndUpgradeShow(folders, showPath) : 0;
+    return Link().getShowSysIdent ? Link().getShowSysIdent(showFilePath, out) : 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/records/ProgramSetupRecords.h"
+#include "console/records/ShowRecords.h"
 #include "console/showfile/SetupFolders.h"
 
 // Loads the library at path and initialises it (SHLF_InitializeA: the version it checks against,
@@ -20,7 +21,9 @@ bool ShowliftLoaded();
 int ShowliftGetSetupProgramVersion(const char* path);
 int ShowliftUpgradeSetupProgram2029to2035(const char* source, ProgramSetup2035* out);
 int ShowliftVerifyMainVersion(const SetupFoldersNVX* folders);
-// The show checks and the one-show upgrade (paths in Windows-1252, as the library takes them).
+// SHLF_VerifyShowVersionA: 1 when the file at showFilePath (Windows-1252 path) is a show of this
+// version; SHLF_VerifyRemoteShowVersionA the same of a path without its extension.
 int ShowliftVerifyShowVersion(const char* showFilePath);
 int ShowliftVerifyRemoteShowVersion(const char* showPathWithoutExtension);
-int ShowliftImportAndFullUpgradeOneShow(const SetupFoldersNVX* folders, const char* showPath);
+// SHLF_GetShowSYSIDENTA: the identity of the show file at showFilePath into out; 1/0.
+int ShowliftGetShowSysIdent(const char* showFilePath, SysIdent* out);
