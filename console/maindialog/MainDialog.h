@@ -341,6 +341,7 @@ private:
     void TakeAudioSetting(const ShowObject& show, bool clearMeterBits);
     bool RepairGoToWord(ShowObject& show, const SetupFoldersNVX& folders);
     bool BrowseAndUpgradeShowFile(std::string& name);
+    bool AskSaveAsName(std::string& name);
     int OpenShowFromFolder(const std::string& name, SetupFoldersNVX& folders, bool lastBackup);
     bool WindowsPaths() const;
     SetupFoldersNVX& CurrentFolders() const;

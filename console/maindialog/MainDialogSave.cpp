@@ -283,7 +283,7 @@ void CMainDialog::SaveShowCopyCommand()
     if (show == nullptr)
         return;
     std::string name(FieldView(CurrentFolders().showName, SETUP_PATH_SIZE));
-    if (!ShowPrompts().saveAsName || !ShowPrompts().saveAsName(name))
+    if (!AskSaveAsName(name))
         return;
     SetupFoldersNVX copy = CurrentFolders();
     int written = 0;

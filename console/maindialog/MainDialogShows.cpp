@@ -18,6 +18,11 @@
 #include "console/setup/MidiEngineLink.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"
+#include "console/showfile/dialogs/LastBackDialog.h"
+#include "console/showfile/dialogs/NewShowDialog.h"
+#include "console/showfile/dialogs/OpenShowDialog.h"
+#include "console/showfile/dialogs/SnmDialog.h"
+#include "ui/WindowMessages.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TextCodec.h"
@@ -58,6 +63,23 @@ void SetShowNamePrompts(const ShowNamePrompts& prompts)
 const ShowNamePrompts& ShowPrompts()
 {
     return g_prompts;
+}
+
+// A name from the test's prompt when it put one, else from the show dialog.
+bool AskShowName(const std::function<bool(std::string&)>& prompt, std::string& name,
+                 const std::function<bool()>& dialog)
+{
+    return prompt ? prompt(name) : dialog();
+}
+
+bool CMainDialog::AskSaveAsName(std::string& name)
+{
+    return AskShowName(ShowPrompts().saveAsName, name, [&] {
+        CSnmDialog box(m_core.screen, CurrentFolders(), SNM_MODE_SAVE_AS, name);
+        const bool ok = box.DoModal(this) == ui::IDOK;
+        name = box.EnteredName();
+        return ok;
+    });
 }
 
 const HandlerGroup& CMainDialog::ShowFilesGroup()
@@ -515,7 +537,12 @@ void CMainDialog::NewShow()
         if (!SetShowFilePath(path, alt, name))
             return;
         ConsoleSetupFolders().CurrentSetupFolders = &alt;
-    } else if (!ShowPrompts().newShowName || !ShowPrompts().newShowName(name)) {
+    } else if (!AskShowName(ShowPrompts().newShowName, name, [&] {
+                   CNewShowDialog box(m_core.screen, CurrentFolders());
+                   const bool ok = box.DoModal(this) == ui::IDOK;
+                   name = box.EnteredName();
+                   return ok;
+               })) {
         return;
     }
     if (!LeaveShow(false))
@@ -539,7 +566,12 @@ void CMainDialog::OnOpenShow()
     if (WindowsPaths()) {
         if (!BrowseAndUpgradeShowFile(name))
             return;
-    } else if (!ShowPrompts().openShowName || !ShowPrompts().openShowName(name)) {
+    } else if (!AskShowName(ShowPrompts().openShowName, name, [&] {
+                   COpenShowDialog box(m_core.screen, CurrentFolders());
+                   const bool ok = box.DoModal(this) == ui::IDOK;
+                   name = box.ChosenName();
+                   return ok;
+               })) {
         return;
     }
     if (!LeaveShow(false))
@@ -555,7 +587,9 @@ void CMainDialog::OnOpenShow()
 void CMainDialog::OnOpenPreviousSession()
 {
     SetupFoldersNVX copy = ConsoleSetupFolders().SetupFoldersMain;
-    if (!ShowPrompts().previousSession || !ShowPrompts().previousSession())
+    const bool chosen = ShowPrompts().previousSession ? ShowPrompts().previousSession()
+                                                      : CLastBackDialog(m_core.screen, copy).DoModal(this) == ui::IDOK;
+    if (!chosen)
         return;
     LastBackupInfo info{};
     if (!LeaveShow(true))
