@@ -340,7 +340,8 @@ private:
     void TakeShowIntoLive(ShowObject& show, bool opened);
     void TakeAudioSetting(const ShowObject& show, bool clearMeterBits);
     bool RepairGoToWord(ShowObject& show, const SetupFoldersNVX& folders);
-    bool BrowseAndUpgradeShowFile(std::string& name);
+    bool BrowseAndUpgradeShowFile(std::string& name, SetupFoldersNVX& chosenFolders);
+    void UseWindowsFolders(const SetupFoldersNVX& chosen);
     bool AskSaveAsName(std::string& name);
     int OpenShowFromFolder(const std::string& name, SetupFoldersNVX& folders, bool lastBackup);
     bool WindowsPaths() const;

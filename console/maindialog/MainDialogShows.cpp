@@ -529,14 +529,16 @@ void CMainDialog::NewShow()
         return;
     }
     std::string name;
-    if (WindowsPaths()) {
+    // The folder a Windows save box chose takes over only once the current show is left, so that
+    // its save goes where the show came from.
+    SetupFoldersNVX chosen = ConsoleSetupFolders().SetupFoldersAlt;
+    const bool windowsPaths = WindowsPaths();
+    if (windowsPaths) {
         std::string path;
         if (!ShowPrompts().saveFileBox || !ShowPrompts().saveFileBox(path))
             return;
-        SetupFoldersNVX& alt = ConsoleSetupFolders().SetupFoldersAlt;
-        if (!SetShowFilePath(path, alt, name))
+        if (!SetShowFilePath(path, chosen, name))
             return;
-        ConsoleSetupFolders().CurrentSetupFolders = &alt;
     } else if (!AskShowName(ShowPrompts().newShowName, name, [&] {
                    CNewShowDialog box(m_core.screen, CurrentFolders());
                    const bool ok = box.DoModal(this) == ui::IDOK;
@@ -547,6 +549,8 @@ void CMainDialog::NewShow()
     }
     if (!LeaveShow(false))
         return;
+    if (windowsPaths)
+        UseWindowsFolders(chosen);
     BeginShowChange();
     if (CreateNewShow(name) != 1) {
         EndShowChangeFailed(SHOW_CREATE_ERROR);
@@ -563,8 +567,10 @@ void CMainDialog::OnOpenShow()
         return;
     }
     std::string name;
-    if (WindowsPaths()) {
-        if (!BrowseAndUpgradeShowFile(name))
+    SetupFoldersNVX chosen = ConsoleSetupFolders().SetupFoldersAlt;
+    const bool windowsPaths = WindowsPaths();
+    if (windowsPaths) {
+        if (!BrowseAndUpgradeShowFile(name, chosen))
             return;
     } else if (!AskShowName(ShowPrompts().openShowName, name, [&] {
                    COpenShowDialog box(m_core.screen, CurrentFolders());
@@ -576,6 +582,8 @@ void CMainDialog::OnOpenShow()
     }
     if (!LeaveShow(false))
         return;
+    if (windowsPaths)
+        UseWindowsFolders(chosen);
     BeginShowChange();
     if (OpenShow(name) != 1) {
         EndShowChangeFailed(SHOW_OPEN_ERROR);
@@ -634,7 +642,7 @@ int CMainDialog::OpenReceivedShow(const std::string& name)
 // The Windows open box: the chosen show is checked, converted in a folder of its own inside the
 // private temporary folder and put back over the chosen file in one rename; a failed step leaves
 // the chosen file as it was. The shows folder of the console is never written.
-bool CMainDialog::BrowseAndUpgradeShowFile(std::string& name)
+bool CMainDialog::BrowseAndUpgradeShowFile(std::string& name, SetupFoldersNVX& chosenFolders)
 {
     namespace fs = std::filesystem;
     std::string path;
@@ -656,13 +664,19 @@ bool CMainDialog::BrowseAndUpgradeShowFile(std::string& name)
         ErrorBox(SHOW_UPGRADE_ERROR);
         return false;
     }
-    SetupFoldersNVX& alt = ConsoleSetupFolders().SetupFoldersAlt;
     std::string shownName;
-    if (!SetShowFilePath(path, alt, shownName))
+    if (!SetShowFilePath(path, chosenFolders, shownName))
         return false;
-    ConsoleSetupFolders().CurrentSetupFolders = &alt;
     name = shownName;
     return true;
+}
+
+// The folder set of the Windows file boxes, with the folder chosen, becomes the one in force.
+void CMainDialog::UseWindowsFolders(const SetupFoldersNVX& chosen)
+{
+    SetupFolderTrees& trees = ConsoleSetupFolders();
+    trees.SetupFoldersAlt = chosen;
+    trees.CurrentSetupFolders = &trees.SetupFoldersAlt;
 }
 
 void CMainDialog::SetFrameTitle(const std::string& text)

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -1264,6 +1266,7 @@ protected:
         set(trees.SetupFoldersMain.autoSaveFolder, root / "System/AutoSave");
         set(trees.SetupFoldersMain.lastBackupFolder, LastBackup());
         set(trees.SetupFoldersMain.applDataFolder, root / "System/ApplData");
+        trees.SetupFoldersAlt = trees.SetupFoldersMain;
         trees.CurrentSetupFolders = &trees.SetupFoldersMain;
         versionText = VERSION;
         programSetup.quitSaveShow = 1;
@@ -1581,6 +1584,106 @@ TEST_F(ShowLifeCycle, SaveAsVersionTakesTheNextFreeNumberUpToNinetyNine)
     dialog->RunSaveAsCommand(IDM_SAVE_AS_VERSION);
     EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_COPY_ERROR});
     EXPECT_EQ(CurrentName(), "Full");
+}
+
+// SAVE with and without the prompt: the show file replaced whole (a new file renamed over it) or
+// not at all; a failed save leaves the old file and the show marked modified.
+TEST_F(ShowLifeCycle, SaveWritesTheShowAsThePromptAnswersAndAFailureLosesNothing)
+{
+    StartWithoutAShow();
+    const struct {
+        const char* name;
+        int32_t prompt;
+        int answer;
+        bool readOnly;
+        bool written;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        {"no prompt", 0, 0, false, true, {}},
+        {"prompt, no", 1, 0, false, false, {std::string("quest:") + SAVE_MODIFIED_QUESTION}},
+        {"prompt, yes", 1, 1, false, true, {std::string("quest:") + SAVE_MODIFIED_QUESTION}},
+        {"no room", 0, 0, true, false, {std::string("error:") + SHOW_SAVE_ERROR}},
+    };
+    MakeGala();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Current()->modified.store(1);
+        programSetup.promptSaveShow = row.prompt;
+        g_questAnswer = row.answer;
+        g_boxes.clear();
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        struct stat was {};
+        ASSERT_EQ(stat((Shows() / "Gala.bvw").c_str(), &was), 0);
+        {
+            std::optional<ReadOnlyFolder> locked;
+            if (row.readOnly)
+                locked.emplace(Shows());
+            Click(IDC_MAIN_SAVE);
+        }
+        struct stat now {};
+        ASSERT_EQ(stat((Shows() / "Gala.bvw").c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino != was.st_ino, row.written);
+        EXPECT_EQ(g_boxes, row.boxes);
+        EXPECT_EQ(Current()->modified.load(), row.written ? 0 : 1);
+        if (!row.written)
+            EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_SHOW_FILE_ITEMS, 0u);
+    }
+}
+
+// With Windows file paths, a show chosen in another folder is checked, converted in a folder of
+// its own inside the private temporary folder and put back over the chosen file; a show of that
+// name in the console's shows folder is not touched, and a file that is no show is left as it was.
+TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFolderIsUntouched)
+{
+    const fs::path privateTemp = root / "private";
+    setenv("BREVANTOR_TEMP_DIR", privateTemp.c_str(), 1);
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(Shows() / "Gala.bvw", elsewhere / "Gala.bvw");
+    CueRecord cue{};
+    cue.number = 1.0f;
+    ASSERT_EQ(InsertCue(*Current(), cue), 1);
+    ASSERT_EQ(WriteShowFile(*Current(), ConsoleSetupFolders().SetupFoldersMain), 1);
+    const std::vector<uint8_t> mainGala = FileBytes(Shows() / "Gala.bvw");
+    std::ofstream(elsewhere / "Bad.bvw") << "no show";
+
+    std::string chosen;
+    ShowNamePrompts prompts;
+    prompts.openFileBox = [&](std::string& path) {
+        path = chosen;
+        return true;
+    };
+    SetShowNamePrompts(prompts);
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+
+    chosen = (elsewhere / "Bad.bvw").string();
+    g_boxes.clear();
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_INVALID_ERROR});
+    EXPECT_EQ(FileBytes(elsewhere / "Bad.bvw"), std::vector<uint8_t>({'n', 'o', ' ', 's', 'h', 'o', 'w'}));
+    EXPECT_EQ(CurrentName(), "Gala");
+
+    chosen = (elsewhere / "Gala.bvw").string();
+    g_boxes.clear();
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    DesktopFrame->Desktop().StartOptions = 0;
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->cueCount.load(), 1);
+    EXPECT_EQ(ConsoleSetupFolders().CurrentSetupFolders, &ConsoleSetupFolders().SetupFoldersAlt);
+    EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
+    // Nothing of the conversion is left behind.
+    std::error_code none;
+    for (const auto& entry : fs::recursive_directory_iterator(privateTemp, none))
+        ADD_FAILURE() << "left: " << entry.path();
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        EXPECT_TRUE(entry.path().filename() == "Gala.bvw" || entry.path().filename() == "Bad.bvw") << entry.path();
+    unsetenv("BREVANTOR_TEMP_DIR");
 }
 
 }  // namespace
