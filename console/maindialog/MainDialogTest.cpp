@@ -11,6 +11,7 @@
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowPaths.h"
+#include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "engines/common/TestFolders.h"
 #include "platform/RegistryStore.h"
@@ -32,6 +33,8 @@
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -1684,6 +1687,104 @@ TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFo
     for (const auto& entry : fs::directory_iterator(elsewhere))
         EXPECT_TRUE(entry.path().filename() == "Gala.bvw" || entry.path().filename() == "Bad.bvw") << entry.path();
     unsetenv("BREVANTOR_TEMP_DIR");
+}
+
+
+// Runs step on the user-interface loop every 50 ms, also inside a modal loop, until it returns
+// true.
+class StepWhileModal {
+public:
+    explicit StepWhileModal(std::function<bool()> step) : m_step(std::move(step))
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!m_busy && !m_done) {
+                m_busy = true;
+                m_done = m_step();
+                m_busy = false;
+            }
+        });
+        m_timer.Start(50);
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<bool()> m_step;
+    wxTimer m_timer;
+    bool m_busy = false;
+    bool m_done = false;
+};
+
+std::vector<std::string> g_dialogBoxes;
+int RecordDialogBox(const char* text)
+{
+    g_dialogBoxes.push_back(text);
+    return 1;
+}
+
+// The shown dialog of a class, null when none.
+template <class Dialog> Dialog* ShownOf()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<Dialog*>(window); dialog != nullptr && dialog->IsShown())
+            return dialog;
+    return nullptr;
+}
+
+// "Shows ..." clicked, "New ...", a name typed and Enter: the show of that name is made; the name
+// of a show that exists, in another case, is refused by the dialog, which stays until cancelled.
+TEST_F(ShowLifeCycle, ANewShowNamedInItsDialogIsMadeAndAnExistingNameKeepsTheDialog)
+{
+    StartWithoutAShow();
+    ShowNamePrompts prompts;
+    prompts.chooseFromMenu = [](const std::vector<ShowMenuEntry>& entries) {
+        return entries.front().command == IDM_SHOW_NEW && entries.front().enabled ? IDM_SHOW_NEW : 0;
+    };
+    SetShowNamePrompts(prompts);
+    g_dialogBoxes.clear();
+    SetShowDialogBoxes({&RecordDialogBox, &RecordDialogBox, &RecordDialogBox});
+    auto typeInto = [](const char* text) {
+        return [text] {
+            CNewShowDialog* box = ShownOf<CNewShowDialog>();
+            if (box == nullptr)
+                return false;
+            auto* field = dynamic_cast<wxTextCtrl*>(box->FindWindow(IDC_NEW_SHOW_NAME));
+            if (field == nullptr)
+                return false;
+            field->SetFocus();
+            field->SelectAll();
+            wxUIActionSimulator sim;
+            sim.Text(text);
+            sim.Char(WXK_RETURN);
+            return true;
+        };
+    };
+    {
+        StepWhileModal step(typeInto("Gala"));
+        Click(IDC_MAIN_SHOWS);
+        ASSERT_TRUE(PumpUntil([&] { return Current() != nullptr; }, 10000));
+        EXPECT_TRUE(step.Done());
+    }
+    EXPECT_EQ(fs::file_size(Shows() / "Gala.bvw"), 107368u);
+    EXPECT_EQ(CurrentName(), "Gala");
+    ShowObject* gala = Current();
+    {
+        StepWhileModal type(typeInto("gala"));
+        bool cancelled = false;
+        StepWhileModal cancel([&] {
+            if (!type.Done() || g_dialogBoxes.empty() || ShownOf<CNewShowDialog>() == nullptr)
+                return false;
+            wxUIActionSimulator sim;
+            sim.Char(WXK_ESCAPE);
+            cancelled = true;
+            return true;
+        });
+        Click(IDC_MAIN_SHOWS);
+        ASSERT_TRUE(PumpUntil([&] { return cancelled && ShownOf<CNewShowDialog>() == nullptr; }, 10000));
+    }
+    EXPECT_EQ(g_dialogBoxes, std::vector<std::string>{"Ce spectacle existe d\xe9j\xe0 !\nEntrez un nouveau nom."});
+    EXPECT_EQ(Current(), gala);
+    EXPECT_EQ(CurrentName(), "Gala");
+    SetShowDialogBoxes({});
 }
 
 }  // namespace
