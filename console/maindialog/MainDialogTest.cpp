@@ -10,6 +10,7 @@
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/testsupport/SmallShow.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/sysinit/ShowliftLink.h"
@@ -1785,6 +1786,107 @@ TEST_F(ShowLifeCycle, ANewShowNamedInItsDialogIsMadeAndAnExistingNameKeepsTheDia
     EXPECT_EQ(Current(), gala);
     EXPECT_EQ(CurrentName(), "Gala");
     SetShowDialogBoxes({});
+}
+
+
+// Nothing is lost before the views exist: a show with cues, groups, devices, a second current
+// page of strips, the four level presets and parked channels and outputs, opened and saved again
+// by SAVE, by "Save As ..." and as the previous-session copy, differs from its file only in the
+// time of its last use.
+TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject& show = *Current();
+    FillSmallShow(show);
+    show.groups[1].levels[7] = 200;
+    show.setup.levelPresets = 10 | (20 << 8) | (30 << 16) | (40 << 24);
+    ASSERT_EQ(AddMainSubMasterPage(show), 1);
+    show.setup.currentSubMasterPage = 2;
+    for (int slot = 0; slot < SUBMASTER_STRIPS; ++slot)
+        show.subMasterPages[1].slots[slot].levels[slot] = static_cast<uint8_t>(100 + slot);
+    show.channelStates[5] = CHF_PARKED;
+    // The channels of the two devices carry their mark, as every save from the console writes it.
+    show.channelStates[4] = CHF_DEVICE;
+    show.channelStates[8] = CHF_DEVICE;
+    show.parkLevels[5] = 77;
+    show.deviceParkLevels[9] = 66;
+    show.devicesState[9] = DEVSTATE_PARKED;
+    show.modified.store(0);
+    ASSERT_EQ(WriteShowFile(show, *ConsoleSetupFolders().CurrentSetupFolders), 1);
+    const std::vector<uint8_t> fixture = FileBytes(Shows() / "Gala.bvw");
+    // Where the file keeps the time of its last use: in the show's identity.
+    const auto* identity = reinterpret_cast<const uint8_t*>(&show.identity);
+    const auto identityAt =
+        std::search(fixture.begin(), fixture.end(), identity, identity + offsetof(SysIdent, created));
+    ASSERT_NE(identityAt, fixture.end());
+    const size_t usedOffset = static_cast<size_t>(identityAt - fixture.begin()) + offsetof(SysIdent, lastUsed);
+
+    auto onlyLastUseDiffers = [&](const fs::path& file) {
+        const std::vector<uint8_t> saved = FileBytes(file);
+        ASSERT_EQ(saved.size(), fixture.size()) << file;
+        for (size_t i = 0; i < saved.size(); ++i)
+            if (saved[i] != fixture[i])
+                EXPECT_TRUE(i >= usedOffset && i < usedOffset + sizeof(SystemTime))
+                    << file << " differs at " << i << ": " << int(fixture[i]) << " now " << int(saved[i]);
+    };
+    auto reopen = [&] {
+        g_boxes.clear();
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+    };
+    {
+        SCOPED_TRACE("SAVE");
+        reopen();
+        Click(IDC_MAIN_SAVE);
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+        onlyLastUseDiffers(Shows() / "Gala.bvw");
+        WriteBytes(Shows() / "Gala.bvw", fixture);
+    }
+    {
+        SCOPED_TRACE("Save As");
+        reopen();
+        ShowNamePrompts prompts;
+        prompts.saveAsName = [](std::string& name) {
+            name = "Gala copy";
+            return true;
+        };
+        SetShowNamePrompts(prompts);
+        g_questAnswer = 1;
+        dialog->RunSaveAsCommand(IDM_SAVE_AS);
+        g_questAnswer = 0;
+        EXPECT_EQ(CurrentName(), "Gala copy");
+        // The copy carries its own name; reopened, it saves as the original did.
+        nextName.clear();
+        ShowNamePrompts open;
+        open.openShowName = [](std::string& name) {
+            name = "Gala copy";
+            return true;
+        };
+        SetShowNamePrompts(open);
+        dialog->RunShowsCommand(IDM_SHOW_OPEN);
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+        EXPECT_EQ(Current()->subMasterPages[1].slots[3].levels[3], 103);
+        EXPECT_EQ(Current()->parkLevels[5], 77);
+    }
+    {
+        SCOPED_TRACE("previous session");
+        ShowNamePrompts open;
+        open.openShowName = [](std::string& name) {
+            name = "Gala";
+            return true;
+        };
+        SetShowNamePrompts(open);
+        dialog->RunShowsCommand(IDM_SHOW_OPEN);
+        ASSERT_NE(Current(), nullptr);
+        // Leaving it with "Quit : Save Show" off writes the previous-session copy, not its file.
+        dialog->RunShowsCommand(IDM_SHOW_OPEN);
+        onlyLastUseDiffers(LastBackup() / "Gala.bvw");
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), fixture);
+    }
 }
 
 }  // namespace
