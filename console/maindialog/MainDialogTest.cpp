@@ -40,12 +40,15 @@
 #include <wx/utils.h>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -1887,6 +1890,43 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         onlyLastUseDiffers(LastBackup() / "Gala.bvw");
         EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), fixture);
     }
+}
+
+
+// A full disk under the shows folder: a tmpfs mounted over it in a mount namespace of this
+// thread's own (the save runs on it), filled up. SAVE fails and loses nothing; "New ..." stops
+// with the show still open.
+TEST_F(ShowLifeCycle, OnAFullShowsFolderSaveFailsAndNewStopsWithTheShowStillOpen)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    ASSERT_EQ(mount("tmpfs", Shows().c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{Shows()};
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject* gala = Current();
+    {
+        std::ofstream filler(Shows() / "filler", std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+    Click(IDC_MAIN_SAVE);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_SAVE_ERROR});
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_EQ(gala->modified.load(), 1);
+
+    g_boxes.clear();
+    Command(IDM_SHOW_NEW, "Other");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_SAVE_ERROR});
+    EXPECT_EQ(Current(), gala);
+    EXPECT_EQ(CurrentName(), "Gala");
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
 }
 
 }  // namespace
