@@ -328,8 +328,12 @@ private:
     void EndShowChangeFailed(const char* errorText);
     void EndShowChangeDone(ShowEntry entry);
     bool LeaveShow(bool previousSession);
+    bool RefusedWhileEditorsOpen();
+    void ChangeShowTo(const std::string& name, const SetupFoldersNVX* windowsFolders, ShowEntry entry);
+    int WriteShowMarked(ShowObject& show, uint64_t mark, const std::function<int()>& write);
     void StorePageIfMarked();
     bool AskAndSave();
+    void SaveAsAsked();
     void CopyLiveRecordsToShow(ShowObject& show);
     void SetShowTitle();
     void SetFrameTitle(const std::string& text);

@@ -27,26 +27,6 @@ int ChooseFromPopup(wxWindow* host, wxWindow* button, const std::vector<ShowMenu
 
 namespace {
 
-// The wait cursor of a save (one already up is left to its owner).
-class SaveWaitCursor {
-public:
-    SaveWaitCursor() : m_mine(!wxIsBusy())
-    {
-        if (m_mine)
-            wxBeginBusyCursor();
-    }
-    ~SaveWaitCursor()
-    {
-        if (m_mine)
-            wxEndBusyCursor();
-    }
-    SaveWaitCursor(const SaveWaitCursor&) = delete;
-    SaveWaitCursor& operator=(const SaveWaitCursor&) = delete;
-
-private:
-    bool m_mine;
-};
-
 bool PromptSaveShow(const ConsoleContext& context)
 {
     return context.programSetup != nullptr && context.programSetup->promptSaveShow != 0;
@@ -66,6 +46,20 @@ std::string VersionSuffix(const SetupFoldersNVX& folders)
 }
 
 }  // namespace
+
+// A write of the show between its status mark and the wait after it, the live records copied in
+// first, under the wait cursor.
+int CMainDialog::WriteShowMarked(ShowObject& show, uint64_t mark, const std::function<int()>& write)
+{
+    FileWaitCursor cursor;
+    m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
+    m_context.SetStatusBits(mark);
+    CopyLiveRecordsToShow(show);
+    const int written = write();
+    WaitPumpingMessages(400);
+    m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
+    return written;
+}
 
 // The live records the show keeps go back into it before every write.
 void CMainDialog::CopyLiveRecordsToShow(ShowObject& show)
@@ -110,6 +104,20 @@ bool CMainDialog::AskAndSave()
     return SaveShow() == 1;
 }
 
+// The save of SAVE and of the previous session taken as the current show: asked first with
+// "Prompt : Save Show" on, auto-save disarmed meanwhile.
+void CMainDialog::SaveAsAsked()
+{
+    DisarmAutoSave();
+    if (PromptSaveShow(m_context)) {
+        AskAndSave();
+    } else {
+        StorePageIfMarked();
+        SaveShow();
+    }
+    RearmAutoSave();
+}
+
 // Before a new, opened or imported show. False when a save or the previous-session write failed:
 // the show change stops there and the show stays open, marked modified.
 bool CMainDialog::LeaveShow(bool previousSession)
@@ -135,16 +143,8 @@ bool CMainDialog::LeaveShow(bool previousSession)
 void CMainDialog::OnSaveShow()
 {
     m_context.LevelNotificationsOff.store(1);
-    if (m_context.Show() != nullptr) {
-        DisarmAutoSave();
-        if (PromptSaveShow(m_context)) {
-            AskAndSave();
-        } else {
-            StorePageIfMarked();
-            SaveShow();
-        }
-        RearmAutoSave();
-    }
+    if (m_context.Show() != nullptr)
+        SaveAsAsked();
     NotifyLevelEditor();
     m_context.LevelNotificationsOff.store(0);
 }
@@ -154,16 +154,8 @@ int CMainDialog::SaveShow()
     ShowObject* show = m_context.Show();
     if (show == nullptr)
         return 0;
-    int written = 0;
-    {
-        SaveWaitCursor cursor;
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-        m_context.SetStatusBits(STATUS_SHOW_SAVING);
-        CopyLiveRecordsToShow(*show);
-        written = WriteShowFile(*show, CurrentFolders());
-        WaitPumpingMessages(400);
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-    }
+    const int written =
+        WriteShowMarked(*show, STATUS_SHOW_SAVING, [&] { return WriteShowFile(*show, CurrentFolders()); });
     if (written != 1) {
         ErrorBox(SHOW_SAVE_ERROR);
         return 0;
@@ -180,17 +172,9 @@ int CMainDialog::SaveLastBackup()
     if (show == nullptr)
         return 1;
     DisarmAutoSave();
-    int written = 0;
-    {
-        SaveWaitCursor cursor;
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-        m_context.SetStatusBits(STATUS_SESSION_SAVING);
-        StorePageIfMarked();
-        CopyLiveRecordsToShow(*show);
-        written = WriteLastBackup(*show, CurrentFolders());
-        WaitPumpingMessages(400);
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-    }
+    StorePageIfMarked();
+    const int written =
+        WriteShowMarked(*show, STATUS_SESSION_SAVING, [&] { return WriteLastBackup(*show, CurrentFolders()); });
     if (written != 1)
         ErrorBox(SESSION_SAVE_ERROR);
     RearmAutoSave();
@@ -260,16 +244,7 @@ void CMainDialog::SaveShowAsVersionCommand()
     if (show == nullptr)
         return;
     SetupFoldersNVX copy = CurrentFolders();
-    int written = 0;
-    {
-        SaveWaitCursor cursor;
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-        m_context.SetStatusBits(STATUS_SHOW_SAVING);
-        CopyLiveRecordsToShow(*show);
-        written = SaveShowAsVersion(*show, copy);
-        WaitPumpingMessages(400);
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-    }
+    const int written = WriteShowMarked(*show, STATUS_SHOW_SAVING, [&] { return SaveShowAsVersion(*show, copy); });
     char question[400];
     std::snprintf(question, sizeof question,
                   "Spectacle courant enregistr\xe9 comme version  %s.\nCharger cette version ?",
@@ -286,16 +261,7 @@ void CMainDialog::SaveShowCopyCommand()
     if (!AskSaveAsName(name))
         return;
     SetupFoldersNVX copy = CurrentFolders();
-    int written = 0;
-    {
-        SaveWaitCursor cursor;
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-        m_context.SetStatusBits(STATUS_SHOW_SAVING);
-        CopyLiveRecordsToShow(*show);
-        written = SaveShowCopy(*show, copy, name);
-        WaitPumpingMessages(400);
-        m_context.ClearStatusBits(STATUS_SHOW_FILE_ITEMS);
-    }
+    const int written = WriteShowMarked(*show, STATUS_SHOW_SAVING, [&] { return SaveShowCopy(*show, copy, name); });
     FinishSaveAs(*this, m_context, *show, copy, written,
                  "Spectacle courant enregistr\xe9 sous un nouveau nom.\nCharger ce spectacle ?", CurrentFolders(),
                  &CMainDialog::SetShowTitle);

@@ -72,13 +72,21 @@ bool AskShowName(const std::function<bool(std::string&)>& prompt, std::string& n
     return prompt ? prompt(name) : dialog();
 }
 
+// A show dialog run over the main dialog; on OK its name is taken.
+template <class Dialog>
+bool RunNameDialog(Dialog& box, wxWindow* parent, std::string& name, const std::string& (Dialog::*answer)() const)
+{
+    if (box.DoModal(parent) != ui::IDOK)
+        return false;
+    name = (box.*answer)();
+    return true;
+}
+
 bool CMainDialog::AskSaveAsName(std::string& name)
 {
     return AskShowName(ShowPrompts().saveAsName, name, [&] {
         CSnmDialog box(m_core.screen, CurrentFolders(), SNM_MODE_SAVE_AS, name);
-        const bool ok = box.DoModal(this) == ui::IDOK;
-        name = box.EnteredName();
-        return ok;
+        return RunNameDialog(box, this, name, &CSnmDialog::EnteredName);
     });
 }
 
@@ -323,26 +331,6 @@ void CMainDialog::SetAutorunMarkFromShow(const ShowObject& show)
 
 namespace {
 
-// The wait cursor of a file operation (one already up is left to its owner).
-class FileWaitCursor {
-public:
-    FileWaitCursor() : m_mine(!wxIsBusy())
-    {
-        if (m_mine)
-            wxBeginBusyCursor();
-    }
-    ~FileWaitCursor()
-    {
-        if (m_mine)
-            wxEndBusyCursor();
-    }
-    FileWaitCursor(const FileWaitCursor&) = delete;
-    FileWaitCursor& operator=(const FileWaitCursor&) = delete;
-
-private:
-    bool m_mine;
-};
-
 // The show's channel selection and its data-changed notices go to the status line.
 ConsoleWindow StatusLineWindow(const CMainDialog& dialog)
 {
@@ -521,13 +509,37 @@ int CMainDialog::OpenShowFromFolder(const std::string& name, SetupFoldersNVX& fo
     return 1;
 }
 
-void CMainDialog::NewShow()
+// The editor windows over the console must be closed before the show changes.
+bool CMainDialog::RefusedWhileEditorsOpen()
 {
-    if (IsAnyEditorOpen(this)) {
-        m_context.WarnBox(EDITORS_OPEN_WARNING);
-        NotifyLevelEditor();
+    if (!IsAnyEditorOpen(this))
+        return false;
+    m_context.WarnBox(EDITORS_OPEN_WARNING);
+    NotifyLevelEditor();
+    return true;
+}
+
+// The show change of "New ..." and "Open ...": the current show left (a failed save stops here),
+// the folder a Windows file box chose taken, then the new show made or opened.
+void CMainDialog::ChangeShowTo(const std::string& name, const SetupFoldersNVX* windowsFolders, ShowEntry entry)
+{
+    if (!LeaveShow(false))
+        return;
+    if (windowsFolders != nullptr)
+        UseWindowsFolders(*windowsFolders);
+    BeginShowChange();
+    const bool made = entry == ShowEntry::New ? CreateNewShow(name) == 1 : OpenShow(name) == 1;
+    if (!made) {
+        EndShowChangeFailed(entry == ShowEntry::New ? SHOW_CREATE_ERROR : SHOW_OPEN_ERROR);
         return;
     }
+    EndShowChangeDone(entry);
+}
+
+void CMainDialog::NewShow()
+{
+    if (RefusedWhileEditorsOpen())
+        return;
     std::string name;
     // The folder a Windows save box chose takes over only once the current show is left, so that
     // its save goes where the show came from.
@@ -535,37 +547,21 @@ void CMainDialog::NewShow()
     const bool windowsPaths = WindowsPaths();
     if (windowsPaths) {
         std::string path;
-        if (!ShowPrompts().saveFileBox || !ShowPrompts().saveFileBox(path))
-            return;
-        if (!SetShowFilePath(path, chosen, name))
+        if (!ShowPrompts().saveFileBox || !ShowPrompts().saveFileBox(path) || !SetShowFilePath(path, chosen, name))
             return;
     } else if (!AskShowName(ShowPrompts().newShowName, name, [&] {
                    CNewShowDialog box(m_core.screen, CurrentFolders());
-                   const bool ok = box.DoModal(this) == ui::IDOK;
-                   name = box.EnteredName();
-                   return ok;
+                   return RunNameDialog(box, this, name, &CNewShowDialog::EnteredName);
                })) {
         return;
     }
-    if (!LeaveShow(false))
-        return;
-    if (windowsPaths)
-        UseWindowsFolders(chosen);
-    BeginShowChange();
-    if (CreateNewShow(name) != 1) {
-        EndShowChangeFailed(SHOW_CREATE_ERROR);
-        return;
-    }
-    EndShowChangeDone(ShowEntry::New);
+    ChangeShowTo(name, windowsPaths ? &chosen : nullptr, ShowEntry::New);
 }
 
 void CMainDialog::OnOpenShow()
 {
-    if (IsAnyEditorOpen(this)) {
-        m_context.WarnBox(EDITORS_OPEN_WARNING);
-        NotifyLevelEditor();
+    if (RefusedWhileEditorsOpen())
         return;
-    }
     std::string name;
     SetupFoldersNVX chosen = ConsoleSetupFolders().SetupFoldersAlt;
     const bool windowsPaths = WindowsPaths();
@@ -574,22 +570,11 @@ void CMainDialog::OnOpenShow()
             return;
     } else if (!AskShowName(ShowPrompts().openShowName, name, [&] {
                    COpenShowDialog box(m_core.screen, CurrentFolders());
-                   const bool ok = box.DoModal(this) == ui::IDOK;
-                   name = box.ChosenName();
-                   return ok;
+                   return RunNameDialog(box, this, name, &COpenShowDialog::ChosenName);
                })) {
         return;
     }
-    if (!LeaveShow(false))
-        return;
-    if (windowsPaths)
-        UseWindowsFolders(chosen);
-    BeginShowChange();
-    if (OpenShow(name) != 1) {
-        EndShowChangeFailed(SHOW_OPEN_ERROR);
-        return;
-    }
-    EndShowChangeDone(ShowEntry::Open);
+    ChangeShowTo(name, windowsPaths ? &chosen : nullptr, ShowEntry::Open);
 }
 
 void CMainDialog::OnOpenPreviousSession()
@@ -614,14 +599,7 @@ void CMainDialog::OnOpenPreviousSession()
     BuildShowPaths(FieldView(copy.showName, sizeof copy.showName), CurrentFolders());
     EndShowChangeDone(ShowEntry::PreviousSession);
     if (m_context.QuestBox(SAVE_SESSION_QUESTION) == 1 && m_context.Show() != nullptr) {
-        DisarmAutoSave();
-        if (m_context.programSetup != nullptr && m_context.programSetup->promptSaveShow != 0) {
-            AskAndSave();
-        } else {
-            StorePageIfMarked();
-            SaveShow();
-        }
-        RearmAutoSave();
+        SaveAsAsked();
     }
     NotifyLevelEditor();
 }

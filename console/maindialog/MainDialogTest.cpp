@@ -1693,7 +1693,6 @@ TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFo
     unsetenv("BREVANTOR_TEMP_DIR");
 }
 
-
 // Runs step on the user-interface loop every 50 ms, also inside a modal loop, until it returns
 // true.
 class StepWhileModal {
@@ -1790,7 +1789,6 @@ TEST_F(ShowLifeCycle, ANewShowNamedInItsDialogIsMadeAndAnExistingNameKeepsTheDia
     EXPECT_EQ(CurrentName(), "Gala");
     SetShowDialogBoxes({});
 }
-
 
 // Nothing is lost before the views exist: a show with cues, groups, devices, a second current
 // page of strips, the four level presets and parked channels and outputs, opened and saved again
@@ -1891,7 +1889,6 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), fixture);
     }
 }
-
 
 // A full disk under the shows folder: a tmpfs mounted over it in a mount namespace of this
 // thread's own (the save runs on it), filled up. SAVE fails and loses nothing; "New ..." stops
