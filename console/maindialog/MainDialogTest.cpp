@@ -1926,4 +1926,34 @@ TEST_F(ShowLifeCycle, OnAFullShowsFolderSaveFailsAndNewStopsWithTheShowStillOpen
     EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
 }
 
+
+// Two hundred show changes, New and Open in turn, against the running tick and a GO fade on each
+// show: every change ends with its show attached and played from its start.
+TEST_F(ShowLifeCycle, TwoHundredNewAndOpenChangesAgainstTheRunningTickLeaveAConsistentShow)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    CueRecord cue{};
+    cue.number = 1.0f;
+    cue.levels[0] = 255;
+    ASSERT_EQ(InsertCue(*Current(), cue), 1);
+    ASSERT_EQ(WriteShowFile(*Current(), *ConsoleSetupFolders().CurrentSetupFolders), 1);
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2 == 0)
+            Command(IDM_SHOW_OPEN, "Gala");
+        else
+            Command(IDM_SHOW_NEW, "Other");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        ASSERT_FALSE(MainConsoleContext().ShowChangeInProgress());
+        ASSERT_EQ(Current()->cueCount.load(), i % 2 == 0 ? 2 : 1);
+        ASSERT_EQ(MainConsoleContext().transport->Show(), Current());
+        if (i % 2 == 0)
+            MainConsoleContext().transport->OnGo();
+        ui::PumpEvents(2);
+    }
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
 }  // namespace
