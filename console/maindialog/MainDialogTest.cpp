@@ -1926,7 +1926,6 @@ TEST_F(ShowLifeCycle, OnAFullShowsFolderSaveFailsAndNewStopsWithTheShowStillOpen
     EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
 }
 
-
 // Two hundred show changes, New and Open in turn, against the running tick and a GO fade on each
 // show: every change ends with its show attached and played from its start.
 TEST_F(ShowLifeCycle, TwoHundredNewAndOpenChangesAgainstTheRunningTickLeaveAConsistentShow)
