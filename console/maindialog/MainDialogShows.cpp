@@ -199,11 +199,12 @@ void CMainDialog::RunShowsCommand(int command)
     case IDM_SHOW_MANAGER:
         // The commands of windows still to come: their slot reports them.
         std::fprintf(stderr, "slot:menu:%d\n", command);
-        NotifyLevelEditor();
         break;
     default:
-        break;
+        return;
     }
+    // Whatever the entry did, the visible level editor shows the show as it now stands.
+    NotifyLevelEditor();
 }
 
 // The show change's first steps: the tick held, the page header emptied, the show closed.
@@ -221,7 +222,6 @@ void CMainDialog::EndShowChangeFailed(const char* errorText)
 {
     CloseShow();
     ErrorBox(errorText);
-    TellShowClosed();
     DisableControls();
 }
 
@@ -515,7 +515,6 @@ bool CMainDialog::RefusedWhileEditorsOpen()
     if (!IsAnyEditorOpen(this))
         return false;
     m_context.WarnBox(EDITORS_OPEN_WARNING);
-    NotifyLevelEditor();
     return true;
 }
 
@@ -591,17 +590,14 @@ void CMainDialog::OnOpenPreviousSession()
     if (ReadLastBackupInfo(copy, info) != 1 ||
         OpenShowFromFolder(std::string(FieldView(info.showName, sizeof info.showName)), copy) != 1) {
         EndShowChangeFailed(SHOW_OPEN_ERROR);
-        NotifyLevelEditor();
         return;
     }
     // The reopened show is the current one, named after the copy; its file in the shows folder
     // exists only once it is saved.
     BuildShowPaths(FieldView(copy.showName, sizeof copy.showName), CurrentFolders());
     EndShowChangeDone(ShowEntry::PreviousSession);
-    if (m_context.QuestBox(SAVE_SESSION_QUESTION) == 1 && m_context.Show() != nullptr) {
+    if (m_context.QuestBox(SAVE_SESSION_QUESTION) == 1 && m_context.Show() != nullptr)
         SaveAsAsked();
-    }
-    NotifyLevelEditor();
 }
 
 int CMainDialog::OpenReceivedShow(const std::string& name)

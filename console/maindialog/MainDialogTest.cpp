@@ -1955,4 +1955,21 @@ TEST_F(ShowLifeCycle, TwoHundredNewAndOpenChangesAgainstTheRunningTickLeaveACons
     EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
+// With an editor window open over the console, New and Open only ask for it to be closed.
+TEST_F(ShowLifeCycle, NewAndOpenAskForTheEditorWindowsToBeClosedFirst)
+{
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject* gala = Current();
+    ASSERT_NE(dialog->OpenPopup(POPUP_CHRONO), nullptr);
+    for (int command : {IDM_SHOW_NEW, IDM_SHOW_OPEN}) {
+        SCOPED_TRACE(command);
+        g_boxes.clear();
+        Command(command, "Other");
+        EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + EDITORS_OPEN_WARNING});
+        EXPECT_EQ(Current(), gala);
+    }
+    EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
+}
+
 }  // namespace
