@@ -1972,4 +1972,23 @@ TEST_F(ShowLifeCycle, NewAndOpenAskForTheEditorWindowsToBeClosedFirst)
     EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
 }
 
+// A show received from another console replaces the current one without a question or a save;
+// one that cannot be opened leaves no show.
+TEST_F(ShowLifeCycle, AReceivedShowReplacesTheCurrentOneWithoutSavingIt)
+{
+    StartWithoutAShow();
+    Command(IDM_SHOW_NEW, "Other");
+    MakeGala();
+    programSetup.promptSaveShow = 1;
+    const std::vector<uint8_t> gala = FileBytes(Shows() / "Gala.bvw");
+    EXPECT_EQ(dialog->OpenReceivedShow("Other"), 1);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(CurrentName(), "Other");
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), gala);
+    EXPECT_FALSE(fs::exists(LastBackup() / "Gala.bvw"));
+    EXPECT_EQ(dialog->OpenReceivedShow("Missing"), 0);
+    EXPECT_EQ(g_boxes.back(), std::string("error:") + SHOW_OPEN_ERROR);
+    EXPECT_EQ(Current(), nullptr);
+}
+
 }  // namespace
