@@ -1,6 +1,7 @@
 // The file and folder boxes under Xvfb, driven by typed keys (xdotool) while they run modal on the
 // test's own thread, as the console runs them.
 #include "syslib/Panelkit.h"
+#include "syslib/testsupport/FileBoxDriver.h"
 
 #include "ui/GuiTestMain.h"
 #include "ui/ResourceModule.h"
@@ -24,6 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace panelkit_test;
 using ui::testing::GuiTest;
 
 constexpr const char* kShowFilter = "Shows (*.bvw)\0*.bvw\0All files\0*.*\0";
@@ -33,75 +35,9 @@ struct Kit {
     template <class Fn> Fn Get(const char* name) { return reinterpret_cast<Fn>(module.Symbol(name)); }
 };
 
-// Runs a shell command line; its exit code.
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
 int Brightness(const wxImage& image, wxPoint p)
 {
     return (image.GetRed(p.x, p.y) + image.GetGreen(p.x, p.y) + image.GetBlue(p.x, p.y)) / 3;
-}
-
-// Types keys into the box titled title once it shows; runs beside the modal loop.
-class BoxDriver {
-public:
-    BoxDriver(std::string title, std::string keys, std::string screenshot = {})
-    {
-        m_thread = std::thread([this, title, keys, screenshot] {
-            const std::string find = "timeout 30 xdotool search --sync --onlyvisible --name '" + title + "'";
-            if (Shell(find + " >/dev/null") != 0)
-                return;
-            usleep(700 * 1000);  // the chooser fills its lists after it maps
-            if (!screenshot.empty())
-                m_shot = ui::testing::GrabScreen(screenshot);
-            // One xdotool run per line: its "type" takes every word after it as text.
-            bool typed = true;
-            for (std::size_t at = 0; at < keys.size();) {
-                std::size_t end = keys.find('\n', at);
-                if (end == std::string::npos)
-                    end = keys.size();
-                typed &= Shell(find + " | head -n1 | xargs -I{} xdotool windowfocus --sync {} " +
-                               keys.substr(at, end - at)) == 0;
-                at = end + 1;
-            }
-            m_typed = typed;
-            // A box that stays open after the keys is closed, so that a failing test never hangs.
-            for (int i = 0; i < 50; ++i) {
-                if (Shell("xdotool search --onlyvisible --name '" + title + "' >/dev/null") != 0)
-                    return;
-                usleep(100 * 1000);
-            }
-            m_typed = false;
-            Shell(find + " | head -n1 | xargs -I{} xdotool windowfocus --sync {} key --delay 300 Escape Escape");
-        });
-    }
-    ~BoxDriver() { Join(); }
-    void Join()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool Typed() const { return m_typed; }
-    const wxImage& Shot() const { return m_shot; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_typed{false};
-    wxImage m_shot;
-};
-
-// xdotool's commands that type a text into the chooser's location field and press Return.
-std::string TypeAndEnter(const std::string& text)
-{
-    return "key --delay 60 ctrl+l ctrl+a\ntype --delay 60 '" + text + "'\nkey Return";
-}
-
-// A name typed into a save box's name field, which has the focus when it opens, then its Save key.
-std::string TypeNameAndEnter(const std::string& text)
-{
-    return "key --delay 60 ctrl+a\ntype --delay 60 '" + text + "'\nkey --delay 300 alt+s";
 }
 
 class FileBoxes : public GuiTest {

@@ -3,6 +3,7 @@
 // off, and the stock push buttons' labels readable on their face.
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
+#include "console/screen/testsupport/ShotLook.h"
 
 #include "screenpack/testsupport/PackCases.h"
 #include "screenpack/Facepack.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace facepack;
+using namespace shot_look;
 
 struct ShotCase {
     const char* suffix;
@@ -44,61 +46,6 @@ struct ShotCase {
 void PrintTo(const ShotCase& c, std::ostream* os)
 {
     *os << c.name << " " << c.suffix;
-}
-
-// Relative luminance and contrast ratio as the accessibility guidelines define them.
-double Luminance(const wxColour& c)
-{
-    auto channel = [](int v) {
-        double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
-}
-
-double Contrast(const wxColour& a, const wxColour& b)
-{
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-wxColour PixelAt(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
-// What a control shows on screen: its most common colour (its face), and the box around the pixels
-// that stand out from that face (its ink: text, marks, thumb, picture).
-struct Look {
-    wxColour face;
-    wxRect ink;
-    double strongest = 1.0;  // the ink's best contrast against the face
-    wxColour inkColour;
-};
-
-Look LookAt(const wxImage& shot, const wxRect& r)
-{
-    std::map<unsigned long, int> counts;
-    for (int y = r.y; y < r.GetBottom() + 1; ++y)
-        for (int x = r.x; x < r.GetRight() + 1; ++x)
-            ++counts[PixelAt(shot, x, y).GetRGB()];
-    Look look;
-    unsigned long face =
-        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    look.face.SetRGB(face);
-    for (int y = r.y; y < r.GetBottom() + 1; ++y)
-        for (int x = r.x; x < r.GetRight() + 1; ++x) {
-            wxColour c = PixelAt(shot, x, y);
-            double contrast = Contrast(c, look.face);
-            if (contrast < 1.25)
-                continue;
-            look.ink = look.ink.IsEmpty() ? wxRect(x, y, 1, 1) : look.ink.Union(wxRect(x, y, 1, 1));
-            if (contrast > look.strongest) {
-                look.strongest = contrast;
-                look.inkColour = c;
-            }
-        }
-    return look;
 }
 
 class PackScreenshots : public ui::testing::GuiTest, public ::testing::WithParamInterface<ShotCase> {
@@ -144,49 +91,6 @@ protected:
     std::string m_file;
 };
 
-// What is wrong with one control in the shot, as text ("" when it is shown whole and readable).
-std::string FaultsOf(const wxImage& shot, const ui::ControlTemplate& ct, const wxRect& r, const wxColour& ground,
-                     const ui::DialogUnits& units)
-{
-    std::ostringstream faults;
-    if (!wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(r))
-        return "lies outside the shot";
-    Look look = LookAt(shot, r);
-    // Visible: something stands out from the ground inside it.
-    if (look.ink.IsEmpty() && look.face == ground)
-        return "nothing of it shows";
-    if (!ct.text || !*ct.text || ct.kind == ui::ControlKind::GroupBox)
-        return "";
-    if (ct.kind == ui::ControlKind::PushButton || ct.kind == ui::ControlKind::DefPushButton) {
-        // The face is drawn inside a border: the label's ink keeps clear of the face's edges (cut text
-        // runs into the edge it is cut at).
-        const wxRect face = wxRect(r).Deflate(3);
-        look = LookAt(shot, face);
-        if (look.ink.IsEmpty())
-            return "no label on the face";
-        if (look.ink.y <= face.y || look.ink.GetBottom() >= face.GetBottom() || look.ink.x <= face.x ||
-            look.ink.GetRight() >= face.GetRight())
-            faults << "label runs into the face's edge; ";
-        // Readable: a stock push button's text stands out from its face by 4.5:1 at least.
-        if (look.strongest < 4.5)
-            faults << "label " << look.inkColour.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << " on face "
-                   << look.face.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() << " at " << look.strongest << ":1; ";
-    } else {
-        if (look.ink.IsEmpty())
-            return "no label";
-        // A label is one line of the font at least (descenders may reach its last row), and its top
-        // is not cut.
-        if (r.height < units.baseY)
-            faults << "lower than a line of its font; ";
-        if (look.ink.y <= r.y)
-            faults << "label runs into the top edge; ";
-    }
-    // The ink is as tall as half a line at least: not cut down to a sliver.
-    if (look.ink.height < units.baseY / 2)
-        faults << "label cut down to " << look.ink.height << " rows; ";
-    return faults.str();
-}
-
 TEST_P(PackScreenshots, EveryControlIsShownWholeAndTheButtonsReadable)
 {
     CConsoleDialog dialog(2, 12);
@@ -229,7 +133,7 @@ TEST_P(PackScreenshots, EveryControlIsShownWholeAndTheButtonsReadable)
             if (!(ct.style & ui::STYLE_VISIBLE) || (ct.style & ui::STYLE_HIDDEN))
                 continue;
             std::string fault =
-                FaultsOf(shot, ct, controls[i]->GetRect(), dialog.GetBackgroundColour(), dialog.Units());
+                FaultsOf(shot, ct, ct.text, controls[i]->GetRect(), dialog.GetBackgroundColour(), dialog.Units());
             if (!fault.empty())
                 faults += "control " + std::to_string(ct.id) + " \"" + (ct.text ? ct.text : "") + "\": " + fault + "\n";
         }

@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests of the shared controls look at: a window as the X server shows it
 // (ImageMagick's import), its pixels and text contrast, and the toolkit's warnings on stderr.
+#include "console/screen/testsupport/ShotLook.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -58,20 +59,9 @@ inline wxColour ColourAt(const wxImage& image, int x, int y)
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-inline double Luminance(const wxColour& c)
-{
-    auto channel = [](int v) {
-        double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
-}
-
-inline double Contrast(const wxColour& a, const wxColour& b)
-{
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+// Contrast as the accessibility guidelines measure it, as the pack shots take it.
+using shot_look::Contrast;
+using shot_look::Luminance;
 
 // The text on a face inside r: the box of the pixels that differ from the face, and the pixel of
 // strongest contrast with it.

@@ -51,12 +51,11 @@ void Box(int (*box)(const char*), const char* utf8)
         box(platform::Utf8ToCp1252(utf8).c_str());
 }
 
-ui::ControlFactory DropDownList(long sorted)
+// A list to choose from without a text field. The shows come sorted, case ignored (the toolkit's own
+// sort would put "beta" after "Gala").
+wxWindow* DropDownList(const ui::ControlPlace& place)
 {
-    return [sorted](const ui::ControlPlace& place) -> wxWindow* {
-        return new wxComboBox(place.host, place.tmpl.id, wxString(), place.pos, place.size, 0, nullptr,
-                              wxCB_READONLY | sorted);
-    };
+    return new wxComboBox(place.host, place.tmpl.id, wxString(), place.pos, place.size, 0, nullptr, wxCB_READONLY);
 }
 
 }  // namespace
@@ -70,8 +69,8 @@ COpenPartShowDialog::COpenPartShowDialog(const StartupScreen& screen, const Setu
 
 void COpenPartShowDialog::SetControlClasses()
 {
-    SetControlClass(IDC_PART_SHOW_LIST, DropDownList(wxCB_SORT));
-    SetControlClass(IDC_PART_KIND_LIST, DropDownList(0));
+    SetControlClass(IDC_PART_SHOW_LIST, DropDownList);
+    SetControlClass(IDC_PART_KIND_LIST, DropDownList);
 }
 
 bool COpenPartShowDialog::OnInitDialog()

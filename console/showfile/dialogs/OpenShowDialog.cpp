@@ -44,9 +44,10 @@ COpenShowDialog::COpenShowDialog(const StartupScreen& screen, const SetupFolders
 
 void COpenShowDialog::SetControlClasses()
 {
+    // The shows come sorted, case ignored: the toolkit's list keeps them in that order.
     SetControlClass(IDC_SHOW_LIST, [](const ui::ControlPlace& place) -> wxWindow* {
         return new wxListCtrl(place.host, place.tmpl.id, place.pos, place.size,
-                              wxLC_ICON | wxLC_SINGLE_SEL | wxLC_SORT_ASCENDING | wxLC_AUTOARRANGE | wxBORDER_SIMPLE);
+                              wxLC_ICON | wxLC_SINGLE_SEL | wxLC_AUTOARRANGE | wxBORDER_SIMPLE);
     });
     SetControlClass(IDC_SHOW_LAST_SAVE_LABEL, ConsoleControlClass<CStaticTextExtend>());
     SetControlClass(IDC_SHOW_LAST_SAVE, ConsoleControlClass<CStaticTextExtend>());

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -31,15 +32,17 @@ ShowDialogBoxes& Boxes()
     return boxes;
 }
 
+// "Saturday 5 December 2026  @  09:05": the day of the month without padding.
 std::string DateText(const tm& local)
 {
-    char date[96];
+    char weekday[48];
+    char monthYear[64];
     char clock[16];
-    if (std::strftime(date, sizeof date, "%A %e %B %Y", &local) == 0 ||
+    if (std::strftime(weekday, sizeof weekday, "%A", &local) == 0 ||
+        std::strftime(monthYear, sizeof monthYear, "%B %Y", &local) == 0 ||
         std::strftime(clock, sizeof clock, "%H:%M", &local) == 0)
         return {};
-    std::string text(date[0] == ' ' ? date + 1 : date);
-    return text.append("  @  ").append(clock);
+    return std::string(weekday) + " " + std::to_string(local.tm_mday) + " " + monthYear + "  @  " + clock;
 }
 
 bool EndsWithShowExtension(std::string_view name)
@@ -110,10 +113,19 @@ std::vector<std::string> ListShowFiles(const char* showsFolder)
         // A name Windows-1252 cannot hold would come back as another file's name.
         const std::string stem = name.substr(0, name.size() - std::strlen(SHOW_FILE_EXTENSION));
         std::string title = platform::Utf8ToCp1252(stem);
-        if (platform::Cp1252ToUtf8(title) != stem)
+        // Nor may a name the show-name rules refuse (a reserved device name, surrounding blanks...):
+        // the caller makes a path of it.
+        if (platform::Cp1252ToUtf8(title) != stem || !IsUsableShowName(title))
             continue;
         titles.push_back(std::move(title));
     }
+    // Ascending as the lists show them, case ignored as the names are compared.
+    std::sort(titles.begin(), titles.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return platform::Cp1252Upper(static_cast<unsigned char>(x)) <
+                   platform::Cp1252Upper(static_cast<unsigned char>(y));
+        });
+    });
     return titles;
 }
 

@@ -43,7 +43,8 @@ std::string ShowDialogDateText(int64_t secondsSinceEpoch);
 // give it: cut to its first SHOW_NAME_MAX_CHARS characters.
 bool ShowNameRefused(std::string& name);
 // The titles (names without ".bvw", Windows-1252) of the show files of a shows folder (a field of
-// the folder set): regular files only, never a folder named like a show; in the folder's order.
+// the folder set): regular files only, never a folder named like a show, nor a file whose name the
+// show-name rules refuse; ascending, case ignored.
 std::vector<std::string> ListShowFiles(const char* showsFolder);
 // Whether the shows folder of folders holds a show file of name (not a folder of that name),
 // ignoring case as the folder is scanned.

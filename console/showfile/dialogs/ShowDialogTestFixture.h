@@ -1,8 +1,9 @@
 #pragma once
-// What the show dialogs' tests share: a shows folder of their own with shows of this version and of
-// an older one, Showlift loaded on a scratch settings store that names this version, the screen pack
-// of one size class with the console's pictures and colours, the boxes and the quick help kept as
-// lines, and steps run from a timer while a dialog's modal loop runs. Test-only.
+// What the show dialogs' tests share: the start dialog tests' site (a scratch settings store, the
+// screen pack of one size class, steps run from a timer while a modal loop runs, real clicks), a
+// shows folder of their own with shows of this version and of an older one, Showlift loaded on a
+// store that names this version, the console's pictures, the boxes and the quick help kept as lines.
+// Test-only.
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -14,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/desktop/DesktopGlobals.h"
 #include "console/records/ShowObject.h"
-#include "console/screen/ColorBrushTable.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/screen/UiImageTable.h"
 #include "console/showfile/ShowFileOperations.h"
@@ -28,10 +27,7 @@
 #include "Showlift/ShowliftTestSupport.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextCodec.h"
-#include "screenpack/Facepack.h"
-#include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
-#include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
 
 namespace showdialogs_test {
@@ -58,18 +54,13 @@ inline constexpr char kInfo[] = "info";
 inline constexpr char kWarn[] = "warn";
 inline constexpr char kError[] = "error";
 
-class ShowDialogSite : public ui::testing::GuiTest {
-public:
-    virtual PackCase Pack() const { return kPackCases[1]; }
-
+class ShowDialogSite : public startdialog::testing::StartDialogTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        if (IsSkipped())
+        StartDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        setenv("BREVANTOR_MACHINE_REG", (tree.Root() / "machine.reg").c_str(), 1);
-        setenv("BREVANTOR_USER_REG", (tree.Root() / "user.reg").c_str(), 1);
         using platform::RegistryStore;
         RegistryStore::AllowMachineWrites(true);
         RegistryStore::CreateKey(platform::RegHive::LocalMachine, MACHINE_KEY);
@@ -79,17 +70,12 @@ protected:
                                   platform::RegValue::FromString(tree.Root().string()));
         std::string error;
         ASSERT_TRUE(LoadShowlift(ui::testing::LibraryDir() + "/libShowlift.so", &error)) << error;
-
-        ASSERT_EQ(LoadPackWithIds(pack, Pack().suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
         LoadUiImages(pack, bitmapIds.data(), iconIds.data());
-        screen = {&pack, dialogIds.data(), Pack().sizeClass};
 
         Lines().clear();
         savedBoxes = TheShowDialogBoxes();
         SetShowDialogBoxes({RecordBox<kInfo>, RecordBox<kWarn>, RecordBox<kError>});
         SetQuickHelpRoute([](wxWindow*, int page) { Lines().push_back("help:" + std::to_string(page)); });
-        SetConsoleKeysEnabled(true);
     }
     void TearDown() override
     {
@@ -98,10 +84,8 @@ protected:
         SetShowDialogBoxes(savedBoxes);
         ReleaseUiImages();
         UnloadShowlift();
-        pack.Unload();
         platform::RegistryStore::AllowMachineWrites(false);
-        unsetenv("BREVANTOR_MACHINE_REG");
-        unsetenv("BREVANTOR_USER_REG");
+        StartDialogTest::TearDown();
     }
 
     // A new show's file in the shows folder, written by the given program version (this one's by
@@ -136,11 +120,6 @@ protected:
     }
 
     showfile_test::TempFolderTree tree;
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
-    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
-    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
-    StartupScreen screen;
     ShowDialogBoxes savedBoxes;
 };
 

@@ -1,8 +1,14 @@
 // The five show dialogs driven as the operator drives them: names typed into the fields and Enter,
 // clicks and double clicks on the list, F1; what each returns, the boxes it put up and what it
 // leaves of the console keys.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+
+#include <cstring>
+#include <ctime>
 
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
@@ -10,6 +16,7 @@
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/showfile/dialogs/SnmDialog.h"
+#include "syslib/testsupport/FileBoxDriver.h"
 #include "screenpack/FacepackIds.h"
 
 namespace {
@@ -132,8 +139,9 @@ TEST_F(ShowDialogs, ALongNameIsCutTo63Characters)
 // the title follows the mode.
 TEST_F(ShowDialogs, ShowNameDialogShowsTheCurrentNameUnderTheTitleOfItsMode)
 {
-    const std::pair<int, const char*> modes[] = {
-        {SNM_MODE_RENAME, "Rename Show ..."}, {SNM_MODE_COPY, "Copy Show as ..."}, {SNM_MODE_SAVE_AS, "Save Show as ..."}};
+    const std::pair<int, const char*> modes[] = {{SNM_MODE_RENAME, "Rename Show ..."},
+                                                 {SNM_MODE_COPY, "Copy Show as ..."},
+                                                 {SNM_MODE_SAVE_AS, "Save Show as ..."}};
     for (auto [mode, title] : modes) {
         CSnmDialog dialog(screen, tree.Folders(), mode, "Gala");
         std::string shownTitle, current, field;
@@ -156,6 +164,37 @@ TEST_F(ShowDialogs, ShowNameDialogShowsTheCurrentNameUnderTheTitleOfItsMode)
     }
 }
 
+// Sets a show file's last write to 3 March 2021 at noon, local time; that time.
+time_t BackdateShowFile(const std::filesystem::path& file)
+{
+    tm noon{};
+    noon.tm_year = 121;
+    noon.tm_mon = 2;
+    noon.tm_mday = 3;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const time_t written = mktime(&noon);
+    const timespec times[2] = {{written, 0}, {written, 0}};
+    return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 ? written : -1;
+}
+
+// How the dialogs show that time: "<weekday> 3 <month> 2021  @  12:00", the day unpadded, the names as
+// the user's locale gives them.
+std::string BackdatedText()
+{
+    tm noon{};
+    noon.tm_year = 121;
+    noon.tm_mon = 2;
+    noon.tm_mday = 3;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    mktime(&noon);
+    char weekday[48], month[64];
+    std::strftime(weekday, sizeof weekday, "%A", &noon);
+    std::strftime(month, sizeof month, "%B", &noon);
+    return std::string(weekday) + " 3 " + month + " 2021  @  12:00";
+}
+
 std::vector<std::string> ItemsOf(const wxListCtrl* list)
 {
     std::vector<std::string> items;
@@ -171,18 +210,22 @@ wxPoint ItemCentre(wxListCtrl* list, long item)
     return list->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
-// Only this version's show files are listed, sorted, the current show selected (case ignored) with
+// Only this version's show files under usable names are listed, sorted, the current show selected (case ignored) with
 // its times; a click shows another's, a double click opens it.
 TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
 {
     WriteShow("Gala");
+    WriteShow("beta");
     WriteShow("Alpha");
     WriteShow("Old", OLD_VERSION);
     std::filesystem::create_directories(tree.Shows() / "X.bvw");
+    // A show of this version under a name the show-name rules refuse.
+    std::filesystem::copy_file(tree.Shows() / "Gala.bvw", tree.Shows() / "COM1.bvw");
+    ASSERT_NE(BackdateShowFile(tree.Shows() / "Alpha.bvw"), -1);
     SetCurrentShow("gala");
     COpenShowDialog dialog(screen, tree.Folders());
     std::vector<std::string> items;
-    std::string selected, created, lastSave, info;
+    std::string selected, created, lastSave, info, alphaSave;
     bool keys = true;
     Steps steps;
     steps.Then([&] { return dialog.IsShown(); },
@@ -198,15 +241,26 @@ TEST_F(ShowDialogs, OpenDialogListsThisVersionsShowsAndOpensTheOneDoubleClicked)
                    wxUIActionSimulator sim;
                    sim.MouseMove(ItemCentre(list, 0));
                    ui::PumpEvents(60);
-                   sim.MouseDblClick();
+                   sim.MouseClick();
                });
+    steps.Then(
+        [&] {
+            auto* list = dialog.Control<wxListCtrl>(IDC_SHOW_LIST);
+            return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == 0;
+        },
+        [&] {
+            alphaSave = dialog.Control(IDC_SHOW_LAST_SAVE)->GetLabel().utf8_string();
+            wxUIActionSimulator sim;
+            sim.MouseDblClick();
+        });
     steps.Start(20000);
     ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
-    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "Gala"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "beta", "Gala"}));
     EXPECT_EQ(selected, "Gala");
     EXPECT_EQ(info, "Info");
     EXPECT_NE(created.find("  @  "), std::string::npos) << created;
     EXPECT_NE(lastSave.find("  @  "), std::string::npos) << lastSave;
+    EXPECT_EQ(alphaSave, BackdatedText());
     EXPECT_FALSE(keys);
     EXPECT_TRUE(ConsoleKeysEnabled());
     EXPECT_EQ(dialog.ChosenName(), "Alpha");
@@ -269,8 +323,9 @@ class PartKinds : public ShowDialogSite, public ::testing::WithParamInterface<Pa
 TEST_P(PartKinds, OkTakesAListedShowAndASupportedKind)
 {
     const PartRow& row = GetParam();
-    WriteShow("Alpha");
     WriteShow("Gala");
+    WriteShow("beta");
+    WriteShow("Alpha");
     WriteShow("Old", OLD_VERSION);
     SetCurrentShow("GALA");
     COpenPartShowDialog dialog(screen, tree.Folders(), row.windowsPaths, tree.Root().string());
@@ -289,14 +344,17 @@ TEST_P(PartKinds, OkTakesAListedShowAndASupportedKind)
                        kinds.push_back(kindList->GetString(i).utf8_string());
                    modified = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
                    browseShown = dialog.Control(IDC_PART_SHOW_BROWSE)->IsShown();
-                   kindList->SetSelection(row.kind);
-                   Click(dialog.Control(ui::IDOK));
+                   kindList->SetFocus();
+                   for (int i = 0; i < row.kind; ++i)
+                       Press(WXK_DOWN);
                });
+    steps.Then([&] { return dialog.Control<wxComboBox>(IDC_PART_KIND_LIST)->GetSelection() == row.kind; },
+               [&] { Click(dialog.Control(ui::IDOK)); });
     steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
     steps.Start(20000);
     EXPECT_EQ(dialog.DoModal(nullptr), row.result);
     EXPECT_EQ(Lines(), *row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
-    EXPECT_EQ(shows, (std::vector<std::string>{"Alpha", "Gala"}));
+    EXPECT_EQ(shows, (std::vector<std::string>{"Alpha", "beta", "Gala"}));
     EXPECT_EQ(kinds, std::vector<std::string>(std::begin(SHOW_PART_NAMES), std::end(SHOW_PART_NAMES)));
     EXPECT_EQ(show, "Gala");
     EXPECT_EQ(browseShown, row.windowsPaths);
@@ -312,7 +370,108 @@ INSTANTIATE_TEST_SUITE_P(Table, PartKinds, ::testing::ValuesIn(kPartRows), [](co
     return std::string(SHOW_PART_NAMES[info.param.kind]) + (info.param.windowsPaths ? "_WindowsPaths" : "");
 });
 
-// Without a previous session only the error box shows; with one, its show and time, and Open.
+// Another show chosen in the list (keys on the list) shows that show's last save.
+TEST_F(ShowDialogs, PartialOpenShowsTheLastSaveOfTheShowChosen)
+{
+    WriteShow("Alpha");
+    WriteShow("Gala");
+    ASSERT_NE(BackdateShowFile(tree.Shows() / "Alpha.bvw"), -1);
+    SetCurrentShow("Gala");
+    COpenPartShowDialog dialog(screen, tree.Folders(), false, "");
+    std::string before, after;
+    Steps steps;
+    steps.Then([&] { return dialog.IsShown(); },
+               [&] {
+                   before = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
+                   dialog.Control(IDC_PART_SHOW_LIST)->SetFocus();
+                   Press(WXK_UP);
+               });
+    steps.Then([&] { return dialog.Control<wxComboBox>(IDC_PART_SHOW_LIST)->GetSelection() == 0; },
+               [&] {
+                   after = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
+                   Click(dialog.Control(ui::IDOK));
+               });
+    steps.Start(20000);
+    ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
+    EXPECT_EQ(after, BackdatedText());
+    EXPECT_NE(before, after);
+    EXPECT_EQ(dialog.ChosenName(), "Alpha");
+    EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
+}
+
+struct BrowseRow {
+    const char* file;  // the show file chosen in the box, in a folder of its own
+    int result;
+    const char* box;
+};
+
+void PrintTo(const BrowseRow& row, std::ostream* os)
+{
+    *os << row.file;
+}
+
+const BrowseRow kBrowseRows[] = {
+    {"Gala.bvw", ui::IDOK, ""},
+    // A show of this version whose name the show-name rules refuse never names the show to read.
+    {"COM1.bvw", ui::IDCANCEL, "error:\nSpectacle invalide ou Version incompatible."},
+};
+
+class BrowsedShows : public ShowDialogSite, public ::testing::WithParamInterface<BrowseRow> {
+protected:
+    void SetUp() override
+    {
+        ShowDialogSite::SetUp();
+        if (!IsSkipped() && !HasFatalFailure() && panelkit_test::Shell("command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool is needed to type into the file box";
+    }
+};
+
+// With Windows file paths the show comes from Panelkit's file box: "Browse Shows ..." stands in the
+// list's place, the file chosen names the button, and OK takes it when its name passes the rules.
+TEST_P(BrowsedShows, TheFileChosenInTheBoxIsTheShowRead)
+{
+    const BrowseRow& row = GetParam();
+    WriteShow("Gala");
+    const std::filesystem::path elsewhere = tree.Root() / "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(tree.Shows() / "Gala.bvw", elsewhere / row.file);
+    COpenPartShowDialog dialog(screen, tree.Folders(), true, elsewhere.string());
+    std::unique_ptr<panelkit_test::BoxDriver> driver;
+    std::string label, modified;
+    Steps steps;
+    steps.Then([&] { return dialog.IsShown(); },
+               [&] {
+                   driver = std::make_unique<panelkit_test::BoxDriver>(
+                       "Open Show", panelkit_test::TypeAndEnter((elsewhere / row.file).string()));
+                   Click(dialog.Control(IDC_PART_SHOW_BROWSE));
+               });
+    steps.Then([&] { return dialog.Control(IDC_PART_SHOW_BROWSE)->GetLabel() != "Browse Shows ..."; },
+               [&] {
+                   label = dialog.Control(IDC_PART_SHOW_BROWSE)->GetLabel().utf8_string();
+                   modified = dialog.Control(IDC_PART_SHOW_MODIFIED)->GetLabel().utf8_string();
+                   Click(dialog.Control(ui::IDOK));
+               });
+    steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
+    steps.Start(40000);
+    EXPECT_EQ(dialog.DoModal(nullptr), row.result);
+    driver->Join();
+    EXPECT_TRUE(driver->Typed());
+    EXPECT_EQ(label, std::filesystem::path(row.file).stem().string());
+    EXPECT_NE(modified.find("  @  "), std::string::npos) << modified;
+    EXPECT_EQ(Lines(), *row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+    if (row.result == ui::IDOK) {
+        EXPECT_EQ(dialog.ChosenPath(), (elsewhere / row.file).string());
+        EXPECT_EQ(dialog.ChosenFolder(), elsewhere.string());
+        EXPECT_EQ(dialog.ChosenName(), "Gala");
+        EXPECT_EQ(dialog.PartKind(), SHOW_PART_CUES);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrowsedShows, ::testing::ValuesIn(kBrowseRows),
+                         [](const auto& info) { return std::filesystem::path(info.param.file).stem().string(); });
+
+// Without a previous session only the error box shows; with one (of an older version too), its show and
+// time, and Open.
 TEST_F(ShowDialogs, PreviousSessionDialogShowsTheRecordOrOnlyItsErrorBox)
 {
     {
@@ -325,6 +484,12 @@ TEST_F(ShowDialogs, PreviousSessionDialogShowsTheRecordOrOnlyItsErrorBox)
     SetupFoldersNVX folders = tree.Folders();
     ASSERT_TRUE(BuildShowPaths("Gala", folders));
     ASSERT_EQ(WriteLastBackup(*show, folders), 1);
+    // Written by an older version: its version text is not checked.
+    const std::filesystem::path recordFile = tree.LastBackup() / LAST_BACKUP_INFO_FILE;
+    std::vector<uint8_t> bytes = showfile_test::ReadBytes(recordFile);
+    ASSERT_EQ(bytes.size(), sizeof(LastBackupInfo));
+    std::memcpy(bytes.data(), OLD_VERSION, sizeof OLD_VERSION);
+    showfile_test::WriteBytes(recordFile, bytes);
     LastBackupInfo record{};
     ASSERT_EQ(ReadLastBackupInfo(folders, record), 1);
 
