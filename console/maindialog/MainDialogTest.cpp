@@ -10,6 +10,7 @@
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/testsupport/SmallShow.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
@@ -1989,6 +1990,41 @@ TEST_F(ShowLifeCycle, AReceivedShowReplacesTheCurrentOneWithoutSavingIt)
     EXPECT_EQ(dialog->OpenReceivedShow("Missing"), 0);
     EXPECT_EQ(g_boxes.back(), std::string("error:") + SHOW_OPEN_ERROR);
     EXPECT_EQ(Current(), nullptr);
+}
+
+// Start action 2 with a previous-session copy: the show it holds opens with its cues, named as
+// the copy names it, the controls enabled.
+TEST_F(ShowLifeCycle, StartActionTwoReopensThePreviousSessionWithItsCues)
+{
+    // The copy as a previous session of this version left it.
+    std::unique_ptr<ShowObject> session = showfile_test::MakeEmptyShow();
+    CueRecord cue{};
+    cue.number = 1.0f;
+    ASSERT_EQ(InsertCue(*session, cue), 1);
+    std::snprintf(session->identity.ident, sizeof session->identity.ident, "%s", SYSIDENT_SHOW);
+    std::snprintf(session->identity.versionText, sizeof session->identity.versionText, "%s", VERSION);
+    std::snprintf(session->versionText, sizeof session->versionText, "%s", VERSION);
+    std::snprintf(session->identity.showName, sizeof session->identity.showName, "%s", "Gala");
+    SetupFoldersNVX folders = ConsoleSetupFolders().SetupFoldersMain;
+    ASSERT_TRUE(BuildShowPaths("Gala", folders));
+    session->setup = DefaultSetupShow();
+    ASSERT_EQ(WriteLastBackup(*session, folders), 1);
+    DetachShowTables(*session);
+    LastBackupInfo info{};
+    ASSERT_EQ(ReadLastBackupInfo(folders, info), 1);
+    ASSERT_STREQ(info.showName, "Gala");
+    ASSERT_EQ(ShowliftVerifyShowVersion((LastBackup() / "Gala.bvw").c_str()), 1);
+
+    programSetup.startAction = START_ACTION_LAST_SESSION;
+    std::snprintf(programSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], PROGRAM_SETUP_PATH_SIZE, "%s", "Gala");
+    Start("ML", 1);
+    ASSERT_TRUE(PumpUntil([&] { return MainConsoleContext().StartupShowDone.load() == 1; }, 10000))
+        << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->cueCount.load(), 2);
+    EXPECT_EQ(CurrentName(), "Gala");
+    EXPECT_TRUE(dialog->ControlsEnabled());
 }
 
 }  // namespace
