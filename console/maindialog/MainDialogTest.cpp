@@ -2027,4 +2027,24 @@ TEST_F(ShowLifeCycle, StartActionTwoReopensThePreviousSessionWithItsCues)
     EXPECT_TRUE(dialog->ControlsEnabled());
 }
 
+// A name that comes from the network passes the show-name rules before it names a file: a show
+// outside the shows folder, or a device name, is never opened.
+TEST_F(ShowLifeCycle, AReceivedNameThatFailsTheNameRulesOpensNothing)
+{
+    StartWithoutAShow();
+    MakeGala();
+    fs::copy_file(Shows() / "Gala.bvw", root / "Escape.bvw");
+    fs::copy_file(Shows() / "Gala.bvw", Shows() / "COM1.bvw");
+    for (const char* name : {"../Escape", "COM1", "Gala/", " Gala"}) {
+        SCOPED_TRACE(name);
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        g_boxes.clear();
+        EXPECT_EQ(dialog->OpenReceivedShow(name), 0);
+        EXPECT_EQ(g_boxes, (std::vector<std::string>{std::string("error:") + SHOW_VERSION_ERROR,
+                                                     std::string("error:") + SHOW_OPEN_ERROR}));
+        EXPECT_EQ(Current(), nullptr);
+    }
+}
+
 }  // namespace
