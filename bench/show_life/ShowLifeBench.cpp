@@ -4,21 +4,26 @@
 // records copied in, the file written and renamed over the old one) beside a copy with cp and an
 // fsync. The waits the console pumps between the steps do not run here (no wait timer exists in
 // the benchmark), so what is measured is the work. Medians of several rounds after one that is
-// not counted.
+// not counted. Then the playback tick's lateness (its p99 against the clock's own schedule) while
+// auto-save rewrites the show back to back, less the same run's lateness while the console is
+// idle, over 1 ms.
 //
-//   bench_show_life [--rounds N]
+//   bench_show_life [--rounds N] [--seconds S]   S: each of the two lateness runs (default 10)
 #include "bench/common/Figures.h"
 #include "bench/common/MainDialogHost.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/FullShow.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "platform/RegistryStore.h"
+#include "platform/Timer.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -85,11 +90,52 @@ bool PrepareFolders(bench::PrivateRuntime& runtime)
     return true;
 }
 
+// The start of every tick, as the clock's measuring hook reports it.
+struct TickLog {
+    std::vector<uint64_t> times = std::vector<uint64_t>(100000, 0);
+    std::atomic<size_t> count{0};
+    static void Record(void* context)
+    {
+        auto* log = static_cast<TickLog*>(context);
+        const size_t i = log->count.load(std::memory_order_relaxed);
+        if (i < log->times.size()) {
+            log->times[i] = platform::MonotonicNanos();
+            log->count.store(i + 1, std::memory_order_relaxed);
+        }
+    }
+};
+
+// The p99 of how late the ticks of seconds came against the clock's schedule, in ms, while work
+// runs on the user-interface thread over and over.
+double TickLatenessP99(bench::MainDialogHost& host, int seconds, const std::function<void()>& work)
+{
+    constexpr uint64_t TICK_NS = 100'000'000;
+    TickLog log;
+    PlaybackClock& clock = host.Console().Clock();
+    clock.hooks.context = &log;
+    clock.hooks.tickStarted = &TickLog::Record;
+    const uint64_t end = platform::MonotonicNanos() + static_cast<uint64_t>(seconds) * 1'000'000'000ULL;
+    while (platform::MonotonicNanos() < end) {
+        work();
+        ui::PumpEvents(5);
+    }
+    clock.hooks.tickStarted = nullptr;
+    const uint64_t start = host.Console().Workers().ClockStartNanos();
+    std::vector<double> late;
+    for (size_t k = 0; k < log.count.load(); ++k)
+        late.push_back(static_cast<double>((log.times[k] - start) % TICK_NS) / 1e6);
+    if (late.empty())
+        return 0.0;
+    std::sort(late.begin(), late.end());
+    return late[std::min(late.size() - 1, late.size() * 99 / 100)];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = bench::IntOption(argc, argv, "--rounds", 5, 1);
+    const int seconds = bench::IntOption(argc, argv, "--seconds", 10, 1);
     bench::PrivateRuntime runtime("showlife");
     if (!runtime.Ready() || !bench::StartToolkit(argv)) {
         std::printf("# bench_show_life: no display (run under Xvfb)\n");
@@ -149,6 +195,19 @@ int main(int argc, char** argv)
                 std::printf("BENCH show_save %.1f ms ratio=%.3f target=1.5\n", s, s / c);
                 std::printf("# %zu MB show; plain read %.1f ms, cp and fsync %.1f ms; %d rounds\n",
                             static_cast<size_t>(fs::file_size(file) >> 20), r, c, rounds);
+                // Auto-save armed, a change before every request.
+                MainConsoleContext().AutoSave = 1;
+                MainConsoleContext().AutoSaveArmed.store(1);
+                int saves = 0;
+                const double idle = TickLatenessP99(host, seconds, [] {});
+                const double saving = TickLatenessP99(host, seconds, [&] {
+                    MainConsoleContext().Show()->modified.store(1);
+                    dialog.OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+                    ++saves;
+                });
+                const double over = std::max(0.0, saving - idle);
+                std::printf("BENCH autosave_tick_late_p99 %.2f ms ratio=%.3f target=1\n", over, over / 1.0);
+                std::printf("# tick lateness p99 %.2f ms idle, %.2f ms during %d auto-saves\n", idle, saving, saves);
             }
         }
         UnloadShowlift();
