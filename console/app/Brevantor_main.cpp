@@ -72,18 +72,6 @@ std::unique_ptr<ConsoleCore> g_core;
 // Panelkit's network service as the dialog calls it (null handle: not found).
 void* g_panelkit = nullptr;
 NetworkServiceCalls g_networkCalls;
-// The show file of --show (UTF-8), empty without it.
-std::string g_showFile;
-
-bool OpenShowFileOnCore(const std::string& path)
-{
-    std::string error;
-    if (g_core && g_core->OpenShowFile(path, ConsoleSetupFolders().CurrentSetupFolders, error))
-        return true;
-    std::fprintf(stderr, "Brevantor: %s\n", error.c_str());
-    return false;
-}
-
 // The network service's calls from the Panelkit the start-up loaded (found again by its path).
 const NetworkServiceCalls* BindNetworkService(const ApplicationEnvironmentRecord& environment)
 {
@@ -137,8 +125,8 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     core.midiLink = MidiEngineStarted() ? &ConsoleMidiEngine() : nullptr;
     core.programSetup = &SystemInit().ProgramSetup;
     core.screen = {&ScreenPack(), records.DialogIdTable, records.ConsoleScreenSizeClass};
-    core.startupShowFile = g_showFile;
-    core.openShowFile = &OpenShowFileOnCore;
+    core.areas = &GlobalShowTableAreas();
+    core.audioMeterFlags = records.AudioMeterFlags;
     SetMainDialogCore(core);
 
     std::string error;
@@ -179,19 +167,13 @@ void ReleaseMainDialog()
     }
 }
 
-// The console's own options: --show FILE (a show file opened at start). False with a message for
-// an option it does not know or one without its value.
-bool ReadOptions(int argc, char** argv)
+// The console takes no options of its own: a word on its command line is refused with a message.
+bool ReadOptions(int argc, char**)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
-            g_showFile = argv[++i];
-            continue;
-        }
-        std::fprintf(stderr, "usage: Brevantor [--show FILE.bvw]\n");
-        return false;
-    }
-    return true;
+    if (argc <= 1)
+        return true;
+    std::fprintf(stderr, "usage: Brevantor\n");
+    return false;
 }
 
 }  // namespace

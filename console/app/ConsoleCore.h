@@ -23,8 +23,7 @@ public:
     // The show's tables come from areas; versionText names the program in a show it makes.
     ConsoleCore(ConsoleStore& store, LiveOutputState& live, ShowTableAreas& areas, std::string versionText,
                 WorkerServices services = {});
-    // Stops what still runs, detaches the show (its tables stay with the areas' owner) and the
-    // engine's frames.
+    // Stops what still runs and detaches the engine's frames. The shows are the main dialog's.
     ~ConsoleCore();
     ConsoleCore(const ConsoleCore&) = delete;
     ConsoleCore& operator=(const ConsoleCore&) = delete;
@@ -33,20 +32,11 @@ public:
     PlaybackClock& Clock() { return m_clock; }
     ConsoleWorkerThreads& Workers() { return *m_workers; }
     MoverApproachClock& ApproachClock() { return m_approachClock; }
-    ShowObject* Show() const { return m_show.get(); }
 
     // Every frame of the tick goes to the engine the start-up started (through the engine link).
     void HandFramesToEngine();
 
-    // Reads the show file at path (UTF-8, .bvw) into a new show on the table areas, with its
-    // devices installed, and attaches it to the transport at its first cue. The caller holds a
-    // show change (no tick runs). base: the folder set the show's other folders come from (null:
-    // none). On failure nothing is attached and error says why.
-    bool OpenShowFile(const std::string& path, const SetupFoldersNVX* base, std::string& error);
-
 private:
-    void DropShow();
-
     ConsoleStore& m_store;
     LiveOutputState& m_live;
     ShowTableAreas& m_areas;
@@ -57,5 +47,4 @@ private:
     MoverApproachClock m_approachClock;
     EngineFrameSink m_engineSink;
     bool m_engineAttached = false;
-    std::unique_ptr<ShowObject> m_show;
 };

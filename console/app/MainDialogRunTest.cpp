@@ -1,4 +1,4 @@
-// The installed console run to its main dialog over a show opened with --show, played from outside
+// The installed console run to its main dialog over a show its start action opens, played from outside
 // as an operator plays it: clicks on GO, Hold and Back and the transport keys (xdotool), the
 // transport lines of the test mode, and the frames the engine was handed read from the engine's
 // shared block. The show: cue 1 (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
@@ -205,9 +205,9 @@ protected:
         InstalledConsoleTest::SetUpTestSuite();
         if (!site->Ready())
             return;
-        // The fixture show, written by corerun.
-        showFile = site->Root() + "/shows/Fixture.bvw";
-        fs::create_directories(site->Root() + "/shows");
+        // The fixture show, written by corerun into the user's Shows folder.
+        showFile = site->UserMainFolder() + "/Shows/Fixture.bvw";
+        fs::create_directories(site->UserMainFolder() + "/Shows");
         const std::string script = site->Root() + "/fixture.core";
         std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\nsave " << showFile << "\n";
         showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
@@ -218,6 +218,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
+        ASSERT_TRUE(OpenAtStart(""));
+    }
+    // The program settings open the show of that name at start (empty: nothing opens).
+    static bool OpenAtStart(const std::string& name)
+    {
+        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+        return consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction",
+                                      name.empty() ? "0" : "1", "lastShow", name}) == 0;
     }
     static std::string showFile;
     static bool showWritten;
@@ -344,7 +352,8 @@ const char* KeyName(int button)
 TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsCleanly)
 {
     const std::set<std::string> before = consoletest::RuntimeEntries();
-    ConsoleSession console(*site, {"--show", showFile});
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    ConsoleSession console(*site, {});
     ASSERT_GT(console.Pid(), 0);
     ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
     ASSERT_TRUE(console.MapEngine()) << console.Err();
@@ -356,7 +365,8 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     }
     {
         SCOPED_TRACE("keys");
-        ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Brevantor$' windowfocus --sync"));
+        // The frame's title names the show its start action opened.
+        ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Brevantor    -    Fixture    \\[ ' windowfocus --sync"));
         PlayGoHoldGoBack(console, [](int id) { return Xdotool(std::string("key --clearmodifiers ") + KeyName(id)); });
     }
     {
@@ -398,20 +408,29 @@ TEST_F(MainDialogRunTest, WithoutAShowGoAndSpaceDoNothing)
 
 TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheConsoleRunsWithoutAShow)
 {
-    const std::string damaged = site->Root() + "/shows/Damaged.bvw";
+    const std::string damaged = site->UserMainFolder() + "/Shows/Damaged.bvw";
     std::ofstream(damaged) << "not a show";
-    ConsoleSession console(*site, {"--show", damaged});
+    ASSERT_TRUE(OpenAtStart("Damaged"));
+    ConsoleSession console(*site, {});
     ASSERT_GT(console.Pid(), 0);
+    // The version check refuses it first, then the opening fails; each box answered in turn.
     ASSERT_TRUE(WaitFor(
-        [&] { return console.Err().find("box:error:Erreur.\\nOuverture de spectacle.") != std::string::npos; }, 120000))
+        [&] { return console.Err().find("box:error:Version fichier-Show incorrecte.") != std::string::npos; }, 120000))
         << console.Err();
     console.EndAnswering();
     std::atomic<bool> running{true};
-    std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
+    std::thread answer([&] {
+        while (running.load())
+            consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
+    });
+    const bool opened = WaitFor(
+        [&] { return console.Err().find("box:error:Erreur.\\nOuverture de spectacle.") != std::string::npos; }, 60000);
     const bool reported = WaitFor([&] { return !console.Lines("button:").empty(); }, 60000);
     running.store(false);
     answer.join();
+    ASSERT_TRUE(opened) << console.Err();
     ASSERT_TRUE(reported) << console.Err();
+    EXPECT_NE(console.Err().find("title:Brevantor\n"), std::string::npos) << console.Err();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
     for (const TransportLine& t : console.Transport())
         EXPECT_EQ(t.current, -1) << console.Err();
@@ -480,7 +499,8 @@ TEST_F(MainDialogRunTest, AClickOnGoWithTheFeedbackOnSendsItsOscDatagram)
     ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
     ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
 
-    ConsoleSession console(*site, {"--show", showFile}, {"/usr/bin/env", "ip", "netns", "exec", net.console.Name()});
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    ConsoleSession console(*site, {}, {"/usr/bin/env", "ip", "netns", "exec", net.console.Name()});
     ASSERT_GT(console.Pid(), 0);
     ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
     EXPECT_EQ(dump.Log().find("/Brevantor/"), std::string::npos) << "nothing before the GO\n" << dump.Log();
@@ -500,12 +520,13 @@ TEST_F(MainDialogRunTest, AClickOnGoWithTheFeedbackOnSendsItsOscDatagram)
 // starts.
 TEST_F(MainDialogRunTest, ACommandLineItDoesNotTakeEndsWithTwoAndItsUsage)
 {
-    const std::vector<std::vector<std::string>> rows = {{"--show"}, {"--show", ""}, {"--shows", showFile}, {showFile}};
+    const std::vector<std::vector<std::string>> rows = {
+        {"--show", showFile}, {"--show"}, {"--shows", showFile}, {showFile}};
     for (const auto& args : rows) {
         SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
         const consoletest::ConsoleRun run = site->Run({}, 30000, args);
         EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_EQ(run.err, "usage: Brevantor [--show FILE.bvw]\n");
+        EXPECT_EQ(run.err, "usage: Brevantor\n");
     }
 }
 

@@ -30,6 +30,8 @@ struct ConsoleBoxes {
     int (*errorBox)(const char* text) = nullptr;
     int (*warnBox)(const char* text) = nullptr;
     int (*questWarnBox)(const char* text) = nullptr;  // 1: yes
+    int (*questBox)(const char* text) = nullptr;      // 1: yes
+    int (*questInfoBox)(const char* text) = nullptr;  // 1: yes
 };
 
 // The console core a main dialog runs on: the records, the transport, the clock and its threads.
@@ -92,6 +94,14 @@ public:
     int32_t AutoSave = 0;
     int32_t AutoSaveEnabled = 0;
     std::atomic<int32_t> AutoSaveArmed{0};
+    // While set (the SAVE command runs) the level editor does not report level edits.
+    std::atomic<int32_t> LevelNotificationsOff{0};
+    // Set: the next level notification is ignored once.
+    std::atomic<int32_t> IgnoreNextLevelNotification{0};
+    // The audio-control setting of the open show (its SetupShow word at +1700; 0 without a show)
+    // and its audio mode (bits 8 to 15).
+    std::atomic<int32_t> AudioControlSetting{0};
+    std::atomic<int32_t> AudioMode{0};
 
     // The console's device template library (its block from the system initialisation), read in
     // the second start-up phase, written back and emptied at quit.
@@ -103,6 +113,8 @@ public:
     int ErrorBox(const char* text) const { return boxes.errorBox != nullptr ? boxes.errorBox(text) : 0; }
     int WarnBox(const char* text) const { return boxes.warnBox != nullptr ? boxes.warnBox(text) : 0; }
     int QuestWarnBox(const char* text) const { return boxes.questWarnBox != nullptr ? boxes.questWarnBox(text) : 0; }
+    int QuestBox(const char* text) const { return boxes.questBox != nullptr ? boxes.questBox(text) : 0; }
+    int QuestInfoBox(const char* text) const { return boxes.questInfoBox != nullptr ? boxes.questInfoBox(text) : 0; }
 
     // The program's sound player ("Sounds ON" of the program settings decides whether it plays).
     void (*soundPlayer)(StartupSound sound) = nullptr;

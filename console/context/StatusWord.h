@@ -5,8 +5,12 @@
 #include <cstdint>
 
 enum StatusBits : uint64_t {
+    STATUS_SHOW_LOADING = 0x2,    // a show is being created or opened
+    STATUS_SHOW_SAVING = 0x4,     // the show file is being written
+    STATUS_SESSION_SAVING = 0x8,  // the previous-session copy is being written
     STATUS_SHOW_SAVED = 0x20,
     STATUS_SHOW_NOT_SAVED = 0x40,
+    STATUS_AUTOSAVING = 0x200,
     STATUS_NETWORK_ACTIVITY = 0x20000,
     STATUS_NETWORK_LOST = 0x40000,    // the system library reported the network gone (253; 254 back)
     STATUS_DMX_NO_OUTPUT = 0x100000,  // "DMX :  No": no output yet, or the engine restarts
@@ -20,6 +24,7 @@ enum StatusBits : uint64_t {
     STATUS_POWER_MAINS = 0x20000000,
     STATUS_SOUNDS_ON = 0x8000000000,
 };
+inline constexpr uint64_t STATUS_SHOW_FILE_ITEMS = STATUS_SHOW_LOADING | STATUS_SHOW_SAVING | STATUS_SESSION_SAVING;
 inline constexpr uint64_t STATUS_DMX_ITEMS = STATUS_DMX_INIT | STATUS_DMX_OK | STATUS_DMX_ERROR;
 inline constexpr uint64_t STATUS_POWER_ITEMS = STATUS_POWER_BATTERY_HIGH | STATUS_POWER_BATTERY_LOW |
                                                STATUS_POWER_BATTERY_CRITICAL | STATUS_POWER_MAINS_CHARGING |

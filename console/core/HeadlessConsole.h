@@ -45,6 +45,8 @@ public:
     LiveOutputState& Live() { return *m_live; }
     ConsoleStore& Store() { return *m_store; }
     ShowObject& Show() { return *m_show; }
+    // The table areas its shows are built on (a host that builds shows of its own uses them too).
+    ShowTableAreas& Areas() { return m_areas; }
     CueTransport& Transport() { return *m_transport; }
     PlaybackClock& Clock() { return *m_clock; }
     ConsoleWorkerThreads& Workers() { return *m_workers; }

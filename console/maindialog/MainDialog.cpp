@@ -65,8 +65,10 @@ void SetMainDialogCore(const MainDialogCore& core)
 
 MainDialogCore CoreOf(HeadlessConsole& console)
 {
-    return {&console.Store(), &console.Live(),    &console.Transport(),
-            &console.Clock(), &console.Workers(), &console.ApproachClock()};
+    MainDialogCore core{{&console.Store(), &console.Live(), &console.Transport(), &console.Clock(), &console.Workers(),
+                         &console.ApproachClock()}};
+    core.areas = &console.Areas();
+    return core;
 }
 
 void SetMainDialogBoxes(const MainDialogBoxes& boxes)
@@ -172,9 +174,8 @@ void CMainDialog::MakeModules()
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
-    m_pShowFiles = AddModule("Show files", -1, {CONSOLE_CMD_AUTOSAVE}, {IDC_MAIN_SAVE, IDC_MAIN_SHOWS});
-    m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED},
-                              {IDC_MAIN_SETUP, IDC_MAIN_PATCH, IDC_MAIN_EDITOR, IDC_MAIN_MORE});
+    m_pSetupSheet =
+        AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_PATCH, IDC_MAIN_EDITOR});
     m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW}, {IDC_MAIN_DEVICES, IDC_MAIN_PALETTES});
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
 }
@@ -183,8 +184,8 @@ void CMainDialog::BuildCommandTable()
 {
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         m_commands.Add(*module);
-    for (const HandlerGroup* group :
-         {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup()})
+    for (const HandlerGroup* group : {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(),
+                                      &WindowsGroup(), &MarksGroup(), &ShowFilesGroup()})
         m_commands.Add(*group);
 }
 
@@ -199,6 +200,9 @@ CMainDialog::~CMainDialog()
 {
     Unbind(wxEVT_DESTROY, &CMainDialog::OnDestroyEvent, this);
     OnDestroy();
+    // The threads have stopped: the show the dialog made leaves the transport and goes.
+    if (m_ownShow != nullptr && m_context.transport != nullptr)
+        DropShowObject();
     // Reverse order: buttons, slider, MIDI side, then the windows over the frame and the slots.
     m_buttons.fill(ui::kNoWindow);
     for (int i = SLOT_COUNT - 1; i >= 0; --i)

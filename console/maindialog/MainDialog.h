@@ -30,6 +30,8 @@
 struct ConsoleStore;
 struct LiveOutputState;
 struct ShowObject;
+struct ShowTableAreas;
+struct SetupFoldersNVX;
 class CueTransport;
 class PlaybackClock;
 class ConsoleWorkerThreads;
@@ -65,14 +67,65 @@ struct MainDialogCore : ConsoleCoreParts {
     const ProgramSetup2035* programSetup = nullptr;
     // The screen pack the engine-restart dialog is made from (null pack: no restart dialog).
     StartupScreen screen;
-    // A show file the second start-up phase opens in place of the start action (the console
-    // program's development seam): openShowFile reads it and attaches it to the transport during
-    // the show change, true when it did; the opening's success steps follow. Empty: the start
-    // action decides.
-    std::string startupShowFile;
-    std::function<bool(const std::string& path)> openShowFile;
+    // The show's table areas every show the dialog makes is built on (null: no show can be made)
+    // and the audio meters the start-up found (AudioMeterFlags; 0: none).
+    ShowTableAreas* areas = nullptr;
+    int32_t audioMeterFlags = 0;
 };
 inline constexpr char SHOW_OPEN_ERROR[] = "Erreur.\nOuverture de spectacle.";
+inline constexpr char SHOW_CREATE_ERROR[] = "Erreur.\nCr\xe9"
+                                            "ation de spectacle.";
+inline constexpr char SHOW_VERSION_ERROR[] = "Version fichier-Show incorrecte.\nUtilisez  Shows Manager.";
+inline constexpr char SHOW_SAVE_ERROR[] = "Erreur.\nSauvegarde du spectacle";
+inline constexpr char SESSION_SAVE_ERROR[] = "\nErreur \xe9"
+                                             "criture Previous Session.";
+inline constexpr char SUBPAGE_STORE_ERROR[] = "Erreur.\nModification de page Subs.";
+inline constexpr char SHOW_COPY_ERROR[] = "Erreur.\nCr\xe9"
+                                          "ation de spectacle";
+inline constexpr char SHOW_RELOAD_ERROR[] = "Erreur.\nChargement de spectacle";
+inline constexpr char SHOW_INVALID_ERROR[] = "\nSpectacle invalide.";
+inline constexpr char SHOW_UPGRADE_ERROR[] = "Erreur.\nMise \xe0 jour du spectacle.";
+inline constexpr char EDITORS_OPEN_WARNING[] = "Fermez les fen\xeatres auxiliaires, puis recommencez.";
+inline constexpr char SAVE_MODIFIED_QUESTION[] =
+    "  Ce spectacle a \xe9t\xe9 modifi\xe9.\n  Sauvegarder les changements ?";
+inline constexpr char SAVE_CURRENT_QUESTION[] = "\nSauvegarder le spectacle courant ?";
+inline constexpr char SAVE_SESSION_QUESTION[] = "\nSauvegarder la derni\xe8re session comme spectacle courant ?";
+
+// The show menu behind "Shows ..." and the save-as menu behind ">>".
+enum ShowMenuCommand : int {
+    IDM_SAVE_AS_VERSION = 32825,
+    IDM_SAVE_AS = 32827,
+    IDM_SHOW_NEW = 32875,
+    IDM_SHOW_OPEN = 32876,
+    IDM_SHOW_IMPORT_ASCII = 32877,
+    IDM_SHOW_EXPORT_ASCII = 32878,
+    IDM_SHOW_OPEN_PREVIOUS = 32886,
+    IDM_SHOW_OPEN_PARTIAL = 32887,
+    IDM_SHOW_PRINT_PDF = 32895,
+    IDM_SHOW_BACKUP = 32896,
+    IDM_SHOW_RESTORE = 32897,
+    IDM_SHOW_MANAGER = 32898,
+};
+// One entry of a popup menu: command 0 is a separator.
+struct ShowMenuEntry {
+    int command;
+    const char* text;
+    bool enabled;
+};
+
+// Where the show commands take a name or a choice from. The show dialogs by default; tests put
+// their own. Each answers false (or 0) when the operator cancelled.
+struct ShowNamePrompts {
+    std::function<bool(std::string& name)> newShowName;   // the new show dialog
+    std::function<bool(std::string& name)> openShowName;  // the open show dialog
+    std::function<bool()> previousSession;                // the previous-session dialog: OK
+    std::function<bool(std::string& name)> saveAsName;    // the save-as name dialog (in: current)
+    std::function<int(const std::vector<ShowMenuEntry>& entries)> chooseFromMenu;  // a popup menu
+    // The Windows file boxes (with the start option of Windows file paths): a UTF-8 path.
+    std::function<bool(std::string& path)> saveFileBox;
+    std::function<bool(std::string& path)> openFileBox;
+};
+void SetShowNamePrompts(const ShowNamePrompts& prompts);
 void SetMainDialogCore(const MainDialogCore& core);
 MainDialogCore CoreOf(HeadlessConsole& console);
 
@@ -80,6 +133,8 @@ MainDialogCore CoreOf(HeadlessConsole& console);
 struct MainDialogBoxes {
     int (*errorBox)(const char* text) = nullptr;
     int (*questWarnBox)(const char* text) = nullptr;  // 1: yes
+    int (*questBox)(const char* text) = nullptr;      // 1: yes (null: questWarnBox)
+    int (*questInfoBox)(const char* text) = nullptr;  // 1: yes (null: questBox)
 };
 void SetMainDialogBoxes(const MainDialogBoxes& boxes);
 
@@ -157,6 +212,33 @@ public:
     // its start, the controls enabled and the show change ended.
     void FinishShowOpening();
     bool ShowLoaded() const { return m_showLoaded; }
+    // The show life cycle. The building blocks answer 1 or 0.
+    int CloseShow();
+    int CreateNewShow(const std::string& name);
+    int OpenShow(const std::string& name);
+    int OpenShowFromFolder(const std::string& name, SetupFoldersNVX& folders);
+    // The show menu's entries as they stand now, and the commands behind them.
+    std::vector<ShowMenuEntry> ShowsMenuEntries() const;
+    void OnShowsButton();
+    void RunShowsCommand(int command);
+    void NewShow();
+    void OnOpenShow();
+    void OnOpenPreviousSession();
+    // The show the transfer received (its name): the current show is replaced without a question.
+    int OpenReceivedShow(const std::string& name);
+    // Saving.
+    void OnSaveShow();
+    int SaveShow();
+    int SaveLastBackup();
+    void StoreSubMasterPage();
+    void OnSaveAsButton();
+    void RunSaveAsCommand(int command);
+    void SaveShowAsVersionCommand();
+    void RunSaveRequest(int request);
+    void SaveShowCopyCommand();
+    void SaveShowByRequest(int64_t request, int64_t kind);
+    // The show the dialog made or opened (null: none, or a show it did not make).
+    ShowObject* OwnShow() const { return m_ownShow; }
     // What a save copies back from the views into the show (the strips, the level editor's
     // presets), before the show file is written.
     void CopyViewsToShow(ShowObject& show);
@@ -231,11 +313,49 @@ private:
     void ContinueStartup();
     void ContinueStartupShow();
     bool StartupShowName(const char*& name) const;
-    void OpenStartupShowFile();
+    void OpenStartupShow(uint8_t action, const std::string& name);
     void ContinueStartupNetwork();
     void ApplyStartupNetworkSetup();
     void PrintButtonPlaces() const;
     void TellShowClosed();
+
+    // The show files group: the show menu, SAVE, the save-as menu and auto-save.
+    static const HandlerGroup& ShowFilesGroup();
+    void OnShowFilesCommand(uint64_t subCode, int64_t lParam);
+    void OnShowFilesButton(int id);
+    // The show change around a create or an open, and its two ends.
+    enum class ShowEntry { New, Open, PreviousSession, Received };
+    void BeginShowChange();
+    void EndShowChangeFailed(const char* errorText);
+    void EndShowChangeDone(ShowEntry entry);
+    bool LeaveShow(bool previousSession);
+    bool RefusedWhileEditorsOpen();
+    void ChangeShowTo(const std::string& name, const SetupFoldersNVX* windowsFolders, ShowEntry entry);
+    int WriteShowMarked(ShowObject& show, uint64_t mark, const std::function<int()>& write);
+    void StorePageIfMarked();
+    bool AskAndSave();
+    void SaveAsAsked();
+    void CopyLiveRecordsToShow(ShowObject& show);
+    void SetShowTitle();
+    void SetFrameTitle(const std::string& text);
+    void DisarmAutoSave() { m_context.AutoSaveArmed.store(0); }
+    void RearmAutoSave() { m_context.AutoSaveArmed.store(m_context.AutoSave); }
+    bool MakeShowObject();
+    void DropShowObject();
+    void TakeShowIntoLive(ShowObject& show, bool opened);
+    void TakeAudioSetting(const ShowObject& show, bool clearMeterBits);
+    bool RepairGoToWord(ShowObject& show, const SetupFoldersNVX& folders);
+    bool BrowseAndUpgradeShowFile(std::string& name, SetupFoldersNVX& chosenFolders);
+    void UseWindowsFolders(const SetupFoldersNVX& chosen);
+    bool AskSaveAsName(std::string& name);
+    int OpenShowFromFolder(const std::string& name, SetupFoldersNVX& folders, bool lastBackup);
+    bool WindowsPaths() const;
+    SetupFoldersNVX& CurrentFolders() const;
+    void SetAutorunMarkFromShow(const ShowObject& show);
+    // Entries the views still to come fill in: until then they return at once.
+    void AddSubMasterPageFromStrips() {}
+    void SaveStripsToPage() {}
+    void ApplyAudioControlMode(int) {}
 
     // The transport group: its buttons, its keys and the commands that drive the sequence.
     static const HandlerGroup& TransportGroup();
@@ -314,9 +434,8 @@ private:
     SlotModule* m_pTapTempoDialog = nullptr;
     SlotModule* m_pCueViewParamSheet = nullptr;
     ui::WindowHandle m_subView = ui::kNoWindow;
-    // The command owners with no window yet: the show files, the setup sheet, the device view and
+    // The command owners with no window yet: the setup sheet, the device view and
     // the help.
-    SlotModule* m_pShowFiles = nullptr;
     SlotModule* m_pSetupSheet = nullptr;
     SlotModule* m_pDeviceView = nullptr;
     SlotModule* m_pHelp = nullptr;
@@ -326,6 +445,8 @@ private:
     const ui::ResourceSource* m_pack = nullptr;
     ui::WindowHandle m_self = ui::kNoWindow;
     bool m_showLoaded = false;
+    ShowObject* m_ownShow = nullptr;
+    bool m_autoSaving = false;
     int m_controlsEnabled = 0;
     int m_pageChanged = 0;
     int m_minimised = 0;

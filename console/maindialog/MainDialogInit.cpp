@@ -76,6 +76,8 @@ bool CMainDialog::TakeConsoleCore()
     c.boxes.errorBox = boxes.errorBox != nullptr ? boxes.errorBox : &PanelkitErrorBox;
     c.boxes.warnBox = boxes.errorBox != nullptr ? boxes.errorBox : &PanelkitWarnBox;
     c.boxes.questWarnBox = boxes.questWarnBox != nullptr ? boxes.questWarnBox : &PanelkitQuestBox;
+    c.boxes.questBox = boxes.questBox != nullptr ? boxes.questBox : c.boxes.questWarnBox;
+    c.boxes.questInfoBox = boxes.questInfoBox != nullptr ? boxes.questInfoBox : c.boxes.questBox;
     return c.store != nullptr && c.live != nullptr && c.transport != nullptr && c.clock != nullptr &&
            c.workers != nullptr;
 }

@@ -3,6 +3,8 @@
 // hand-over as the dialog opening takes it, and the small helpers of its handler groups.
 #include "console/maindialog/MainDialog.h"
 
+#include <wx/utils.h>
+
 #include <cstdint>
 
 const MainDialogCore& HandedOverCore();
@@ -15,3 +17,23 @@ inline ConsoleWindow AsConsoleWindow(ui::WindowHandle handle)
 {
     return reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(handle));
 }
+
+// The wait cursor of a file operation (one already up is left to its owner).
+class FileWaitCursor {
+public:
+    FileWaitCursor() : m_mine(!wxIsBusy())
+    {
+        if (m_mine)
+            wxBeginBusyCursor();
+    }
+    ~FileWaitCursor()
+    {
+        if (m_mine)
+            wxEndBusyCursor();
+    }
+    FileWaitCursor(const FileWaitCursor&) = delete;
+    FileWaitCursor& operator=(const FileWaitCursor&) = delete;
+
+private:
+    bool m_mine;
+};

@@ -9,6 +9,8 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialogParts.h"
 #include "console/records/ProgramSetupRecords.h"
+#include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/ShowPaths.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
 
@@ -84,28 +86,39 @@ void CMainDialog::ContinueStartupShow()
     // the load error and an empty library.
     if (m_context.DeviceTemplateLibrary.templates != nullptr)
         LoadDeviceTemplateLibrary(m_context.DeviceTemplateLibrary);
-    if (!m_core.startupShowFile.empty()) {
-        OpenStartupShowFile();
-        return;
-    }
     const char* name = nullptr;
     if (!StartupShowName(name))
         return;
     const uint8_t action = m_context.programSetup->startAction;
     if (action == START_ACTION_LAST_SHOW || action == START_ACTION_LAST_SESSION) {
-        m_context.BeginShowChange();
-        if (Slot(SLOT_STATUS_LINE) != nullptr)
-            m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
-        m_pageChanged = 1;
-        // Opening a show (the last one or the last session's copy) is the show life cycle's; until
-        // it exists nothing opens: the console runs without a show, its controls disabled.
-        ErrorBox(SHOW_OPEN_ERROR);
-        TellShowClosed();
-        DisableControls();
+        OpenStartupShow(action, name);
         return;
     }
     NotifyLevelEditor();
     m_context.StartupShowDone.store(1);
+}
+
+// The last show, or the previous-session copy that "[LastBackup].bin" names, opened in a show
+// change; a failure leaves the console without a show, its controls disabled.
+void CMainDialog::OpenStartupShow(uint8_t action, const std::string& name)
+{
+    if (m_context.Show() != nullptr)
+        m_context.AutoSave = m_context.AutoSaveEnabled;
+    BeginShowChange();
+    bool opened = false;
+    if (action == START_ACTION_LAST_SHOW) {
+        opened = OpenShow(name) == 1;
+    } else {
+        SetupFoldersNVX& folders = CurrentFolders();
+        LastBackupInfo info{};
+        opened = ReadLastBackupInfo(folders, info) == 1 &&
+                 OpenShowFromFolder(std::string(FieldView(info.showName, sizeof info.showName)), folders) == 1;
+    }
+    if (!opened) {
+        EndShowChangeFailed(SHOW_OPEN_ERROR);
+        return;
+    }
+    EndShowChangeDone(ShowEntry::Open);
 }
 
 // The start action's show name; false when the start action opens nothing or names no show.
@@ -118,22 +131,6 @@ bool CMainDialog::StartupShowName(const char*& name) const
     name = (startOptions & START_OPTION_WINDOWS_PATHS) != 0 ? setup->lastShowNameAlt
                                                             : setup->folders[SETUP_FOLDER_LAST_SHOW_NAME];
     return name[0] != 0;
-}
-
-// The show file named at start: read during a show change, then the opening's success steps; a
-// file that cannot be read gives the opening's error and the console runs without a show.
-void CMainDialog::OpenStartupShowFile()
-{
-    m_context.BeginShowChange();
-    if (Slot(SLOT_STATUS_LINE) != nullptr)
-        m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
-    if (m_core.openShowFile && m_core.openShowFile(m_core.startupShowFile)) {
-        FinishShowOpening();
-        return;
-    }
-    ErrorBox(SHOW_OPEN_ERROR);
-    TellShowClosed();
-    DisableControls();
 }
 
 void CMainDialog::ContinueStartupNetwork()

@@ -8,6 +8,15 @@
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/showfile/CuePagePrimitives.h"
+#include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
+#include "console/showfile/testsupport/SmallShow.h"
+#include "console/showfile/ShowPaths.h"
+#include "console/showfile/dialogs/NewShowDialog.h"
+#include "console/sysinit/ShowliftLink.h"
+#include "engines/common/TestFolders.h"
+#include "platform/RegistryStore.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -26,16 +35,26 @@
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -140,7 +159,7 @@ protected:
         MainDialogCore core = CoreOf(*console);
         core.libraryBlock = LibraryBlock();
         core.libraryFolder = libraryFolder.Path().string();
-        core.versionText = "2.0.35-test";
+        core.versionText = versionText;
         core.networkFolder = networkFolder.Path().string();
         core.midiLink = midiLink;
         core.programSetup = &programSetup;
@@ -233,6 +252,7 @@ protected:
     bool withoutStore = false;
     int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
     ProgramSetup2035 programSetup{};
+    std::string versionText = "2.0.35-test";
     uint32_t startOptions = 0;
     DesktopValues desktop;
     std::unique_ptr<HeadlessConsole> console;
@@ -1069,7 +1089,7 @@ struct StartActionCase {
     const char* lastShow;     // folders[0]
     const char* windowsShow;  // lastShowNameAlt
     uint32_t startOptions;
-    bool errorBox;
+    std::vector<std::string> boxes;
     int32_t startupShowDone;
 };
 
@@ -1091,12 +1111,7 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
     Start("ML", 1);
     Settle(200);
     desktop.StartOptions = 0;
-    if (c.errorBox) {
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0], std::string("error:") + SHOW_OPEN_ERROR);
-    } else {
-        EXPECT_TRUE(g_boxes.empty());
-    }
+    EXPECT_EQ(g_boxes, c.boxes);
     EXPECT_EQ(MainConsoleContext().StartupShowDone.load(), c.startupShowDone);
     // No show either way: the controls stay disabled, no output marked, the sounds' item set.
     EXPECT_FALSE(dialog->ControlsEnabled());
@@ -1107,13 +1122,28 @@ TEST_P(StartupShow, TheStartActionDecidesWhatTheSecondPhaseOpens)
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, StartupShow,
-    ::testing::Values(StartActionCase{"nothing", START_ACTION_NOTHING, "Show1", "", 0, false, 0},
-                      StartActionCase{"last_show_without_a_name", START_ACTION_LAST_SHOW, "", "Other", 0, false, 0},
-                      StartActionCase{"last_show_named", START_ACTION_LAST_SHOW, "Show1", "", 0, true, 0},
-                      StartActionCase{"windows_paths_name_empty", START_ACTION_LAST_SHOW, "Show1", "",
-                                      START_OPTION_WINDOWS_PATHS, false, 0},
-                      StartActionCase{"last_session_named", START_ACTION_LAST_SESSION, "Show1", "", 0, true, 0},
-                      StartActionCase{"another_action", 7, "Show1", "", 0, false, 1}),
+    ::testing::Values(
+        StartActionCase{"nothing", START_ACTION_NOTHING, "Show1", "", 0, {}, 0},
+        StartActionCase{"last_show_without_a_name", START_ACTION_LAST_SHOW, "", "Other", 0, {}, 0},
+        // No such show: the version check refuses it, then the opening fails.
+        StartActionCase{"last_show_named",
+                        START_ACTION_LAST_SHOW,
+                        "Show1",
+                        "",
+                        0,
+                        {std::string("error:") + SHOW_VERSION_ERROR, std::string("error:") + SHOW_OPEN_ERROR},
+                        0},
+        StartActionCase{
+            "windows_paths_name_empty", START_ACTION_LAST_SHOW, "Show1", "", START_OPTION_WINDOWS_PATHS, {}, 0},
+        // No "[LastBackup].bin": the opening's error once.
+        StartActionCase{"last_session_named",
+                        START_ACTION_LAST_SESSION,
+                        "Show1",
+                        "",
+                        0,
+                        {std::string("error:") + SHOW_OPEN_ERROR},
+                        0},
+        StartActionCase{"another_action", 7, "Show1", "", 0, {}, 1}),
     [](const ::testing::TestParamInfo<StartActionCase>& info) { return std::string(info.param.name); });
 
 // Each size class on the screen it is made for: the test runs again on an X server of its own of
@@ -1241,5 +1271,813 @@ TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
 
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+// The show life cycle over a folder tree of the test's own, with the show upgrade library loaded as
+// the console loads it (the version it checks against from the test's settings store). The show
+// dialogs are stood in for by the prompts: each command takes the name the test gives.
+class ShowLifeCycle : public MainDialogFixture {
+protected:
+    static constexpr char VERSION[] = "4.3.5.1";
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        root = tree.Path();
+        setenv("BREVANTOR_MACHINE_REG", (root / "machine.reg").c_str(), 1);
+        using platform::RegistryStore;
+        const char* key = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+        RegistryStore::AllowMachineWrites(true);
+        RegistryStore::CreateKey(platform::RegHive::LocalMachine, key);
+        RegistryStore::WriteValue(platform::RegHive::LocalMachine, key, "Version",
+                                  platform::RegValue::FromString(VERSION));
+        RegistryStore::WriteValue(platform::RegHive::LocalMachine, key, "InstallDirectory",
+                                  platform::RegValue::FromString(root.string()));
+        std::string error;
+        ASSERT_TRUE(LoadShowlift(BuiltLibraryFolder() + "/libShowlift.so", &error)) << error;
+        SetupFolderTrees& trees = ConsoleSetupFolders();
+        trees = {};
+        auto set = [](char* field, const fs::path& folder) {
+            fs::create_directories(folder);
+            std::snprintf(field, SETUP_PATH_SIZE, "%s", folder.c_str());
+        };
+        set(trees.SetupFoldersMain.userMainFolder, root);
+        set(trees.SetupFoldersMain.showsFolder, Shows());
+        set(trees.SetupFoldersMain.systemFolder, root / "System");
+        set(trees.SetupFoldersMain.autoSaveFolder, root / "System/AutoSave");
+        set(trees.SetupFoldersMain.lastBackupFolder, LastBackup());
+        set(trees.SetupFoldersMain.applDataFolder, root / "System/ApplData");
+        trees.SetupFoldersAlt = trees.SetupFoldersMain;
+        trees.CurrentSetupFolders = &trees.SetupFoldersMain;
+        versionText = VERSION;
+        programSetup.quitSaveShow = 1;
+        ShowNamePrompts prompts;
+        prompts.newShowName = [this](std::string& name) { return Take(name); };
+        prompts.openShowName = [this](std::string& name) { return Take(name); };
+        prompts.saveAsName = [this](std::string& name) { return Take(name); };
+        prompts.previousSession = [] { return true; };
+        SetShowNamePrompts(prompts);
+    }
+    void TearDown() override
+    {
+        MainDialogFixture::TearDown();
+        SetShowNamePrompts({});
+        UnloadShowlift();
+        ConsoleSetupFolders() = {};
+        unsetenv("BREVANTOR_MACHINE_REG");
+    }
+    // The console as it starts with nothing to open: the core's own show let go.
+    void StartWithoutAShow()
+    {
+        Start("ML", 1);
+        ASSERT_NE(dialog, nullptr);
+        MainConsoleContext().BeginShowChange();
+        dialog->CloseShow();
+        ASSERT_EQ(Current(), nullptr);
+    }
+    bool Take(std::string& name)
+    {
+        if (nextName.empty())
+            return false;
+        name = nextName;
+        return true;
+    }
+    void Command(int command, const std::string& name = {})
+    {
+        nextName = name;
+        dialog->RunShowsCommand(command);
+        nextName.clear();
+    }
+    fs::path Shows() const { return root / "Shows"; }
+    fs::path LastBackup() const { return root / "System/LastBackup"; }
+    std::string Title() const { return DesktopFrame->GetTitle().utf8_string(); }
+    std::string CurrentName() const
+    {
+        const SetupFoldersNVX& folders = *ConsoleSetupFolders().CurrentSetupFolders;
+        return std::string(FieldView(folders.showName, sizeof folders.showName));
+    }
+    ShowObject* Current() const { return MainConsoleContext().Show(); }
+    bool ErrorShown(const char* text) const
+    {
+        return std::find(g_boxes.begin(), g_boxes.end(), std::string("error:") + text) != g_boxes.end();
+    }
+    // A show made as New makes it, and left marked modified.
+    void MakeGala()
+    {
+        Command(IDM_SHOW_NEW, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        ASSERT_EQ(CurrentName(), "Gala");
+        Current()->modified.store(1);
+        g_boxes.clear();
+    }
+
+    ScratchFolder tree;
+    fs::path root;
+    std::string nextName;
+};
+
+TEST_F(ShowLifeCycle, NewWritesTheEmptyShowAndRunsItWithTheControlsEnabled)
+{
+    StartWithoutAShow();
+    Command(IDM_SHOW_NEW, "Gala");
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(fs::file_size(Shows() / "Gala.bvw"), 107368u);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current(), dialog->OwnShow());
+    EXPECT_EQ(Current()->modified.load(), 0);
+    EXPECT_EQ(Title().rfind("Brevantor    -    Gala    [ ", 0), 0u) << Title();
+    EXPECT_TRUE(dialog->ControlsEnabled());
+    EXPECT_FALSE(MainConsoleContext().ShowChangeInProgress());
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & (STATUS_SHOW_FILE_ITEMS | STATUS_DMX_NO_OUTPUT), 0u);
+    // Cancelled, nothing changes.
+    Command(IDM_SHOW_NEW);
+    EXPECT_EQ(CurrentName(), "Gala");
+}
+
+// A GoTo word of an unknown type or of no time opens as the default word, written into the file
+// at once; a show that opens as it stands is not written.
+TEST_F(ShowLifeCycle, OpenRepairsTheGoToWordInTheFileAtOnce)
+{
+    // Leaving a show writes only the previous-session copy: the show file is the open's alone.
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    const struct {
+        uint8_t type;
+        uint16_t time;
+        bool rewritten;
+    } rows[] = {{3, 40, true}, {1, 0, true}, {2, 40, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + "/" + std::to_string(row.time));
+        Command(IDM_SHOW_NEW, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        Current()->setup.gotoType = row.type;
+        Current()->setup.gotoTime = row.time;
+        ASSERT_EQ(WriteShowFile(*Current(), *ConsoleSetupFolders().CurrentSetupFolders), 1);
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        EXPECT_EQ(Current()->setup.gotoType, row.rewritten ? 0 : row.type);
+        EXPECT_EQ(Current()->setup.gotoTime, row.rewritten ? 50 : row.time);
+        const std::vector<uint8_t> after = FileBytes(Shows() / "Gala.bvw");
+        EXPECT_EQ(after != before, row.rewritten);
+        // What the file holds now opens as it stands.
+        Command(IDM_SHOW_OPEN, "Gala");
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), after);
+    }
+}
+
+// An opening that fails leaves no show: the title without one, the controls disabled, the tick
+// held; the show menu still offers what needs no show.
+TEST_F(ShowLifeCycle, AShowThatCannotBeOpenedLeavesTheConsoleWithoutAShow)
+{
+    StartWithoutAShow();
+    MakeGala();
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        {"truncated",
+         [&] { fs::resize_file(Shows() / "Gala.bvw", fs::file_size(Shows() / "Gala.bvw") / 2); },
+         {std::string("error:") + SHOW_OPEN_ERROR}},
+        {"another version",
+         [&] {
+             std::vector<uint8_t> bytes = FileBytes(Shows() / "Gala.bvw");
+             const auto at = std::search(bytes.begin(), bytes.end(), VERSION, VERSION + std::strlen(VERSION));
+             ASSERT_NE(at, bytes.end());
+             std::memcpy(&*at, "2.0.4.5", 7);
+             WriteBytes(Shows() / "Gala.bvw", bytes);
+         },
+         {std::string("error:") + SHOW_VERSION_ERROR, std::string("error:") + SHOW_OPEN_ERROR}},
+        {"a folder of the name",
+         [&] { fs::create_directories(Shows() / "Folder.bvw"); },
+         {std::string("error:") + SHOW_VERSION_ERROR, std::string("error:") + SHOW_OPEN_ERROR}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        programSetup.quitSaveShow = 1;
+        Command(IDM_SHOW_NEW, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        row.spoil();
+        g_boxes.clear();
+        // Leaving the show writes only the previous-session copy, not over the spoilt file.
+        programSetup.quitSaveShow = 0;
+        Command(IDM_SHOW_OPEN, std::string(row.name) == std::string("a folder of the name") ? "Folder" : "Gala");
+        EXPECT_EQ(g_boxes, row.boxes);
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_EQ(Title(), "Brevantor");
+        EXPECT_FALSE(dialog->ControlsEnabled());
+        EXPECT_TRUE(MainConsoleContext().ShowChangeInProgress());
+        for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
+            if (entry.command != 0)
+                EXPECT_EQ(entry.enabled, entry.command == IDM_SHOW_NEW || entry.command == IDM_SHOW_OPEN ||
+                                             entry.command == IDM_SHOW_OPEN_PREVIOUS ||
+                                             entry.command == IDM_SHOW_IMPORT_ASCII)
+                    << entry.text;
+        // Nothing to leave now: the next show comes without a save.
+        fs::remove(Shows() / "Gala.bvw");
+    }
+}
+
+// The show menu's entries as the show and the start option of Windows paths have them.
+TEST_F(ShowLifeCycle, TheShowMenuGreysWhatNeedsAShowOrTheMainFolders)
+{
+    StartWithoutAShow();
+    auto enabled = [&] {
+        std::string text;
+        for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
+            text += entry.command == 0 ? "|" : (entry.enabled ? "1" : "0");
+        return text;
+    };
+    // New, Open | Previous, Partial | Import, Export | PDF | Backup, Restore | Manager
+    EXPECT_EQ(enabled(), "11|10|10|0|00|0");
+    MakeGala();
+    EXPECT_EQ(enabled(), "11|10|11|1|11|1");
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+    EXPECT_EQ(enabled(), "11|10|11|1|00|0");
+    DesktopFrame->Desktop().StartOptions = 0;
+}
+
+// Leaving a show stops when its save (or the previous-session copy) cannot be written: the show
+// stays open and marked modified, its file whole, and nothing new is made.
+TEST_F(ShowLifeCycle, LeavingAShowStopsWhenItsSaveFails)
+{
+    StartWithoutAShow();
+    const struct {
+        const char* name;
+        int32_t quitSaveShow;
+        bool showsFolderReadOnly;
+        const char* box;
+    } rows[] = {
+        {"save", 1, true, SHOW_SAVE_ERROR},
+        {"previous session", 0, false, SESSION_SAVE_ERROR},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        programSetup.quitSaveShow = 1;
+        MakeGala();
+        ShowObject* gala = Current();
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        programSetup.quitSaveShow = row.quitSaveShow;
+        {
+            ReadOnlyFolder locked(row.showsFolderReadOnly ? Shows() : LastBackup());
+            Command(IDM_SHOW_NEW, "Other");
+        }
+        EXPECT_TRUE(ErrorShown(row.box));
+        EXPECT_EQ(Current(), gala);
+        EXPECT_EQ(CurrentName(), "Gala");
+        EXPECT_EQ(gala->modified.load(), 1);
+        EXPECT_TRUE(dialog->ControlsEnabled());
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+        EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
+    }
+}
+
+// With "Quit : Save Show" off, leaving a show writes the previous-session copy and not its file;
+// that copy is what "Open Previous Session ..." brings back, with no file in the shows folder.
+TEST_F(ShowLifeCycle, ThePreviousSessionCopyIsWrittenOnLeavingAndOpensAgain)
+{
+    StartWithoutAShow();
+    MakeGala();
+    CueRecord cue{};
+    cue.number = 1.0f;
+    ASSERT_EQ(InsertCue(*Current(), cue), 1);
+    const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+    programSetup.quitSaveShow = 0;
+    Command(IDM_SHOW_NEW, "Other");
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_TRUE(fs::exists(LastBackup() / "Gala.bvw"));
+    EXPECT_EQ(CurrentName(), "Other");
+
+    fs::remove(Shows() / "Gala.bvw");
+    Command(IDM_SHOW_OPEN_PREVIOUS);
+    ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_EQ(CurrentName(), "Gala");
+    EXPECT_EQ(Current()->cueCount.load(), 2);
+    EXPECT_EQ(Title(), "Brevantor    -    ");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("quest:") + SAVE_SESSION_QUESTION});
+    EXPECT_FALSE(fs::exists(Shows() / "Gala.bvw"));
+}
+
+// Auto-save rewrites a modified show once per request while armed; a show already saved, or
+// auto-save off, is not written. Each rewrite is one rename over the file.
+TEST_F(ShowLifeCycle, AutoSaveRewritesAModifiedShowOnceWhileArmed)
+{
+    programSetup.autoSave = 1;
+    StartWithoutAShow();
+    MakeGala();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, Shows().c_str(), IN_MOVED_TO), 0);
+    auto renames = [&] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == "Gala.bvw")
+                    ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return count;
+    };
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(renames(), 1);
+    EXPECT_EQ(Current()->modified.load(), 0);
+    Current()->modified.store(1);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(renames(), 1);
+    Current()->modified.store(1);
+    MainConsoleContext().AutoSaveArmed.store(0);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(renames(), 0);
+    EXPECT_EQ(Current()->modified.load(), 1);
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_AUTOSAVING, 0u);
+    close(watch);
+}
+
+// "Save As Version" takes the first free number; loaded, the console goes on with the version.
+TEST_F(ShowLifeCycle, SaveAsVersionTakesTheNextFreeNumberUpToNinetyNine)
+{
+    StartWithoutAShow();
+    MakeGala();
+    fs::copy_file(Shows() / "Gala.bvw", Shows() / "Gala_[ v01 ].bvw");
+    fs::copy_file(Shows() / "Gala.bvw", Shows() / "Gala_[ v02 ].bvw");
+    g_questAnswer = 1;
+    dialog->RunSaveAsCommand(IDM_SAVE_AS_VERSION);
+    EXPECT_EQ(g_boxes,
+              std::vector<std::string>{std::string("quest:") + "Spectacle courant enregistr\xe9 comme version  "
+                                                               "[ v03 ].\nCharger cette version ?"});
+    EXPECT_TRUE(fs::exists(Shows() / "Gala_[ v03 ].bvw"));
+    EXPECT_EQ(CurrentName(), "Gala_[ v03 ]");
+    EXPECT_EQ(Current()->modified.load(), 0);
+    EXPECT_EQ(Title().rfind("Brevantor    -    Gala_[ v03 ]", 0), 0u) << Title();
+
+    Command(IDM_SHOW_NEW, "Full");
+    for (int n = 1; n <= 99; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Full_[ v%02d ].bvw", n);
+        fs::copy_file(Shows() / "Gala.bvw", Shows() / name, fs::copy_options::overwrite_existing);
+    }
+    g_boxes.clear();
+    dialog->RunSaveAsCommand(IDM_SAVE_AS_VERSION);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_COPY_ERROR});
+    EXPECT_EQ(CurrentName(), "Full");
+}
+
+// SAVE with and without the prompt: the show file replaced whole (a new file renamed over it) or
+// not at all; a failed save leaves the old file and the show marked modified.
+TEST_F(ShowLifeCycle, SaveWritesTheShowAsThePromptAnswersAndAFailureLosesNothing)
+{
+    StartWithoutAShow();
+    const struct {
+        const char* name;
+        int32_t prompt;
+        int answer;
+        bool readOnly;
+        bool written;
+        std::vector<std::string> boxes;
+    } rows[] = {
+        {"no prompt", 0, 0, false, true, {}},
+        {"prompt, no", 1, 0, false, false, {std::string("quest:") + SAVE_MODIFIED_QUESTION}},
+        {"prompt, yes", 1, 1, false, true, {std::string("quest:") + SAVE_MODIFIED_QUESTION}},
+        {"no room", 0, 0, true, false, {std::string("error:") + SHOW_SAVE_ERROR}},
+    };
+    MakeGala();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Current()->modified.store(1);
+        programSetup.promptSaveShow = row.prompt;
+        g_questAnswer = row.answer;
+        g_boxes.clear();
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        struct stat was {};
+        ASSERT_EQ(stat((Shows() / "Gala.bvw").c_str(), &was), 0);
+        {
+            std::optional<ReadOnlyFolder> locked;
+            if (row.readOnly)
+                locked.emplace(Shows());
+            Click(IDC_MAIN_SAVE);
+        }
+        struct stat now {};
+        ASSERT_EQ(stat((Shows() / "Gala.bvw").c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino != was.st_ino, row.written);
+        EXPECT_EQ(g_boxes, row.boxes);
+        EXPECT_EQ(Current()->modified.load(), row.written ? 0 : 1);
+        if (!row.written)
+            EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_SHOW_FILE_ITEMS, 0u);
+    }
+}
+
+// With Windows file paths, a show chosen in another folder is checked, converted in a folder of
+// its own inside the private temporary folder and put back over the chosen file; a show of that
+// name in the console's shows folder is not touched, and a file that is no show is left as it was.
+TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFolderIsUntouched)
+{
+    const fs::path privateTemp = root / "private";
+    setenv("BREVANTOR_TEMP_DIR", privateTemp.c_str(), 1);
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(Shows() / "Gala.bvw", elsewhere / "Gala.bvw");
+    CueRecord cue{};
+    cue.number = 1.0f;
+    ASSERT_EQ(InsertCue(*Current(), cue), 1);
+    ASSERT_EQ(WriteShowFile(*Current(), ConsoleSetupFolders().SetupFoldersMain), 1);
+    const std::vector<uint8_t> mainGala = FileBytes(Shows() / "Gala.bvw");
+    std::ofstream(elsewhere / "Bad.bvw") << "no show";
+
+    std::string chosen;
+    ShowNamePrompts prompts;
+    prompts.openFileBox = [&](std::string& path) {
+        path = chosen;
+        return true;
+    };
+    SetShowNamePrompts(prompts);
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+
+    chosen = (elsewhere / "Bad.bvw").string();
+    g_boxes.clear();
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_INVALID_ERROR});
+    EXPECT_EQ(FileBytes(elsewhere / "Bad.bvw"), std::vector<uint8_t>({'n', 'o', ' ', 's', 'h', 'o', 'w'}));
+    EXPECT_EQ(CurrentName(), "Gala");
+
+    chosen = (elsewhere / "Gala.bvw").string();
+    g_boxes.clear();
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    DesktopFrame->Desktop().StartOptions = 0;
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->cueCount.load(), 1);
+    EXPECT_EQ(ConsoleSetupFolders().CurrentSetupFolders, &ConsoleSetupFolders().SetupFoldersAlt);
+    EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
+    // Nothing of the conversion is left behind.
+    std::error_code none;
+    for (const auto& entry : fs::recursive_directory_iterator(privateTemp, none))
+        ADD_FAILURE() << "left: " << entry.path();
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        EXPECT_TRUE(entry.path().filename() == "Gala.bvw" || entry.path().filename() == "Bad.bvw") << entry.path();
+    unsetenv("BREVANTOR_TEMP_DIR");
+}
+
+// Runs step on the user-interface loop every 50 ms, also inside a modal loop, until it returns
+// true.
+class StepWhileModal {
+public:
+    explicit StepWhileModal(std::function<bool()> step) : m_step(std::move(step))
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!m_busy && !m_done) {
+                m_busy = true;
+                m_done = m_step();
+                m_busy = false;
+            }
+        });
+        m_timer.Start(50);
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<bool()> m_step;
+    wxTimer m_timer;
+    bool m_busy = false;
+    bool m_done = false;
+};
+
+std::vector<std::string> g_dialogBoxes;
+int RecordDialogBox(const char* text)
+{
+    g_dialogBoxes.push_back(text);
+    return 1;
+}
+
+// The shown dialog of a class, null when none.
+template <class Dialog> Dialog* ShownOf()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<Dialog*>(window); dialog != nullptr && dialog->IsShown())
+            return dialog;
+    return nullptr;
+}
+
+// "Shows ..." clicked, "New ...", a name typed and Enter: the show of that name is made; the name
+// of a show that exists, in another case, is refused by the dialog, which stays until cancelled.
+TEST_F(ShowLifeCycle, ANewShowNamedInItsDialogIsMadeAndAnExistingNameKeepsTheDialog)
+{
+    StartWithoutAShow();
+    ShowNamePrompts prompts;
+    prompts.chooseFromMenu = [](const std::vector<ShowMenuEntry>& entries) {
+        return entries.front().command == IDM_SHOW_NEW && entries.front().enabled ? IDM_SHOW_NEW : 0;
+    };
+    SetShowNamePrompts(prompts);
+    g_dialogBoxes.clear();
+    SetShowDialogBoxes({&RecordDialogBox, &RecordDialogBox, &RecordDialogBox});
+    auto typeInto = [](const char* text) {
+        return [text] {
+            CNewShowDialog* box = ShownOf<CNewShowDialog>();
+            if (box == nullptr)
+                return false;
+            auto* field = dynamic_cast<wxTextCtrl*>(box->FindWindow(IDC_NEW_SHOW_NAME));
+            if (field == nullptr)
+                return false;
+            field->SetFocus();
+            field->SelectAll();
+            wxUIActionSimulator sim;
+            sim.Text(text);
+            sim.Char(WXK_RETURN);
+            return true;
+        };
+    };
+    {
+        StepWhileModal step(typeInto("Gala"));
+        Click(IDC_MAIN_SHOWS);
+        ASSERT_TRUE(PumpUntil([&] { return Current() != nullptr; }, 10000));
+        EXPECT_TRUE(step.Done());
+    }
+    EXPECT_EQ(fs::file_size(Shows() / "Gala.bvw"), 107368u);
+    EXPECT_EQ(CurrentName(), "Gala");
+    ShowObject* gala = Current();
+    {
+        StepWhileModal type(typeInto("gala"));
+        bool cancelled = false;
+        StepWhileModal cancel([&] {
+            if (!type.Done() || g_dialogBoxes.empty() || ShownOf<CNewShowDialog>() == nullptr)
+                return false;
+            wxUIActionSimulator sim;
+            sim.Char(WXK_ESCAPE);
+            cancelled = true;
+            return true;
+        });
+        Click(IDC_MAIN_SHOWS);
+        ASSERT_TRUE(PumpUntil([&] { return cancelled && ShownOf<CNewShowDialog>() == nullptr; }, 10000));
+    }
+    EXPECT_EQ(g_dialogBoxes, std::vector<std::string>{"Ce spectacle existe d\xe9j\xe0 !\nEntrez un nouveau nom."});
+    EXPECT_EQ(Current(), gala);
+    EXPECT_EQ(CurrentName(), "Gala");
+    SetShowDialogBoxes({});
+}
+
+// Nothing is lost before the views exist: a show with cues, groups, devices, a second current
+// page of strips, the four level presets and parked channels and outputs, opened and saved again
+// by SAVE, by "Save As ..." and as the previous-session copy, differs from its file only in the
+// time of its last use.
+TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject& show = *Current();
+    FillSmallShow(show);
+    show.groups[1].levels[7] = 200;
+    show.setup.levelPresets = 10 | (20 << 8) | (30 << 16) | (40 << 24);
+    ASSERT_EQ(AddMainSubMasterPage(show), 1);
+    show.setup.currentSubMasterPage = 2;
+    for (int slot = 0; slot < SUBMASTER_STRIPS; ++slot)
+        show.subMasterPages[1].slots[slot].levels[slot] = static_cast<uint8_t>(100 + slot);
+    show.channelStates[5] = CHF_PARKED;
+    // The channels of the two devices carry their mark, as every save from the console writes it.
+    show.channelStates[4] = CHF_DEVICE;
+    show.channelStates[8] = CHF_DEVICE;
+    show.parkLevels[5] = 77;
+    show.deviceParkLevels[9] = 66;
+    show.devicesState[9] = DEVSTATE_PARKED;
+    show.modified.store(0);
+    ASSERT_EQ(WriteShowFile(show, *ConsoleSetupFolders().CurrentSetupFolders), 1);
+    const std::vector<uint8_t> fixture = FileBytes(Shows() / "Gala.bvw");
+    // Where the file keeps the time of its last use: in the show's identity.
+    const auto* identity = reinterpret_cast<const uint8_t*>(&show.identity);
+    const auto identityAt =
+        std::search(fixture.begin(), fixture.end(), identity, identity + offsetof(SysIdent, created));
+    ASSERT_NE(identityAt, fixture.end());
+    const size_t usedOffset = static_cast<size_t>(identityAt - fixture.begin()) + offsetof(SysIdent, lastUsed);
+
+    auto onlyLastUseDiffers = [&](const fs::path& file) {
+        const std::vector<uint8_t> saved = FileBytes(file);
+        ASSERT_EQ(saved.size(), fixture.size()) << file;
+        for (size_t i = 0; i < saved.size(); ++i)
+            if (saved[i] != fixture[i])
+                EXPECT_TRUE(i >= usedOffset && i < usedOffset + sizeof(SystemTime))
+                    << file << " differs at " << i << ": " << int(fixture[i]) << " now " << int(saved[i]);
+    };
+    auto reopen = [&] {
+        g_boxes.clear();
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+    };
+    {
+        SCOPED_TRACE("SAVE");
+        reopen();
+        Click(IDC_MAIN_SAVE);
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+        onlyLastUseDiffers(Shows() / "Gala.bvw");
+        WriteBytes(Shows() / "Gala.bvw", fixture);
+    }
+    {
+        SCOPED_TRACE("Save As");
+        reopen();
+        ShowNamePrompts prompts;
+        prompts.saveAsName = [](std::string& name) {
+            name = "Gala copy";
+            return true;
+        };
+        SetShowNamePrompts(prompts);
+        g_questAnswer = 1;
+        dialog->RunSaveAsCommand(IDM_SAVE_AS);
+        g_questAnswer = 0;
+        EXPECT_EQ(CurrentName(), "Gala copy");
+        // The copy carries its own name; reopened, it saves as the original did.
+        nextName.clear();
+        ShowNamePrompts open;
+        open.openShowName = [](std::string& name) {
+            name = "Gala copy";
+            return true;
+        };
+        SetShowNamePrompts(open);
+        dialog->RunShowsCommand(IDM_SHOW_OPEN);
+        ASSERT_NE(Current(), nullptr);
+        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+        EXPECT_EQ(Current()->subMasterPages[1].slots[3].levels[3], 103);
+        EXPECT_EQ(Current()->parkLevels[5], 77);
+    }
+    {
+        SCOPED_TRACE("previous session");
+        ShowNamePrompts open;
+        open.openShowName = [](std::string& name) {
+            name = "Gala";
+            return true;
+        };
+        SetShowNamePrompts(open);
+        dialog->RunShowsCommand(IDM_SHOW_OPEN);
+        ASSERT_NE(Current(), nullptr);
+        // Leaving it with "Quit : Save Show" off writes the previous-session copy, not its file.
+        dialog->RunShowsCommand(IDM_SHOW_OPEN);
+        onlyLastUseDiffers(LastBackup() / "Gala.bvw");
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), fixture);
+    }
+}
+
+// A full disk under the shows folder: a tmpfs mounted over it in a mount namespace of this
+// thread's own (the save runs on it), filled up. SAVE fails and loses nothing; "New ..." stops
+// with the show still open.
+TEST_F(ShowLifeCycle, OnAFullShowsFolderSaveFailsAndNewStopsWithTheShowStillOpen)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    ASSERT_EQ(mount("tmpfs", Shows().c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{Shows()};
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject* gala = Current();
+    {
+        std::ofstream filler(Shows() / "filler", std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+    Click(IDC_MAIN_SAVE);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_SAVE_ERROR});
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_EQ(gala->modified.load(), 1);
+
+    g_boxes.clear();
+    Command(IDM_SHOW_NEW, "Other");
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SHOW_SAVE_ERROR});
+    EXPECT_EQ(Current(), gala);
+    EXPECT_EQ(CurrentName(), "Gala");
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
+}
+
+// Two hundred show changes, New and Open in turn, against the running tick and a GO fade on each
+// show: every change ends with its show attached and played from its start.
+TEST_F(ShowLifeCycle, TwoHundredNewAndOpenChangesAgainstTheRunningTickLeaveAConsistentShow)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    CueRecord cue{};
+    cue.number = 1.0f;
+    cue.levels[0] = 255;
+    ASSERT_EQ(InsertCue(*Current(), cue), 1);
+    ASSERT_EQ(WriteShowFile(*Current(), *ConsoleSetupFolders().CurrentSetupFolders), 1);
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        if (i % 2 == 0)
+            Command(IDM_SHOW_OPEN, "Gala");
+        else
+            Command(IDM_SHOW_NEW, "Other");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        ASSERT_FALSE(MainConsoleContext().ShowChangeInProgress());
+        ASSERT_EQ(Current()->cueCount.load(), i % 2 == 0 ? 2 : 1);
+        ASSERT_EQ(MainConsoleContext().transport->Show(), Current());
+        if (i % 2 == 0)
+            MainConsoleContext().transport->OnGo();
+        ui::PumpEvents(2);
+    }
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// With an editor window open over the console, New and Open only ask for it to be closed.
+TEST_F(ShowLifeCycle, NewAndOpenAskForTheEditorWindowsToBeClosedFirst)
+{
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject* gala = Current();
+    ASSERT_NE(dialog->OpenPopup(POPUP_CHRONO), nullptr);
+    for (int command : {IDM_SHOW_NEW, IDM_SHOW_OPEN}) {
+        SCOPED_TRACE(command);
+        g_boxes.clear();
+        Command(command, "Other");
+        EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + EDITORS_OPEN_WARNING});
+        EXPECT_EQ(Current(), gala);
+    }
+    EXPECT_FALSE(fs::exists(Shows() / "Other.bvw"));
+}
+
+// A show received from another console replaces the current one without a question or a save;
+// one that cannot be opened leaves no show.
+TEST_F(ShowLifeCycle, AReceivedShowReplacesTheCurrentOneWithoutSavingIt)
+{
+    StartWithoutAShow();
+    Command(IDM_SHOW_NEW, "Other");
+    MakeGala();
+    programSetup.promptSaveShow = 1;
+    const std::vector<uint8_t> gala = FileBytes(Shows() / "Gala.bvw");
+    EXPECT_EQ(dialog->OpenReceivedShow("Other"), 1);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(CurrentName(), "Other");
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), gala);
+    EXPECT_FALSE(fs::exists(LastBackup() / "Gala.bvw"));
+    EXPECT_EQ(dialog->OpenReceivedShow("Missing"), 0);
+    EXPECT_EQ(g_boxes.back(), std::string("error:") + SHOW_OPEN_ERROR);
+    EXPECT_EQ(Current(), nullptr);
+}
+
+// Start action 2 with a previous-session copy: the show it holds opens with its cues, named as
+// the copy names it, the controls enabled.
+TEST_F(ShowLifeCycle, StartActionTwoReopensThePreviousSessionWithItsCues)
+{
+    // The copy as a previous session of this version left it.
+    std::unique_ptr<ShowObject> session = showfile_test::MakeEmptyShow();
+    CueRecord cue{};
+    cue.number = 1.0f;
+    ASSERT_EQ(InsertCue(*session, cue), 1);
+    std::snprintf(session->identity.ident, sizeof session->identity.ident, "%s", SYSIDENT_SHOW);
+    std::snprintf(session->identity.versionText, sizeof session->identity.versionText, "%s", VERSION);
+    std::snprintf(session->versionText, sizeof session->versionText, "%s", VERSION);
+    std::snprintf(session->identity.showName, sizeof session->identity.showName, "%s", "Gala");
+    SetupFoldersNVX folders = ConsoleSetupFolders().SetupFoldersMain;
+    ASSERT_TRUE(BuildShowPaths("Gala", folders));
+    session->setup = DefaultSetupShow();
+    ASSERT_EQ(WriteLastBackup(*session, folders), 1);
+    DetachShowTables(*session);
+    LastBackupInfo info{};
+    ASSERT_EQ(ReadLastBackupInfo(folders, info), 1);
+    ASSERT_STREQ(info.showName, "Gala");
+    ASSERT_EQ(ShowliftVerifyShowVersion((LastBackup() / "Gala.bvw").c_str()), 1);
+
+    programSetup.startAction = START_ACTION_LAST_SESSION;
+    std::snprintf(programSetup.folders[SETUP_FOLDER_LAST_SHOW_NAME], PROGRAM_SETUP_PATH_SIZE, "%s", "Gala");
+    Start("ML", 1);
+    ASSERT_TRUE(PumpUntil([&] { return MainConsoleContext().StartupShowDone.load() == 1; }, 10000))
+        << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->cueCount.load(), 2);
+    EXPECT_EQ(CurrentName(), "Gala");
+    EXPECT_TRUE(dialog->ControlsEnabled());
+}
+
+// A name that comes from the network passes the show-name rules before it names a file: a show
+// outside the shows folder, or a device name, is never opened.
+TEST_F(ShowLifeCycle, AReceivedNameThatFailsTheNameRulesOpensNothing)
+{
+    StartWithoutAShow();
+    MakeGala();
+    fs::copy_file(Shows() / "Gala.bvw", root / "Escape.bvw");
+    fs::copy_file(Shows() / "Gala.bvw", Shows() / "COM1.bvw");
+    for (const char* name : {"../Escape", "COM1", "Gala/", " Gala"}) {
+        SCOPED_TRACE(name);
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr);
+        g_boxes.clear();
+        EXPECT_EQ(dialog->OpenReceivedShow(name), 0);
+        EXPECT_EQ(g_boxes, (std::vector<std::string>{std::string("error:") + SHOW_VERSION_ERROR,
+                                                     std::string("error:") + SHOW_OPEN_ERROR}));
+        EXPECT_EQ(Current(), nullptr);
+    }
+}
 
 }  // namespace

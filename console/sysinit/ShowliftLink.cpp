@@ -14,6 +14,7 @@ using VerifyMainVersionFn = int (*)(const SetupFoldersNVX* folders);
 using InitializeFn = int (*)();
 using VerifyShowVersionFn = int (*)(const char* path);
 using GetShowSysIdentFn = int (*)(const char* path, SysIdent* out);
+using ImportShowFn = int (*)(const SetupFoldersNVX* folders, const char* showPath);
 }
 
 struct ShowliftLink {
@@ -25,6 +26,7 @@ struct ShowliftLink {
     VerifyShowVersionFn verifyShowVersion = nullptr;
     VerifyShowVersionFn verifyRemoteShowVersion = nullptr;
     GetShowSysIdentFn getShowSysIdent = nullptr;
+    ImportShowFn importAndUpgradeShow = nullptr;
 };
 
 ShowliftLink& Link()
@@ -50,7 +52,8 @@ bool LoadShowlift(const std::string& path, std::string* error)
         !link.module.FindExport("Showlift", "SHLF_InitializeA", link.initialize, error) ||
         !link.module.FindExport("Showlift", "SHLF_VerifyShowVersionA", link.verifyShowVersion, error) ||
         !link.module.FindExport("Showlift", "SHLF_VerifyRemoteShowVersionA", link.verifyRemoteShowVersion, error) ||
-        !link.module.FindExport("Showlift", "SHLF_GetShowSYSIDENTA", link.getShowSysIdent, error)) {
+        !link.module.FindExport("Showlift", "SHLF_GetShowSYSIDENTA", link.getShowSysIdent, error) ||
+        !link.module.FindExport("Showlift", "SHLF_ImportAndFullUpgradeOneShowA", link.importAndUpgradeShow, error)) {
         UnloadShowlift();
         return false;
     }
@@ -89,6 +92,7 @@ void UnloadShowlift()
     link.verifyShowVersion = nullptr;
     link.verifyRemoteShowVersion = nullptr;
     link.getShowSysIdent = nullptr;
+    link.importAndUpgradeShow = nullptr;
 }
 
 bool ShowliftLoaded()
@@ -124,4 +128,9 @@ int ShowliftVerifyRemoteShowVersion(const char* showPathWithoutExtension)
 int ShowliftGetShowSysIdent(const char* showFilePath, SysIdent* out)
 {
     return Link().getShowSysIdent ? Link().getShowSysIdent(showFilePath, out) : 0;
+}
+
+int ShowliftImportAndFullUpgradeOneShow(const SetupFoldersNVX* folders, const char* showPath)
+{
+    return Link().importAndUpgradeShow ? Link().importAndUpgradeShow(folders, showPath) : 0;
 }

@@ -27,3 +27,6 @@ int ShowliftVerifyShowVersion(const char* showFilePath);
 int ShowliftVerifyRemoteShowVersion(const char* showPathWithoutExtension);
 // SHLF_GetShowSYSIDENTA: the identity of the show file at showFilePath into out; 1/0.
 int ShowliftGetShowSysIdent(const char* showFilePath, SysIdent* out);
+// Copies the show at showPath (Windows-1252, without ".bvw") into the shows folder of folders and
+// upgrades it to this version; 1/0.
+int ShowliftImportAndFullUpgradeOneShow(const SetupFoldersNVX* folders, const char* showPath);
