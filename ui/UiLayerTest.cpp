@@ -133,9 +133,8 @@ TEST_F(UiLayer, PostsPastTheRingsCapacityArriveWholeAndInOrder)
     std::thread first(post, 0), second(post, 1);
     first.join();
     second.join();
-    platform::WaitPumping(20000, [&] {
-        return received[0].size() == size_t(perThread) && received[1].size() == size_t(perThread);
-    });
+    platform::WaitPumping(
+        20000, [&] { return received[0].size() == size_t(perThread) && received[1].size() == size_t(perThread); });
     for (auto& list : received) {
         ASSERT_EQ(list.size(), size_t(perThread));
         for (int i = 0; i < perThread; ++i)

@@ -97,4 +97,3 @@ void ApplyEditFieldSpec(CXPOPUPEditTextCtrl& edit, const EditFieldSpec& spec)
     edit.SetTextStyle(int(spec.textStyle), spec.backColour, spec.textColour, &ListFontForFields());
     edit.SetCallbacks(spec.callbacks);
 }
-
