@@ -810,8 +810,15 @@ TEST_P(DmxEngRestartInEachSize, TheRestartBringsUpANewEngineAndTellsWhenItCannot
     Script script;
     wxImage shot;
     wxRect placed;
+    // A window just mapped may not have painted yet on a loaded machine: the shot waits for its
+    // first paint (the handler sees it before the dialog's own, which it lets run).
+    bool painted = false;
+    dialog.Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
     script.Watch([&] {
-        if (device.empty() && dialog.IsShown()) {
+        if (device.empty() && dialog.IsShown() && painted) {
             device = LabelOf(dialog.Control(IDC_DMX_RESTART_DEVICE));
             placed = dialog.GetScreenRect();
             shot = Shoot(&dialog);
