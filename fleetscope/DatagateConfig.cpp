@@ -16,6 +16,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -154,14 +155,13 @@ Datagate_Config::Datagate_Config(wxWindow* parent, const std::string& title)
                                       "datagateScroll");
     m_scrolled->SetScrollRate(SCROLL_STEP, SCROLL_STEP);
     BuildPages();
-    // Test mode tells where the controls went after each scroll and page change.
-    const wxEventTypeTag<wxScrollWinEvent> scrolls[] = {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE};
-    for (const auto& type : scrolls)
-        m_scrolled->Bind(type, [this](wxScrollWinEvent& e) {
-            e.Skip();
-            CallAfter([this] { WritePlaceLines(); });
-        });
+    // Test mode tells where the controls went after each scroll (the toolkit's own, which no
+    // event of ours follows: looked at every tenth of a second while shown) and page change.
+    m_placeWatch.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (IsShown() && m_scrolled->GetViewStart() != m_placedViewStart)
+            WritePlaceLines();
+    });
     m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
         e.Skip();
         CallAfter([this] { WritePlaceLines(); });
@@ -615,7 +615,13 @@ void Datagate_Config::PreparePages()
         }
         m_store->Show();
     }
+    // The notebook takes the size of its larger page, so the panel scrolls to the last button.
     m_profilePage->Layout();
+    m_generalPage->Layout();
+    wxSize page = m_profilePage->GetSizer()->GetMinSize();
+    page.IncTo(m_generalPage->GetSizer()->GetMinSize());
+    m_notebook->SetMinSize(m_notebook->CalcSizeFromPage(page));
+    m_scrolled->GetSizer()->Layout();
     m_scrolled->FitInside();
     Layout();
     if (!offline)
@@ -630,7 +636,10 @@ void Datagate_Config::ShowConfiguration()
     WriteTestLine(std::string("datagate:open:") + (offline ? "offline:" : "online:") + pages);
     CentreOnScreen();
     CallAfter([this] { WritePlaceLines(); });
+    if (TestMode())
+        m_placeWatch.Start(100);
     ShowModal();
+    m_placeWatch.Stop();
 }
 
 void Datagate_Config::OpenOffline()
@@ -643,12 +652,12 @@ void Datagate_Config::OpenOffline()
     ShowConfiguration();
 }
 
-void Datagate_Config::WritePlaceLines() const
+void Datagate_Config::WritePlaceLines()
 {
     if (!TestMode())
         return;
     const std::pair<const char*, wxWindow*> places[] = {
-        {"dialog", const_cast<Datagate_Config*>(this)},
+        {"dialog", this},
         {"pages", m_notebook},
         {"profiles", m_profileList},
         {"editName", m_editName},
@@ -668,8 +677,9 @@ void Datagate_Config::WritePlaceLines() const
         {"change", m_change},
         {"activeLabel", m_activeLabel},
     };
-    int x = 0, y = 0;
-    m_scrolled->GetViewStart(&x, &y);
+    const wxPoint start = m_scrolled->GetViewStart();
+    m_placedViewStart = start;
+    const int x = start.x, y = start.y;
     WriteTestLine("datagate:scroll:" + std::to_string(x * SCROLL_STEP) + "," + std::to_string(y * SCROLL_STEP));
     for (const auto& [name, window] : places)
         if (window->IsShownOnScreen())

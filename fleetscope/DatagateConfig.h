@@ -12,6 +12,8 @@
 // "fileerror:<path>" when a profile file cannot be written, and once shown
 // "place:dg-<control>:<x>,<y>,<width>,<height>" for the controls the tests click.
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
+#include <wx/timer.h>
 
 #include <array>
 #include <cstdint>
@@ -129,7 +131,7 @@ private:
     bool WaitForActivation(uint8_t profile);
     void OnClose(wxCloseEvent& event);
     void OnCloseButton(wxCommandEvent& event);
-    void WritePlaceLines() const;
+    void WritePlaceLines();
 
     wxScrolledWindow* m_scrolled = nullptr;
     wxNotebook* m_notebook = nullptr;
@@ -160,6 +162,8 @@ private:
     wxButton* m_save = nullptr;
     wxButton* m_close = nullptr;
     wxBoxSizer* m_profileColumn = nullptr;
+    wxPoint m_placedViewStart;
+    wxTimer m_placeWatch;
     uint8_t m_activationProfile = 0;  // the profile an activation waits for
 };
 

@@ -195,6 +195,7 @@ protected:
     void Click(const Rect& r) const { Click(r.CentreX(), r.CentreY()); }
     bool KeysTo(const std::string& title, const std::string& keys) const
     {
+        std::fprintf(stderr, "TRACE %ld keys %s\n", (long)time(nullptr), title.c_str());
         const std::string id = CommandOutput("timeout 10 xdotool search --sync --onlyvisible --name " +
                                    ShellQuoted("^" + title + "$") + " 2>/dev/null | tail -1");
         if (id.empty())
@@ -219,14 +220,16 @@ protected:
     // Scrolls the editor's panel down until the control is inside the dialog, and gives its place.
     Rect ScrolledTo(const std::string& name)
     {
+        std::fprintf(stderr, "TRACE %ld scroll %s\n", (long)time(nullptr), name.c_str());
         const Rect dialog = Place("dg-dialog");
         for (int turn = 0; turn < 60; ++turn) {
             const Rect r = Place("dg-" + name);
             if (r.width > 0 && r.y + r.height < dialog.y + dialog.height - 5 && r.y > dialog.y)
                 return r;
             const std::size_t before = Lines("datagate:scroll:").size();
-            CommandOutput("xdotool mousemove --sync " + std::to_string(dialog.x + 660) + " " +
-                std::to_string(dialog.y + dialog.height / 2) + " click 5");
+            // Without --sync: the pointer does not move after the first turn, and --sync waits for a move.
+            CommandOutput("xdotool mousemove " + std::to_string(dialog.x + 660) + " " +
+                          std::to_string(dialog.y + dialog.height / 2) + " click 5");
             WaitFor("datagate:scroll:", before + 1, 2000);
         }
         return Place("dg-" + name);
