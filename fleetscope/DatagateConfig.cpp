@@ -197,8 +197,8 @@ wxPanel* Datagate_Config::BuildGeneralPage()
     wxWindow* box = parameters->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 5, 8);
     grid->Add(new wxStaticText(box, wxID_ANY, "Device Name:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_deviceName = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1), 0, wxDefaultValidator,
-                                  "deviceName");
+    m_deviceName =
+        new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1), 0, wxDefaultValidator, "deviceName");
     grid->Add(m_deviceName);
     grid->Add(new wxStaticText(box, wxID_ANY, "IP Address:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* address = new wxBoxSizer(wxHORIZONTAL);
@@ -267,8 +267,8 @@ wxPanel* Datagate_Config::BuildProfilePage()
     m_profilesGroup = new wxStaticBoxSizer(wxHORIZONTAL, page, "Profiles");
     wxWindow* box = m_profilesGroup->GetStaticBox();
     m_profilesGroup->Add(new wxStaticText(box, wxID_ANY, "Profile:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_profileList = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxSize(180, -1), 0, nullptr, 0, wxDefaultValidator,
-                                 "profiles");
+    m_profileList =
+        new wxChoice(box, wxID_ANY, wxDefaultPosition, wxSize(180, -1), 0, nullptr, 0, wxDefaultValidator, "profiles");
     m_profilesGroup->Add(m_profileList, 0, wxALL, 5);
     m_profileColumn->Add(m_profilesGroup, 0, wxEXPAND | wxALL, 5);
 
@@ -379,11 +379,10 @@ wxStaticBoxSizer* Datagate_Config::BuildRoutesGroup(wxWindow* page)
         row.outputStart = Spin(box, 0, CHANNELS_CONTROL_MAX, 0, 58);
         for (wxChoice* list : {row.inputA, row.inputB, row.op, row.output})
             list->SetSelection(0);
-        for (wxWindow* control :
-             {static_cast<wxWindow*>(row.inputA), static_cast<wxWindow*>(row.inputB),
-              static_cast<wxWindow*>(row.inputStart), static_cast<wxWindow*>(row.op),
-              static_cast<wxWindow*>(row.length), static_cast<wxWindow*>(row.output),
-              static_cast<wxWindow*>(row.outputStart)})
+        for (wxWindow* control : {static_cast<wxWindow*>(row.inputA), static_cast<wxWindow*>(row.inputB),
+                                  static_cast<wxWindow*>(row.inputStart), static_cast<wxWindow*>(row.op),
+                                  static_cast<wxWindow*>(row.length), static_cast<wxWindow*>(row.output),
+                                  static_cast<wxWindow*>(row.outputStart)})
             grid->Add(control);
         row.op->Bind(wxEVT_CHOICE, [this, r](wxCommandEvent&) { ApplyRouteRule(r); });
         ApplyRouteRule(r);
@@ -422,7 +421,7 @@ void Datagate_Config::FillProfileLists()
     m_profileList->Clear();
     std::string line = "datagate:lists:";
     for (unsigned i = 0; i < profileCount; ++i) {
-        const std::string entry = ProfileListEntry(i + 1, profiles[i]);
+        const std::string entry = ProfileListEntry(i, profiles[i]);
         m_generalList->Append(Text(entry));
         m_profileList->Append(Text(entry));
         line += (i ? "|" : "") + entry;
@@ -892,8 +891,7 @@ void Datagate_Config::OnActivateProfile(wxCommandEvent&)
                 "Configuration Warning", BoxIcon::Exclamation);
         return;
     }
-    ShowBox(" Activate Profile Changed  \n Profile Saved successfully ", "Configuration Saved",
-            BoxIcon::Information);
+    ShowBox(" Activate Profile Changed  \n Profile Saved successfully ", "Configuration Saved", BoxIcon::Information);
 }
 
 bool Datagate_Config::WaitForActivation(uint8_t)
