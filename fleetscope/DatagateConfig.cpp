@@ -673,6 +673,7 @@ void Datagate_Config::WritePlaceLines()
         {"address3", m_address[3]},
         {"backupChoice", m_backupChoice},
         {"backup0", m_backup[0]},
+        {"backup3", m_backup[3]},
         {"change", m_change},
         {"activeLabel", m_activeLabel},
     };

@@ -270,6 +270,12 @@ protected:
         Click(Place("configure"));
         ASSERT_TRUE(program.WaitForLog("place:dg-activate:", WAIT_MS)) << program.Log();
     }
+    // Replaces the text of an entry by typing.
+    void TypeInto(const std::string& place, const std::string& text) const
+    {
+        Click(Place(place));
+        std::system(("xdotool key --delay 60 ctrl+a && xdotool type --delay 40 -- " + ShellQuoted(text)).c_str());
+    }
     // From the general page to the profile page, by the keyboard on the notebook's tabs.
     void ToProfilePage()
     {
@@ -377,6 +383,60 @@ TEST_F(DatagateEditorTest, AnActivationIsConfirmedOnlyByAReplyCarryingTheProfile
     EXPECT_EQ(sent[0].bytes[18], 0);
     EXPECT_EQ(sent[0].bytes[29], 9);
 }
+
+TEST_F(DatagateEditorTest, ADeviceAddressOutOfRangeIsRefusedBeforeAnythingIsSent)
+{
+    Start(GateScript());
+    OpenOnline();
+    TypeInto("dg-address3", "255");
+    ToProfilePage();
+    Click(ScrolledTo("store"));
+    ASSERT_TRUE(Answer("box:error:ERROR: INVALID IP Value. Please Reset ", "ERROR")) << program.Log();
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+struct BackupCase {
+    const char* name;
+    const char* reported;  // the node's backup server
+    const char* field;     // the backup field typed into; null: nothing typed
+    const char* typed;
+    const char* box;
+    std::vector<uint8_t> sent;  // bytes 19 to 22 of the packet; empty: nothing sent
+};
+
+class DatagateBackupTest : public DatagateEditorTest, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(DatagateBackupTest, ChangeSendsTheCheckedServer)
+{
+    const BackupCase& c = GetParam();
+    Start(GateScript(std::string(", \"own_address\": \"") + c.reported + "\""));
+    OpenOnline();
+    ASSERT_TRUE(program.WaitForLog("place:dg-change:", WAIT_MS)) << program.Log();
+    if (c.field)
+        TypeInto(c.field, c.typed);
+    Click(Place("dg-change"));
+    const std::string caption = c.sent.empty() ? "ERROR" : " Updated Config ";
+    ASSERT_TRUE(Answer(c.box, caption)) << program.Log();
+    const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
+    if (c.sent.empty()) {
+        EXPECT_TRUE(sent.empty());
+        return;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[18], 2);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 19, sent[0].bytes.begin() + 23), c.sent);
+}
+
+const char* const BACKUP_CHANGED = "box:information: Updated Config : SUCCESS \\n Backup IP Changed Succesfully";
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, DatagateBackupTest,
+    ::testing::Values(BackupCase{"BroadcastAddressAccepted", "10.209.0.50", "dg-backup3", "255", BACKUP_CHANGED,
+                                 {10, 209, 0, 255}},
+                      BackupCase{"DisabledSendsZero", "0.0.0.0", nullptr, nullptr, BACKUP_CHANGED, {0, 0, 0, 0}},
+                      BackupCase{"NegativeRefused", "10.209.0.50", "dg-backup0", "-1",
+                                 "box:error:ERROR: Invalid Backup IP Value. Please Reset ", {}}),
+    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fleetscope
