@@ -395,6 +395,41 @@ TEST_F(DatagateEditorTest, ADeviceAddressOutOfRangeIsRefusedBeforeAnythingIsSent
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
 
+TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifying)
+{
+    Start(GateScript());
+    OpenOnline();
+    TypeInto("dg-address3", "7");
+    ToProfilePage();
+    Click(ScrolledTo("store"));
+    ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ")) << program.Log();
+    ASSERT_TRUE(program.WaitForLog("progress:Updating Device List: Resynchronizing", WAIT_MS)) << program.Log();
+    EXPECT_EQ(Last("progress:").substr(Last("progress:").rfind(':') + 1), "5000");
+    const std::size_t busy = Lines("busy:").size();
+    ASSERT_TRUE(WaitFor("busy:", busy + 1)) << program.Log();
+    const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
+    ASSERT_EQ(sent.size(), 1u);
+    // No verification: the profile is not asked back.
+    EXPECT_EQ(ProfilePolls(), 10u);
+}
+
+TEST_F(DatagateEditorTest, TheActiveProfileLabelIsDrawnInItsGreen)
+{
+    Start(GateScript());
+    OpenOnline();
+    const Rect label = Place("dg-activeLabel");
+    ASSERT_GT(label.width, 0);
+    const std::string shot = scratch.Path() + "/editor.png";
+    CommandOutput("import -window root " + shot);
+    const std::string pixels =
+        CommandOutput("convert " + shot + " -crop " + std::to_string(label.width) + "x" + std::to_string(label.height) +
+                      "+" + std::to_string(label.x) + "+" + std::to_string(label.y) + " +repage txt:- 2>/dev/null");
+    EXPECT_NE(pixels.find("#25BD0F"), std::string::npos);
+    const Rect dialog = Place("dg-dialog");
+    EXPECT_EQ(dialog.width, 685);
+    EXPECT_EQ(dialog.x, (1280 - 685) / 2);
+}
+
 struct BackupCase {
     const char* name;
     const char* reported;  // the node's backup server
@@ -431,11 +466,15 @@ const char* const BACKUP_CHANGED = "box:information: Updated Config : SUCCESS \\
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, DatagateBackupTest,
-    ::testing::Values(BackupCase{"BroadcastAddressAccepted", "10.209.0.50", "dg-backup3", "255", BACKUP_CHANGED,
-                                 {10, 209, 0, 255}},
-                      BackupCase{"DisabledSendsZero", "0.0.0.0", nullptr, nullptr, BACKUP_CHANGED, {0, 0, 0, 0}},
-                      BackupCase{"NegativeRefused", "10.209.0.50", "dg-backup0", "-1",
-                                 "box:error:ERROR: Invalid Backup IP Value. Please Reset ", {}}),
+    ::testing::Values(
+        BackupCase{"BroadcastAddressAccepted", "10.209.0.50", "dg-backup3", "255", BACKUP_CHANGED, {10, 209, 0, 255}},
+        BackupCase{"DisabledSendsZero", "0.0.0.0", nullptr, nullptr, BACKUP_CHANGED, {0, 0, 0, 0}},
+        BackupCase{"NegativeRefused",
+                   "10.209.0.50",
+                   "dg-backup0",
+                   "-1",
+                   "box:error:ERROR: Invalid Backup IP Value. Please Reset ",
+                   {}}),
     [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
