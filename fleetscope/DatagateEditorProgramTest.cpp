@@ -323,6 +323,53 @@ TEST_F(DatagateEditorTest, OfflineTheMenuOpensOnlyTheProfilePageAndSavesSlotZero
     EXPECT_EQ(TakenWith(node.Log(), "ESPP").size(), 8u);
 }
 
+// A record with bytes no control shows: labels, reserved bytes, flag bits other than Force Update,
+// an unlisted route source, refresh codes 0 and 200, break codes 5 and 250.
+std::vector<uint8_t> UnusualProfile()
+{
+    std::vector<uint8_t> p = GateProfile(4, "Odd");
+    p[16] = 0x10;
+    p[96 + 10] = 0;
+    p[96 + 13 + 10] = 200;
+    p[96 + 9] = 5;
+    p[96 + 13 + 9] = 250;
+    std::copy_n("LABEL-01", 8, p.begin() + 96);
+    p[200 + 10] = 0x5A;
+    p[288] = 0xFE;
+    return p;
+}
+
+TEST_F(DatagateEditorTest, OfflineALoadedFileIsSavedBackByteForByteAndAShortOneRefused)
+{
+    Start(GateScript(", \"silent\": true"));
+    OpenOffline();
+    const std::vector<uint8_t> odd = UnusualProfile();
+    const std::string shortFile = scratch.Path() + "/short.bin";
+    const std::string twoFile = scratch.Path() + "/two.bin";
+    {
+        std::ofstream(shortFile, std::ios::binary).write(reinterpret_cast<const char*>(odd.data()), 288);
+        std::ofstream two(twoFile, std::ios::binary);
+        two.write(reinterpret_cast<const char*>(odd.data()), 289);
+        two.write(reinterpret_cast<const char*>(GateProfile(1, "Other").data()), 289);
+    }
+    Click(ScrolledTo("load"));
+    ASSERT_TRUE(ChooseFile("Load Profile from .... ", shortFile));
+    ASSERT_TRUE(Answer("box:exclamation:Error Loading Data :Corrupt Data / Incorrect File Loaded.\\n Try Again",
+                       "Error Loading Data "))
+        << program.Log();
+    Click(Place("dg-load"));
+    ASSERT_TRUE(ChooseFile("Load Profile from .... ", twoFile));
+    ASSERT_TRUE(
+        Answer("box:information: Profile Loaded : SUCCESS \\n Profile has been Loaded Succesfully", " Profile Loaded "))
+        << program.Log();
+    Click(Place("dg-save"));
+    ASSERT_TRUE(program.WaitForLog("file:Save Log File as ... :Odd.bin", WAIT_MS)) << program.Log();
+    const std::string saved = scratch.Path() + "/saved.bin";
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", saved));
+    ASSERT_TRUE(Answer("box:information: Profile Saved :", " Profile Saved ")) << program.Log();
+    EXPECT_EQ(Read(saved), std::string(odd.begin(), odd.end()));
+}
+
 TEST_F(DatagateEditorTest, TheTenProfilePollsFillBothListsAndAStoreIsVerified)
 {
     Start(GateScript(", \"own_address\": \"10.209.0.50\""));
