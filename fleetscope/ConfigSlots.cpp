@@ -55,32 +55,4 @@ void Config_Dialog::EnableRefreshRate()
     WriteSlotLine("Config_Dialog::EnableRefreshRate");
 }
 
-Datagate_Config::Datagate_Config(wxWindow* parent, const std::string& title)
-    : wxDialog(parent, ID_CONFIG_DIALOG, wxString::FromUTF8(title), wxDefaultPosition, wxSize(680, 705),
-               RESIZABLE_DIALOG)
-{
-    CentreOnScreen();
-}
-
-void Datagate_Config::PreparePages()
-{
-    WriteSlotLine("Datagate_Config::PreparePages");
-}
-
-void Datagate_Config::ShowProfile(int profile)
-{
-    WriteSlotLine("Datagate_Config::ShowProfile:" + std::to_string(profile));
-}
-
-void Datagate_Config::TakeProfileReply(const nodemanager::NodeDeviceRecord& reply, const uint8_t*, std::size_t length)
-{
-    WriteSlotLine("Datagate_Config::TakeProfileReply:" + nodemanager::MacText(reply.mac) + ":" +
-                  std::to_string(length));
-}
-
-void Datagate_Config::ShowConfiguration()
-{
-    WriteSlotLine("Datagate_Config::ShowModal");
-}
-
 }  // namespace fleetscope

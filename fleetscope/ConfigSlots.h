@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fleetscope/DatagateConfig.h"
 #include "fleetscope/SWingConfig.h"
 #include "fleetscope/WingConfig.h"
 #include "fleetscope/records/SelectionRecords.h"
@@ -41,23 +42,6 @@ public:
 
 private:
     OdeDialogForm m_form;
-};
-
-// The Datagate editor, made hidden at start-up and refilled by each selection.
-class Datagate_Config : public wxDialog {
-public:
-    Datagate_Config(wxWindow* parent, const std::string& title);
-
-    DatagateNodeInfo nodeInfo;
-    bool activationSupported = false;
-    bool offline = false;
-    // How many profile replies the editor has taken in; none until its pages exist.
-    int ProfilesTaken() const { return 0; }
-
-    void PreparePages();
-    void ShowProfile(int profile);
-    void TakeProfileReply(const nodemanager::NodeDeviceRecord& reply, const uint8_t* datagram, std::size_t length);
-    void ShowConfiguration();
 };
 
 }  // namespace fleetscope

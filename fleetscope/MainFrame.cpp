@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "fleetscope/ConfigSlots.h"
+#include "fleetscope/DatagateConfig.h"
 #include "fleetscope/FleetscopeBoxes.h"
 #include "fleetscope/FleetscopeTexts.h"
 #include "fleetscope/MainDialog.h"
@@ -107,11 +108,14 @@ void MainFrame::BuildMenus()
     fileMenu->Append(ID_MENU_EXIT, MENU_EXIT);
     artnetMenu = new wxMenu;
     artnetMenu->Append(ID_MENU_ARTNET_TEST, MENU_ARTNET_TEST);
+    auto* datagateMenu = new wxMenu;
+    datagateMenu->Append(ID_MENU_EDIT_DATAGATE_CONFIG, MENU_EDIT_DATAGATE_CONFIG);
     helpMenu = new wxMenu;
     helpMenu->Append(ID_MENU_TROUBLESHOOTING, MENU_TROUBLESHOOTING);
     auto* bar = new wxMenuBar;
     bar->Append(fileMenu, MENU_FILE);
     bar->Append(artnetMenu, MENU_ARTNET);
+    bar->Append(datagateMenu, MENU_DATAGATE);
     bar->Append(helpMenu, MENU_HELP);
     SetMenuBar(bar);
     fileMenu->Enable(ID_MENU_ODE_FIRMWARE_RECOVERY, true);
@@ -121,6 +125,7 @@ void MainFrame::BuildMenus()
     Bind(wxEVT_MENU, &MainFrame::OnQuit, this, ID_MENU_EXIT);
     Bind(wxEVT_MENU, &MainFrame::OnArtnetTest, this, ID_MENU_ARTNET_TEST);
     Bind(wxEVT_MENU, &MainFrame::OnTroubleshootingTips, this, ID_MENU_TROUBLESHOOTING);
+    Bind(wxEVT_MENU, &MainFrame::OnEditDatagateConfig, this, ID_MENU_EDIT_DATAGATE_CONFIG);
 }
 
 // The panel and the menus, not the frame: the toolkit drops a close asked of a disabled frame,
@@ -203,6 +208,14 @@ void MainFrame::OnTroubleshootingTips(wxCommandEvent&)
 void MainFrame::OnArtnetTest(wxCommandEvent&)
 {
     WriteSlotLine("MainFrame::OnArtnetTest");
+}
+
+void MainFrame::OnEditDatagateConfig(wxCommandEvent&)
+{
+    if (CommandsHeld())
+        return;
+    mainDialog->datagateTitle = DATAGATE_OFFLINE_TITLE;
+    datagateConfig->OpenOffline();
 }
 
 void MainFrame::OnOdeFirmwareRecovery(wxCommandEvent&)

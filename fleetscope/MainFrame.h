@@ -75,6 +75,7 @@ public:
     void OnTroubleshootingTips(wxCommandEvent& event);
     void OnArtnetTest(wxCommandEvent& event);
     void OnOdeFirmwareRecovery(wxCommandEvent& event);
+    void OnEditDatagateConfig(wxCommandEvent& event);
     void OnSocketEvent(ui::UiMessageEvent& event);
 
 private:

@@ -15,10 +15,15 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     merge            24 bytes, hex (ODE bytes 59-82)
     detour           8 bytes, hex (ODE bytes 59-66)
     extended         3 bytes, hex (ODE bytes 83-85)
+    firmware_major   a format-16 Datagate's byte 14 (aux is byte 13, the minor number)
     own_address      "a.b.c.d": a 320-byte Datagate reply carries it at 316-319
     wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
     ignore           what the node does not take from a configuration packet: "wing" (a Wing's
                      mode and settings block), "name"
+    profiles         a Datagate's ten profiles, 289 bytes each, hex (default all zero)
+    active_profile   a Datagate's active profile, the one a broadcast poll's reply carries
+                     (default port_direction)
+    reply_profile    a Datagate answers every profile poll with this profile number instead
     reply_hex        the whole poll reply, as given (overrides everything above)
     reply_delay_ms   waits before every answer
     silent           true: never answers a poll
@@ -65,7 +70,11 @@ class Node:
         self.detour = bytes.fromhex(spec.get("detour", "00" * 8))
         self.extended = bytes.fromhex(spec.get("extended", "000000"))
         self.own_address = spec.get("own_address")
-        self.profile = bytes(289)
+        self.firmware_major = spec.get("firmware_major", 0)
+        self.profiles = [bytes.fromhex(h) for h in spec.get("profiles", [])]
+        self.profiles += [bytes(289)] * (10 - len(self.profiles))
+        self.active_profile = spec.get("active_profile", self.port_direction)
+        self.reply_profile = spec.get("reply_profile")
         self.wing = (bytes.fromhex(spec.get("wing", "")) + bytes(101))[:101]
         self.ignore = set(spec.get("ignore", []))
         self.length = spec.get("length")
@@ -109,17 +118,22 @@ class Node:
                 r[59:67] = self.detour
             r[83:86] = self.extended
         elif t == 5:
-            direction = self.port_direction if profile_index is None else profile_index
+            if profile_index is None:
+                direction = self.active_profile
+            else:
+                direction = profile_index if self.reply_profile is None else self.reply_profile
+            profile = self.profiles[direction] if direction < len(self.profiles) else bytes(289)
             if self.firmware == 16:
+                r[14] = self.firmware_major
                 r[15:15 + min(len(self.name), 10)] = self.name[:10]
                 r[26] = direction
-                r[27:316] = self.profile
+                r[27:316] = profile
                 if self.own_address:
                     r[316:320] = bytes(int(p) for p in self.own_address.split("."))
             else:
                 r[14:14 + min(len(self.name), 12)] = self.name[:12]
                 r[27] = direction
-                r[28:317] = self.profile
+                r[28:317] = profile
         elif 6 <= t <= 9:
             r[14:14 + min(len(self.name), 10)] = self.name[:10]
             r[25] = self.universe
@@ -140,10 +154,17 @@ class Node:
                 self.wing = bytes(p[30:131])
             if "name" not in self.ignore:
                 self.name = p[20:30].split(b"\0")[0]
-        elif len(p) == 319:  # Datagate profile
-            if section in (0, 1) and "name" not in self.ignore:
-                self.name = p[19:29].split(b"\0")[0]
-            self.profile = bytes(p[30:319])
+        elif len(p) == 319:  # Datagate profile: activate (0), store (1), backup server (2)
+            number = p[29]
+            if section == 1:
+                if "name" not in self.ignore:
+                    self.name = p[19:29].split(b"\0")[0]
+                if number < len(self.profiles):
+                    self.profiles[number] = bytes(p[30:319])
+            elif section == 0:
+                self.active_profile = number
+            elif section == 2:
+                self.own_address = ".".join(str(b) for b in p[19:23])
         elif len(p) in (42, 45) and section in (1, 5):
             if "name" not in self.ignore:
                 self.name = body[:20].split(b"\0")[0]

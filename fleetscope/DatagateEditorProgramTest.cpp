@@ -1,0 +1,528 @@
+// The Datagate editor as the user runs it: Fleetscope inside the manager's network namespace, a
+// scripted Datagate (format 16, 320-byte replies, firmware 2.3, ten profiles) in the other, real
+// clicks and keys through xdotool, the program's test-mode lines and the node's log read back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "console/startup/testsupport/OwnXServer.h"
+#include "engines/testsupport/ScratchFolder.h"
+#include "nodemanager/testkit/NodeTestNetwork.h"
+
+namespace fleetscope {
+namespace {
+
+using netsvc::testing::BackgroundProgram;
+using nodemanager::testing::LoggedDatagram;
+using nodemanager::testing::NodeTestNetwork;
+using nodemanager::testing::ScriptedNode;
+using Clock = std::chrono::steady_clock;
+
+constexpr int WAIT_MS = 15000;
+constexpr const char* GATE_MAC = "00:50:C2:00:00:0C";
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int CentreX() const { return x + width / 2; }
+    int CentreY() const { return y + height / 2; }
+};
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Profile n of the scripted Datagate: its name, routes, ports and streams all told apart by n.
+std::vector<uint8_t> GateProfile(int n, const std::string& name)
+{
+    std::vector<uint8_t> p(289, 0);
+    std::copy(name.begin(), name.end(), p.begin());
+    for (int r = 0; r < 8; ++r) {
+        uint8_t* route = p.data() + 16 + 10 * r;
+        route[0] = static_cast<uint8_t>(r);
+        route[1] = 0xFF;
+        route[2] = static_cast<uint8_t>(0x80 | r);
+        route[3] = static_cast<uint8_t>(r % 4);
+        route[4] = static_cast<uint8_t>(n);
+        route[8] = static_cast<uint8_t>(r + 1);
+    }
+    for (int port = 0; port < 8; ++port) {
+        uint8_t* q = p.data() + 96 + 13 * port;
+        std::fill(q, q + 8, ' ');
+        q[8] = 1;
+        q[9] = 16;
+        q[10] = 6;
+        q[11] = static_cast<uint8_t>(n);
+        q[12] = 2;
+    }
+    for (int s = 0; s < 8; ++s) {
+        uint8_t* q = p.data() + 200 + 11 * s;
+        std::fill(q, q + 8, ' ');
+        q[8] = 2;
+        q[9] = static_cast<uint8_t>(n * 10 + s);
+    }
+    return p;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        out += two;
+    }
+    return out;
+}
+
+std::string ProfileName(int n)
+{
+    return "Show " + std::to_string(n);
+}
+
+// The Datagate's node of the script, with more fields after its ten profiles.
+std::string GateScript(const std::string& more = "")
+{
+    std::string profiles;
+    for (int n = 0; n < 10; ++n)
+        profiles += (n ? ", \"" : "\"") + Hex(GateProfile(n, ProfileName(n + 1))) + "\"";
+    return std::string("{\"nodes\": [{\"mac\": \"") + GATE_MAC +
+           "\", \"type\": 5, \"firmware\": 16, \"aux\": 3, \"firmware_major\": 2, \"name\": \"Gate\", "
+           "\"active_profile\": 2, \"profiles\": [" +
+           profiles + "]" + more + "}]}";
+}
+
+std::vector<LoggedDatagram> TakenWith(const std::vector<LoggedDatagram>& log, const std::string& magic)
+{
+    std::vector<LoggedDatagram> taken;
+    for (const LoggedDatagram& d : log)
+        if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
+            taken.push_back(d);
+    return taken;
+}
+
+class DatagateEditorTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch{"datagate-editor"};
+    NodeTestNetwork network;
+    ScriptedNode node;
+    BackgroundProgram program;
+
+    void SetUp() override
+    {
+        const char* shown = std::getenv("DISPLAY");
+        if (!shown || !*shown || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool and a display are needed";
+        ASSERT_TRUE(scratch.Made());
+        const std::string run = scratch.Path() + "/run";
+        ::mkdir(run.c_str(), 0700);
+        ::setenv("BREVANTOR_TEST_MODE", "1", 1);
+        ::setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
+        ::setenv("BREVANTOR_MACHINE_REG", (scratch.Path() + "/machine.reg").c_str(), 1);
+        ::setenv("BREVANTOR_USER_REG", (scratch.Path() + "/user.reg").c_str(), 1);
+        std::string error;
+        if (!network.Create("dg", 1, &error))
+            GTEST_SKIP() << "no private network here: " << error;
+    }
+    void TearDown() override { program.Stop(); }
+
+    void Start(const std::string& script)
+    {
+        std::string error;
+        ASSERT_TRUE(node.Start(network, scratch.Path(), script, &error)) << error;
+        std::vector<std::string> args = network.Manager().ExecPrefix();
+        args.push_back(std::string(std::getenv("BREVANTOR_BIN")) + "/Fleetscope");
+        ASSERT_TRUE(program.Start(args, scratch.Path() + "/fleetscope.log"));
+        ASSERT_TRUE(program.WaitForLog("place:clear:", WAIT_MS)) << program.Log();
+    }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(program.Log());
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    std::string Last(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = Lines(prefix);
+        return lines.empty() ? std::string() : lines.back().substr(prefix.size());
+    }
+    bool WaitFor(const std::string& prefix, std::size_t count, int ms = WAIT_MS) const
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Lines(prefix).size() < count) {
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    Rect Place(const std::string& name) const
+    {
+        Rect r;
+        std::sscanf(Last("place:" + name + ":").c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+        return r;
+    }
+    void Click(int x, int y) const
+    {
+        CommandOutput("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+    void Click(const Rect& r) const { Click(r.CentreX(), r.CentreY()); }
+    bool KeysTo(const std::string& title, const std::string& keys) const
+    {
+        const std::string id = CommandOutput("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                             ShellQuoted("^" + title + "$") + " 2>/dev/null | tail -1");
+        if (id.empty())
+            return false;
+        const std::string window = id.substr(0, id.find('\n'));
+        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) ==
+               0;
+    }
+    // Answers the box of this caption with Return once its line is written.
+    bool Answer(const std::string& boxLine, const std::string& caption)
+    {
+        return program.WaitForLog(boxLine, WAIT_MS) && KeysTo(caption, "Return");
+    }
+    // Types a path into the file chooser of this title and takes it.
+    bool ChooseFile(const std::string& title, const std::string& path) const
+    {
+        if (!KeysTo(title, "ctrl+a"))
+            return false;
+        return std::system(
+                   ("xdotool type --delay 30 " + ShellQuoted(path) + " && sleep 0.3 && xdotool key Return").c_str()) ==
+               0;
+    }
+    // Scrolls the editor's panel down until the control is inside the dialog, and gives its place.
+    Rect ScrolledTo(const std::string& name)
+    {
+        const Rect dialog = Place("dg-dialog");
+        for (int turn = 0; turn < 60; ++turn) {
+            const Rect r = Place("dg-" + name);
+            if (r.width > 0 && r.y + r.height < dialog.y + dialog.height - 5 && r.y > dialog.y)
+                return r;
+            const std::size_t before = Lines("datagate:scroll:").size();
+            // Without --sync: the pointer does not move after the first turn, and --sync waits for a move.
+            CommandOutput("xdotool mousemove " + std::to_string(dialog.x + 660) + " " +
+                          std::to_string(dialog.y + dialog.height / 2) + " click 5");
+            WaitFor("datagate:scroll:", before + 1, 2000);
+        }
+        return Place("dg-" + name);
+    }
+    void OpenFrameMenu(const std::string& keys) const
+    {
+        const Rect list = Place("list");
+        Click(list.x + 15, list.y - 17);
+        std::system(("sleep 0.3; xdotool key --delay 80 " + keys).c_str());
+    }
+    void OpenOffline()
+    {
+        OpenFrameMenu("Right Right Down Return");
+        ASSERT_TRUE(program.WaitForLog("datagate:open:offline:", WAIT_MS)) << program.Log();
+        ASSERT_TRUE(program.WaitForLog("place:dg-save:", WAIT_MS)) << program.Log();
+    }
+    std::size_t ProfilePolls() const
+    {
+        std::size_t polls = 0;
+        for (const LoggedDatagram& d : TakenWith(node.Log(), "ESPP"))
+            polls += d.bytes.size() == 13;
+        return polls;
+    }
+    // Discovers, selects the Datagate (its ten profile polls fill the editor) and opens the editor.
+    void OpenOnline()
+    {
+        Click(Place("discovery"));
+        ASSERT_TRUE(WaitFor("row:", 1)) << program.Log();
+        const std::string row = Last("row:0:");
+        Rect r;
+        std::sscanf(row.substr(row.rfind(':') + 1).c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+        // The frame takes no click until the discovery is over: clicked until the polls go out.
+        const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (ProfilePolls() == 0 && Clock::now() < end) {
+            Click(r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(WaitFor("datagate:lists:", 10)) << program.Log();
+        Click(Place("configure"));
+        ASSERT_TRUE(program.WaitForLog("place:dg-activate:", WAIT_MS)) << program.Log();
+    }
+    // Replaces the text of an entry by typing.
+    void TypeInto(const std::string& place, const std::string& text) const
+    {
+        Click(Place(place));
+        std::system(("xdotool key --delay 60 ctrl+a && xdotool type --delay 40 -- " + ShellQuoted(text)).c_str());
+    }
+    // From the general page to the profile page, by the keyboard on the notebook's tabs.
+    void ToProfilePage()
+    {
+        const Rect pages = Place("dg-pages");
+        const std::size_t before = Lines("place:dg-save:").size();
+        Click(pages.x + 40, pages.y + 18);
+        std::system("xdotool key --delay 80 Right");
+        ASSERT_TRUE(WaitFor("place:dg-save:", before + 1)) << program.Log();
+    }
+    std::string Read(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(DatagateEditorTest, OfflineTheMenuOpensOnlyTheProfilePageAndSavesSlotZero)
+{
+    Start(GateScript(", \"silent\": true"));
+    OpenOffline();
+    EXPECT_EQ(CommandOutput("xdotool search --onlyvisible --name OFFLINE getwindowname %@ 2>/dev/null"),
+              "Datagate Configuration: OFFLINE MODE \n");
+    EXPECT_EQ(Last("datagate:open:"), "offline:Profile Settings");
+    EXPECT_TRUE(Lines("place:dg-store:").empty());
+    EXPECT_TRUE(Lines("place:dg-profiles:").empty());
+    const Rect dialog = Place("dg-dialog");
+    EXPECT_EQ(dialog.width, 685);
+    EXPECT_EQ(dialog.height, 705);
+
+    Click(ScrolledTo("save"));
+    ASSERT_TRUE(program.WaitForLog("file:Save Log File as ... :Offline.bin", WAIT_MS)) << program.Log();
+    const std::string path = scratch.Path() + "/offline.bin";
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", path));
+    ASSERT_TRUE(
+        Answer("box:information: Profile Saved : SUCCESS \\n Profile has been saved Succesfully", " Profile Saved "))
+        << program.Log();
+    const std::string saved = Read(path);
+    ASSERT_EQ(saved.size(), 289u);
+    EXPECT_EQ(saved.substr(0, 8), std::string("Offline\0", 8));
+
+    // Closing rebuilds the main list: a discovery of four passes, two polls each.
+    Click(ScrolledTo("close"));
+    ASSERT_TRUE(program.WaitForLog("busy:", WAIT_MS)) << program.Log();
+    ASSERT_TRUE(Answer("box:exclamation:No Device Found:", "No Device Found")) << program.Log();
+    EXPECT_EQ(TakenWith(node.Log(), "ESPP").size(), 8u);
+}
+
+// A record with bytes no control shows: labels, reserved bytes, flag bits other than Force Update,
+// an unlisted route source, refresh codes 0 and 200, break codes 5 and 250.
+std::vector<uint8_t> UnusualProfile()
+{
+    std::vector<uint8_t> p = GateProfile(4, "Odd");
+    p[16] = 0x10;
+    p[96 + 10] = 0;
+    p[96 + 13 + 10] = 200;
+    p[96 + 9] = 5;
+    p[96 + 13 + 9] = 250;
+    std::copy_n("LABEL-01", 8, p.begin() + 96);
+    p[200 + 10] = 0x5A;
+    p[288] = 0xFE;
+    return p;
+}
+
+TEST_F(DatagateEditorTest, OfflineALoadedFileIsSavedBackByteForByteAndAShortOneRefused)
+{
+    Start(GateScript(", \"silent\": true"));
+    OpenOffline();
+    const std::vector<uint8_t> odd = UnusualProfile();
+    const std::string shortFile = scratch.Path() + "/short.bin";
+    const std::string twoFile = scratch.Path() + "/two.bin";
+    {
+        std::ofstream(shortFile, std::ios::binary).write(reinterpret_cast<const char*>(odd.data()), 288);
+        std::ofstream two(twoFile, std::ios::binary);
+        two.write(reinterpret_cast<const char*>(odd.data()), 289);
+        two.write(reinterpret_cast<const char*>(GateProfile(1, "Other").data()), 289);
+    }
+    Click(ScrolledTo("load"));
+    ASSERT_TRUE(ChooseFile("Load Profile from .... ", shortFile));
+    ASSERT_TRUE(Answer("box:exclamation:Error Loading Data :Corrupt Data / Incorrect File Loaded.\\n Try Again",
+                       "Error Loading Data "))
+        << program.Log();
+    Click(Place("dg-load"));
+    ASSERT_TRUE(ChooseFile("Load Profile from .... ", twoFile));
+    ASSERT_TRUE(
+        Answer("box:information: Profile Loaded : SUCCESS \\n Profile has been Loaded Succesfully", " Profile Loaded "))
+        << program.Log();
+    Click(Place("dg-save"));
+    ASSERT_TRUE(program.WaitForLog("file:Save Log File as ... :Odd.bin", WAIT_MS)) << program.Log();
+    const std::string saved = scratch.Path() + "/saved.bin";
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", saved));
+    ASSERT_TRUE(Answer("box:information: Profile Saved :", " Profile Saved ")) << program.Log();
+    EXPECT_EQ(Read(saved), std::string(odd.begin(), odd.end()));
+}
+
+TEST_F(DatagateEditorTest, TheTenProfilePollsFillBothListsAndAStoreIsVerified)
+{
+    Start(GateScript(", \"own_address\": \"10.209.0.50\""));
+    OpenOnline();
+    std::string lists;
+    for (int n = 1; n <= 10; ++n)
+        lists += (n > 1 ? "|" : "") + std::to_string(n) + ": " + ProfileName(n);
+    EXPECT_EQ(Last("datagate:lists:"), lists);
+    EXPECT_EQ(Last("datagate:open:"), "online:General Settings|Profile Settings");
+    EXPECT_EQ(Last("datagate:label:"), "Current Active Profile: [3] Show 3");
+    // The node reported a backup server: its group is shown.
+    EXPECT_TRUE(program.WaitForLog("place:dg-change:", WAIT_MS)) << program.Log();
+
+    ToProfilePage();
+    Click(ScrolledTo("store"));
+    ASSERT_TRUE(Answer("box:information: Parameters Set : SUCCESS \\n Device Configuration Set Succesfully",
+                       " Parameters Set "))
+        << program.Log();
+    const std::vector<LoggedDatagram> stores = TakenWith(node.Log(), "ESCP");
+    ASSERT_EQ(stores.size(), 1u);
+    const std::vector<uint8_t>& packet = stores[0].bytes;
+    ASSERT_EQ(packet.size(), 319u);
+    EXPECT_EQ(stores[0].port, 3333);
+    EXPECT_EQ(packet[18], 1);
+    EXPECT_EQ(packet[29], 2);
+    EXPECT_EQ(std::vector<uint8_t>(packet.begin() + 30, packet.end()), GateProfile(2, ProfileName(3)));
+    // The store ends in a rediscovery.
+    ASSERT_TRUE(program.WaitForLog("busy:", WAIT_MS)) << program.Log();
+}
+
+TEST_F(DatagateEditorTest, AStoreAnsweredWithAnotherProfileIsReportedAndTheSlotRestored)
+{
+    Start(GateScript(", \"reply_profile\": 5"));
+    OpenOnline();
+    // Every profile poll is answered with profile 6: it alone has a name, and it was counted ten times.
+    EXPECT_NE(Last("datagate:lists:").find("|5: |6: Show 6|7: |8: |9: |10: "), std::string::npos);
+    ToProfilePage();
+    Click(ScrolledTo("store"));
+    ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed  \\n Could not verify Set "
+                       "Configuration .. \\n Profile Not Saved",
+                       "Configuration Warning"))
+        << program.Log();
+}
+
+TEST_F(DatagateEditorTest, AnActivationIsConfirmedOnlyByAReplyCarryingTheProfile)
+{
+    Start(GateScript());
+    OpenOnline();
+    Click(Place("dg-generalProfiles"));
+    std::system("sleep 0.3; xdotool key --delay 80 End Return");
+    Click(Place("dg-activate"));
+    ASSERT_TRUE(Answer("box:information:Configuration Saved: Activate Profile Changed  \\n Profile Saved successfully ",
+                       "Configuration Saved"))
+        << program.Log();
+    EXPECT_EQ(Last("datagate:label:"), "Current Active Profile: [10] Show 10");
+    const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[18], 0);
+    EXPECT_EQ(sent[0].bytes[29], 9);
+}
+
+TEST_F(DatagateEditorTest, ADeviceAddressOutOfRangeIsRefusedBeforeAnythingIsSent)
+{
+    Start(GateScript());
+    OpenOnline();
+    TypeInto("dg-address3", "255");
+    ToProfilePage();
+    Click(ScrolledTo("store"));
+    ASSERT_TRUE(Answer("box:error:ERROR: INVALID IP Value. Please Reset ", "ERROR")) << program.Log();
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifying)
+{
+    Start(GateScript());
+    OpenOnline();
+    TypeInto("dg-address3", "7");
+    ToProfilePage();
+    Click(ScrolledTo("store"));
+    ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ")) << program.Log();
+    ASSERT_TRUE(program.WaitForLog("progress:Updating Device List: Resynchronizing", WAIT_MS)) << program.Log();
+    EXPECT_EQ(Last("progress:").substr(Last("progress:").rfind(':') + 1), "5000");
+    const std::size_t busy = Lines("busy:").size();
+    ASSERT_TRUE(WaitFor("busy:", busy + 1)) << program.Log();
+    const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
+    ASSERT_EQ(sent.size(), 1u);
+    // No verification: the profile is not asked back.
+    EXPECT_EQ(ProfilePolls(), 10u);
+}
+
+TEST_F(DatagateEditorTest, TheActiveProfileLabelIsDrawnInItsGreen)
+{
+    Start(GateScript());
+    OpenOnline();
+    const Rect label = Place("dg-activeLabel");
+    ASSERT_GT(label.width, 0);
+    const std::string shot = scratch.Path() + "/editor.png";
+    CommandOutput("import -window root " + shot);
+    const std::string pixels =
+        CommandOutput("convert " + shot + " -crop " + std::to_string(label.width) + "x" + std::to_string(label.height) +
+                      "+" + std::to_string(label.x) + "+" + std::to_string(label.y) + " +repage txt:- 2>/dev/null");
+    EXPECT_NE(pixels.find("#25BD0F"), std::string::npos);
+    const Rect dialog = Place("dg-dialog");
+    EXPECT_EQ(dialog.width, 685);
+    EXPECT_EQ(dialog.x, (1280 - 685) / 2);
+}
+
+struct BackupCase {
+    const char* name;
+    const char* reported;  // the node's backup server
+    const char* field;     // the backup field typed into; null: nothing typed
+    const char* typed;
+    const char* box;
+    std::vector<uint8_t> sent;  // bytes 19 to 22 of the packet; empty: nothing sent
+};
+
+class DatagateBackupTest : public DatagateEditorTest, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(DatagateBackupTest, ChangeSendsTheCheckedServer)
+{
+    const BackupCase& c = GetParam();
+    Start(GateScript(std::string(", \"own_address\": \"") + c.reported + "\""));
+    OpenOnline();
+    ASSERT_TRUE(program.WaitForLog("place:dg-change:", WAIT_MS)) << program.Log();
+    if (c.field)
+        TypeInto(c.field, c.typed);
+    Click(Place("dg-change"));
+    const std::string caption = c.sent.empty() ? "ERROR" : " Updated Config ";
+    ASSERT_TRUE(Answer(c.box, caption)) << program.Log();
+    const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
+    if (c.sent.empty()) {
+        EXPECT_TRUE(sent.empty());
+        return;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[18], 2);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 19, sent[0].bytes.begin() + 23), c.sent);
+}
+
+const char* const BACKUP_CHANGED = "box:information: Updated Config : SUCCESS \\n Backup IP Changed Succesfully";
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, DatagateBackupTest,
+    ::testing::Values(
+        BackupCase{"BroadcastAddressAccepted", "10.209.0.50", "dg-backup3", "255", BACKUP_CHANGED, {10, 209, 0, 255}},
+        BackupCase{"DisabledSendsZero", "0.0.0.0", nullptr, nullptr, BACKUP_CHANGED, {0, 0, 0, 0}},
+        BackupCase{"NegativeRefused",
+                   "10.209.0.50",
+                   "dg-backup0",
+                   "-1",
+                   "box:error:ERROR: Invalid Backup IP Value. Please Reset ",
+                   {}}),
+    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fleetscope
