@@ -238,9 +238,10 @@ protected:
     // Help, "Troubleshooting Tips ...".
     void HelpMenuTips() const
     {
+        // "Help" is the last title: from "File", across the others.
         const Rect list = Place("list");
-        Click(list.x + 100, list.y - 17);
-        std::system("sleep 0.3; xdotool key --delay 80 Down Return");
+        Click(list.x + 15, list.y - 17);
+        std::system("sleep 0.3; xdotool key --delay 80 Right Right Right Down Return");
     }
     void Discover()
     {
@@ -671,10 +672,11 @@ TEST_F(FleetscopeProgramTest, TheWizardAsksAWingByItsSerialNumberForTenRecoveryP
 struct SelectionCase {
     const char* name;
     std::string node;
-    std::string info;           // the "info:" line's start
-    std::string label;          // the "configure:" line the selection ends with
-    std::string configureLine;  // what "Configure ..." writes first; empty: opens the page
-    const char* boxCaption;     // the box to answer, or null
+    std::string info;                  // the "info:" line's start
+    std::string label;                 // the "configure:" line the selection ends with
+    std::string configureLine;         // what "Configure ..." writes first; empty: opens the page
+    const char* boxCaption;            // the box to answer, or null
+    const char* closePlace = nullptr;  // the dialog's button that closes it and discovers again
 };
 
 TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
@@ -690,12 +692,13 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
          ScriptNode("00:50:C2:00:00:02", 11, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
          "info:0000FF:ZENODAR ODE Firmware Version: 4.3    (Rev. B) \\n-- Active Plugin: DMX Detour",
          "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
-        {"Datagate without a profile", ScriptNode("00:50:C2:00:00:03", 5, ", \"port_direction\": 11"),
+        {"Datagate without a profile",
+         ScriptNode("00:50:C2:00:00:03", 5, ", \"port_direction\": 11, \"ignore\": [\"profile_polls\"]"),
          "info:0000FF:Firmware Version: ", "configure: Configure ...",
          "box:exclamation: Configuration Warning : Sorry can't Configure Device", " Configuration Warning "},
         {"Darudeza Zudi", ScriptNode("00:50:C2:00:00:04", 7, ", \"firmware\": 42"),
          "info:0000FF:Wing Firmware Version: 2.A    \\nWing Mode: ZENODAR Mode", "configure: Configure ...",
-         "slot:Wing_Config::FillFromMap:0", nullptr},
+         "wing:fill:0:", nullptr, "wing:cancel"},
         {"Duzur 8 needing firmware", ScriptNode("00:50:C2:00:00:05", 19),
          "info:FF0000:Duzur 8 requires Firmware Update \\nPlease point your web browser to http://10.209.0.2 to "
          "restore",
@@ -756,6 +759,14 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
         ASSERT_TRUE(WaitForLines(c.configureLine, 1)) << program.Log();
         if (c.boxCaption)
             ASSERT_TRUE(KeysTo(c.boxCaption, "Return"));
+        if (c.closePlace) {
+            // The dialog closes and discovers again: the next row is clicked once the list is back.
+            const std::size_t busy = Lines("busy:").size(), listed = Lines("row:").size();
+            ASSERT_TRUE(WaitForLines(std::string("place:") + c.closePlace + ":", 1)) << program.Log();
+            Click(Place(c.closePlace));
+            ASSERT_TRUE(WaitForLines("busy:", busy + 1)) << program.Log();
+            ASSERT_TRUE(WaitForLines("row:", listed + cases.size())) << program.Log();
+        }
     }
 }
 

@@ -19,7 +19,8 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     own_address      "a.b.c.d": a 320-byte Datagate reply carries it at 316-319
     wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
     ignore           what the node does not take from a configuration packet: "wing" (a Wing's
-                     mode and settings block), "name"
+                     mode and settings block), "name"; "profile_polls": a Datagate that leaves
+                     every profile poll unanswered
     profiles         a Datagate's ten profiles, 289 bytes each, hex (default all zero)
     active_profile   a Datagate's active profile, the one a broadcast poll's reply carries
                      (default port_direction)
@@ -223,7 +224,7 @@ class ScriptedNodes:
                 if node.silent:
                     continue
                 if kind == 2:
-                    if len(p) == 13 and p[7:13] == node.mac:
+                    if len(p) == 13 and p[7:13] == node.mac and "profile_polls" not in node.ignore:
                         self.send(port, sender, node, node.poll_reply(p[6]))
                 else:
                     self.send(port, sender, node, node.poll_reply())
