@@ -236,8 +236,11 @@ TEST_F(ConsoleFirstMinutes, AToolThatIsNotInstalledIsToldAndTheStartDialogStays)
         double fy;  // the button's middle in the start dialog (234 units high)
         const char* program;
     } rows[] = {{"ArtNet", 134.0 / 234, "Nodeward"}, {"sACN", 152.0 / 234, "Streamward"}};
-    ASSERT_FALSE(fs::exists(site->Prefix() + "/Nodeward"));
-    ASSERT_FALSE(fs::exists(site->Prefix() + "/Streamward"));
+    // The configurators this site was installed with are taken away again.
+    for (const auto& row : rows) {
+        fs::remove(site->Prefix() + "/" + row.program);
+        ASSERT_FALSE(fs::exists(site->Prefix() + "/" + row.program));
+    }
     const pid_t console = site->Start();
     ASSERT_GT(console, 0);
     const std::string start = StartDialog(console);

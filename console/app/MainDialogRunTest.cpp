@@ -609,7 +609,8 @@ TEST_F(MainDialogRunTest, TheStopwatchOpensAtItsPlaceAndItsCaptionButtonsStartRe
         GTEST_SKIP() << "openbox and wmctrl are needed";
     consoletest::PrivateDisplay display(1280, 800);
     ASSERT_TRUE(display.Ready());
-    ConsoleSession console(*site, {"--show", showFile});
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    ConsoleSession console(*site, {});
     ASSERT_GT(console.Pid(), 0);
     WaitForTheShowOpened(console);
     console.EndAnswering();
@@ -617,7 +618,7 @@ TEST_F(MainDialogRunTest, TheStopwatchOpensAtItsPlaceAndItsCaptionButtonsStartRe
     // and takes the console's windows over.
     consoletest::WindowManager manager;
     ASSERT_TRUE(manager.Ready()) << "openbox did not start";
-    const auto frame = consoletest::WaitForWindow("Brevantor", 30000);
+    const auto frame = consoletest::WaitForWindow("Brevantor.*", 30000);  // the show is in its title
     ASSERT_TRUE(frame.has_value());
 
     ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_CHRONO, 1));
