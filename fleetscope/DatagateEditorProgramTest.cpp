@@ -448,11 +448,13 @@ TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifyi
     OpenOnline();
     TypeInto("dg-address3", "7");
     ToProfilePage();
+    // Counted before the store: the discovery after the wait may have begun by the time the
+    // wait's line is read.
+    const std::size_t busy = Lines("busy:").size();
     Click(ScrolledTo("store"));
     ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ")) << program.Log();
     ASSERT_TRUE(program.WaitForLog("progress:Updating Device List: Resynchronizing", WAIT_MS)) << program.Log();
     EXPECT_EQ(Last("progress:").substr(Last("progress:").rfind(':') + 1), "5000");
-    const std::size_t busy = Lines("busy:").size();
     ASSERT_TRUE(WaitFor("busy:", busy + 1)) << program.Log();
     const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
     ASSERT_EQ(sent.size(), 1u);
