@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "console/startup/testsupport/OwnXServer.h"
+#include "fleetscope/testsupport/ProgramTestKit.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
 
@@ -25,35 +26,14 @@ using nodemanager::testing::LoggedDatagram;
 using nodemanager::testing::NodeTestNetwork;
 using nodemanager::testing::ScriptedNode;
 using Clock = std::chrono::steady_clock;
+using testing::ParseRect;
+using testing::Quoted;
+using testing::Rect;
+using testing::Shell;
+using testing::TakenWith;
 
 constexpr int WAIT_MS = 15000;
 constexpr const char* GATE_MAC = "00:50:C2:00:00:0C";
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    int CentreX() const { return x + width / 2; }
-    int CentreY() const { return y + height / 2; }
-};
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string ShellQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // Profile n of the scripted Datagate: its name, routes, ports and streams all told apart by n.
 std::vector<uint8_t> GateProfile(int n, const std::string& name)
@@ -115,15 +95,6 @@ std::string GateScript(const std::string& more = "")
            profiles + "]" + more + "}]}";
 }
 
-std::vector<LoggedDatagram> TakenWith(const std::vector<LoggedDatagram>& log, const std::string& magic)
-{
-    std::vector<LoggedDatagram> taken;
-    for (const LoggedDatagram& d : log)
-        if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
-            taken.push_back(d);
-    return taken;
-}
-
 class DatagateEditorTest : public ::testing::Test {
 protected:
     ScratchFolder scratch{"datagate-editor"};
@@ -182,21 +153,16 @@ protected:
         }
         return true;
     }
-    Rect Place(const std::string& name) const
-    {
-        Rect r;
-        std::sscanf(Last("place:" + name + ":").c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
-        return r;
-    }
+    Rect Place(const std::string& name) const { return ParseRect(Last("place:" + name + ":")); }
     void Click(int x, int y) const
     {
-        CommandOutput("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     }
     void Click(const Rect& r) const { Click(r.CentreX(), r.CentreY()); }
     bool KeysTo(const std::string& title, const std::string& keys) const
     {
-        const std::string id = CommandOutput("timeout 10 xdotool search --sync --onlyvisible --name " +
-                                             ShellQuoted("^" + title + "$") + " 2>/dev/null | tail -1");
+        const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                     Quoted("^" + title + "$") + " 2>/dev/null | tail -1");
         if (id.empty())
             return false;
         const std::string window = id.substr(0, id.find('\n'));
@@ -214,8 +180,7 @@ protected:
         if (!KeysTo(title, "ctrl+a"))
             return false;
         return std::system(
-                   ("xdotool type --delay 30 " + ShellQuoted(path) + " && sleep 0.3 && xdotool key Return").c_str()) ==
-               0;
+                   ("xdotool type --delay 30 " + Quoted(path) + " && sleep 0.3 && xdotool key Return").c_str()) == 0;
     }
     // Scrolls the editor's panel down until the control is inside the dialog, and gives its place.
     Rect ScrolledTo(const std::string& name)
@@ -227,8 +192,8 @@ protected:
                 return r;
             const std::size_t before = Lines("datagate:scroll:").size();
             // Without --sync: the pointer does not move after the first turn, and --sync waits for a move.
-            CommandOutput("xdotool mousemove " + std::to_string(dialog.x + 660) + " " +
-                          std::to_string(dialog.y + dialog.height / 2) + " click 5");
+            Shell("xdotool mousemove " + std::to_string(dialog.x + 660) + " " +
+                  std::to_string(dialog.y + dialog.height / 2) + " click 5");
             WaitFor("datagate:scroll:", before + 1, 2000);
         }
         return Place("dg-" + name);
@@ -258,8 +223,7 @@ protected:
         Click(Place("discovery"));
         ASSERT_TRUE(WaitFor("row:", 1)) << program.Log();
         const std::string row = Last("row:0:");
-        Rect r;
-        std::sscanf(row.substr(row.rfind(':') + 1).c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
+        const Rect r = ParseRect(row.substr(row.rfind(':') + 1));
         // The frame takes no click until the discovery is over: clicked until the polls go out.
         const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
         while (ProfilePolls() == 0 && Clock::now() < end) {
@@ -274,7 +238,7 @@ protected:
     void TypeInto(const std::string& place, const std::string& text) const
     {
         Click(Place(place));
-        std::system(("xdotool key --delay 60 ctrl+a && xdotool type --delay 40 -- " + ShellQuoted(text)).c_str());
+        std::system(("xdotool key --delay 60 ctrl+a && xdotool type --delay 40 -- " + Quoted(text)).c_str());
     }
     // From the general page to the profile page, by the keyboard on the notebook's tabs.
     void ToProfilePage()
@@ -296,7 +260,7 @@ TEST_F(DatagateEditorTest, OfflineTheMenuOpensOnlyTheProfilePageAndSavesSlotZero
 {
     Start(GateScript(", \"silent\": true"));
     OpenOffline();
-    EXPECT_EQ(CommandOutput("xdotool search --onlyvisible --name OFFLINE getwindowname %@ 2>/dev/null"),
+    EXPECT_EQ(Shell("xdotool search --onlyvisible --name OFFLINE getwindowname %@ 2>/dev/null"),
               "Datagate Configuration: OFFLINE MODE \n");
     EXPECT_EQ(Last("datagate:open:"), "offline:Profile Settings");
     EXPECT_TRUE(Lines("place:dg-store:").empty());
@@ -469,10 +433,10 @@ TEST_F(DatagateEditorTest, TheActiveProfileLabelIsDrawnInItsGreen)
     const Rect label = Place("dg-activeLabel");
     ASSERT_GT(label.width, 0);
     const std::string shot = scratch.Path() + "/editor.png";
-    CommandOutput("import -window root " + shot);
+    Shell("import -window root " + shot);
     const std::string pixels =
-        CommandOutput("convert " + shot + " -crop " + std::to_string(label.width) + "x" + std::to_string(label.height) +
-                      "+" + std::to_string(label.x) + "+" + std::to_string(label.y) + " +repage txt:- 2>/dev/null");
+        Shell("convert " + shot + " -crop " + std::to_string(label.width) + "x" + std::to_string(label.height) + "+" +
+              std::to_string(label.x) + "+" + std::to_string(label.y) + " +repage txt:- 2>/dev/null");
     EXPECT_NE(pixels.find("#25BD0F"), std::string::npos);
     const Rect dialog = Place("dg-dialog");
     EXPECT_EQ(dialog.width, 685);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "console/startup/testsupport/OwnXServer.h"
+#include "fleetscope/testsupport/ProgramTestKit.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/NodeProtocol.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
@@ -30,42 +31,13 @@ using nodemanager::testing::NodeCapture;
 using nodemanager::testing::NodeTestNetwork;
 using nodemanager::testing::ScriptedNode;
 using Clock = std::chrono::steady_clock;
+using testing::ParseRect;
+using testing::Quoted;
+using testing::Rect;
+using testing::Shell;
+using testing::TakenWith;
 
 constexpr int WAIT_MS = 15000;
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    int CentreX() const { return x + width / 2; }
-    int CentreY() const { return y + height / 2; }
-};
-
-Rect ParseRect(const std::string& text)
-{
-    Rect r;
-    std::sscanf(text.c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
-    return r;
-}
-
-// The output of a shell command (test side only: xdotool and ImageMagick).
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // A node of the script: {"mac": ..., "type": ..., more fields}.
 std::string ScriptNode(const char* mac, int type, const std::string& more = "")
@@ -79,16 +51,6 @@ std::string Script(const std::vector<std::string>& nodes)
     for (std::size_t i = 0; i < nodes.size(); ++i)
         script += (i ? ", " : "") + nodes[i];
     return script + "]}";
-}
-
-// What the node took from the manager, by the 4-byte magic of each datagram.
-std::vector<LoggedDatagram> TakenWith(const std::vector<LoggedDatagram>& log, const std::string& magic)
-{
-    std::vector<LoggedDatagram> taken;
-    for (const LoggedDatagram& d : log)
-        if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
-            taken.push_back(d);
-    return taken;
 }
 
 class FleetscopeProgramTest : public ::testing::Test {

@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "nodemanager/NodeProtocol.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+#include "platform/testsupport/FuzzReplay.h"
 
 namespace {
 
@@ -68,53 +67,9 @@ std::vector<std::string> Seeds()
     return seeds;
 }
 
-uint32_t NextRandom()
-{
-    static uint32_t state = 0x2545F491;
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-std::string Damaged(std::string run, int round)
-{
-    if (run.empty())
-        return run;
-    const std::size_t at = NextRandom() % run.size();
-    switch (round % 3) {
-    case 0:
-        run[at] = static_cast<char>(NextRandom());
-        break;
-    case 1:
-        run.resize(at);
-        break;
-    default:
-        run.insert(at, 1, static_cast<char>(NextRandom()));
-        break;
-    }
-    return run;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> seeds = Seeds();
-    if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
-        for (std::size_t i = 0; i < seeds.size(); ++i)
-            std::ofstream(std::string(argv[2]) + "/seed-" + std::to_string(i), std::ios::binary) << seeds[i];
-        return 0;
-    }
-    std::size_t runs = 0;
-    for (const std::string& seed : seeds) {
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
-        for (int round = 0; round < 200; ++round) {
-            const std::string damaged = Damaged(seed, round);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
-            ++runs;
-        }
-    }
-    std::printf("node datagram replay: %zu runs, no finding\n", runs);
-    return 0;
+    return platform::testing::FuzzReplay(0x2545F491).Run(argc, argv, Seeds(), "node datagram");
 }

@@ -4,11 +4,10 @@
 // seed corpus of a libFuzzer run instead.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+#include "platform/testsupport/FuzzReplay.h"
 
 namespace {
 
@@ -31,53 +30,9 @@ std::vector<std::string> Seeds()
     return seeds;
 }
 
-uint32_t NextRandom()
-{
-    static uint32_t state = 0x9E3779B9;
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-std::string Damaged(std::string input, int round)
-{
-    if (input.empty())
-        return input;
-    const std::size_t at = NextRandom() % input.size();
-    switch (round % 3) {
-    case 0:
-        input[at] = static_cast<char>(NextRandom());
-        break;
-    case 1:
-        input.resize(at);
-        break;
-    default:
-        input.insert(at, 1, static_cast<char>(NextRandom()));
-        break;
-    }
-    return input;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> seeds = Seeds();
-    if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
-        for (std::size_t i = 0; i < seeds.size(); ++i)
-            std::ofstream(std::string(argv[2]) + "/seed-" + std::to_string(i), std::ios::binary) << seeds[i];
-        return 0;
-    }
-    std::size_t runs = 0;
-    for (const std::string& seed : seeds) {
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
-        for (int round = 0; round < 200; ++round) {
-            const std::string damaged = Damaged(seed, round);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
-            ++runs;
-        }
-    }
-    std::printf("records replay: %zu runs, no finding\n", runs);
-    return 0;
+    return platform::testing::FuzzReplay(0x9E3779B9).Run(argc, argv, Seeds(), "records");
 }

@@ -1,0 +1,73 @@
+#pragma once
+// The replay a fuzz target runs in every build: each seed as written, then damaged round after
+// round (a byte changed, the input cut short, a byte put in), fed to the target's
+// LLVMFuzzerTestOneInput. With --write-seeds DIR it writes the undamaged seeds instead, as the
+// seed corpus of a libFuzzer run. The damage is the same in every run (a fixed xorshift state).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+
+namespace platform::testing {
+
+class FuzzReplay {
+public:
+    explicit FuzzReplay(uint32_t seed) : m_state(seed) {}
+
+    // The main of a replay program; name goes in its closing line.
+    int Run(int argc, char** argv, const std::vector<std::string>& seeds, const char* name, int rounds = 200)
+    {
+        if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
+            for (std::size_t i = 0; i < seeds.size(); ++i)
+                std::ofstream(std::string(argv[2]) + "/seed-" + std::to_string(i), std::ios::binary) << seeds[i];
+            return 0;
+        }
+        std::size_t runs = 0;
+        for (const std::string& seed : seeds) {
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
+            for (int round = 0; round < rounds; ++round) {
+                const std::string damaged = Damaged(seed, round);
+                LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
+                ++runs;
+            }
+        }
+        std::printf("%s replay: %zu runs, no finding\n", name, runs);
+        return 0;
+    }
+
+private:
+    uint32_t Next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+
+    std::string Damaged(std::string input, int round)
+    {
+        if (input.empty())
+            return input;
+        const std::size_t at = Next() % input.size();
+        switch (round % 3) {
+        case 0:
+            input[at] = static_cast<char>(Next());
+            break;
+        case 1:
+            input.resize(at);
+            break;
+        default:
+            input.insert(at, 1, static_cast<char>(Next()));
+            break;
+        }
+        return input;
+    }
+
+    uint32_t m_state;
+};
+
+}  // namespace platform::testing
