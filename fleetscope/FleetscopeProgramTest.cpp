@@ -1357,8 +1357,11 @@ TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScree
 
     // In ZENODAR mode neither entries nor toggles show.
     Click(Place("wing:zenodarMode"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string zenodar = Screenshot("zenodar");
+    // Shot again until the entries have gone from the screen (the repaint may lag under load).
+    std::string zenodar = Screenshot("zenodar");
+    for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
+         Holds(PixelsOf(zenodar, Place("wing:button1")), "FFFFFF") && Clock::now() < end;)
+        zenodar = Screenshot("zenodar");
     EXPECT_FALSE(Holds(PixelsOf(zenodar, Place("wing:button1")), "FFFFFF"));
     EXPECT_NE(PixelsOf(zenodar, Place("wing:toggle1")), toggle1);
 
