@@ -419,7 +419,9 @@ TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifyi
     ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ")) << program.Log();
     ASSERT_TRUE(program.WaitForLog("progress:Updating Device List: Resynchronizing", WAIT_MS)) << program.Log();
     EXPECT_EQ(Last("progress:").substr(Last("progress:").rfind(':') + 1), "5000");
-    ASSERT_TRUE(WaitFor("busy:", busy + 1)) << program.Log();
+    // 5,000 steps of a sleep and a dispatch each come before the discovery: minutes on a loaded
+    // machine, seconds on a quiet one; the bound only ends a failure.
+    ASSERT_TRUE(WaitFor("busy:", busy + 1, 180000)) << program.Log();
     const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
     ASSERT_EQ(sent.size(), 1u);
     // No verification: the profile is not asked back.

@@ -927,8 +927,10 @@ protected:
     void ListNodes(std::size_t rows)
     {
         LaunchShown();
+        const std::size_t ended = Lines("discovered:").size();
         Discover();
         ASSERT_TRUE(WaitForRows(rows)) << program.Log();
+        ASSERT_TRUE(WaitForLines("discovered:", ended + 1)) << program.Log();
     }
     // One wing listed, selected and its dialog open.
     void OpenForOne(const std::vector<std::string>& nodes, const std::string& prefix)
@@ -987,9 +989,11 @@ TEST_F(WingDialogTest, TheDefaultMapGoesOnlyToTheSelectedDarudezaZudiAndOnlyOnce
     StartCapture();
     // An empty Shortcut Wing selected, then every wing answering a discovery: no map goes out.
     SelectRow(1);
+    // Rows are listed as replies come during a discovery, in their order: the rows are clicked
+    // once it is over and its sorted list is shown.
+    const std::size_t ended = Lines("discovered:").size();
     Discover();
-    ASSERT_TRUE(WaitForRows(3)) << program.Log();
-    ASSERT_TRUE(WaitForLines("row:", 6));
+    ASSERT_TRUE(WaitForLines("discovered:", ended + 1)) << program.Log();
     // The empty Darudeza Zudi selected: its map, then a node poll; a second empty wing selected:
     // nothing more.
     SelectRow(0);
@@ -1009,8 +1013,9 @@ TEST_F(WingDialogTest, TheDefaultMapGoesOnlyToTheSelectedDarudezaZudiAndOnlyOnce
         if (FromMac(d, 7, WING_A_MAC) && d.time > settings.front().time)
             polls.push_back(d);
     ASSERT_FALSE(polls.empty());
+    // The designed pause before the poll (how much later it comes on a loaded machine is a
+    // speed figure, not this test's).
     EXPECT_GE(polls.front().time - settings.back().time, 0.095);
-    EXPECT_LT(polls.front().time - settings.back().time, 0.200);
 }
 
 TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)

@@ -216,6 +216,8 @@ void MainDialog::Discover(std::string message, int pauseMs)
         }
         selectedType = 0;
     }
+    // Test mode: the discovery is over (its sorted list shown, the frame taking commands again).
+    WriteTestLine("discovered:" + std::to_string(m_frame.nodeManager->devices.size()));
 }
 
 void MainDialog::ClearDeviceList()

@@ -311,19 +311,38 @@ protected:
     // The prompt's OK once it shows; its caption and text are kept.
     void AnswerPrompt(Script& script, bool ok = true)
     {
-        script.Then([] { return Shown<CDmxDevSetupPromptDialog>() != nullptr; },
-                    [this, ok] {
-                        auto* prompt = Shown<CDmxDevSetupPromptDialog>();
-                        promptCaption = prompt->GetTitle().utf8_string();
-                        promptText = LabelOf(prompt->Control(IDC_DMX_PROMPT_TEXT));
-                        if (!promptShot.IsOk()) {
-                            promptShot = Shoot(prompt);
-                            promptTextRect = prompt->Control(IDC_DMX_PROMPT_TEXT)->GetRect();
-                        }
-                        Click(prompt->Control(ok ? ui::IDOK : ui::IDCANCEL));
+        // Shot once it has painted: a prompt just mapped on a loaded machine may not have drawn its
+        // frame yet (it is asked to paint again once watched, in case its first paint came before).
+        script.Then(
+            [this] {
+                auto* prompt = Shown<CDmxDevSetupPromptDialog>();
+                if (prompt == nullptr)
+                    return false;
+                if (m_promptWatched != prompt) {
+                    m_promptWatched = prompt;
+                    m_promptPainted = false;
+                    prompt->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+                        m_promptPainted = true;
+                        event.Skip();
                     });
+                    prompt->Refresh();
+                }
+                return m_promptPainted;
+            },
+            [this, ok] {
+                auto* prompt = Shown<CDmxDevSetupPromptDialog>();
+                promptCaption = prompt->GetTitle().utf8_string();
+                promptText = LabelOf(prompt->Control(IDC_DMX_PROMPT_TEXT));
+                if (!promptShot.IsOk()) {
+                    promptShot = Shoot(prompt);
+                    promptTextRect = prompt->Control(IDC_DMX_PROMPT_TEXT)->GetRect();
+                }
+                Click(prompt->Control(ok ? ui::IDOK : ui::IDCANCEL));
+            });
     }
 
+    wxWindow* m_promptWatched = nullptr;
+    bool m_promptPainted = false;
     ui::ResourceModule pack;
     std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);

@@ -46,8 +46,8 @@ inline std::string Quoted(const std::string& text)
 }
 
 // What the node took from the manager, by the 4-byte magic of each datagram.
-inline std::vector<nodemanager::testing::LoggedDatagram> TakenWith(
-    const std::vector<nodemanager::testing::LoggedDatagram>& log, const std::string& magic)
+inline std::vector<nodemanager::testing::LoggedDatagram>
+TakenWith(const std::vector<nodemanager::testing::LoggedDatagram>& log, const std::string& magic)
 {
     std::vector<nodemanager::testing::LoggedDatagram> taken;
     for (const auto& d : log)
