@@ -62,8 +62,10 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(scriptPath);
         ScriptRun run;
+        // The bound only ends a failure: 36,000 ticks under the thread sanitizer on a loaded
+        // machine take over a minute.
         run.exitCode = platform::test::RunWithOutputFiles(
-            args, {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}, out, err, 60000);
+            args, {"BREVANTOR_RUNTIME_DIR=" + folder, "BREVANTOR_OBJECT_NAMESPACE=" + tag}, out, err, 300000);
         if (run.exitCode < 0)
             return run;
         std::istringstream in(ReadFile(out));
