@@ -134,7 +134,7 @@ protected:
         ui::PumpEvents(10);
         pack.Unload();
     }
-    // A popup over the host's cell, time spec, showing the value.
+    // A popup over the host's cell, a time field, showing the value.
     void OpenTimePopup(CXPOPUPTextCtrlChild& popup, PopupHost& host, int32_t value)
     {
         popup.placement = host.CellPlacement();

@@ -135,7 +135,7 @@ protected:
     }
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override
     {
-        // A field that takes its spec gets its colours from the spec's text style: colouring it
+        // A field that takes a stock description gets its colours from that description's text style: colouring it
         // here first would only restyle it twice.
         if (control && control->GetId() == facepack::IDC_EDIT_POPUP_FIELD && m_popup &&
             m_popup->spec.mode != EDITPOPUP_TEXT)

@@ -1,9 +1,9 @@
 #pragma once
 // The two small popups that carry one typed field over a cell of a list or grid: the child
 // (modeless, template 132) reports back to its owner with a console command; the modal (template
-// 17001) ends with IDOK or IDCANCEL. Both take the field's place, spec and initial value from their
-// opener and leave the value of the spec's mode in the member of that mode.
-#include "console/screen/EditFieldSpec.h"
+// 17001) ends with IDOK or IDCANCEL. Both take the field's place, description and initial value from their
+// opener and leave the value of the description's mode in the member of that mode.
+#include "console/screen/StockEditFields.h"
 #include "ui/ResourceModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -25,7 +25,7 @@ struct EditPopupValues {
     std::string plainText;      // mode 0 (Windows-1252)
 };
 
-// A popup's field made ready (spec unless mode 0, then the initial value of the mode).
+// A popup's field made ready (its description unless mode 0, then the initial value of the mode).
 void PrepareEditPopupField(CXPOPUPEditTextCtrl& edit, const EditPopupValues& values);
 // Reads the field into the member of the mode; false (after flashing the field) when it is refused.
 bool AcceptEditPopupField(CXPOPUPEditTextCtrl& edit, EditPopupValues& values);

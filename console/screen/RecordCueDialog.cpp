@@ -2,7 +2,7 @@
 
 #include "console/core/UiWait.h"
 #include "console/records/ShowObject.h"
-#include "console/screen/EditFieldSpec.h"
+#include "console/screen/StockEditFields.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiApp.h"

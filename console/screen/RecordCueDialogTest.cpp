@@ -6,7 +6,7 @@
 #include "console/core/UiWait.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
-#include "console/screen/EditFieldSpec.h"
+#include "console/screen/StockEditFields.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/screen/testsupport/EditShowFixture.h"
 

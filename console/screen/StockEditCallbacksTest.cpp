@@ -1,6 +1,6 @@
 // The console's stock field callbacks against the texts an operator types and the values stored
 // shows hold, and the stock field table's ranges.
-#include "console/screen/EditFieldSpec.h"
+#include "console/screen/StockEditFields.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "console/screen/testsupport/EditShowFixture.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-// Edit window style bits a field spec removes or adds.
+// Edit window style bits a stock field removes or adds.
 enum EditStyleBit : uint32_t {
     ES_CENTER = 0x0001,
     ES_RIGHT = 0x0002,
@@ -67,6 +67,6 @@ enum StockEditSpec : int {
 
 extern const std::array<EditFieldSpec, EDITSPEC_COUNT> StockEditFieldSpecs;
 
-// Gives the edit the spec's limit (0 gives 255), style bits, margins, text style with the list font
+// Gives the edit the field description's limit (0 gives 255), style bits, margins, text style with the list font
 // and callbacks. Placement and mode are the opener's.
 void ApplyEditFieldSpec(CXPOPUPEditTextCtrl& edit, const EditFieldSpec& spec);

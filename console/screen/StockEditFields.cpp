@@ -1,4 +1,4 @@
-#include "console/screen/EditFieldSpec.h"
+#include "console/screen/StockEditFields.h"
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/StockEditCallbacks.h"
