@@ -232,13 +232,25 @@ protected:
         }
         ASSERT_TRUE(WaitFor("datagate:lists:", 10)) << program.Log();
         Click(Place("configure"));
-        ASSERT_TRUE(program.WaitForLog("place:dg-activate:", WAIT_MS)) << program.Log();
+        // The general page's last place line: every control's place is known once it is written.
+        ASSERT_TRUE(program.WaitForLog("place:dg-activeLabel:", WAIT_MS)) << program.Log();
     }
-    // Replaces the text of an entry by typing.
-    void TypeInto(const std::string& place, const std::string& text) const
+    // Replaces the text of an entry by typing, until the entry is seen to hold it: on a loaded
+    // machine a click can reach the dialog before its entry takes the focus.
+    bool TypeInto(const std::string& place, const std::string& text)
     {
-        Click(Place(place));
-        std::system(("xdotool key --delay 60 ctrl+a && xdotool type --delay 40 -- " + Quoted(text)).c_str());
+        const std::string held = "text:" + place + ":";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Click(Place(place));
+            std::system(("xdotool key --delay 60 ctrl+a && xdotool type --delay 40 -- " + Quoted(text)).c_str());
+            const auto end = Clock::now() + std::chrono::milliseconds(3000);
+            while (Clock::now() < end) {
+                if (Last(held) == text)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        return false;
     }
     // From the general page to the profile page, by the keyboard on the notebook's tabs.
     void ToProfilePage()
@@ -399,7 +411,7 @@ TEST_F(DatagateEditorTest, ADeviceAddressOutOfRangeIsRefusedBeforeAnythingIsSent
 {
     Start(GateScript());
     OpenOnline();
-    TypeInto("dg-address3", "255");
+    ASSERT_TRUE(TypeInto("dg-address3", "255")) << program.Log();
     ToProfilePage();
     Click(ScrolledTo("store"));
     ASSERT_TRUE(Answer("box:error:ERROR: INVALID IP Value. Please Reset ", "ERROR")) << program.Log();
@@ -410,7 +422,7 @@ TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifyi
 {
     Start(GateScript());
     OpenOnline();
-    TypeInto("dg-address3", "7");
+    ASSERT_TRUE(TypeInto("dg-address3", "7")) << program.Log();
     ToProfilePage();
     // Counted before the store: the discovery after the wait may have begun by the time the
     // wait's line is read.
@@ -434,12 +446,18 @@ TEST_F(DatagateEditorTest, TheActiveProfileLabelIsDrawnInItsGreen)
     OpenOnline();
     const Rect label = Place("dg-activeLabel");
     ASSERT_GT(label.width, 0);
+    // Looked at until the label has been painted, which a loaded machine does some time after
+    // the place line.
     const std::string shot = scratch.Path() + "/editor.png";
-    Shell("import -window root " + shot);
-    const std::string pixels =
-        Shell("convert " + shot + " -crop " + std::to_string(label.width) + "x" + std::to_string(label.height) + "+" +
-              std::to_string(label.x) + "+" + std::to_string(label.y) + " +repage txt:- 2>/dev/null");
-    EXPECT_NE(pixels.find("#25BD0F"), std::string::npos);
+    const std::string crop = std::to_string(label.width) + "x" + std::to_string(label.height) + "+" +
+                             std::to_string(label.x) + "+" + std::to_string(label.y);
+    bool green = false;
+    for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS); !green && Clock::now() < end;) {
+        Shell("import -window root " + shot);
+        green = Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null").find("#25BD0F") !=
+                std::string::npos;
+    }
+    EXPECT_TRUE(green);
     const Rect dialog = Place("dg-dialog");
     EXPECT_EQ(dialog.width, 685);
     EXPECT_EQ(dialog.x, (1280 - 685) / 2);
@@ -462,8 +480,9 @@ TEST_P(DatagateBackupTest, ChangeSendsTheCheckedServer)
     Start(GateScript(std::string(", \"own_address\": \"") + c.reported + "\""));
     OpenOnline();
     ASSERT_TRUE(program.WaitForLog("place:dg-change:", WAIT_MS)) << program.Log();
-    if (c.field)
-        TypeInto(c.field, c.typed);
+    if (c.field) {
+        ASSERT_TRUE(TypeInto(c.field, c.typed)) << program.Log();
+    }
     Click(Place("dg-change"));
     const std::string caption = c.sent.empty() ? "ERROR" : " Updated Config ";
     ASSERT_TRUE(Answer(c.box, caption)) << program.Log();
