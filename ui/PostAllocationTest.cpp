@@ -6,6 +6,7 @@
 #include "ui/WindowHandle.h"
 
 #include "platform/PumpedWait.h"
+#include "platform/testsupport/CountedAllocations.h"
 
 #include <wx/frame.h>
 
@@ -13,28 +14,6 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -64,14 +43,14 @@ TEST_F(PostAllocation, AMessagePostedFromAWorkerAndDeliveredAllocatesNothing)
                 std::this_thread::yield();
         }
     });
-    g_counting = true;
-    const uint64_t before = g_allocations.load();
+    platform::testing::countingAllocations = true;
+    const uint64_t before = platform::testing::allocationsCounted.load();
     worker.join();
     // Only the delivery is pumped here; the wait's own bookkeeping is outside the count.
     while (received.load() < kPosts + 1)
         ui::PumpEvents(1);
-    const uint64_t during = g_allocations.load() - before;
-    g_counting = false;
+    const uint64_t during = platform::testing::allocationsCounted.load() - before;
+    platform::testing::countingAllocations = false;
     EXPECT_EQ(received.load(), kPosts + 1);
     // A few allocations of the toolkit's own loop are not the posts': far under one per post.
     EXPECT_LT(during, uint64_t(kPosts / 100)) << during << " allocations for " << kPosts << " posts";

@@ -7,6 +7,7 @@
 //
 //   bench_net_datagrams [--seconds N]   (default 10; needs root for the private namespaces)
 #include "netsvc/testkit/TestNetworkNamespace.h"
+#include "platform/testsupport/CountedAllocations.h"
 #include "platform/MessageNumbers.h"
 #include "ui/ResourceModule.h"
 #include "ui/SocketWatch.h"
@@ -32,28 +33,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (g_countAllocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -126,7 +105,9 @@ int main(int argc, char** argv)
     }
     ui::UiApp::PrepareEnvironment();
     wxApp::SetInstance(new ui::UiApp());
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    // The toolkit is given the program's name alone: it refuses the bench's own options.
+    int toolkitArgc = 1;
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit())
         return 1;
     ui::ResourceModule module;
     Exports x{};
@@ -200,8 +181,8 @@ int main(int argc, char** argv)
         wxTheApp->CallAfter([&] {
             idleWorst = timer.worst;
             timer.worst = 0;
-            g_allocations = 0;
-            g_countAllocations = true;
+            platform::testing::allocationsCounted = 0;
+            platform::testing::countingAllocations = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sockaddr_in osc{}, rc{};
@@ -225,8 +206,8 @@ int main(int argc, char** argv)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         wxTheApp->CallAfter([&] {
-            g_countAllocations = false;
-            allocations = g_allocations.load();
+            platform::testing::countingAllocations = false;
+            allocations = platform::testing::allocationsCounted.load();
             wxTheApp->ExitMainLoop();
         });
     });

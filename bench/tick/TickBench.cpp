@@ -19,40 +19,7 @@
 #include "console/devices/testsupport/TestDevices.h"
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "platform/testsupport/CountedAllocations.h"
 
 namespace {
 
@@ -276,7 +243,8 @@ int main()
         bench.Tick();
         bench.PlainPass(floorOut);
     }
-    const uint64_t allocationsBefore = g_allocations.load();
+    platform::testing::countingAllocations = true;
+    const uint64_t allocationsBefore = platform::testing::allocationsCounted.load();
     for (int i = 0; i < TIMED_TICKS; ++i) {
         const auto start = Clock::now();
         bench.Tick();
@@ -295,7 +263,7 @@ int main()
         floorSeconds.push_back(Seconds(floored - ticked) / FLOOR_BATCH);
         channelFloorSeconds.push_back(Seconds(channelFloored - floored) / FLOOR_BATCH);
     }
-    const uint64_t allocations = g_allocations.load() - allocationsBefore;
+    const uint64_t allocations = platform::testing::allocationsCounted.load() - allocationsBefore;
     if (std::getenv("BENCH_TICK_PARTS")) {
         double parts[4] = {};
         for (int i = 0; i < 2000; ++i)
