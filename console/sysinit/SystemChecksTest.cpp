@@ -232,4 +232,43 @@ TEST(UserDocumentsFolder, TheDesktopsFolderElseHome)
     fs::remove_all(absolute, error);
 }
 
+// The desktop folder by the same rule, from its own key: a line for another folder that merely
+// begins alike is not taken for it.
+TEST(UserDesktopFolder, TheDesktopsKeyElseHome)
+{
+    const std::string home = platform::test::ScratchFolder() + "/desk-home-" + std::to_string(getpid());
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/Bureau");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keptHome = savedHome ? savedHome : "";
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = savedConfig ? savedConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+        std::string expected;
+    } rows[] = {
+        {"no user-dirs file", std::nullopt, home},
+        {"the desktop's key", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", home + "/Bureau"},
+        {"only another key", "XDG_DOCUMENTS_DIR=\"$HOME/Bureau\"\n", home},
+        {"a longer key that begins alike", "XDG_DESKTOP_DIRS=\"$HOME/Bureau\"\n", home},
+        {"a folder that does not exist", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", home},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(home + "/.config/user-dirs.dirs");
+        if (row.file)
+            std::ofstream(home + "/.config/user-dirs.dirs") << *row.file;
+        EXPECT_EQ(platform::UserDesktopFolder(), row.expected);
+    }
+    if (!keptConfig.empty())
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    if (savedHome)
+        setenv("HOME", keptHome.c_str(), 1);
+    std::error_code error;
+    fs::remove_all(home, error);
+}
+
 }  // namespace
