@@ -6,6 +6,7 @@
 //
 //   brevantor-syshelper alias <interface> <name>
 //   brevantor-syshelper addr-add <interface> <a.b.c.d>/<prefix>
+//   brevantor-syshelper ftdi-rule                    (see FtdiRule.h)
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,4 +1,6 @@
-// brevantor-syshelper: see SysHelperRequest.h. Exit code: ip's, or 64 when the request is refused.
+// brevantor-syshelper: see SysHelperRequest.h and FtdiRule.h. Exit code: ip's or udevadm's, 64 when
+// the request is refused.
+#include "configurators/syshelper/FtdiRule.h"
 #include "configurators/syshelper/SysHelperRequest.h"
 
 #include <sys/wait.h>
@@ -10,6 +12,9 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The udev rule takes no argument: its text, its folder and udevadm are all fixed.
+    if (args.size() == 1 && args[0] == "ftdi-rule")
+        return syshelper::InstallFtdiRule({"/etc/udev/rules.d", syshelper::UdevadmProgramPath()});
     std::string why;
     const auto command = syshelper::CheckRequest(args, syshelper::IpProgramPath(), &syshelper::SystemHasInterface, why);
     if (!command) {
