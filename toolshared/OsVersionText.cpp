@@ -85,8 +85,8 @@ int BuildWindowsVersionText(char* buffer, std::size_t size, const OsReleaseSourc
     struct utsname system {};
     if (name.empty() || uname(&system) != 0)
         return 0;
-    const std::string text = name + " (kernel " + system.release + ")" +
-                             (Is64BitMachine(system.machine) ? ", 64-bit" : ", 32-bit");
+    const std::string text =
+        name + " (kernel " + system.release + ")" + (Is64BitMachine(system.machine) ? ", 64-bit" : ", 32-bit");
     if (text.size() + 1 > size)
         return 0;
     std::memcpy(buffer, text.c_str(), text.size() + 1);

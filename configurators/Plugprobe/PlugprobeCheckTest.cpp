@@ -51,8 +51,8 @@ TEST_P(FtdiDeviceNodeCheck, FindsExactlyOneConverterItsDriverAndItsNode)
 INSTANTIATE_TEST_SUITE_P(
     Beds, FtdiDeviceNodeCheck,
     ::testing::Values(
-        NodeCase{"OneHeldByTheKernelDriver", [](FtdiTestBed& b) { b.AddDevice("1-1", "0403", "6001", 1, 5, "ftdi_sio"); },
-                 true, "ftdi_sio"},
+        NodeCase{"OneHeldByTheKernelDriver",
+                 [](FtdiTestBed& b) { b.AddDevice("1-1", "0403", "6001", 1, 5, "ftdi_sio"); }, true, "ftdi_sio"},
         NodeCase{"OneHeldByNoDriver", [](FtdiTestBed& b) { b.AddDevice("1-1", "0403", "6001", 1, 5, ""); }, true,
                  "libftdi1"},
         NodeCase{"OneBesideOtherDevices",
@@ -95,8 +95,12 @@ TEST(FtdiKernelDriver, TheReleasesFirstFourNumbers)
         const char* release;
         const char* version;
     } cases[] = {
-        {"6.1.0-18-amd64", "6.1.0.18"}, {"6.8.12", "6.8.12.0"}, {"5.10.0-28-cloud-amd64", "5.10.0.28"},
-        {"6.6.15-2-rt", "6.6.15.2"},    {"4.19", "4.19.0.0"},   {"generic", ""},
+        {"6.1.0-18-amd64", "6.1.0.18"},
+        {"6.8.12", "6.8.12.0"},
+        {"5.10.0-28-cloud-amd64", "5.10.0.28"},
+        {"6.6.15-2-rt", "6.6.15.2"},
+        {"4.19", "4.19.0.0"},
+        {"generic", ""},
         {"", ""},
     };
     for (const auto& c : cases)

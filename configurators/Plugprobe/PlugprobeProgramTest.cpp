@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 using plugprobe::testing::FtdiTestBed;
 
 const char* const kPlugIn = "Branchez l'interface USB-DMX au port USB,\npuis cliquez sur [OK].";
-const char* const kNotFound = "Interface USB-DMX introuvable ou erreur de driver.\nVoulez-vous réinstaller les drivers ?";
+const char* const kNotFound =
+    "Interface USB-DMX introuvable ou erreur de driver.\nVoulez-vous réinstaller les drivers ?";
 const char* const kUnplug = "Débranchez l'interface USB-DMX du port USB,\npuis cliquez sur [OK].";
 const char* const kInterrupted = "La procédure a été interrompue.";
 const char* const kReportQuestion = "Voulez-vous générer un fichier-rapport d'erreurs ?";
@@ -226,8 +227,8 @@ TEST_F(PlugprobeProgram, OneGoodDeviceIsDetectedAndReported)
     EXPECT_EQ(lines[lines.size() - 3], lines[4]) << "the closing date line";
     ftdi::FtdiSimulationScript simulated;
     std::string error;
-    ASSERT_TRUE(ftdi::ParseFtdiSimulationScript(std::string("library present version=1.5.0\n") + kGoodDevice,
-                                                simulated, error));
+    ASSERT_TRUE(ftdi::ParseFtdiSimulationScript(std::string("library present version=1.5.0\n") + kGoodDevice, simulated,
+                                                error));
     auto driver = ftdi::MakeSimulatedFtdiDriver(simulated);
     plugprobe::UsbDmxReportSources sources;
     sources.dateLine = lines[4];
@@ -315,8 +316,8 @@ TEST_F(PlugprobeProgram, NoDeviceInstallsTheUdevRuleAndAsksAgain)
     EXPECT_EQ(Exit(), 1) << program.Log();
     std::string rule, shared, recorded;
     platform::ReadWholeFile(scratch + "/etc-up/udev/rules.d/60-brevantor-ftdi.rules", rule);
-    platform::ReadWholeFile(std::string(std::getenv("BREVANTOR_BIN")) + "/../share/brevantor/udev/60-brevantor-ftdi.rules",
-                            shared);
+    platform::ReadWholeFile(
+        std::string(std::getenv("BREVANTOR_BIN")) + "/../share/brevantor/udev/60-brevantor-ftdi.rules", shared);
     platform::ReadWholeFile(calls, recorded);
     EXPECT_FALSE(rule.empty());
     EXPECT_EQ(rule, shared);

@@ -45,8 +45,9 @@ public:
         std::snprintf(busText, sizeof busText, "%d", bus);
         std::snprintf(numberText, sizeof numberText, "%d", number);
         std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus, number);
-        gchar* device = umockdev_testbed_add_device(m_bed, "usb", name.c_str(), nullptr, "idVendor", vendor, "idProduct",
-                                                    product, "busnum", busText, "devnum", numberText, nullptr, nullptr);
+        gchar* device =
+            umockdev_testbed_add_device(m_bed, "usb", name.c_str(), nullptr, "idVendor", vendor, "idProduct", product,
+                                        "busnum", busText, "devnum", numberText, nullptr, nullptr);
         const std::string interfaceName = name + ":1.0";
         gchar* interface = umockdev_testbed_add_device(m_bed, "usb", interfaceName.c_str(), device, "bInterfaceNumber",
                                                        "00", nullptr, nullptr);

@@ -39,8 +39,8 @@ std::string DeviceLines(ftdi::FtdiDriver& driver, const UsbDmxReportSources& sou
     const FtdiStatus versionStatus = driver.LibraryVersion(version);
     text += Status("FT_GetLibraryVersion", versionStatus);
     if (versionStatus == FtdiStatus::Ok)
-        text += Line("Lib Version : " + std::to_string(version >> 16 & 0xFF) + "." + std::to_string(version >> 8 & 0xFF) +
-                     "." + std::to_string(version & 0xFF));
+        text += Line("Lib Version : " + std::to_string(version >> 16 & 0xFF) + "." +
+                     std::to_string(version >> 8 & 0xFF) + "." + std::to_string(version & 0xFF));
     else
         text += Line("Lib Version : -.-.-");
     const std::string fourParts = FourPartVersion(sources.kernelRelease);
@@ -83,8 +83,8 @@ std::string AsUtf8(const std::string& text, locale_t locale)
 
 const char* FtdiTypeName(uint32_t type)
 {
-    static const char* const kNames[] = {"FT_DEVICE_232BM", "FT_DEVICE_232AM",  "FT_DEVICE_100AX", "FT_DEVICE_UNKNOWN",
-                                         "FT_DEVICE_2232C", "FT_DEVICE_232R",   "FT_DEVICE_2232H", "FT_DEVICE_4232H",
+    static const char* const kNames[] = {"FT_DEVICE_232BM", "FT_DEVICE_232AM",   "FT_DEVICE_100AX", "FT_DEVICE_UNKNOWN",
+                                         "FT_DEVICE_2232C", "FT_DEVICE_232R",    "FT_DEVICE_2232H", "FT_DEVICE_4232H",
                                          "FT_DEVICE_232H",  "FT_DEVICE_X_SERIES"};
     return type < std::size(kNames) ? kNames[type] : "NOT_FT_DEVICE";
 }
@@ -133,8 +133,8 @@ int WriteUsbDmxReport(const std::string& folder, const std::string& body, const 
 {
     if (folder.empty())
         return 1;
-    const std::string text = platform::Utf8ToCp1252(body + Line("") + Line(dateLine) + Line("End Of Report") +
-                                                    Line(kSeparator));
+    const std::string text =
+        platform::Utf8ToCp1252(body + Line("") + Line(dateLine) + Line("End Of Report") + Line(kSeparator));
     const bool written =
         platform::WriteFileAtomically(folder + "/" + USB_DMX_REPORT_NAME, [&](const platform::ChunkWriter& write) {
             std::size_t start = 0;

@@ -87,8 +87,9 @@ std::vector<std::string> Head(std::vector<std::string> more)
 
 TEST(UsbDmxReport, OneGoodDeviceLineForLine)
 {
-    auto driver = Simulated("library present version=1.5.0\n"
-                            "device type=5 description=\"FT232R USB UART\" serial=A10KZP45 id=0x04036001 location=0x12\n");
+    auto driver =
+        Simulated("library present version=1.5.0\n"
+                  "device type=5 description=\"FT232R USB UART\" serial=A10KZP45 id=0x04036001 location=0x12\n");
     EXPECT_EQ(Lines(BuildUsbDmxReport(Sources(driver.get()))),
               Head({"FT_GetLibraryVersion [OK]  0", "Lib Version : 1.5.0", "Driver Version [OK] : 6.1.0.18",
                     "FT_CreateDeviceInfoList [OK]  0", "NumDev [OK]  1", "FT_GetDeviceInfoList [OK]  0",
@@ -189,9 +190,11 @@ protected:
 
 TEST_F(UsbDmxReportWrite, ClosingLinesCrLfAndWindows1252)
 {
-    ASSERT_EQ(WriteUsbDmxReport(folder, "Description : \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xe2\x98\x83\r\n", "lundi  -  10:00:00"),
+    ASSERT_EQ(WriteUsbDmxReport(folder, "Description : \xc3\xa9t\xc3\xa9 \xe2\x82\xac \xe2\x98\x83\r\n",
+                                "lundi  -  10:00:00"),
               0);
-    EXPECT_EQ(Read(), "Description : \xe9t\xe9 \x80 ?\r\n\r\nlundi  -  10:00:00\r\nEnd Of Report\r\n" + kSeparator + "\r\n");
+    EXPECT_EQ(Read(),
+              "Description : \xe9t\xe9 \x80 ?\r\n\r\nlundi  -  10:00:00\r\nEnd Of Report\r\n" + kSeparator + "\r\n");
 }
 
 // The desktop refuses the write: the caller hears it, and nothing is left there.
@@ -199,9 +202,10 @@ TEST_F(UsbDmxReportWrite, AReadOnlyDesktopLeavesNothing)
 {
     const int status = InChild([&] {
         // Root writes past a folder's mode; a read-only mount stops it too.
-        if (geteuid() == 0 && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                               mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                               mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
+        if (geteuid() == 0 &&
+            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+             mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
             return 99;
         if (geteuid() != 0)
             ::chmod(folder.c_str(), 0500);

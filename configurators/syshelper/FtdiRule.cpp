@@ -1,10 +1,10 @@
 #include "configurators/syshelper/FtdiRule.h"
 
 #include "configurators/syshelper/FtdiRuleText.h"
+#include "configurators/syshelper/SysHelperRequest.h"
 #include "platform/AtomicFile.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,26 +27,6 @@ bool MakeFolders(const std::string& folder)
     }
     struct stat st {};
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int RunPlain(const std::vector<std::string>& command)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char* const environment[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
-    const pid_t pid = fork();
-    if (pid < 0)
-        return 1;
-    if (pid == 0) {
-        execve(argv[0], argv.data(), environment);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return 1;
-    return WEXITSTATUS(status);
 }
 
 }  // namespace
@@ -79,7 +59,7 @@ int InstallFtdiRule(const FtdiRulePlaces& places)
         return 1;
     }
     for (const auto& command : UdevadmCommands(places.udevadm))
-        if (const int code = RunPlain(command); code != 0)
+        if (const int code = RunWithPlainEnvironment(command); code != 0)
             return code;
     return 0;
 }

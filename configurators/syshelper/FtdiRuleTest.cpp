@@ -51,7 +51,8 @@ TEST_F(FtdiRuleStep, WritesTheSharedRuleThenReloadsAndTriggers)
 {
     ASSERT_EQ(syshelper::InstallFtdiRule({rules, RecordingUdevadm(0)}), 0);
     const std::string rule = rules + "/60-brevantor-ftdi.rules";
-    const std::string shared = std::string(std::getenv("BREVANTOR_BIN")) + "/../share/brevantor/udev/60-brevantor-ftdi.rules";
+    const std::string shared =
+        std::string(std::getenv("BREVANTOR_BIN")) + "/../share/brevantor/udev/60-brevantor-ftdi.rules";
     EXPECT_EQ(Text(rule), Text(shared));
     EXPECT_NE(Text(rule).find("ATTR{idVendor}==\"0403\", ATTR{idProduct}==\"6001\", TAG+=\"uaccess\""),
               std::string::npos);

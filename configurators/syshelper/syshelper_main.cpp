@@ -3,9 +3,6 @@
 #include "configurators/syshelper/FtdiRule.h"
 #include "configurators/syshelper/SysHelperRequest.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -21,21 +18,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brevantor-syshelper: %s\n", why.c_str());
         return syshelper::SYSHELPER_USAGE;
     }
-    std::vector<char*> argvIp;
-    for (const std::string& a : *command)
-        argvIp.push_back(const_cast<char*>(a.c_str()));
-    argvIp.push_back(nullptr);
-    // A plain environment for the privileged child.
-    char* const environment[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
-    const pid_t pid = fork();
-    if (pid < 0)
-        return 1;
-    if (pid == 0) {
-        execve(argvIp[0], argvIp.data(), environment);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return 1;
-    return WEXITSTATUS(status);
+    return syshelper::RunWithPlainEnvironment(*command);
 }

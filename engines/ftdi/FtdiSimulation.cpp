@@ -188,8 +188,8 @@ bool ParseLibraryVersion(const Token& token, uint32_t& version, std::string& err
     unsigned parts[3] = {0, 0, 0};
     char end = 0;
     if (token.key != "version" ||
-        std::sscanf(token.value.c_str(), "%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &end) != 3 ||
-        parts[0] > 255 || parts[1] > 255 || parts[2] > 255) {
+        std::sscanf(token.value.c_str(), "%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &end) != 3 || parts[0] > 255 ||
+        parts[1] > 255 || parts[2] > 255) {
         error = "library version needs version=major.minor.micro";
         return false;
     }
