@@ -1,6 +1,7 @@
 #include "configurators/Plugprobe/FtdiDeviceNode.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -15,13 +16,19 @@ namespace plugprobe {
 
 namespace {
 
-// A sysfs attribute's first line, without its line end; empty when unreadable.
+// A sysfs attribute's first line, without its line end; empty when unreadable. One open and one
+// read: the check reads a dozen of these each round.
 std::string Attribute(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    std::string line(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    line = line.substr(0, line.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
         line.pop_back();
     return line;
 }
@@ -127,9 +134,9 @@ bool CheckFtdiDeviceNode(const std::string& root, std::string& dateAndVersion)
 
 std::string KernelRelease(const std::string& root)
 {
-    std::string release = Attribute(root + "/proc/sys/kernel/osrelease");
-    if (!release.empty())
-        return release;
+    if (!root.empty())
+        if (std::string release = Attribute(root + "/proc/sys/kernel/osrelease"); !release.empty())
+            return release;
     struct utsname system {};
     return uname(&system) == 0 ? system.release : std::string();
 }

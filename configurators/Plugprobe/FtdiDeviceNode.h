@@ -19,7 +19,8 @@ inline constexpr const char* USB_FTDI_LIBRARY = "libftdi1";
 // no driver holds it), "    /    ", the kernel release and a line feed.
 bool CheckFtdiDeviceNode(const std::string& root, std::string& dateAndVersion);
 
-// The kernel release (/proc/sys/kernel/osrelease under root, else uname's); empty when unknown.
+// The kernel release (a root of its own may give proc/sys/kernel/osrelease; else the running
+// kernel's); empty when unknown.
 std::string KernelRelease(const std::string& root);
 // Whether the kernel has ftdi_sio, loaded (/sys/module/ftdi_sio) or built in (modules.builtin).
 bool KernelHasFtdiDriver(const std::string& root);
