@@ -9,6 +9,7 @@
 #include <sys/utsname.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +28,12 @@ struct NodeCase {
     bool found;
     const char* driver;
 };
+
+// The case by its name, in test names and failure messages.
+void PrintTo(const NodeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FtdiDeviceNodeCheck : public ::testing::TestWithParam<NodeCase> {};
 

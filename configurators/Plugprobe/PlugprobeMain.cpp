@@ -55,8 +55,22 @@ int Box(const std::string& text, int kind, int buttons)
     return tooldialogs::RunToolMessageDialog(nullptr, request);
 }
 
+// The wait window ignores every input: Enter, Escape and a close request leave it as it is (it is
+// not disabled, which would grey its text and icon out).
 class WaitWindow : public ui::TemplateDialog {
+public:
+    WaitWindow()
+    {
+        Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+            if (event.CanVeto())
+                event.Veto();
+        });
+    }
+
 protected:
+    void OnOK() override {}
+    void OnCancel() override {}
+
     bool OnInitDialog() override
     {
         if (wxWindow* text = Control(IDC_PLUGPROBE_WAIT_TEXT))
@@ -70,6 +84,20 @@ protected:
     }
 };
 
+// In test mode, the icon's place on the screen once the window is there: "place:1000:x,y,w,h".
+void ReportIconPlace(WaitWindow& window)
+{
+    if (!tooldialogs::ToolTestMode())
+        return;
+    wxWindow* icon = window.Control(IDC_PLUGPROBE_WAIT_ICON);
+    if (!icon || !platform::WaitPumping(2000, [&] { return window.IsShownOnScreen(); }))
+        return;
+    const wxRect place = icon->GetScreenRect();
+    tooldialogs::ReportToolLine("place", "1000",
+                                std::to_string(place.x) + "," + std::to_string(place.y) + "," +
+                                    std::to_string(place.width) + "," + std::to_string(place.height));
+}
+
 // The wait window for the settling time: shown and painted, but every input is ignored, under the
 // wait cursor.
 void ShowWaitWindow()
@@ -78,8 +106,8 @@ void ShowWaitWindow()
     const bool made = window->CreateFromTemplate(nullptr, Resources(), IDD_PLUGPROBE_WAIT);
     if (made) {
         window->Show();
-        window->Disable();
         tooldialogs::ReportToolLine("wait", "130", kWaitText);
+        ReportIconPlace(*window);
     }
     wxBeginBusyCursor();
     platform::WaitPumping(PLUGPROBE_WAIT_MS);

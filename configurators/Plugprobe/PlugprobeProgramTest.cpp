@@ -190,6 +190,34 @@ protected:
 
     int Exit() { return program.Wait(20000); }
 
+    // The wait window's icon on the screen: its place from the test-mode line, then screenshots of
+    // that place until they hold the icon's grey plug and green cable (bounded).
+    ::testing::AssertionResult WaitIconShown()
+    {
+        const auto giveUp = Clock::now() + std::chrono::seconds(4);
+        std::string place;
+        while (place.empty() && Clock::now() < giveUp) {
+            const std::string text = program.Log();
+            if (const std::size_t at = text.find("place:1000:"); at != std::string::npos)
+                place = text.substr(at + 11, text.find('\n', at) - at - 11);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        int x = 0, y = 0, width = 0, height = 0;
+        if (std::sscanf(place.c_str(), "%d,%d,%d,%d", &x, &y, &width, &height) != 4 || width <= 0)
+            return ::testing::AssertionFailure() << "no icon place: " << program.Log();
+        const std::string crop =
+            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+        std::string pixels;
+        while (Clock::now() < giveUp) {
+            pixels = Shell("import -window root -crop " + crop + " -depth 8 txt:- 2>/dev/null");
+            if (pixels.find("#C0C0C0") != std::string::npos && pixels.find("#00A000") != std::string::npos)
+                return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return ::testing::AssertionFailure() << "the icon at " << crop << " is not painted";
+    }
+
     std::string Report() const
     {
         std::string text;
@@ -214,6 +242,8 @@ TEST_F(PlugprobeProgram, OneGoodDeviceIsDetectedAndReported)
     Simulate(std::string("library present version=1.5.0\n") + kGoodDevice);
     Start();
     ASSERT_TRUE(Answer(1, kPlugIn, "Return"));
+    if (std::system("command -v import >/dev/null 2>&1") == 0)
+        EXPECT_TRUE(WaitIconShown());
     ASSERT_TRUE(Answer(1, GoodFoundText(), "Return"));
     ASSERT_TRUE(Answer(2, kReportQuestion, "Return"));
     ASSERT_TRUE(Answer(1, kReportWritten, "Return"));
