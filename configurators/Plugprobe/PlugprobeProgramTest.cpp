@@ -242,8 +242,9 @@ TEST_F(PlugprobeProgram, OneGoodDeviceIsDetectedAndReported)
     Simulate(std::string("library present version=1.5.0\n") + kGoodDevice);
     Start();
     ASSERT_TRUE(Answer(1, kPlugIn, "Return"));
-    if (std::system("command -v import >/dev/null 2>&1") == 0)
+    if (std::system("command -v import >/dev/null 2>&1") == 0) {
         EXPECT_TRUE(WaitIconShown());
+    }
     ASSERT_TRUE(Answer(1, GoodFoundText(), "Return"));
     ASSERT_TRUE(Answer(2, kReportQuestion, "Return"));
     ASSERT_TRUE(Answer(1, kReportWritten, "Return"));
