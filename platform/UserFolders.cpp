@@ -25,8 +25,9 @@ std::string WithoutTrailingSlash(std::string path)
     return path;
 }
 
-// The value of XDG_DOCUMENTS_DIR in the user-dirs file: a quoted text, "$HOME/..." or absolute.
-std::string DocumentsFromUserDirs(const std::string& home)
+// The value of one key (XDG_DOCUMENTS_DIR, XDG_DESKTOP_DIR) in the user-dirs file: a quoted text,
+// "$HOME/..." or absolute.
+std::string FolderFromUserDirs(const std::string& home, std::string_view key)
 {
     std::string config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
@@ -37,13 +38,13 @@ std::string DocumentsFromUserDirs(const std::string& home)
         return {};
     std::ifstream in(config + "/user-dirs.dirs");
     std::string line;
-    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
     while (std::getline(in, line)) {
         const std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0 ||
+            line.compare(start + key.size(), 1, "=") != 0)
             continue;
         std::string_view value(line);
-        value.remove_prefix(start + key.size());
+        value.remove_prefix(start + key.size() + 1);
         if (value.size() < 2 || value.front() != '"')
             return {};
         const std::size_t close = value.find('"', 1);
@@ -75,14 +76,29 @@ std::string UserHomeFolder()
     return {};
 }
 
-std::string UserDocumentsFolder()
+namespace {
+
+// The folder the user-dirs file names for key, else the home folder.
+std::string UserDirsFolderElseHome(std::string_view key)
 {
     const std::string home = UserHomeFolder();
-    std::string documents = WithoutTrailingSlash(DocumentsFromUserDirs(home));
-    // The desktop writes the home folder itself when the user has no Documents folder.
-    if (!documents.empty() && documents != home && IsFolder(documents))
-        return documents;
+    std::string folder = WithoutTrailingSlash(FolderFromUserDirs(home, key));
+    // The desktop writes the home folder itself when the user has no such folder.
+    if (!folder.empty() && folder != home && IsFolder(folder))
+        return folder;
     return home;
+}
+
+}  // namespace
+
+std::string UserDocumentsFolder()
+{
+    return UserDirsFolderElseHome("XDG_DOCUMENTS_DIR");
+}
+
+std::string UserDesktopFolder()
+{
+    return UserDirsFolderElseHome("XDG_DESKTOP_DIR");
 }
 
 }  // namespace platform

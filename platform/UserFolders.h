@@ -10,6 +10,10 @@ namespace platform {
 // without a trailing '/'.
 std::string UserDocumentsFolder();
 
+// The user's desktop folder: XDG_DESKTOP_DIR by the same rule as UserDocumentsFolder, else the home
+// folder; empty when neither is known.
+std::string UserDesktopFolder();
+
 // The user's home folder ($HOME when absolute, else the password database's); empty when unknown.
 std::string UserHomeFolder();
 

@@ -3,6 +3,7 @@
 #include "netsvc/NetworkAdapters.h"
 
 #include <net/if.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace syshelper {
@@ -84,6 +85,27 @@ std::optional<std::vector<std::string>> CheckRequest(const std::vector<std::stri
         return std::nullopt;
     }
     return std::vector<std::string>{ipPath, "address", "add", args[2], "dev", interface};
+}
+
+int RunWithPlainEnvironment(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // A plain environment for the privileged child.
+    char* const environment[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid == 0) {
+        execve(argv[0], argv.data(), environment);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+        return 1;
+    return WEXITSTATUS(status);
 }
 
 std::string IpProgramPath()

@@ -6,6 +6,7 @@
 //
 //   brevantor-syshelper alias <interface> <name>
 //   brevantor-syshelper addr-add <interface> <a.b.c.d>/<prefix>
+//   brevantor-syshelper ftdi-rule                    (see FtdiRule.h)
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ inline constexpr std::size_t ALIAS_LIMIT = 64;
 // is refused. interfaceExists tells whether the system has that interface.
 std::optional<std::vector<std::string>> CheckRequest(const std::vector<std::string>& args, const std::string& ipPath,
                                                      bool (*interfaceExists)(const std::string&), std::string& why);
+// Runs the command (its program a full path) with only a fixed PATH in its environment and waits for
+// it: its exit code, 127 when it cannot run, 1 when it dies.
+int RunWithPlainEnvironment(const std::vector<std::string>& command);
 // The first of the fixed places of ip that holds it; empty when none.
 std::string IpProgramPath();
 bool SystemHasInterface(const std::string& name);

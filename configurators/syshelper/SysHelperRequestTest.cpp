@@ -42,6 +42,7 @@ TEST(SysHelperRequestTest, OnlyExactRequestsBecomeIpCommands)
         {"alias with a line break", {"alias", "veth0", "a\nb"}, {}},
         {"alias too long", {"alias", "veth0", std::string(65, 'a')}, {}},
         {"empty alias", {"alias", "veth0", ""}, {}},
+        {"the udev rule with arguments", {"ftdi-rule", "veth0", "/tmp/rule"}, {}},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -266,6 +266,46 @@ TEST_F(ConsoleFirstMinutes, AToolThatIsNotInstalledIsToldAndTheStartDialogStays)
     EXPECT_EQ(consoletest::ReadAll(site->ErrFile()).find("cannot start"), std::string::npos);
 }
 
+// "Plugprobe" taken in the start dialog's tools ends the console and starts the USB-DMX tool from
+// the install folder: its first box shows; cancelled, it ends by its own boxes.
+TEST_F(ConsoleFirstMinutes, PlugprobeTakenFromTheToolsShowsItsFirstBox)
+{
+    const pid_t console = site->Start();
+    ASSERT_GT(console, 0);
+    const std::string start = StartDialog(console);
+    ASSERT_FALSE(start.empty());
+    // "Tools" (8, 166, 224 x 16).
+    ASSERT_TRUE(ClickAt(start, 0.5, 174.0 / 234));
+    const auto tools = consoletest::WaitForWindow("Brevantor - Tools", 30000);
+    ASSERT_TRUE(tools.has_value()) << consoletest::ReadAll(site->ErrFile());
+    // The list (8, 8, 120 x 120 of 260 x 136) has "Plugprobe" sixth: taken with the keys on the list.
+    ASSERT_TRUE(ClickAt(tools->id, 68.0 / 260, 12.0 / 136));
+    ASSERT_TRUE(consoletest::KeysToWindow(*tools, "Home Down Down Down Down Down Return"));
+    const auto box = consoletest::WaitForWindow("USB-DMX Device Tools", 60000);
+    ASSERT_TRUE(box.has_value()) << consoletest::ReadAll(site->ErrFile());
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return !ProcessAlive(console); }, 60000)) << "the console ended";
+    // Cancel, then the interruption's OK, then No to the report: the tool ends.
+    for (const char* key : {"Escape", "Return", "Escape"}) {
+        const auto shown = consoletest::WaitForWindow("USB-DMX Device Tools", 20000);
+        ASSERT_TRUE(shown.has_value()) << key;
+        const auto gone = [&] {
+            for (const auto& w : consoletest::ShownWindows("USB-DMX Device Tools"))
+                if (w.id == shown->id)
+                    return false;
+            return true;
+        };
+        // A key that came before the box took the focus is sent again; an answered box is gone.
+        bool answered = false;
+        for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+            consoletest::KeysToWindow(*shown, key);
+            answered = consoletest::WaitUntil(gone, 3000);
+        }
+        ASSERT_TRUE(answered) << key;
+    }
+    EXPECT_TRUE(
+        consoletest::WaitUntil([] { return consoletest::ShownWindows("USB-DMX Device Tools").empty(); }, 20000));
+}
+
 // Quit from the start dialog: the exit dialog (260 x 160 units) shows the start banner at its top
 // and, in its text line (120 to 130 units), the program and its version; its middle stays the
 // dialog's ground.

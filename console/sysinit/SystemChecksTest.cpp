@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/PlatformTestSupport.h"
@@ -178,6 +179,35 @@ TEST(MultimediaTimers, ThePeriodIsBegunOnceAndEndedOnce)
     EXPECT_EQ(ReleaseMultimediaTimers(), 0);
 }
 
+// HOME set to a folder of the test's and XDG_CONFIG_HOME unset while it lives; both as they were
+// after.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home)
+    {
+        if (const char* saved = std::getenv("HOME"))
+            m_home = saved;
+        if (const char* saved = std::getenv("XDG_CONFIG_HOME"))
+            m_config = saved;
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    ~ScopedHome()
+    {
+        if (m_config)
+            setenv("XDG_CONFIG_HOME", m_config->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (m_home)
+            setenv("HOME", m_home->c_str(), 1);
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> m_home, m_config;
+};
+
 // The Documents folder: the desktop's user-dirs entry when it names a folder that exists, else
 // the home folder.
 TEST(UserDocumentsFolder, TheDesktopsFolderElseHome)
@@ -188,12 +218,7 @@ TEST(UserDocumentsFolder, TheDesktopsFolderElseHome)
     fs::create_directories(home + "/Dokumente");
     fs::create_directories("/tmp/bv-docs-" + std::to_string(getpid()));
     const std::string absolute = "/tmp/bv-docs-" + std::to_string(getpid());
-    const char* savedHome = std::getenv("HOME");
-    const std::string keptHome = savedHome ? savedHome : "";
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string keptConfig = savedConfig ? savedConfig : "";
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    std::optional<ScopedHome> scoped(std::in_place, home);
     const struct {
         const char* name;
         std::optional<std::string> file;
@@ -221,15 +246,41 @@ TEST(UserDocumentsFolder, TheDesktopsFolderElseHome)
     setenv("XDG_CONFIG_HOME", (home + "/other").c_str(), 1);
     EXPECT_EQ(platform::UserDocumentsFolder(), absolute);
 
-    if (keptConfig.empty())
-        unsetenv("XDG_CONFIG_HOME");
-    else
-        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
-    if (savedHome)
-        setenv("HOME", keptHome.c_str(), 1);
+    scoped.reset();
     std::error_code error;
     fs::remove_all(home, error);
     fs::remove_all(absolute, error);
+}
+
+// The desktop folder by the same rule, from its own key: a line for another folder that merely
+// begins alike is not taken for it.
+TEST(UserDesktopFolder, TheDesktopsKeyElseHome)
+{
+    const std::string home = platform::test::ScratchFolder() + "/desk-home-" + std::to_string(getpid());
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/Bureau");
+    std::optional<ScopedHome> scoped(std::in_place, home);
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+        std::string expected;
+    } rows[] = {
+        {"no user-dirs file", std::nullopt, home},
+        {"the desktop's key", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", home + "/Bureau"},
+        {"only another key", "XDG_DOCUMENTS_DIR=\"$HOME/Bureau\"\n", home},
+        {"a longer key that begins alike", "XDG_DESKTOP_DIRS=\"$HOME/Bureau\"\n", home},
+        {"a folder that does not exist", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", home},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(home + "/.config/user-dirs.dirs");
+        if (row.file)
+            std::ofstream(home + "/.config/user-dirs.dirs") << *row.file;
+        EXPECT_EQ(platform::UserDesktopFolder(), row.expected);
+    }
+    scoped.reset();
+    std::error_code error;
+    fs::remove_all(home, error);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ public:
     virtual FtdiStatus Read(FtdiHandle handle, void* buffer, uint32_t size, uint32_t& read) = 0;
     // Makes the device re-enumerate on the bus; the handle stays to be closed.
     virtual FtdiStatus CyclePort(FtdiHandle handle) = 0;
+    // The version of the library behind the driver: major << 16 | minor << 8 | micro.
+    virtual FtdiStatus LibraryVersion(uint32_t& version) = 0;
 };
 
 enum class FtdiLoadResult {

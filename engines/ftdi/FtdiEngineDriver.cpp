@@ -43,6 +43,11 @@ public:
         return FtdiStatus::InvalidHandle;
     }
     FtdiStatus CyclePort(FtdiHandle) override { return FtdiStatus::InvalidHandle; }
+    FtdiStatus LibraryVersion(uint32_t& version) override
+    {
+        version = 0;
+        return FtdiStatus::NotSupported;
+    }
 
 private:
     static FtdiStatus None(uint32_t& count)

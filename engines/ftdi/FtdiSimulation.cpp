@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -178,6 +179,21 @@ bool ParseParams(const std::vector<Token>& tokens, SimulatedWidgetParams& params
         if (!ok)
             return false;
     }
+    return true;
+}
+
+// "version=major.minor.micro", each part 0 to 255.
+bool ParseLibraryVersion(const Token& token, uint32_t& version, std::string& error)
+{
+    unsigned parts[3] = {0, 0, 0};
+    char end = 0;
+    if (token.key != "version" ||
+        std::sscanf(token.value.c_str(), "%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &end) != 3 || parts[0] > 255 ||
+        parts[1] > 255 || parts[2] > 255) {
+        error = "library version needs version=major.minor.micro";
+        return false;
+    }
+    version = parts[0] << 16 | parts[1] << 8 | parts[2];
     return true;
 }
 
@@ -381,6 +397,15 @@ public:
 
     FtdiStatus CyclePort(FtdiHandle handle) override { return Simple("CyclePort", handle, {}); }
 
+    FtdiStatus LibraryVersion(uint32_t& version) override
+    {
+        std::lock_guard lock(m_mutex);
+        FtdiStatus status = Injected("LibraryVersion");
+        version = status == FtdiStatus::Ok ? m_script.libraryVersion : 0;
+        Log("LibraryVersion", status, {version});
+        return status;
+    }
+
 private:
     uint32_t DeviceCount() const { return static_cast<uint32_t>(m_script.devices.size()); }
 
@@ -521,8 +546,12 @@ bool ParseFtdiSimulationScript(const std::string& text, FtdiSimulationScript& sc
         const std::string& directive = tokens[0].key;
         bool ok = true;
         if (directive == "library") {
-            std::string word = tokens.size() == 2 ? tokens[1].key : "";
-            if (word == "present")
+            std::string word = tokens.size() >= 2 && tokens.size() <= 3 ? tokens[1].key : "";
+            if (tokens.size() == 3 && !ParseLibraryVersion(tokens[2], script.libraryVersion, problem))
+                word = "";
+            if (word.empty() && !problem.empty())
+                ok = false;
+            else if (word == "present")
                 script.library = FtdiLoadResult::Loaded;
             else if (word == "absent")
                 script.library = FtdiLoadResult::Absent;
@@ -569,7 +598,8 @@ bool ParseFtdiSimulationScript(const std::string& text, FtdiSimulationScript& sc
 std::string FormatFtdiSimulationScript(const FtdiSimulationScript& script)
 {
     std::ostringstream out;
-    out << "library " << LibraryWord(script.library) << '\n';
+    out << "library " << LibraryWord(script.library) << " version=" << (script.libraryVersion >> 16 & 0xFF) << '.'
+        << (script.libraryVersion >> 8 & 0xFF) << '.' << (script.libraryVersion & 0xFF) << '\n';
     for (const auto& d : script.devices)
         out << "device type=" << d.type << " description=\"" << d.description << "\" serial=\"" << d.serialNumber
             << "\" id=" << d.id << " location=" << d.locationId << '\n';

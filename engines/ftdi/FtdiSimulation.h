@@ -4,7 +4,9 @@
 // runs all of its own code against it.
 //
 // The script is a text file, one directive a line ('#' starts a comment):
-//   library present|absent|unusable        how loading the FTDI library turns out (default present)
+//   library present|absent|unusable [version=1.5.0]
+//                                          how loading the FTDI library turns out (default present),
+//                                          and the version the library tells (default 1.5.0)
 //   device type=5 description="DMX USB PRO Mk2" [serial=EN012345] [id=0x04036001] [location=0x11]
 //                                          one attached device; list order is device index order
 //   fail call=Open status=2 [after=0] [times=-1]
@@ -55,8 +57,11 @@ struct SimulatedWidgetParams {
     int32_t answers = -1;     // requests answered before the widget falls silent; -1: every one
 };
 
+inline constexpr uint32_t SIMULATED_LIBRARY_VERSION = 1 << 16 | 5 << 8 | 0;
+
 struct FtdiSimulationScript {
     FtdiLoadResult library = FtdiLoadResult::Loaded;
+    uint32_t libraryVersion = SIMULATED_LIBRARY_VERSION;  // major << 16 | minor << 8 | micro
     std::vector<SimulatedFtdiDevice> devices;
     std::vector<SimulatedFailure> failures;
     SimulatedWidgetParams params;

@@ -33,6 +33,35 @@ FtdiSimulationScript ParseOrFail(const std::string& text)
     return script;
 }
 
+// The library's version comes from the script (1.5.0 when it names none), and an injected failure
+// answers instead of it.
+TEST(FtdiSimulationScriptTest, TellsTheScriptsLibraryVersion)
+{
+    struct Case {
+        const char* script;
+        FtdiStatus status;
+        uint32_t version;
+    } cases[] = {
+        {"library present\n", FtdiStatus::Ok, 0x010500},
+        {"library present version=1.4.7\n", FtdiStatus::Ok, 0x010407},
+        {"library present version=2.0.255\nfail call=LibraryVersion status=18\n", FtdiStatus::OtherError, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto driver = MakeSimulatedFtdiDriver(ParseOrFail(c.script));
+        uint32_t version = 99;
+        EXPECT_EQ(driver->LibraryVersion(version), c.status);
+        EXPECT_EQ(version, c.version);
+    }
+    FtdiSimulationScript script;
+    std::string error;
+    for (const char* refused : {"library present version=1.5\n", "library present version=1.5.256\n",
+                                "library present release=1.5.0\n", "library present version=1.5.0 more\n"})
+        EXPECT_FALSE(ParseFtdiSimulationScript(refused, script, error)) << refused;
+    auto again = ParseOrFail(FormatFtdiSimulationScript(ParseOrFail("library present version=3.2.1\n")));
+    EXPECT_EQ(again.libraryVersion, 0x030201u);
+}
+
 TEST(FtdiSimulationScriptTest, ReadsDevicesFailuresParamsAndLog)
 {
     auto script = ParseOrFail("# two widgets\n"

@@ -32,6 +32,8 @@ struct LibFtdiCalls {
     decltype(&::ftdi_write_data) writeData;
     decltype(&::ftdi_read_data) readData;
     decltype(&::ftdi_get_error_string) errorString;
+    // Only the support report asks it; a library without it still drives devices.
+    decltype(&::ftdi_get_library_version) libraryVersion = nullptr;
     // From libusb, reached through libftdi1's own dependency; optional.
     int (*usbGetDeviceDescriptor)(libusb_device*, libusb_device_descriptor*) = nullptr;
     uint8_t (*usbGetBusNumber)(libusb_device*) = nullptr;
@@ -75,6 +77,7 @@ bool ResolveAll(void* lib, LibFtdiCalls& c, std::string& missing)
             return false;
         }
     }
+    Resolve(lib, "ftdi_get_library_version", c.libraryVersion);
     Resolve(lib, "libusb_get_device_descriptor", c.usbGetDeviceDescriptor);
     Resolve(lib, "libusb_get_bus_number", c.usbGetBusNumber);
     Resolve(lib, "libusb_get_device_address", c.usbGetDeviceAddress);
@@ -305,6 +308,19 @@ public:
         if (m_calls.usbResetDevice == nullptr)
             return FtdiStatus::NotSupported;
         return Run(handle, [&](LibFtdiHandle& d) { return m_calls.usbResetDevice(d.context->usb_dev); });
+    }
+
+    FtdiStatus LibraryVersion(uint32_t& version) override
+    {
+        version = 0;
+        if (m_calls.libraryVersion == nullptr)
+            return FtdiStatus::NotSupported;
+        const ftdi_version_info info = m_calls.libraryVersion();
+        if (info.major < 0 || info.major > 255 || info.minor < 0 || info.minor > 255 || info.micro < 0 ||
+            info.micro > 255)
+            return FtdiStatus::OtherError;
+        version = uint32_t(info.major) << 16 | uint32_t(info.minor) << 8 | uint32_t(info.micro);
+        return FtdiStatus::Ok;
     }
 
 private:

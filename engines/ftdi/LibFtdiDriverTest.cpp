@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace ftdi {
@@ -23,6 +24,19 @@ TEST(LibFtdiDriverTest, LoadsAndFindsNoDeviceWithoutAUsbBus)
     EXPECT_EQ(load.driver->Close(handle), FtdiStatus::InvalidHandle);
     uint32_t written = 0;
     EXPECT_EQ(load.driver->Write(handle, "x", 1, written), FtdiStatus::InvalidHandle);
+}
+
+// The version the library tells is the one its package was built as (pkg-config's major.minor).
+TEST(LibFtdiDriverTest, TellsTheLibrarysOwnVersion)
+{
+    FtdiLoad load = LoadLibFtdiDriver();
+    ASSERT_EQ(load.result, FtdiLoadResult::Loaded) << load.detail;
+    uint32_t version = 0;
+    ASSERT_EQ(load.driver->LibraryVersion(version), FtdiStatus::Ok);
+    unsigned major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(LIBFTDI1_PKG_VERSION, "%u.%u", &major, &minor), 2) << LIBFTDI1_PKG_VERSION;
+    EXPECT_EQ(version >> 16, major);
+    EXPECT_EQ(version >> 8 & 0xFF, minor);
 }
 
 TEST(LibFtdiDriverTest, MissingLibraryIsAbsentAndAWrongOneUnusable)

@@ -14,6 +14,7 @@
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
 
+#include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
@@ -248,6 +249,71 @@ TEST_F(ToolDialogsTest, EscapeEndsTheToolMessageDialogWithTwo)
         Press(box, WXK_ESCAPE);
     });
     EXPECT_EQ(RunToolMessageDialog(nullptr, request), ui::IDCANCEL);
+}
+
+// The two-button forms: Enter takes the first button, Escape the second (No for Yes and No, so that
+// a question is never answered Yes by leaving it).
+TEST_F(ToolDialogsTest, TheTwoButtonFormsAnswerEnterWithTheFirstAndEscapeWithTheSecond)
+{
+    const struct {
+        const char* name;
+        int buttons;
+        int key;
+        int result;
+        int secondId;
+    } cases[] = {
+        {"OK and Cancel, Enter", TOOLMSG_OK_CANCEL, WXK_RETURN, ui::IDOK, ui::IDCANCEL},
+        {"OK and Cancel, Escape", TOOLMSG_OK_CANCEL, WXK_ESCAPE, ui::IDCANCEL, ui::IDCANCEL},
+        {"Yes and No, Enter", TOOLMSG_YES_NO, WXK_RETURN, ui::IDYES, ui::IDNO},
+        {"Yes and No, Escape", TOOLMSG_YES_NO, WXK_ESCAPE, ui::IDNO, ui::IDNO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolMessageRequest request{"Voulez-vous recommencer le test ?", "USB-DMX Device Tools", TOOLMSG_WARNING,
+                                   c.buttons};
+        bool secondShown = false;
+        WhenModal([&](wxDialog* box) {
+            ui::PumpEvents(50);
+            wxWindow* second = box->FindWindow(c.secondId);
+            secondShown = second && second->IsShown();
+            Press(box, c.key);
+        });
+        EXPECT_EQ(RunToolMessageDialog(nullptr, request), c.result);
+        EXPECT_TRUE(secondShown);
+    }
+}
+
+// A text of many long lines gets an area that holds it whole, and the buttons stay right of it
+// inside the dialog.
+TEST_F(ToolDialogsTest, ALongTextGrowsTheDialog)
+{
+    ToolMessageRequest request{"1 device found\nType : USB Serial Converter\nManufacturer : FTDI\n"
+                               "Date(s) / Version(s) :\n    ftdi_sio    /    6.1.0-18-amd64\n"
+                               "L'interface USB-DMX a été correctement installée.\n\nDevice :\nFT232R USB UART\n"
+                               "L'interface USB-DMX a été correctement détectée.",
+                               "USB-DMX Device Tools", TOOLMSG_INFO, TOOLMSG_OK};
+    wxSize needed, area, client;
+    wxRect button;
+    WhenModal([&](wxDialog* box) {
+        ui::PumpEvents(50);
+        wxWindow* text = box->FindWindow(IDC_TOOLMSG_TEXT);
+        if (text) {
+            wxClientDC dc(text);
+            dc.SetFont(text->GetFont());
+            dc.GetMultiLineTextExtent(text->GetLabel(), &needed.x, &needed.y);
+            area = text->GetSize();
+        }
+        if (wxWindow* ok = box->FindWindow(ui::IDOK))
+            button = wxRect(ok->GetPosition(), ok->GetSize());
+        client = box->GetClientSize();
+        Press(box, WXK_RETURN);
+    });
+    EXPECT_EQ(RunToolMessageDialog(nullptr, request), ui::IDOK);
+    EXPECT_GE(area.x, needed.x);
+    EXPECT_GE(area.y, needed.y);
+    EXPECT_GT(needed.y, 0);
+    EXPECT_LE(button.GetRight(), client.x);
+    EXPECT_LE(button.GetBottom(), client.y);
 }
 
 // A framed configurator dialog holding one address entry over its placeholder.
