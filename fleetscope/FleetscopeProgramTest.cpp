@@ -954,10 +954,49 @@ protected:
         Click(Place("configure"));
         ASSERT_TRUE(WaitForLines(line, before + 1)) << program.Log();
     }
-    void TypeInto(const Rect& entry, const std::string& text) const
+    // Replaces the text of an entry ("wing:button2") by typing, until the entry is seen to hold
+    // it: on a loaded machine a click can reach the dialog before its entry takes the focus.
+    bool TypeInto(const std::string& entry, const std::string& text) const
     {
-        Click(entry);
-        std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 " + Quoted(text)).c_str());
+        const std::string line = "text:" + entry + ":";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::size_t seen = Seen(line);
+            Click(Place(entry));
+            std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 -- " + Quoted(text)).c_str());
+            if (Until([&] { return Seen(line) > seen && Last(line) == line + text; }))
+                return true;
+        }
+        return false;
+    }
+    // Clicks a control until its handler has written a new line beginning with line (once more
+    // only when none came within seconds: a click may reach the dialog before it takes input).
+    bool ClickUntil(const std::string& control, const std::string& line) const
+    {
+        const std::size_t seen = Seen(line);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(Place(control));
+            if (Until([&] { return Seen(line) > seen; }, 5000))
+                return true;
+        }
+        return false;
+    }
+    // Auto Fill, until its last entry has been refilled.
+    bool AutoFillClicked() const { return ClickUntil("wing:autoFill", "text:wing:button40:50"); }
+    // The last line beginning with prefix, empty when none.
+    std::string Last(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = Lines(prefix);
+        return lines.empty() ? "" : lines.back();
+    }
+    // Whether done() holds within a few seconds.
+    template <typename Done> static bool Until(Done done, int ms = 3000)
+    {
+        for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
     }
     // Waits for a box line beginning with line (a new one), answers it with Return and waits
     // until the box has gone, so that the next click reaches the dialog under it.
@@ -1035,8 +1074,8 @@ TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
               "572,535,30,22");
 
     StartCapture();
-    Click(Place("wing:autoFill"));
-    TypeInto(Place("wing:name"), "Twelve chars");
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
+    ASSERT_TRUE(TypeInto("wing:name", "Twelve chars")) << program.Log();
     const std::size_t busy = Seen("busy:");
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
@@ -1061,7 +1100,7 @@ TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"ignore\": [\"wing\"], \"wing\": \"" +
                                MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
         << program.Log();
@@ -1075,7 +1114,7 @@ TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsS
     OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
     const std::string range = "box:error:ERROR:Invalid Values detected in Channels.";
     const std::string address = "box:error:ERROR: IP address entered is not valid.";
     const std::string duplicate = "box:error:ERROR:Please Adjust channels so that no duplicates exist";
@@ -1092,14 +1131,15 @@ TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
-        TypeInto(Place(std::string("wing:") + c.entry), c.typed);
+        ASSERT_TRUE(TypeInto(std::string("wing:") + c.entry, c.typed)) << program.Log();
         const std::size_t seen = Seen(c.box);
         Click(Place("wing:saveToWing"));
         ASSERT_TRUE(Answer(c.box, "ERROR", seen)) << program.Log();
-        TypeInto(Place(std::string("wing:") + c.entry), c.restored);
+        ASSERT_TRUE(TypeInto(std::string("wing:") + c.entry, c.restored)) << program.Log();
     }
-    if (!Lines(duplicate).empty())
+    if (!Lines(duplicate).empty()) {
         EXPECT_NE(Lines(duplicate).front().find("[11] [11] "), std::string::npos);
+    }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
 
@@ -1112,7 +1152,7 @@ TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
     SelectRow(0);
     OpenDialog("swing");
     StartCapture();
-    TypeInto(Place("swing:wingName"), "Front of house");
+    ASSERT_TRUE(TypeInto("swing:wingName", "Front of house")) << program.Log();
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
         << program.Log();
@@ -1135,7 +1175,7 @@ TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
 TEST_F(WingDialogTest, AShortcutWingThatKeepsItsNameGivesTheWarning)
 {
     OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"ignore\": [\"name\"]")}, "swing");
-    TypeInto(Place("swing:wingName"), "Renamed");
+    ASSERT_TRUE(TypeInto("swing:wingName", "Renamed")) << program.Log();
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
         << program.Log();
@@ -1148,20 +1188,20 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
     for (const char* entry : {"ip1", "ip2", "ip4"}) {
         SCOPED_TRACE(entry);
         const std::string kept = entry == std::string("ip1") ? "0" : "255";
-        TypeInto(Place(std::string("swing:") + entry), kept);
+        ASSERT_TRUE(TypeInto(std::string("swing:") + entry, kept)) << program.Log();
         const std::size_t seen = Seen(invalid);
         Click(Place("swing:saveConfig"));
         ASSERT_TRUE(Answer(invalid, "ERROR", seen)) << program.Log();
-        TypeInto(Place(std::string("swing:") + entry), entry == std::string("ip1")   ? "10"
+        ASSERT_TRUE(TypeInto(std::string("swing:") + entry, entry == std::string("ip1")   ? "10"
                                                        : entry == std::string("ip2") ? "209"
-                                                                                     : "2");
+                                                                                     : "2")) << program.Log();
     }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
     // "1.2" in the first entry reads as 1, and 254 is taken: a new address, sent as 1.0.0.254, then
     // the reboot box.
-    TypeInto(Place("swing:ip1"), "1.2");
-    TypeInto(Place("swing:ip2"), "0");
-    TypeInto(Place("swing:ip4"), "254");
+    ASSERT_TRUE(TypeInto("swing:ip1", "1.2")) << program.Log();
+    ASSERT_TRUE(TypeInto("swing:ip2", "0")) << program.Log();
+    ASSERT_TRUE(TypeInto("swing:ip4", "254")) << program.Log();
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ", 0)) << program.Log();
     ASSERT_TRUE(WaitForLines("progress:Updating Device List:5000", 1)) << program.Log();
@@ -1217,14 +1257,14 @@ TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheReboo
     OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
-    TypeInto(Place("wing:ip4"), "3");
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
+    ASSERT_TRUE(TypeInto("wing:ip4", "3")) << program.Log();
     // Refused for a duplicate: the new address is not taken as the wing's.
-    TypeInto(Place("wing:button2"), "11");
+    ASSERT_TRUE(TypeInto("wing:button2", "11")) << program.Log();
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
         << program.Log();
-    TypeInto(Place("wing:button2"), "12");
+    ASSERT_TRUE(TypeInto("wing:button2", "12")) << program.Log();
     // Exported: neither.
     const std::string file = scratch.Path() + "/exported.bin";
     Click(Place("wing:export"));
@@ -1286,28 +1326,30 @@ TEST_F(WingDialogTest, UncheckingArtNetKeepsTheModeAndZenodarModeSavesWithoutThe
     OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
     // Buttons 1 and 2 on one channel, one toggling and one flashing.
-    TypeInto(Place("wing:button2"), "11");
-    Click(Place("wing:toggle2"));
+    ASSERT_TRUE(TypeInto("wing:button2", "11")) << program.Log();
+    ASSERT_TRUE(ClickUntil("wing:toggle2", "wing:toggle:toggle2:")) << program.Log();
+    ASSERT_EQ(Last("wing:toggle:toggle2:"), "wing:toggle:toggle2:Toggle");
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
         << program.Log();
-    // Unchecked, "ArtNet Mode" leaves the Art-Net appearance: the entries still show.
-    Click(Place("wing:artnetMode"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Unchecked, "ArtNet Mode" leaves the mode and the Art-Net appearance: the entries still show.
+    ASSERT_TRUE(ClickUntil("wing:artnetMode", "wing:mode:")) << program.Log();
+    EXPECT_EQ(Last("wing:mode:"), "wing:mode:1:1");
     EXPECT_TRUE(Holds(PixelsOf(Screenshot("unchecked"), Place("wing:button1")), "FFFFFF"));
     // An address entry out of range: the export writes nothing.
-    TypeInto(Place("wing:ip1"), "0");
+    ASSERT_TRUE(TypeInto("wing:ip1", "0")) << program.Log();
     const std::string file = scratch.Path() + "/refused.bin";
     Click(Place("wing:export"));
     ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
     ASSERT_TRUE(Answer("box:error:ERROR: IP address entered is not valid.", "ERROR", 0)) << program.Log();
     EXPECT_FALSE(std::ifstream(file).good());
-    TypeInto(Place("wing:ip1"), "10");
+    ASSERT_TRUE(TypeInto("wing:ip1", "10")) << program.Log();
 
     StartCapture();
-    Click(Place("wing:zenodarMode"));
+    ASSERT_TRUE(ClickUntil("wing:zenodarMode", "wing:mode:")) << program.Log();
+    ASSERT_EQ(Last("wing:mode:"), "wing:mode:0:0");
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
         << program.Log();
@@ -1361,7 +1403,8 @@ TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScree
     EXPECT_TRUE(Holds(PixelsOf(shot, Place("wing:button1")), "FFFFFF"));
 
     // In ZENODAR mode neither entries nor toggles show.
-    Click(Place("wing:zenodarMode"));
+    ASSERT_TRUE(ClickUntil("wing:zenodarMode", "wing:mode:")) << program.Log();
+    ASSERT_EQ(Last("wing:mode:"), "wing:mode:0:0");
     // Shot again until the entries have gone from the screen (the repaint may lag under load).
     std::string zenodar = Screenshot("zenodar");
     for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);

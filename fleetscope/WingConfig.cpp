@@ -164,6 +164,7 @@ Wing_Config::Wing_Config(wxWindow* parent)
     BuildAssignments();
     BuildControl();
     Bind(wxEVT_CLOSE_WINDOW, &Wing_Config::OnClose, this);
+    TellEntryTexts(*this, "wing:");
     ApplyMode(WING_MODE_ZENODAR);
     zenodarMode->SetValue(true);
     defaultMapState = 1;
@@ -354,27 +355,37 @@ void Wing_Config::SendToWing(const WingPlaybackData& data, uint8_t modeByte, con
 
 void Wing_Config::OnZenodarMode(wxCommandEvent&)
 {
-    if (!zenodarMode->GetValue())
-        return;
-    ApplyMode(WING_MODE_ZENODAR);
-    artnetMode->SetValue(false);
-    mode = WING_MODE_ZENODAR;
+    if (zenodarMode->GetValue()) {
+        ApplyMode(WING_MODE_ZENODAR);
+        artnetMode->SetValue(false);
+        mode = WING_MODE_ZENODAR;
+    }
+    WriteModeLine();
 }
 
 void Wing_Config::OnArtNetMode(wxCommandEvent&)
 {
-    if (!artnetMode->GetValue())
-        return;
-    ApplyMode(WING_MODE_ARTNET);
-    zenodarMode->SetValue(false);
-    mode = WING_MODE_ARTNET;
+    if (artnetMode->GetValue()) {
+        ApplyMode(WING_MODE_ARTNET);
+        zenodarMode->SetValue(false);
+        mode = WING_MODE_ARTNET;
+    }
+    WriteModeLine();
+}
+
+// Test mode, once a mode box's click is handled: "wing:mode:<mode>:<1 when the entries show>".
+void Wing_Config::WriteModeLine() const
+{
+    WriteTestLine("wing:mode:" + std::to_string(mode) + ":" + (channelEntries[0]->IsShown() ? "1" : "0"));
 }
 
 void Wing_Config::OnToggleButton(wxCommandEvent& event)
 {
     auto* toggle = dynamic_cast<wxToggleButton*>(event.GetEventObject());
-    if (toggle)
-        toggle->SetLabel(toggle->GetValue() ? "Toggle" : "Flash");
+    if (!toggle)
+        return;
+    toggle->SetLabel(toggle->GetValue() ? "Toggle" : "Flash");
+    WriteTestLine("wing:toggle:" + toggle->GetName().utf8_string() + ":" + toggle->GetLabel().utf8_string());
 }
 
 void Wing_Config::AutoFill()
