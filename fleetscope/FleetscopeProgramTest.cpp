@@ -1193,8 +1193,9 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
         Click(Place("swing:saveConfig"));
         ASSERT_TRUE(Answer(invalid, "ERROR", seen)) << program.Log();
         ASSERT_TRUE(TypeInto(std::string("swing:") + entry, entry == std::string("ip1")   ? "10"
-                                                       : entry == std::string("ip2") ? "209"
-                                                                                     : "2")) << program.Log();
+                                                            : entry == std::string("ip2") ? "209"
+                                                                                          : "2"))
+            << program.Log();
     }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
     // "1.2" in the first entry reads as 1, and 254 is taken: a new address, sent as 1.0.0.254, then
