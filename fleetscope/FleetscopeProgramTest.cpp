@@ -1222,6 +1222,61 @@ TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
 
+// A Shortcut Wing listed from its first reply alone, so that no reply of it is held when its
+// dialog opens: the opening asks the wing, and the save sends only once it has answered.
+struct UnheldWingCase {
+    const char* name;
+    const char* more;  // script fields
+    bool answers;      // whether it answers the poll for its MAC
+};
+
+void PrintTo(const UnheldWingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ShortcutWithoutReplyTest : public WingDialogTest, public ::testing::WithParamInterface<UnheldWingCase> {};
+
+TEST_P(ShortcutWithoutReplyTest, TheOpeningAsksTheWingAndTheSaveSendsOnlyWhatItAnswered)
+{
+    const UnheldWingCase& c = GetParam();
+    const std::string block = MapHex(0x11, {0x1234, 0x0042});
+    OpenForOne({ScriptNode(SHORTCUT, 8,
+                           ", \"name\": \"Shortcut\", \"port_direction\": 1, \"broadcast_answers\": 1, \"wing\": \"" +
+                               block + "\"" + c.more)},
+               "swing");
+    const auto askedForIt = [this] {
+        for (const LoggedDatagram& d : TakenWith(node.Log(), "ESPP"))
+            if (d.bytes.size() == 13 && std::equal(SHORTCUT_MAC.begin(), SHORTCUT_MAC.end(), d.bytes.begin() + 7))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Until(askedForIt, WAIT_MS)) << program.Log();
+    ASSERT_TRUE(TypeInto("swing:wingName", "Renamed")) << program.Log();
+    Click(Place("swing:saveConfig"));
+    const auto taken = [this] { return TakenWith(node.Log(), "ESCP"); };
+    if (!c.answers) {
+        ASSERT_TRUE(
+            Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
+            << program.Log();
+        EXPECT_TRUE(taken().empty());
+        return;
+    }
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    const auto sends = taken();
+    ASSERT_FALSE(sends.empty());
+    const std::vector<uint8_t>& sent = sends.front().bytes;
+    ASSERT_EQ(sent.size(), 131u);
+    EXPECT_EQ(sent[19], 1);
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin() + 30, sent.end()), nodemanager::testing::HexBytes(block));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wings, ShortcutWithoutReplyTest,
+                         ::testing::Values(UnheldWingCase{"Answering", "", true},
+                                           UnheldWingCase{"Silent", ", \"ignore\": [\"profile_polls\"]", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A path typed into the chooser that a click opened: the open box's location field, or the save
 // box's name field (which has the focus when it opens).
 bool ChooseFile(const std::string& title, const std::string& path, bool save)
