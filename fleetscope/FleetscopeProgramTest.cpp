@@ -3,12 +3,16 @@
 // xdotool, the program's test-mode lines and the screen read back.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -1339,6 +1343,59 @@ TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheReboo
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
               (std::vector<uint8_t>{10, 209, 0, 3}));
+}
+
+// An export into a folder the program cannot write even as root: a read-only mount of it, in a
+// mount namespace of this test's own that the program inherits.
+class WingReadOnlyFolderTest : public WingDialogTest {
+protected:
+    std::string folder;
+
+    void SetUp() override
+    {
+        WingDialogTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "no mount namespace can be made here";
+        folder = scratch.Path() + "/kept";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(folder.c_str(), MNT_DETACH);
+        WingDialogTest::TearDown();
+    }
+    // The folder, from now on read-only.
+    void MakeReadOnly()
+    {
+        ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        mounted = true;
+        ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    }
+
+private:
+    bool mounted = false;
+};
+
+TEST_F(WingReadOnlyFolderTest, AFailedExportTellsTheErrorShowsNoSuccessAndKeepsTheOldFile)
+{
+    const std::string file = folder + "/playback.bin";
+    const std::vector<uint8_t> old(101, 0x5A);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 101);
+    MakeReadOnly();
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
+    Click(Place("wing:export"));
+    // The chooser asks before it replaces the file: Return takes its default, the replacement.
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
+    ASSERT_TRUE(Answer("box:error:Error:can't write file '" + file + "'", "Error", 0)) << program.Log();
+    EXPECT_TRUE(Lines("box:information: Data Saved ").empty()) << program.Log();
+    EXPECT_EQ(FileBytes(file), old);
 }
 
 TEST_F(WingDialogTest, AnImportTakesTheFirstOfWholeRecordsAndRefusesEverythingElse)
