@@ -468,12 +468,16 @@ void Wing_Config::OnSaveToWing(wxCommandEvent&)
 
 bool Wing_Config::WaitForReply()
 {
+    // The poll goes the designed 100 + 500 ms after the send, counted from the send: bringing up
+    // the progress window (which greys every window of the program, a quarter of a second for
+    // this dialog's hundred controls on a slow display) is part of the wait, not added to it.
+    const auto sent = std::chrono::steady_clock::now();
     Sleep(SAVE_SETTLE_MS);
     PumpWindowEvents();
     wxProgressDialog progress(VERIFYING_CAPTION, VERIFYING_TEXT, 100, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     progress.Update(1);
     PumpWindowEvents();
-    Sleep(POLL_DELAY_MS);
+    std::this_thread::sleep_until(sent + std::chrono::milliseconds(SAVE_SETTLE_MS + POLL_DELAY_MS));
     Frame().nodeManager->SendNodePoll(node.mac);
     for (int i = 0; i < VERIFY_STEPS && !replyMark; ++i) {
         Sleep(VERIFY_STEP_MS);

@@ -5,56 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "bench/common/Figures.h"
+#include "bench/common/ProgramLog.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
 
 namespace {
 
+using bench::LineOf;
+using bench::Ms;
+using bench::WaitForLines;
 using Clock = std::chrono::steady_clock;
 using nodemanager::testing::NodeTestNetwork;
 using nodemanager::testing::ScriptedNode;
 constexpr int NODES = 64;
-
-std::size_t CountLines(const std::string& log, const std::string& prefix)
-{
-    std::size_t n = 0;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        n += line.compare(0, prefix.size(), prefix) == 0;
-    return n;
-}
-
-std::string LineOf(const std::string& log, const std::string& prefix)
-{
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line;
-    return {};
-}
-
-// Waits (polling the log every millisecond) until count lines begin with prefix; the moment seen.
-bool WaitFor(const netsvc::testing::BackgroundProgram& program, const std::string& prefix, std::size_t count,
-             Clock::time_point& seen)
-{
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (CountLines(program.Log(), prefix) < count) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    seen = Clock::now();
-    return true;
-}
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 }  // namespace
 
@@ -94,7 +60,7 @@ int main(int argc, char** argv)
         args.push_back(FLEETSCOPE_PROGRAM);
         Clock::time_point seen;
         if (!node.Start(network, scratch, script, &error) || !program.Start(args, scratch + "/fleetscope.log") ||
-            !WaitFor(program, "place:discovery:", 1, seen)) {
+            !WaitForLines(program, "place:discovery:", 1, seen)) {
             std::printf("# bench_fleetscope_discovery: could not start: %s\n", error.c_str());
             status = 1;
         }
@@ -105,8 +71,8 @@ int main(int argc, char** argv)
             const std::string click =
                 "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
             Clock::time_point start, last;
-            if (std::system(click.c_str()) != 0 || !WaitFor(program, "busy:", run + 1, start) ||
-                !WaitFor(program, "row:" + std::to_string(NODES - 1) + ":", run + 1, last)) {
+            if (std::system(click.c_str()) != 0 || !WaitForLines(program, "busy:", run + 1, start) ||
+                !WaitForLines(program, "row:" + std::to_string(NODES - 1) + ":", run + 1, last)) {
                 std::printf("# bench_fleetscope_discovery: the discovery did not list %d nodes\n", NODES);
                 status = 1;
                 break;
