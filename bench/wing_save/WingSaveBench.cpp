@@ -6,14 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/common/Figures.h"
-#include "bench/common/ProgramLog.h"
-#include "nodemanager/testkit/NodeTestNetwork.h"
+#include "bench/common/FleetscopeRun.h"
 
 namespace {
 
@@ -23,8 +21,6 @@ using bench::Ms;
 using bench::WaitForLines;
 using Clock = std::chrono::steady_clock;
 using netsvc::testing::BackgroundProgram;
-using nodemanager::testing::NodeTestNetwork;
-using nodemanager::testing::ScriptedNode;
 
 // A wing in Art-Net mode holding Auto Fill's map (buttons on channels 11-50, faders on 1-10): no
 // channel twice, so that the save passes its duplicate test, and no button empty, so that the
@@ -48,7 +44,9 @@ bool ClickLine(const BackgroundProgram& program, const std::string& prefix)
 {
     const std::string line = LineOf(program.Log(), prefix);
     int x = 0, y = 0, w = 0, h = 0;
-    if (line.empty() || std::sscanf(line.c_str() + (prefix.compare(0, 4, "row:") == 0 ? line.rfind(':') + 1 : prefix.size()), "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
+    if (line.empty() ||
+        std::sscanf(line.c_str() + (prefix.compare(0, 4, "row:") == 0 ? line.rfind(':') + 1 : prefix.size()),
+                    "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
         return false;
     const std::string click =
         "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
@@ -83,63 +81,33 @@ bool TimeOneSave(const BackgroundProgram& program, std::size_t run, double& ms)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-        std::printf("# bench_wing_save: no display or no xdotool (run under Xvfb)\n");
-        return 0;
-    }
     const int runs = bench::IntOption(argc, argv, "--runs", 3, 1);
-    char folder[] = "/tmp/bv-wing-save-XXXXXX";
-    if (!::mkdtemp(folder))
+    bench::FleetscopeRun fleetscope;
+    const auto begun = fleetscope.Begin("bench_wing_save", "wsb", WingScript());
+    if (begun != bench::FleetscopeRun::Start::Running)
+        return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
+    const BackgroundProgram& program = fleetscope.program;
+    Clock::time_point seen;
+    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
+        std::printf("# bench_wing_save: the wing was not discovered\n");
         return 1;
-    const std::string scratch = folder;
-    std::filesystem::create_directory(scratch + "/run");
-    ::setenv("BREVANTOR_RUNTIME_DIR", (scratch + "/run").c_str(), 1);
-    ::setenv("BREVANTOR_TEST_MODE", "1", 1);
-    // The toolkit's settings in memory, not in a settings database of the machine.
-    ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    int status = 0;
-    {
-        NodeTestNetwork network;
-        std::string error;
-        if (!network.Create("wsb", 1, &error)) {
-            std::printf("# bench_wing_save: no private network here: %s\n", error.c_str());
-            std::filesystem::remove_all(scratch);
-            return 0;
-        }
-        ScriptedNode node;
-        BackgroundProgram program;
-        std::vector<std::string> args = network.Manager().ExecPrefix();
-        args.push_back(FLEETSCOPE_PROGRAM);
-        Clock::time_point seen;
-        if (!node.Start(network, scratch, WingScript(), &error) || !program.Start(args, scratch + "/fleetscope.log") ||
-            !WaitForLines(program, "place:clear:", 1, seen) || !ClickLine(program, "place:discovery:") ||
-            !WaitForLines(program, "discovered:", 1, seen)) {
-            std::printf("# bench_wing_save: could not start: %s\n", error.c_str());
-            status = 1;
-        }
-        std::vector<double> saves, baseline;
-        for (int run = 0; run < runs && status == 0; ++run) {
-            double ms = 0;
-            if (!TimeOneSave(program, static_cast<std::size_t>(run), ms)) {
-                std::printf("# bench_wing_save: run %d did not reach the success box; the program wrote:\n%s", run + 1,
-                            program.Log().c_str());
-                status = 1;
-                break;
-            }
-            saves.push_back(ms);
-            const auto plain = Clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            baseline.push_back(Ms(Clock::now() - plain));
-        }
-        if (status == 0) {
-            const double figure = bench::Percentile(saves, 0.5), base = bench::Percentile(baseline, 0.5);
-            std::printf("BENCH wing_save_to_verdict %.0f ms ratio=%.3f target=1.1\n", figure, figure / base);
-            std::printf("# the designed waits alone %.0f ms; %d saves\n", base, runs);
-        }
-        program.Stop();
     }
-    std::filesystem::remove_all(scratch);
-    return status;
+    std::vector<double> saves, baseline;
+    for (int run = 0; run < runs; ++run) {
+        double ms = 0;
+        if (!TimeOneSave(program, static_cast<std::size_t>(run), ms)) {
+            std::printf("# bench_wing_save: run %d did not reach the success box\n", run + 1);
+            return 1;
+        }
+        saves.push_back(ms);
+        const auto plain = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        baseline.push_back(Ms(Clock::now() - plain));
+    }
+    const double figure = bench::Percentile(saves, 0.5), base = bench::Percentile(baseline, 0.5);
+    std::printf("BENCH wing_save_to_verdict %.0f ms ratio=%.3f target=1.1\n", figure, figure / base);
+    std::printf("# the designed waits alone %.0f ms; %d saves\n", base, runs);
+    return 0;
 }
