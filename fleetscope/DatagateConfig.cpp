@@ -167,13 +167,7 @@ Datagate_Config::Datagate_Config(wxWindow* parent, const std::string& title)
         CallAfter([this] { WritePlaceLines(); });
     });
     // Test mode tells what a named entry holds after each change, so that typing is known to have landed.
-    if (TestMode())
-        Bind(wxEVT_TEXT, [](wxCommandEvent& e) {
-            e.Skip();
-            auto* entry = dynamic_cast<wxTextCtrl*>(e.GetEventObject());
-            if (entry)
-                WriteTestLine("text:dg-" + Utf8(entry->GetName()) + ":" + Utf8(entry->GetValue()));
-        });
+    TellEntryTexts(*this, "dg-");
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(m_scrolled, 1, wxEXPAND);
     SetSizer(outer);

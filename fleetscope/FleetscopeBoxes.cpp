@@ -3,6 +3,7 @@
 #include <wx/busyinfo.h>
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
@@ -75,6 +76,18 @@ void WriteTestLine(const std::string& line)
         return;
     std::fprintf(stderr, "%s\n", Escaped(line).c_str());
     std::fflush(stderr);
+}
+
+void TellEntryTexts(wxWindow& window, const std::string& prefix)
+{
+    if (!TestMode())
+        return;
+    window.Bind(wxEVT_TEXT, [prefix](wxCommandEvent& e) {
+        e.Skip();
+        const auto* entry = dynamic_cast<const wxTextCtrl*>(e.GetEventObject());
+        if (entry && !entry->GetName().empty())
+            WriteTestLine("text:" + prefix + entry->GetName().utf8_string() + ":" + entry->GetValue().utf8_string());
+    });
 }
 
 void ShowBox(const std::string& text, const std::string& caption, BoxIcon icon)

@@ -25,6 +25,9 @@ bool TestMode();
 void WriteTestLine(const std::string& line);
 // Line breaks as "\n", carriage returns as "\r".
 std::string Escaped(const std::string& text);
+// In test mode, each change of a named text entry under window writes
+// "text:<prefix><entry's name>:<its text>", so that a test knows its typing has landed.
+void TellEntryTexts(wxWindow& window, const std::string& prefix);
 
 void ShowBox(const std::string& text, const std::string& caption, nodemanager::BoxIcon icon);
 // A Yes/No question; true for Yes.

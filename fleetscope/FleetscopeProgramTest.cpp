@@ -3,12 +3,16 @@
 // xdotool, the program's test-mode lines and the screen read back.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -954,10 +958,49 @@ protected:
         Click(Place("configure"));
         ASSERT_TRUE(WaitForLines(line, before + 1)) << program.Log();
     }
-    void TypeInto(const Rect& entry, const std::string& text) const
+    // Replaces the text of an entry ("wing:button2") by typing, until the entry is seen to hold
+    // it: on a loaded machine a click can reach the dialog before its entry takes the focus.
+    bool TypeInto(const std::string& entry, const std::string& text) const
     {
-        Click(entry);
-        std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 " + Quoted(text)).c_str());
+        const std::string line = "text:" + entry + ":";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::size_t seen = Seen(line);
+            Click(Place(entry));
+            std::system(("xdotool key ctrl+a BackSpace && xdotool type --delay 30 -- " + Quoted(text)).c_str());
+            if (Until([&] { return Seen(line) > seen && Last(line) == line + text; }))
+                return true;
+        }
+        return false;
+    }
+    // Clicks a control until its handler has written a new line beginning with line (once more
+    // only when none came within seconds: a click may reach the dialog before it takes input).
+    bool ClickUntil(const std::string& control, const std::string& line) const
+    {
+        const std::size_t seen = Seen(line);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Click(Place(control));
+            if (Until([&] { return Seen(line) > seen; }, 5000))
+                return true;
+        }
+        return false;
+    }
+    // Auto Fill, until its last entry has been refilled.
+    bool AutoFillClicked() const { return ClickUntil("wing:autoFill", "text:wing:button40:50"); }
+    // The last line beginning with prefix, empty when none.
+    std::string Last(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = Lines(prefix);
+        return lines.empty() ? "" : lines.back();
+    }
+    // Whether done() holds within a few seconds.
+    template <typename Done> static bool Until(Done done, int ms = 3000)
+    {
+        for (const auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
     }
     // Waits for a box line beginning with line (a new one), answers it with Return and waits
     // until the box has gone, so that the next click reaches the dialog under it.
@@ -1035,8 +1078,8 @@ TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
               "572,535,30,22");
 
     StartCapture();
-    Click(Place("wing:autoFill"));
-    TypeInto(Place("wing:name"), "Twelve chars");
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
+    ASSERT_TRUE(TypeInto("wing:name", "Twelve chars")) << program.Log();
     const std::size_t busy = Seen("busy:");
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
@@ -1061,7 +1104,7 @@ TEST_F(WingDialogTest, AWingThatKeepsItsMapGivesTheWarningAndTheSentMapStays)
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"ignore\": [\"wing\"], \"wing\": \"" +
                                MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
         << program.Log();
@@ -1075,7 +1118,7 @@ TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsS
     OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
     const std::string range = "box:error:ERROR:Invalid Values detected in Channels.";
     const std::string address = "box:error:ERROR: IP address entered is not valid.";
     const std::string duplicate = "box:error:ERROR:Please Adjust channels so that no duplicates exist";
@@ -1092,14 +1135,15 @@ TEST_F(WingDialogTest, OutOfRangeEntriesAndDuplicatesAreRefusedBeforeAnythingIsS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + " " + c.typed);
-        TypeInto(Place(std::string("wing:") + c.entry), c.typed);
+        ASSERT_TRUE(TypeInto(std::string("wing:") + c.entry, c.typed)) << program.Log();
         const std::size_t seen = Seen(c.box);
         Click(Place("wing:saveToWing"));
         ASSERT_TRUE(Answer(c.box, "ERROR", seen)) << program.Log();
-        TypeInto(Place(std::string("wing:") + c.entry), c.restored);
+        ASSERT_TRUE(TypeInto(std::string("wing:") + c.entry, c.restored)) << program.Log();
     }
-    if (!Lines(duplicate).empty())
+    if (!Lines(duplicate).empty()) {
         EXPECT_NE(Lines(duplicate).front().find("[11] [11] "), std::string::npos);
+    }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
 
@@ -1112,7 +1156,7 @@ TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
     SelectRow(0);
     OpenDialog("swing");
     StartCapture();
-    TypeInto(Place("swing:wingName"), "Front of house");
+    ASSERT_TRUE(TypeInto("swing:wingName", "Front of house")) << program.Log();
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
         << program.Log();
@@ -1135,7 +1179,7 @@ TEST_F(WingDialogTest, AShortcutWingTakesANewNameWithItsOwnModeAndBlock)
 TEST_F(WingDialogTest, AShortcutWingThatKeepsItsNameGivesTheWarning)
 {
     OpenForOne({ScriptNode(SHORTCUT, 8, ", \"name\": \"Shortcut\", \"ignore\": [\"name\"]")}, "swing");
-    TypeInto(Place("swing:wingName"), "Renamed");
+    ASSERT_TRUE(TypeInto("swing:wingName", "Renamed")) << program.Log();
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
         << program.Log();
@@ -1148,20 +1192,21 @@ TEST_F(WingDialogTest, AShortcutWingAddressIsCheckedAndComposedFromTheNumbersRea
     for (const char* entry : {"ip1", "ip2", "ip4"}) {
         SCOPED_TRACE(entry);
         const std::string kept = entry == std::string("ip1") ? "0" : "255";
-        TypeInto(Place(std::string("swing:") + entry), kept);
+        ASSERT_TRUE(TypeInto(std::string("swing:") + entry, kept)) << program.Log();
         const std::size_t seen = Seen(invalid);
         Click(Place("swing:saveConfig"));
         ASSERT_TRUE(Answer(invalid, "ERROR", seen)) << program.Log();
-        TypeInto(Place(std::string("swing:") + entry), entry == std::string("ip1")   ? "10"
-                                                       : entry == std::string("ip2") ? "209"
-                                                                                     : "2");
+        ASSERT_TRUE(TypeInto(std::string("swing:") + entry, entry == std::string("ip1")   ? "10"
+                                                            : entry == std::string("ip2") ? "209"
+                                                                                          : "2"))
+            << program.Log();
     }
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
     // "1.2" in the first entry reads as 1, and 254 is taken: a new address, sent as 1.0.0.254, then
     // the reboot box.
-    TypeInto(Place("swing:ip1"), "1.2");
-    TypeInto(Place("swing:ip2"), "0");
-    TypeInto(Place("swing:ip4"), "254");
+    ASSERT_TRUE(TypeInto("swing:ip1", "1.2")) << program.Log();
+    ASSERT_TRUE(TypeInto("swing:ip2", "0")) << program.Log();
+    ASSERT_TRUE(TypeInto("swing:ip4", "254")) << program.Log();
     Click(Place("swing:saveConfig"));
     ASSERT_TRUE(Answer("box:exclamation:Please reboot : IP Change Detected", "Please reboot ", 0)) << program.Log();
     ASSERT_TRUE(WaitForLines("progress:Updating Device List:5000", 1)) << program.Log();
@@ -1180,6 +1225,61 @@ TEST_F(WingDialogTest, CancelSendsNothingAndDiscoversAgain)
     ASSERT_TRUE(WaitForLines("busy:", 2)) << program.Log();
     EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
 }
+
+// A Shortcut Wing listed from its first reply alone, so that no reply of it is held when its
+// dialog opens: the opening asks the wing, and the save sends only once it has answered.
+struct UnheldWingCase {
+    const char* name;
+    const char* more;  // script fields
+    bool answers;      // whether it answers the poll for its MAC
+};
+
+void PrintTo(const UnheldWingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ShortcutWithoutReplyTest : public WingDialogTest, public ::testing::WithParamInterface<UnheldWingCase> {};
+
+TEST_P(ShortcutWithoutReplyTest, TheOpeningAsksTheWingAndTheSaveSendsOnlyWhatItAnswered)
+{
+    const UnheldWingCase& c = GetParam();
+    const std::string block = MapHex(0x11, {0x1234, 0x0042});
+    OpenForOne({ScriptNode(SHORTCUT, 8,
+                           ", \"name\": \"Shortcut\", \"port_direction\": 1, \"broadcast_answers\": 1, \"wing\": \"" +
+                               block + "\"" + c.more)},
+               "swing");
+    const auto askedForIt = [this] {
+        for (const LoggedDatagram& d : TakenWith(node.Log(), "ESPP"))
+            if (d.bytes.size() == 13 && std::equal(SHORTCUT_MAC.begin(), SHORTCUT_MAC.end(), d.bytes.begin() + 7))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Until(askedForIt, WAIT_MS)) << program.Log();
+    ASSERT_TRUE(TypeInto("swing:wingName", "Renamed")) << program.Log();
+    Click(Place("swing:saveConfig"));
+    const auto taken = [this] { return TakenWith(node.Log(), "ESCP"); };
+    if (!c.answers) {
+        ASSERT_TRUE(
+            Answer("box:exclamation:Configuration Warning: Set configuration Failed", "Configuration Warning", 0))
+            << program.Log();
+        EXPECT_TRUE(taken().empty());
+        return;
+    }
+    ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
+        << program.Log();
+    const auto sends = taken();
+    ASSERT_FALSE(sends.empty());
+    const std::vector<uint8_t>& sent = sends.front().bytes;
+    ASSERT_EQ(sent.size(), 131u);
+    EXPECT_EQ(sent[19], 1);
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin() + 30, sent.end()), nodemanager::testing::HexBytes(block));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wings, ShortcutWithoutReplyTest,
+                         ::testing::Values(UnheldWingCase{"Answering", "", true},
+                                           UnheldWingCase{"Silent", ", \"ignore\": [\"profile_polls\"]", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A path typed into the chooser that a click opened: the open box's location field, or the save
 // box's name field (which has the focus when it opens).
@@ -1217,14 +1317,14 @@ TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheReboo
     OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
-    TypeInto(Place("wing:ip4"), "3");
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
+    ASSERT_TRUE(TypeInto("wing:ip4", "3")) << program.Log();
     // Refused for a duplicate: the new address is not taken as the wing's.
-    TypeInto(Place("wing:button2"), "11");
+    ASSERT_TRUE(TypeInto("wing:button2", "11")) << program.Log();
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
         << program.Log();
-    TypeInto(Place("wing:button2"), "12");
+    ASSERT_TRUE(TypeInto("wing:button2", "12")) << program.Log();
     // Exported: neither.
     const std::string file = scratch.Path() + "/exported.bin";
     Click(Place("wing:export"));
@@ -1243,6 +1343,59 @@ TEST_F(WingDialogTest, AnAddressChangeAfterARefusalOrAnExportStillBringsTheReboo
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(std::vector<uint8_t>(taken.front().bytes.begin() + 6, taken.front().bytes.begin() + 10),
               (std::vector<uint8_t>{10, 209, 0, 3}));
+}
+
+// An export into a folder the program cannot write even as root: a read-only mount of it, in a
+// mount namespace of this test's own that the program inherits.
+class WingReadOnlyFolderTest : public WingDialogTest {
+protected:
+    std::string folder;
+
+    void SetUp() override
+    {
+        WingDialogTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "no mount namespace can be made here";
+        folder = scratch.Path() + "/kept";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(folder.c_str(), MNT_DETACH);
+        WingDialogTest::TearDown();
+    }
+    // The folder, from now on read-only.
+    void MakeReadOnly()
+    {
+        ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        mounted = true;
+        ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    }
+
+private:
+    bool mounted = false;
+};
+
+TEST_F(WingReadOnlyFolderTest, AFailedExportTellsTheErrorShowsNoSuccessAndKeepsTheOldFile)
+{
+    const std::string file = folder + "/playback.bin";
+    const std::vector<uint8_t> old(101, 0x5A);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(old.data()), 101);
+    MakeReadOnly();
+    OpenForOne({ScriptNode(WING_A, 7,
+                           ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
+               "wing");
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
+    Click(Place("wing:export"));
+    // The chooser asks before it replaces the file: Return takes its default, the replacement.
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
+    ASSERT_TRUE(Answer("box:error:Error:can't write file '" + file + "'", "Error", 0)) << program.Log();
+    EXPECT_TRUE(Lines("box:information: Data Saved ").empty()) << program.Log();
+    EXPECT_EQ(FileBytes(file), old);
 }
 
 TEST_F(WingDialogTest, AnImportTakesTheFirstOfWholeRecordsAndRefusesEverythingElse)
@@ -1286,28 +1439,30 @@ TEST_F(WingDialogTest, UncheckingArtNetKeepsTheModeAndZenodarModeSavesWithoutThe
     OpenForOne({ScriptNode(WING_A, 7,
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" + MapHex(0, {0x8005}) + "\"")},
                "wing");
-    Click(Place("wing:autoFill"));
+    ASSERT_TRUE(AutoFillClicked()) << program.Log();
     // Buttons 1 and 2 on one channel, one toggling and one flashing.
-    TypeInto(Place("wing:button2"), "11");
-    Click(Place("wing:toggle2"));
+    ASSERT_TRUE(TypeInto("wing:button2", "11")) << program.Log();
+    ASSERT_TRUE(ClickUntil("wing:toggle2", "wing:toggle:toggle2:")) << program.Log();
+    ASSERT_EQ(Last("wing:toggle:toggle2:"), "wing:toggle:toggle2:Toggle");
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:error:ERROR:Please Adjust channels so that no duplicates exist", "ERROR", 0))
         << program.Log();
-    // Unchecked, "ArtNet Mode" leaves the Art-Net appearance: the entries still show.
-    Click(Place("wing:artnetMode"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Unchecked, "ArtNet Mode" leaves the mode and the Art-Net appearance: the entries still show.
+    ASSERT_TRUE(ClickUntil("wing:artnetMode", "wing:mode:")) << program.Log();
+    EXPECT_EQ(Last("wing:mode:"), "wing:mode:1:1");
     EXPECT_TRUE(Holds(PixelsOf(Screenshot("unchecked"), Place("wing:button1")), "FFFFFF"));
     // An address entry out of range: the export writes nothing.
-    TypeInto(Place("wing:ip1"), "0");
+    ASSERT_TRUE(TypeInto("wing:ip1", "0")) << program.Log();
     const std::string file = scratch.Path() + "/refused.bin";
     Click(Place("wing:export"));
     ASSERT_TRUE(ChooseFile("Save Log File as ... ", file, true));
     ASSERT_TRUE(Answer("box:error:ERROR: IP address entered is not valid.", "ERROR", 0)) << program.Log();
     EXPECT_FALSE(std::ifstream(file).good());
-    TypeInto(Place("wing:ip1"), "10");
+    ASSERT_TRUE(TypeInto("wing:ip1", "10")) << program.Log();
 
     StartCapture();
-    Click(Place("wing:zenodarMode"));
+    ASSERT_TRUE(ClickUntil("wing:zenodarMode", "wing:mode:")) << program.Log();
+    ASSERT_EQ(Last("wing:mode:"), "wing:mode:0:0");
     Click(Place("wing:saveToWing"));
     ASSERT_TRUE(Answer("box:information: Config Set : SUCCESS \\n Values Set successfuly", " Config Set ", 0))
         << program.Log();
@@ -1361,7 +1516,8 @@ TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScree
     EXPECT_TRUE(Holds(PixelsOf(shot, Place("wing:button1")), "FFFFFF"));
 
     // In ZENODAR mode neither entries nor toggles show.
-    Click(Place("wing:zenodarMode"));
+    ASSERT_TRUE(ClickUntil("wing:zenodarMode", "wing:mode:")) << program.Log();
+    ASSERT_EQ(Last("wing:mode:"), "wing:mode:0:0");
     // Shot again until the entries have gone from the screen (the repaint may lag under load).
     std::string zenodar = Screenshot("zenodar");
     for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);

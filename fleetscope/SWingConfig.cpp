@@ -74,6 +74,7 @@ SWing_Config::SWing_Config(wxWindow* parent)
     saveButton->Bind(wxEVT_BUTTON, &SWing_Config::OnSaveConfig, this);
     cancelButton->Bind(wxEVT_BUTTON, &SWing_Config::OnCancel, this);
     Bind(wxEVT_CLOSE_WINDOW, &SWing_Config::OnClose, this);
+    TellEntryTexts(*this, "swing:");
     CentreOnScreen();
 }
 

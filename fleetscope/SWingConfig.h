@@ -2,7 +2,8 @@
 // The Shortcut and Program Wing dialog: a new name and address for the wing, sent with the wing's
 // own mode and settings block from its last reply, and confirmed by the wing's next reply. In
 // test mode it writes "place:swing:<control>:<screen rectangle>" once shown and
-// "swing:save:<name>:<the four entries>" at each save.
+// "swing:save:<name>:<the four entries>" at each save and "text:swing:<entry>:<text>"
+// as its entries change.
 #include <wx/dialog.h>
 
 #include <array>

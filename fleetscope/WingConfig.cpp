@@ -164,6 +164,7 @@ Wing_Config::Wing_Config(wxWindow* parent)
     BuildAssignments();
     BuildControl();
     Bind(wxEVT_CLOSE_WINDOW, &Wing_Config::OnClose, this);
+    TellEntryTexts(*this, "wing:");
     ApplyMode(WING_MODE_ZENODAR);
     zenodarMode->SetValue(true);
     defaultMapState = 1;
@@ -354,27 +355,37 @@ void Wing_Config::SendToWing(const WingPlaybackData& data, uint8_t modeByte, con
 
 void Wing_Config::OnZenodarMode(wxCommandEvent&)
 {
-    if (!zenodarMode->GetValue())
-        return;
-    ApplyMode(WING_MODE_ZENODAR);
-    artnetMode->SetValue(false);
-    mode = WING_MODE_ZENODAR;
+    if (zenodarMode->GetValue()) {
+        ApplyMode(WING_MODE_ZENODAR);
+        artnetMode->SetValue(false);
+        mode = WING_MODE_ZENODAR;
+    }
+    WriteModeLine();
 }
 
 void Wing_Config::OnArtNetMode(wxCommandEvent&)
 {
-    if (!artnetMode->GetValue())
-        return;
-    ApplyMode(WING_MODE_ARTNET);
-    zenodarMode->SetValue(false);
-    mode = WING_MODE_ARTNET;
+    if (artnetMode->GetValue()) {
+        ApplyMode(WING_MODE_ARTNET);
+        zenodarMode->SetValue(false);
+        mode = WING_MODE_ARTNET;
+    }
+    WriteModeLine();
+}
+
+// Test mode, once a mode box's click is handled: "wing:mode:<mode>:<1 when the entries show>".
+void Wing_Config::WriteModeLine() const
+{
+    WriteTestLine("wing:mode:" + std::to_string(mode) + ":" + (channelEntries[0]->IsShown() ? "1" : "0"));
 }
 
 void Wing_Config::OnToggleButton(wxCommandEvent& event)
 {
     auto* toggle = dynamic_cast<wxToggleButton*>(event.GetEventObject());
-    if (toggle)
-        toggle->SetLabel(toggle->GetValue() ? "Toggle" : "Flash");
+    if (!toggle)
+        return;
+    toggle->SetLabel(toggle->GetValue() ? "Toggle" : "Flash");
+    WriteTestLine("wing:toggle:" + toggle->GetName().utf8_string() + ":" + toggle->GetLabel().utf8_string());
 }
 
 void Wing_Config::AutoFill()
@@ -457,12 +468,16 @@ void Wing_Config::OnSaveToWing(wxCommandEvent&)
 
 bool Wing_Config::WaitForReply()
 {
+    // The poll goes the designed 100 + 500 ms after the send, counted from the send: bringing up
+    // the progress window (which greys every window of the program, a quarter of a second for
+    // this dialog's hundred controls on a slow display) is part of the wait, not added to it.
+    const auto sent = std::chrono::steady_clock::now();
     Sleep(SAVE_SETTLE_MS);
     PumpWindowEvents();
     wxProgressDialog progress(VERIFYING_CAPTION, VERIFYING_TEXT, 100, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     progress.Update(1);
     PumpWindowEvents();
-    Sleep(POLL_DELAY_MS);
+    std::this_thread::sleep_until(sent + std::chrono::milliseconds(SAVE_SETTLE_MS + POLL_DELAY_MS));
     Frame().nodeManager->SendNodePoll(node.mac);
     for (int i = 0; i < VERIFY_STEPS && !replyMark; ++i) {
         Sleep(VERIFY_STEP_MS);

@@ -3,7 +3,9 @@
 // and universe, and the map of its 40 buttons and 10 faders to DMX channels, sent to the wing,
 // verified by its next reply, exported to a file and imported from one. In test mode it writes
 // "place:wing:<control>:<screen rectangle>:<client rectangle>" once shown, "wing:fill:<mode>:<the
-// 50 entries>:<F or T per toggle>" at each fill and "wing:save:<collection result>" at each save.
+// 50 entries>:<F or T per toggle>" at each fill, "wing:save:<collection result>" at each save,
+// "wing:mode:<mode>:<entries shown>" and "wing:toggle:<toggle>:<label>" at each click on a mode
+// box or a toggle, and "text:wing:<entry>:<text>" as its entries change.
 #include <wx/dialog.h>
 
 #include <array>
@@ -103,6 +105,7 @@ private:
     void PlaceOnScreen();
     void WritePlaceLines() const;
     void WriteFillLine() const;
+    void WriteModeLine() const;
     void ApplyDefaultMapRule();
     void SendToWing(const WingPlaybackData& data, uint8_t modeByte, const std::string& name,
                     const std::string& addressText);

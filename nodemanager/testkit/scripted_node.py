@@ -19,8 +19,10 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     own_address      "a.b.c.d": a 320-byte Datagate reply carries it at 316-319
     wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
     ignore           what the node does not take from a configuration packet: "wing" (a Wing's
-                     mode and settings block), "name"; "profile_polls": a Datagate that leaves
-                     every profile poll unanswered
+                     mode and settings block), "name"; "profile_polls": a node that leaves every
+                     poll for its MAC unanswered (a Datagate's profile polls, any node's own poll)
+    broadcast_answers  answers only this many broadcast polls in all, then no more (a node that
+                     a discovery lists from its first reply alone)
     profiles         a Datagate's ten profiles, 289 bytes each, hex (default all zero)
     active_profile   a Datagate's active profile, the one a broadcast poll's reply carries
                      (default port_direction)
@@ -82,6 +84,7 @@ class Node:
         self.reply_hex = spec.get("reply_hex")
         self.delay = spec.get("reply_delay_ms", 0) / 1000.0
         self.silent = spec.get("silent", False)
+        self.broadcast_answers = spec.get("broadcast_answers")
         self.recovery_state = spec.get("recovery_state")
         self.in_recovery = spec.get("in_recovery", False)
         self.reject = set(spec.get("reject_blocks", []))
@@ -226,7 +229,9 @@ class ScriptedNodes:
                 if kind == 2:
                     if len(p) == 13 and p[7:13] == node.mac and "profile_polls" not in node.ignore:
                         self.send(port, sender, node, node.poll_reply(p[6]))
-                else:
+                elif node.broadcast_answers is None or node.broadcast_answers > 0:
+                    if node.broadcast_answers is not None:
+                        node.broadcast_answers -= 1
                     self.send(port, sender, node, node.poll_reply())
         elif magic == b"ESCP" and len(p) >= 19:
             for node in self.nodes:

@@ -1,0 +1,72 @@
+#pragma once
+// Fleetscope run for a benchmark as the user runs it: the program in the node test network's
+// manager namespace on the bench's display, scripted nodes in the other namespace, a scratch
+// folder of its own; all of it ended when the run ends.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/common/ProgramLog.h"
+#include "nodemanager/testkit/NodeTestNetwork.h"
+
+namespace bench {
+
+class FleetscopeRun {
+public:
+    enum class Start { Running, NotHere, Failed };
+
+    // Starts the nodes of script and the program (FLEETSCOPE_PROGRAM) and waits for its windows.
+    // NotHere (no display, no xdotool or no private network) and Failed are told as "# name: ..."
+    // lines.
+    Start Begin(const char* name, const char* networkName, const std::string& script)
+    {
+        if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+            std::printf("# %s: no display or no xdotool (run under Xvfb)\n", name);
+            return Start::NotHere;
+        }
+        char folder[] = "/tmp/bv-fleetscope-bench-XXXXXX";
+        if (!::mkdtemp(folder))
+            return Start::Failed;
+        scratch = m_folder.path = folder;
+        std::filesystem::create_directory(scratch + "/run");
+        ::setenv("BREVANTOR_RUNTIME_DIR", (scratch + "/run").c_str(), 1);
+        ::setenv("BREVANTOR_TEST_MODE", "1", 1);
+        // The toolkit's settings in memory, not in a settings database of the machine.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        std::string error;
+        if (!network.Create(networkName, 1, &error)) {
+            std::printf("# %s: no private network here: %s\n", name, error.c_str());
+            return Start::NotHere;
+        }
+        std::vector<std::string> args = network.Manager().ExecPrefix();
+        args.push_back(FLEETSCOPE_PROGRAM);
+        std::chrono::steady_clock::time_point seen;
+        if (!node.Start(network, scratch, script, &error) || !program.Start(args, scratch + "/fleetscope.log") ||
+            !WaitForLines(program, "place:clear:", 1, seen)) {
+            std::printf("# %s: could not start: %s\n", name, error.c_str());
+            return Start::Failed;
+        }
+        return Start::Running;
+    }
+
+private:
+    // First, so that it goes last: after the program and the nodes that write into it.
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            if (!path.empty())
+                std::filesystem::remove_all(path);
+        }
+    } m_folder;
+
+public:
+    nodemanager::testing::NodeTestNetwork network;
+    nodemanager::testing::ScriptedNode node;
+    netsvc::testing::BackgroundProgram program;
+    std::string scratch;
+};
+
+}  // namespace bench

@@ -1,0 +1,113 @@
+// The Darudeza Zudi dialog's click on "Save to Wing " to its success box, with a scripted wing that takes
+// the settings and answers the verifying poll at once, beside a plain loop of the save's designed
+// waits (100 ms, 500 ms, then one 10 ms step to the reply). The program runs in the node test
+// network's manager namespace on the bench's display; each run selects the wing, opens the
+// dialog, saves, answers the box and waits for the discovery that follows.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/common/Figures.h"
+#include "bench/common/FleetscopeRun.h"
+
+namespace {
+
+using bench::CountLines;
+using bench::LineOf;
+using bench::Ms;
+using bench::WaitForLines;
+using Clock = std::chrono::steady_clock;
+using netsvc::testing::BackgroundProgram;
+
+// A wing in Art-Net mode holding Auto Fill's map (buttons on channels 11-50, faders on 1-10): no
+// channel twice, so that the save passes its duplicate test, and no button empty, so that the
+// default map stays out of it.
+std::string WingScript()
+{
+    std::string hex = "00";
+    char word[5];
+    for (int i = 0; i < 50; ++i) {
+        std::snprintf(word, sizeof word, "%02x00", i < 40 ? i + 10 : i - 40);
+        hex += word;
+    }
+    return "{\"nodes\": [{\"mac\": \"00:50:C2:00:00:07\", \"type\": 7, \"name\": \"Wing A\", "
+           "\"port_direction\": 1, \"wing\": \"" +
+           hex + "\"}]}";
+}
+
+// A click at the centre of the screen rectangle of the first line beginning with prefix: the
+// rectangle ("x,y,width,height") follows the prefix, or a row's last colon.
+bool ClickLine(const BackgroundProgram& program, const std::string& prefix)
+{
+    const std::string line = LineOf(program.Log(), prefix);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (line.empty() ||
+        std::sscanf(line.c_str() + (prefix.compare(0, 4, "row:") == 0 ? line.rfind(':') + 1 : prefix.size()),
+                    "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
+        return false;
+    const std::string click =
+        "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
+    return std::system(click.c_str()) == 0;
+}
+
+bool AnswerBox(const std::string& caption)
+{
+    const std::string command = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^" + caption +
+                                "$' | tail -1) && xdotool windowfocus --sync $id key Return";
+    return std::system(command.c_str()) == 0;
+}
+
+// One save, from the wing's selection to the discovery after its box; the milliseconds from the
+// click on "Save to Wing " to the success box, as the user counts them.
+bool TimeOneSave(const BackgroundProgram& program, std::size_t run, double& ms)
+{
+    Clock::time_point seen, start, verdict;
+    const std::size_t configure = CountLines(program.Log(), "configure:");
+    const std::size_t discovered = CountLines(program.Log(), "discovered:");
+    if (!ClickLine(program, "row:0:") || !WaitForLines(program, "configure:", configure + 1, seen) ||
+        !ClickLine(program, "place:configure:") || !WaitForLines(program, "place:wing:dialog:", run + 1, seen) ||
+        !(start = Clock::now(), ClickLine(program, "place:wing:saveToWing:")) ||
+        !WaitForLines(program, "box:information: Config Set ", run + 1, verdict) || !AnswerBox(" Config Set ") ||
+        !WaitForLines(program, "discovered:", discovered + 1, seen))
+        return false;
+    ms = Ms(verdict - start);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = bench::IntOption(argc, argv, "--runs", 3, 1);
+    bench::FleetscopeRun fleetscope;
+    const auto begun = fleetscope.Begin("bench_wing_save", "wsb", WingScript());
+    if (begun != bench::FleetscopeRun::Start::Running)
+        return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
+    const BackgroundProgram& program = fleetscope.program;
+    Clock::time_point seen;
+    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
+        std::printf("# bench_wing_save: the wing was not discovered\n");
+        return 1;
+    }
+    std::vector<double> saves, baseline;
+    for (int run = 0; run < runs; ++run) {
+        double ms = 0;
+        if (!TimeOneSave(program, static_cast<std::size_t>(run), ms)) {
+            std::printf("# bench_wing_save: run %d did not reach the success box\n", run + 1);
+            return 1;
+        }
+        saves.push_back(ms);
+        const auto plain = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        baseline.push_back(Ms(Clock::now() - plain));
+    }
+    const double figure = bench::Percentile(saves, 0.5), base = bench::Percentile(baseline, 0.5);
+    std::printf("BENCH wing_save_to_verdict %.0f ms ratio=%.3f target=1.1\n", figure, figure / base);
+    std::printf("# the designed waits alone %.0f ms; %d saves\n", base, runs);
+    return 0;
+}
