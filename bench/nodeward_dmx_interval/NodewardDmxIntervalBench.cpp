@@ -250,8 +250,7 @@ int main(int argc, char** argv)
     fs::create_directories(folder + "/main/System/ApplData");
     setenv("BREVANTOR_USER_REG", (folder + "/user.reg").c_str(), 1);
     platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY);
-    platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
-                                        USER_MAIN_FOLDER_VALUE,
+    platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY, USER_MAIN_FOLDER_VALUE,
                                         platform::RegValue::FromString(folder + "/main"));
 
     ui::UiApp::PrepareEnvironment();
