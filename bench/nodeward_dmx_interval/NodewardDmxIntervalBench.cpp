@@ -9,6 +9,7 @@
 #include "configurators/Nodeward/ConfigDialogs.h"
 #include "configurators/Nodeward/NodewardDlg.h"
 #include "configurators/Nodeward/NodewardIds.h"
+#include "configurators/Nodeward/NodewardTestSupport.h"
 #include "console/screen/ColorBrushTable.h"
 #include "engines/artnet/ArtDmxPacket.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
@@ -45,6 +46,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nodeward::testing::PutAddress;
+using nodeward::testing::TopModal;
 using Clock = std::chrono::steady_clock;
 constexpr const char* kLocal = "2.1.34.51";
 constexpr const char* kNode = "2.0.0.10";
@@ -160,23 +163,6 @@ bool SendPlainLoop()
     return ok;
 }
 
-wxDialog* TopModal()
-{
-    wxDialog* top = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && !d->IsBeingDeleted())
-            top = d;
-    return top;
-}
-
-void TypeAddress(tooldialogs::CIPAddr4Ctrl* entry, const char* text)
-{
-    unsigned o[4] = {};
-    std::sscanf(text, "%u.%u.%u.%u", &o[0], &o[1], &o[2], &o[3]);
-    for (int i = 0; i < 4; ++i)
-        entry->Field(i)->ChangeValue(std::to_string(o[i]));
-}
-
 // The dialog configured by hand to the node and its DMX test run once; false when it did not end
 // within a minute.
 bool RunDialogTest()
@@ -199,8 +185,8 @@ bool RunDialogTest()
             dialog.PostCommand(nodeward::IDC_NODEWARD_MANUAL);
         } else if (auto* manual = dynamic_cast<nodeward::CManualConfigDialog*>(top); stage == 1 && manual) {
             ++stage;
-            TypeAddress(manual->NodeEntry(), kNode);
-            TypeAddress(manual->LocalEntry(), kLocal);
+            PutAddress(manual->NodeEntry(), kNode);
+            PutAddress(manual->LocalEntry(), kLocal);
             manual->PostCommand(ui::IDOK);
         } else if (stage == 2 && top == &dialog && dialog.ConfigState() == nodeward::CONFIG_PREPARED) {
             ++stage;
