@@ -1,14 +1,17 @@
 // Nodeward against a node on its own network: a small Art-Net node (testkit/artnet_node.py) at
 // 2.0.0.10 in a namespace of its own, the dialog's UI thread inside the console's namespace (veth 2.0.0.1/8, hardware
-// address 02:00:00:1c:22:33), driven by the pointer. The automatic configuration polls, finds olad, and names the
+// address 02:00:00:1c:22:33), driven by the pointer. The automatic configuration polls, finds the node, and names the
 // interface and gives it 2.1.34.51/8 through brevantor-syshelper (run directly: the test runs as root); the node check
-// finds the node at its address, the DMX test ramps its first 48 channels, and the save writes the record.
+// finds the node at its address, the DMX test ramps its first 48 channels, and the save writes the record that
+// Linkscout and DrivexE then take on.
 #include "configurators/Nodeward/NodewardDlg.h"
 #include "configurators/Nodeward/NodewardIds.h"
 #include "configurators/Nodeward/NodewardTestSupport.h"
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/OwnerDrawButtons.h"
+#include "engines/testsupport/ConsoleChain.h"
+#include "engines/testsupport/NetworkEngineTest.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/PumpedWait.h"
@@ -267,6 +270,28 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     EXPECT_EQ(first[80], 0);
     EXPECT_TRUE(othersZero);
     EXPECT_TRUE(allFromLocal);
+
+    // The console's start takes the saved configuration on: Linkscout polls from it and names the
+    // node, and DrivexE, started through enginectl as the console starts it, reaches the node.
+    const enginetest::DetectionOutcome detected =
+        enginetest::RunDetection(console.ExecPrefix(), m_main + "/System/ApplData");
+    ASSERT_EQ(detected.exitCode, 13) << "one Art-Net node answered\n" << detected.output << "\nnode:\n" << ReadLog();
+    EXPECT_EQ(detected.nodeAddress, "2.0.0.10");
+    EXPECT_EQ(detected.localAddress, "2.1.34.51");
+    EXPECT_EQ(detected.portAddress, 1);
+    EXPECT_NE(detected.deviceText.find("Stage Left Node"), std::string::npos) << detected.deviceText;
+    enginetest::EnginectlRun enginectl;
+    std::string error;
+    ASSERT_TRUE(enginectl.Start(
+        console.ExecPrefix(), {}, m_main + "/enginectl.log", "DrivexE",
+        {"--detect-record", detected.recordPath, "start", "open", "cmd:start", "levels:173", "sleep:20000", "stop"},
+        &error))
+        << error;
+    const bool reached = platform::WaitPumping(
+        15000, [&] { return ReadLog().find("dmx 2.1.34.51 530 1 173 173 173") != std::string::npos; });
+    const std::string engineLog = enginectl.Stop();
+    EXPECT_TRUE(reached) << "enginectl:\n" << engineLog << "\nnode:\n" << ReadLog();
+    EXPECT_NE(engineLog.find("open result=1"), std::string::npos) << engineLog;
 }
 
 TEST_F(NodewardNetworkTest, AnAdapterNetworkManagerManagesIsChangedThroughItsConnection)
