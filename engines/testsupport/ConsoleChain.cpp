@@ -24,9 +24,8 @@ DetectionOutcome RunDetection(const std::vector<std::string>& prefix, const std:
     const std::string noDevices = settingsFolder + "/../no-ftdi.script";
     std::ofstream(noDevices).flush();
     std::vector<std::string> args = prefix;
-    for (const std::string& a :
-         {std::string("env"), std::string("-u"), std::string("DISPLAY"), "BREVANTOR_FTDI_SIMULATION=" + noDevices,
-          BuiltProgramFolder() + "/Linkscout"})
+    for (const std::string& a : {std::string("env"), std::string("-u"), std::string("DISPLAY"),
+                                 "BREVANTOR_FTDI_SIMULATION=" + noDevices, BuiltProgramFolder() + "/Linkscout"})
         args.push_back(a);
     outcome.exitCode = RunToEnd(args, &outcome.output);
     DmxDevDetectRecord record{};
