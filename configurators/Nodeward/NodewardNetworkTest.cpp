@@ -200,7 +200,7 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     std::string error;
     if (getpwnam("olad") == nullptr)
         GTEST_SKIP() << "ola is not installed (no olad account; packages.txt lists ola)";
-    ASSERT_TRUE(olad.Start(node, "2.0.0.10", "Stage Left Node", 0, 0, &error)) << error;
+    ASSERT_TRUE(olad.Start(node, "2.0.0.10", "Stage Left Node", "OlaNode", 0, 0, &error)) << error;
     ArtNetCapture capture;
     ASSERT_TRUE(capture.Start(node, m_main + "/tshark.log"));
     NamespaceEntry inside;

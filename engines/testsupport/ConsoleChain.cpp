@@ -47,7 +47,7 @@ OlaNode::~OlaNode()
 }
 
 bool OlaNode::Start(const netsvc::testing::TestNetworkNamespace& ns, const std::string& address,
-                    const std::string& longName, int net, int subnet, std::string* error)
+                    const std::string& longName, const std::string& shortName, int net, int subnet, std::string* error)
 {
     m_ns = &ns;
     m_folder = MakeTempFolder("olanode");
@@ -69,7 +69,7 @@ bool OlaNode::Start(const netsvc::testing::TestNetworkNamespace& ns, const std::
         std::ofstream(config + "/ola-" + plugin + ".conf") << "enabled = false\n";
     std::ofstream(config + "/ola-artnet.conf")
         << "enabled = true\nip = " << address << "\nuse_loopback = false\nalways_broadcast = false\nnet = " << net
-        << "\nsubnet = " << subnet << "\nshort_name = OlaNode\nlong_name = " << longName << "\n";
+        << "\nsubnet = " << subnet << "\nshort_name = " << shortName << "\nlong_name = " << longName << "\n";
     std::ofstream(config + "/ola-port.conf") << "2-1-I-0 = 1\n";
     std::ofstream(folder + "/fetch_levels.py") << FETCH_LEVELS;
     ::chmod(folder.c_str(), 0755);  // olad reaches its configuration inside the test's folder

@@ -13,14 +13,14 @@
 namespace enginetest {
 
 // olad with its Art-Net plugin alone, as a node at address (an address of ns whose broadcast
-// address is set: olad sends its ArtPollReply there), answering polls with longName, its input
+// address is set: olad sends its ArtPollReply there), answering polls with its names, its input
 // port 0 patched to universe 1 (port address net:subnet:1); its configuration and log in a folder
 // of its own under /tmp that olad's account can reach, removed when the object goes.
 class OlaNode {
 public:
     ~OlaNode();
     bool Start(const netsvc::testing::TestNetworkNamespace& ns, const std::string& address, const std::string& longName,
-               int net, int subnet, std::string* error);
+               const std::string& shortName, int net, int subnet, std::string* error);
     // The 512 levels olad holds on universe 1; false when it holds none yet.
     bool FetchLevels(std::vector<uint8_t>& levels, std::string* error = nullptr);
     void Stop() { m_olad.Stop(); }
