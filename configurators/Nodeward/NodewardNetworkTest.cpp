@@ -21,6 +21,7 @@
 #include "ui/UiThread.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <unistd.h>
@@ -412,6 +413,62 @@ TEST_F(NodewardNetworkTest, AnAdapterNetworkManagerManagesIsChangedThroughItsCon
     EXPECT_EQ(lines[3], "connection modify c0ffee-uuid +ipv4.addresses 2.1.34.51/8");
     EXPECT_EQ(lines[4], "connection up c0ffee-uuid");
     EXPECT_STREQ(dialog.Adapters().at(0).friendlyName, "Wired connection 1");
+}
+
+// A reply that reaches the poll's own socket before the dialog is done with it: the dialog is held
+// right after each poll until a datagram is on that socket. Before, the socket was emptied at once
+// and closed, and what came in between went with it: under load the reply of a discovery was lost
+// ("Aucune interface ..." beside a running node), as was a node check's.
+TEST_F(NodewardNetworkTest, AReplyThatComesWhileThePollsSocketIsOpenIsCounted)
+{
+    StartNode();
+    NamespaceEntry inside;
+    ASSERT_TRUE(inside.Enter(console.Name()));
+    NodewardSeams seams;
+    seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
+    seams.helperPath =
+        std::string(std::getenv("BREVANTOR_BIN") ? std::getenv("BREVANTOR_BIN") : "build/bin") + "/brevantor-syshelper";
+    seams.commandPauseMs = 50;
+    int held = 0;
+    seams.afterPoll = [&held](int fd) {
+        pollfd reply{fd, POLLIN, 0};
+        held += poll(&reply, 1, 10000) == 1;
+    };
+    CNodewardDlg dialog(seams);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    std::string configured, checked;
+    int replies = -1, stage = 0;
+    ui::CallbackTimer driver;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    driver.SetCallback([&] {
+        if (std::chrono::steady_clock::now() > deadline || (stage == 2 && dialog.OperationsEnded() == 2)) {
+            checked = dialog.MessageText();
+            driver.Stop();
+            dialog.EndDialog(ui::IDCANCEL);
+        } else if (dialog.Busy()) {
+            return;
+        } else if (stage == 0) {
+            ++stage;
+            Click(dialog.Control(IDC_NODEWARD_AUTO));
+        } else if (stage == 1 && dialog.OperationsEnded() == 1) {
+            configured = dialog.MessageText();
+            replies = dialog.ReplyCount();
+            // Without a configuration the check has no addresses to use: the test ends here.
+            if (dialog.ConfigState() != CONFIG_PREPARED) {
+                driver.Stop();
+                dialog.EndDialog(ui::IDCANCEL);
+                return;
+            }
+            ++stage;
+            Click(dialog.Control(IDC_NODEWARD_CHECK_NODE));
+        }
+    });
+    driver.StartEvery(50);
+    dialog.RunModal();
+    EXPECT_EQ(held, 2) << "both polls were held until the node's reply was there";
+    EXPECT_EQ(replies, 1);
+    EXPECT_NE(configured.find("IP : 2.0.0.10  (static)"), std::string::npos) << configured;
+    EXPECT_EQ(checked, "\nRéseau et Interface Art-Net/DMX validés.");
 }
 
 struct OutcomeCase {
