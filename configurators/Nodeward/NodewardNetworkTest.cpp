@@ -167,6 +167,17 @@ protected:
         nodes.push_back(std::move(program));
         ASSERT_TRUE(platform::WaitPumping(10000, [&] { return Count("ready") > readyBefore; })) << ReadLog();
     }
+    // The adapter changed as on a machine without NetworkManager: brevantor-syshelper, run
+    // directly (the test runs as root), with short pauses between the commands.
+    static NodewardSeams ThroughTheHelper()
+    {
+        NodewardSeams seams;
+        seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
+        const char* bin = std::getenv("BREVANTOR_BIN");
+        seams.helperPath = std::string(bin ? bin : "build/bin") + "/brevantor-syshelper";
+        seams.commandPauseMs = 50;
+        return seams;
+    }
     std::size_t Count(const std::string& word) const
     {
         std::istringstream lines(ReadLog());
@@ -206,11 +217,7 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     ASSERT_TRUE(capture.Start(node, m_main + "/tshark.log"));
     NamespaceEntry inside;
     ASSERT_TRUE(inside.Enter(console.Name()));
-    NodewardSeams seams;
-    seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
-    seams.helperPath =
-        std::string(std::getenv("BREVANTOR_BIN") ? std::getenv("BREVANTOR_BIN") : "build/bin") + "/brevantor-syshelper";
-    seams.commandPauseMs = 50;
+    NodewardSeams seams = ThroughTheHelper();
     CNodewardDlg dialog(seams);
     ASSERT_TRUE(dialog.Create(nullptr));
     struct Seen {
@@ -424,11 +431,7 @@ TEST_F(NodewardNetworkTest, AReplyThatComesWhileThePollsSocketIsOpenIsCounted)
     StartNode();
     NamespaceEntry inside;
     ASSERT_TRUE(inside.Enter(console.Name()));
-    NodewardSeams seams;
-    seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
-    seams.helperPath =
-        std::string(std::getenv("BREVANTOR_BIN") ? std::getenv("BREVANTOR_BIN") : "build/bin") + "/brevantor-syshelper";
-    seams.commandPauseMs = 50;
+    NodewardSeams seams = ThroughTheHelper();
     int held = 0;
     seams.afterPoll = [&held](int fd) {
         pollfd reply{fd, POLLIN, 0};
