@@ -264,10 +264,18 @@ int CNodewardDlg::SendPoll(int fd, uint32_t from, uint32_t to, bool broadcast)
     detect::BuildArtPoll(poll);
     if (!SendTo(fd, poll, sizeof poll, to))
         return 0;
-    // A reply already here went to this socket, the more specific one on the port: take it
-    // before the socket goes.
-    DrainSocket(fd);
+    if (m_seams.afterPoll)
+        m_seams.afterPoll(fd);
     return 1;
+}
+
+void CNodewardDlg::WaitForReplies(int fd)
+{
+    platform::WaitPumping(kDetectionWaitMs);
+    // A reply to the poll goes to its socket, the more specific one on the port, for as long as
+    // that socket is open: it is taken once the wait is over, before the socket goes. (Taken at
+    // once and closed, a reply that came in between was lost with the socket.)
+    DrainSocket(fd);
 }
 
 int CNodewardDlg::DetectArtNetNodes()
@@ -283,13 +291,14 @@ int CNodewardDlg::DetectArtNetNodes()
         m_receiveState = RECEIVE_POLL_REPLIES;
         const int fd = OpenArtNetSocket(address, true);
         const bool sent = fd >= 0 && SendPoll(fd, address, address | ~mask, true);
+        if (sent)
+            WaitForReplies(fd);
         if (fd < 0 || !sent || close(fd) != 0) {
             if (fd >= 0 && !sent)
                 close(fd);
             m_replyCount = -1;
             return -1;
         }
-        platform::WaitPumping(kDetectionWaitMs);
     }
     return m_replyCount;
 }
@@ -512,11 +521,12 @@ void CNodewardDlg::OnCheckNode()
     const uint32_t node = ParsedOrZero(m_working.nodeText);
     const int fd = OpenArtNetSocket(local, m_working.dhcp != 0);
     const bool sent = fd >= 0 && SendPoll(fd, local, node, m_working.dhcp != 0);
+    if (sent)
+        WaitForReplies(fd);
     const bool closed = fd >= 0 && close(fd) == 0;
     if (!sent || !closed) {
         ShowMessage(kSystemOrNetworkErrorText, Status::Error);
     } else {
-        platform::WaitPumping(kDetectionWaitMs);
         if (m_nodeFound) {
             m_mode |= ARTNET_MODE_CHECKED;
             m_record.mode = m_mode;

@@ -6,6 +6,7 @@
 #include "configurators/Nodeward/NodewardConfig.h"
 #include "toolshared/dialogs/ConfiguratorDialog.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct NodewardSeams {
     std::string helperPath;
     // The length of the pauses of the automatic configuration between two commands (1500 ms).
     int commandPauseMs = 1500;
+    // Runs right after a poll left, with the socket it left from (a test holds the dialog there
+    // until a reply has come to that socket); nothing unless given.
+    std::function<void(int)> afterPoll;
 };
 
 class CNodewardDlg : public tooldialogs::CConfiguratorDialog {
@@ -70,6 +74,7 @@ private:
     void HandleDatagram(const uint8_t* data, std::size_t size, uint32_t sender);
     int DetectArtNetNodes();
     int SendPoll(int fd, uint32_t from, uint32_t to, bool broadcast);
+    void WaitForReplies(int fd);
 
     void OnStartAutoConfig();
     bool ConfigureAdapter(const ArtNetAdapterRecord& adapter);

@@ -44,16 +44,7 @@ namespace fs = std::filesystem;
 using namespace nodeward;
 using nodeward::testing::Click;
 using nodeward::testing::FileBytes;
-
-// The innermost modal dialog (modal loops nest: the last one made is on top).
-wxDialog* TopModal()
-{
-    wxDialog* top = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && !d->IsBeingDeleted())
-            top = d;
-    return top;
-}
+using nodeward::testing::TopModal;
 
 // The steps of a test, each run once the innermost modal dialog passes its match, in order, from a
 // timer (so that the toolkit's own events go on between two looks). A step that does not come
@@ -445,6 +436,110 @@ TEST_F(NodewardDlgTest, ASaveWithNothingPreparedIsRefused)
     EXPECT_FALSE(m_missed);
     EXPECT_EQ(boxText, wxString::FromUTF8("\nLes adresses IP sont invalides."));
     EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+// Run by the test below as a process of its own, under strace, with NODEWARD_KILLED_SAVE_REG naming
+// a user store to take (copied: that process renames nothing before its save): a manual
+// configuration prepared and saved over the configuration saved in that store's main folder. The
+// commands come as the buttons give them: the subject is the save, not the input.
+class NodewardSaveChild : public ui::testing::GuiTest {};
+
+TEST_F(NodewardSaveChild, SavesAManualConfigurationWhenTheKillTestRunsIt)
+{
+    const char* store = std::getenv("NODEWARD_KILLED_SAVE_REG");
+    const char* own = std::getenv("BREVANTOR_USER_REG");
+    if (!store || !own)
+        GTEST_SKIP() << "run by NodewardKilledSaveTest only";
+    ASSERT_TRUE(fs::copy_file(store, own, fs::copy_options::overwrite_existing));
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    bool missed = false;
+    CNodewardDlg dialog;
+    ASSERT_TRUE(dialog.Create(nullptr));
+    auto post = [](wxDialog* d, int id) { static_cast<ui::TemplateDialog*>(d)->PostCommand(id); };
+    When(
+        Is<CNodewardDlg>(), [&](wxDialog* d) { post(d, IDC_NODEWARD_MANUAL); }, &missed);
+    When(
+        Is<CCurrentConfigDialog>(), [&](wxDialog* d) { post(d, ui::IDOK); }, &missed);
+    When(
+        Is<CManualConfigDialog>(),
+        [&](wxDialog* d) {
+            auto* manual = static_cast<CManualConfigDialog*>(d);
+            nodeward::testing::PutAddress(manual->NodeEntry(), "2.0.0.10");
+            nodeward::testing::PutAddress(manual->LocalEntry(), "2.1.34.51");
+            post(d, ui::IDOK);
+        },
+        &missed);
+    When([&](wxDialog* d) { return d == &dialog && dialog.ConfigState() == CONFIG_PREPARED; },
+         [&](wxDialog*) {
+             std::printf("saving\n");
+             std::fflush(stdout);
+             dialog.RunCommand(IDC_NODEWARD_SAVE);
+             dialog.EndDialog(ui::IDCANCEL);
+         },
+         &missed);
+    dialog.RunModal();
+    EXPECT_FALSE(missed);
+}
+
+// Nodeward killed in the middle of its save, once the new record is written beside the file and
+// before it takes the file's place (strace sends SIGKILL as the program asks for its first rename,
+// the save's): the old ArtNetInit.bin is there, whole.
+TEST(NodewardKilledSaveTest, AKillDuringTheSaveLeavesTheOldFileWhole)
+{
+    if (!ui::testing::ProgramOnPath("strace") || !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "strace and a display are needed";
+    const std::string main =
+        fs::canonical(platform::test::ScratchFolder()).string() + "/" + platform::test::UniqueName("nodeward-kill");
+    const std::string folder = main + SETTINGS_SUBFOLDER, path = folder + "/" + ARTNET_INIT_FILE_NAME;
+    ASSERT_TRUE(fs::create_directories(folder));
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            unsetenv("NODEWARD_KILLED_SAVE_REG");
+        }
+    } cleanup{main};
+    ArtNetInitRecord old = NewArtNetInitRecord();
+    old.mode = ARTNET_MODE_MANUAL | ARTNET_MODE_CHECKED;
+    const uint8_t oldLocal[4] = {10, 1, 2, 3}, oldNode[4] = {10, 0, 0, 7};
+    std::memcpy(old.localAddress, oldLocal, 4);
+    std::memcpy(old.nodeAddress, oldNode, 4);
+    std::string error;
+    ASSERT_TRUE(WriteArtNetInitFile(path, old, error)) << error;
+    const std::vector<uint8_t> before = FileBytes(path);
+
+    // This process's own store names the folder; the child takes a copy of it.
+    platform::RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY);
+    ASSERT_EQ(platform::RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
+                                                  USER_MAIN_FOLDER_VALUE, platform::RegValue::FromString(main)),
+              platform::RegResult::Ok);
+    const char* store = std::getenv("BREVANTOR_USER_REG");
+    ASSERT_NE(store, nullptr);
+    setenv("NODEWARD_KILLED_SAVE_REG", store, 1);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string output;
+    const int code = netsvc::testing::RunProgram(
+        {"timeout", "120", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+         "inject=rename,renameat,renameat2:signal=KILL", self, "--gtest_also_run_disabled_tests",
+         "--gtest_filter=NodewardSaveChild.SavesAManualConfigurationWhenTheKillTestRunsIt"},
+        &output);
+    ASSERT_NE(output.find("saving"), std::string::npos) << "the save never started:\n" << output;
+    EXPECT_NE(code, 0) << output;
+    EXPECT_EQ(FileBytes(path), before) << "the old record, byte for byte";
+    // What the killed save wrote lies beside it: the kill came between the write and the rename.
+    std::vector<std::vector<uint8_t>> others;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != ARTNET_INIT_FILE_NAME)
+            others.push_back(FileBytes(entry.path().string()));
+    ASSERT_EQ(others.size(), 1u);
+    ASSERT_EQ(others[0].size(), sizeof(ArtNetInitRecord));
+    ArtNetInitRecord unsaved;
+    std::memcpy(&unsaved, others[0].data(), sizeof unsaved);
+    EXPECT_EQ(unsaved.mode, ARTNET_MODE_MANUAL);
+    const uint8_t newLocal[4] = {2, 1, 34, 51};
+    EXPECT_EQ(std::memcmp(unsaved.localAddress, newLocal, 4), 0);
 }
 
 }  // namespace

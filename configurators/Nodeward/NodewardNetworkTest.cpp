@@ -1,14 +1,17 @@
-// Nodeward against a node on its own network: a small Art-Net node (testkit/artnet_node.py) at
-// 2.0.0.10 in a namespace of its own, the dialog's UI thread inside the console's namespace (veth 2.0.0.1/8, hardware
-// address 02:00:00:1c:22:33), driven by the pointer. The automatic configuration polls, finds olad, and names the
-// interface and gives it 2.1.34.51/8 through brevantor-syshelper (run directly: the test runs as root); the node check
-// finds the node at its address, the DMX test ramps its first 48 channels, and the save writes the record.
+// Nodeward against a node on its own network: olad, or a small Art-Net node of our own
+// (testkit/artnet_node.py) where a node must answer what olad never does, at 2.0.0.10 in a namespace of its own, the
+// dialog's UI thread inside the console's namespace (veth 2.0.0.1/8, hardware address 02:00:00:1c:22:33), driven by the
+// pointer. The automatic configuration polls, finds the node, and names the interface and gives it 2.1.34.51/8 through
+// brevantor-syshelper (run directly: the test runs as root); the node check finds the node at its address, the DMX test
+// ramps its first 48 channels, and the save writes the record that Linkscout and DrivexE then take on.
 #include "configurators/Nodeward/NodewardDlg.h"
 #include "configurators/Nodeward/NodewardIds.h"
 #include "configurators/Nodeward/NodewardTestSupport.h"
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/OwnerDrawButtons.h"
+#include "engines/testsupport/ConsoleChain.h"
+#include "engines/testsupport/NetworkEngineTest.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/PumpedWait.h"
@@ -18,6 +21,8 @@
 #include "ui/UiThread.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -25,6 +30,7 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +69,54 @@ private:
     int m_home = -1;
 };
 
+// Art-Net on the node's end of the link as tshark reads it, one line a packet: source,
+// destination, UDP length, opcode, payload in hex.
+class ArtNetCapture {
+public:
+    bool Start(const netsvc::testing::TestNetworkNamespace& ns, const std::string& log)
+    {
+        std::vector<std::string> args = ns.ExecPrefix();
+        for (const char* a : {"tshark", "-i",         "nwn0", "-l",           "-f", "udp port 6454",
+                              "-T",     "fields",     "-E",   "separator=/s", "-e", "ip.src",
+                              "-e",     "ip.dst",     "-e",   "udp.length",   "-e", "artnet.header.opcode",
+                              "-e",     "udp.payload"})
+            args.push_back(a);
+        return m_tshark.Start(args, log) && m_tshark.WaitForLog("Capturing on", 20000);
+    }
+    struct Packet {
+        std::string source, destination, opcode;
+        int udpLength = 0;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<Packet> Packets() const
+    {
+        std::vector<Packet> packets;
+        std::istringstream lines(m_tshark.Log());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            Packet p;
+            std::string hex;
+            if (!(words >> p.source >> p.destination >> p.udpLength >> p.opcode >> hex) || p.opcode.rfind("0x", 0) != 0)
+                continue;
+            hex.erase(std::remove(hex.begin(), hex.end(), ':'), hex.end());  // tshark writes either form
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                p.payload.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            packets.push_back(std::move(p));
+        }
+        return packets;
+    }
+    std::size_t Count(const std::string& opcode) const
+    {
+        std::size_t n = 0;
+        for (const Packet& p : Packets())
+            n += p.opcode == opcode;
+        return n;
+    }
+
+private:
+    netsvc::testing::BackgroundProgram m_tshark;
+};
+
 class NodewardNetworkTest : public ui::testing::GuiTest {
 protected:
     void SetUp() override
@@ -81,9 +135,10 @@ protected:
                                               &error),
                   0)
             << error;
-        ASSERT_TRUE(console.Ip({"addr", "add", "2.0.0.1/8", "dev", "nwc0"}, &error)) << error;
+        ASSERT_TRUE(console.Ip({"addr", "add", "2.0.0.1/8", "broadcast", "+", "dev", "nwc0"}, &error)) << error;
         ASSERT_TRUE(console.Ip({"link", "set", "nwc0", "up"}, &error)) << error;
-        ASSERT_EQ(netsvc::testing::RunProgram({"ip", "-n", node.Name(), "addr", "add", "2.0.0.10/8", "dev", "nwn0"}),
+        ASSERT_EQ(netsvc::testing::RunProgram(
+                      {"ip", "-n", node.Name(), "addr", "add", "2.0.0.10/8", "broadcast", "+", "dev", "nwn0"}),
                   0);
         ASSERT_EQ(netsvc::testing::RunProgram({"ip", "-n", node.Name(), "link", "set", "nwn0", "up"}), 0);
         ASSERT_TRUE(console.WaitForCarrier("nwc0", &error)) << error;
@@ -111,6 +166,17 @@ protected:
         ASSERT_TRUE(program->Start(args, m_main + "/node" + std::to_string(nodes.size()) + ".out"));
         nodes.push_back(std::move(program));
         ASSERT_TRUE(platform::WaitPumping(10000, [&] { return Count("ready") > readyBefore; })) << ReadLog();
+    }
+    // The adapter changed as on a machine without NetworkManager: brevantor-syshelper, run
+    // directly (the test runs as root), with short pauses between the commands.
+    static NodewardSeams ThroughTheHelper()
+    {
+        NodewardSeams seams;
+        seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
+        const char* bin = std::getenv("BREVANTOR_BIN");
+        seams.helperPath = std::string(bin ? bin : "build/bin") + "/brevantor-syshelper";
+        seams.commandPauseMs = 50;
+        return seams;
     }
     std::size_t Count(const std::string& word) const
     {
@@ -142,14 +208,16 @@ protected:
 
 TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSaveFollow)
 {
-    StartNode();
+    enginetest::OlaNode olad;
+    std::string error;
+    if (getpwnam("olad") == nullptr)
+        GTEST_SKIP() << "ola is not installed (no olad account; packages.txt lists ola)";
+    ASSERT_TRUE(olad.Start(node, "2.0.0.10", "Stage Left Node", "OlaNode", 0, 0, &error)) << error;
+    ArtNetCapture capture;
+    ASSERT_TRUE(capture.Start(node, m_main + "/tshark.log"));
     NamespaceEntry inside;
     ASSERT_TRUE(inside.Enter(console.Name()));
-    NodewardSeams seams;
-    seams.askNetworkManager = [](const std::string&) { return ManagedConnection{}; };
-    seams.helperPath =
-        std::string(std::getenv("BREVANTOR_BIN") ? std::getenv("BREVANTOR_BIN") : "build/bin") + "/brevantor-syshelper";
-    seams.commandPauseMs = 50;
+    NodewardSeams seams = ThroughTheHelper();
     CNodewardDlg dialog(seams);
     ASSERT_TRUE(dialog.Create(nullptr));
     struct Seen {
@@ -203,9 +271,10 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     });
     driver.StartEvery(50);
     dialog.RunModal();
-    ASSERT_FALSE(missed) << "stage " << stage << ": " << dialog.MessageText() << "\nnode:\n" << ReadLog();
+    ASSERT_FALSE(missed) << "stage " << stage << ": " << dialog.MessageText() << "\nolad:\n" << olad.Log();
     EXPECT_EQ(seen.replies, 1);
-    for (const char* part : {"Name : Brevantor ArtNet", "IP : 2.1.34.51", "IP : 2.0.0.10  (static)"})
+    for (const char* part :
+         {"Name : Brevantor ArtNet", "IP : 2.1.34.51", "Name : Stage Left Node", "IP : 2.0.0.10  (static)"})
         EXPECT_NE(seen.configured.find(part), std::string::npos) << part << " in " << seen.configured;
     EXPECT_EQ(seen.lampConfigured, LAMP_RED);
     EXPECT_EQ(seen.checked, "\nRéseau et Interface Art-Net/DMX validés.");
@@ -235,38 +304,63 @@ TEST_F(NodewardNetworkTest, AutomaticConfigurationFindsTheNodeAndTheCheckAndSave
     EXPECT_STREQ(saved.nodeName, "Stage Left Node");
     EXPECT_EQ(saved.portAddress, 1) << "the node's first output port";
 
-    // What the node saw: polls from the console's addresses, then 81 ArtDmx of 530 bytes from
-    // 2.1.34.51 to port address 1, channels 1 to 48 up to 120 and back to 0, channel 49 at 0.
-    std::istringstream lines(ReadLog());
-    std::string line;
+    // What crossed the link: one discovery poll to the directed broadcast and one node check to the
+    // node, each 14 bytes, olad's replies, then 81 ArtDmx of 530 bytes from 2.1.34.51 to port
+    // address 1, channels 1 to 48 up to 120 and back to 0, channel 49 at 0; olad holds the last.
+    ASSERT_TRUE(platform::WaitPumping(10000, [&] { return capture.Count("0x5000") >= 81; })) << capture.Count("0x5000");
+    std::vector<std::string> pollsTo;
     std::vector<int> first;
-    int dmx = 0, polls = 0;
-    bool othersZero = true, allFromLocal = true;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string kind, sender;
-        int length = 0, port = 0, s1 = 0, s48 = 0, s49 = 0;
-        words >> kind >> sender >> length;
-        if (kind == "poll") {
-            ++polls;
-            EXPECT_EQ(length, 14);
-        } else if (kind == "dmx") {
-            words >> port >> s1 >> s48 >> s49;
+    int replies = 0, dmx = 0;
+    bool othersZero = true, allFromLocal = true, allWhole = true;
+    for (const ArtNetCapture::Packet& p : capture.Packets()) {
+        if (p.opcode == "0x2000") {
+            pollsTo.push_back(p.destination);
+            EXPECT_EQ(p.udpLength, 8 + 14);
+        } else if (p.opcode == "0x2100") {
+            replies += p.source == "2.0.0.10";
+        } else if (p.opcode == "0x5000") {
             ++dmx;
-            EXPECT_EQ(length, 530);
-            EXPECT_EQ(port, 1);
-            first.push_back(s1);
-            othersZero = othersZero && s1 == s48 && s49 == 0;
-            allFromLocal = allFromLocal && sender == "2.1.34.51";
+            allWhole = allWhole && p.udpLength == 8 + 530 && p.payload.size() == 530 && p.payload[14] == 1;
+            if (p.payload.size() == 530) {
+                first.push_back(p.payload[18]);
+                othersZero = othersZero && p.payload[18 + 47] == p.payload[18] && p.payload[18 + 48] == 0;
+            }
+            allFromLocal = allFromLocal && p.source == "2.1.34.51";
         }
     }
-    EXPECT_EQ(polls, 2) << "one discovery poll and one node check";
+    EXPECT_EQ(pollsTo, (std::vector<std::string>{"2.255.255.255", "2.0.0.10"})) << "discovery, then the node check";
+    EXPECT_GE(replies, 2) << "olad answered both";
     EXPECT_EQ(dmx, 81);
+    EXPECT_TRUE(allWhole) << "530 bytes to port address 1";
     ASSERT_EQ(first.size(), 81u);
     EXPECT_EQ(first[39], 120);
     EXPECT_EQ(first[80], 0);
     EXPECT_TRUE(othersZero);
     EXPECT_TRUE(allFromLocal);
+    std::vector<uint8_t> held;
+    EXPECT_TRUE(olad.FetchLevels(held, &error)) << error;
+    EXPECT_EQ(held, std::vector<uint8_t>(512, 0));
+
+    // The console's start takes the saved configuration on: Linkscout polls from it and names the
+    // node, and DrivexE, started through enginectl as the console starts it, reaches the node.
+    const enginetest::DetectionOutcome detected =
+        enginetest::RunDetection(console.ExecPrefix(), m_main + "/System/ApplData");
+    ASSERT_EQ(detected.exitCode, 13) << "one Art-Net node answered\n" << detected.output;
+    EXPECT_EQ(detected.nodeAddress, "2.0.0.10");
+    EXPECT_EQ(detected.localAddress, "2.1.34.51");
+    EXPECT_EQ(detected.portAddress, 1);
+    EXPECT_NE(detected.deviceText.find("Stage Left Node"), std::string::npos) << detected.deviceText;
+    enginetest::EnginectlRun enginectl;
+    ASSERT_TRUE(enginectl.Start(
+        console.ExecPrefix(), {}, m_main + "/enginectl.log", "DrivexE",
+        {"--detect-record", detected.recordPath, "start", "open", "cmd:start", "levels:173", "sleep:20000", "stop"},
+        &error))
+        << error;
+    const bool reached =
+        platform::WaitPumping(15000, [&] { return olad.FetchLevels(held) && held == std::vector<uint8_t>(512, 173); });
+    const std::string engineLog = enginectl.Stop();
+    EXPECT_TRUE(reached) << "enginectl:\n" << engineLog << "\nolad:\n" << olad.Log();
+    EXPECT_NE(engineLog.find("open result=1"), std::string::npos) << engineLog;
 }
 
 TEST_F(NodewardNetworkTest, AnAdapterNetworkManagerManagesIsChangedThroughItsConnection)
@@ -326,6 +420,58 @@ TEST_F(NodewardNetworkTest, AnAdapterNetworkManagerManagesIsChangedThroughItsCon
     EXPECT_EQ(lines[3], "connection modify c0ffee-uuid +ipv4.addresses 2.1.34.51/8");
     EXPECT_EQ(lines[4], "connection up c0ffee-uuid");
     EXPECT_STREQ(dialog.Adapters().at(0).friendlyName, "Wired connection 1");
+}
+
+// A reply that reaches the poll's own socket before the dialog is done with it: the dialog is held
+// right after each poll until a datagram is on that socket. Before, the socket was emptied at once
+// and closed, and what came in between went with it: under load the reply of a discovery was lost
+// ("Aucune interface ..." beside a running node), as was a node check's.
+TEST_F(NodewardNetworkTest, AReplyThatComesWhileThePollsSocketIsOpenIsCounted)
+{
+    StartNode();
+    NamespaceEntry inside;
+    ASSERT_TRUE(inside.Enter(console.Name()));
+    NodewardSeams seams = ThroughTheHelper();
+    int held = 0;
+    seams.afterPoll = [&held](int fd) {
+        pollfd reply{fd, POLLIN, 0};
+        held += poll(&reply, 1, 10000) == 1;
+    };
+    CNodewardDlg dialog(seams);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    std::string configured, checked;
+    int replies = -1, stage = 0;
+    ui::CallbackTimer driver;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    driver.SetCallback([&] {
+        if (std::chrono::steady_clock::now() > deadline || (stage == 2 && dialog.OperationsEnded() == 2)) {
+            checked = dialog.MessageText();
+            driver.Stop();
+            dialog.EndDialog(ui::IDCANCEL);
+        } else if (dialog.Busy()) {
+            return;
+        } else if (stage == 0) {
+            ++stage;
+            Click(dialog.Control(IDC_NODEWARD_AUTO));
+        } else if (stage == 1 && dialog.OperationsEnded() == 1) {
+            configured = dialog.MessageText();
+            replies = dialog.ReplyCount();
+            // Without a configuration the check has no addresses to use: the test ends here.
+            if (dialog.ConfigState() != CONFIG_PREPARED) {
+                driver.Stop();
+                dialog.EndDialog(ui::IDCANCEL);
+                return;
+            }
+            ++stage;
+            Click(dialog.Control(IDC_NODEWARD_CHECK_NODE));
+        }
+    });
+    driver.StartEvery(50);
+    dialog.RunModal();
+    EXPECT_EQ(held, 2) << "both polls were held until the node's reply was there";
+    EXPECT_EQ(replies, 1);
+    EXPECT_NE(configured.find("IP : 2.0.0.10  (static)"), std::string::npos) << configured;
+    EXPECT_EQ(checked, "\nRéseau et Interface Art-Net/DMX validés.");
 }
 
 struct OutcomeCase {

@@ -306,6 +306,36 @@ TEST_F(ConsoleFirstMinutes, PlugprobeTakenFromTheToolsShowsItsFirstBox)
         consoletest::WaitUntil([] { return consoletest::ShownWindows("USB-DMX Device Tools").empty(); }, 20000));
 }
 
+// "ArtNet - DMX Device  Setup" with the configurator installed: the console ends and the install
+// folder's Nodeward comes up with its main dialog.
+TEST_F(ConsoleFirstMinutes, TheArtNetSetupEndsTheConsoleAndStartsNodeward)
+{
+    const std::string nodeward = site->Prefix() + "/Nodeward";
+    ASSERT_TRUE(fs::exists(nodeward));
+    const pid_t console = site->Start();
+    ASSERT_GT(console, 0);
+    const std::string start = StartDialog(console);
+    ASSERT_FALSE(start.empty());
+    ASSERT_TRUE(ClickAt(start, 0.5, 134.0 / 234));
+    const int status = consoletest::WaitStatus(console, 60000);
+    const auto configurator = consoletest::WaitForWindow("Art-Net Configurator", 60000);
+    std::vector<pid_t> started;
+    consoletest::WaitUntil([&] { return !(started = consoletest::ProcessesOf(nodeward)).empty(); }, 10000);
+    for (pid_t pid : started)
+        kill(pid, SIGTERM);
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return consoletest::ProcessesOf(nodeward).empty(); }, 10000));
+    EXPECT_EQ(status, 22) << consoletest::ReadAll(site->ErrFile());
+    EXPECT_TRUE(configurator.has_value()) << "no configurator window\n" << consoletest::ReadAll(site->ErrFile());
+    EXPECT_EQ(started.size(), 1u) << "Nodeward from the install folder";
+    // Its network helper beside it, and the polkit action that lets pkexec run that helper.
+    EXPECT_TRUE(fs::exists(site->Prefix() + "/brevantor-syshelper"));
+    const std::string policy = consoletest::ReadAll(site->Prefix() + "/polkit/org.brevantor.syshelper.policy");
+    EXPECT_NE(policy.find("<annotate key=\"org.freedesktop.policykit.exec.path\">" + site->Prefix() +
+                          "/brevantor-syshelper</annotate>"),
+              std::string::npos)
+        << policy;
+}
+
 // Quit from the start dialog: the exit dialog (260 x 160 units) shows the start banner at its top
 // and, in its text line (120 to 130 units), the program and its version; its middle stays the
 // dialog's ground.

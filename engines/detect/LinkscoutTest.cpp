@@ -24,6 +24,7 @@
 #include "toolshared/InterfaceSettings.h"
 #include "engines/common/TestFolders.h"
 #include "engines/detect/ArtPollReply.h"
+#include "engines/testsupport/ConsoleChain.h"
 #include "engines/common/contract/DetectProcInitBlock.h"
 #include "engines/common/contract/DetectResult.h"
 #include "netsvc/NetworkAdapters.h"
@@ -286,64 +287,6 @@ TEST_F(LinkscoutNetworkTest, SacnThatCannotBeUsedIsAnError)
     }
 }
 
-// olad as the Art-Net node, in the node's namespace.
-class OladNode {
-public:
-    ~OladNode()
-    {
-        m_olad.Stop();
-        if (!m_config.empty()) {
-            fs::remove_all(m_config);
-            fs::remove(m_config + ".log");
-        }
-    }
-
-    bool Start(const TestNetworkNamespace& ns, const std::string& address, std::string& error)
-    {
-        passwd* account = getpwnam("olad");
-        if (account == nullptr) {
-            error = "no olad account";
-            return false;
-        }
-        m_config = MakeScratch("olad");
-        for (const char* plugin :
-             {"dummy",   "espnet",           "ftdidmx", "gpio",     "karate",    "kinet",   "milinst",
-              "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",    "sandnet", "shownet",
-              "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial", "e131",    "dmx4linux"})
-            std::ofstream(m_config + "/ola-" + plugin + ".conf") << "enabled = false\n";
-        std::ofstream(m_config + "/ola-artnet.conf")
-            << "enabled = true\nip = " << address << "\nuse_loopback = false\nalways_broadcast = false\n"
-            << "net = 2\nsubnet = 3\nshort_name = BvtShort\nlong_name = Brevantor Test Node\n";
-        std::ofstream(m_config + "/ola-port.conf") << "2-1-I-0 = 1\n";
-        for (const auto& entry : fs::recursive_directory_iterator(m_config))
-            (void)chown(entry.path().c_str(), account->pw_uid, account->pw_gid);
-        (void)chown(m_config.c_str(), account->pw_uid, account->pw_gid);
-
-        std::vector<std::string> args = ns.ExecPrefix();
-        args.insert(args.end(),
-                    {"setpriv", "--reuid", "olad", "--regid", std::to_string(account->pw_gid), "--init-groups", "olad",
-                     "-c", m_config, "--no-http", "--no-register-with-dns-sd", "-l", "3"});
-        if (!m_olad.Start(args, m_config + "/../" + fs::path(m_config).filename().string() + ".log")) {
-            error = "olad cannot start";
-            return false;
-        }
-        std::vector<std::string> ask = ns.ExecPrefix();
-        ask.push_back("ola_dev_info");
-        for (int i = 0; i < 200; ++i) {
-            std::string output;
-            if (RunProgram(ask, &output) == 0 && output.find("ArtNet") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        error = "olad did not come up: " + m_olad.Log();
-        return false;
-    }
-
-private:
-    std::string m_config;
-    BackgroundProgram m_olad;
-};
-
 // A live capture of Art-Net traffic in one namespace, decoded by tshark. Marker datagrams to the
 // namespace's own loopback tell when the capture is running and when it has seen everything sent
 // before the end marker, so no packet is missed by starting or stopping too early.
@@ -410,11 +353,11 @@ private:
 
 TEST_F(LinkscoutNetworkTest, OladAsTheNodeIsFoundWithOnePoll)
 {
-    OladNode olad;
+    enginetest::OlaNode olad;
     std::string error;
     if (getpwnam("olad") == nullptr)
         GTEST_SKIP() << "ola is not installed (no olad account; packages.txt lists ola)";
-    ASSERT_TRUE(olad.Start(m_node, "10.77.1.2", error)) << error;
+    ASSERT_TRUE(olad.Start(m_node, "10.77.1.2", "Brevantor Test Node", "BvtShort", 2, 3, &error)) << error;
     ArtNetCapture capture;
     ASSERT_TRUE(capture.Start(m_console, m_scratch));
     WriteArtNetInit(ARTNET_MODE_MANUAL, "10.77.1.2", "10.77.1.1", "255.255.255.0");
@@ -445,11 +388,11 @@ TEST_F(LinkscoutNetworkTest, OladAsTheNodeIsFoundWithOnePoll)
 
 TEST_F(LinkscoutNetworkTest, NodeAndUsbDeviceTogetherAreAmbiguous)
 {
-    OladNode olad;
+    enginetest::OlaNode olad;
     std::string error;
     if (getpwnam("olad") == nullptr)
         GTEST_SKIP() << "ola is not installed (no olad account; packages.txt lists ola)";
-    ASSERT_TRUE(olad.Start(m_node, "10.77.1.2", error)) << error;
+    ASSERT_TRUE(olad.Start(m_node, "10.77.1.2", "Brevantor Test Node", "BvtShort", 2, 3, &error)) << error;
     WriteArtNetInit(ARTNET_MODE_MANUAL, "10.77.1.2", "10.77.1.1", "255.255.255.0");
     WriteFtdiScript("device type=0 description=\"FT232BM\"\n");
     Run run = RunLinkscout(&m_console);

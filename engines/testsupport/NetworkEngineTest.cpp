@@ -376,10 +376,20 @@ void NetworkEngineTest::ExpectCloseToStopTheOutputAfterAFailedOpen(const std::fu
 bool EnginectlRun::Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,
                          const std::vector<std::string>& arguments, std::string* error)
 {
+    return Start(network.Inside({}), site.Environment(), site.Folder() + "/enginectl.log", program, arguments, error);
+}
+
+bool EnginectlRun::Start(const std::vector<std::string>& prefix, const std::vector<std::string>& environment,
+                         const std::string& logPath, const std::string& program,
+                         const std::vector<std::string>& arguments, std::string* error)
+{
     m_program = program;
-    std::vector<std::string> args = {ProgramFolder() + "/enginectl", "--engine", ProgramFolder() + "/" + program};
+    std::vector<std::string> args = prefix;
+    for (const std::string& a :
+         {ProgramFolder() + "/enginectl", std::string("--engine"), ProgramFolder() + "/" + program})
+        args.push_back(a);
     args.insert(args.end(), arguments.begin(), arguments.end());
-    return m_enginectl.Start(network.Inside(args), site.Folder() + "/enginectl.log", site.Environment(), error);
+    return m_enginectl.Start(args, logPath, environment, error);
 }
 
 std::string EnginectlRun::Stop()

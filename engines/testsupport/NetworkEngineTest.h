@@ -157,6 +157,11 @@ public:
     ~EnginectlRun() { Stop(); }
     bool Start(const PrivateNetwork& network, const EngineTestSite& site, const std::string& program,
                const std::vector<std::string>& arguments, std::string* error);
+    // The same run through prefix (a namespace's exec prefix) with environment added, logging to
+    // logPath: for a site of the caller's own.
+    bool Start(const std::vector<std::string>& prefix, const std::vector<std::string>& environment,
+               const std::string& logPath, const std::string& program, const std::vector<std::string>& arguments,
+               std::string* error);
     // Ends enginectl, then the engine it started (by the pid it printed); what enginectl printed.
     std::string Stop();
     std::string Log() const { return m_enginectl.Log(); }

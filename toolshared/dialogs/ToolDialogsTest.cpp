@@ -16,6 +16,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -24,6 +25,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -129,6 +134,11 @@ protected:
             return;
         if (!ui::testing::ProgramOnPath("import"))
             GTEST_SKIP() << "ImageMagick's import is not installed";
+        // Run again on a screen of another size (below): that screen, or the run proves nothing.
+        if (const char* screen = std::getenv("TOOL_DIALOGS_SCREEN")) {
+            const wxSize size = wxGetDisplaySize();
+            ASSERT_EQ(std::to_string(size.x) + "x" + std::to_string(size.y), screen);
+        }
         ASSERT_EQ(CreateColorBrushes(), 1);
     }
     void TearDown() override { ui::PumpEvents(10); }
@@ -186,6 +196,32 @@ TEST_F(ToolDialogsTest, ZorqBoxesShowTheirKindsColoursAndAnswerTheKey)
         EXPECT_TRUE(seen.frame) << "two-pixel frame in the kind's frame colour";
         EXPECT_TRUE(seen.black) << "black ground";
         EXPECT_TRUE(seen.textColour) << "text in the kind's colour";
+    }
+}
+
+// The boxes and the message dialog on every screen size a console meets: the two tests above, run
+// again by this program on a display of its own of that size, the colours read at the same
+// computed pixels.
+TEST(ToolDialogsScreensTest, BoxesAndMessagesShowTheirColoursOnEveryScreenSize)
+{
+    const char* source = std::getenv("BREVANTOR_SOURCE");
+    if (!source || !ui::testing::ProgramOnPath("Xvfb") || !ui::testing::ProgramOnPath("import"))
+        GTEST_SKIP() << "the source folder, Xvfb and import are needed";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* size : {"1280x800", "1440x900", "1280x1024", "1920x1080"}) {
+        SCOPED_TRACE(size);
+        const std::string log = ShotFile() + ".log";
+        const std::string command = "OWN_DISPLAY_SCREEN=" + std::string(size) + "x24 TOOL_DIALOGS_SCREEN=" + size +
+                                    " timeout 300 '" + source + "/scripts/own-display' '" + self +
+                                    "' --gtest_filter='ToolDialogsTest.ZorqBoxesShowTheirKindsColoursAndAnswerTheKey:"
+                                    "ToolDialogsTest.TheToolMessageDialogShowsEachKindsColourOnBlack' >'" +
+                                    log + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(log.c_str());
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
     }
 }
 
