@@ -20,7 +20,8 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
     ignore           what the node does not take from a configuration packet: "wing" (a Wing's
                      mode and settings block), "name"; "profile_polls": a Datagate that leaves
-                     every profile poll unanswered
+                     every profile poll unanswered; "activate": a Datagate that keeps its active
+                     profile when told to activate another
     profiles         a Datagate's ten profiles, 289 bytes each, hex (default all zero)
     active_profile   a Datagate's active profile, the one a broadcast poll's reply carries
                      (default port_direction)
@@ -163,7 +164,8 @@ class Node:
                 if number < len(self.profiles):
                     self.profiles[number] = bytes(p[30:319])
             elif section == 0:
-                self.active_profile = number
+                if "activate" not in self.ignore:
+                    self.active_profile = number
             elif section == 2:
                 self.own_address = ".".join(str(b) for b in p[19:23])
         elif len(p) in (42, 45) and section in (1, 5):
