@@ -686,6 +686,13 @@ void Datagate_Config::PreparePages()
     m_scrolled->GetSizer()->Layout();
     m_scrolled->FitInside();
     Layout();
+    // The notebook sizes its pages only when the toolkit first lays it out; until then a page's
+    // groups keep the few pixels they were made with, which the toolkit cannot fit their frames
+    // into. Laid out at their size beforehand, they are never that small.
+    for (wxPanel* shown : {m_generalPage, m_profilePage}) {
+        shown->SetSize(page);
+        shown->Layout();
+    }
     if (!offline)
         m_notebook->SetSelection(0);
 }

@@ -677,8 +677,11 @@ TEST_P(DatagateScreenTest, TheEditorIsCentredItsLabelGreenAndItsPanelScrollsInSt
         EXPECT_EQ(std::stoi(at.substr(0, at.find(','))), 0) << line;
         EXPECT_EQ(std::stoi(at.substr(at.find(',') + 1)) % 5, 0) << line;
     }
-    // A spin control given less room than the toolkit's smallest size makes it complain at each layout.
-    EXPECT_EQ(program.Log().find("gtk_box_gadget_distribute"), std::string::npos) << program.Log();
+    // A control given less room than the toolkit's smallest size (a spin control narrower than
+    // its theme, a group's frame before its page is sized) makes it complain at each layout.
+    const std::string log = program.Log();
+    EXPECT_EQ(log.find("Gtk-CRITICAL"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DatagateScreenTest,
