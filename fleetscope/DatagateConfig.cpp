@@ -737,6 +737,7 @@ void Datagate_Config::WritePlaceLines()
         {"route1op", m_routes[0].op},
         {"route1outputStart", m_routes[0].outputStart},
         {"port1channels", m_ports[0].channels},
+        {"port1breakLength", m_ports[0].breakLength},
         {"route1inputB", m_routes[0].inputB},
         {"generalProfiles", m_generalList},
         {"activate", m_activate},
@@ -752,10 +753,11 @@ void Datagate_Config::WritePlaceLines()
     const wxPoint start = m_scrolled->GetViewStart();
     m_placedViewStart = start;
     const int x = start.x, y = start.y;
-    WriteTestLine("datagate:scroll:" + std::to_string(x * SCROLL_STEP) + "," + std::to_string(y * SCROLL_STEP));
     for (const auto& [name, window] : places)
         if (window->IsShownOnScreen())
             WriteTestLine(std::string("place:dg-") + name + ":" + RectText(window->GetScreenRect()));
+    // Last, so that a test which has seen it reads every place of this batch.
+    WriteTestLine("datagate:scroll:" + std::to_string(x * SCROLL_STEP) + "," + std::to_string(y * SCROLL_STEP));
 }
 
 MainFrame* Datagate_Config::Frame() const

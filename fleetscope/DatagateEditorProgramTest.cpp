@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -211,7 +212,7 @@ protected:
     {
         OpenFrameMenu("Right Right Down Return");
         ASSERT_TRUE(program.WaitForLog("datagate:open:offline:", WAIT_MS)) << program.Log();
-        ASSERT_TRUE(program.WaitForLog("place:dg-save:", WAIT_MS)) << program.Log();
+        ASSERT_TRUE(BatchEndedAfter("place:dg-save:")) << program.Log();
     }
     std::size_t ProfilePolls() const
     {
@@ -235,8 +236,8 @@ protected:
         }
         ASSERT_TRUE(WaitFor("datagate:lists:", 10)) << program.Log();
         Click(Place("configure"));
-        // The general page's last place line: every control's place is known once it is written.
-        ASSERT_TRUE(program.WaitForLog("place:dg-activeLabel:", WAIT_MS)) << program.Log();
+        // The general page's batch of places: every control's place is known once it has ended.
+        ASSERT_TRUE(BatchEndedAfter("place:dg-activeLabel:")) << program.Log();
     }
     // Replaces the text of an entry by typing, until the entry is seen to hold it: on a loaded
     // machine a click can reach the dialog before its entry takes the focus.
@@ -263,6 +264,26 @@ protected:
         Click(pages.x + 40, pages.y + 18);
         std::system("xdotool key --delay 80 Right");
         ASSERT_TRUE(WaitFor("place:dg-save:", before + 1)) << program.Log();
+        ASSERT_TRUE(BatchEndedAfter("place:dg-save:")) << program.Log();
+    }
+    // Waits until the place batch holding the last line of this prefix has been written whole.
+    bool BatchEndedAfter(const std::string& prefix) const
+    {
+        const std::string end = "datagate:scroll:";
+        for (const auto until = Clock::now() + std::chrono::milliseconds(WAIT_MS); Clock::now() < until;) {
+            std::istringstream in(program.Log());
+            bool seen = false, ended = false;
+            for (std::string line; std::getline(in, line);) {
+                if (line.compare(0, prefix.size(), prefix) == 0)
+                    seen = true, ended = false;
+                else if (seen && line.compare(0, end.size(), end) == 0)
+                    ended = true;
+            }
+            if (ended)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     // Answers the count-th box of this line.
     bool AnswerNth(const std::string& boxLine, std::size_t count, const std::string& caption)
@@ -280,6 +301,32 @@ protected:
             Shell("import -window root " + shot);
             if (Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null").find("#" + colour) !=
                 std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // Looks at the screen until each rectangle holds a dark pixel (text or a glyph on a light
+    // control), bounded.
+    bool DarkIn(const std::vector<Rect>& places, const std::string& shotName) const
+    {
+        const std::string shot = scratch.Path() + "/" + shotName + ".png";
+        auto dark = [&](const Rect& r) {
+            const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+                                     std::to_string(r.x) + "+" + std::to_string(r.y);
+            std::istringstream in(Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null"));
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("  #");
+                if (at == std::string::npos || line.size() < at + 9)
+                    continue;
+                const int rgb = std::stoi(line.substr(at + 3, 6), nullptr, 16);
+                if ((rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 0x80)
+                    return true;
+            }
+            return false;
+        };
+        for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS); Clock::now() < end;) {
+            Shell("import -window root " + shot);
+            if (std::all_of(places.begin(), places.end(), dark))
                 return true;
         }
         return false;
@@ -669,6 +716,14 @@ TEST_P(DatagateScreenTest, TheEditorIsCentredItsLabelGreenAndItsPanelScrollsInSt
     const Rect last = Place("dg-route1outputStart");
     EXPECT_GE(last.width, 58);
     EXPECT_LE(last.x + last.width, pages.x + pages.width);
+    // A spin control shows its digits and both its buttons inside its place: the break length
+    // (100, between its limits) with its minus and plus drawn enabled.
+    const Rect spin = Place("dg-port1breakLength");
+    ASSERT_GE(spin.width, 58);
+    const int button = 16, middle = spin.y + spin.height / 2 - 3;
+    EXPECT_TRUE(DarkIn({Rect{spin.x + 2, middle, 20, 6}, Rect{spin.x + spin.width - 2 * button, middle, button, 6},
+                        Rect{spin.x + spin.width - button, middle, button - 2, 6}},
+                       "spin"));
     const Rect close = ScrolledTo("close");
     EXPECT_GT(close.y, dialog.y);
     EXPECT_LT(close.y + close.height, dialog.y + dialog.height);
