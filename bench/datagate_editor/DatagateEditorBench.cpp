@@ -1,12 +1,24 @@
-// The Datagate editor showing a full profile (every route, port and stream in use, the node's
-// labels), beside the same values set into bare controls of those kinds on a plain dialog.
+// The Datagate editor on the bench's display, two figures, each beside plain wx controls of the
+// same kinds measured in the same run:
+// - showing a full profile (every route, port and stream in use, the node's labels), beside the
+//   same values set into bare controls;
+// - opening it with ten profiles, from its construction to its window mapped (what Configure does
+//   after the selection, shown without the modal loop, which would not return), beside a bare
+//   dialog with the same controls in a scrolled panel.
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/init.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -66,12 +78,23 @@ struct BareControls {
     wxStaticText* label;
     std::vector<wxChoice*> choices;
     std::vector<wxSpinCtrl*> spins;
+    std::vector<wxWindow*> others;
 
     explicit BareControls(wxWindow* parent)
     {
         name = new wxTextCtrl(parent, wxID_ANY);
         force = new wxCheckBox(parent, wxID_ANY, "Force Update");
         label = new wxStaticText(parent, wxID_ANY, "Current Profile: None");
+        // The address, backup and name fields, the backup choice and the buttons of the editor.
+        for (int i = 0; i < 9; ++i)
+            others.push_back(new wxTextCtrl(parent, wxID_ANY, "0"));
+        const wxString backup[] = {"Enable", "Disable"};
+        others.push_back(new wxRadioBox(parent, wxID_ANY, "Backup", wxDefaultPosition, wxDefaultSize, 2, backup));
+        for (const char* text : {"Activate", "Change", "Save Profile to Datagate", "Load from disk", "Save to disk",
+                                 "Close"})
+            others.push_back(new wxButton(parent, wxID_ANY, text));
+        for (int i = 0; i < 8 * 3 + 30; ++i)
+            others.push_back(new wxStaticText(parent, wxID_ANY, wxString::Format("%d:", i % 8 + 1)));
         wxArrayString entries;
         for (int i = 0; i < 17; ++i)
             entries.Add(wxString::Format("Entry %d", i));
@@ -82,6 +105,20 @@ struct BareControls {
         for (int i = 0; i < 8 * 3 + 8 * 3 + 8; ++i)
             spins.push_back(new wxSpinCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                            0, 1000, 0));
+    }
+    // In rows of a grid, the editor's column count, so that the dialog lays them out as it would.
+    wxSizer* Grid() const
+    {
+        auto* grid = new wxFlexGridSizer(8, 3, 3);
+        for (wxWindow* w : std::initializer_list<wxWindow*>{name, force, label})
+            grid->Add(w);
+        for (wxWindow* w : choices)
+            grid->Add(w);
+        for (wxWindow* w : spins)
+            grid->Add(w);
+        for (wxWindow* w : others)
+            grid->Add(w);
+        return grid;
     }
     void Show(const fleetscope::ProfilePageValues& v, int n)
     {
@@ -109,22 +146,17 @@ struct BareControls {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Dispatches until the toolkit has mapped the window (bounded: a window that never maps ends the wait).
+void WaitUntilMapped(wxWindow* window)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::printf("# bench_datagate_show_profile: no display (run under Xvfb)\n");
-        return 0;
-    }
-    ::unsetenv("BREVANTOR_TEST_MODE");
-    const int runs = bench::IntOption(argc, argv, "--runs", 200, 10);
-    ui::UiApp::PrepareEnvironment();
-    wxApp::SetInstance(new ui::UiApp());
-    // The toolkit takes no bench option.
-    int toolkitArgc = 1;
-    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit())
-        return 1;
+    static auto mapped = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < end && !(mapped ? mapped(window->GetHandle()) : window->IsShownOnScreen()))
+        wxTheApp->Yield();
+}
+
+fleetscope::Datagate_Config* OpenEditor()
+{
     auto* editor = new fleetscope::Datagate_Config(nullptr, "Datagate Configuration");
     editor->activationSupported = true;
     editor->node.activeProfile = 1;
@@ -132,14 +164,68 @@ int main(int argc, char** argv)
     editor->node.ipText = "10.0.0.2";
     for (int n = 0; n < 10; ++n)
         editor->profiles[static_cast<std::size_t>(n)] = FullProfile(n);
+    editor->ShowProfile(0);
     editor->PreparePages();
+    editor->CentreOnScreen();
     editor->Show();
+    WaitUntilMapped(editor);
+    return editor;
+}
+
+wxDialog* OpenBare()
+{
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(685, 705));
+    auto* scrolled = new wxScrolledWindow(dialog, wxID_ANY, wxDefaultPosition, wxSize(675, 700));
+    scrolled->SetScrollRate(5, 5);
+    BareControls controls(scrolled);
+    scrolled->SetSizer(controls.Grid());
+    scrolled->FitInside();
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(scrolled, 1, wxEXPAND);
+    dialog->SetSizer(outer);
+    dialog->SetSize(wxSize(685, 705));
+    dialog->CentreOnScreen();
+    dialog->Show();
+    WaitUntilMapped(dialog);
+    return dialog;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY")) {
+        std::printf("# bench_datagate_editor: no display (run under Xvfb)\n");
+        return 0;
+    }
+    ::unsetenv("BREVANTOR_TEST_MODE");
+    const int runs = bench::IntOption(argc, argv, "--runs", 200, 10);
+    const int openRuns = bench::IntOption(argc, argv, "--open-runs", 15, 3);
+    ui::UiApp::PrepareEnvironment();
+    wxApp::SetInstance(new ui::UiApp());
+    // The toolkit takes no bench option.
+    int toolkitArgc = 1;
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit())
+        return 1;
+    std::vector<double> shown, baseline, opened, bareOpened;
+    for (int run = 0; run < openRuns; ++run) {
+        auto start = Clock::now();
+        fleetscope::Datagate_Config* editor = OpenEditor();
+        opened.push_back(Ms(Clock::now() - start));
+        editor->Destroy();
+        wxTheApp->Yield();
+        start = Clock::now();
+        wxDialog* bare = OpenBare();
+        bareOpened.push_back(Ms(Clock::now() - start));
+        bare->Destroy();
+        wxTheApp->Yield();
+    }
+
+    fleetscope::Datagate_Config* editor = OpenEditor();
     auto* bareDialog = new wxDialog(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(685, 705));
     BareControls bare(bareDialog);
     bareDialog->Show();
     wxTheApp->Yield();
-
-    std::vector<double> shown, baseline;
     for (int run = 0; run < runs; ++run) {
         const int n = run % 10;
         auto start = Clock::now();
@@ -154,6 +240,8 @@ int main(int argc, char** argv)
     }
     const double figure = bench::Percentile(shown, 0.99), base = bench::Percentile(baseline, 0.99);
     std::printf("BENCH datagate_show_profile_p99 %.3f ms ratio=%.2f target=1.5\n", figure, figure / base);
+    const double open = bench::Percentile(opened, 0.5), bareOpen = bench::Percentile(bareOpened, 0.5);
+    std::printf("BENCH datagate_editor_open %.2f ms ratio=%.2f target=1.5\n", open, open / bareOpen);
     editor->Destroy();
     bareDialog->Destroy();
     wxTheApp->Yield();
