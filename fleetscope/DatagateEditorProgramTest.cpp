@@ -99,6 +99,13 @@ std::string GateScript(const std::string& more = "", int profileCount = 10)
            profiles + "]" + more + "}]}";
 }
 
+// A table case's name as its test's.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 class DatagateEditorTest : public ::testing::Test {
 protected:
     ScratchFolder scratch{"datagate-editor"};
@@ -497,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "box:exclamation:Configuration Warning: Activate Profile Failed  \\n Could not verify "
                        "Configuration .. \\n Profile Not Saved",
                        "Configuration Warning", "Current Active Profile: [3] Show 3"}),
-    [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.name); });
+    CaseName<ActivationCase>);
 
 struct AddressCase {
     const char* name;
@@ -541,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "box:information: Parameters Set : SUCCESS \\n Device Configuration Set Succesfully",
                                   " Parameters Set ",
                                   {10, 209, 0, 2}}),
-    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+    CaseName<AddressCase>);
 
 TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifying)
 {
@@ -616,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"FirmwareBeforeActivation", ", \"aux\": 1", 10, "Current Active Profile: [3] Show 3", true,
                     "Firmware Version: 2.1:disabled:Note: To change active profiles using FSU, you must upgrade to "
                     "v2.2 or later Firmware "}),
-    [](const ::testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
+    CaseName<OpeningCase>);
 
 struct RefusedFileCase {
     const char* name;
@@ -666,9 +673,7 @@ TEST_P(DatagateRefusedFileTest, TheCorruptFileBoxAndTheSlotAsItWas)
 INSTANTIATE_TEST_SUITE_P(Files, DatagateRefusedFileTest,
                          ::testing::Values(RefusedFileCase{"Empty", 0}, RefusedFileCase{"OneByteOver", 290},
                                            RefusedFileCase{"Fifo", -1}),
-                         [](const ::testing::TestParamInfo<RefusedFileCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName<RefusedFileCase>);
 
 struct ScreenCase {
     int width;
@@ -793,7 +798,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "-1",
                    "box:error:ERROR: Invalid Backup IP Value. Please Reset ",
                    {}}),
-    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
+    CaseName<BackupCase>);
 
 }  // namespace
 }  // namespace fleetscope
