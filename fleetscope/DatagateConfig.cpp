@@ -120,8 +120,7 @@ constexpr const char* NARROW_SPIN_STYLE =
     "spinbutton.brv-narrow-spin button { padding-left: 1px; padding-right: 1px; min-width: 10px; }\n"
     "spinbutton.brv-narrow-spin entry { padding-left: 2px; padding-right: 0; min-width: 0; }\n";
 
-template <typename Fn>
-Fn Toolkit(const char* name)
+template <typename Fn> Fn Toolkit(const char* name)
 {
     return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
 }
@@ -158,8 +157,8 @@ int NarrowSpinWidth(wxWindow* spin)
 
 wxSpinCtrl* Spin(wxWindow* parent, int low, int high, int initial, int width = 60)
 {
-    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1),
-                                wxSP_ARROW_KEYS, low, high, initial);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS,
+                                low, high, initial);
     const int fitted = std::max(width, NarrowSpinWidth(spin));
     spin->SetMinSize(wxSize(fitted, -1));
     spin->SetSize(wxSize(fitted, -1));

@@ -100,8 +100,7 @@ std::string GateScript(const std::string& more = "", int profileCount = 10)
 }
 
 // A table case's name as its test's.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
 }
@@ -297,13 +296,18 @@ protected:
     {
         return WaitFor(boxLine, count) && KeysTo(caption, "Return");
     }
+    // The rectangle as ImageMagick's crop geometry.
+    static std::string CropOf(const Rect& r)
+    {
+        return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+               std::to_string(r.y);
+    }
     // Looks at the screen until the colour shows inside the rectangle: a loaded machine paints
     // some time after the place line.
     bool Shows(const Rect& r, const std::string& colour, const std::string& shotName) const
     {
         const std::string shot = scratch.Path() + "/" + shotName + ".png";
-        const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                                 std::to_string(r.x) + "+" + std::to_string(r.y);
+        const std::string crop = CropOf(r);
         for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS); Clock::now() < end;) {
             Shell("import -window root " + shot);
             if (Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null").find("#" + colour) !=
@@ -318,8 +322,7 @@ protected:
     {
         const std::string shot = scratch.Path() + "/" + shotName + ".png";
         auto dark = [&](const Rect& r) {
-            const std::string crop = std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-                                     std::to_string(r.x) + "+" + std::to_string(r.y);
+            const std::string crop = CropOf(r);
             std::istringstream in(Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null"));
             for (std::string line; std::getline(in, line);) {
                 const std::size_t at = line.find("  #");

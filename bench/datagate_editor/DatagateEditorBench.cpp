@@ -90,8 +90,8 @@ struct BareControls {
             others.push_back(new wxTextCtrl(parent, wxID_ANY, "0"));
         const wxString backup[] = {"Enable", "Disable"};
         others.push_back(new wxRadioBox(parent, wxID_ANY, "Backup", wxDefaultPosition, wxDefaultSize, 2, backup));
-        for (const char* text : {"Activate", "Change", "Save Profile to Datagate", "Load from disk", "Save to disk",
-                                 "Close"})
+        for (const char* text :
+             {"Activate", "Change", "Save Profile to Datagate", "Load from disk", "Save to disk", "Close"})
             others.push_back(new wxButton(parent, wxID_ANY, text));
         for (int i = 0; i < 8 * 3 + 30; ++i)
             others.push_back(new wxStaticText(parent, wxID_ANY, wxString::Format("%d:", i % 8 + 1)));
@@ -103,8 +103,8 @@ struct BareControls {
         for (int i = 0; i < 8 * 4 + 8 + 8 + 2; ++i)
             choices.push_back(new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries));
         for (int i = 0; i < 8 * 3 + 8 * 3 + 8; ++i)
-            spins.push_back(new wxSpinCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                           0, 1000, 0));
+            spins.push_back(
+                new wxSpinCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 1000, 0));
     }
     // In rows of a grid, the editor's column count, so that the dialog lays them out as it would.
     wxSizer* Grid() const
