@@ -18,6 +18,8 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -107,10 +109,60 @@ wxArrayString Entries(const char* const* texts, std::size_t count)
     return entries;
 }
 
+// The theme's spin button wants about 116 pixels (an entry of its own smallest width and two
+// buttons padded for a touch screen), twice what the editor's columns give it: laid out narrower,
+// the toolkit complains at every layout and draws the buttons over the digits. A style class
+// trims the theme's padding and the entry's smallest width, so that the digits and both buttons
+// fit the designed columns; a control is widened only where even that does not fit. The toolkit's
+// calls are found at run time, so that no GTK headers are needed to build.
+constexpr const char* NARROW_SPIN_CLASS = "brv-narrow-spin";
+constexpr const char* NARROW_SPIN_STYLE =
+    "spinbutton.brv-narrow-spin button { padding-left: 1px; padding-right: 1px; min-width: 10px; }\n"
+    "spinbutton.brv-narrow-spin entry { padding-left: 2px; padding-right: 0; min-width: 0; }\n";
+
+template <typename Fn> Fn Toolkit(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The toolkit's smallest width for the control once it has the narrow style; 0 when it does not tell.
+int NarrowSpinWidth(wxWindow* spin)
+{
+    static auto newProvider = Toolkit<void* (*)()>("gtk_css_provider_new");
+    static auto load = Toolkit<int (*)(void*, const char*, long, void**)>("gtk_css_provider_load_from_data");
+    static auto screen = Toolkit<void* (*)()>("gdk_screen_get_default");
+    static auto addForScreen = Toolkit<void (*)(void*, void*, unsigned)>("gtk_style_context_add_provider_for_screen");
+    static auto context = Toolkit<void* (*)(void*)>("gtk_widget_get_style_context");
+    static auto addClass = Toolkit<void (*)(void*, const char*)>("gtk_style_context_add_class");
+    static auto preferredWidth = Toolkit<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_width");
+    if (!newProvider || !load || !screen || !addForScreen || !context || !addClass || !preferredWidth ||
+        !spin->GetHandle())
+        return 0;
+    // Given to the screen once, at the application's priority (600).
+    static const bool styled = [&] {
+        if (!screen())
+            return false;
+        void* provider = newProvider();
+        load(provider, NARROW_SPIN_STYLE, -1, nullptr);
+        addForScreen(screen(), provider, 600);
+        return true;
+    }();
+    if (!styled)
+        return 0;
+    addClass(context(spin->GetHandle()), NARROW_SPIN_CLASS);
+    int smallest = 0, natural = 0;
+    preferredWidth(spin->GetHandle(), &smallest, &natural);
+    return smallest;
+}
+
 wxSpinCtrl* Spin(wxWindow* parent, int low, int high, int initial, int width = 60)
 {
-    return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS, low,
-                          high, initial);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS,
+                                low, high, initial);
+    const int fitted = std::max(width, NarrowSpinWidth(spin));
+    spin->SetMinSize(wxSize(fitted, -1));
+    spin->SetSize(wxSize(fitted, -1));
+    return spin;
 }
 
 wxStaticText* RowLabel(wxWindow* parent, std::size_t row)
@@ -472,6 +524,8 @@ void Datagate_Config::ShowNode(int& profile)
     SetSelection(m_profileList, profile);
     m_activate->Enable(activationSupported);
     m_note->SetLabel(activationSupported ? NO_BACKUP_NOTE : FIRMWARE_NOTE);
+    WriteTestLine("datagate:firmware:" + Utf8(m_firmwareLabel->GetLabel()) + ":" +
+                  (m_activate->IsEnabled() ? "enabled:" : "disabled:") + Utf8(m_note->GetLabel()));
 }
 
 void Datagate_Config::ShowSlot(int profile)
@@ -625,6 +679,13 @@ void Datagate_Config::PreparePages()
     m_scrolled->GetSizer()->Layout();
     m_scrolled->FitInside();
     Layout();
+    // The notebook sizes its pages only when the toolkit first lays it out; until then a page's
+    // groups keep the few pixels they were made with, which the toolkit cannot fit their frames
+    // into. Laid out at their size beforehand, they are never that small.
+    for (wxPanel* shown : {m_generalPage, m_profilePage}) {
+        shown->SetSize(page);
+        shown->Layout();
+    }
     if (!offline)
         m_notebook->SetSelection(0);
 }
@@ -667,6 +728,9 @@ void Datagate_Config::WritePlaceLines()
         {"save", m_save},
         {"close", m_close},
         {"route1op", m_routes[0].op},
+        {"route1outputStart", m_routes[0].outputStart},
+        {"port1channels", m_ports[0].channels},
+        {"port1breakLength", m_ports[0].breakLength},
         {"route1inputB", m_routes[0].inputB},
         {"generalProfiles", m_generalList},
         {"activate", m_activate},
@@ -682,10 +746,11 @@ void Datagate_Config::WritePlaceLines()
     const wxPoint start = m_scrolled->GetViewStart();
     m_placedViewStart = start;
     const int x = start.x, y = start.y;
-    WriteTestLine("datagate:scroll:" + std::to_string(x * SCROLL_STEP) + "," + std::to_string(y * SCROLL_STEP));
     for (const auto& [name, window] : places)
         if (window->IsShownOnScreen())
             WriteTestLine(std::string("place:dg-") + name + ":" + RectText(window->GetScreenRect()));
+    // Last, so that a test which has seen it reads every place of this batch.
+    WriteTestLine("datagate:scroll:" + std::to_string(x * SCROLL_STEP) + "," + std::to_string(y * SCROLL_STEP));
 }
 
 MainFrame* Datagate_Config::Frame() const

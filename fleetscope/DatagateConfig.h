@@ -9,8 +9,10 @@
 // shown, "datagate:lists:<entry>|<entry>..." when the profile lists are refilled,
 // "datagate:label:<text>" for the active profile's label, "progress:<title>:<message>:<maximum>"
 // for each progress window, "file:<message>:<proposed name>" for each file chooser,
-// "fileerror:<path>" when a profile file cannot be written, and once shown
-// "place:dg-<control>:<x>,<y>,<width>,<height>" for the controls the tests click.
+// "fileerror:<path>" when a profile file cannot be written, "datagate:firmware:<firmware
+// label>:<enabled|disabled>:<note>" when a node is shown, and once shown
+// "place:dg-<control>:<x>,<y>,<width>,<height>" for the controls the tests click, each batch
+// (after a page change or a scroll) ended by "datagate:scroll:<x>,<y>", the panel's offset.
 #include <wx/dialog.h>
 #include <wx/gdicmn.h>
 #include <wx/timer.h>

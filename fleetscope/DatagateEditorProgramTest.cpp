@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -83,16 +86,23 @@ std::string ProfileName(int n)
     return "Show " + std::to_string(n);
 }
 
-// The Datagate's node of the script, with more fields after its ten profiles.
-std::string GateScript(const std::string& more = "")
+// The Datagate's node of the script, with more fields after its profiles (ten unless told; a
+// field given again in them takes the place of the first, as the script's reader takes it).
+std::string GateScript(const std::string& more = "", int profileCount = 10)
 {
     std::string profiles;
-    for (int n = 0; n < 10; ++n)
+    for (int n = 0; n < profileCount; ++n)
         profiles += (n ? ", \"" : "\"") + Hex(GateProfile(n, ProfileName(n + 1))) + "\"";
     return std::string("{\"nodes\": [{\"mac\": \"") + GATE_MAC +
            "\", \"type\": 5, \"firmware\": 16, \"aux\": 3, \"firmware_major\": 2, \"name\": \"Gate\", "
            "\"active_profile\": 2, \"profiles\": [" +
            profiles + "]" + more + "}]}";
+}
+
+// A table case's name as its test's.
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
 }
 
 class DatagateEditorTest : public ::testing::Test {
@@ -208,7 +218,7 @@ protected:
     {
         OpenFrameMenu("Right Right Down Return");
         ASSERT_TRUE(program.WaitForLog("datagate:open:offline:", WAIT_MS)) << program.Log();
-        ASSERT_TRUE(program.WaitForLog("place:dg-save:", WAIT_MS)) << program.Log();
+        ASSERT_TRUE(BatchEndedAfter("place:dg-save:")) << program.Log();
     }
     std::size_t ProfilePolls() const
     {
@@ -232,8 +242,8 @@ protected:
         }
         ASSERT_TRUE(WaitFor("datagate:lists:", 10)) << program.Log();
         Click(Place("configure"));
-        // The general page's last place line: every control's place is known once it is written.
-        ASSERT_TRUE(program.WaitForLog("place:dg-activeLabel:", WAIT_MS)) << program.Log();
+        // The general page's batch of places: every control's place is known once it has ended.
+        ASSERT_TRUE(BatchEndedAfter("place:dg-activeLabel:")) << program.Log();
     }
     // Replaces the text of an entry by typing, until the entry is seen to hold it: on a loaded
     // machine a click can reach the dialog before its entry takes the focus.
@@ -260,6 +270,76 @@ protected:
         Click(pages.x + 40, pages.y + 18);
         std::system("xdotool key --delay 80 Right");
         ASSERT_TRUE(WaitFor("place:dg-save:", before + 1)) << program.Log();
+        ASSERT_TRUE(BatchEndedAfter("place:dg-save:")) << program.Log();
+    }
+    // Waits until the place batch holding the last line of this prefix has been written whole.
+    bool BatchEndedAfter(const std::string& prefix) const
+    {
+        const std::string end = "datagate:scroll:";
+        for (const auto until = Clock::now() + std::chrono::milliseconds(WAIT_MS); Clock::now() < until;) {
+            std::istringstream in(program.Log());
+            bool seen = false, ended = false;
+            for (std::string line; std::getline(in, line);) {
+                if (line.compare(0, prefix.size(), prefix) == 0)
+                    seen = true, ended = false;
+                else if (seen && line.compare(0, end.size(), end) == 0)
+                    ended = true;
+            }
+            if (ended)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Answers the count-th box of this line.
+    bool AnswerNth(const std::string& boxLine, std::size_t count, const std::string& caption)
+    {
+        return WaitFor(boxLine, count) && KeysTo(caption, "Return");
+    }
+    // The rectangle as ImageMagick's crop geometry.
+    static std::string CropOf(const Rect& r)
+    {
+        return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+               std::to_string(r.y);
+    }
+    // Looks at the screen until the colour shows inside the rectangle: a loaded machine paints
+    // some time after the place line.
+    bool Shows(const Rect& r, const std::string& colour, const std::string& shotName) const
+    {
+        const std::string shot = scratch.Path() + "/" + shotName + ".png";
+        const std::string crop = CropOf(r);
+        for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS); Clock::now() < end;) {
+            Shell("import -window root " + shot);
+            if (Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null").find("#" + colour) !=
+                std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // Looks at the screen until each rectangle holds a dark pixel (text or a glyph on a light
+    // control), bounded.
+    bool DarkIn(const std::vector<Rect>& places, const std::string& shotName) const
+    {
+        const std::string shot = scratch.Path() + "/" + shotName + ".png";
+        auto dark = [&](const Rect& r) {
+            const std::string crop = CropOf(r);
+            std::istringstream in(Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null"));
+            for (std::string line; std::getline(in, line);) {
+                const std::size_t at = line.find("  #");
+                if (at == std::string::npos || line.size() < at + 9)
+                    continue;
+                const int rgb = std::stoi(line.substr(at + 3, 6), nullptr, 16);
+                if ((rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 0x80)
+                    return true;
+            }
+            return false;
+        };
+        for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS); Clock::now() < end;) {
+            Shell("import -window root " + shot);
+            if (std::all_of(places.begin(), places.end(), dark))
+                return true;
+        }
+        return false;
     }
     std::string Read(const std::string& path) const
     {
@@ -390,33 +470,88 @@ TEST_F(DatagateEditorTest, AStoreAnsweredWithAnotherProfileIsReportedAndTheSlotR
         << program.Log();
 }
 
-TEST_F(DatagateEditorTest, AnActivationIsConfirmedOnlyByAReplyCarryingTheProfile)
+struct ActivationCase {
+    const char* name;
+    const char* more;  // the node's script fields
+    const char* box;   // the box line after the wait
+    const char* caption;
+    const char* label;  // the active profile's label after it
+};
+
+class DatagateActivationTest : public DatagateEditorTest, public ::testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(DatagateActivationTest, OnlyAReplyCarryingTheProfileConfirmsIt)
 {
-    Start(GateScript());
+    const ActivationCase& c = GetParam();
+    Start(GateScript(c.more));
     OpenOnline();
     Click(Place("dg-generalProfiles"));
     std::system("sleep 0.3; xdotool key --delay 80 End Return");
     Click(Place("dg-activate"));
-    ASSERT_TRUE(Answer("box:information:Configuration Saved: Activate Profile Changed  \\n Profile Saved successfully ",
-                       "Configuration Saved"))
-        << program.Log();
-    EXPECT_EQ(Last("datagate:label:"), "Current Active Profile: [10] Show 10");
+    ASSERT_TRUE(Answer(c.box, c.caption)) << program.Log();
+    EXPECT_EQ(Last("datagate:label:"), c.label);
     const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].bytes[18], 0);
     EXPECT_EQ(sent[0].bytes[29], 9);
 }
 
-TEST_F(DatagateEditorTest, ADeviceAddressOutOfRangeIsRefusedBeforeAnythingIsSent)
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DatagateActivationTest,
+    ::testing::Values(
+        ActivationCase{"CarryingTheProfile", "",
+                       "box:information:Configuration Saved: Activate Profile Changed  \\n Profile Saved successfully ",
+                       "Configuration Saved", "Current Active Profile: [10] Show 10"},
+        // The node keeps profile 3 and goes on answering with it.
+        ActivationCase{"CarryingAnotherNumber", ", \"ignore\": [\"activate\"]",
+                       "box:exclamation:Configuration Warning: Activate Profile Failed  \\n Could not verify "
+                       "Configuration .. \\n Profile Not Saved",
+                       "Configuration Warning", "Current Active Profile: [3] Show 3"}),
+    CaseName<ActivationCase>);
+
+struct AddressCase {
+    const char* name;
+    const char* field;  // the device address field typed into
+    const char* typed;
+    const char* box;
+    const char* caption;
+    std::vector<uint8_t> sent;  // bytes 6 to 9 of the packet; empty: nothing sent
+};
+
+class DatagateAddressTest : public DatagateEditorTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(DatagateAddressTest, TheStoreSendsTheNumbersReadOrNothing)
 {
+    const AddressCase& c = GetParam();
     Start(GateScript());
     OpenOnline();
-    ASSERT_TRUE(TypeInto("dg-address3", "255")) << program.Log();
+    ASSERT_TRUE(TypeInto(c.field, c.typed)) << program.Log();
     ToProfilePage();
     Click(ScrolledTo("store"));
-    ASSERT_TRUE(Answer("box:error:ERROR: INVALID IP Value. Please Reset ", "ERROR")) << program.Log();
-    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+    ASSERT_TRUE(Answer(c.box, c.caption)) << program.Log();
+    const std::vector<LoggedDatagram> sent = TakenWith(node.Log(), "ESCP");
+    if (c.sent.empty()) {
+        EXPECT_TRUE(sent.empty());
+        return;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 6, sent[0].bytes.begin() + 10), c.sent);
 }
+
+const char* const INVALID_ADDRESS = "box:error:ERROR: INVALID IP Value. Please Reset ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DatagateAddressTest,
+    ::testing::Values(AddressCase{"BroadcastRefused", "dg-address3", "255", INVALID_ADDRESS, "ERROR", {}},
+                      AddressCase{"AboveAByteRefused", "dg-address3", "256", INVALID_ADDRESS, "ERROR", {}},
+                      // Read as 10, the node's own first number: no reboot, and the store is verified.
+                      AddressCase{"SpaceBeforeSentAsItsNumber",
+                                  "dg-address0",
+                                  " 10",
+                                  "box:information: Parameters Set : SUCCESS \\n Device Configuration Set Succesfully",
+                                  " Parameters Set ",
+                                  {10, 209, 0, 2}}),
+    CaseName<AddressCase>);
 
 TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifying)
 {
@@ -440,28 +575,185 @@ TEST_F(DatagateEditorTest, ANewAddressAsksForARebootAndRediscoversWithoutVerifyi
     EXPECT_EQ(ProfilePolls(), 10u);
 }
 
-TEST_F(DatagateEditorTest, TheActiveProfileLabelIsDrawnInItsGreen)
+std::string ListOf(int count, const std::function<std::string(int)>& name)
 {
+    std::string lists;
+    for (int n = 1; n <= count; ++n)
+        lists += (n > 1 ? "|" : "") + std::to_string(n) + ": " + name(n);
+    return lists;
+}
+
+struct OpeningCase {
+    const char* name;
+    const char* more;  // the node's script fields
+    int profileCount;  // profiles the node holds
+    const char* label;
+    bool named;  // the lists show the ten names; else ten empty entries
+    const char* firmware;
+};
+
+class DatagateOpeningTest : public DatagateEditorTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(DatagateOpeningTest, TheEditorShowsWhatTheNodeReported)
+{
+    const OpeningCase& c = GetParam();
+    Start(GateScript(c.more, c.profileCount));
+    OpenOnline();
+    EXPECT_EQ(Last("datagate:label:"), c.label);
+    EXPECT_EQ(Last("datagate:lists:"), ListOf(10, [&](int n) { return c.named ? ProfileName(n) : std::string(); }));
+    EXPECT_EQ(Last("datagate:firmware:"), c.firmware);
+    if (Last("datagate:firmware:").find(":disabled:") == std::string::npos)
+        return;
+    // A click on the disabled button is taken before the typing after it: once the typing has
+    // landed, nothing has been sent and no wait begun.
+    Click(Place("dg-activate"));
+    ASSERT_TRUE(TypeInto("dg-deviceName", "Gate")) << program.Log();
+    EXPECT_TRUE(Lines("progress:").empty());
+    EXPECT_TRUE(TakenWith(node.Log(), "ESCP").empty());
+}
+
+constexpr const char* FIRMWARE_23 = "Firmware Version: 2.3:enabled: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, DatagateOpeningTest,
+    ::testing::Values(
+        OpeningCase{"ActiveProfileOutOfRange", ", \"active_profile\": 255", 10, "Current Active Profile: [0]  None",
+                    true, FIRMWARE_23},
+        // Every poll answered with profile 10: the eleventh slot takes it, both lists stay empty
+        // and the count rises with each reply; the label, of active profile 10, reads the slot.
+        OpeningCase{"ProfileTenFillsTheEleventhSlot", ", \"reply_profile\": 10, \"active_profile\": 10", 11,
+                    "Current Active Profile: [11] Show 11", false, FIRMWARE_23},
+        OpeningCase{"FirmwareBeforeActivation", ", \"aux\": 1", 10, "Current Active Profile: [3] Show 3", true,
+                    "Firmware Version: 2.1:disabled:Note: To change active profiles using FSU, you must upgrade to "
+                    "v2.2 or later Firmware "}),
+    CaseName<OpeningCase>);
+
+struct RefusedFileCase {
+    const char* name;
+    int length;  // bytes of two whole records written; negative: a FIFO
+};
+
+class DatagateRefusedFileTest : public DatagateEditorTest, public ::testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(DatagateRefusedFileTest, TheCorruptFileBoxAndTheSlotAsItWas)
+{
+    const RefusedFileCase& c = GetParam();
+    Start(GateScript(", \"silent\": true"));
+    OpenOffline();
+    const std::string file = scratch.Path() + "/refused.bin";
+    if (c.length < 0) {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+        std::vector<uint8_t> two = GateProfile(7, "Seven");
+        const std::vector<uint8_t> second = GateProfile(8, "Eight");
+        two.insert(two.end(), second.begin(), second.end());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(two.data()), c.length);
+    }
+    const std::string saveLine = "file:Save Log File as ... :Offline.bin";
+    const std::string savedBox = "box:information: Profile Saved :";
+    const std::string before = scratch.Path() + "/before.bin", after = scratch.Path() + "/after.bin";
+    Click(ScrolledTo("save"));
+    ASSERT_TRUE(WaitFor(saveLine, 1)) << program.Log();
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", before));
+    ASSERT_TRUE(AnswerNth(savedBox, 1, " Profile Saved ")) << program.Log();
+
+    Click(Place("dg-load"));
+    ASSERT_TRUE(program.WaitForLog("file:Load Profile from .... :", WAIT_MS)) << program.Log();
+    ASSERT_TRUE(ChooseFile("Load Profile from .... ", file));
+    ASSERT_TRUE(Answer("box:exclamation:Error Loading Data :Corrupt Data / Incorrect File Loaded.\\n Try Again",
+                       "Error Loading Data "))
+        << program.Log();
+    EXPECT_TRUE(Lines("box:information: Profile Loaded :").empty());
+
+    Click(Place("dg-save"));
+    ASSERT_TRUE(WaitFor(saveLine, 2)) << program.Log();
+    ASSERT_TRUE(ChooseFile("Save Log File as ... ", after));
+    ASSERT_TRUE(AnswerNth(savedBox, 2, " Profile Saved ")) << program.Log();
+    EXPECT_EQ(Read(after).size(), 289u);
+    EXPECT_EQ(Read(after), Read(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DatagateRefusedFileTest,
+                         ::testing::Values(RefusedFileCase{"Empty", 0}, RefusedFileCase{"OneByteOver", 290},
+                                           RefusedFileCase{"Fifo", -1}),
+                         CaseName<RefusedFileCase>);
+
+struct ScreenCase {
+    int width;
+    int height;
+    int dialogHeight;  // the scrolled panel's height (the screen's less 35, at most 700) and 5
+};
+
+// Each on an X server of that size, started by the test.
+class DatagateScreenTest : public DatagateEditorTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    std::unique_ptr<startuptest::OwnXServer> screen;
+    std::string shownBefore;
+
+    void TearDown() override
+    {
+        program.Stop();
+        ::setenv("DISPLAY", shownBefore.c_str(), 1);
+        screen.reset();
+    }
+};
+
+TEST_P(DatagateScreenTest, TheEditorIsCentredItsLabelGreenAndItsPanelScrollsInSteps)
+{
+    const ScreenCase& c = GetParam();
+    shownBefore = std::getenv("DISPLAY");
+    screen = std::make_unique<startuptest::OwnXServer>(c.width, c.height);
+    ASSERT_FALSE(screen->Display().empty());
+    ::setenv("DISPLAY", screen->Display().c_str(), 1);
     Start(GateScript());
     OpenOnline();
-    const Rect label = Place("dg-activeLabel");
-    ASSERT_GT(label.width, 0);
-    // Looked at until the label has been painted, which a loaded machine does some time after
-    // the place line.
-    const std::string shot = scratch.Path() + "/editor.png";
-    const std::string crop = std::to_string(label.width) + "x" + std::to_string(label.height) + "+" +
-                             std::to_string(label.x) + "+" + std::to_string(label.y);
-    bool green = false;
-    for (const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS); !green && Clock::now() < end;) {
-        Shell("import -window root " + shot);
-        green = Shell("convert " + shot + " -crop " + crop + " +repage txt:- 2>/dev/null").find("#25BD0F") !=
-                std::string::npos;
-    }
-    EXPECT_TRUE(green);
     const Rect dialog = Place("dg-dialog");
     EXPECT_EQ(dialog.width, 685);
-    EXPECT_EQ(dialog.x, (1280 - 685) / 2);
+    EXPECT_EQ(dialog.height, c.dialogHeight);
+    EXPECT_EQ(dialog.x, (c.width - 685) / 2);
+    EXPECT_EQ(dialog.y, (c.height - c.dialogHeight) / 2);
+    const Rect label = Place("dg-activeLabel");
+    ASSERT_GT(label.width, 0);
+    EXPECT_TRUE(Shows(label, "25BD0F", "label"));
+
+    // The profile page fits the dialog's width with its spin controls at the toolkit's smallest
+    // size or wider: no sideways scrolling, the last column inside the page.
+    ToProfilePage();
+    const Rect pages = Place("dg-pages");
+    EXPECT_LE(pages.x + pages.width, dialog.x + dialog.width);
+    const Rect last = Place("dg-route1outputStart");
+    EXPECT_GE(last.width, 58);
+    EXPECT_LE(last.x + last.width, pages.x + pages.width);
+    // A spin control shows its digits and both its buttons inside its place: the break length
+    // (100, between its limits) with its minus and plus drawn enabled.
+    const Rect spin = Place("dg-port1breakLength");
+    ASSERT_GE(spin.width, 58);
+    const int button = 16, middle = spin.y + spin.height / 2 - 3;
+    EXPECT_TRUE(DarkIn({Rect{spin.x + 2, middle, 20, 6}, Rect{spin.x + spin.width - 2 * button, middle, button, 6},
+                        Rect{spin.x + spin.width - button, middle, button - 2, 6}},
+                       "spin"));
+    const Rect close = ScrolledTo("close");
+    EXPECT_GT(close.y, dialog.y);
+    EXPECT_LT(close.y + close.height, dialog.y + dialog.height);
+    for (const std::string& line : Lines("datagate:scroll:")) {
+        const std::string at = line.substr(line.find(':', std::string("datagate:").size()) + 1);
+        EXPECT_EQ(std::stoi(at.substr(0, at.find(','))), 0) << line;
+        EXPECT_EQ(std::stoi(at.substr(at.find(',') + 1)) % 5, 0) << line;
+    }
+    // A control given less room than the toolkit's smallest size (a spin control narrower than
+    // its theme, a group's frame before its page is sized) makes it complain at each layout.
+    const std::string log = program.Log();
+    EXPECT_EQ(log.find("Gtk-CRITICAL"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Gtk-WARNING"), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, DatagateScreenTest,
+                         ::testing::Values(ScreenCase{1280, 800, 705}, ScreenCase{1440, 900, 705},
+                                           ScreenCase{1280, 1024, 705}, ScreenCase{1920, 1080, 705},
+                                           ScreenCase{1024, 600, 570}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 struct BackupCase {
     const char* name;
@@ -509,7 +801,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "-1",
                    "box:error:ERROR: Invalid Backup IP Value. Please Reset ",
                    {}}),
-    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
+    CaseName<BackupCase>);
 
 }  // namespace
 }  // namespace fleetscope

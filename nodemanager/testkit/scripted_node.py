@@ -20,7 +20,8 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
     ignore           what the node does not take from a configuration packet: "wing" (a Wing's
                      mode and settings block), "name"; "profile_polls": a node that leaves every
-                     poll for its MAC unanswered (a Datagate's profile polls, any node's own poll)
+                     poll for its MAC unanswered (a Datagate's profile polls, any node's own poll);
+                     "activate": a Datagate that keeps its active profile when told to activate another
     broadcast_answers  answers only this many broadcast polls in all, then no more (a node that
                      a discovery lists from its first reply alone)
     profiles         a Datagate's ten profiles, 289 bytes each, hex (default all zero)
@@ -166,7 +167,8 @@ class Node:
                 if number < len(self.profiles):
                     self.profiles[number] = bytes(p[30:319])
             elif section == 0:
-                self.active_profile = number
+                if "activate" not in self.ignore:
+                    self.active_profile = number
             elif section == 2:
                 self.own_address = ".".join(str(b) for b in p[19:23])
         elif len(p) in (42, 45) and section in (1, 5):

@@ -37,6 +37,16 @@ void CheckProfile(const DatagateProfile& profile)
         Fail("a proposed file name kept a removed character");
 }
 
+// The editor's activation wait ends only on a reply of the activation layout carrying the profile asked for.
+void CheckActivation(const DatagateProfileReply& reply, std::size_t size)
+{
+    const uint8_t carried = reply.profileNumber;
+    if (ConfirmsActivation(reply, static_cast<uint8_t>(carried + 1)))
+        Fail("an activation confirmed by a reply carrying another profile");
+    if (ConfirmsActivation(reply, carried) != (size == 316 || size == 320))
+        Fail("an activation confirmed by the wrong layout, or not by its own");
+}
+
 void CheckPlayback(const WingPlaybackData& map)
 {
     const WingPlaybackBytes file = ExportPlaybackBytes(map);
@@ -61,8 +71,10 @@ void CheckPlayback(const WingPlaybackData& map)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    if (const std::optional<DatagateProfileReply> reply = ParseDatagateProfileReply(data, size))
+    if (const std::optional<DatagateProfileReply> reply = ParseDatagateProfileReply(data, size)) {
         CheckProfile(reply->record);
+        CheckActivation(*reply, size);
+    }
     DatagateProfileBytes profileBytes{};
     std::copy_n(data, std::min(size, profileBytes.size()), profileBytes.begin());
     CheckProfile(DatagateProfileFromBytes(profileBytes));
