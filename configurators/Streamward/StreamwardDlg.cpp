@@ -331,6 +331,7 @@ bool CStreamwardDlg::OpenTestSocket()
     m_checkFailed = false;
     m_ramp = SacnRamp();
     m_firstSendReported = false;
+    m_packetsSent = 0;
     if (auto* list = Control<wxListBox>(IDC_STREAMWARD_STATUS_LIST))
         list->Clear();
     CloseTestSocket();
@@ -382,6 +383,7 @@ void CStreamwardDlg::OnTimer()
         return;
     }
     m_packet.AdvanceSequence();
+    ++m_packetsSent;
     if (!m_firstSendReported) {
         m_firstSendReported = true;
         AddStatusLine("Sending DMX values OK");

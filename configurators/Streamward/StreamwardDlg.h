@@ -38,6 +38,8 @@ public:
     bool CheckFailed() const { return m_checkFailed; }
     int ChecksEnded() const { return m_checksEnded; }
     int SavesEnded() const { return m_savesEnded; }
+    // Packets the last check sent.
+    int PacketsSent() const { return m_packetsSent; }
     tooldialogs::CIPAddr4Ctrl* TargetEntry() const { return m_target; }
     std::vector<std::string> StatusLines() const;
 
@@ -86,6 +88,7 @@ private:
     bool m_checkFailed = false;
     int m_checksEnded = 0;
     int m_savesEnded = 0;
+    int m_packetsSent = 0;
     int m_enablePicture = 0;
     Status m_status = Status::Info;
 };
