@@ -74,16 +74,16 @@ TEST(StreamwardConfigTest, TheScanKeepsEveryAdapterButLoopbackAlsoOneWithoutAddr
     ASSERT_EQ(adapters.size(), 2u);
     EXPECT_EQ(AdapterLine(adapters[0]),
               "Stage                     eth0                                      Ethernet   ON   10.1.2.3");
-    EXPECT_EQ(AdapterLine(adapters[1]), "wlan0                     wlan0                                     WiFi       OFF");
+    EXPECT_EQ(AdapterLine(adapters[1]),
+              "wlan0                     wlan0                                     WiFi       OFF");
     EXPECT_FALSE(adapters[1].hasIpv4);
 }
 
 TEST(StreamwardConfigTest, InterfaceTypesAreNamedByTheirIanaNumber)
 {
-    const std::pair<uint32_t, const char*> names[] = {{1, "Other"},     {6, "Ethernet"}, {9, "TokenRing"},
-                                                      {23, "PPP"},      {24, "LoopBack"}, {37, "ATM"},
-                                                      {71, "WiFi"},     {131, "Tunnel"}, {144, "Firewire"},
-                                                      {53, "Unknow"}};
+    const std::pair<uint32_t, const char*> names[] = {
+        {1, "Other"}, {6, "Ethernet"}, {9, "TokenRing"}, {23, "PPP"},       {24, "LoopBack"},
+        {37, "ATM"},  {71, "WiFi"},    {131, "Tunnel"},  {144, "Firewire"}, {53, "Unknow"}};
     for (const auto& [type, name] : names)
         EXPECT_STREQ(InterfaceTypeName(type), name) << type;
 }
@@ -148,9 +148,9 @@ TEST(StreamwardConfigTest, AcceptedSettingsFillTheRecordFromTheAdapter)
     EXPECT_STREQ(record.localAddressText, "10.1.2.3");
     EXPECT_STREQ(record.subnetMaskText, "255.255.255.0");
     EXPECT_STREQ(record.broadcastAddressText, "10.1.2.255");
-    EXPECT_TRUE(std::all_of(std::begin(record.unicastTargetText), std::end(record.unicastTargetText),
-                            [](char c) { return c == 0; }))
-        << "broadcast clears the target";
+    EXPECT_TRUE(std::all_of(std::begin(record.unicastTargetText), std::end(record.unicastTargetText), [](char c) {
+        return c == 0;
+    })) << "broadcast clears the target";
     EXPECT_STREQ(record.adapterName, "eth0");
     EXPECT_EQ(record.hardwareAddressLength, 6u);
     EXPECT_EQ(record.enabled, 1) << "enabled is the save's";

@@ -92,7 +92,9 @@ uint32_t ParsedOrZero(const char* field, std::size_t size)
 
 }  // namespace
 
-CStreamwardDlg::CStreamwardDlg() : m_timer([this] { OnTimer(); }) {}
+CStreamwardDlg::CStreamwardDlg() : m_timer([this] { OnTimer(); })
+{
+}
 
 CStreamwardDlg::~CStreamwardDlg()
 {
@@ -186,9 +188,11 @@ void CStreamwardDlg::FillAdapterList()
         return;
     for (const SacnAdapter& adapter : m_adapters)
         list->Append(wxString::FromUTF8(AdapterLine(adapter)));
-    const int selected = SelectedAdapterIndex(m_adapters, m_record);
-    if (selected >= 0)
-        list->SetSelection(selected);
+    // No line is chosen for the user: the list does not take the first focus, which would select
+    // its first line.
+    list->SetSelection(SelectedAdapterIndex(m_adapters, m_record));
+    if (wxWindow* check = Control(IDC_STREAMWARD_CHECK))
+        check->SetFocus();
 }
 
 void CStreamwardDlg::FillModeList()
@@ -372,8 +376,8 @@ void CStreamwardDlg::OnTimer()
     std::memset(m_levels, m_ramp.Level(), sizeof m_levels);
     m_packet.SetLevels(m_levels);
     const sockaddr_in to = SocketAddress(m_destination);
-    const ssize_t sent = sendto(m_socket, m_packet.Bytes(), m_packet.Size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                                sizeof to);
+    const ssize_t sent =
+        sendto(m_socket, m_packet.Bytes(), m_packet.Size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent < static_cast<ssize_t>(m_packet.Size())) {
         m_timer.Stop();
         CloseTestSocket();

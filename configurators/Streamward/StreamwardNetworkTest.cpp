@@ -98,19 +98,20 @@ std::string HexOnly(const std::string& text)
 // Polls olad's universe while the ramp runs: the highest level all 512 channels held at once.
 class LevelWatch {
 public:
-    LevelWatch(enginetest::OlaReceiver& olad, int universe) : m_thread([this, &olad, universe] {
-        while (!m_stop) {
-            std::vector<uint8_t> levels;
-            std::string error;
-            if (olad.FetchLevels(universe, levels, &error) && levels.size() == 512 &&
-                std::all_of(levels.begin(), levels.end(), [&](uint8_t l) { return l == levels[0]; })) {
-                m_top = std::max(m_top.load(), int(levels[0]));
-                ++m_uniform;
-            } else if (!levels.empty()) {
-                ++m_uneven;
-            }
-        }
-    })
+    LevelWatch(enginetest::OlaReceiver& olad, int universe)
+        : m_thread([this, &olad, universe] {
+              while (!m_stop) {
+                  std::vector<uint8_t> levels;
+                  std::string error;
+                  if (olad.FetchLevels(universe, levels, &error) && levels.size() == 512 &&
+                      std::all_of(levels.begin(), levels.end(), [&](uint8_t l) { return l == levels[0]; })) {
+                      m_top = std::max(m_top.load(), int(levels[0]));
+                      ++m_uniform;
+                  } else if (!levels.empty()) {
+                      ++m_uneven;
+                  }
+              }
+          })
     {
     }
     ~LevelWatch() { Stop(); }
@@ -141,16 +142,17 @@ protected:
         if (geteuid() != 0 || !peer.Create("swp", &error))
             GTEST_SKIP() << "no network namespace can be made here: " << error;
         ASSERT_TRUE(console.Create("swc", &error)) << error;
-        ASSERT_EQ(netsvc::testing::RunProgram({"ip", "-n", console.Name(), "link", "add", "swc0", "address",
-                                               kHardwareAddress, "type", "veth", "peer", "name", "swp0", "netns",
-                                               peer.Name()},
-                                              &error),
-                  0)
+        ASSERT_EQ(
+            netsvc::testing::RunProgram({"ip", "-n", console.Name(), "link", "add", "swc0", "address", kHardwareAddress,
+                                         "type", "veth", "peer", "name", "swp0", "netns", peer.Name()},
+                                        &error),
+            0)
             << error;
         ASSERT_TRUE(console.Ip({"addr", "add", std::string(kLocal) + "/24", "dev", "swc0"}, &error)) << error;
         ASSERT_TRUE(console.Ip({"link", "set", "swc0", "up"}, &error)) << error;
-        ASSERT_EQ(netsvc::testing::RunProgram(peer.Inside({"ip", "addr", "add", std::string(kPeer) + "/24", "dev", "swp0"})),
-                  0);
+        ASSERT_EQ(
+            netsvc::testing::RunProgram(peer.Inside({"ip", "addr", "add", std::string(kPeer) + "/24", "dev", "swp0"})),
+            0);
         ASSERT_EQ(netsvc::testing::RunProgram(peer.Inside({"ip", "link", "set", "swp0", "up"})), 0);
         ASSERT_TRUE(console.WaitForCarrier("swc0", &error)) << error;
         char olaFolder[] = "/tmp/streamward-ola-XXXXXX";
@@ -252,7 +254,8 @@ TEST_F(StreamwardNetworkTest, AUnicastCheckRampsEveryChannelAndTheSaveWritesWhat
         EXPECT_EQ(p.sourceName, "Kelmarin - Brevantor");
         EXPECT_EQ(p.universe, kUniverse);
         EXPECT_EQ(HexOnly(p.cid), cid);
-        const int level = static_cast<int>(i) <= RAMP_TOP ? static_cast<int>(i) : RAMP_PACKETS - 1 - static_cast<int>(i);
+        const int level =
+            static_cast<int>(i) <= RAMP_TOP ? static_cast<int>(i) : RAMP_PACKETS - 1 - static_cast<int>(i);
         ASSERT_EQ(p.payload.size(), 638u);
         EXPECT_TRUE(std::all_of(p.payload.begin() + 126, p.payload.end(), [&](uint8_t l) { return l == level; }));
     }

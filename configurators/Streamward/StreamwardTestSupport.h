@@ -92,7 +92,8 @@ inline bool ClickAdapterLine(CStreamwardDlg& dialog, int line)
 {
     auto* list = dialog.Control<wxListBox>(IDC_STREAMWARD_NETWORKS);
     const wxPoint offset(30, 8 + line * 18);
-    return list && ClickUntil(list, [list, line] { return list->GetSelection() == line; }, &offset);
+    return list && ClickUntil(
+                       list, [list, line] { return list->GetSelection() == line; }, &offset);
 }
 
 // The mode list's entry chosen as its drop-down gives it: the selection and its notification.
