@@ -33,32 +33,6 @@ std::vector<SacnAdapter> SacnAdapters(const std::vector<netsvc::NetworkAdapter>&
     return adapters;
 }
 
-const char* InterfaceTypeName(uint32_t ifType)
-{
-    switch (ifType) {
-    case 1:
-        return "Other";
-    case 6:
-        return "Ethernet";
-    case 9:
-        return "TokenRing";
-    case 23:
-        return "PPP";
-    case 24:
-        return "LoopBack";
-    case 37:
-        return "ATM";
-    case 71:
-        return "WiFi";
-    case 131:
-        return "Tunnel";
-    case 144:
-        return "Firewire";
-    default:
-        return "Unknow";
-    }
-}
-
 namespace {
 
 std::string Trimmed(const std::string& text)
@@ -106,8 +80,8 @@ std::string AdapterLine(const SacnAdapter& adapter)
 {
     char line[160];
     std::snprintf(line, sizeof line, "%-24.24s  %-40.40s  %-9.9s  %s%-15.15s", adapter.friendlyName.c_str(),
-                  adapter.description.c_str(), InterfaceTypeName(adapter.interfaceType), adapter.up ? "ON   " : "OFF  ",
-                  AddressText(adapter).c_str());
+                  adapter.description.c_str(), netsvc::InterfaceTypeName(adapter.interfaceType),
+                  adapter.up ? "ON   " : "OFF  ", AddressText(adapter).c_str());
     return Trimmed(line);
 }
 

@@ -42,8 +42,6 @@ struct SacnAdapter {
 };
 
 std::vector<SacnAdapter> SacnAdapters(const std::vector<netsvc::NetworkAdapter>& scanned);
-// The name the list shows for an IANA interface type ("Unknow" for any it does not name).
-const char* InterfaceTypeName(uint32_t ifType);
 // The adapter list's line: name, description, type, state and address in fixed columns, trimmed.
 std::string AdapterLine(const SacnAdapter& adapter);
 // The first adapter whose name is the record's adapterName; -1 when none.

@@ -79,15 +79,6 @@ TEST(StreamwardConfigTest, TheScanKeepsEveryAdapterButLoopbackAlsoOneWithoutAddr
     EXPECT_FALSE(adapters[1].hasIpv4);
 }
 
-TEST(StreamwardConfigTest, InterfaceTypesAreNamedByTheirIanaNumber)
-{
-    const std::pair<uint32_t, const char*> names[] = {
-        {1, "Other"}, {6, "Ethernet"}, {9, "TokenRing"}, {23, "PPP"},       {24, "LoopBack"},
-        {37, "ATM"},  {71, "WiFi"},    {131, "Tunnel"},  {144, "Firewire"}, {53, "Unknow"}};
-    for (const auto& [type, name] : names)
-        EXPECT_STREQ(InterfaceTypeName(type), name) << type;
-}
-
 TEST(StreamwardConfigTest, TheRecordSelectsItsAdapterByName)
 {
     SacnInitRecord record = NewSacnInitRecord();

@@ -16,8 +16,6 @@
 #include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -30,28 +28,7 @@ namespace {
 using namespace streamward;
 using namespace streamward::testing;
 
-class NamespaceEntry {
-public:
-    ~NamespaceEntry()
-    {
-        if (m_home >= 0) {
-            setns(m_home, CLONE_NEWNET);
-            close(m_home);
-        }
-    }
-    bool Enter(const std::string& name)
-    {
-        m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        const bool entered = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-        return entered;
-    }
-
-private:
-    int m_home = -1;
-};
+using netsvc::testing::NamespaceEntry;
 
 // Every box the dialog opens: its caption and text taken, then its OK button clicked.
 class BoxAnswerer {
@@ -88,17 +65,6 @@ private:
     wxDialog* m_answering = nullptr;
     bool m_busy = false;
 };
-
-void RunWithScript(CStreamwardDlg& dialog, const std::function<void()>& script)
-{
-    ui::CallbackTimer once([&] {
-        script();
-        if (!dialog.HasEnded())
-            dialog.EndDialog(ui::IDCANCEL);
-    });
-    once.StartOnce(50);
-    dialog.RunModal();
-}
 
 SacnInitRecord ReadRecord(const std::string& path)
 {

@@ -15,9 +15,7 @@
 #include "ui/UiThread.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,41 +40,7 @@ constexpr const char* kPeer = "10.202.0.2";
 constexpr const char* kBroadcast = "10.202.0.255";
 constexpr const char* kHardwareAddress = "02:00:00:5a:00:01";
 
-// The calling thread inside a named network namespace until the object goes.
-class NamespaceEntry {
-public:
-    ~NamespaceEntry()
-    {
-        if (m_home >= 0) {
-            setns(m_home, CLONE_NEWNET);
-            close(m_home);
-        }
-    }
-    bool Enter(const std::string& name)
-    {
-        m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        const bool entered = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-        return entered;
-    }
-
-private:
-    int m_home = -1;
-};
-
-// Runs script from the dialog's own modal loop, then ends the dialog if the script did not.
-void RunWithScript(CStreamwardDlg& dialog, const std::function<void()>& script)
-{
-    ui::CallbackTimer once([&] {
-        script();
-        if (!dialog.HasEnded())
-            dialog.EndDialog(ui::IDCANCEL);
-    });
-    once.StartOnce(50);
-    dialog.RunModal();
-}
+using netsvc::testing::NamespaceEntry;
 
 std::string CidHex(const uint8_t* cid)
 {

@@ -9,6 +9,7 @@
 #include "platform/PumpedWait.h"
 #include "platform/RegistryStore.h"
 #include "toolshared/dialogs/IPAddr4Ctrl.h"
+#include "ui/OwnerDraw.h"
 #include "ui/UiThread.h"
 
 #include <wx/checkbox.h>
@@ -114,6 +115,18 @@ inline wxDialog* TopModal()
         if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && !d->IsBeingDeleted())
             top = d;
     return top;
+}
+
+// Runs script from the dialog's own modal loop, then ends the dialog if the script did not.
+inline void RunWithScript(CStreamwardDlg& dialog, const std::function<void()>& script)
+{
+    ui::CallbackTimer once([&] {
+        script();
+        if (!dialog.HasEnded())
+            dialog.EndDialog(ui::IDCANCEL);
+    });
+    once.StartOnce(50);
+    dialog.RunModal();
 }
 
 inline std::vector<uint8_t> FileBytes(const std::string& path)
