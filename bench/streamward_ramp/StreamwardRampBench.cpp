@@ -175,13 +175,14 @@ int main(int argc, char** argv)
         int toolkitArgc = 1;
         if (network.Create("swbench", &error) && peer.Create("swbpeer", &error) &&
             network.AddVethPair("swb0", std::string(kLocal) + "/24", &peer, "swb1", "10.204.0.2/24", &error) &&
-            network.WaitForCarrier("swb0", &error) && inside.Enter(network.Name()) &&
-            wxEntryStart(toolkitArgc, argv) && wxTheApp->CallOnInit() && CreateColorBrushes()) {
+            network.WaitForCarrier("swb0", &error) && inside.Enter(network.Name()) && wxEntryStart(toolkitArgc, argv) &&
+            wxTheApp->CallOnInit() && CreateColorBrushes()) {
             Arrivals arrivals;
             if (arrivals.Open(peer) && BareTimerRamp(arrivals)) {
                 const std::vector<double> bare = arrivals.TakeIntervals();
                 if (StreamwardRamp(arrivals, (folder / "main").string())) {
-                    platform::WaitPumping(2000, [&] { return arrivals.Count() >= std::size_t(streamward::RAMP_PACKETS); });
+                    platform::WaitPumping(2000,
+                                          [&] { return arrivals.Count() >= std::size_t(streamward::RAMP_PACKETS); });
                     const std::vector<double> ramp = arrivals.TakeIntervals();
                     const double p99 = bench::Percentile(ramp, 0.99), baseline = bench::Percentile(bare, 0.99);
                     std::printf("BENCH streamward_ramp_interval_p99 %.2f ms ratio=%.3f target=1.2\n", p99,

@@ -476,6 +476,36 @@ std::vector<std::string> CStreamwardDlg::StatusLines() const
     return lines;
 }
 
+void CStreamwardDlg::PaintClient(wxDC& dc)
+{
+    CConfiguratorDialog::PaintClient(dc);
+    if (!m_placesWritten && tooldialogs::ToolTestMode()) {
+        m_placesWritten = true;
+        CallAfter([this] { WritePlaces(); });
+    }
+}
+
+void CStreamwardDlg::WritePlaces()
+{
+    auto place = [](const char* name, const wxWindow* window) {
+        if (!window)
+            return;
+        const wxRect r = window->GetScreenRect();
+        ReportLine("place", std::string(name) + ":" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                                std::to_string(r.width) + "," + std::to_string(r.height));
+    };
+    place("networks", Control(IDC_STREAMWARD_NETWORKS));
+    place("mode", Control(IDC_STREAMWARD_MODE));
+    place("target", m_target ? m_target->Field(0) : nullptr);
+    place("universe", Control(IDC_STREAMWARD_UNIVERSE));
+    place("check", Control(IDC_STREAMWARD_CHECK));
+    place("enable", Control(IDC_STREAMWARD_ENABLE));
+    place("enablepicture", Control(IDC_STREAMWARD_ENABLE_PICTURE));
+    place("save", Control(IDC_STREAMWARD_SAVE));
+    // The dialog last: a test reads the others once this one is written.
+    place("dialog", this);
+}
+
 void CStreamwardDlg::StopAndClose()
 {
     m_timer.Stop();

@@ -49,8 +49,12 @@ protected:
     // Enter, Escape and the close box end the dialog at once, also during a check.
     void OnOK() override;
     void OnCancel() override;
+    // Once the window is first painted (mapped), test mode writes the places of the controls a
+    // window test points at.
+    void PaintClient(wxDC& dc) override;
 
 private:
+    void WritePlaces();
     bool LoadPictures();
     bool CreateTargetEntry();
     void FillAdapterList();
@@ -89,6 +93,7 @@ private:
     int m_checksEnded = 0;
     int m_savesEnded = 0;
     int m_packetsSent = 0;
+    bool m_placesWritten = false;
     int m_enablePicture = 0;
     Status m_status = Status::Info;
 };
