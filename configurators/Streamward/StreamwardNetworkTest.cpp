@@ -7,6 +7,8 @@
 #include "configurators/Streamward/StreamwardTestSupport.h"
 
 #include "console/screen/ColorBrushTable.h"
+#include "engines/common/contract/EngineSharedBlock.h"
+#include "engines/testsupport/EngineTestSite.h"
 #include "engines/testsupport/NetPeers.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PumpedWait.h"
@@ -119,26 +121,18 @@ protected:
             0);
         ASSERT_EQ(netsvc::testing::RunProgram(peer.Inside({"ip", "link", "set", "swp0", "up"})), 0);
         ASSERT_TRUE(console.WaitForCarrier("swc0", &error)) << error;
-        char olaFolder[] = "/tmp/streamward-ola-XXXXXX";
-        ASSERT_NE(mkdtemp(olaFolder), nullptr);
-        m_olaFolder = olaFolder;
-        folder = std::make_unique<UserFolder>("streamward-net");
+        // The site's user store and folders are the ones Streamward saves into and DrivexS reads.
+        ASSERT_TRUE(site.Prepare("streamward", &error)) << error;
         ASSERT_EQ(CreateColorBrushes(), 1);
     }
     void StartPeers()
     {
         std::string error;
-        ASSERT_TRUE(olad.Start(peer, m_olaFolder, {"11-1-I-0 = " + std::to_string(kUniverse)}, &error)) << error;
-        ASSERT_TRUE(capture.Start(peer, "swp0", m_olaFolder, kBroadcast, &error)) << error;
+        ASSERT_TRUE(olad.Start(peer, site.Folder(), {"11-1-I-0 = " + std::to_string(kUniverse)}, &error)) << error;
+        ASSERT_TRUE(capture.Start(peer, "swp0", site.Folder(), kBroadcast, &error)) << error;
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!m_olaFolder.empty())
-            fs::remove_all(m_olaFolder, ignored);
-        folder.reset();
-        ui::PumpEvents(10);
-    }
+    void TearDown() override { ui::PumpEvents(10); }
+    std::string SettingsFile() const { return site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME; }
     // The adapter, the mode, the target (unicast) and the universe, entered by hand.
     void EnterSettings(CStreamwardDlg& dialog, int mode)
     {
@@ -172,10 +166,9 @@ protected:
 
     enginetest::PrivateNetwork peer;
     netsvc::testing::TestNetworkNamespace console;
+    enginetest::EngineTestSite site;
     enginetest::OlaReceiver olad;
     enginetest::PacketCapture capture;
-    std::unique_ptr<UserFolder> folder;
-    std::string m_olaFolder;
 };
 
 TEST_F(StreamwardNetworkTest, AUnicastCheckRampsEveryChannelAndTheSaveWritesWhatWasChecked)
@@ -243,9 +236,39 @@ TEST_F(StreamwardNetworkTest, AUnicastCheckRampsEveryChannelAndTheSaveWritesWhat
     const uint8_t hardware[6] = {0x02, 0x00, 0x00, 0x5a, 0x00, 0x01};
     std::memcpy(expected.hardwareAddress, hardware, 6);
     std::memcpy(expected.sourceCid, dialog.Record().sourceCid, 16);
-    const std::string expectedPath = folder->Main() + "/expected.bin";
+    const std::string expectedPath = site.Folder() + "/expected.bin";
     ASSERT_TRUE(WriteSacnInitFile(expectedPath, expected, error)) << error;
-    EXPECT_EQ(FileBytes(folder->SettingsFile()), FileBytes(expectedPath));
+    EXPECT_EQ(FileBytes(SettingsFile()), FileBytes(expectedPath));
+
+    // The sACN engine then sends there from the same adapter, with the same CID.
+    ASSERT_TRUE(site.CreateLink(&error)) << error;
+    ASSERT_TRUE(site.StartEngine("DrivexS", console.ExecPrefix(), &error)) << error;
+    ASSERT_TRUE(site.Initialise()) << site.EngineLog();
+    enginetest::PacketCapture engineCapture;
+    fs::create_directories(site.Folder() + "/engine");
+    ASSERT_TRUE(engineCapture.Start(peer, "swp0", site.Folder() + "/engine", kBroadcast, &error)) << error;
+    ASSERT_EQ(site.Command(ENGINE_CMD_OPEN), 1) << site.EngineLog();
+    ASSERT_EQ(site.Command(ENGINE_CMD_START), 1) << site.EngineLog();
+    // olad still holds the check's last sequence number for this CID: it takes the engine's
+    // packets once their sequence has passed it or the check's stream has timed out.
+    const std::vector<uint8_t> frame = enginetest::DistinctLevels(3);
+    bool taken = false;
+    for (int i = 0; i < 40 && !taken; ++i) {
+        site.SendFrame(frame);
+        taken = olad.WaitForLevels(kUniverse, frame, 500, &held, &error);
+    }
+    EXPECT_TRUE(taken) << error;
+    std::vector<enginetest::CapturedPacket> enginePackets;
+    ASSERT_TRUE(engineCapture.Stop(1, enginePackets, &error)) << error;
+    // Every packet the engine sent, the first ones olad passed over included.
+    ASSERT_FALSE(enginePackets.empty());
+    for (const enginetest::CapturedPacket& p : enginePackets) {
+        EXPECT_EQ(p.source, kLocal);
+        EXPECT_EQ(p.destination, kPeer);
+        EXPECT_EQ(p.universe, kUniverse);
+        EXPECT_EQ(HexOnly(p.cid), cid) << "the CID Streamward saved";
+    }
+    EXPECT_EQ(site.Quit(), 0) << site.EngineLog();
 }
 
 TEST_F(StreamwardNetworkTest, ABroadcastCheckSendsToTheDirectedBroadcastAndSavesNoTarget)
@@ -272,7 +295,7 @@ TEST_F(StreamwardNetworkTest, ABroadcastCheckSendsToTheDirectedBroadcastAndSaves
     }
     std::vector<uint8_t> held;
     EXPECT_TRUE(olad.WaitForLevels(kUniverse, std::vector<uint8_t>(512, 0), 10000, &held, &error)) << error;
-    const std::vector<uint8_t> bytes = FileBytes(folder->SettingsFile());
+    const std::vector<uint8_t> bytes = FileBytes(SettingsFile());
     ASSERT_EQ(bytes.size(), sizeof(SacnInitRecord));
     EXPECT_EQ(bytes[76], SACN_MODE_BROADCAST);
     EXPECT_TRUE(std::all_of(bytes.begin() + 208, bytes.begin() + 240, [](uint8_t b) { return b == 0; }));

@@ -75,9 +75,9 @@ public:
             return false;
         }
         const char* bin = std::getenv("BREVANTOR_BIN");
-        if (!bin || !m_program.Start({"env", "DISPLAY=" + m_display, "BREVANTOR_TEST_MODE=1",
-                                      std::string(bin) + "/Streamward"},
-                                     m_folder + "/streamward.log")) {
+        if (!bin ||
+            !m_program.Start({"env", "DISPLAY=" + m_display, "BREVANTOR_TEST_MODE=1", std::string(bin) + "/Streamward"},
+                             m_folder + "/streamward.log")) {
             error = "Streamward did not start";
             return false;
         }
@@ -109,10 +109,7 @@ public:
         full.insert(full.end(), args.begin(), args.end());
         return RunProgram(full, output);
     }
-    void ClickAt(int x, int y) const
-    {
-        Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    }
+    void ClickAt(int x, int y) const { Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
     // Repeats the input until the program writes the line (a click may land before the control
     // under it listens).
     bool InputUntil(const std::function<void()>& input, const std::string& line)
@@ -247,25 +244,27 @@ TEST_F(StreamwardScreensTest, FrameEnablePictureTargetEntryAndErrorBoxOnEveryScr
 
         // A check with no adapter chosen: the error box over the dialog, its text in the kind's red.
         const Place check = run.PlaceOf("check");
-        ASSERT_TRUE(run.InputUntil([&] { run.ClickAt(check.cx(), check.cy()); },
-                                   std::string("box:3:") + SELECTION_ERROR_TEXT))
+        ASSERT_TRUE(
+            run.InputUntil([&] { run.ClickAt(check.cx(), check.cy()); }, std::string("box:3:") + SELECTION_ERROR_TEXT))
             << run.Log();
         std::string geometry;
-        ASSERT_EQ(run.Xdotool({"search", "--sync", "--onlyvisible", "--name", std::string("^") + STREAMWARD_CAPTION + "$",
-                               "getwindowgeometry", "--shell"},
+        ASSERT_EQ(run.Xdotool({"search", "--sync", "--onlyvisible", "--name",
+                               std::string("^") + STREAMWARD_CAPTION + "$", "getwindowgeometry", "--shell"},
                               &geometry),
                   0);
         const Place box = GeometryOf(geometry);
         ASSERT_GT(box.w, 0) << geometry;
         const Rgb red = FromColorRef(tooldialogs::ToolMessageTextColour(tooldialogs::TOOLMSG_ERROR));
         EXPECT_TRUE(run.PollScreen(
-            [&](const wxImage& s) { return Matching(s, box, red) > 20 && At(s, box.x + 2, box.cy()) == Rgb{0, 0, 0}; },
+            [&](const wxImage& s) {
+                return Matching(s, box, red) > 20 && At(s, box.x + 2, box.cy()) == Rgb{0, 0, 0};
+            },
             shot))
             << "the box's red text on black";
         // Its OK button, at its template place (220, 6, 28 x 24 of 254 x 35 dialog units); the box
         // gone, the check's failure is written.
-        ASSERT_TRUE(run.InputUntil([&] { run.ClickAt(box.x + box.w * 234 / 254, box.y + box.h * 18 / 35); },
-                                   "area:error:"))
+        ASSERT_TRUE(
+            run.InputUntil([&] { run.ClickAt(box.x + box.w * 234 / 254, box.y + box.h * 18 / 35); }, "area:error:"))
             << run.Log();
         // Escape from an edit ends the program.
         int exitCode = -1;
