@@ -7,11 +7,14 @@
 #include "configurators/Streamward/StreamwardTestSupport.h"
 
 #include "console/screen/ColorBrushTable.h"
+#include "engines/common/contract/DetectProcInitBlock.h"
+#include "engines/common/contract/DetectResult.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "engines/testsupport/EngineTestSite.h"
 #include "engines/testsupport/NetPeers.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PumpedWait.h"
+#include "platform/SharedMemory.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
 #include "ui/UiThread.h"
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -269,6 +273,23 @@ TEST_F(StreamwardNetworkTest, AUnicastCheckRampsEveryChannelAndTheSaveWritesWhat
         EXPECT_EQ(HexOnly(p.cid), cid) << "the CID Streamward saved";
     }
     EXPECT_EQ(site.Quit(), 0) << site.EngineLog();
+
+    // And the interface detection takes sACN from it (no Art-Net node configured, no USB device).
+    std::string artNetError;
+    ASSERT_TRUE(
+        WriteArtNetInitFile(site.SettingsFolder() + "/" + ARTNET_INIT_FILE_NAME, NewArtNetInitRecord(), artNetError))
+        << artNetError;
+    platform::SharedMemory startBlock;
+    ASSERT_TRUE(startBlock.Create(DETECT_PROC_INIT_BLOCK_NAME, DETECT_PROC_INIT_BLOCK_SIZE));
+    const std::string noDevices = site.Folder() + "/ftdi.script";
+    std::ofstream(noDevices).flush();
+    std::vector<std::string> detect = console.ExecPrefix();
+    detect.insert(detect.end(), {"env", "-u", "DISPLAY", "BREVANTOR_FTDI_SIMULATION=" + noDevices});
+    for (const std::string& variable : site.Environment())
+        detect.push_back(variable);
+    detect.push_back(enginetest::ProgramFolder() + "/Linkscout");
+    std::string output;
+    EXPECT_EQ(netsvc::testing::RunProgram(detect, &output), DETECT_RESULT_SACN) << output;
 }
 
 TEST_F(StreamwardNetworkTest, ABroadcastCheckSendsToTheDirectedBroadcastAndSavesNoTarget)
