@@ -229,6 +229,32 @@ bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask)
     return (a & mask) == (b & mask);
 }
 
+const char* InterfaceTypeName(uint32_t ifType)
+{
+    switch (ifType) {
+    case 1:
+        return "Other";
+    case 6:
+        return "Ethernet";
+    case 9:
+        return "TokenRing";
+    case 23:
+        return "PPP";
+    case 24:
+        return "LoopBack";
+    case 37:
+        return "ATM";
+    case 71:
+        return "WiFi";
+    case 131:
+        return "Tunnel";
+    case 144:
+        return "Firewire";
+    default:
+        return "Unknow";
+    }
+}
+
 std::string Ipv4Text(uint32_t address)
 {
     char text[INET_ADDRSTRLEN] = {};

@@ -59,6 +59,9 @@ uint32_t ClassMaskOf(uint32_t address);
 // True when both addresses lie in the same subnet of mask.
 bool SameSubnet(uint32_t a, uint32_t b, uint32_t mask);
 
+// The name the adapter lists show for an IANA interface type ("Unknow" for any they do not name).
+const char* InterfaceTypeName(uint32_t ifType);
+
 // Dotted text of an address; "0.0.0.0" for zero.
 std::string Ipv4Text(uint32_t address);
 // Strict dotted quad: four decimal numbers 0 to 255, nothing else.

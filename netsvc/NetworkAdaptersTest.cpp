@@ -139,5 +139,14 @@ TEST_F(AdapterScanInNamespaceTest, AdaptersCarryAddressMaskBroadcastAndState)
         EXPECT_LT(adapters[i - 1].interfaceIndex, adapters[i].interfaceIndex);
 }
 
+TEST(NetworkAdaptersTest, InterfaceTypesAreNamedByTheirIanaNumber)
+{
+    const std::pair<uint32_t, const char*> names[] = {
+        {1, "Other"}, {6, "Ethernet"}, {9, "TokenRing"}, {23, "PPP"},       {24, "LoopBack"},
+        {37, "ATM"},  {71, "WiFi"},    {131, "Tunnel"},  {144, "Firewire"}, {53, "Unknow"}};
+    for (const auto& [type, name] : names)
+        EXPECT_STREQ(InterfaceTypeName(type), name) << type;
+}
+
 }  // namespace
 }  // namespace netsvc

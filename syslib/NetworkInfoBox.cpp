@@ -1,6 +1,7 @@
 // The adapter information dialog (QZNSNV_InfoBox): every adapter of the last scan in a combo box,
 // the chosen one's name, type, addresses, hardware address, DHCP server and state beside the
 // network picture, in the six control colours of the library's theme.
+#include "netsvc/NetworkAdapters.h"
 #include "syslib/NetworkServiceState.h"
 #include "syslib/PanelkitResources.h"
 #include "syslib/PanelkitState.h"
@@ -23,32 +24,6 @@ namespace {
 std::string TextOf(const char* field, size_t size)
 {
     return platform::Cp1252ToUtf8(platform::FieldText(field, size));
-}
-
-const char* InterfaceTypeText(uint32_t type)
-{
-    switch (type) {
-    case 1:
-        return "Other";
-    case 6:
-        return "Ethernet";
-    case 9:
-        return "TokenRing";
-    case 23:
-        return "PPP";
-    case 24:
-        return "LoopBack";
-    case 37:
-        return "ATM";
-    case 71:
-        return "WiFi";
-    case 131:
-        return "Tunnel";
-    case 144:
-        return "Firewire";
-    default:
-        return "Unknow";
-    }
 }
 
 std::string HardwareText(const NetworkAdapterRecord& adapter)
@@ -177,7 +152,7 @@ private:
             return;
         const NetworkAdapterRecord& adapter = adapters[static_cast<size_t>(index)];
         SetText(IDC_NETINFO_NAME, TextOf(adapter.friendlyName, sizeof adapter.friendlyName));
-        SetText(IDC_NETINFO_TYPE, InterfaceTypeText(adapter.interfaceType));
+        SetText(IDC_NETINFO_TYPE, netsvc::InterfaceTypeName(adapter.interfaceType));
         SetText(IDC_NETINFO_ADDRESS, TextOf(adapter.address.IpAddress, sizeof adapter.address.IpAddress));
         SetText(IDC_NETINFO_MASK, TextOf(adapter.address.IpMask, sizeof adapter.address.IpMask));
         SetText(IDC_NETINFO_MAC, HardwareText(adapter));

@@ -45,29 +45,7 @@ using namespace nodeward;
 using nodeward::testing::Click;
 using nodeward::testing::FileBytes;
 
-// The calling thread inside a named network namespace until the object goes.
-class NamespaceEntry {
-public:
-    ~NamespaceEntry()
-    {
-        if (m_home >= 0) {
-            setns(m_home, CLONE_NEWNET);
-            close(m_home);
-        }
-    }
-    bool Enter(const std::string& name)
-    {
-        m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-        const bool entered = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-        return entered;
-    }
-
-private:
-    int m_home = -1;
-};
+using netsvc::testing::NamespaceEntry;
 
 // Art-Net on the node's end of the link as tshark reads it, one line a packet: source,
 // destination, UDP length, opcode, payload in hex.

@@ -295,6 +295,14 @@ PacketCapture::~PacketCapture()
 bool PacketCapture::Start(PrivateNetwork& network, const std::string& interface, const std::string& folder,
                           std::string* error)
 {
+    return Start(network, interface, folder,
+                 interface == "lo" ? PrivateNetwork::RECEIVER_ADDRESS : PrivateNetwork::BROADCAST_ADDRESS, error);
+}
+
+bool PacketCapture::Start(PrivateNetwork& network, const std::string& interface, const std::string& folder,
+                          const std::string& probeAddress, std::string* error)
+{
+    m_probeAddress = probeAddress;
     m_file = folder + "/capture-" + interface + ".pcapng";
     const std::vector<std::string> args = network.Inside(
         {"tshark", "-i", interface, "-f",
@@ -365,8 +373,7 @@ bool PacketCapture::SendProbe(PrivateNetwork& network, const std::string& interf
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_port = htons(PROBE_PORT);
-            inet_pton(AF_INET, interface == "lo" ? PrivateNetwork::RECEIVER_ADDRESS : PrivateNetwork::BROADCAST_ADDRESS,
-                      &to.sin_addr);
+            inet_pton(AF_INET, m_probeAddress.c_str(), &to.sin_addr);
             const char probe[] = "capture probe";
             sent = ::sendto(fd, probe, sizeof probe, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0;
             ::close(fd);

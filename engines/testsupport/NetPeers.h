@@ -92,6 +92,10 @@ public:
     // once a probe datagram (UDP port 9, left out of the decoded packets) has shown up in the
     // capture, so that nothing the test sends afterwards can come before the capture is live.
     bool Start(PrivateNetwork& network, const std::string& interface, const std::string& folder, std::string* error);
+    // The same, the probes sent to probeAddress: an interface of another network than the
+    // namespace's own veth pair (a link to a second namespace).
+    bool Start(PrivateNetwork& network, const std::string& interface, const std::string& folder,
+               const std::string& probeAddress, std::string* error);
     // Waits until the capture has taken at least expected packets (at most 10 s: the capture
     // holds packets back a little before it writes them), ends it and decodes it.
     bool Stop(std::size_t expected, std::vector<CapturedPacket>& packets, std::string* error);
@@ -105,6 +109,7 @@ private:
     bool SendProbe(PrivateNetwork& network, const std::string& interface, std::string* error);
 
     TestProcess m_tshark;
+    std::string m_probeAddress;
     std::string m_file;
 };
 

@@ -245,4 +245,22 @@ bool TestNetworkNamespace::RunInside(const std::function<void()>& work, std::str
     return entered;
 }
 
+NamespaceEntry::~NamespaceEntry()
+{
+    if (m_home >= 0) {
+        setns(m_home, CLONE_NEWNET);
+        close(m_home);
+    }
+}
+
+bool NamespaceEntry::Enter(const std::string& name)
+{
+    m_home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int target = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool entered = m_home >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+    if (target >= 0)
+        close(target);
+    return entered;
+}
+
 }  // namespace netsvc::testing

@@ -68,4 +68,18 @@ private:
     std::string m_name;
 };
 
+// The calling thread inside a named network namespace until the object goes (a window test's UI
+// thread, whose sockets and adapter scan then see only that namespace).
+class NamespaceEntry {
+public:
+    NamespaceEntry() = default;
+    ~NamespaceEntry();
+    NamespaceEntry(const NamespaceEntry&) = delete;
+    NamespaceEntry& operator=(const NamespaceEntry&) = delete;
+    bool Enter(const std::string& name);
+
+private:
+    int m_home = -1;
+};
+
 }  // namespace netsvc::testing
