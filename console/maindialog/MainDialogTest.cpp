@@ -12,11 +12,14 @@
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/testsupport/SmallShow.h"
+#include "Showlift/ShowUpgradeTestSupport.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "engines/common/TestFolders.h"
 #include "platform/RegistryStore.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/UserFolders.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -48,6 +51,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <chrono>
@@ -1675,10 +1679,44 @@ TEST_F(ShowLifeCycle, SaveWritesTheShowAsThePromptAnswersAndAFailureLosesNothing
 // With Windows file paths, a show chosen in another folder is checked, converted in a folder of
 // its own inside the private temporary folder and put back over the chosen file; a show of that
 // name in the console's shows folder is not touched, and a file that is no show is left as it was.
+// The program's private temporary folder is fixed at its first use, for the whole process: the
+// tests' one is a folder of their own, made before that use and removed when the program ends.
+class ProcessTempFolder {
+public:
+    ProcessTempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "bv-maindialog-temp-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+            setenv("BREVANTOR_TEMP_DIR", m_path.c_str(), 1);
+        }
+    }
+    ~ProcessTempFolder()
+    {
+        std::error_code failed;
+        if (!m_path.empty())
+            fs::remove_all(m_path, failed);
+    }
+
+private:
+    fs::path m_path;
+};
+
+// What lies below the private temporary folder now.
+std::vector<fs::path> PrivateTempEntries()
+{
+    static ProcessTempFolder own;
+    std::vector<fs::path> entries;
+    std::error_code none;
+    for (const auto& entry : fs::recursive_directory_iterator(platform::PrivateTempFolder(), none))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFolderIsUntouched)
 {
-    const fs::path privateTemp = root / "private";
-    setenv("BREVANTOR_TEMP_DIR", privateTemp.c_str(), 1);
+    const std::vector<fs::path> tempBefore = PrivateTempEntries();
     programSetup.quitSaveShow = 0;
     StartWithoutAShow();
     MakeGala();
@@ -1694,7 +1732,7 @@ TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFo
 
     std::string chosen;
     ShowNamePrompts prompts;
-    prompts.openFileBox = [&](std::string& path) {
+    prompts.openFileBox = [&](const std::string&, std::string& path) {
         path = chosen;
         return true;
     };
@@ -1719,12 +1757,9 @@ TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFo
     EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
     EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
     // Nothing of the conversion is left behind.
-    std::error_code none;
-    for (const auto& entry : fs::recursive_directory_iterator(privateTemp, none))
-        ADD_FAILURE() << "left: " << entry.path();
+    EXPECT_EQ(PrivateTempEntries(), tempBefore) << "the conversion left files behind";
     for (const auto& entry : fs::directory_iterator(elsewhere))
         EXPECT_TRUE(entry.path().filename() == "Gala.bvw" || entry.path().filename() == "Bad.bvw") << entry.path();
-    unsetenv("BREVANTOR_TEMP_DIR");
 }
 
 // Runs step on the user-interface loop every 50 ms, also inside a modal loop, until it returns
@@ -1857,6 +1892,8 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         std::search(fixture.begin(), fixture.end(), identity, identity + offsetof(SysIdent, created));
     ASSERT_NE(identityAt, fixture.end());
     const size_t usedOffset = static_cast<size_t>(identityAt - fixture.begin()) + offsetof(SysIdent, lastUsed);
+    // The show object goes with the first reopening: what is compared is kept from it here.
+    const int32_t presets = show.setup.levelPresets;
 
     auto onlyLastUseDiffers = [&](const fs::path& file) {
         const std::vector<uint8_t> saved = FileBytes(file);
@@ -1870,7 +1907,7 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         g_boxes.clear();
         Command(IDM_SHOW_OPEN, "Gala");
         ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
-        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+        EXPECT_EQ(Current()->setup.levelPresets, presets);
     };
     {
         SCOPED_TRACE("SAVE");
@@ -1903,7 +1940,7 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         SetShowNamePrompts(open);
         dialog->RunShowsCommand(IDM_SHOW_OPEN);
         ASSERT_NE(Current(), nullptr);
-        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+        EXPECT_EQ(Current()->setup.levelPresets, presets);
         EXPECT_EQ(Current()->subMasterPages[1].slots[3].levels[3], 103);
         EXPECT_EQ(Current()->parkLevels[5], 77);
     }
@@ -2081,3 +2118,137 @@ TEST_F(ShowLifeCycle, AReceivedNameThatFailsTheNameRulesOpensNothing)
 }
 
 }  // namespace
+
+// "Solo on Xout" of the show opened is the one a held solo acts by; a new show brings its own
+// default, never the setting of the show left.
+TEST_F(ShowLifeCycle, TheOpenedShowsSoloOnXoutIsTheLiveOneAndANewShowBringsItsDefault)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    LiveOutputState& live = console->Live();
+    Command(IDM_SHOW_NEW, "Gala");
+    ASSERT_NE(Current(), nullptr);
+    const int32_t newDefault = Current()->setup.soloOnXout;
+    EXPECT_EQ(live.soloOnXout.load(), newDefault);
+    const struct {
+        int32_t stored;
+    } rows[] = {{1}, {0}, {7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Current()->setup.soloOnXout = row.stored;
+        ASSERT_EQ(WriteShowFile(*Current(), *ConsoleSetupFolders().CurrentSetupFolders), 1);
+        live.soloOnXout.store(row.stored == 0 ? 1 : 0);
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        EXPECT_EQ(live.soloOnXout.load(), row.stored);
+    }
+    Command(IDM_SHOW_NEW, "Other");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(live.soloOnXout.load(), newDefault);
+}
+
+namespace {
+std::atomic<int> g_previewSteps{0};
+void CountPreviewStep(void*)
+{
+    g_previewSteps.fetch_add(1);
+}
+}  // namespace
+
+// The effect editor's preview, stepped by the tick while on, stops with the show it previews.
+TEST_F(ShowLifeCycle, ClosingTheShowStopsTheTickSteppingTheEffectPreview)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    Command(IDM_SHOW_NEW, "Gala");
+    ASSERT_NE(Current(), nullptr);
+    // The console's own clock thread runs the ticks.
+    PlaybackClock& clock = console->Clock();
+    g_previewSteps.store(0);
+    clock.hooks.effectTestRun = &CountPreviewStep;
+    clock.effectTestRunOn.store(1);
+    EXPECT_TRUE(PumpUntil([] { return g_previewSteps.load() > 0; }, 10000)) << "the tick never stepped the preview";
+    Command(IDM_SHOW_NEW, "Other");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(clock.effectTestRunOn.load(), 0);
+    const int atClose = g_previewSteps.load();
+    const uint64_t ticks = clock.ticksRun.load();
+    EXPECT_TRUE(PumpUntil([&] { return clock.ticksRun.load() >= ticks + 3; }, 10000));
+    EXPECT_EQ(g_previewSteps.load(), atClose) << "the preview stepped after its show was closed";
+    clock.hooks.effectTestRun = nullptr;
+}
+
+// With Windows file paths the boxes start in the remembered folder; the folder a box chose is the
+// one the next box starts in (and the program settings keep); a remembered folder that went
+// starts them in the Documents folder.
+TEST_F(ShowLifeCycle, TheWindowsFileBoxesStartInTheFolderLastChosen)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    const fs::path remembered = root / "remembered";
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(remembered);
+    fs::create_directories(elsewhere);
+    std::snprintf(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE, "%s", remembered.c_str());
+    std::vector<std::string> starts;
+    std::string chosen;
+    ShowNamePrompts prompts;
+    prompts.saveFileBox = prompts.openFileBox = [&](const std::string& start, std::string& path) {
+        starts.push_back(start);
+        path = chosen;
+        return !chosen.empty();
+    };
+    SetShowNamePrompts(prompts);
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+
+    chosen = (elsewhere / "Gala.bvw").string();
+    dialog->RunShowsCommand(IDM_SHOW_NEW);
+    ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_TRUE(fs::exists(elsewhere / "Gala.bvw"));
+    chosen.clear();
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    dialog->RunShowsCommand(IDM_SHOW_NEW);
+    fs::remove_all(elsewhere);
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    DesktopFrame->Desktop().StartOptions = 0;
+    EXPECT_EQ(starts, (std::vector<std::string>{remembered.string(), elsewhere.string(), elsewhere.string(),
+                                                platform::UserDocumentsFolder()}));
+    EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
+}
+
+// A show of an older version chosen in the Windows open box: converted, put back over the chosen
+// file, opened; the show of its name in the main shows folder keeps every byte.
+TEST_F(ShowLifeCycle, AnOlderShowChosenInTheWindowsBoxIsUpgradedInPlaceAndOpens)
+{
+    const std::vector<fs::path> tempBefore = PrivateTempEntries();
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    const std::vector<uint8_t> mainGala = FileBytes(Shows() / "Gala.bvw");
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path older = elsewhere / "Gala.bvw";
+    upgrade_test::ShowSpec spec;
+    spec.version = "3.0.5.1";
+    spec.counts = {{"Cues", 2}, {"DmxDevices", 0}, {"DevicePalettes", 0}, {"VirtualSeqs", 1}};
+    upgrade_test::WriteShowFile(older.string(), upgrade_test::LAYOUT_3051, spec);
+    ASSERT_NE(ShowliftVerifyShowVersion(older.c_str()), 1) << "the fixture is of this version already";
+
+    ShowNamePrompts prompts;
+    prompts.openFileBox = [&](const std::string&, std::string& path) {
+        path = older.string();
+        return true;
+    };
+    SetShowNamePrompts(prompts);
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    DesktopFrame->Desktop().StartOptions = 0;
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(ShowliftVerifyShowVersion(older.c_str()), 1);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->cueCount.load(), 2);
+    EXPECT_EQ(std::string(FieldView(Current()->identity.versionText, sizeof Current()->identity.versionText)), VERSION);
+    EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
+    EXPECT_EQ(PrivateTempEntries(), tempBefore) << "the conversion left files behind";
+}
