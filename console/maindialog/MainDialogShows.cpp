@@ -160,21 +160,26 @@ int ChooseFromPopup(wxWindow* host, wxWindow* button, const std::vector<ShowMenu
         return ShowPrompts().chooseFromMenu(entries);
     if (host == nullptr || button == nullptr)
         return 0;
+    // The toolkit takes menu ids below 0x7FFF only: the entries go in under their place in the
+    // list, and the place chosen gives back the console's command.
+    constexpr int FIRST_ITEM_ID = 1;
     wxMenu menu;
-    for (const ShowMenuEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ShowMenuEntry& entry = entries[i];
         if (entry.command == 0) {
             menu.AppendSeparator();
             continue;
         }
-        menu.Append(entry.command, wxString::FromUTF8(entry.text));
-        menu.Enable(entry.command, entry.enabled);
+        const int id = FIRST_ITEM_ID + static_cast<int>(i);
+        menu.Append(id, wxString::FromUTF8(entry.text));
+        menu.Enable(id, entry.enabled);
     }
     const wxRect place = button->GetRect();
-    const int chosen = ui::PopupMenuCommand(host, menu, wxPoint(place.GetRight(), place.GetBottom()));
-    for (const ShowMenuEntry& entry : entries)
-        if (entry.command == chosen)
-            return entry.enabled ? chosen : 0;
-    return 0;
+    const int chosen = ui::PopupMenuCommand(host, menu, wxPoint(place.GetRight(), place.GetBottom())) - FIRST_ITEM_ID;
+    if (chosen < 0 || chosen >= static_cast<int>(entries.size()))
+        return 0;
+    const ShowMenuEntry& entry = entries[static_cast<size_t>(chosen)];
+    return entry.enabled ? entry.command : 0;
 }
 
 void CMainDialog::OnShowsButton()

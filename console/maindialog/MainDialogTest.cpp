@@ -38,6 +38,7 @@
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -60,6 +61,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1271,6 +1273,146 @@ TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(PixelAt(shot, *ground).GetAsString(wxC2S_HTML_SYNTAX), colors.back.GetAsString(wxC2S_HTML_SYNTAX))
         << "at " << ground->x << "," << ground->y;
+}
+
+// The part of after that differs from before, outside skip: its bounding box (empty: none).
+wxRect ChangedBox(const wxImage& before, const wxImage& after, const wxRect& skip)
+{
+    int left = after.GetWidth(), top = after.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < after.GetHeight(); ++y)
+        for (int x = 0; x < after.GetWidth(); ++x)
+            if (!skip.Contains(x, y) && PixelAt(before, {x, y}) != PixelAt(after, {x, y})) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+
+int Distance(const wxColour& a, const wxColour& b)
+{
+    return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
+}
+
+// The rows of text of a menu drawn in box: for each, how far its strongest ink stands from the
+// menu's ground (the box's commonest colour). Rows of two pixels or less are separators.
+std::vector<int> MenuTextRowsInk(const wxImage& shot, const wxRect& box)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = box.y; y <= box.GetBottom(); ++y)
+        for (int x = box.x; x <= box.GetRight(); ++x)
+            ++counts[PixelAt(shot, {x, y}).GetRGB()];
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    wxColour ground;
+    ground.SetRGB(commonest->first);
+    std::vector<int> rows;
+    int runStart = -1, runInk = 0;
+    for (int y = box.y + 2; y <= box.GetBottom() - 1; ++y) {
+        int ink = 0;
+        for (int x = box.x + 6; x <= box.GetRight() - 6; ++x)
+            ink = std::max(ink, Distance(PixelAt(shot, {x, y}), ground));
+        if (ink > 90) {
+            if (runStart < 0)
+                runStart = y, runInk = 0;
+            runInk = std::max(runInk, ink);
+        } else if (runStart >= 0) {
+            if (y - runStart > 2)
+                rows.push_back(runInk);
+            runStart = -1;
+        }
+    }
+    return rows;
+}
+
+// "Shows ..." clicked: its menu opens whole on the screen at the button, one row of text for each
+// entry, "Open Partial ..." fainter than every other entry (grey); Escape closes it, choosing
+// nothing.
+TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    dialog->FinishShowOpening();
+    MouseAway();
+    wxWindow* shows = dialog->FindWindow(IDC_MAIN_SHOWS);
+    ASSERT_NE(shows, nullptr);
+    const wxRect button = shows->GetScreenRect();
+    CXOwnerDrawButton* go = dialog->Button(IDC_MAIN_GO);
+    const wxPoint goAt = go->GetScreenPosition();
+    const wxColour goFill = ui::FromColorRef(TheGridPaintTable().fill[SHADE_NORMAL][1]);
+    const wxImage before =
+        ShotWhen([&](const wxImage& image) { return PixelAt(image, goAt + wxPoint(3, 3)) == goFill; });
+    ASSERT_TRUE(before.IsOk());
+
+    std::map<std::string, bool> enabled;
+    bool opened = false;
+    bool closed = false;
+    wxImage open;
+    wxRect menuBox;
+    int looks = 0;
+    wxTimer look;
+    // Inside the menu's own loop: the screen is looked at until the menu is drawn (bounded), then
+    // Escape closes it.
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const wxImage shot = GrabScreen();
+        const wxRect box = shot.IsOk() ? ChangedBox(before, shot, wxRect(button).Inflate(3)) : wxRect();
+        ++looks;
+        if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || looks >= 50) {
+            look.Stop();
+            open = shot;
+            menuBox = box;
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        }
+    });
+    dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        if (!opened && event.GetMenu() != nullptr) {
+            for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
+                if (!item->IsSeparator())
+                    enabled[item->GetItemLabelText().utf8_string()] = item->IsEnabled();
+            look.Start(100);
+        }
+        opened = true;
+        event.Skip();
+    });
+    dialog->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
+    // A click that reaches the button before it can take it is given again.
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(button.GetPosition() + wxPoint(button.width / 2, button.height / 2));
+        Settle(50);
+        sim.MouseClick();
+        PumpUntil([&] { return opened; }, 5000);
+    }
+    ASSERT_TRUE(opened) << "the click on Shows opened no menu";
+    ASSERT_TRUE(PumpUntil([&] { return closed && !look.IsRunning(); }, 30000)) << "the menu did not close";
+    std::map<std::string, bool> expected;
+    for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
+        if (entry.command != 0)
+            expected[entry.text] = entry.command != IDM_SHOW_OPEN_PARTIAL;
+    EXPECT_EQ(enabled, expected);
+
+    ASSERT_TRUE(open.IsOk());
+    ASSERT_GT(menuBox.height, 60) << "no menu on the screen after " << looks << " looks";
+    // Whole on the screen, from the button's right edge, hanging from its bottom or moved up only
+    // as far as the screen's bottom edge makes it.
+    EXPECT_TRUE(wxRect(0, 0, screen.width, screen.height).Contains(menuBox));
+    EXPECT_TRUE(menuBox.x <= button.GetRight() + 2 && menuBox.GetRight() >= button.GetRight())
+        << "menu " << menuBox.x << "," << menuBox.y << " " << menuBox.width << "x" << menuBox.height << ", button "
+        << button.x << "," << button.y << " " << button.width << "x" << button.height;
+    EXPECT_TRUE(menuBox.y >= button.GetBottom() - 2 || menuBox.GetBottom() >= screen.height - 2)
+        << "menu " << menuBox.x << "," << menuBox.y << " " << menuBox.width << "x" << menuBox.height << ", button "
+        << button.x << "," << button.y << " " << button.width << "x" << button.height;
+    const std::vector<int> rows = MenuTextRowsInk(open, menuBox);
+    ASSERT_EQ(rows.size(), 10u) << "rows of text in the menu";
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i != 3)
+            EXPECT_LT(rows[3], rows[i]) << "\"Open Partial ...\" is not fainter than entry " << i;
+    EXPECT_EQ(MainConsoleContext().Show(), &console->Show()) << "Escape chose an entry";
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),
