@@ -152,8 +152,8 @@ std::vector<ShowMenuEntry> CMainDialog::ShowsMenuEntries() const
     };
 }
 
-// A popup menu of entries at the right end of the bottom edge of the button; the command chosen
-// (0: none, or a grey entry).
+// A popup menu of entries right-aligned at the right end of the bottom edge of the button; the
+// command chosen (0: none, or a grey entry).
 int ChooseFromPopup(wxWindow* host, wxWindow* button, const std::vector<ShowMenuEntry>& entries)
 {
     if (ShowPrompts().chooseFromMenu)
@@ -175,7 +175,8 @@ int ChooseFromPopup(wxWindow* host, wxWindow* button, const std::vector<ShowMenu
         menu.Enable(id, entry.enabled);
     }
     const wxRect place = button->GetRect();
-    const int chosen = ui::PopupMenuCommand(host, menu, wxPoint(place.GetRight(), place.GetBottom())) - FIRST_ITEM_ID;
+    const int chosen =
+        ui::PopupMenuCommandRightAligned(host, menu, wxPoint(place.GetRight(), place.GetBottom())) - FIRST_ITEM_ID;
     if (chosen < 0 || chosen >= static_cast<int>(entries.size()))
         return 0;
     const ShowMenuEntry& entry = entries[static_cast<size_t>(chosen)];

@@ -1398,10 +1398,10 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
 
     ASSERT_TRUE(open.IsOk());
     ASSERT_GT(menuBox.height, 60) << "no menu on the screen after " << looks << " looks";
-    // Whole on the screen, from the button's right edge, hanging from its bottom or moved up only
+    // Whole on the screen, right-aligned with the button, hanging from its bottom or moved up only
     // as far as the screen's bottom edge makes it.
     EXPECT_TRUE(wxRect(0, 0, screen.width, screen.height).Contains(menuBox));
-    EXPECT_TRUE(menuBox.x <= button.GetRight() + 2 && menuBox.GetRight() >= button.GetRight())
+    EXPECT_LE(std::abs(menuBox.GetRight() - button.GetRight()), 20)
         << "menu " << menuBox.x << "," << menuBox.y << " " << menuBox.width << "x" << menuBox.height << ", button "
         << button.x << "," << button.y << " " << button.width << "x" << button.height;
     EXPECT_TRUE(menuBox.y >= button.GetBottom() - 2 || menuBox.GetBottom() >= screen.height - 2)
