@@ -5,6 +5,10 @@
 #include <wx/dc.h>
 #include <wx/menu.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace ui {
 
 OwnerDataList::OwnerDataList(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
@@ -60,6 +64,35 @@ int PopupMenuCommand(wxWindow* owner, wxMenu& menu, const wxPoint& pos)
         return 0;
     int chosen = owner->GetPopupMenuSelectionFromUser(menu, pos);
     return chosen == wxID_NONE ? 0 : chosen;
+}
+
+namespace {
+
+// The width the menu asks for on the screen, 0 when the toolkit cannot tell before it is shown. A
+// menu not yet popped up measures nothing itself: the window that will hold it does.
+int MenuWidth(wxMenu& menu)
+{
+#ifdef __WXGTK__
+    if (menu.m_menu == nullptr)
+        return 0;
+    gtk_widget_show_all(menu.m_menu);
+    int natural = 0;
+    gtk_widget_get_preferred_width(gtk_widget_get_toplevel(menu.m_menu), nullptr, &natural);
+    return natural > 0 ? natural : 0;
+#else
+    (void)menu;
+    return 0;
+#endif
+}
+
+}  // namespace
+
+int PopupMenuCommandRightAligned(wxWindow* owner, wxMenu& menu, const wxPoint& pos)
+{
+    UI_ASSERT_THREAD();
+    if (!owner)
+        return 0;
+    return PopupMenuCommand(owner, menu, wxPoint(pos.x + 1 - MenuWidth(menu), pos.y));
 }
 
 }  // namespace ui

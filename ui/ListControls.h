@@ -62,5 +62,7 @@ private:
 // Shows the menu at pos (client coordinates of owner; the mouse when defaulted) and returns the id
 // of the command chosen, or 0 when the menu was dismissed. UI thread only.
 int PopupMenuCommand(wxWindow* owner, wxMenu& menu, const wxPoint& pos = wxDefaultPosition);
+// The same with the menu's right edge at pos (its top there too, unless the screen moves it).
+int PopupMenuCommandRightAligned(wxWindow* owner, wxMenu& menu, const wxPoint& pos);
 
 }  // namespace ui

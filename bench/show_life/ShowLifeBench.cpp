@@ -5,10 +5,11 @@
 // fsync. The waits the console pumps between the steps do not run here (no wait timer exists in
 // the benchmark), so what is measured is the work. Medians of several rounds after one that is
 // not counted. Then the playback tick's lateness (its p99 against the clock's own schedule) while
-// auto-save rewrites the show back to back, less the same run's lateness while the console is
-// idle, over 1 ms.
+// auto-save rewrites the show back to back, less the lateness while the console is idle, over
+// 1 ms: one run whose one-second slices take turns, idle and saving, so that both figures see the
+// same machine.
 //
-//   bench_show_life [--rounds N] [--seconds S]   S: each of the two lateness runs (default 10)
+//   bench_show_life [--rounds N] [--seconds S]   S: the seconds of each kind of slice (default 10)
 #include "bench/common/Figures.h"
 #include "bench/common/MainDialogHost.h"
 #include "console/showfile/ShowFileOperations.h"
@@ -105,29 +106,60 @@ struct TickLog {
     }
 };
 
-// The p99 of how late the ticks of seconds came against the clock's schedule, in ms, while work
-// runs on the user-interface thread over and over.
-double TickLatenessP99(bench::MainDialogHost& host, int seconds, const std::function<void()>& work)
+// p99 of a set of lateness values in ms (0 when empty).
+double P99(std::vector<double> late)
 {
-    constexpr uint64_t TICK_NS = 100'000'000;
-    TickLog log;
-    PlaybackClock& clock = host.Console().Clock();
-    clock.hooks.context = &log;
-    clock.hooks.tickStarted = &TickLog::Record;
-    const uint64_t end = platform::MonotonicNanos() + static_cast<uint64_t>(seconds) * 1'000'000'000ULL;
-    while (platform::MonotonicNanos() < end) {
-        work();
-        ui::PumpEvents(5);
-    }
-    clock.hooks.tickStarted = nullptr;
-    const uint64_t start = host.Console().Workers().ClockStartNanos();
-    std::vector<double> late;
-    for (size_t k = 0; k < log.count.load(); ++k)
-        late.push_back(static_cast<double>((log.times[k] - start) % TICK_NS) / 1e6);
     if (late.empty())
         return 0.0;
     std::sort(late.begin(), late.end());
     return late[std::min(late.size() - 1, late.size() * 99 / 100)];
+}
+
+struct Lateness {
+    double idleP99 = 0.0;
+    double workP99 = 0.0;
+    size_t idleTicks = 0;
+    size_t workTicks = 0;
+};
+
+// How late the ticks came against the clock's own schedule, in ms, while the user-interface thread
+// alternates, slice by slice over seconds, between idling and running work over and over: both
+// p99s come from the same run, so a machine whose load changes during it moves both alike.
+Lateness TickLatenessIdleAndWork(bench::MainDialogHost& host, int seconds, const std::function<void()>& work)
+{
+    constexpr uint64_t TICK_NS = 100'000'000;
+    constexpr uint64_t SLICE_NS = 1'000'000'000;
+    TickLog log;
+    PlaybackClock& clock = host.Console().Clock();
+    clock.hooks.context = &log;
+    clock.hooks.tickStarted = &TickLog::Record;
+    struct Slice {
+        uint64_t from, to;
+        bool working;
+    };
+    std::vector<Slice> slices;
+    const uint64_t end = platform::MonotonicNanos() + 2ULL * static_cast<uint64_t>(seconds) * 1'000'000'000ULL;
+    for (bool working = false; platform::MonotonicNanos() < end; working = !working) {
+        const uint64_t from = platform::MonotonicNanos();
+        while (platform::MonotonicNanos() < from + SLICE_NS) {
+            if (working)
+                work();
+            ui::PumpEvents(5);
+        }
+        slices.push_back({from, platform::MonotonicNanos(), working});
+    }
+    clock.hooks.tickStarted = nullptr;
+    const uint64_t start = host.Console().Workers().ClockStartNanos();
+    std::vector<double> idle, busy;
+    for (size_t k = 0; k < log.count.load(); ++k) {
+        const uint64_t at = log.times[k];
+        for (const Slice& slice : slices)
+            if (at >= slice.from && at < slice.to) {
+                (slice.working ? busy : idle).push_back(static_cast<double>((at - start) % TICK_NS) / 1e6);
+                break;
+            }
+    }
+    return {P99(idle), P99(busy), idle.size(), busy.size()};
 }
 
 }  // namespace
@@ -199,15 +231,16 @@ int main(int argc, char** argv)
                 MainConsoleContext().AutoSave = 1;
                 MainConsoleContext().AutoSaveArmed.store(1);
                 int saves = 0;
-                const double idle = TickLatenessP99(host, seconds, [] {});
-                const double saving = TickLatenessP99(host, seconds, [&] {
+                const Lateness late = TickLatenessIdleAndWork(host, seconds, [&] {
                     MainConsoleContext().Show()->modified.store(1);
                     dialog.OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
                     ++saves;
                 });
-                const double over = std::max(0.0, saving - idle);
+                const double over = std::max(0.0, late.workP99 - late.idleP99);
                 std::printf("BENCH autosave_tick_late_p99 %.2f ms ratio=%.3f target=1\n", over, over / 1.0);
-                std::printf("# tick lateness p99 %.2f ms idle, %.2f ms during %d auto-saves\n", idle, saving, saves);
+                std::printf("# tick lateness p99 %.2f ms idle (%zu ticks), %.2f ms during %d auto-saves (%zu ticks), "
+                            "one-second slices taking turns\n",
+                            late.idleP99, late.idleTicks, late.workP99, saves, late.workTicks);
             }
         }
         UnloadShowlift();

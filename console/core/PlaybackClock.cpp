@@ -136,7 +136,7 @@ void PlaybackClock::RunPlaybackTick()
     StepMoversInTick(store, moverPadState.load(std::memory_order_relaxed));
     if (!timeWaitDisabled && hooks.submasterStrips)
         hooks.submasterStrips(hooks.context);
-    if (hooks.effectTestRun)
+    if (effectTestRunOn.load(std::memory_order_acquire) != 0 && hooks.effectTestRun)
         hooks.effectTestRun(hooks.context);
 
     const uint8_t* deviceFrame = store.blackoutOn.load(std::memory_order_relaxed)

@@ -121,6 +121,8 @@ public:
     std::atomic<uint64_t> ticksRun{0};
     std::atomic<uint64_t> ticksSkipped{0};  // while a show change was in progress
     PlaybackTickHooks hooks;
+    // While set the tick steps the effect editor's preview (its hook); a show change clears it.
+    std::atomic<int32_t> effectTestRunOn{0};
 
     // Set by the worker threads while they run (null: nobody to wake).
     void SetEventsToWake(platform::LocalEvent* displayRefresh, platform::LocalEvent* audioMeter);

@@ -121,9 +121,10 @@ struct ShowNamePrompts {
     std::function<bool()> previousSession;                // the previous-session dialog: OK
     std::function<bool(std::string& name)> saveAsName;    // the save-as name dialog (in: current)
     std::function<int(const std::vector<ShowMenuEntry>& entries)> chooseFromMenu;  // a popup menu
-    // The Windows file boxes (with the start option of Windows file paths): a UTF-8 path.
-    std::function<bool(std::string& path)> saveFileBox;
-    std::function<bool(std::string& path)> openFileBox;
+    // The Windows file boxes (with the start option of Windows file paths), started in a folder:
+    // a UTF-8 path.
+    std::function<bool(const std::string& startFolder, std::string& path)> saveFileBox;
+    std::function<bool(const std::string& startFolder, std::string& path)> openFileBox;
 };
 void SetShowNamePrompts(const ShowNamePrompts& prompts);
 void SetMainDialogCore(const MainDialogCore& core);
@@ -347,6 +348,8 @@ private:
     bool RepairGoToWord(ShowObject& show, const SetupFoldersNVX& folders);
     bool BrowseAndUpgradeShowFile(std::string& name, SetupFoldersNVX& chosenFolders);
     void UseWindowsFolders(const SetupFoldersNVX& chosen);
+    std::string WindowsBoxFolder() const;
+    bool AskWindowsShowFile(bool save, std::string& path);
     bool AskSaveAsName(std::string& name);
     int OpenShowFromFolder(const std::string& name, SetupFoldersNVX& folders, bool lastBackup);
     bool WindowsPaths() const;

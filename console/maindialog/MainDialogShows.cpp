@@ -5,6 +5,7 @@
 
 #include "console/core/CueTransport.h"
 #include "console/core/DevicePlayback.h"
+#include "console/core/PlaybackClock.h"
 #include "console/core/UiWait.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
@@ -21,11 +22,13 @@
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/showfile/dialogs/OpenShowDialog.h"
+#include "console/showfile/dialogs/ShowFileBox.h"
 #include "console/showfile/dialogs/SnmDialog.h"
 #include "ui/WindowMessages.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/TextCodec.h"
+#include "platform/UserFolders.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/ListControls.h"
 
@@ -149,29 +152,35 @@ std::vector<ShowMenuEntry> CMainDialog::ShowsMenuEntries() const
     };
 }
 
-// A popup menu of entries at the right end of the bottom edge of the button; the command chosen
-// (0: none, or a grey entry).
+// A popup menu of entries right-aligned at the right end of the bottom edge of the button; the
+// command chosen (0: none, or a grey entry).
 int ChooseFromPopup(wxWindow* host, wxWindow* button, const std::vector<ShowMenuEntry>& entries)
 {
     if (ShowPrompts().chooseFromMenu)
         return ShowPrompts().chooseFromMenu(entries);
     if (host == nullptr || button == nullptr)
         return 0;
+    // The toolkit takes menu ids below 0x7FFF only: the entries go in under their place in the
+    // list, and the place chosen gives back the console's command.
+    constexpr int FIRST_ITEM_ID = 1;
     wxMenu menu;
-    for (const ShowMenuEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ShowMenuEntry& entry = entries[i];
         if (entry.command == 0) {
             menu.AppendSeparator();
             continue;
         }
-        menu.Append(entry.command, wxString::FromUTF8(entry.text));
-        menu.Enable(entry.command, entry.enabled);
+        const int id = FIRST_ITEM_ID + static_cast<int>(i);
+        menu.Append(id, wxString::FromUTF8(entry.text));
+        menu.Enable(id, entry.enabled);
     }
     const wxRect place = button->GetRect();
-    const int chosen = ui::PopupMenuCommand(host, menu, wxPoint(place.GetRight(), place.GetBottom()));
-    for (const ShowMenuEntry& entry : entries)
-        if (entry.command == chosen)
-            return entry.enabled ? chosen : 0;
-    return 0;
+    const int chosen =
+        ui::PopupMenuCommandRightAligned(host, menu, wxPoint(place.GetRight(), place.GetBottom())) - FIRST_ITEM_ID;
+    if (chosen < 0 || chosen >= static_cast<int>(entries.size()))
+        return 0;
+    const ShowMenuEntry& entry = entries[static_cast<size_t>(chosen)];
+    return entry.enabled ? entry.command : 0;
 }
 
 void CMainDialog::OnShowsButton()
@@ -245,6 +254,9 @@ int CMainDialog::CloseShow()
     m_context.AudioControlSetting.store(0);
     m_context.AudioMode.store(0);
     ApplyAudioControlMode(0);
+    // The effect editor's preview steps no more: the show it previews goes.
+    if (m_context.clock != nullptr)
+        m_context.clock->effectTestRunOn.store(0);
     WaitPumpingMessages(200);
     DropShowObject();
     if (m_context.DeviceCuesWindowReady.load() != 0) {
@@ -298,6 +310,8 @@ void CMainDialog::TakeShowIntoLive(ShowObject& show, bool opened)
     for (int i = 0; i < CONSOLE_CHANNELS; ++i)
         live.channelFlags[i].store(show.channelStates[i], std::memory_order_relaxed);
     std::memcpy(live.parkLevels, show.parkLevels, sizeof live.parkLevels);
+    // A new show's setting is its default one: a solo never acts by the show left before.
+    live.soloOnXout.store(show.setup.soloOnXout);
     if (opened) {
         InstallShowDevices(store, live, show.devices, show.deviceParkLevels, show.devicesState);
     } else {
@@ -431,13 +445,17 @@ bool UpgradeInPrivateFolder(const std::filesystem::path& chosen, const std::stri
     const fs::path work = PrivateUpgradeFolder();
     if (work.empty())
         return false;
+    // The converter keeps its working files in the auto-save folder of the set it is given: one of
+    // the work folder's own, so that nothing of a conversion reaches the console's folders.
     SetupFoldersNVX folders{};
     const std::string workText = platform::Utf8ToCp1252(work.string());
-    if (workText.size() >= SETUP_PATH_SIZE) {
+    const std::string autoSaveText = platform::Utf8ToCp1252((work / "AutoSave").string());
+    if (autoSaveText.size() >= SETUP_PATH_SIZE || !fs::create_directory(work / "AutoSave", failed)) {
         fs::remove_all(work, failed);
         return false;
     }
     std::memcpy(folders.showsFolder, workText.data(), workText.size());
+    std::memcpy(folders.autoSaveFolder, autoSaveText.data(), autoSaveText.size());
     const std::string source = platform::Utf8ToCp1252(withoutExtension);
     const fs::path converted = work / chosen.filename();
     const fs::path staged = chosen.parent_path() / ("." + chosen.filename().string() + ".upgrade");
@@ -546,7 +564,7 @@ void CMainDialog::NewShow()
     const bool windowsPaths = WindowsPaths();
     if (windowsPaths) {
         std::string path;
-        if (!ShowPrompts().saveFileBox || !ShowPrompts().saveFileBox(path) || !SetShowFilePath(path, chosen, name))
+        if (!AskWindowsShowFile(true, path) || !SetShowFilePath(path, chosen, name))
             return;
     } else if (!AskShowName(ShowPrompts().newShowName, name, [&] {
                    CNewShowDialog box(m_core.screen, CurrentFolders());
@@ -620,7 +638,7 @@ bool CMainDialog::BrowseAndUpgradeShowFile(std::string& name, SetupFoldersNVX& c
 {
     namespace fs = std::filesystem;
     std::string path;
-    if (!ShowPrompts().openFileBox || !ShowPrompts().openFileBox(path))
+    if (!AskWindowsShowFile(false, path))
         return false;
     const fs::path chosen(path);
     std::string chosenName = platform::Utf8ToCp1252(chosen.stem().string());
@@ -645,7 +663,36 @@ bool CMainDialog::BrowseAndUpgradeShowFile(std::string& name, SetupFoldersNVX& c
     return true;
 }
 
-// The folder set of the Windows file boxes, with the folder chosen, becomes the one in force.
+// The folder the Windows file boxes start in: the remembered one (the shows folder of their folder
+// set, which the program settings keep) while it is a folder, else the user's Documents folder.
+std::string CMainDialog::WindowsBoxFolder() const
+{
+    const SetupFoldersNVX& windowsFolders = ConsoleSetupFolders().SetupFoldersAlt;
+    const std::string remembered =
+        platform::Cp1252ToUtf8(std::string(FieldView(windowsFolders.showsFolder, SETUP_PATH_SIZE)));
+    std::error_code failed;
+    if (!remembered.empty() && std::filesystem::is_directory(remembered, failed))
+        return remembered;
+    return platform::UserDocumentsFolder();
+}
+
+// A show file chosen in a Windows box (save: "Create New Show", else "Open Show"); a UTF-8 path.
+bool CMainDialog::AskWindowsShowFile(bool save, std::string& path)
+{
+    const std::string start = WindowsBoxFolder();
+    const auto& prompt = save ? ShowPrompts().saveFileBox : ShowPrompts().openFileBox;
+    if (prompt)
+        return prompt(start, path);
+    ChosenShowFile chosen;
+    if (!RunShowFileBox(this, save ? ShowFileBoxKind::Save : ShowFileBoxKind::Open,
+                        save ? "Create New Show" : "Open Show", start, chosen))
+        return false;
+    path = platform::Cp1252ToUtf8(chosen.path);
+    return true;
+}
+
+// The folder set of the Windows file boxes, with the folder chosen, becomes the one in force; the
+// chosen folder is the one the next box starts in.
 void CMainDialog::UseWindowsFolders(const SetupFoldersNVX& chosen)
 {
     SetupFolderTrees& trees = ConsoleSetupFolders();

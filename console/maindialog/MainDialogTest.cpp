@@ -12,11 +12,14 @@
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/testsupport/SmallShow.h"
+#include "Showlift/ShowUpgradeTestSupport.h"
 #include "console/showfile/ShowPaths.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "engines/common/TestFolders.h"
 #include "platform/RegistryStore.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/UserFolders.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -35,6 +38,7 @@
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -48,6 +52,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <chrono>
@@ -56,6 +61,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1269,6 +1275,146 @@ TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
         << "at " << ground->x << "," << ground->y;
 }
 
+// The part of after that differs from before, outside skip: its bounding box (empty: none).
+wxRect ChangedBox(const wxImage& before, const wxImage& after, const wxRect& skip)
+{
+    int left = after.GetWidth(), top = after.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < after.GetHeight(); ++y)
+        for (int x = 0; x < after.GetWidth(); ++x)
+            if (!skip.Contains(x, y) && PixelAt(before, {x, y}) != PixelAt(after, {x, y})) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+
+int Distance(const wxColour& a, const wxColour& b)
+{
+    return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
+}
+
+// The rows of text of a menu drawn in box: for each, how far its strongest ink stands from the
+// menu's ground (the box's commonest colour). Rows of two pixels or less are separators.
+std::vector<int> MenuTextRowsInk(const wxImage& shot, const wxRect& box)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = box.y; y <= box.GetBottom(); ++y)
+        for (int x = box.x; x <= box.GetRight(); ++x)
+            ++counts[PixelAt(shot, {x, y}).GetRGB()];
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    wxColour ground;
+    ground.SetRGB(commonest->first);
+    std::vector<int> rows;
+    int runStart = -1, runInk = 0;
+    for (int y = box.y + 2; y <= box.GetBottom() - 1; ++y) {
+        int ink = 0;
+        for (int x = box.x + 6; x <= box.GetRight() - 6; ++x)
+            ink = std::max(ink, Distance(PixelAt(shot, {x, y}), ground));
+        if (ink > 90) {
+            if (runStart < 0)
+                runStart = y, runInk = 0;
+            runInk = std::max(runInk, ink);
+        } else if (runStart >= 0) {
+            if (y - runStart > 2)
+                rows.push_back(runInk);
+            runStart = -1;
+        }
+    }
+    return rows;
+}
+
+// "Shows ..." clicked: its menu opens whole on the screen at the button, one row of text for each
+// entry, "Open Partial ..." fainter than every other entry (grey); Escape closes it, choosing
+// nothing.
+TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    dialog->FinishShowOpening();
+    MouseAway();
+    wxWindow* shows = dialog->FindWindow(IDC_MAIN_SHOWS);
+    ASSERT_NE(shows, nullptr);
+    const wxRect button = shows->GetScreenRect();
+    CXOwnerDrawButton* go = dialog->Button(IDC_MAIN_GO);
+    const wxPoint goAt = go->GetScreenPosition();
+    const wxColour goFill = ui::FromColorRef(TheGridPaintTable().fill[SHADE_NORMAL][1]);
+    const wxImage before =
+        ShotWhen([&](const wxImage& image) { return PixelAt(image, goAt + wxPoint(3, 3)) == goFill; });
+    ASSERT_TRUE(before.IsOk());
+
+    std::map<std::string, bool> enabled;
+    bool opened = false;
+    bool closed = false;
+    wxImage open;
+    wxRect menuBox;
+    int looks = 0;
+    wxTimer look;
+    // Inside the menu's own loop: the screen is looked at until the menu is drawn (bounded), then
+    // Escape closes it.
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const wxImage shot = GrabScreen();
+        const wxRect box = shot.IsOk() ? ChangedBox(before, shot, wxRect(button).Inflate(3)) : wxRect();
+        ++looks;
+        if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || looks >= 50) {
+            look.Stop();
+            open = shot;
+            menuBox = box;
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        }
+    });
+    dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        if (!opened && event.GetMenu() != nullptr) {
+            for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
+                if (!item->IsSeparator())
+                    enabled[item->GetItemLabelText().utf8_string()] = item->IsEnabled();
+            look.Start(100);
+        }
+        opened = true;
+        event.Skip();
+    });
+    dialog->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
+    // A click that reaches the button before it can take it is given again.
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(button.GetPosition() + wxPoint(button.width / 2, button.height / 2));
+        Settle(50);
+        sim.MouseClick();
+        PumpUntil([&] { return opened; }, 5000);
+    }
+    ASSERT_TRUE(opened) << "the click on Shows opened no menu";
+    ASSERT_TRUE(PumpUntil([&] { return closed && !look.IsRunning(); }, 30000)) << "the menu did not close";
+    std::map<std::string, bool> expected;
+    for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
+        if (entry.command != 0)
+            expected[entry.text] = entry.command != IDM_SHOW_OPEN_PARTIAL;
+    EXPECT_EQ(enabled, expected);
+
+    ASSERT_TRUE(open.IsOk());
+    ASSERT_GT(menuBox.height, 60) << "no menu on the screen after " << looks << " looks";
+    // Whole on the screen, right-aligned with the button, hanging from its bottom or moved up only
+    // as far as the screen's bottom edge makes it.
+    EXPECT_TRUE(wxRect(0, 0, screen.width, screen.height).Contains(menuBox));
+    EXPECT_LE(std::abs(menuBox.GetRight() - button.GetRight()), 20)
+        << "menu " << menuBox.x << "," << menuBox.y << " " << menuBox.width << "x" << menuBox.height << ", button "
+        << button.x << "," << button.y << " " << button.width << "x" << button.height;
+    EXPECT_TRUE(menuBox.y >= button.GetBottom() - 2 || menuBox.GetBottom() >= screen.height - 2)
+        << "menu " << menuBox.x << "," << menuBox.y << " " << menuBox.width << "x" << menuBox.height << ", button "
+        << button.x << "," << button.y << " " << button.width << "x" << button.height;
+    const std::vector<int> rows = MenuTextRowsInk(open, menuBox);
+    ASSERT_EQ(rows.size(), 10u) << "rows of text in the menu";
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i != 3)
+            EXPECT_LT(rows[3], rows[i]) << "\"Open Partial ...\" is not fainter than entry " << i;
+    EXPECT_EQ(MainConsoleContext().Show(), &console->Show()) << "Escape chose an entry";
+}
+
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogInEachSize, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
@@ -1675,10 +1821,44 @@ TEST_F(ShowLifeCycle, SaveWritesTheShowAsThePromptAnswersAndAFailureLosesNothing
 // With Windows file paths, a show chosen in another folder is checked, converted in a folder of
 // its own inside the private temporary folder and put back over the chosen file; a show of that
 // name in the console's shows folder is not touched, and a file that is no show is left as it was.
+// The program's private temporary folder is fixed at its first use, for the whole process: the
+// tests' one is a folder of their own, made before that use and removed when the program ends.
+class ProcessTempFolder {
+public:
+    ProcessTempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "bv-maindialog-temp-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            m_path = pattern;
+            setenv("BREVANTOR_TEMP_DIR", m_path.c_str(), 1);
+        }
+    }
+    ~ProcessTempFolder()
+    {
+        std::error_code failed;
+        if (!m_path.empty())
+            fs::remove_all(m_path, failed);
+    }
+
+private:
+    fs::path m_path;
+};
+
+// What lies below the private temporary folder now.
+std::vector<fs::path> PrivateTempEntries()
+{
+    static ProcessTempFolder own;
+    std::vector<fs::path> entries;
+    std::error_code none;
+    for (const auto& entry : fs::recursive_directory_iterator(platform::PrivateTempFolder(), none))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFolderIsUntouched)
 {
-    const fs::path privateTemp = root / "private";
-    setenv("BREVANTOR_TEMP_DIR", privateTemp.c_str(), 1);
+    const std::vector<fs::path> tempBefore = PrivateTempEntries();
     programSetup.quitSaveShow = 0;
     StartWithoutAShow();
     MakeGala();
@@ -1694,7 +1874,7 @@ TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFo
 
     std::string chosen;
     ShowNamePrompts prompts;
-    prompts.openFileBox = [&](std::string& path) {
+    prompts.openFileBox = [&](const std::string&, std::string& path) {
         path = chosen;
         return true;
     };
@@ -1719,12 +1899,9 @@ TEST_F(ShowLifeCycle, AShowOpenedFromAnotherFolderIsUpgradedInPlaceAndTheShowsFo
     EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
     EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
     // Nothing of the conversion is left behind.
-    std::error_code none;
-    for (const auto& entry : fs::recursive_directory_iterator(privateTemp, none))
-        ADD_FAILURE() << "left: " << entry.path();
+    EXPECT_EQ(PrivateTempEntries(), tempBefore) << "the conversion left files behind";
     for (const auto& entry : fs::directory_iterator(elsewhere))
         EXPECT_TRUE(entry.path().filename() == "Gala.bvw" || entry.path().filename() == "Bad.bvw") << entry.path();
-    unsetenv("BREVANTOR_TEMP_DIR");
 }
 
 // Runs step on the user-interface loop every 50 ms, also inside a modal loop, until it returns
@@ -1857,6 +2034,8 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         std::search(fixture.begin(), fixture.end(), identity, identity + offsetof(SysIdent, created));
     ASSERT_NE(identityAt, fixture.end());
     const size_t usedOffset = static_cast<size_t>(identityAt - fixture.begin()) + offsetof(SysIdent, lastUsed);
+    // The show object goes with the first reopening: what is compared is kept from it here.
+    const int32_t presets = show.setup.levelPresets;
 
     auto onlyLastUseDiffers = [&](const fs::path& file) {
         const std::vector<uint8_t> saved = FileBytes(file);
@@ -1870,7 +2049,7 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         g_boxes.clear();
         Command(IDM_SHOW_OPEN, "Gala");
         ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
-        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+        EXPECT_EQ(Current()->setup.levelPresets, presets);
     };
     {
         SCOPED_TRACE("SAVE");
@@ -1903,7 +2082,7 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         SetShowNamePrompts(open);
         dialog->RunShowsCommand(IDM_SHOW_OPEN);
         ASSERT_NE(Current(), nullptr);
-        EXPECT_EQ(Current()->setup.levelPresets, show.setup.levelPresets);
+        EXPECT_EQ(Current()->setup.levelPresets, presets);
         EXPECT_EQ(Current()->subMasterPages[1].slots[3].levels[3], 103);
         EXPECT_EQ(Current()->parkLevels[5], 77);
     }
@@ -2081,3 +2260,137 @@ TEST_F(ShowLifeCycle, AReceivedNameThatFailsTheNameRulesOpensNothing)
 }
 
 }  // namespace
+
+// "Solo on Xout" of the show opened is the one a held solo acts by; a new show brings its own
+// default, never the setting of the show left.
+TEST_F(ShowLifeCycle, TheOpenedShowsSoloOnXoutIsTheLiveOneAndANewShowBringsItsDefault)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    LiveOutputState& live = console->Live();
+    Command(IDM_SHOW_NEW, "Gala");
+    ASSERT_NE(Current(), nullptr);
+    const int32_t newDefault = Current()->setup.soloOnXout;
+    EXPECT_EQ(live.soloOnXout.load(), newDefault);
+    const struct {
+        int32_t stored;
+    } rows[] = {{1}, {0}, {7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Current()->setup.soloOnXout = row.stored;
+        ASSERT_EQ(WriteShowFile(*Current(), *ConsoleSetupFolders().CurrentSetupFolders), 1);
+        live.soloOnXout.store(row.stored == 0 ? 1 : 0);
+        Command(IDM_SHOW_OPEN, "Gala");
+        ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+        EXPECT_EQ(live.soloOnXout.load(), row.stored);
+    }
+    Command(IDM_SHOW_NEW, "Other");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(live.soloOnXout.load(), newDefault);
+}
+
+namespace {
+std::atomic<int> g_previewSteps{0};
+void CountPreviewStep(void*)
+{
+    g_previewSteps.fetch_add(1);
+}
+}  // namespace
+
+// The effect editor's preview, stepped by the tick while on, stops with the show it previews.
+TEST_F(ShowLifeCycle, ClosingTheShowStopsTheTickSteppingTheEffectPreview)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    Command(IDM_SHOW_NEW, "Gala");
+    ASSERT_NE(Current(), nullptr);
+    // The console's own clock thread runs the ticks.
+    PlaybackClock& clock = console->Clock();
+    g_previewSteps.store(0);
+    clock.hooks.effectTestRun = &CountPreviewStep;
+    clock.effectTestRunOn.store(1);
+    EXPECT_TRUE(PumpUntil([] { return g_previewSteps.load() > 0; }, 10000)) << "the tick never stepped the preview";
+    Command(IDM_SHOW_NEW, "Other");
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(clock.effectTestRunOn.load(), 0);
+    const int atClose = g_previewSteps.load();
+    const uint64_t ticks = clock.ticksRun.load();
+    EXPECT_TRUE(PumpUntil([&] { return clock.ticksRun.load() >= ticks + 3; }, 10000));
+    EXPECT_EQ(g_previewSteps.load(), atClose) << "the preview stepped after its show was closed";
+    clock.hooks.effectTestRun = nullptr;
+}
+
+// With Windows file paths the boxes start in the remembered folder; the folder a box chose is the
+// one the next box starts in (and the program settings keep); a remembered folder that went
+// starts them in the Documents folder.
+TEST_F(ShowLifeCycle, TheWindowsFileBoxesStartInTheFolderLastChosen)
+{
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    const fs::path remembered = root / "remembered";
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(remembered);
+    fs::create_directories(elsewhere);
+    std::snprintf(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE, "%s", remembered.c_str());
+    std::vector<std::string> starts;
+    std::string chosen;
+    ShowNamePrompts prompts;
+    prompts.saveFileBox = prompts.openFileBox = [&](const std::string& start, std::string& path) {
+        starts.push_back(start);
+        path = chosen;
+        return !chosen.empty();
+    };
+    SetShowNamePrompts(prompts);
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+
+    chosen = (elsewhere / "Gala.bvw").string();
+    dialog->RunShowsCommand(IDM_SHOW_NEW);
+    ASSERT_NE(Current(), nullptr) << (g_boxes.empty() ? "" : g_boxes.back());
+    EXPECT_TRUE(fs::exists(elsewhere / "Gala.bvw"));
+    chosen.clear();
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    dialog->RunShowsCommand(IDM_SHOW_NEW);
+    fs::remove_all(elsewhere);
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    DesktopFrame->Desktop().StartOptions = 0;
+    EXPECT_EQ(starts, (std::vector<std::string>{remembered.string(), elsewhere.string(), elsewhere.string(),
+                                                platform::UserDocumentsFolder()}));
+    EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
+}
+
+// A show of an older version chosen in the Windows open box: converted, put back over the chosen
+// file, opened; the show of its name in the main shows folder keeps every byte.
+TEST_F(ShowLifeCycle, AnOlderShowChosenInTheWindowsBoxIsUpgradedInPlaceAndOpens)
+{
+    const std::vector<fs::path> tempBefore = PrivateTempEntries();
+    programSetup.quitSaveShow = 0;
+    StartWithoutAShow();
+    MakeGala();
+    const std::vector<uint8_t> mainGala = FileBytes(Shows() / "Gala.bvw");
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path older = elsewhere / "Gala.bvw";
+    upgrade_test::ShowSpec spec;
+    spec.version = "3.0.5.1";
+    spec.counts = {{"Cues", 2}, {"DmxDevices", 0}, {"DevicePalettes", 0}, {"VirtualSeqs", 1}};
+    upgrade_test::WriteShowFile(older.string(), upgrade_test::LAYOUT_3051, spec);
+    ASSERT_NE(ShowliftVerifyShowVersion(older.c_str()), 1) << "the fixture is of this version already";
+
+    ShowNamePrompts prompts;
+    prompts.openFileBox = [&](const std::string&, std::string& path) {
+        path = older.string();
+        return true;
+    };
+    SetShowNamePrompts(prompts);
+    DesktopFrame->Desktop().StartOptions = START_OPTION_WINDOWS_PATHS;
+    dialog->RunShowsCommand(IDM_SHOW_OPEN);
+    DesktopFrame->Desktop().StartOptions = 0;
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(ShowliftVerifyShowVersion(older.c_str()), 1);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->cueCount.load(), 2);
+    EXPECT_EQ(std::string(FieldView(Current()->identity.versionText, sizeof Current()->identity.versionText)), VERSION);
+    EXPECT_EQ(FieldView(ConsoleSetupFolders().SetupFoldersAlt.showsFolder, SETUP_PATH_SIZE), elsewhere.string());
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
+    EXPECT_EQ(PrivateTempEntries(), tempBefore) << "the conversion left files behind";
+}

@@ -154,6 +154,7 @@ LiveOutputState::LiveOutputState()
     ZeroRecord(ownTimeMarks);
     soloActive.store(0);
     ZeroRecord(soloMarks);
+    soloOnXout.store(0);
     ZeroRecord(reserved2);
     ZeroRecord(savedEditLevels);
     ZeroRecord(savedChannelFlags);
@@ -242,6 +243,7 @@ int InitLiveOutputState(LiveOutputState& state)
     ScaleLevelLayer(state.grandMasterLayer, 100);
     state.transportState.store(TRANSPORT_IDLE);
     ZeroRecord(state.soloMarks);
+    state.soloOnXout.store(0);
     ZeroRecord(state.reserved2);
     ClearLeftCounters(state);
     ZeroRecord(state.savedEditLevels);

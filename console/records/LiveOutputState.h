@@ -123,7 +123,10 @@ struct LiveOutputState {
     uint8_t ownTimeMarks[CONSOLE_CHANNELS];   // bit 1 own time, bit 2 own delay
     std::atomic<int32_t> soloActive;
     uint8_t soloMarks[SUBMASTER_STRIPS];
-    uint8_t reserved2[8];
+    // The open show's "Solo on Xout" (non-zero: a held solo blanks the stage, cue and effect
+    // outputs too); the submaster strips read it on the playback thread.
+    std::atomic<int32_t> soloOnXout;
+    uint8_t reserved2[4];
     uint8_t savedEditLevels[CONSOLE_CHANNELS];
     int32_t savedChannelFlags[CONSOLE_CHANNELS];
     uint8_t selectionLevels[2 * CONSOLE_CHANNELS];

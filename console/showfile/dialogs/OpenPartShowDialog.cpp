@@ -1,4 +1,5 @@
 #include "console/showfile/dialogs/OpenPartShowDialog.h"
+#include "console/showfile/dialogs/ShowFileBox.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -19,31 +20,7 @@ const int COpenPartShowDialog::TEMPLATE_ENTRY = IDD_OPEN_PARTIAL_SHOW_ENTRY;
 
 namespace {
 
-// Panelkit's file box (QZSYS_OpenFileBox) and what it chose.
 inline constexpr char BROWSE_TITLE[] = "Open Show";
-inline constexpr char BROWSE_FILTER[] = "Brevantor Show (*.bvw)\0*.bvw\0";
-inline constexpr int FILE_BOX_CHOSEN = 1;
-
-struct BrowsedFile {
-    std::string title, folder, path;
-};
-
-bool BrowseShowFile(wxWindow* owner, const std::string& startFolder, BrowsedFile& chosen)
-{
-    using OpenFileBoxFn = int (*)(uint32_t, const char*, const char*, int, const char*, const char*, const char*);
-    using FileTextFn = const char* (*)();
-    auto box = reinterpret_cast<OpenFileBoxFn>(PanelkitExport("QZSYS_OpenFileBox"));
-    auto title = reinterpret_cast<FileTextFn>(PanelkitExport("QZSYS_GetFileTitle"));
-    auto folder = reinterpret_cast<FileTextFn>(PanelkitExport("QZSYS_GetFileDir"));
-    auto path = reinterpret_cast<FileTextFn>(PanelkitExport("QZSYS_GetFilePath"));
-    if (!box || !title || !folder || !path)
-        return false;
-    const std::string start = platform::Utf8ToCp1252(startFolder);
-    if (box(ui::HandleOf(owner), BROWSE_TITLE, BROWSE_FILTER, 1, start.c_str(), nullptr, "bvw") != FILE_BOX_CHOSEN)
-        return false;
-    chosen = {title(), folder(), path()};
-    return true;
-}
 
 void Box(int (*box)(const char*), const char* utf8)
 {
@@ -136,8 +113,8 @@ void COpenPartShowDialog::ShowModified(const std::string& path)
 
 void COpenPartShowDialog::Browse()
 {
-    BrowsedFile chosen;
-    if (!BrowseShowFile(this, m_browseFolder, chosen))
+    ChosenShowFile chosen;
+    if (!RunShowFileBox(this, ShowFileBoxKind::Open, BROWSE_TITLE, m_browseFolder, chosen))
         return;
     m_chosenName = chosen.title;
     m_chosenFolder = chosen.folder;
