@@ -86,30 +86,6 @@ uint32_t ParsedOrZero(const std::string& text)
     return netsvc::ParseIpv4(text, address) ? address : 0;
 }
 
-const char* StatusName(Status status)
-{
-    switch (status) {
-    case Status::Warning:
-        return "warn";
-    case Status::Error:
-        return "error";
-    default:
-        return "info";
-    }
-}
-
-int StatusBitmap(Status status)
-{
-    switch (status) {
-    case Status::Warning:
-        return IDB_NODEWARD_WARNING;
-    case Status::Error:
-        return IDB_NODEWARD_ERROR;
-    default:
-        return IDB_NODEWARD_INFO;
-    }
-}
-
 // The temporary connection name: day, month, year, hour, minute, second of the UTC time.
 std::string TemporaryConnectionName()
 {
@@ -325,11 +301,9 @@ void CNodewardDlg::EndOperation()
 void CNodewardDlg::ShowMessage(const std::string& text, Status status)
 {
     m_status = status;
-    tooldialogs::ReportToolLine("area", StatusName(status), text);
-    if (wxWindow* area = Control(IDC_NODEWARD_MESSAGE))
-        area->SetLabel(wxString::FromUTF8(text));
-    if (auto* picture = Control<wxStaticBitmap>(IDC_NODEWARD_STATUS))
-        picture->SetBitmap(ui::LoadBitmapResource(Resources(), StatusBitmap(status)));
+    tooldialogs::ShowStatusMessage(Control(IDC_NODEWARD_MESSAGE), Control<wxStaticBitmap>(IDC_NODEWARD_STATUS),
+                                   Resources(), {IDB_NODEWARD_INFO, IDB_NODEWARD_WARNING, IDB_NODEWARD_ERROR}, text,
+                                   status);
     Update();
 }
 

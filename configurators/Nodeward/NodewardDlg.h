@@ -18,8 +18,7 @@ namespace nodeward {
 // The socket's notification to the dialog.
 inline constexpr ui::MessageId WM_ARTNET_SOCKET = 1096;
 
-// The status sign beside the message area.
-enum class Status { Info, Warning, Error };
+using tooldialogs::Status;
 
 // What the dialog runs on that a test replaces.
 struct NodewardSeams {

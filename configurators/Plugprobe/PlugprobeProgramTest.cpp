@@ -6,6 +6,7 @@
 #include "configurators/Plugprobe/PlugprobeMain.h"
 #include "configurators/Plugprobe/PlugprobeTestSupport.h"
 #include "configurators/Plugprobe/UsbDmxReport.h"
+#include "platform/testsupport/ShellOutput.h"
 
 #include "engines/ftdi/FtdiCallLog.h"
 #include "engines/ftdi/FtdiSimulation.h"
@@ -45,17 +46,7 @@ const char* const kReportQuestion = "Voulez-vous générer un fichier-rapport d'
 const char* const kReportWritten = "fichier-rapport généré sur le bureau.";
 const char* const kGoodDevice = "device type=5 description=\"FT232R USB UART\" serial=A10KZP45 location=0x12\n";
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
+using platform::testing::ShellOutput;
 
 std::string Release()
 {
@@ -154,7 +145,7 @@ protected:
     }
     std::vector<std::string> VisibleBoxWindows() const
     {
-        return SplitLines(Shell("xdotool search --onlyvisible --name '^USB-DMX Device Tools$' 2>/dev/null"), "\n");
+        return SplitLines(ShellOutput("xdotool search --onlyvisible --name '^USB-DMX Device Tools$' 2>/dev/null"), "\n");
     }
 
     // Waits for the next box, checks its line, and presses key in it. A key that reached no box
@@ -210,7 +201,7 @@ protected:
             std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
         std::string pixels;
         while (Clock::now() < giveUp) {
-            pixels = Shell("import -window root -crop " + crop + " -depth 8 txt:- 2>/dev/null");
+            pixels = ShellOutput("import -window root -crop " + crop + " -depth 8 txt:- 2>/dev/null");
             if (pixels.find("#C0C0C0") != std::string::npos && pixels.find("#00A000") != std::string::npos)
                 return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

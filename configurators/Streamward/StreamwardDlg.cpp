@@ -41,30 +41,6 @@ const int kCheckButtons[] = {IDC_STREAMWARD_CHECK, IDC_STREAMWARD_RETRY, IDC_STR
 const int kPictures[] = {IDB_STREAMWARD_ENABLE_OFF, IDB_STREAMWARD_ENABLE_ON, IDB_STREAMWARD_INFO,
                          IDB_STREAMWARD_WARNING, IDB_STREAMWARD_ERROR};
 
-const char* StatusName(Status status)
-{
-    switch (status) {
-    case Status::Warning:
-        return "warn";
-    case Status::Error:
-        return "error";
-    default:
-        return "info";
-    }
-}
-
-int StatusBitmap(Status status)
-{
-    switch (status) {
-    case Status::Warning:
-        return IDB_STREAMWARD_WARNING;
-    case Status::Error:
-        return IDB_STREAMWARD_ERROR;
-    default:
-        return IDB_STREAMWARD_INFO;
-    }
-}
-
 // A test-mode line without a kind: "<prefix>:<text>".
 void ReportLine(const char* prefix, const std::string& text)
 {
@@ -447,11 +423,9 @@ void CStreamwardDlg::OnSaveConfig()
 void CStreamwardDlg::ShowMessage(const std::string& text, Status status)
 {
     m_status = status;
-    tooldialogs::ReportToolLine("area", StatusName(status), text);
-    if (wxWindow* area = Control(IDC_STREAMWARD_MESSAGE))
-        area->SetLabel(wxString::FromUTF8(text));
-    if (auto* picture = Control<wxStaticBitmap>(IDC_STREAMWARD_STATUS))
-        picture->SetBitmap(ui::LoadBitmapResource(Resources(), StatusBitmap(status)));
+    tooldialogs::ShowStatusMessage(Control(IDC_STREAMWARD_MESSAGE), Control<wxStaticBitmap>(IDC_STREAMWARD_STATUS),
+                                   Resources(), {IDB_STREAMWARD_INFO, IDB_STREAMWARD_WARNING, IDB_STREAMWARD_ERROR},
+                                   text, status);
 }
 
 std::string CStreamwardDlg::MessageText() const

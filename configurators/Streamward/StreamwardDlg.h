@@ -16,8 +16,7 @@ class CIPAddr4Ctrl;
 
 namespace streamward {
 
-// The status picture beside the text.
-enum class Status { Info, Warning, Error };
+using tooldialogs::Status;
 
 inline constexpr int RAMP_PERIOD_MS = 100;
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "console/startup/testsupport/OwnXServer.h"
+#include "platform/testsupport/ShellOutput.h"
 
 extern char** environ;
 
@@ -340,18 +341,7 @@ inline pid_t ChildNamed(pid_t parent, const std::string& name)
 
 namespace consoletest {
 
-// The output of a command run by the shell (test-side only: xdotool and ImageMagick).
-inline std::string ShellOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+using platform::testing::ShellOutput;
 
 // A visible top-level window of the display: its X id and its place.
 struct ShownWindow {

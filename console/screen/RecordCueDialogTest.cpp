@@ -2,6 +2,7 @@
 // X server holds it (xdotool getwindowname), the show's two record indexes, the refusals, the
 // quick help, the wait before it ends, and its frame on screen in every size class.
 #include "console/screen/RecordCueDialog.h"
+#include "platform/testsupport/ShellOutput.h"
 
 #include "console/core/UiWait.h"
 #include "console/records/ShowObject.h"
@@ -41,13 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string Output(const std::string& command)
 {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
+    std::string out = platform::testing::ShellOutput(command);
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;

@@ -3,6 +3,7 @@
 // shipped DMXinit.bin, real drags and clicks through the X server, and screenshots of the status
 // picture.
 #include "console/startup/DmxDevSetupDialog.h"
+#include "platform/testsupport/ShellOutput.h"
 
 #include <wx/statbmp.h>
 #include <wx/uiaction.h>
@@ -742,15 +743,7 @@ TEST_F(DmxSetupTest, F1AsksForTheDmxHelpPage)
 // What a command prints, its exit code kept apart.
 std::string Output(const std::string& command, int* status = nullptr)
 {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        const int rc = pclose(pipe);
-        if (status)
-            *status = rc;
-    }
+    std::string text = platform::testing::ShellOutput(command, status);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "platform/testsupport/ShellOutput.h"
 
 namespace fleetscope::testing {
 
@@ -23,17 +24,10 @@ inline Rect ParseRect(const std::string& text)
     return r;
 }
 
-// The output of a shell command (test side only: xdotool and ImageMagick).
+// The output of a shell command.
 inline std::string Shell(const std::string& command)
 {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+    return platform::testing::ShellOutput(command);
 }
 
 // The text as one shell word.

@@ -1,5 +1,9 @@
 #include "toolshared/dialogs/ConfiguratorDialog.h"
 
+#include "toolshared/dialogs/ToolDialogResources.h"
+
+#include <wx/statbmp.h>
+
 namespace tooldialogs {
 
 bool ConfiguratorCtlColor(ui::CtlColors& colors, wxWindow* control, ui::CtlColorKind kind)
@@ -22,6 +26,44 @@ bool CConfiguratorDialog::OnCtlColor(ui::CtlColorKind kind, wxWindow* control, u
 void CConfiguratorDialog::PaintClient(wxDC& dc)
 {
     PaintDialogFrame(&m_frame, dc);
+}
+
+namespace {
+
+const char* StatusName(Status status)
+{
+    switch (status) {
+    case Status::Warning:
+        return "warn";
+    case Status::Error:
+        return "error";
+    default:
+        return "info";
+    }
+}
+
+int StatusBitmap(const StatusPictures& pictures, Status status)
+{
+    switch (status) {
+    case Status::Warning:
+        return pictures.warning;
+    case Status::Error:
+        return pictures.error;
+    default:
+        return pictures.info;
+    }
+}
+
+}  // namespace
+
+void ShowStatusMessage(wxWindow* area, wxStaticBitmap* picture, const ui::ResourceSource& resources,
+                       const StatusPictures& pictures, const std::string& text, Status status)
+{
+    ReportToolLine("area", StatusName(status), text);
+    if (area)
+        area->SetLabel(wxString::FromUTF8(text));
+    if (picture)
+        picture->SetBitmap(ui::LoadBitmapResource(resources, StatusBitmap(pictures, status)));
 }
 
 }  // namespace tooldialogs

@@ -3,7 +3,12 @@
 // client area, and every kind of control but the buttons coloured from scheme 0 of the console's
 // colour table (no flag word, no excluded controls: a configurator colours all of them).
 #include "console/screen/DialogLook.h"
+#include "ui/ResourceModule.h"
 #include "ui/TemplateDialog.h"
+
+#include <string>
+
+class wxStaticBitmap;
 
 namespace tooldialogs {
 
@@ -17,6 +22,18 @@ inline constexpr int CONFIGURATOR_COLOURED_KINDS = CTLFLAG_ALL & ~CTLFLAG_BUTTON
 
 // The configurators' colour answer for a control kind; false for the buttons.
 bool ConfiguratorCtlColor(ui::CtlColors& colors, wxWindow* control, ui::CtlColorKind kind);
+
+// The status sign beside a configurator's message area.
+enum class Status { Info, Warning, Error };
+
+// A configurator's pictures of the three signs.
+struct StatusPictures {
+    int info, warning, error;
+};
+
+// Puts a message in the area with its sign (either may be missing), and tells it in test mode.
+void ShowStatusMessage(wxWindow* area, wxStaticBitmap* picture, const ui::ResourceSource& resources,
+                       const StatusPictures& pictures, const std::string& text, Status status);
 
 class CConfiguratorDialog : public ui::TemplateDialog {
 public:

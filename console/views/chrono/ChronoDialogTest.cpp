@@ -2,6 +2,7 @@
 // its count, and its caption buttons as the window manager (openbox, on the test's own X server)
 // gives them.
 #include "console/views/chrono/ChronoDialog.h"
+#include "platform/testsupport/ShellOutput.h"
 
 #include "console/records/ConsoleMessages.h"
 #include "screenpack/FacepackIds.h"
@@ -46,17 +47,7 @@ bool PumpUntil(const std::function<bool()>& ready, int limitMs = 10000)
     return ready();
 }
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
+using platform::testing::ShellOutput;
 
 // Openbox on this test's display, from its start until the object goes.
 class Openbox {
@@ -80,7 +71,7 @@ public:
     bool Started() const { return m_pid > 0; }
     static bool Running()
     {
-        return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+        return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
     }
 
 private:
@@ -216,13 +207,13 @@ TEST_P(ChronoInEachSize, UnderAWindowManagerTheCaptionButtonsStartResetAndClose)
     ASSERT_NE(dialog, nullptr);
     const std::string id = std::to_string(ui::NativeWindowId(dialog));
     ASSERT_TRUE(PumpUntil([&] {
-        return Shell("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_MAXIMIZE_HORZ") !=
+        return ShellOutput("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_MAXIMIZE_HORZ") !=
                std::string::npos;
-    })) << Shell("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
+    })) << ShellOutput("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
     // Asked of the manager once it shows the window (a request before that is not a button's).
     ASSERT_TRUE(PumpUntil([&] {
-        return Shell("xwininfo -id " + id).find("IsViewable") != std::string::npos &&
-               Shell("xprop -id " + id + " WM_STATE").find("Normal") != std::string::npos;
+        return ShellOutput("xwininfo -id " + id).find("IsViewable") != std::string::npos &&
+               ShellOutput("xprop -id " + id + " WM_STATE").find("Normal") != std::string::npos;
     }));
     // A loaded machine's manager may drop a request it gets while it still settles the window:
     // the button is pressed again then (never once the first press started the stopwatch).
@@ -233,10 +224,10 @@ TEST_P(ChronoInEachSize, UnderAWindowManagerTheCaptionButtonsStartResetAndClose)
     }
     ASSERT_TRUE(PumpUntil([&] { return Title() == "Chrono  >>  [ 00 : 00 : 03 ]"; }, 8000))
         << Title() << "\n"
-        << Shell("xprop -id " + id + " WM_STATE _NET_WM_STATE");
+        << ShellOutput("xprop -id " + id + " WM_STATE _NET_WM_STATE");
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_FALSE(dialog->IsIconized());
-    EXPECT_EQ(Shell("xprop -id " + id + " _NET_WM_STATE").find("HIDDEN"), std::string::npos);
+    EXPECT_EQ(ShellOutput("xprop -id " + id + " _NET_WM_STATE").find("HIDDEN"), std::string::npos);
     ASSERT_TRUE(RunQuietly("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz"));
     ASSERT_TRUE(PumpUntil([&] { return Title() == "Chrono  >>  [ 00 : 00 : 00 ]"; })) << Title();
     EXPECT_TRUE(PumpUntil([&] { return !dialog->IsMaximized(); }, 5000));
