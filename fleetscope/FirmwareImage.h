@@ -30,9 +30,9 @@ enum class FirmwareProcedure { RevB, Ode, Recovery };
 
 struct FirmwareBlock {
     uint16_t number = 0;
-    uint8_t kind = 0;         // nodemanager::BLOCK_KIND_*
-    std::size_t offset = 0;   // into the image
-    std::size_t length = 0;   // image bytes carried (256, or fewer in the short last block)
+    uint8_t kind = 0;        // nodemanager::BLOCK_KIND_*
+    std::size_t offset = 0;  // into the image
+    std::size_t length = 0;  // image bytes carried (256, or fewer in the short last block)
 };
 
 // The blocks a procedure sends for an image of size bytes, in order. Rev. B: the full blocks

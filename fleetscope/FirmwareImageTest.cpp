@@ -118,10 +118,10 @@ struct WaitRow {
 TEST(FirmwareImage, TheWaitsAreTheProceduresFixedWaits)
 {
     const WaitRow rows[] = {
-        {FirmwareWait::RevBReadiness, 2000, 15}, {FirmwareWait::RevBPause, 1, 2500},
-        {FirmwareWait::RevBBlock, 2500, 15},     {FirmwareWait::RevBRestart, 2000, 15},
-        {FirmwareWait::OdeReadiness, 10000, 1},  {FirmwareWait::OdeBlock, 2500, 1},
-        {FirmwareWait::OdeRestart, 2000, 1},     {FirmwareWait::RecoveryBlock, 62500, 25},
+        {FirmwareWait::RevBReadiness, 2000, 15},       {FirmwareWait::RevBPause, 1, 2500},
+        {FirmwareWait::RevBBlock, 2500, 15},           {FirmwareWait::RevBRestart, 2000, 15},
+        {FirmwareWait::OdeReadiness, 10000, 1},        {FirmwareWait::OdeBlock, 2500, 1},
+        {FirmwareWait::OdeRestart, 2000, 1},           {FirmwareWait::RecoveryBlock, 62500, 25},
         {FirmwareWait::RecoveryPowerOn, 1280000, 200},
     };
     for (const WaitRow& row : rows) {
@@ -141,10 +141,10 @@ struct LimitRow {
 TEST(FirmwareImage, TestModesLimitOnlyShortensAWait)
 {
     const LimitRow rows[] = {
-        {FirmwareWait::RecoveryBlock, "40", 40},   {FirmwareWait::OdeBlock, "1", 1},
-        {FirmwareWait::OdeBlock, "0", 2500},       {FirmwareWait::OdeBlock, "-5", 2500},
-        {FirmwareWait::OdeBlock, "99999", 2500},   {FirmwareWait::OdeBlock, "12x", 2500},
-        {FirmwareWait::OdeBlock, "", 2500},        {FirmwareWait::RevBPause, "1", 1},
+        {FirmwareWait::RecoveryBlock, "40", 40}, {FirmwareWait::OdeBlock, "1", 1},
+        {FirmwareWait::OdeBlock, "0", 2500},     {FirmwareWait::OdeBlock, "-5", 2500},
+        {FirmwareWait::OdeBlock, "99999", 2500}, {FirmwareWait::OdeBlock, "12x", 2500},
+        {FirmwareWait::OdeBlock, "", 2500},      {FirmwareWait::RevBPause, "1", 1},
         {FirmwareWait::RecoveryPowerOn, "7", 7},
     };
     for (const LimitRow& row : rows)
