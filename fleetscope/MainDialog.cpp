@@ -222,6 +222,7 @@ void MainDialog::Discover(std::string message, int pauseMs)
 
 void MainDialog::ClearDeviceList()
 {
+    WriteTestLine("cleared:");
     ShowInfoText("");
     ClearTable();
     SetUpColumns();
@@ -467,7 +468,7 @@ void MainDialog::Configure()
     case 4:
     case 11:
         if (record && record->protocol == 4) {
-            UpdateFirmware();
+            UpdateFirmware(true);
         } else if (m_frame.configDialog) {
             m_frame.configDialog->FillFromSettings();
             m_frame.configDialog->ShowConfiguration();
@@ -554,16 +555,6 @@ void MainDialog::ResetSelectedNode()
         return;
     m_frame.nodeManager->SendHostPoll(addressText);
     m_frame.nodeManager->SendReset();
-}
-
-void MainDialog::UpdateFirmware()
-{
-    WriteSlotLine("MainDialog::UpdateFirmware");
-}
-
-void MainDialog::RecoverOdeFirmware()
-{
-    WriteSlotLine("MainDialog::RecoverOdeFirmware");
 }
 
 }  // namespace fleetscope

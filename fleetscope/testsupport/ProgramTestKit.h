@@ -1,7 +1,9 @@
 #pragma once
 // What the tests of Fleetscope as the user runs it share: the places its test-mode lines give, the
 // test side's shell, and the node log read by magic.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,33 @@ TakenWith(const std::vector<nodemanager::testing::LoggedDatagram>& log, const st
         if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
             taken.push_back(d);
     return taken;
+}
+
+// A path typed into the file chooser of this title: the open box's location field (ctrl+l), or the
+// save box's name field (which has the focus when it opens); false when the chooser did not show
+// or did not close within timeoutMs.
+inline bool ChooseFile(const std::string& title, const std::string& path, bool save, int timeoutMs)
+{
+    const std::string pattern = Quoted("^" + title + "$");
+    const std::string id =
+        Shell("timeout 10 xdotool search --sync --onlyvisible --name " + pattern + " 2>/dev/null | tail -1");
+    if (id.empty())
+        return false;
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string keys = save ? "ctrl+a" : "ctrl+l ctrl+a";
+    if (std::system(("sleep 0.5; xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys +
+                     " && xdotool type --delay 40 " + Quoted(path))
+                        .c_str()) != 0)
+        return false;
+    // The location field may first take Return for its completion: Return again while the
+    // chooser still shows.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Shell("xdotool search --onlyvisible --name " + pattern + " 2>/dev/null") != "") {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Shell("xdotool windowfocus --sync " + window + " key Return; sleep 1");
+    }
+    return true;
 }
 
 }  // namespace fleetscope::testing
