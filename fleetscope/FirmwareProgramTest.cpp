@@ -40,7 +40,8 @@ constexpr int WAIT_MS = 20000;
 constexpr const char* ODE_MAC = "00:50:C2:00:00:0A";
 constexpr const char* SECOND_MAC = "00:50:C2:00:00:0B";
 constexpr const char* STATUS = " Firmware Update Status ";
-constexpr const char* ABORTED = "box:error: Firmware Update Status :\\n ZENODAR ODE Firmware Update Aborted \\n\\n Reason: ";
+constexpr const char* ABORTED =
+    "box:error: Firmware Update Status :\\n ZENODAR ODE Firmware Update Aborted \\n\\n Reason: ";
 constexpr const char* COMPLETE = "box:information: Firmware Update Status :\\n ZENODAR ODE Firmware Update Complete";
 constexpr const char* NOT_RESPONDING = "ZENODAR ODE not responding. \\n\\n Please try again";
 
@@ -148,56 +149,22 @@ protected:
         ASSERT_TRUE(program.Start(args, scratch.Path() + "/fleetscope-" + std::to_string(++m_launches) + ".log"));
         ASSERT_TRUE(program.WaitForLog("place:clear:", WAIT_MS)) << program.Log();
     }
-    std::vector<std::string> Lines(const std::string& prefix) const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(program.Log());
-        for (std::string line; std::getline(in, line);)
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Lines(const std::string& prefix) const { return testing::LogLines(program.Log(), prefix); }
     bool WaitForLines(const std::string& prefix, std::size_t count, int ms = WAIT_MS) const
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Lines(prefix).size() < count) {
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return testing::PollUntil([&] { return Lines(prefix).size() >= count; }, ms);
     }
-    Rect Place(const std::string& name) const
-    {
-        const std::vector<std::string> lines = Lines("place:" + name + ":");
-        return lines.empty() ? Rect{} : ParseRect(lines.back().substr(7 + name.size()));
-    }
+    Rect Place(const std::string& name) const { return testing::PlaceOf(Lines("place:"), name); }
     void Click(const Rect& r) const
     {
         Shell("xdotool mousemove " + std::to_string(r.CentreX()) + " " + std::to_string(r.CentreY()) + " click 1");
     }
-    bool KeysTo(const std::string& title, const std::string& keys) const
-    {
-        const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
-                                     Quoted("^" + title + "$") + " 2>/dev/null | tail -1");
-        if (id.empty())
-            return false;
-        const std::string window = id.substr(0, id.find('\n'));
-        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) ==
-               0;
-    }
+    bool KeysTo(const std::string& title, const std::string& keys) const { return testing::KeysToWindow(title, keys); }
     // A new box line beginning with line, answered with Return; true once the box has gone.
     bool Answer(const std::string& line, const std::string& caption, std::size_t seen, int ms = WAIT_MS) const
     {
-        if (!WaitForLines(line, seen + 1, ms) || !KeysTo(caption, "Return"))
-            return false;
-        const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
-        while (!Shell("xdotool search --onlyvisible --name " + Quoted("^" + caption + "$") + " 2>/dev/null").empty()) {
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return WaitForLines(line, seen + 1, ms) && KeysTo(caption, "Return") &&
+               testing::PollUntil([&] { return !testing::WindowShows(caption); }, WAIT_MS);
     }
     // A discovery run to its end, with count rows listed; the last refresh's row lines.
     std::map<int, std::string> Discover(std::size_t count)
@@ -260,13 +227,7 @@ protected:
     // Waits until the node has taken count blocks on 3333.
     bool WaitForBlocks(std::size_t count, int ms = WAIT_MS) const
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Blocks(node.Log()).size() < count) {
-            if (Clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return testing::PollUntil([&] { return Blocks(node.Log()).size() >= count; }, ms);
     }
     std::vector<uint8_t> ImageTaken(const std::string& mac) const
     {
@@ -374,8 +335,10 @@ TEST_F(FirmwareProgramTest, ARefusedImageSendsNothing)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string invalid = "Invalid Firmware File. \\n\\n Please try again";
     const std::vector<RefusalCase> cases = {
-        {"a Rev. B image to an ODE", 4, WriteFile("revb.bin", Image(131072)), "revB firmware only supported by revB ODE"},
-        {"above 128 KB to a Rev. B", 11, WriteFile("large.bin", Image(131073)), "Please use revB firmware only (128 KB)"},
+        {"a Rev. B image to an ODE", 4, WriteFile("revb.bin", Image(131072)),
+         "revB firmware only supported by revB ODE"},
+        {"above 128 KB to a Rev. B", 11, WriteFile("large.bin", Image(131073)),
+         "Please use revB firmware only (128 KB)"},
         {"last byte changed", 4, WriteFile("changed.bin", changed), invalid.c_str()},
         {"100 bytes cut off", 11, WriteFile("cut.bin", cut), invalid.c_str()},
         {"past the block numbers", 4, huge, invalid.c_str()},
@@ -434,8 +397,8 @@ TEST_F(FirmwareProgramTest, AnOdeImageEndsWithItsShortBlock)
             EXPECT_EQ(p[12], c.kinds[i]) << "block " << i;
         }
         const std::vector<uint8_t>& last = blocks.back().bytes;
-        const std::vector<uint8_t> expected = Padded(std::vector<uint8_t>(image.begin() + (c.kinds.size() - 1) * 256,
-                                                                          image.end()));
+        const std::vector<uint8_t> expected =
+            Padded(std::vector<uint8_t>(image.begin() + (c.kinds.size() - 1) * 256, image.end()));
         EXPECT_EQ(std::vector<uint8_t>(last.begin() + 15, last.end()), expected);
         taken = blocks.size();
         EXPECT_EQ(node.Images().back().second, Padded(image));

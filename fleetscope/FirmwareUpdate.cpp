@@ -5,11 +5,9 @@
 #include <wx/filedlg.h>
 #include <wx/progdlg.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "fleetscope/FirmwareImage.h"
 #include "fleetscope/FirmwareTexts.h"
@@ -17,7 +15,7 @@
 #include "fleetscope/FleetscopeTexts.h"
 #include "fleetscope/MainDialog.h"
 #include "fleetscope/MainFrame.h"
-#include "ui/UiThread.h"
+#include "fleetscope/WaitStep.h"
 
 namespace fleetscope {
 
@@ -28,16 +26,6 @@ using nodemanager::BoxIcon;
 wxString Text(const std::string& utf8)
 {
     return wxString::FromUTF8(utf8);
-}
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void DispatchPendingOnce()
-{
-    ui::PumpEvents(0);
 }
 
 int Steps(FirmwareWait wait)
@@ -290,35 +278,22 @@ void MainDialog::UpdateFirmwareOde(bool requestFirst)
     if (!image)
         return;
     MainFrame::CommandHold hold(m_frame);
-    const std::vector<FirmwareBlock> plan = FirmwareBlockPlan(FirmwareProcedure::Ode, image->size());
-    const int count = static_cast<int>(plan.size());
+    const int count = static_cast<int>(FirmwareBlockPlan(FirmwareProcedure::Ode, image->size()).size());
     if (requestFirst)
         AwaitOdeReadiness();
     FirmwareProgress upload(this, ODE_UPLOAD_TITLE, Progress(UPDATE_PROGRESS_FORMAT, 0, PERCENT_TEXT), count);
-    for (const FirmwareBlock& block : plan) {
-        const bool shortBlock = block.length < FIRMWARE_BLOCK_BYTES;
-        state.blockAcked = false;
-        state.currentBlock = block.number;
-        SendImageBlock(*image, block, false);
-        // A rejection is not acted on: the node is given the block's whole wait.
-        if (!WaitForAcknowledgement(FirmwareWait::OdeBlock)) {
-            if (shortBlock)
-                break;
-            upload.Update(count, "");
-            ShowNotResponding("\n " + productLabel + ABORTED_REASON);
-            return;
-        }
-        ++ackCount;
-        if (shortBlock)
-            upload.Update(count, "");
-        else if (static_cast<int>(ackCount) < count)
-            upload.Update(static_cast<int>(ackCount),
-                          Progress(UPDATE_PROGRESS_FORMAT, static_cast<int>(ackCount * 100 / count), PERCENT_TEXT));
-    }
-    if (static_cast<int>(ackCount) != count) {
+    switch (UploadBlocks(*image, FirmwareProcedure::Ode, upload, "")) {
+    case UploadEnd::FullBlockUnanswered:
+        upload.Update(count, "");
+        ShowNotResponding("\n " + productLabel + ABORTED_REASON);
+        return;
+    case UploadEnd::ShortBlockUnanswered:
+    case UploadEnd::Cancelled:
         upload.Hide();
         ShowNotResponding("\n " + productLabel + ABORTED_REASON_JOINED);
         return;
+    case UploadEnd::Whole:
+        break;
     }
     char restarting[128];
     std::snprintf(restarting, sizeof restarting, ODE_RESTARTING_FORMAT, "%");
@@ -328,6 +303,34 @@ void MainDialog::UpdateFirmwareOde(bool requestFirst)
     ShowBox("\n " + productLabel + COMPLETE_TEXT + productLabel + COMPLETE_END, FIRMWARE_STATUS_CAPTION,
             BoxIcon::Information);
     EmptyListAfterUpdate();
+}
+
+// The blocks of an ODE update or a recovery, each waited for; the recovery's block 0 waits for a
+// node to be switched on first. A rejection is not acted on: the node is given the block's wait.
+MainDialog::UploadEnd MainDialog::UploadBlocks(const std::vector<uint8_t>& image, FirmwareProcedure procedure,
+                                               FirmwareProgress& progress, const std::string& waiting)
+{
+    const bool recovery = procedure == FirmwareProcedure::Recovery;
+    const std::vector<FirmwareBlock> plan = FirmwareBlockPlan(procedure, image.size());
+    const int count = static_cast<int>(plan.size());
+    for (const FirmwareBlock& block : plan) {
+        const bool shortBlock = block.length < FIRMWARE_BLOCK_BYTES;
+        state.blockAcked = false;
+        state.currentBlock = block.number;
+        SendImageBlock(image, block, recovery);
+        if (recovery && block.number == 0 && !AwaitPowerOn(image, block, progress, waiting))
+            return UploadEnd::Cancelled;
+        const FirmwareWait wait = recovery && !shortBlock ? FirmwareWait::RecoveryBlock : FirmwareWait::OdeBlock;
+        if (!WaitForAcknowledgement(wait))
+            return shortBlock ? UploadEnd::ShortBlockUnanswered : UploadEnd::FullBlockUnanswered;
+        ++ackCount;
+        if (shortBlock)
+            progress.Update(count, "");
+        else if (static_cast<int>(ackCount) < count)
+            progress.Update(static_cast<int>(ackCount),
+                            Progress(UPDATE_PROGRESS_FORMAT, static_cast<int>(ackCount * 100 / count), PERCENT_TEXT));
+    }
+    return static_cast<int>(ackCount) == count ? UploadEnd::Whole : UploadEnd::ShortBlockUnanswered;
 }
 
 // The firmware request and the wait for the node's answer; the upload goes on in either case.
@@ -358,51 +361,35 @@ void MainDialog::RecoverOdeFirmware()
     if (!image)
         return;
     MainFrame::CommandHold hold(m_frame);
-    const std::vector<FirmwareBlock> plan = FirmwareBlockPlan(FirmwareProcedure::Recovery, image->size());
-    const int count = static_cast<int>(plan.size());
-    const std::string waiting =
-        RECONNECT_TEXT + productLabel + POWER_ON_WAITING_TEXT + productLabel + ELLIPSIS_TEXT;
+    const int count = static_cast<int>(FirmwareBlockPlan(FirmwareProcedure::Recovery, image->size()).size());
+    const std::string waiting = RECONNECT_TEXT + productLabel + POWER_ON_WAITING_TEXT + productLabel + ELLIPSIS_TEXT;
     FirmwareProgress progress(this, RECOVERY_UPLOAD_TITLE, waiting, count, true);
-    for (const FirmwareBlock& block : plan) {
-        const bool shortBlock = block.length < FIRMWARE_BLOCK_BYTES;
-        state.blockAcked = false;
-        state.currentBlock = block.number;
-        SendImageBlock(*image, block, true);
-        if (block.number == 0 && !AwaitPowerOn(*image, block, progress, waiting)) {
-            ShowBox("\n " + productLabel + ABORTED_REASON + CANCELLED_REASON, UPDATE_STATUS_CAPTION, BoxIcon::Error);
-            return;
-        }
-        if (!WaitForAcknowledgement(shortBlock ? FirmwareWait::OdeBlock : FirmwareWait::RecoveryBlock)) {
-            if (shortBlock)
-                break;
-            progress.Update(count, "");
-            ShowNotResponding("\n " + productLabel + ABORTED_REASON);
-            return;
-        }
-        ++ackCount;
-        if (shortBlock)
-            progress.Update(count, "");
-        else if (static_cast<int>(ackCount) < count)
-            progress.Update(static_cast<int>(ackCount),
-                            Progress(UPDATE_PROGRESS_FORMAT, static_cast<int>(ackCount * 100 / count), PERCENT_TEXT));
-    }
-    if (static_cast<int>(ackCount) != count) {
+    switch (UploadBlocks(*image, FirmwareProcedure::Recovery, progress, waiting)) {
+    case UploadEnd::Cancelled:
+        ShowBox("\n " + productLabel + ABORTED_REASON + CANCELLED_REASON, UPDATE_STATUS_CAPTION, BoxIcon::Error);
+        return;
+    case UploadEnd::FullBlockUnanswered:
+        progress.Update(count, "");
+        ShowNotResponding("\n " + productLabel + ABORTED_REASON);
+        return;
+    case UploadEnd::ShortBlockUnanswered:
         progress.Hide();
         ShowNotResponding("\n " + productLabel + ABORTED_REASON);
         return;
+    case UploadEnd::Whole:
+        break;
     }
     progress.Update(count - 1, RECOVERY_RESTARTING_TEXT);
     progress.Update(count, "");
-    ShowBox(RECOVERY_COMPLETE_TEXT + productLabel + RECOVERY_COMPLETE_END, UPDATE_STATUS_CAPTION,
-            BoxIcon::Information);
+    ShowBox(RECOVERY_COMPLETE_TEXT + productLabel + RECOVERY_COMPLETE_END, UPDATE_STATUS_CAPTION, BoxIcon::Information);
     EmptyListAfterUpdate();
     Discover("", 0);
 }
 
 // Block 0 again every 200 ms until a node, switched on, acknowledges it; the bar counts 1 to 25
 // and starts again. False when the user cancelled: nothing more is sent then.
-bool MainDialog::AwaitPowerOn(const std::vector<uint8_t>& image, const FirmwareBlock& block,
-                              FirmwareProgress& progress, const std::string& waiting)
+bool MainDialog::AwaitPowerOn(const std::vector<uint8_t>& image, const FirmwareBlock& block, FirmwareProgress& progress,
+                              const std::string& waiting)
 {
     const int sends = Steps(FirmwareWait::RecoveryPowerOn), stepMs = WaitOf(FirmwareWait::RecoveryPowerOn).stepMs;
     for (int sent = 1; sent < sends; ++sent) {

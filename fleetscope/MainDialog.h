@@ -101,6 +101,9 @@ private:
     void ConfigureByWebPage();
     bool NetworkAvailable() const;
 
+    enum class UploadEnd { Whole, FullBlockUnanswered, ShortBlockUnanswered, Cancelled };
+    UploadEnd UploadBlocks(const std::vector<uint8_t>& image, FirmwareProcedure procedure, FirmwareProgress& progress,
+                           const std::string& waiting);
     std::optional<std::vector<uint8_t>> ChooseFirmwareImage(FirmwareProcedure procedure, const char* title);
     void SendImageBlock(const std::vector<uint8_t>& image, const FirmwareBlock& block, bool recovery);
     bool WaitForAcknowledgement(FirmwareWait wait);
