@@ -1,7 +1,6 @@
-// The firmware procedures as the user runs them: Fleetscope in the manager's network namespace,
-// scripted ODEs that take blocks, acknowledge, reject or fall silent in the other, the image typed
-// into the toolkit's file chooser, the boxes answered by keys, and the wire read back from the
-// node's log and a capture.
+// The firmware procedures and the Art-Net test sender as the user runs them: Fleetscope in the manager's network
+// namespace, scripted ODEs that take blocks, acknowledge, reject or fall silent in the other, the image typed into the
+// toolkit's file chooser, the boxes answered by keys, and the wire read back from the node's log and a capture.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -559,6 +558,188 @@ TEST_F(RecoveryTest, ABlockUnansweredWithinTheLoweredWaitEndsIt)
     ASSERT_TRUE(Answer(ABORTED, STATUS, 0)) << program.Log();
     EXPECT_EQ(Lines(ABORTED).back(), std::string(ABORTED) + NOT_RESPONDING);
     EXPECT_EQ(BlockNumber(Blocks(node.Log()).back().bytes), 5);
+}
+
+}  // namespace
+}  // namespace fleetscope
+
+namespace fleetscope {
+namespace {
+
+// The Art-Net test sender: its frames read by a listener on the node's side, port 6454.
+constexpr const char* FADER_TITLE = "Artnet: Send DMX 512 ";
+
+class ArtnetTestSenderTest : public FirmwareProgramTest {
+protected:
+    BackgroundProgram listener;
+    std::string frames;
+
+    void StartListener()
+    {
+        frames = scratch.Path() + "/artnet.txt";
+        const std::string code =
+            "import socket, time, sys\n"
+            "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+            "s.bind(('0.0.0.0', 6454))\n"
+            "out = open(sys.argv[1], 'a')\n"
+            "while True:\n"
+            "    data, sender = s.recvfrom(2048)\n"
+            "    out.write('%.6f %s:%d %s\\n' % (time.monotonic(), sender[0], sender[1], data.hex()))\n"
+            "    out.flush()\n";
+        std::vector<std::string> args = network.Nodes().ExecPrefix();
+        args.insert(args.end(), {"/usr/bin/python3", "-c", code, frames});
+        ASSERT_TRUE(listener.Start(args, scratch.Path() + "/listener.log"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    struct Frame {
+        double time;
+        std::string sender;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Frame> Frames() const
+    {
+        std::vector<Frame> all;
+        std::ifstream in(frames);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            Frame f;
+            std::string hex;
+            fields >> f.time >> f.sender >> hex;
+            f.bytes = nodemanager::testing::HexBytes(hex);
+            all.push_back(f);
+        }
+        return all;
+    }
+    // The frames of one sub-universe.
+    std::vector<Frame> FramesOf(uint8_t universe) const
+    {
+        std::vector<Frame> of;
+        for (const Frame& f : Frames())
+            if (f.bytes.size() > 14 && f.bytes[14] == universe)
+                of.push_back(f);
+        return of;
+    }
+    void OpenSender(int number)
+    {
+        const Rect list = Place("list");
+        Shell("xdotool mousemove " + std::to_string(list.x + 15) + " " + std::to_string(list.y - 17) + " click 1");
+        std::system("sleep 0.3; xdotool key --delay 80 Right Down Return");
+        ASSERT_TRUE(WaitForLines("place:fader" + std::to_string(number) + ":dialog:", 1)) << program.Log();
+    }
+    // The test senders' windows (X ids, one a line).
+    static std::string SenderWindows()
+    {
+        return Shell("xdotool search --onlyvisible --name " + Quoted(std::string("^") + FADER_TITLE + "$") +
+                     " 2>/dev/null | sort");
+    }
+    // The first sender moved off the main frame's menu, its places written anew.
+    void MoveAside(int number, const std::string& window)
+    {
+        Shell("xdotool windowmove " + window + " 760 380");
+        ASSERT_TRUE(WaitForLines("place:fader" + std::to_string(number) + ":dialog:760,", 1)) << program.Log();
+    }
+    std::string Prefix(int number) const { return "fader" + std::to_string(number) + ":"; }
+    Rect Control(int number, const std::string& name) const
+    {
+        return Place("fader" + std::to_string(number) + ":" + name);
+    }
+    // Clicks the control and presses keys until the line shows, a few times.
+    bool Until(int number, const std::string& control, const std::string& keys, const std::string& line)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Click(Control(number, control));
+            if (!keys.empty())
+                std::system(("sleep 0.3; xdotool key --delay 80 " + keys).c_str());
+            if (WaitForLines(Prefix(number) + line, 1, 3000))
+                return true;
+        }
+        return false;
+    }
+    bool TypeAddress(int number, const std::string& address)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Click(Control(number, "ip0"));
+            std::string keys = "xdotool key ctrl+a";
+            std::istringstream parts(address);
+            std::string part;
+            for (int i = 0; std::getline(parts, part, '.'); ++i)
+                keys += std::string(i ? " && xdotool key Tab ctrl+a" : "") + " && xdotool type --delay 40 " + part;
+            std::system(keys.c_str());
+            if (WaitForLines(Prefix(number) + "target:" + address, 1, 3000))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(ArtnetTestSenderTest, TwoSendersEachSendTheirUniverseUntilDisabledOrClosed)
+{
+    StartListener();
+    LaunchShown();
+    OpenSender(1);
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Until(1, "subnet", "End Return", "universe:240")) << program.Log();
+    ASSERT_TRUE(Until(1, "uni", "End Return", "universe:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0xFF).size() >= 5; }, WAIT_MS));
+    ASSERT_TRUE(Until(1, "mode", "Down Return", "mode:1")) << program.Log();
+    ASSERT_TRUE(Until(1, "level", "End", "level:255")) << program.Log();
+    ASSERT_TRUE(testing::PollUntil(
+        [&] {
+            const auto f = FramesOf(0xFF);
+            return !f.empty() &&
+                   std::all_of(f.back().bytes.begin() + 18, f.back().bytes.end(), [](uint8_t b) { return b == 255; });
+        },
+        WAIT_MS));
+
+    // A second sender on sub-universe 0.
+    const std::string firstWindow = SenderWindows();
+    ASSERT_FALSE(firstWindow.empty());
+    MoveAside(1, firstWindow.substr(0, firstWindow.find('\n')));
+    OpenSender(2);
+    std::string secondWindow;
+    {
+        std::istringstream ids(SenderWindows());
+        for (std::string id; std::getline(ids, id);)
+            if (firstWindow.find(id) == std::string::npos)
+                secondWindow = id;
+    }
+    ASSERT_FALSE(secondWindow.empty());
+    ASSERT_TRUE(TypeAddress(2, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Until(2, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0x00).size() >= 5; }, WAIT_MS));
+
+    const std::vector<Frame> first = FramesOf(0xFF);
+    for (const Frame& f : first) {
+        ASSERT_EQ(f.bytes.size(), 530u);
+        EXPECT_EQ(std::string(f.bytes.begin(), f.bytes.begin() + 8), std::string("Art-Net\0", 8));
+        EXPECT_EQ(f.bytes[15], 0) << "the net byte";
+        EXPECT_EQ(f.sender, std::string(NodeTestNetwork::MANAGER_ADDRESS) + ":3330");
+    }
+    // More than 40 ms apart as sent; the receiving side's clock adds its own jitter to each one.
+    ASSERT_GE(first.size(), 10u);
+    EXPECT_GT((first.back().time - first.front().time) / static_cast<double>(first.size() - 1), 0.040);
+
+    // Disabled: the first stops, the second goes on.
+    ASSERT_TRUE(Until(1, "disable", "", "status: Status: DISABLED :FF0000")) << program.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t stopped = FramesOf(0xFF).size(), going = FramesOf(0x00).size();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(FramesOf(0xFF).size(), stopped);
+    EXPECT_GT(FramesOf(0x00).size(), going + 5);
+
+    // The second closed by its close box, as a window manager asks for it: its frames stop too.
+    if (std::system("command -v openbox >/dev/null 2>&1 && command -v wmctrl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox and wmctrl are needed for a close box";
+    BackgroundProgram windowManager;
+    ASSERT_TRUE(windowManager.Start({"openbox", "--sm-disable"}, scratch.Path() + "/openbox.log"));
+    ASSERT_EQ(std::system("for i in $(seq 100); do wmctrl -m >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"), 0);
+    ASSERT_EQ(std::system(("wmctrl -i -c " + secondWindow).c_str()), 0);
+    ASSERT_TRUE(WaitForLines("fader2:status: Status: DISABLED :FF0000", 1)) << program.Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t closed = FramesOf(0x00).size();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(FramesOf(0x00).size(), closed);
 }
 
 }  // namespace
