@@ -57,7 +57,9 @@ std::string RectText(const wxRect& r)
 
 }  // namespace
 
-ArtnetSendThread::ArtnetSendThread(FaderDialog& dialog) : wxThread(wxTHREAD_JOINABLE), m_dialog(dialog) {}
+ArtnetSendThread::ArtnetSendThread(FaderDialog& dialog) : wxThread(wxTHREAD_JOINABLE), m_dialog(dialog)
+{
+}
 
 wxThread::ExitCode ArtnetSendThread::Entry()
 {
@@ -121,9 +123,9 @@ std::vector<FaderDialog*> FaderDialog::OpenDialogs()
 
 FaderDialog* FaderDialog::Open(nodemanager::NodeNetworkManager& manager, const std::string& targetText)
 {
-    auto* dialog = new FaderDialog(nullptr, manager, targetText, FADER_COUNT, ID_FADER_DIALOG, FADER_DIALOG_TITLE,
-                                   wxDefaultPosition, wxSize(500, 400),
-                                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
+    auto* dialog =
+        new FaderDialog(nullptr, manager, targetText, FADER_COUNT, ID_FADER_DIALOG, FADER_DIALOG_TITLE,
+                        wxDefaultPosition, wxSize(500, 400), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     dialog->Show();
     return dialog;
 }

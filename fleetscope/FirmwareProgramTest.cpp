@@ -638,6 +638,21 @@ protected:
         Shell("xdotool windowmove " + window + " 760 380");
         ASSERT_TRUE(WaitForLines("place:fader" + std::to_string(number) + ":dialog:760,", 1)) << program.Log();
     }
+    // Polls screenshots until the status label's rectangle holds a pixel of this colour.
+    bool StatusPainted(int number, const std::string& colour) const
+    {
+        const Rect r = Control(number, "status");
+        const std::string png = scratch.Path() + "/status.png";
+        return testing::PollUntil(
+            [&] {
+                Shell("import -window root " + png);
+                const std::string pixels =
+                    Shell("convert " + png + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                          "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage txt:- 2>/dev/null");
+                return pixels.find("#" + colour) != std::string::npos;
+            },
+            WAIT_MS);
+    }
     std::string Prefix(int number) const { return "fader" + std::to_string(number) + ":"; }
     Rect Control(int number, const std::string& name) const
     {
@@ -677,10 +692,12 @@ TEST_F(ArtnetTestSenderTest, TwoSendersEachSendTheirUniverseUntilDisabledOrClose
     StartListener();
     LaunchShown();
     OpenSender(1);
+    EXPECT_TRUE(StatusPainted(1, "FF0000")) << "\"Status: DISABLED\" in red";
     ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
     ASSERT_TRUE(Until(1, "subnet", "End Return", "universe:240")) << program.Log();
     ASSERT_TRUE(Until(1, "uni", "End Return", "universe:255")) << program.Log();
     ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    EXPECT_TRUE(StatusPainted(1, "008700")) << "\" Status: Artnet ACTIVE \" in green";
     ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0xFF).size() >= 5; }, WAIT_MS));
     ASSERT_TRUE(Until(1, "mode", "Down Return", "mode:1")) << program.Log();
     ASSERT_TRUE(Until(1, "level", "End", "level:255")) << program.Log();
