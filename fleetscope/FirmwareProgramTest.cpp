@@ -633,10 +633,24 @@ protected:
                      " 2>/dev/null | sort");
     }
     // The first sender moved off the main frame's menu, its places written anew.
-    void MoveAside(int number, const std::string& window)
+    void MoveAside(int number, const std::string& window, int x = 760, int y = 380)
     {
-        Shell("xdotool windowmove " + window + " 760 380");
-        ASSERT_TRUE(WaitForLines("place:fader" + std::to_string(number) + ":dialog:760,", 1)) << program.Log();
+        const std::string line = "place:fader" + std::to_string(number) + ":dialog:";
+        const std::size_t before = Lines(line).size();
+        Shell("xdotool windowmove " + window + " " + std::to_string(x) + " " + std::to_string(y));
+        ASSERT_TRUE(WaitForLines(line, before + 1)) << program.Log();
+        // A window manager may move it again as it takes the move: the last place once it rests.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // The one sender window that is not among before.
+    static std::string NewWindow(const std::string& before)
+    {
+        std::string found;
+        std::istringstream ids(SenderWindows());
+        for (std::string id; std::getline(ids, id);)
+            if (before.find(id) == std::string::npos)
+                found = id;
+        return found;
     }
     // Polls screenshots until the status label's rectangle holds a pixel of this colour.
     bool StatusPainted(int number, const std::string& colour) const
@@ -757,6 +771,62 @@ TEST_F(ArtnetTestSenderTest, TwoSendersEachSendTheirUniverseUntilDisabledOrClose
     const std::size_t closed = FramesOf(0x00).size();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(FramesOf(0x00).size(), closed);
+}
+
+}  // namespace
+}  // namespace fleetscope
+
+namespace fleetscope {
+namespace {
+
+// Two senders sending while a third opens and closes and the first's mode and level change two
+// hundred times: every window's thread reads only its snapshot (the thread sanitizer's run of
+// this test tells any race).
+TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindowsComingAndGoing)
+{
+    if (std::system("command -v openbox >/dev/null 2>&1 && command -v wmctrl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openbox and wmctrl are needed for a close box";
+    BackgroundProgram windowManager;
+    ASSERT_TRUE(windowManager.Start({"openbox", "--sm-disable"}, scratch.Path() + "/openbox.log"));
+    ASSERT_EQ(std::system("for i in $(seq 100); do wmctrl -m >/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"), 0);
+    StartListener();
+    LaunchShown();
+    OpenSender(1);
+    MoveAside(1, NewWindow(""), 760, 380);
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Until(1, "uni", "Down Return", "universe:1")) << program.Log();
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    const std::string first = SenderWindows();
+    OpenSender(2);
+    MoveAside(2, NewWindow(first), 0, 400);
+    ASSERT_TRUE(TypeAddress(2, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Until(2, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+
+    const Rect mode = Control(1, "mode"), level = Control(1, "level");
+    std::thread changes([&] {
+        // The wheel over the mode list steps its choice; over the level slider, its value.
+        for (int i = 0; i < 100; ++i) {
+            Shell("xdotool mousemove " + std::to_string(mode.CentreX()) + " " + std::to_string(mode.CentreY()) +
+                  " click " + (i % 10 < 5 ? "5" : "4"));
+            Shell("xdotool mousemove " + std::to_string(level.CentreX()) + " " + std::to_string(level.CentreY()) +
+                  " click " + (i % 2 ? "4" : "5"));
+        }
+    });
+    // A third window opened and closed by its close box meanwhile.
+    for (int number = 3; number <= 5; ++number) {
+        const std::string before = SenderWindows();
+        OpenSender(number);
+        const std::string third = NewWindow(before);
+        ASSERT_FALSE(third.empty());
+        ASSERT_EQ(std::system(("wmctrl -i -c " + third).c_str()), 0);
+        ASSERT_TRUE(WaitForLines(Prefix(number) + "status: Status: DISABLED :FF0000", 1)) << program.Log();
+    }
+    changes.join();
+    const std::size_t ones = FramesOf(0x01).size(), zeros = FramesOf(0x00).size();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GT(FramesOf(0x01).size(), ones + 5) << "the first still sends";
+    EXPECT_GT(FramesOf(0x00).size(), zeros + 5) << "the second still sends";
+    EXPECT_GE(Lines("fader1:mode:").size(), 20u) << program.Log();
 }
 
 }  // namespace
