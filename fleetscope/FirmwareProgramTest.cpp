@@ -179,14 +179,15 @@ protected:
             last[std::atoi(lines[i].c_str() + 4)] = lines[i];
         return last;
     }
-    // A click on the row; a row already selected stays so (a click on it selects nothing anew).
+    // A click on the row, until its selection has ended; a row already selected stays so (a click
+    // on it selects nothing anew).
     void SelectRow(const std::string& rowLine)
     {
         if (rowLine == m_selected)
             return;
-        const std::size_t before = Lines("configure:").size();
+        const std::size_t before = Lines("selected:").size();
         Click(ParseRect(rowLine.substr(rowLine.rfind(':') + 1)));
-        ASSERT_TRUE(WaitForLines("configure:", before + 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines("selected:", before + 1)) << program.Log();
         m_selected = rowLine;
     }
     // Launched, the one node listed and selected.
@@ -206,9 +207,14 @@ protected:
     // "Configure ..." with the image at path typed into the chooser.
     void Update(const std::string& path)
     {
-        const std::size_t before = Lines("chooser:").size();
-        Click(Place("configure"));
-        ASSERT_TRUE(WaitForLines("chooser:Load Firmware File ..", before + 1)) << program.Log();
+        // A click while the selection still holds the commands is not taken: clicked again.
+        const std::size_t before = Lines("chooser:Load Firmware File ..").size();
+        bool shown = false;
+        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+            Click(Place("configure"));
+            shown = WaitForLines("chooser:Load Firmware File ..", before + 1, 4000);
+        }
+        ASSERT_TRUE(shown) << program.Log();
         ASSERT_TRUE(testing::ChooseFile("Load Firmware File ..", path, false, WAIT_MS)) << program.Log();
     }
     // "ODE Emergency Firmware Recovery ... " from the File menu, answered Yes, the image chosen.
@@ -362,6 +368,13 @@ TEST_F(FirmwareProgramTest, ARefusedImageSendsNothing)
         ASSERT_TRUE(Answer(ABORTED, STATUS, seen)) << program.Log();
         EXPECT_EQ(Lines(ABORTED).back(), std::string(ABORTED) + c.reason);
     }
+    // An empty image passes the Rev. B update's check and sends no block: its count box.
+    SelectRow(rows.at(1));
+    Update(WriteFile("empty.bin", {}));
+    const std::string counted =
+        "box:error: Firmware Update Status :\\n ZENODAR ODEFirmware Update Aborted \\n\\n Reason: ";
+    ASSERT_TRUE(Answer(counted, STATUS, 0)) << program.Log();
+    EXPECT_EQ(Lines(counted).back(), counted + "Acks RX: 0, wanted: 0 ");
     EXPECT_TRUE(TakenWith(node.Log(), "ESFP").empty());
     EXPECT_TRUE(TakenWith(node.Log(), "ESFF").empty());
     EXPECT_TRUE(Lines("progress:").empty());
@@ -778,6 +791,30 @@ TEST_F(ArtnetTestSenderTest, TwoSendersEachSendTheirUniverseUntilDisabledOrClose
 
 namespace fleetscope {
 namespace {
+
+TEST_F(ArtnetTestSenderTest, ScrolledToTheEndTheLastFaderSetsChannel512)
+{
+    StartListener();
+    LaunchShown();
+    OpenSender(1);
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    const Rect scroll = Control(1, "scroll");
+    bool scrolled = false;
+    for (int attempt = 0; attempt < 4 && !scrolled; ++attempt) {
+        Shell("xdotool mousemove " + std::to_string(scroll.x + 22) + " " + std::to_string(scroll.CentreY()) +
+              " mousedown 1 sleep 0.2 mousemove " + std::to_string(scroll.x + scroll.width - 2) + " " +
+              std::to_string(scroll.CentreY()) + " sleep 0.2 mouseup 1");
+        scrolled = WaitForLines("fader1:first:503", 1, 3000);
+    }
+    ASSERT_TRUE(scrolled) << program.Log();
+    ASSERT_TRUE(Until(1, "fader9", "Home End", "channel:512:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0x00).size() >= 3; }, WAIT_MS));
+    const std::vector<uint8_t> last = FramesOf(0x00).back().bytes;
+    ASSERT_EQ(last.size(), 530u);
+    for (int channel = 1; channel <= 512; ++channel)
+        ASSERT_EQ(last[17 + channel], channel == 512 ? 255 : 0) << "channel " << channel;
+}
 
 // Two senders sending while a third opens and closes and the first's mode and level change two
 // hundred times: every window's thread reads only its snapshot (the thread sanitizer's run of
