@@ -230,6 +230,15 @@ void MainDialog::UpdateFirmwareRevB()
     EmptyListAfterUpdate();
 }
 
+// The Rev. B board asks for a block again by rejecting it.
+void MainDialog::ResendIfRejected(const std::vector<uint8_t>& image, const FirmwareBlock& block)
+{
+    if (!state.blockRejected)
+        return;
+    SendImageBlock(image, block, false);
+    state.blockRejected = false;
+}
+
 // Block 0 doubles as the handshake: the transfer goes on whether or not it was acknowledged.
 void MainDialog::AwaitRevBReadiness(const std::vector<uint8_t>& image, const FirmwareBlock& block)
 {
@@ -239,10 +248,7 @@ void MainDialog::AwaitRevBReadiness(const std::vector<uint8_t>& image, const Fir
     const int steps = Steps(FirmwareWait::RevBReadiness), stepMs = WaitOf(FirmwareWait::RevBReadiness).stepMs;
     for (int n = 1;;) {
         ++n;
-        if (state.blockRejected) {
-            SendImageBlock(image, block, false);
-            state.blockRejected = false;
-        }
+        ResendIfRejected(image, block);
         if (state.blockAcked || n >= steps)
             break;
         ready.Update(n, "");
@@ -259,10 +265,7 @@ bool MainDialog::SendRevBBlock(const std::vector<uint8_t>& image, const Firmware
     const int steps = Steps(FirmwareWait::RevBBlock), stepMs = WaitOf(FirmwareWait::RevBBlock).stepMs;
     for (int n = 0;;) {
         ++n;
-        if (state.blockRejected) {
-            SendImageBlock(image, block, false);
-            state.blockRejected = false;
-        }
+        ResendIfRejected(image, block);
         if (state.blockAcked)
             return true;
         if (n >= steps)

@@ -108,6 +108,7 @@ private:
     void SendImageBlock(const std::vector<uint8_t>& image, const FirmwareBlock& block, bool recovery);
     bool WaitForAcknowledgement(FirmwareWait wait);
     void AwaitRevBReadiness(const std::vector<uint8_t>& image, const FirmwareBlock& block);
+    void ResendIfRejected(const std::vector<uint8_t>& image, const FirmwareBlock& block);
     bool SendRevBBlock(const std::vector<uint8_t>& image, const FirmwareBlock& block);
     void AwaitOdeReadiness();
     bool AwaitPowerOn(const std::vector<uint8_t>& image, const FirmwareBlock& block, FirmwareProgress& progress,
