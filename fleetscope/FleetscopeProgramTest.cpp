@@ -641,7 +641,7 @@ struct SelectionCase {
     std::string info;                  // the "info:" line's start
     std::string label;                 // the "configure:" line the selection ends with
     std::string configureLine;         // what "Configure ..." writes first; empty: opens the page
-    const char* boxCaption;            // the box to answer, or null
+    const char* boxCaption;            // the box to answer or the chooser to close, or null
     const char* closePlace = nullptr;  // the dialog's button that closes it and discovers again
 };
 
@@ -675,7 +675,7 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
          "Wing Reset Information"},
         {"ODE needing firmware", ScriptNode("00:50:C2:00:00:07", 4, ", \"protocol\": 4"),
          "info:FF0000:ZENODAR ODE requires Firmware Update", "configure: Update Firmware ...",
-         "slot:MainDialog::UpdateFirmware", nullptr},
+         "chooser:Load Firmware File ..", "Load Firmware File .."},
     };
     std::vector<std::string> nodes;
     for (const SelectionCase& c : cases)
@@ -723,8 +723,9 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
             continue;
         }
         ASSERT_TRUE(WaitForLines(c.configureLine, 1)) << program.Log();
+        // A file chooser is closed unused; a box is answered.
         if (c.boxCaption)
-            ASSERT_TRUE(KeysTo(c.boxCaption, "Return"));
+            ASSERT_TRUE(KeysTo(c.boxCaption, c.configureLine.rfind("chooser:", 0) == 0 ? "Escape" : "Return"));
         if (c.closePlace) {
             // The dialog closes and discovers again: the next row is clicked once the list is back.
             const std::size_t busy = Lines("busy:").size(), listed = Lines("row:").size();
@@ -1285,25 +1286,7 @@ INSTANTIATE_TEST_SUITE_P(Wings, ShortcutWithoutReplyTest,
 // box's name field (which has the focus when it opens).
 bool ChooseFile(const std::string& title, const std::string& path, bool save)
 {
-    const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted("^" + title + "$") +
-                                 " 2>/dev/null | tail -1");
-    if (id.empty())
-        return false;
-    const std::string window = id.substr(0, id.find('\n'));
-    const std::string keys = save ? "ctrl+a" : "ctrl+l ctrl+a";
-    if (std::system(("sleep 0.5; xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys +
-                     " && xdotool type --delay 40 " + Quoted(path))
-                        .c_str()) != 0)
-        return false;
-    // The location field may first take Return for its completion: Return again while the
-    // chooser still shows.
-    const auto end = Clock::now() + std::chrono::milliseconds(WAIT_MS);
-    while (Shell("xdotool search --onlyvisible --name " + Quoted("^" + title + "$") + " 2>/dev/null") != "") {
-        if (Clock::now() > end)
-            return false;
-        Shell("xdotool windowfocus --sync " + window + " key Return; sleep 1");
-    }
-    return true;
+    return testing::ChooseFile(title, path, save, WAIT_MS);
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path)

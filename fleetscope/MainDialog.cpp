@@ -17,6 +17,7 @@
 #include "fleetscope/FleetscopeTexts.h"
 #include "fleetscope/MainFrame.h"
 #include "fleetscope/NodeSelection.h"
+#include "fleetscope/WaitStep.h"
 #include "netsvc/NetworkAdapters.h"
 #include "ui/ListControls.h"
 #include "ui/UiThread.h"
@@ -38,18 +39,6 @@ constexpr int DATAGATE_PROFILES = 10;
 wxString Text(const std::string& utf8)
 {
     return wxString::FromUTF8(utf8);
-}
-
-void Sleep(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Pending events dispatched once (the window layer's pump): replies already received are parsed
-// and listed.
-void DispatchPendingOnce()
-{
-    ui::PumpEvents(0);
 }
 
 std::string RectText(const wxRect& rect)
@@ -222,6 +211,7 @@ void MainDialog::Discover(std::string message, int pauseMs)
 
 void MainDialog::ClearDeviceList()
 {
+    WriteTestLine("cleared:");
     ShowInfoText("");
     ClearTable();
     SetUpColumns();
@@ -467,7 +457,7 @@ void MainDialog::Configure()
     case 4:
     case 11:
         if (record && record->protocol == 4) {
-            UpdateFirmware();
+            UpdateFirmware(true);
         } else if (m_frame.configDialog) {
             m_frame.configDialog->FillFromSettings();
             m_frame.configDialog->ShowConfiguration();
@@ -554,16 +544,6 @@ void MainDialog::ResetSelectedNode()
         return;
     m_frame.nodeManager->SendHostPoll(addressText);
     m_frame.nodeManager->SendReset();
-}
-
-void MainDialog::UpdateFirmware()
-{
-    WriteSlotLine("MainDialog::UpdateFirmware");
-}
-
-void MainDialog::RecoverOdeFirmware()
-{
-    WriteSlotLine("MainDialog::RecoverOdeFirmware");
 }
 
 }  // namespace fleetscope

@@ -6,9 +6,11 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fleetscope/FirmwareImage.h"
 #include "nodemanager/NodeManagerHost.h"
 #include "nodemanager/NodeProtocol.h"
 
@@ -25,6 +27,7 @@ class wxPaintEvent;
 namespace fleetscope {
 
 class MainFrame;
+class FirmwareProgress;
 
 class MainDialog : public wxPanel {
 public:
@@ -75,8 +78,12 @@ public:
     // information text and the three buttons, once the frame is shown.
     void WritePlaceLines() const;
 
-    // The firmware procedures, built later.
-    void UpdateFirmware();
+    // The firmware update of the selected node by its type (4: ODE, 11: Rev. B; others nothing),
+    // the two updates and the emergency recovery of an ODE that answers no poll. Each chooses an
+    // image file, checks it, sends it and tells the user how it ended.
+    void UpdateFirmware(bool requestFirst = true);
+    void UpdateFirmwareRevB();
+    void UpdateFirmwareOde(bool requestFirst);
     void RecoverOdeFirmware();
 
 private:
@@ -93,6 +100,22 @@ private:
     void ConfigureDatagate();
     void ConfigureByWebPage();
     bool NetworkAvailable() const;
+
+    enum class UploadEnd { Whole, FullBlockUnanswered, ShortBlockUnanswered, Cancelled };
+    UploadEnd UploadBlocks(const std::vector<uint8_t>& image, FirmwareProcedure procedure, FirmwareProgress& progress,
+                           const std::string& waiting);
+    std::optional<std::vector<uint8_t>> ChooseFirmwareImage(FirmwareProcedure procedure, const char* title);
+    void SendImageBlock(const std::vector<uint8_t>& image, const FirmwareBlock& block, bool recovery);
+    bool WaitForAcknowledgement(FirmwareWait wait);
+    void AwaitRevBReadiness(const std::vector<uint8_t>& image, const FirmwareBlock& block);
+    void ResendIfRejected(const std::vector<uint8_t>& image, const FirmwareBlock& block);
+    bool SendRevBBlock(const std::vector<uint8_t>& image, const FirmwareBlock& block);
+    void AwaitOdeReadiness();
+    bool AwaitPowerOn(const std::vector<uint8_t>& image, const FirmwareBlock& block, FirmwareProgress& progress,
+                      const std::string& waiting);
+    void WaitForRestart(FirmwareWait wait, int maximum);
+    void ShowNotResponding(const std::string& reasonStart);
+    void EmptyListAfterUpdate();
 
     MainFrame& m_frame;
 };

@@ -1,5 +1,7 @@
 #include "fleetscope/MainFrame.h"
 
+#include "fleetscope/FaderDialog.h"
+
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -171,6 +173,11 @@ void MainFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    // The test senders have no parent: they go with the program, their threads stopped before
+    // the sockets they send on.
+    for (FaderDialog* dialog : FaderDialog::OpenDialogs())
+        dialog->Close(true);
+    faderDialog = nullptr;
     Destroy();
 }
 
@@ -207,7 +214,8 @@ void MainFrame::OnTroubleshootingTips(wxCommandEvent&)
 
 void MainFrame::OnArtnetTest(wxCommandEvent&)
 {
-    WriteSlotLine("MainFrame::OnArtnetTest");
+    if (!CommandsHeld())
+        faderDialog = FaderDialog::Open(*nodeManager, "");
 }
 
 void MainFrame::OnEditDatagateConfig(wxCommandEvent&)

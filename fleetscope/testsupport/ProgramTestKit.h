@@ -1,8 +1,13 @@
 #pragma once
 // What the tests of Fleetscope as the user runs it share: the places its test-mode lines give, the
 // test side's shell, and the node log read by magic.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nodemanager/testkit/NodeTestNetwork.h"
@@ -48,6 +53,84 @@ TakenWith(const std::vector<nodemanager::testing::LoggedDatagram>& log, const st
         if (d.taken && d.bytes.size() >= 4 && std::string(d.bytes.begin(), d.bytes.begin() + 4) == magic)
             taken.push_back(d);
     return taken;
+}
+
+// The lines of a program's log that begin with prefix.
+inline std::vector<std::string> LogLines(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Polls until done() holds; false after ms.
+inline bool PollUntil(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The place of a control from the last "place:<name>:" line of lines (all the place lines).
+inline Rect PlaceOf(const std::vector<std::string>& lines, const std::string& name)
+{
+    const std::string prefix = "place:" + name + ":";
+    for (auto i = lines.rbegin(); i != lines.rend(); ++i)
+        if (i->compare(0, prefix.size(), prefix) == 0)
+            return ParseRect(i->substr(prefix.size()));
+    return Rect{};
+}
+
+// Keys to the window of this exact title, once it shows.
+inline bool KeysToWindow(const std::string& title, const std::string& keys)
+{
+    const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted("^" + title + "$") +
+                                 " 2>/dev/null | tail -1");
+    if (id.empty())
+        return false;
+    const std::string window = id.substr(0, id.find('\n'));
+    return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) == 0;
+}
+
+// Whether a window of this exact title shows.
+inline bool WindowShows(const std::string& title)
+{
+    return !Shell("xdotool search --onlyvisible --name " + Quoted("^" + title + "$") + " 2>/dev/null").empty();
+}
+
+// A path typed into the file chooser of this title: the open box's location field (ctrl+l), or the
+// save box's name field (which has the focus when it opens); false when the chooser did not show
+// or did not close within timeoutMs.
+inline bool ChooseFile(const std::string& title, const std::string& path, bool save, int timeoutMs)
+{
+    const std::string pattern = Quoted("^" + title + "$");
+    const std::string id =
+        Shell("timeout 10 xdotool search --sync --onlyvisible --name " + pattern + " 2>/dev/null | tail -1");
+    if (id.empty())
+        return false;
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string keys = save ? "ctrl+a" : "ctrl+l ctrl+a";
+    if (std::system(("sleep 0.5; xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys +
+                     " && xdotool type --delay 40 " + Quoted(path))
+                        .c_str()) != 0)
+        return false;
+    // The location field may first take Return for its completion: Return again while the
+    // chooser still shows.
+    return PollUntil(
+        [&] {
+            if (!WindowShows(title))
+                return true;
+            Shell("xdotool windowfocus --sync " + window + " key Return; sleep 1");
+            return false;
+        },
+        timeoutMs);
 }
 
 }  // namespace fleetscope::testing

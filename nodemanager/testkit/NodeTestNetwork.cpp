@@ -113,6 +113,18 @@ std::vector<LoggedDatagram> ScriptedNode::Log() const
     return datagrams;
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ScriptedNode::Images() const
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> images;
+    std::ifstream in(m_log);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> f = Split(line, '\t');
+        if (f.size() == 3 && f[0] == "image")
+            images.emplace_back(f[1], HexBytes(f[2]));
+    }
+    return images;
+}
+
 bool ScriptedNode::WaitForSent(std::size_t count, int timeoutMs) const
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "netsvc/testkit/TestNetworkNamespace.h"
@@ -45,6 +46,9 @@ class ScriptedNode {
 public:
     bool Start(NodeTestNetwork& network, const std::string& folder, const std::string& scriptJson, std::string* error);
     std::vector<LoggedDatagram> Log() const;
+    // The whole firmware uploads the nodes took, in order: the node's MAC ("00:50:C2:...") and the
+    // data of the upload's blocks, 256 bytes each.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> Images() const;
     // Waits until the node has sent at least count datagrams; false after timeoutMs.
     bool WaitForSent(std::size_t count, int timeoutMs) const;
 

@@ -34,8 +34,18 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     recovery_state   answers a firmware request (ESFF) for its MAC with a recovery reply
     in_recovery      answers firmware blocks of the recovery form (zero MAC) too
     reject_blocks    block numbers it rejects (ESFN) once each, then acknowledges (a block comes
-                     to both ports: the node answers the copy to 3333)
+                     to both ports: the node answers the copy to 3333); or {"7": 2}: a count of
+                     rejections per block
     silent_blocks    block numbers it never answers
+    silent_from      a block number: from it on the node answers no block of that upload (the next
+                     upload, from block 0, is answered again)
+    power_on_after_ms  recovery-form blocks stay unanswered until this long after the first one came
+                     (the node is switched on then)
+
+The flash: a node that took block 0 but not the last block of an upload (kind 2) answers polls as
+needing its firmware (an ODE with protocol 4, types 13 and 17-25 with active plug-in 0) and takes
+recovery-form blocks, until an upload ends whole. Each whole upload is a line "image MAC HEX" in
+LOG: the data of its blocks in order, 256 bytes each.
 
 Configuration packets (ESCP) for a node's MAC change what its later replies say: name, port
 direction, protocol and universe, extended settings, refresh code, plug-in and its settings,
@@ -88,8 +98,34 @@ class Node:
         self.broadcast_answers = spec.get("broadcast_answers")
         self.recovery_state = spec.get("recovery_state")
         self.in_recovery = spec.get("in_recovery", False)
-        self.reject = set(spec.get("reject_blocks", []))
+        rejects = spec.get("reject_blocks", [])
+        if isinstance(rejects, dict):
+            self.reject = {int(k): v for k, v in rejects.items()}
+        else:
+            self.reject = {b: 1 for b in rejects}
         self.silent_blocks = set(spec.get("silent_blocks", []))
+        self.silent_from = spec.get("silent_from")
+        self.silenced = False
+        self.power_on_after = spec.get("power_on_after_ms")
+        self.first_recovery_block = None
+        self.mid_transfer = False
+        self.received = {}
+
+    def flash(self, block, kind, data):
+        """Keeps a block of the upload; an upload whole from block 0 to its last block ends it."""
+        if block == 0:
+            self.received = {}
+            self.mid_transfer = True
+        self.received[block] = bytes(data)
+        if kind == 2 and self.mid_transfer and all(b in self.received for b in range(block + 1)):
+            self.mid_transfer = False
+            if self.protocol == 4:
+                self.protocol = 0
+            return b"".join(self.received[b] for b in range(block + 1))
+        return None
+
+    def needs_update(self):
+        return self.mid_transfer
 
     def default_length(self):
         t = self.type
@@ -113,10 +149,12 @@ class Node:
         r[12] = self.firmware
         r[13] = self.aux
         t = self.type
+        if self.needs_update() and (t == 13 or 17 <= t <= 25):
+            r[13] = 0
         if t in (4, 11):
             r[26] = self.refresh
             r[27:27 + min(len(self.name), 19)] = self.name[:19]
-            r[47], r[48], r[49] = self.port_direction, self.protocol, self.universe
+            r[47], r[48], r[49] = self.port_direction, 4 if self.needs_update() else self.protocol, self.universe
             if self.aux == 2:
                 r[59:83] = self.merge
             elif self.aux == 3:
@@ -247,17 +285,37 @@ class ScriptedNodes:
         elif magic == b"ESFP" and len(p) == 271 and port == 3333:
             # Each block comes to both ports; the node answers the first copy only.
             block = p[13] | p[14] << 8
+            kind = p[12]
             recovery = p[6:12] == bytes(6)
             for node in self.nodes:
-                if not (p[6:12] == node.mac or (recovery and node.in_recovery)):
+                if not (p[6:12] == node.mac or (recovery and (node.in_recovery or node.needs_update()))):
                     continue
-                if block in node.silent_blocks:
-                    continue
-                kind = b"ESFA"
-                if block in node.reject:
-                    node.reject.discard(block)
-                    kind = b"ESFN"
-                self.send(port, sender, node, kind + node.mac + struct.pack("<H", block))
+                self.take_block(port, sender, node, block, kind, recovery, p[15:271])
+
+    def take_block(self, port, sender, node, block, kind, recovery, data):
+        if block in node.silent_blocks:
+            return
+        if recovery and node.power_on_after is not None:
+            now = time.monotonic()
+            if node.first_recovery_block is None:
+                node.first_recovery_block = now
+            if now - node.first_recovery_block < node.power_on_after / 1000.0:
+                return
+        if node.silent_from is not None:
+            if block == 0 and node.silenced:
+                node.silent_from = None  # the next upload is answered again
+            elif block >= node.silent_from:
+                node.silenced = True
+                return
+        answer = b"ESFA"
+        if node.reject.get(block, 0) > 0:
+            node.reject[block] -= 1
+            answer = b"ESFN"
+        else:
+            image = node.flash(block, kind, data)
+            if image is not None:
+                self.write("image", ":".join("%02X" % b for b in node.mac), image.hex())
+        self.send(port, sender, node, answer + node.mac + struct.pack("<H", block))
 
 
 def main():
