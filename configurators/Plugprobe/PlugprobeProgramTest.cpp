@@ -145,7 +145,8 @@ protected:
     }
     std::vector<std::string> VisibleBoxWindows() const
     {
-        return SplitLines(ShellOutput("xdotool search --onlyvisible --name '^USB-DMX Device Tools$' 2>/dev/null"), "\n");
+        return SplitLines(ShellOutput("xdotool search --onlyvisible --name '^USB-DMX Device Tools$' 2>/dev/null"),
+                          "\n");
     }
 
     // Waits for the next box, checks its line, and presses key in it. A key that reached no box
