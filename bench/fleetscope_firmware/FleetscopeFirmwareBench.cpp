@@ -65,8 +65,8 @@ std::string WriteImage(const std::string& folder)
 
 void Click(const Rect& r)
 {
-    fleetscope::testing::Shell("xdotool mousemove " + std::to_string(r.CentreX()) + " " +
-                               std::to_string(r.CentreY()) + " click 1");
+    fleetscope::testing::Shell("xdotool mousemove " + std::to_string(r.CentreX()) + " " + std::to_string(r.CentreY()) +
+                               " click 1");
 }
 
 Rect Place(const netsvc::testing::BackgroundProgram& program, const std::string& name)

@@ -306,28 +306,48 @@ TEST_F(ConsoleFirstMinutes, PlugprobeTakenFromTheToolsShowsItsFirstBox)
         consoletest::WaitUntil([] { return consoletest::ShownWindows("USB-DMX Device Tools").empty(); }, 20000));
 }
 
-// "ArtNet - DMX Device  Setup" with the configurator installed: the console ends and the install
-// folder's Nodeward comes up with its main dialog.
-TEST_F(ConsoleFirstMinutes, TheArtNetSetupEndsTheConsoleAndStartsNodeward)
+// "ArtNet - DMX Device  Setup" and "sACN  Setup" with their configurators installed: the console
+// ends and the install folder's configurator comes up with its main dialog.
+struct ConfiguratorRow {
+    const char* name;
+    double fy;  // the button's middle in the start dialog (234 units high)
+    const char* program;
+    const char* title;
+};
+
+class ConfiguratorStart : public ConsoleFirstMinutes, public ::testing::WithParamInterface<ConfiguratorRow> {};
+
+TEST_P(ConfiguratorStart, TheSetupButtonEndsTheConsoleAndStartsTheInstalledConfigurator)
 {
-    const std::string nodeward = site->Prefix() + "/Nodeward";
-    ASSERT_TRUE(fs::exists(nodeward));
+    const ConfiguratorRow& row = GetParam();
+    const std::string program = site->Prefix() + "/" + row.program;
+    ASSERT_TRUE(fs::exists(program));
     const pid_t console = site->Start();
     ASSERT_GT(console, 0);
     const std::string start = StartDialog(console);
     ASSERT_FALSE(start.empty());
-    ASSERT_TRUE(ClickAt(start, 0.5, 134.0 / 234));
+    ASSERT_TRUE(ClickAt(start, 0.5, row.fy));
     const int status = consoletest::WaitStatus(console, 60000);
-    const auto configurator = consoletest::WaitForWindow("Art-Net Configurator", 60000);
+    const auto configurator = consoletest::WaitForWindow(row.title, 60000);
     std::vector<pid_t> started;
-    consoletest::WaitUntil([&] { return !(started = consoletest::ProcessesOf(nodeward)).empty(); }, 10000);
+    consoletest::WaitUntil([&] { return !(started = consoletest::ProcessesOf(program)).empty(); }, 10000);
     for (pid_t pid : started)
         kill(pid, SIGTERM);
-    EXPECT_TRUE(consoletest::WaitUntil([&] { return consoletest::ProcessesOf(nodeward).empty(); }, 10000));
+    EXPECT_TRUE(consoletest::WaitUntil([&] { return consoletest::ProcessesOf(program).empty(); }, 10000));
     EXPECT_EQ(status, 22) << consoletest::ReadAll(site->ErrFile());
     EXPECT_TRUE(configurator.has_value()) << "no configurator window\n" << consoletest::ReadAll(site->ErrFile());
-    EXPECT_EQ(started.size(), 1u) << "Nodeward from the install folder";
-    // Its network helper beside it, and the polkit action that lets pkexec run that helper.
+    EXPECT_EQ(started.size(), 1u) << row.program << " from the install folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ConfiguratorStart,
+                         ::testing::Values(ConfiguratorRow{"ArtNet", 134.0 / 234, "Nodeward", "Art-Net Configurator"},
+                                           ConfiguratorRow{"sACN", 152.0 / 234, "Streamward",
+                                                           "Brevantor - sACN Configurator"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nodeward's network helper is installed beside it, with the polkit action that lets pkexec run it.
+TEST_F(ConsoleFirstMinutes, TheConfiguratorsHelperIsInstalledWithItsPolkitAction)
+{
     EXPECT_TRUE(fs::exists(site->Prefix() + "/brevantor-syshelper"));
     const std::string policy = consoletest::ReadAll(site->Prefix() + "/polkit/org.brevantor.syshelper.policy");
     EXPECT_NE(policy.find("<annotate key=\"org.freedesktop.policykit.exec.path\">" + site->Prefix() +
