@@ -214,8 +214,7 @@ public:
     {
         const Rect list = Place("list");
         for (int attempt = 0; attempt < 4; ++attempt) {
-            Shell("xdotool mousemove " + std::to_string(list.x + 15) + " " + std::to_string(list.y - 17) +
-                  " click 1");
+            Shell("xdotool mousemove " + std::to_string(list.x + 15) + " " + std::to_string(list.y - 17) + " click 1");
             std::system("sleep 0.3; xdotool key --delay 80 Right Down Return");
             if (WaitFor("place:fader1:dialog:", 1, 5000))
                 return true;
@@ -328,8 +327,8 @@ bool RunProgram(NodeTestNetwork& network, const Node& node, int seconds, const s
         if (!older.count(tid) && before.count(tid))
             most = std::max(most, ms - before.at(tid));
     f.cpuPerSecond = most / elapsed;
-    f.gapP99 = GapP99(std::vector<Clock::time_point>(all.begin() + static_cast<long>(std::min(first, all.size())),
-                                                     all.end()));
+    f.gapP99 =
+        GapP99(std::vector<Clock::time_point>(all.begin() + static_cast<long>(std::min(first, all.size())), all.end()));
     return all.size() > first + 1;
 }
 
