@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engines/testsupport/ScratchFolder.h"
+#include "fleetscope/ArtnetChase.h"
 #include "fleetscope/FirmwareImage.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
@@ -701,12 +702,7 @@ protected:
     {
         for (int attempt = 0; attempt < 4; ++attempt) {
             Click(Control(number, "ip0"));
-            std::string keys = "xdotool key ctrl+a";
-            std::istringstream parts(address);
-            std::string part;
-            for (int i = 0; std::getline(parts, part, '.'); ++i)
-                keys += std::string(i ? " && xdotool key Tab ctrl+a" : "") + " && xdotool type --delay 40 " + part;
-            std::system(keys.c_str());
+            std::system(testing::AddressKeysCommand(address).c_str());
             if (WaitForLines(Prefix(number) + "target:" + address, 1, 3000))
                 return true;
         }
@@ -865,6 +861,88 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
     EXPECT_GT(FramesOf(0x00).size(), zeros + 5) << "the second still sends";
     EXPECT_GE(Lines("fader1:mode:").size(), 20u) << program.Log();
 }
+
+}  // namespace
+}  // namespace fleetscope
+
+namespace fleetscope {
+namespace {
+
+// A chase mode of the list as the node reads it: the level of each channel in the k-th frame of a
+// window that starts sending in that mode (k from 0), over the first frames of the case.
+struct ChaseCase {
+    const char* name;
+    int mode;
+    std::size_t frames;
+    int (*level)(std::size_t k, int channel);
+};
+void PrintTo(const ChaseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChaseModeTest : public ArtnetTestSenderTest, public ::testing::WithParamInterface<ChaseCase> {
+public:
+    // Chooses the list's entry by steps from the one shown, until the window has written it.
+    bool Choose(int mode)
+    {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const std::vector<std::string> shown = Lines("fader1:mode:");
+            const int current = shown.empty() ? CHASE_USER_DEFINED : std::atoi(shown.back().c_str() + 12);
+            if (current == mode)
+                return true;
+            std::string keys;
+            for (int i = 0; i < std::abs(mode - current); ++i)
+                keys += mode > current ? " Down" : " Up";
+            Click(Control(1, "mode"));
+            std::system(("sleep 0.3; xdotool key --delay 80" + keys + " Return").c_str());
+            WaitForLines("fader1:mode:", shown.size() + 1, 3000);
+        }
+        return false;
+    }
+};
+
+TEST_P(ChaseModeTest, EachFrameHoldsTheModesLevelsInTurn)
+{
+    const ChaseCase& c = GetParam();
+    StartListener();
+    LaunchShown();
+    OpenSender(1);
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Choose(c.mode)) << program.Log();
+    if (c.mode == CHASE_RUN)
+        ASSERT_TRUE(Until(1, "level", "End", "level:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    // A frame every 40 ms: the longest case's frames well inside the bound.
+    ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0x00).size() >= c.frames; }, 40 * WAIT_MS / 10))
+        << FramesOf(0x00).size() << " frames";
+    const std::vector<Frame> frames = FramesOf(0x00);
+    for (std::size_t k = 0; k < c.frames; ++k) {
+        ASSERT_EQ(frames[k].bytes.size(), 530u) << "frame " << k;
+        for (int channel = 1; channel <= DMX_CHANNELS; ++channel)
+            ASSERT_EQ(frames[k].bytes[17 + channel], c.level(k, channel)) << "frame " << k << ", channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ChaseModeTest,
+    ::testing::Values(
+        // One channel at the slider's level, the next in each frame; the 513th frame starts again.
+        ChaseCase{"Run", CHASE_RUN, 514,
+                  [](std::size_t k, int channel) { return channel == static_cast<int>(k % 512) + 1 ? 255 : 0; }},
+        // Every third channel rising from 0 to 255, from channel 1, then 2, then 3.
+        ChaseCase{"Rgb", CHASE_RGB, 514,
+                  [](std::size_t k, int channel) {
+                      const int phase = static_cast<int>(k / 256 % 3) + 1;
+                      return channel >= phase && (channel - phase) % 3 == 0 ? static_cast<int>(k % 256) : 0;
+                  }},
+        // Odd channels falling from 255, even ones rising from 0.
+        ChaseCase{
+            "OddEven", CHASE_ODD_EVEN, 20,
+            [](std::size_t k, int channel) { return channel % 2 ? 255 - static_cast<int>(k) : static_cast<int>(k); }},
+        // All channels rising together from 0.
+        ChaseCase{"Dynamic", CHASE_DYNAMIC, 20, [](std::size_t k, int) { return static_cast<int>(k); }}),
+    [](const ::testing::TestParamInfo<ChaseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fleetscope

@@ -225,12 +225,7 @@ public:
     {
         for (int attempt = 0; attempt < 4; ++attempt) {
             Click(Place("fader1:ip0"));
-            std::string keys = "xdotool key ctrl+a";
-            std::istringstream parts(address);
-            std::string part;
-            for (int i = 0; std::getline(parts, part, '.'); ++i)
-                keys += std::string(i ? " && xdotool key Tab ctrl+a" : "") + " && xdotool type --delay 40 " + part;
-            std::system(keys.c_str());
+            std::system(fleetscope::testing::AddressKeysCommand(address).c_str());
             if (WaitFor("fader1:target:" + address, 1, 3000))
                 return true;
         }

@@ -99,6 +99,18 @@ inline bool KeysToWindow(const std::string& title, const std::string& keys)
     return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) == 0;
 }
 
+// The command that types an address into four fields from the focused first one: each part
+// replaces its field's text, Tab to the next.
+inline std::string AddressKeysCommand(const std::string& address)
+{
+    std::string keys = "xdotool key ctrl+a";
+    std::istringstream parts(address);
+    std::string part;
+    for (int i = 0; std::getline(parts, part, '.'); ++i)
+        keys += std::string(i ? " && xdotool key Tab ctrl+a" : "") + " && xdotool type --delay 40 " + part;
+    return keys;
+}
+
 // Whether a window of this exact title shows.
 inline bool WindowShows(const std::string& title)
 {
