@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -659,10 +660,14 @@ protected:
     // The one sender window that is not among before.
     static std::string NewWindow(const std::string& before)
     {
+        std::set<std::string> known;
+        std::istringstream earlier(before);
+        for (std::string id; std::getline(earlier, id);)
+            known.insert(id);
         std::string found;
         std::istringstream ids(SenderWindows());
         for (std::string id; std::getline(ids, id);)
-            if (before.find(id) == std::string::npos)
+            if (!id.empty() && !known.count(id))
                 found = id;
         return found;
     }
@@ -831,7 +836,8 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
     ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
     const std::string first = SenderWindows();
     OpenSender(2);
-    MoveAside(2, NewWindow(first), 0, 400);
+    const std::string second = NewWindow(first);
+    MoveAside(2, second, 0, 400);
     ASSERT_TRUE(TypeAddress(2, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
     ASSERT_TRUE(Until(2, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
 
@@ -845,20 +851,24 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
                   " click " + (i % 2 ? "4" : "5"));
         }
     });
-    // A third window opened and closed by its close box meanwhile.
+    // A third window opened and closed by its close box meanwhile. The windows known so far are
+    // kept rather than listed again: a listing taken while a window goes may leave one out, and
+    // a closed window may still be listed for a while.
+    std::string known = first + "\n" + second + "\n";
     for (int number = 3; number <= 5; ++number) {
-        const std::string before = SenderWindows();
         OpenSender(number);
-        const std::string third = NewWindow(before);
-        ASSERT_FALSE(third.empty());
+        std::string third;
+        ASSERT_TRUE(testing::PollUntil([&] { return !(third = NewWindow(known)).empty(); }, WAIT_MS));
+        known += third + "\n";
         ASSERT_EQ(std::system(("wmctrl -i -c " + third).c_str()), 0);
         ASSERT_TRUE(WaitForLines(Prefix(number) + "status: Status: DISABLED :FF0000", 1)) << program.Log();
     }
     changes.join();
     const std::size_t ones = FramesOf(0x01).size(), zeros = FramesOf(0x00).size();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_GT(FramesOf(0x01).size(), ones + 5) << "the first still sends";
-    EXPECT_GT(FramesOf(0x00).size(), zeros + 5) << "the second still sends";
+    EXPECT_TRUE(testing::PollUntil([&] { return FramesOf(0x01).size() > ones + 5; }, WAIT_MS))
+        << "the first still sends";
+    EXPECT_TRUE(testing::PollUntil([&] { return FramesOf(0x00).size() > zeros + 5; }, WAIT_MS))
+        << "the second still sends";
     EXPECT_GE(Lines("fader1:mode:").size(), 20u) << program.Log();
 }
 
@@ -910,8 +920,9 @@ TEST_P(ChaseModeTest, EachFrameHoldsTheModesLevelsInTurn)
     OpenSender(1);
     ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
     ASSERT_TRUE(Choose(c.mode)) << program.Log();
-    if (c.mode == CHASE_RUN)
+    if (c.mode == CHASE_RUN) {
         ASSERT_TRUE(Until(1, "level", "End", "level:255")) << program.Log();
+    }
     ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
     // A frame every 40 ms: the longest case's frames well inside the bound.
     ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0x00).size() >= c.frames; }, 40 * WAIT_MS / 10))
