@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -580,9 +581,12 @@ TEST_F(NetworkServiceTest, TheOscSendThreadNeverMeetsASocketTheCloseReleases)
         while (!stop.load())
             sent += kit.QZNSNV_OSC_SendPacket(packet, sizeof packet);
     });
-    int opens = 0;
+    int opens = 0, rounds = 0;
+    // Two hundred rounds at least, and on until the thread has sent once: on a loaded machine it
+    // may not have run while the network was open in the first two hundred.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     InConsole([&] {
-        for (int round = 0; round < 200; ++round) {
+        for (; rounds < 200 || (sent.load() == 0 && std::chrono::steady_clock::now() < bound); ++rounds) {
             opens += kit.QZNSNV_OpenNetwork(index, setup.data());
             // Other sockets take the numbers the close frees, as they would in a running console.
             const int other = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -592,7 +596,7 @@ TEST_F(NetworkServiceTest, TheOscSendThreadNeverMeetsASocketTheCloseReleases)
     });
     stop = true;
     sender.join();
-    EXPECT_EQ(opens, 200);
+    EXPECT_EQ(opens, rounds);
     EXPECT_GT(sent.load(), 0);
 }
 
