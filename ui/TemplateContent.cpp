@@ -3,6 +3,7 @@
 #include "ui/ControlMetrics.h"
 #include "ui/ListControls.h"
 #include "ui/OwnerDrawControls.h"
+#include "ui/ToolkitStyle.h"
 #include "ui/UiThread.h"
 
 #include <wx/button.h>
@@ -22,10 +23,7 @@
 #include <wx/tglbtn.h>
 #include <wx/log.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <set>
 #include <string>
 
 namespace ui {
@@ -33,67 +31,30 @@ namespace ui {
 namespace {
 
 // Whether the toolkit can lay out its button as wide as width: its smallest width (the label with
-// the theme's padding and border) fits. When the toolkit does not tell, the button fits. The
-// toolkit's own call is found at run time, so that no GTK headers are needed to build.
+// the theme's padding and border) fits. When the toolkit does not tell, the button fits.
 bool FitsTheToolkitsButton(wxWindow* button, int width)
 {
-    using PreferredWidthFn = void (*)(void*, int*, int*);
-    static auto preferredWidth =
-        reinterpret_cast<PreferredWidthFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_width"));
-    if (!preferredWidth || !button->GetHandle())
-        return true;
-    int smallest = 0, natural = 0;
-    preferredWidth(button->GetHandle(), &smallest, &natural);
-    return smallest <= width;
+    return ToolkitSmallestWidth(button) <= width;
 }
 
 // Check and radio boxes lower than the theme's indicator (the console's templates have boxes of 12
 // pixels where the theme's indicator wants 14): the toolkit would lay the indicator out below its
 // smallest size, with a warning each time it measures it. Such a box keeps its template rectangle
 // and gets a style class that sizes its indicator to the box's height, the way a narrow button goes
-// without the theme's padding. The toolkit's calls are found at run time, as
-// above.
+// without the theme's padding.
 constexpr int kIndicatorFrame = 4;
 
 void FitIndicatorInto(wxWindow* box, int height)
 {
-    using PreferredHeightFn = void (*)(void*, int*, int*);
-    using NewProviderFn = void* (*)();
-    using LoadFn = int (*)(void*, const char*, long, void**);
-    using ScreenFn = void* (*)();
-    using AddForScreenFn = void (*)(void*, void*, unsigned);
-    using ContextFn = void* (*)(void*);
-    using AddClassFn = void (*)(void*, const char*);
-    static auto preferredHeight =
-        reinterpret_cast<PreferredHeightFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_preferred_height"));
-    static auto newProvider = reinterpret_cast<NewProviderFn>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
-    static auto load = reinterpret_cast<LoadFn>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
-    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-    static auto addForScreen =
-        reinterpret_cast<AddForScreenFn>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
-    static auto context = reinterpret_cast<ContextFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_style_context"));
-    static auto addClass = reinterpret_cast<AddClassFn>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_class"));
-    if (!preferredHeight || !newProvider || !load || !screen || !addForScreen || !context || !addClass ||
-        !box->GetHandle() || height <= 0)
+    if (height <= 0 || ToolkitSmallestHeight(box) <= height)
         return;
-    int smallest = 0, natural = 0;
-    preferredHeight(box->GetHandle(), &smallest, &natural);
-    if (smallest <= height)
-        return;
-    // One style sheet per height, given to the screen once (600: the application's priority).
-    static std::set<int> styled;
+    // The toolkit lays the indicator out 4 pixels larger than the style's smallest size (its
+    // frame): the smallest size the style asks for is the box's height less those.
     const std::string name = "brv-fit-" + std::to_string(height);
-    if (styled.insert(height).second && screen()) {
-        // The toolkit lays the indicator out 4 pixels larger than the style's smallest size (its
-        // frame): the smallest size the style asks for is the box's height less those.
-        const std::string px = std::to_string(std::max(1, height - kIndicatorFrame)) + "px";
-        const std::string css = "checkbutton." + name + " check, radiobutton." + name + " radio { min-height: " + px +
-                                "; min-width: " + px + "; }\n";
-        void* provider = newProvider();
-        load(provider, css.c_str(), -1, nullptr);
-        addForScreen(screen(), provider, 600);
-    }
-    addClass(context(box->GetHandle()), name.c_str());
+    const std::string px = std::to_string(std::max(1, height - kIndicatorFrame)) + "px";
+    AddToolkitStyleClass(box, name,
+                         "checkbutton." + name + " check, radiobutton." + name + " radio { min-height: " + px +
+                             "; min-width: " + px + "; }\n");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <wx/app.h>
 #include <wx/window.h>
 
-#include <dlfcn.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <cstring>
 #include <mutex>
@@ -122,26 +123,13 @@ uint64_t NativeWindowId(wxWindow* window)
     UI_ASSERT_THREAD();
     if (!window || !window->GetHandle())
         return 0;
-    // The toolkit's own GTK and GDK are already loaded; their two calls are found at run time so
-    // that no GTK headers are needed to build.
-    using GetWindowFn = void* (*)(void*);
-    using GetXidFn = unsigned long (*)(void*);
-    using GetDisplayFn = void* (*)(void*);
-    using TypeNameFn = const char* (*)(void*);
-    static auto getWindow = reinterpret_cast<GetWindowFn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static auto getXid = reinterpret_cast<GetXidFn>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    static auto getDisplay = reinterpret_cast<GetDisplayFn>(dlsym(RTLD_DEFAULT, "gdk_window_get_display"));
-    static auto typeName = reinterpret_cast<TypeNameFn>(dlsym(RTLD_DEFAULT, "g_type_name_from_instance"));
-    if (!getWindow || !getXid || !getDisplay || !typeName)
-        return 0;
-    void* gdkWindow = getWindow(window->GetHandle());
+    GdkWindow* gdkWindow = gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()));
     if (!gdkWindow)
         return 0;
     // Only an X11 window has an X id: under another backend the call would not be valid.
-    const char* displayType = typeName(getDisplay(gdkWindow));
-    if (!displayType || std::strcmp(displayType, "GdkX11Display") != 0)
+    if (!GDK_IS_X11_DISPLAY(gdk_window_get_display(gdkWindow)))
         return 0;
-    return getXid(gdkWindow);
+    return gdk_x11_window_get_xid(gdkWindow);
 }
 
 int64_t SendUiMessage(WindowHandle target, MessageId id, uint64_t wParam, int64_t lParam)
