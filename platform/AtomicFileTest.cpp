@@ -94,8 +94,9 @@ TEST(AtomicFile, TheReplacementNeverTakesSpecialBitsOrALinksTargetRights)
         const std::string old = row.throughLink ? target : path;
         ASSERT_TRUE(WriteFileAtomically(old, "old", 3));
         ASSERT_EQ(chmod(old.c_str(), row.oldMode), 0);
-        if (row.throughLink)
+        if (row.throughLink) {
             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        }
 
         ASSERT_TRUE(WriteFileAtomically(path, "new", 3));
         struct stat st {};

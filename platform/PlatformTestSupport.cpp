@@ -216,8 +216,8 @@ bool RefuseSystemCalls(const std::vector<RefusedCall>& calls)
     for (const RefusedCall& call : calls) {
         // Each refusal loads what it compares, so the steps of one never depend on another's.
         program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-        program.push_back(
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call.number), 0, call.matchFlags ? 3 : 1));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call.number), 0,
+                                   static_cast<uint8_t>(call.matchFlags ? 3 : 1)));
         if (call.matchFlags) {
             program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FLAGS_ARGUMENT));
             program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call.flags, 0, 1));

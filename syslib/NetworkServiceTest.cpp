@@ -310,19 +310,22 @@ TEST_F(NetworkServiceTest, OscSendsReachTheirDestinationInEachMode)
         std::vector<std::string> consoleCommand = net.console.ExecPrefix();
         consoleCommand.insert(consoleCommand.end(), {"oscdump", "-L", "9490"});
         ASSERT_TRUE(peerDump.Start(peerCommand, LogPath("peerdump")));
-        if (row.consoleLoopbackHears)
+        if (row.consoleLoopbackHears) {
             ASSERT_TRUE(consoleDump.Start(consoleCommand, LogPath("condump")));
+        }
         ASSERT_TRUE(net.WaitForUdpPort(net.peer, 9490, 20000)) << peerDump.Log();
-        if (row.consoleLoopbackHears)
+        if (row.consoleLoopbackHears) {
             ASSERT_TRUE(net.WaitForUdpPort(net.console, 9490, 20000)) << consoleDump.Log();
+        }
         ASSERT_TRUE(Open(row.flags, row.target));
         std::atomic<int> sent{0};
         // The OSC send thread's call, from a thread of its own.
         std::thread sender([&] { sent = kit.QZNSNV_OSC_SendPacket(packet, sizeof packet); });
         sender.join();
         EXPECT_EQ(sent.load(), 1);
-        if (row.peerHears)
+        if (row.peerHears) {
             EXPECT_TRUE(peerDump.WaitForLog("/Brevantor/Playback/Go", 5000)) << peerDump.Log();
+        }
         if (row.consoleLoopbackHears) {
             EXPECT_TRUE(consoleDump.WaitForLog("/Brevantor/Playback/Go", 5000)) << consoleDump.Log();
             EXPECT_FALSE(peerDump.WaitForLog("/Brevantor/Playback/Go", 300)) << "loopback reaches 127.0.0.1 only";

@@ -437,11 +437,13 @@ TEST(ResolveSettingsFolder, TakesOnlyAUsableTextValue)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RegistryStore::DeleteKey(RegHive::CurrentUser, "Software\\Kelmarin");
-        if (row.key)
+        if (row.key) {
             ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, key), RegResult::Ok);
-        if (row.value)
+        }
+        if (row.value) {
             ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, key, USER_MAIN_FOLDER_VALUE, *row.value),
                       RegResult::Ok);
+        }
         std::string error;
         EXPECT_EQ(ResolveSettingsFolder(error), row.folder);
         if (!row.folder) {

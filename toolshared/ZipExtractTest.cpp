@@ -315,8 +315,9 @@ TEST_P(CraftedArchives, FailWithTheirCodeAndWriteNothingOutsideTheBase)
     EXPECT_FALSE(fs::exists(base + "/crc.txt"));
     EXPECT_FALSE(fs::exists(base + "/bomb.bin"));
     EXPECT_FALSE(fs::exists(base + "/secret.txt"));
-    if (fs::exists(scratch / "elsewhere"))
+    if (fs::exists(scratch / "elsewhere")) {
         EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
+    }
 }
 
 const CraftedCase CRAFTED_CASES[] = {

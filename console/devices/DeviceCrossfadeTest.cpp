@@ -498,8 +498,9 @@ TEST_P(LongDeviceTimes, ADeviceCuesTimeOrTheShowsDefaultFadesThatManyTicks)
             ++ticks;
             if (firstWrongCount < 0 && f.store->inTimeLeft != std::max(0, tenths - ticks))
                 firstWrongCount = ticks;
-            if (ticks == tenths / 2 && tenths >= 2)
+            if (ticks == tenths / 2 && tenths >= 2) {
                 EXPECT_NEAR(f.Level(10), 100, 1) << "halfway";
+            }
         }
         EXPECT_EQ(ticks, std::max<int>(tenths, 1)) << "the fade's length in ticks";
         EXPECT_EQ(firstWrongCount, -1) << "the counter left the time at tick " << firstWrongCount;

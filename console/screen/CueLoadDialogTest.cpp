@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -79,7 +80,7 @@ protected:
         const char* names[] = {"", "House", "Intro", "Storm"};
         for (int i = 0; i < 4; ++i) {
             cues[i].number = numbers[i];
-            std::strncpy(cues[i].text, names[i], sizeof cues[i].text);
+            std::snprintf(cues[i].text, sizeof cues[i].text, "%s", names[i]);
             cues[i].levels[0] = uint8_t(i * 10);
         }
         show.cues.store(cues.get());
