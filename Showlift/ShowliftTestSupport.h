@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -105,9 +106,9 @@ private:
 inline SysIdent MakeIdent(const std::string& ident, const std::string& version, const std::string& name = "Gala")
 {
     SysIdent record{};
-    std::strncpy(record.ident, ident.c_str(), sizeof record.ident);
-    std::strncpy(record.versionText, version.c_str(), sizeof record.versionText);
-    std::strncpy(record.showName, name.c_str(), sizeof record.showName);
+    std::memcpy(record.ident, ident.data(), std::min(ident.size(), sizeof record.ident));
+    std::memcpy(record.versionText, version.data(), std::min(version.size(), sizeof record.versionText));
+    std::memcpy(record.showName, name.data(), std::min(name.size(), sizeof record.showName));
     record.reserved = 0x01020304;
     std::strncpy(record.comment, "Premi\xE8re", sizeof record.comment);
     record.created = SystemTime{2024, 3, 1, 15, 20, 30, 40, 500};

@@ -452,8 +452,9 @@ TEST_F(UserFolderTree, ADamagedOrCraftedSystemArchiveChangesNothing)
         testing::internal::CaptureStderr();
         EXPECT_EQ(x.systemFilesA(&folders), 0);
         const std::string said = testing::internal::GetCapturedStderr();
-        if (row.reason)
+        if (row.reason) {
             EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+        }
         EXPECT_TRUE(Snapshot(main) == before);
     }
 }

@@ -724,8 +724,9 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
         }
         ASSERT_TRUE(WaitForLines(c.configureLine, 1)) << program.Log();
         // A file chooser is closed unused; a box is answered.
-        if (c.boxCaption)
+        if (c.boxCaption) {
             ASSERT_TRUE(KeysTo(c.boxCaption, c.configureLine.rfind("chooser:", 0) == 0 ? "Escape" : "Return"));
+        }
         if (c.closePlace) {
             // The dialog closes and discovers again: the next row is clicked once the list is back.
             const std::size_t busy = Lines("busy:").size(), listed = Lines("row:").size();

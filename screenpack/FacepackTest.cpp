@@ -267,8 +267,9 @@ TEST_P(FacepackTest, TemplatesHoldTheControlsTheirDialogsName)
         std::set<int> present;
         for (uint16_t i = 0; i < tmpl->controlCount; ++i) {
             int id = tmpl->controls[i].id;
-            if (id != -1)
+            if (id != -1) {
                 EXPECT_TRUE(present.insert(id).second) << "control " << id << " twice";
+            }
         }
         for (int id : row.ids)
             EXPECT_EQ(present.count(id), 1u) << "control " << id;

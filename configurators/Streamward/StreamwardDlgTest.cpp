@@ -135,8 +135,9 @@ protected:
     static void SetEnabled(CStreamwardDlg& dialog, bool enabled)
     {
         auto* box = dialog.Control<wxCheckBox>(IDC_STREAMWARD_ENABLE);
-        if (box->GetValue() != enabled)
+        if (box->GetValue() != enabled) {
             ASSERT_TRUE(ClickUntil(box, [&] { return box->GetValue() == enabled; }));
+        }
     }
     static void TypeUniverse(CStreamwardDlg& dialog, const std::string& text)
     {

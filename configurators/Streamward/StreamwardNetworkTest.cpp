@@ -143,8 +143,9 @@ protected:
         ASSERT_EQ(dialog.Adapters().size(), 1u);
         ASSERT_TRUE(ClickAdapterLine(dialog, 0));
         ChooseMode(dialog, mode);
-        if (mode == MODE_ENTRY_UNICAST)
+        if (mode == MODE_ENTRY_UNICAST) {
             ASSERT_TRUE(TypeTarget(dialog.TargetEntry(), {"10", "202", "0", "2"}));
+        }
         ASSERT_TRUE(TypeInto(dialog.Control<wxTextCtrl>(IDC_STREAMWARD_UNIVERSE), std::to_string(kUniverse)));
     }
     void ClickCheck(CStreamwardDlg& dialog)
@@ -162,8 +163,9 @@ protected:
     void EnableAndSave(CStreamwardDlg& dialog, bool enable)
     {
         auto* box = dialog.Control<wxCheckBox>(IDC_STREAMWARD_ENABLE);
-        if (box->GetValue() != enable)
+        if (box->GetValue() != enable) {
             ASSERT_TRUE(ClickUntil(box, [&] { return box->GetValue() == enable; }));
+        }
         const int before = dialog.SavesEnded();
         ASSERT_TRUE(ClickUntil(dialog.Control(IDC_STREAMWARD_SAVE), [&] { return dialog.SavesEnded() > before; }));
     }

@@ -67,8 +67,9 @@ TEST_F(ConsoleRestartTest, ANewScreenSizeRestartsTheInstalledConsole)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_EQ(std::system("xdotool key --delay 80 Down Down Down Down Return"), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!consoletest::ShownWindows(OPTIONS_TITLE).empty())
+        if (!consoletest::ShownWindows(OPTIONS_TITLE).empty()) {
             ASSERT_TRUE(consoletest::ClickInWindow(*options, OK_X, OK_Y));
+        }
         box = WaitForWindow("Brevantor", 10000, [](const ShownWindow& w) { return w.width < 600; });
     }
     ASSERT_TRUE(box.has_value()) << consoletest::ReadAll(site->ErrFile());

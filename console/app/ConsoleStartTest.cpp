@@ -306,10 +306,12 @@ TEST_F(ConsoleStartTest, RunsToTheFrameWithItsEngineAndQuitsLeavingNothing)
     EXPECT_EQ(PixelAt(shot, frame->x + frame->width / 2, frame->y + frame->height / 3), SLOT_FILL_PIXEL)
         << "no slot in the middle of the dialog";
     EXPECT_EQ(PixelAt(shot, frame->x + frame->width - 4, frame->y + 3), ground);
-    if (frame->x >= 3)
+    if (frame->x >= 3) {
         EXPECT_EQ(PixelAt(shot, frame->x - 3, frame->y + frame->height / 2), 0u);
-    if (frame->y >= 3)
+    }
+    if (frame->y >= 3) {
         EXPECT_EQ(PixelAt(shot, frame->x + frame->width / 2, frame->y - 3), 0u);
+    }
 
     // Quit.
     const auto asked = std::chrono::steady_clock::now();

@@ -275,8 +275,9 @@ void ExpectSmoothResume(ConsoleSession& console, int from)
         30000);
     EXPECT_TRUE(reached) << "channel 1 at " << previous;
     EXPECT_LE(firstChange - from, 100) << "resumed from " << from << " with a jump to " << firstChange;
-    if (from < 200)
+    if (from < 200) {
         EXPECT_LT(firstChange, 255) << "resumed from " << from << " with a jump to the cue";
+    }
 }
 
 // GO, Hold, GO and Back by one way of pressing them, from the show's start: channel 1 rises, is

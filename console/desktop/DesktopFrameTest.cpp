@@ -207,8 +207,9 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
             break;
     }
     for (wxPoint border : {corner, rightSide})
-        if (seen(border))
+        if (seen(border)) {
             EXPECT_EQ(PixelAt(shot, origin + border), FrameColour()) << border.x << "," << border.y;
+        }
     EXPECT_EQ(PixelAt(shot, origin + middle), *wxBLACK);
 
     ASSERT_EQ(CreateMainDialog(), 1);
@@ -223,8 +224,9 @@ TEST_P(DesktopFrameInEachSize, CentredClientHoldsThePlaceholderAtItsSize)
         if (PixelAt(shot, origin + topMiddle) == ground)
             break;
     }
-    if (seen(corner))
+    if (seen(corner)) {
         EXPECT_EQ(PixelAt(shot, origin + corner), ground);
+    }
     EXPECT_EQ(PixelAt(shot, origin + topMiddle), ground);
 }
 

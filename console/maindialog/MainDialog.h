@@ -54,11 +54,11 @@ struct MainDialogCore : ConsoleCoreParts {
     // MAX_DEVICE_TEMPLATES), the folder of its file and the program's version text. Without a
     // block or a folder the start ends with 1040.
     DeviceTemplateRecord* libraryBlock = nullptr;
-    std::string libraryFolder;
-    std::string versionText;
+    std::string libraryFolder{};
+    std::string versionText{};
     // The network settings' folder (NetworkSetup.bin) and the network service's calls (null: the
     // service is not loaded, the network stays closed).
-    std::string networkFolder;
+    std::string networkFolder{};
     const NetworkServiceCalls* networkCalls = nullptr;
     // The MIDI engine link (null: no MIDI): its port lists are cleared and its ports closed when
     // the dialog opens.
@@ -66,7 +66,7 @@ struct MainDialogCore : ConsoleCoreParts {
     // The program settings (start action, last show names, sounds); null: nothing opens at start.
     const ProgramSetup2035* programSetup = nullptr;
     // The screen pack the engine-restart dialog is made from (null pack: no restart dialog).
-    StartupScreen screen;
+    StartupScreen screen{};
     // The show's table areas every show the dialog makes is built on (null: no show can be made)
     // and the audio meters the start-up found (AudioMeterFlags; 0: none).
     ShowTableAreas* areas = nullptr;

@@ -1410,8 +1410,9 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
     const std::vector<int> rows = MenuTextRowsInk(open, menuBox);
     ASSERT_EQ(rows.size(), 10u) << "rows of text in the menu";
     for (size_t i = 0; i < rows.size(); ++i)
-        if (i != 3)
+        if (i != 3) {
             EXPECT_LT(rows[3], rows[i]) << "\"Open Partial ...\" is not fainter than entry " << i;
+        }
     EXPECT_EQ(MainConsoleContext().Show(), &console->Show()) << "Escape chose an entry";
 }
 
@@ -1615,11 +1616,12 @@ TEST_F(ShowLifeCycle, AShowThatCannotBeOpenedLeavesTheConsoleWithoutAShow)
         EXPECT_FALSE(dialog->ControlsEnabled());
         EXPECT_TRUE(MainConsoleContext().ShowChangeInProgress());
         for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
-            if (entry.command != 0)
+            if (entry.command != 0) {
                 EXPECT_EQ(entry.enabled, entry.command == IDM_SHOW_NEW || entry.command == IDM_SHOW_OPEN ||
                                              entry.command == IDM_SHOW_OPEN_PREVIOUS ||
                                              entry.command == IDM_SHOW_IMPORT_ASCII)
                     << entry.text;
+            }
         // Nothing to leave now: the next show comes without a save.
         fs::remove(Shows() / "Gala.bvw");
     }
@@ -1812,8 +1814,9 @@ TEST_F(ShowLifeCycle, SaveWritesTheShowAsThePromptAnswersAndAFailureLosesNothing
         EXPECT_EQ(now.st_ino != was.st_ino, row.written);
         EXPECT_EQ(g_boxes, row.boxes);
         EXPECT_EQ(Current()->modified.load(), row.written ? 0 : 1);
-        if (!row.written)
+        if (!row.written) {
             EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+        }
         EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_SHOW_FILE_ITEMS, 0u);
     }
 }
@@ -2041,9 +2044,10 @@ TEST_F(ShowLifeCycle, AShowOpenedAndSavedAgainKeepsEveryByteButItsLastUse)
         const std::vector<uint8_t> saved = FileBytes(file);
         ASSERT_EQ(saved.size(), fixture.size()) << file;
         for (size_t i = 0; i < saved.size(); ++i)
-            if (saved[i] != fixture[i])
+            if (saved[i] != fixture[i]) {
                 EXPECT_TRUE(i >= usedOffset && i < usedOffset + sizeof(SystemTime))
                     << file << " differs at " << i << ": " << int(fixture[i]) << " now " << int(saved[i]);
+            }
     };
     auto reopen = [&] {
         g_boxes.clear();

@@ -54,8 +54,9 @@ TEST(TimeText, ParsesBothSyntaxes)
     for (const IntCase& c : cases) {
         int32_t value = -7;
         EXPECT_EQ(ParseTimeText(c.text, &value, TIME_RANGE, 0) != 0, c.ok != 0) << '"' << c.text << '"';
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        }
     }
 }
 
@@ -71,8 +72,9 @@ TEST(TimeText, FormatsTheShortestText)
         int ok = 0;
         const std::string text = Formatted(FormatTimeText, c.value, TIME_RANGE, &ok);
         EXPECT_EQ(ok != 0, c.ok != 0) << c.value;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(text, c.text) << c.value;
+        }
     }
 }
 
@@ -113,8 +115,9 @@ TEST(RangeCallbacks, ReadAndWriteWithinTheRange)
     for (const IntCase& c : parsed) {
         int32_t value = 0;
         EXPECT_EQ(ParseIntInRange(c.text, &value, CHANNELS, 0) != 0, c.ok != 0) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
     int ok = 0;
     EXPECT_EQ(Formatted(FormatIntInRangeBlankAtMin, 1, CHANNELS, &ok), "");
@@ -148,8 +151,9 @@ TEST(CueNumberText, AcceptsOnlyNumbersOfTheCueList)
     for (const auto& c : cases) {
         float value = -5;
         EXPECT_EQ(ParseCueNumberText(c.text, &value, 0, 0) != 0, c.ok != 0) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     char out[256];
     ASSERT_EQ(FormatCueNumberText(out, 0.0f, 0, 0), 1);

@@ -55,7 +55,6 @@ namespace fs = std::filesystem;
 using namespace facepack;
 using startuptest::Click;
 
-constexpr char MACHINE_KEY[] = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
 constexpr int RECORD_SIZE = sizeof(DmxInitRecord);
 
 std::string LabelOf(wxWindow* window)
@@ -183,33 +182,9 @@ protected:
             return;
         if (std::system("command -v import >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "ImageMagick's import is not installed";
-        char pattern[] = "/tmp/brv-dmxsetup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_scratch = pattern;
-        m_install = m_scratch + "/install";
-        m_applData = m_scratch + "/user/System/ApplData";
-        fs::create_directories(m_install);
-        fs::create_directories(m_applData);
-        ASSERT_FALSE(startuptest::ProcessRuntimeFolder().empty());
-        for (const char* program : {"DrivexV", "DrivexP"})
-            fs::create_symlink(BuiltProgramFolder() + "/" + program, m_install + "/" + program);
-        setenv("BREVANTOR_MACHINE_REG", (m_scratch + "/machine.reg").c_str(), 1);
-        setenv("BREVANTOR_USER_REG", (m_scratch + "/user.reg").c_str(), 1);
-        setenv("BREVANTOR_RUNTIME_DIR", startuptest::ProcessRuntimeFolder().c_str(), 1);
-        setenv("BREVANTOR_OBJECT_NAMESPACE", ("dmxsetup" + std::to_string(getpid())).c_str(), 1);
-        setenv("BREVANTOR_FTDI_SIMULATION", (m_scratch + "/ftdi.script").c_str(), 1);
-        using platform::RegistryStore;
-        RegistryStore::AllowMachineWrites(true);
-        ASSERT_EQ(RegistryStore::CreateKey(platform::RegHive::LocalMachine, MACHINE_KEY), platform::RegResult::Ok);
-        ASSERT_EQ(RegistryStore::WriteValue(platform::RegHive::LocalMachine, MACHINE_KEY, "InstallDirectory",
-                                            platform::RegValue::FromString(m_install)),
-                  platform::RegResult::Ok);
-        ASSERT_EQ(RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY),
-                  platform::RegResult::Ok);
-        ASSERT_EQ(RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
-                                            USER_MAIN_FOLDER_VALUE,
-                                            platform::RegValue::FromString(m_scratch + "/user")),
-                  platform::RegResult::Ok);
+        folders.Make("dmxsetup", {"DrivexV", "DrivexP"});
+        if (HasFatalFailure())
+            return;
         // One DMX USB Pro widget; its call log.
         std::ofstream(LogPath()).flush();
         WriteFtdiScript("");
@@ -235,19 +210,14 @@ protected:
         ui::PumpEvents(20);
         ReleaseUiImages();
         pack.Unload();
-        for (const char* name : {"BREVANTOR_MACHINE_REG", "BREVANTOR_USER_REG", "BREVANTOR_FTDI_SIMULATION"})
-            unsetenv(name);
-        if (!m_scratch.empty()) {
-            std::error_code error;
-            fs::remove_all(m_scratch, error);
-        }
+        folders.Remove();
     }
 
-    std::string InitPath() const { return m_applData + "/" + DMX_INIT_FILE_NAME; }
-    std::string LogPath() const { return m_scratch + "/ftdi-calls.log"; }
+    std::string InitPath() const { return folders.applData + "/" + DMX_INIT_FILE_NAME; }
+    std::string LogPath() const { return folders.scratch + "/ftdi-calls.log"; }
     void WriteFtdiScript(const std::string& extra)
     {
-        std::ofstream(m_scratch + "/ftdi.script")
+        std::ofstream(folders.scratch + "/ftdi.script")
             << "device type=5 description=\"DMX USB PRO\" serial=EN055555\nlog " << LogPath() << "\n"
             << extra;
     }
@@ -271,14 +241,14 @@ protected:
         std::strcpy(TheEngineInterface().CurrentDmxDetect.modelText, "DMX USB PRO");
         const std::string engine = EngineProgramFileName(TheEngineInterface().CurrentDmxInit.engineProgram);
         ASSERT_FALSE(engine.empty());
-        SetEngineProgramPath(m_install + "/" + engine);
+        SetEngineProgramPath(folders.install + "/" + engine);
         ASSERT_EQ(StartEngine(Pack().sizeClass), 1);
         ASSERT_EQ(OpenEngineDevice(), 1);
         ASSERT_EQ(SendEngineCommand(ENGINE_CMD_START), 1);
         m_startRecord = TheEngineInterface().CurrentDmxInit;
     }
 
-    wxImage Shoot(wxWindow* window) { return startuptest::ShootWindow(window, m_scratch + "/shot.png"); }
+    wxImage Shoot(wxWindow* window) { return startuptest::ShootWindow(window, folders.scratch + "/shot.png"); }
     static bool LampShows(const wxImage& shot, wxWindow* lamp, int picture)
     {
         return startuptest::LampShows(shot, lamp, picture);
@@ -354,7 +324,7 @@ protected:
     std::string promptCaption, promptText;
     wxImage promptShot;
     wxRect promptTextRect;
-    std::string m_scratch, m_install, m_applData;
+    startuptest::StartupFolders folders;
     std::vector<char> m_shippedFile;
     DmxInitRecord m_startRecord{};
 };
@@ -859,7 +829,7 @@ TEST_P(DmxEngRestartInEachSize, TheRestartBringsUpANewEngineAndTellsWhenItCannot
     EXPECT_EQ(ProgramOf(EnginePid()), "DrivexV");
     EXPECT_EQ(ProgramOf(first), "") << "the first engine is still running";
 
-    fs::remove(m_install + "/DrivexV");
+    fs::remove(folders.install + "/DrivexV");
     const EngineRestartResult failed = RunDmxEngRestartDialog(nullptr, context.screen);
     EXPECT_TRUE(failed.ran);
     EXPECT_FALSE(failed.engineStarted);

@@ -48,7 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace facepack;
 
-constexpr char MACHINE_KEY[] = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
 const char* const TWO_DEVICES = "device type=0 description=\"A\"\ndevice type=5 description=\"DMX USB PRO\"\n";
 const char* const ONE_OPEN_DMX = "device type=0 description=\"FT232BM\"\n";
 const char* const UNSUPPORTED_DEVICE = "device type=7 description=\"Quad RS232-HS\"\n";
@@ -94,38 +93,14 @@ protected:
             return;
         if (std::system("command -v import >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "ImageMagick's import is not installed";
-        char pattern[] = "/tmp/brv-splash-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_scratch = pattern;
-        m_install = m_scratch + "/install";
-        m_applData = m_scratch + "/user/System/ApplData";
-        fs::create_directories(m_install);
-        fs::create_directories(m_applData);
-        ASSERT_FALSE(ProcessRuntimeFolder().empty());
-        for (const char* program : {"Linkscout", "DrivexV", "DrivexO"})
-            fs::create_symlink(BuiltProgramFolder() + "/" + program, m_install + "/" + program);
-        setenv("BREVANTOR_MACHINE_REG", (m_scratch + "/machine.reg").c_str(), 1);
-        setenv("BREVANTOR_USER_REG", (m_scratch + "/user.reg").c_str(), 1);
-        setenv("BREVANTOR_RUNTIME_DIR", ProcessRuntimeFolder().c_str(), 1);
-        setenv("BREVANTOR_OBJECT_NAMESPACE", ("splash" + std::to_string(getpid())).c_str(), 1);
-        setenv("BREVANTOR_FTDI_SIMULATION", (m_scratch + "/ftdi.script").c_str(), 1);
-        using platform::RegistryStore;
-        RegistryStore::AllowMachineWrites(true);
-        ASSERT_EQ(RegistryStore::CreateKey(platform::RegHive::LocalMachine, MACHINE_KEY), platform::RegResult::Ok);
-        ASSERT_EQ(RegistryStore::WriteValue(platform::RegHive::LocalMachine, MACHINE_KEY, "InstallDirectory",
-                                            platform::RegValue::FromString(m_install)),
-                  platform::RegResult::Ok);
-        ASSERT_EQ(RegistryStore::CreateKey(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY),
-                  platform::RegResult::Ok);
-        ASSERT_EQ(RegistryStore::WriteValue(platform::RegHive::CurrentUser, USER_MAIN_FOLDER_KEY,
-                                            USER_MAIN_FOLDER_VALUE,
-                                            platform::RegValue::FromString(m_scratch + "/user")),
-                  platform::RegResult::Ok);
+        folders.Make("splash", {"Linkscout", "DrivexV", "DrivexO"});
+        if (HasFatalFailure())
+            return;
         // The network interfaces are not configured; the USB devices are the script's.
         std::string error;
         ArtNetInitRecord artnet = NewArtNetInitRecord();
         artnet.mode = ARTNET_MODE_NOT_CONFIGURED;
-        ASSERT_TRUE(WriteArtNetInitFile(m_applData + "/" + ARTNET_INIT_FILE_NAME, artnet, error)) << error;
+        ASSERT_TRUE(WriteArtNetInitFile(folders.applData + "/" + ARTNET_INIT_FILE_NAME, artnet, error)) << error;
         WriteFtdiScript("");
         // DMXinit.bin as the installation ships it, from the system archive.
         const std::string archive = BuiltProgramFolder() + "/../share/brevantor/ApplData.bin";
@@ -146,18 +121,13 @@ protected:
         ui::PumpEvents(20);
         ReleaseUiImages();
         pack.Unload();
-        for (const char* name : {"BREVANTOR_MACHINE_REG", "BREVANTOR_USER_REG", "BREVANTOR_FTDI_SIMULATION"})
-            unsetenv(name);
-        if (!m_scratch.empty()) {
-            std::error_code error;
-            fs::remove_all(m_scratch, error);
-        }
+        folders.Remove();
     }
 
-    std::string InitPath() const { return m_applData + "/" + DMX_INIT_FILE_NAME; }
-    void WriteFtdiScript(const std::string& text) { std::ofstream(m_scratch + "/ftdi.script") << text; }
+    std::string InitPath() const { return folders.applData + "/" + DMX_INIT_FILE_NAME; }
+    void WriteFtdiScript(const std::string& text) { std::ofstream(folders.scratch + "/ftdi.script") << text; }
 
-    wxImage Shoot(wxWindow* window) { return startuptest::ShootWindow(window, m_scratch + "/shot.png"); }
+    wxImage Shoot(wxWindow* window) { return startuptest::ShootWindow(window, folders.scratch + "/shot.png"); }
     static bool LampShows(const wxImage& shot, wxWindow* lamp, int picture)
     {
         return startuptest::LampShows(shot, lamp, picture);
@@ -168,7 +138,7 @@ protected:
     std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
     std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
     StartupScreen screen;
-    std::string m_scratch, m_install, m_applData;
+    startuptest::StartupFolders folders;
 };
 
 class SplashInEachSize : public SplashTest, public ::testing::WithParamInterface<PackCase> {
@@ -191,7 +161,7 @@ TEST_P(SplashInEachSize, NothingConfiguredStartsTheVirtualEngineAndShowsItsDevic
     EXPECT_EQ(TheEngineInterface().CurrentInterfaceType, DMX_INTERFACE_VIRTUAL);
     EXPECT_STREQ(TheEngineInterface().CurrentDmxInit.engineProgram, "DrivexV.exe");
     EXPECT_EQ(TheEngineInterface().CurrentDmxDetect.detectResult, 10);
-    EXPECT_EQ(EngineProgramPath(), m_install + "/DrivexV");
+    EXPECT_EQ(EngineProgramPath(), folders.install + "/DrivexV");
     ASSERT_TRUE(EngineRunning());
     EXPECT_EQ(ProgramOf(EnginePid()), "DrivexV");
     ASSERT_TRUE(shot.IsOk()) << "no screenshot while the device showed";
@@ -224,12 +194,13 @@ INSTANTIATE_TEST_SUITE_P(Packs, SplashInEachSize, ::testing::ValuesIn(kPackCases
 // class; the block is gone once the detection has ended.
 TEST_F(SplashTest, TheDetectionReadsTheSplashsWindowAndTheSizeClassInItsStartBlock)
 {
-    const std::string copy = m_scratch + "/block.copy";
+    const std::string copy = folders.scratch + "/block.copy";
     const std::string block = platform::ObjectPath(DETECT_PROC_INIT_BLOCK_NAME, ".shm");
     ASSERT_FALSE(block.empty());
-    fs::remove(m_install + "/Linkscout");
-    std::ofstream(m_install + "/Linkscout") << "#!/bin/sh\ncp '" << block << "' '" << copy << "' && exit 10\nexit 1\n";
-    fs::permissions(m_install + "/Linkscout", fs::perms::owner_all);
+    fs::remove(folders.install + "/Linkscout");
+    std::ofstream(folders.install + "/Linkscout")
+        << "#!/bin/sh\ncp '" << block << "' '" << copy << "' && exit 10\nexit 1\n";
+    fs::permissions(folders.install + "/Linkscout", fs::perms::owner_all);
     CSplashDialog splash(screen);
     ASSERT_TRUE(splash.Create(nullptr));
     EXPECT_EQ(DetectDmxInterface(&splash, screen), 10);
@@ -252,16 +223,16 @@ TEST_F(SplashTest, WithoutAUsableInstallFolderTheDetectionDoesNotRun)
     } rows[] = {
         {"no install folder", std::nullopt},
         {"a folder whose program path is over 260 characters", "/" + std::string(250, 'i')},
-        {"a folder without Linkscout", m_scratch + "/user"},
+        {"a folder without Linkscout", folders.scratch + "/user"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         using platform::RegistryStore;
         if (row.installFolder)
-            RegistryStore::WriteValue(platform::RegHive::LocalMachine, MACHINE_KEY, "InstallDirectory",
+            RegistryStore::WriteValue(platform::RegHive::LocalMachine, startuptest::MACHINE_KEY, "InstallDirectory",
                                       platform::RegValue::FromString(*row.installFolder));
         else
-            RegistryStore::DeleteValue(platform::RegHive::LocalMachine, MACHINE_KEY, "InstallDirectory");
+            RegistryStore::DeleteValue(platform::RegHive::LocalMachine, startuptest::MACHINE_KEY, "InstallDirectory");
         EXPECT_EQ(DetectDmxInterface(nullptr, screen), DETECT_NOT_RUN);
     }
     CSplashDialog splash(screen);
@@ -379,13 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A detection program that ends with a code the console does not know: the virtual engine.
 TEST_F(SplashTest, AnUnknownDetectionResultStartsTheVirtualEngine)
 {
-    fs::remove(m_install + "/Linkscout");
-    std::ofstream(m_install + "/Linkscout") << "#!/bin/sh\nexit 7\n";
-    fs::permissions(m_install + "/Linkscout", fs::perms::owner_all);
+    fs::remove(folders.install + "/Linkscout");
+    std::ofstream(folders.install + "/Linkscout") << "#!/bin/sh\nexit 7\n";
+    fs::permissions(folders.install + "/Linkscout", fs::perms::owner_all);
     DmxDevDetectRecord detect{};
     std::strcpy(detect.deviceText, "VIRTUAL  DMX  INTERFACE");
     detect.detectResult = 7;
-    std::ofstream(m_applData + "/" + DMX_DETECT_FILE_NAME, std::ios::binary)
+    std::ofstream(folders.applData + "/" + DMX_DETECT_FILE_NAME, std::ios::binary)
         .write(reinterpret_cast<const char*>(&detect), sizeof detect);
     CSplashDialog splash(screen);
     ASSERT_TRUE(splash.Create(nullptr));

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,7 +25,10 @@
 
 #include "console/screen/UiImageTable.h"
 #include "console/startup/testsupport/OwnXServer.h"
+#include "engines/common/TestFolders.h"
 #include "platform/Process.h"
+#include "platform/RegistryStore.h"
+#include "toolshared/InterfaceSettings.h"
 #include "ui/DialogTemplate.h"
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"
@@ -136,6 +140,62 @@ inline const std::string& ProcessRuntimeFolder()
     }();
     return folder;
 }
+
+// The machine's key of the installation.
+inline constexpr char MACHINE_KEY[] = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+
+// A start-up's folders under a scratch folder of their own: the installation, holding links to the
+// built programs named; the user's main folder with its ApplData; the settings files beside them,
+// with the machine's installation key and the user's main-folder key pointing at both; the
+// engines' shared objects in a namespace of the test's own, and the USB devices a script's.
+// Fatal failures of the calling test when a step fails.
+struct StartupFolders {
+    std::string scratch, install, applData;
+
+    void Make(const std::string& name, std::initializer_list<const char*> programs)
+    {
+        namespace fs = std::filesystem;
+        std::string pattern = "/tmp/brv-" + name + "-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        install = scratch + "/install";
+        applData = scratch + "/user/System/ApplData";
+        fs::create_directories(install);
+        fs::create_directories(applData);
+        ASSERT_FALSE(ProcessRuntimeFolder().empty());
+        for (const char* program : programs)
+            fs::create_symlink(BuiltProgramFolder() + "/" + program, install + "/" + program);
+        setenv("BREVANTOR_MACHINE_REG", (scratch + "/machine.reg").c_str(), 1);
+        setenv("BREVANTOR_USER_REG", (scratch + "/user.reg").c_str(), 1);
+        setenv("BREVANTOR_RUNTIME_DIR", ProcessRuntimeFolder().c_str(), 1);
+        setenv("BREVANTOR_OBJECT_NAMESPACE", (name + std::to_string(getpid())).c_str(), 1);
+        setenv("BREVANTOR_FTDI_SIMULATION", (scratch + "/ftdi.script").c_str(), 1);
+        using platform::RegHive;
+        using platform::RegistryStore;
+        using platform::RegResult;
+        using platform::RegValue;
+        RegistryStore::AllowMachineWrites(true);
+        ASSERT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, MACHINE_KEY), RegResult::Ok);
+        ASSERT_EQ(RegistryStore::WriteValue(RegHive::LocalMachine, MACHINE_KEY, "InstallDirectory",
+                                            RegValue::FromString(install)),
+                  RegResult::Ok);
+        ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, USER_MAIN_FOLDER_KEY), RegResult::Ok);
+        ASSERT_EQ(RegistryStore::WriteValue(RegHive::CurrentUser, USER_MAIN_FOLDER_KEY, USER_MAIN_FOLDER_VALUE,
+                                            RegValue::FromString(scratch + "/user")),
+                  RegResult::Ok);
+    }
+
+    // The settings files forgotten and the scratch folder removed.
+    void Remove()
+    {
+        for (const char* name : {"BREVANTOR_MACHINE_REG", "BREVANTOR_USER_REG", "BREVANTOR_FTDI_SIMULATION"})
+            unsetenv(name);
+        if (!scratch.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(scratch, error);
+        }
+    }
+};
 
 // A real click at the middle of a control.
 inline void Click(wxWindow* control)

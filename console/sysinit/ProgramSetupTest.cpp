@@ -103,8 +103,9 @@ TEST_F(ProgramSetupTest, OtherSizesAndAMissingFileAreRefusedUntouched)
         EXPECT_EQ(LoadProgramSetup(), 0);
         EXPECT_EQ(SystemInit().ProgramSetup.autoSave, 12345) << "the record was changed";
         EXPECT_FALSE(ProgramSetupLoaded());
-        if (row.size >= 0)
+        if (row.size >= 0) {
             EXPECT_EQ(ReadBytes(site.setupPath), bytes);
+        }
     }
 }
 

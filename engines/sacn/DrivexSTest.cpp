@@ -438,8 +438,9 @@ TEST_F(DrivexSOnANetwork, OlaKeepsEveryFrameAfterAStopAndARestart)
         ASSERT_EQ(m_site.Command(ENGINE_CMD_START), 1);
         ASSERT_NO_FATAL_FAILURE(SendFramesOlaMustHold(UNIVERSE, run.frames, seed));
         seed += run.frames;
-        if (run.close)
+        if (run.close) {
             ASSERT_EQ(m_site.Command(ENGINE_CMD_CLOSE), 1) << m_site.EngineLog();
+        }
         ASSERT_EQ(m_site.Quit(), 0);
     }
 

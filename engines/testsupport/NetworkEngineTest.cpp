@@ -124,8 +124,9 @@ void NetworkEngineTest::ExpectOpenAnswers(const std::vector<OpenCase>& rows)
         SCOPED_TRACE(row.name);
         row.prepare(m_site);
         EXPECT_EQ(m_site.Command(ENGINE_CMD_OPEN), row.expected) << m_site.EngineLog();
-        if (row.logHas)
+        if (row.logHas) {
             EXPECT_NE(m_site.EngineLog().find(row.logHas), std::string::npos) << m_site.EngineLog();
+        }
     }
     EXPECT_EQ(m_site.Quit(), 0);
 }

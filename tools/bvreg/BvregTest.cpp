@@ -154,8 +154,9 @@ TEST_F(BvregTest, ControlCharactersAndNulsAreShownEscaped)
         EXPECT_EQ(Bvreg({"list", KEY}).out, row.listed);
         RegValue v;
         ASSERT_EQ(RegistryStore::ReadValue(RegHive::CurrentUser, key, row.name, v), RegResult::Ok);
-        if (row.name.find('\n') == std::string::npos && row.name.find('\x1b') == std::string::npos)
+        if (row.name.find('\n') == std::string::npos && row.name.find('\x1b') == std::string::npos) {
             EXPECT_EQ(Bvreg({"read", KEY, Cp1252ToUtf8(row.name)}).out, row.read);
+        }
     }
 }
 

@@ -567,8 +567,9 @@ TEST_F(EngineWatchTest, EachNewFrameGivesOneLineWithTheSlotsThatChangedUntilTheE
     };
     for (const auto& frame : frames) {
         SendFrame(frame.slots);
-        if (frame.line)
+        if (frame.line) {
             EXPECT_EQ(FrameLine(std::atoi(frame.line + 6)), frame.line);
+        }
     }
     EXPECT_EQ(LineStarting(ReadFile(m_watchOut), "watching "), "watching pid=" + std::to_string(m_engine));
     const ToolRun terminate = Run({"terminate"});

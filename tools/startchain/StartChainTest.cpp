@@ -273,8 +273,9 @@ TEST_F(RunCommandTest, OnAFreshRunFolderReachesTheMainPageWithTheVirtualEngineAn
         EXPECT_EQ(PixelAt(shot, p), ground) << "at " << p.x << "," << p.y;
     // Beside the frame, the screen's own ground.
     for (wxPoint p : {origin + wxPoint(-2, page.y / 2), origin + wxPoint(page.x + 1, page.y / 2)})
-        if (wxRect(wxPoint(0, 0), screen).Contains(p))
+        if (wxRect(wxPoint(0, 0), screen).Contains(p)) {
             EXPECT_NE(PixelAt(shot, p), ground) << "at " << p.x << "," << p.y;
+        }
 
     // A quit from outside (SIGTERM) takes the close box's way.
     const pid_t chain = m_child;
