@@ -216,70 +216,65 @@ TEST_F(DrivexSOnANetwork, SequenceCountsEveryPacketAndWrapsAfter255WithTheInstal
     }
 }
 
-TEST_F(DrivexSOnANetwork, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestart)
-{
-    std::string error;
-    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
-    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 3, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
-    sacn::SourceCid drawn{};
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        StartEngineInside();
-        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
-        m_site.SendFrame(DistinctLevels(run));
-        std::vector<uint8_t> packet;
-        ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
-        ASSERT_EQ(m_site.Quit(), 0);
-        if (run == 0)
-            drawn = StoredCid(m_site);
-        EXPECT_EQ(StoredCid(m_site), drawn);
-    }
-    EXPECT_NE(drawn, sacn::SourceCid{});
+// Two runs of the engine, each opened and sending one frame; betweenRuns acts after the first. The
+// CID the first run drew stays in the file through both, and both packets on the wire carry it.
+class DrivexSRestarted : public DrivexSOnANetwork {
+protected:
+    void RunTwice(const std::function<void()>& betweenRuns, std::vector<CapturedPacket>& packets)
+    {
+        std::string error;
+        ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
+        ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
+        WriteSettings(
+            SacnSettings(SACN_MODE_UNICAST, 3, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
+        sacn::SourceCid drawn{};
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            StartEngineInside();
+            ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
+            m_site.SendFrame(DistinctLevels(run));
+            std::vector<uint8_t> packet;
+            ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
+            ASSERT_EQ(m_site.Quit(), 0);
+            if (run == 0) {
+                drawn = StoredCid(m_site);
+                betweenRuns();
+            }
+            EXPECT_EQ(StoredCid(m_site), drawn);
+        }
+        EXPECT_NE(drawn, sacn::SourceCid{});
 
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = FramePackets(captured);
-    ASSERT_EQ(packets.size(), 2u);
-    for (const CapturedPacket& p : packets)
-        EXPECT_EQ(p.cid, CidText(drawn));
+        std::vector<CapturedPacket> captured;
+        ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
+        packets = FramePackets(captured);
+        ASSERT_EQ(packets.size(), 2u);
+        for (const CapturedPacket& p : packets)
+            EXPECT_EQ(p.cid, CidText(drawn));
+    }
+};
+
+TEST_F(DrivexSRestarted, TheCidDrawnAtTheFirstOpenIsTheOneOnTheWireAfterARestart)
+{
+    std::vector<CapturedPacket> packets;
+    RunTwice([] {}, packets);
 }
 
 // The configurator saves its own record, CID field cleared, between two runs: the installation's
 // CID stays in the file and on the wire.
-TEST_F(DrivexSOnANetwork, ACidKeptThroughAConfiguratorSaveIsTheOneOnTheWireAfterARestart)
+TEST_F(DrivexSRestarted, ACidKeptThroughAConfiguratorSaveIsTheOneOnTheWireAfterARestart)
 {
-    std::string error;
-    ASSERT_TRUE(m_receiver.Open(m_network, PrivateNetwork::RECEIVER_ADDRESS, sacn::SACN_PORT, &error)) << error;
-    ASSERT_TRUE(m_capture.Start(m_network, "lo", m_site.Folder(), &error)) << error;
-    WriteSettings(SacnSettings(SACN_MODE_UNICAST, 3, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS));
-    sacn::SourceCid drawn{};
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        StartEngineInside();
-        ASSERT_EQ(m_site.Command(ENGINE_CMD_OPEN), 1) << m_site.EngineLog();
-        m_site.SendFrame(DistinctLevels(run));
-        std::vector<uint8_t> packet;
-        ASSERT_TRUE(m_receiver.Receive(packet, 5000)) << m_site.EngineLog();
-        ASSERT_EQ(m_site.Quit(), 0);
-        if (run == 0) {
-            drawn = StoredCid(m_site);
+    std::vector<CapturedPacket> packets;
+    RunTwice(
+        [this] {
+            std::string error;
             const SacnInitRecord saved =
                 SacnSettings(SACN_MODE_UNICAST, 5, PrivateNetwork::SENDER_ADDRESS, PrivateNetwork::RECEIVER_ADDRESS);
             ASSERT_TRUE(WriteSacnInitFile(m_site.SettingsFolder() + "/" + SACN_INIT_FILE_NAME, saved, error)) << error;
-        }
-        EXPECT_EQ(StoredCid(m_site), drawn);
-    }
-    EXPECT_NE(drawn, sacn::SourceCid{});
-
-    std::vector<CapturedPacket> captured;
-    ASSERT_TRUE(m_capture.Stop(2, captured, &error)) << error;
-    const std::vector<CapturedPacket> packets = FramePackets(captured);
+        },
+        packets);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].universe, 3);
     EXPECT_EQ(packets[1].universe, 5) << "the second run read the configurator's save";
-    for (const CapturedPacket& p : packets)
-        EXPECT_EQ(p.cid, CidText(drawn));
 }
 
 // The engine runs where it can read its settings but not replace them: the network tests run as
