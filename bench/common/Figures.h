@@ -18,6 +18,15 @@ inline double Percentile(std::vector<double> values, double p)
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
+// The middle sample (the upper of the two middle ones of an even count); 0 when there are none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The number after the option named on the command line, never below least; fallback without it.
 inline int IntOption(int argc, char** argv, const char* name, int fallback, int least)
 {

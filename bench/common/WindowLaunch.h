@@ -1,6 +1,7 @@
 #pragma once
 // A program's launch to its window on screen, as the launch benchmarks time it: started as a
 // process, watched with xdotool until a visible window of that exact title exists, then ended.
+#include "bench/common/Figures.h"
 #include "console/app/ConsoleStartTestSupport.h"
 
 #include <algorithm>
@@ -40,10 +41,6 @@ inline double TimeToWindow(const std::vector<std::string>& args, const std::stri
     return ms;
 }
 
-inline double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 }  // namespace benchlaunch

@@ -15,6 +15,7 @@
 
 #include <pulse/simple.h>
 
+#include "bench/common/Figures.h"
 #include "console/audio/SoundServerTestSupport.h"
 #include "console/audio/StartupSounds.h"
 #include "console/audio/WaveResources.h"
@@ -87,11 +88,7 @@ private:
     std::atomic<uint64_t> m_lastLoud{0};
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
+using bench::Median;
 
 }  // namespace
 

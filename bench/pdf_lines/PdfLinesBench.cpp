@@ -4,6 +4,7 @@
 // Medians of several rounds after one not counted; the ratio is writer / libharu.
 //
 //   bench_pdf_lines [--rounds N]
+#include "bench/common/Figures.h"
 #include "syslib/Panelkit.h"
 
 #include <hpdf.h>
@@ -30,11 +31,7 @@ double Milliseconds(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 std::vector<std::string> Lines()
 {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "toolshared/InterfaceSettings.h"
 
 namespace {
@@ -26,11 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int READS = 10000;
 constexpr int SAVES = 40;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 double Since(Clock::time_point start)
 {

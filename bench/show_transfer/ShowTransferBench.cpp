@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "companions/showtransfer/ShowTransferProtocol.h"
 #include "companions/showtransfer/testsupport/TransferSite.h"
 
@@ -26,11 +27,7 @@ double Seconds(Clock::time_point from)
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 // One transfer through the two programs; seconds from the sender's start to both results, or a
 // negative value when it failed.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "Showlift/ShowUpgrade.h"
 #include "Showlift/ShowUpgradeTestSupport.h"
 
@@ -34,11 +35,7 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 bool Run(const std::vector<std::string>& args)
 {

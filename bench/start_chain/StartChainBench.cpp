@@ -11,6 +11,7 @@
 // interface (no FTDI device, no network settings).
 //
 //   bench_start_chain [--rounds N]   (default 5; needs a display: run under Xvfb)
+#include "bench/common/Figures.h"
 #include "console/core/EngineLink.h"
 #include "console/startup/DmxDetectLaunch.h"
 #include "console/startup/SplashDialog.h"
@@ -48,11 +49,7 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 // One run of the detection program as the launcher starts it, without the splash around it.
 double BareDetectionMs(const std::string& install)

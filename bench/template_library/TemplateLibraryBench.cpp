@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/common/Figures.h"
+#include "bench/common/PlainRead.h"
 #include "console/records/ShowObject.h"
 #include "console/devices/DeviceTemplates.h"
 
@@ -32,30 +34,9 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
-// The whole file into memory mapped afresh, as the load's zeroed block is.
-bool PlainRead(const std::string& path, std::size_t size)
-{
-    void* buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = buffer != MAP_FAILED && fd >= 0;
-    std::size_t got = 0;
-    while (ok && got < size) {
-        const ssize_t n = read(fd, static_cast<char*>(buffer) + got, size - got);
-        ok = n > 0;
-        got += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    if (fd >= 0)
-        close(fd);
-    if (buffer != MAP_FAILED)
-        munmap(buffer, size);
-    return ok;
-}
+using bench::PlainRead;
 
 // The same bytes written into a new file of the same folder and synced.
 bool PlainWrite(const std::string& path, const void* header, const void* data, std::size_t size)

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "platform/TextCodec.h"
 #include "toolshared/ZipExtract.h"
 
@@ -34,11 +35,7 @@ double Milliseconds(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
 
 int Run(const std::vector<std::string>& args, const std::string& folder = {})
 {
