@@ -52,10 +52,10 @@ public:
                       std::strtoul(product, nullptr, 16));
         std::snprintf(busProperty, sizeof busProperty, "%03d", bus);
         std::snprintf(numberProperty, sizeof numberProperty, "%03d", number);
-        gchar* device = umockdev_testbed_add_device(
-            m_bed, "usb", name.c_str(), nullptr, "idVendor", vendor, "idProduct", product, "busnum", busText, "devnum",
-            numberText, nullptr, "DEVTYPE", "usb_device", "PRODUCT", productText, "BUSNUM", busProperty, "DEVNUM",
-            numberProperty, nullptr);
+        gchar* device = umockdev_testbed_add_device(m_bed, "usb", name.c_str(), nullptr, "idVendor", vendor,
+                                                    "idProduct", product, "busnum", busText, "devnum", numberText,
+                                                    nullptr, "DEVTYPE", "usb_device", "PRODUCT", productText, "BUSNUM",
+                                                    busProperty, "DEVNUM", numberProperty, nullptr);
         const std::string interfaceName = name + ":1.0";
         gchar* interface = umockdev_testbed_add_device(m_bed, "usb", interfaceName.c_str(), device, "bInterfaceNumber",
                                                        "00", nullptr, nullptr);
