@@ -8,6 +8,7 @@
 
 #include <sys/utsname.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -83,6 +84,26 @@ INSTANTIATE_TEST_SUITE_P(
         NodeCase{"WithoutItsNode", [](FtdiTestBed& b) { b.AddDevice("1-1", "0403", "6001", 1, 5, "ftdi_sio", 0); },
                  false, ""}),
     [](const ::testing::TestParamInfo<NodeCase>& info) { return info.param.name; });
+
+TEST(FtdiDeviceNodeCheckAgain, SeesADevicePluggedInOrBoundSinceTheLastCheck)
+{
+    FtdiTestBed bed;
+    if (!bed.Usable())
+        GTEST_SKIP() << "umockdev's preload is missing";
+    std::string text;
+    EXPECT_FALSE(plugprobe::CheckFtdiDeviceNode("", text));
+    bed.AddDevice("1-1", "0403", "6001", 1, 5, "");
+    ASSERT_TRUE(plugprobe::CheckFtdiDeviceNode("", text));
+    EXPECT_EQ(text, "    libftdi1    /    " + Release() + "\n");
+    // The kernel driver takes the interface between two checks: the next one tells it.
+    const std::string drivers = bed.Root() + "/sys/bus/usb/drivers/ftdi_sio";
+    std::filesystem::create_directories(drivers);
+    std::filesystem::create_directory_symlink(drivers, bed.Root() + "/sys/bus/usb/devices/1-1/1-1:1.0/driver");
+    ASSERT_TRUE(plugprobe::CheckFtdiDeviceNode("", text));
+    EXPECT_EQ(text, "    ftdi_sio    /    " + Release() + "\n");
+    bed.AddDevice("1-2", "0403", "6001", 1, 6, "ftdi_sio");
+    EXPECT_FALSE(plugprobe::CheckFtdiDeviceNode("", text));
+}
 
 TEST(FtdiKernelDriver, LoadedWhenItsModuleFolderIsThere)
 {

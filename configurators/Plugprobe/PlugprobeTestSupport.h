@@ -45,9 +45,17 @@ public:
         std::snprintf(busText, sizeof busText, "%d", bus);
         std::snprintf(numberText, sizeof numberText, "%d", number);
         std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus, number);
-        gchar* device =
-            umockdev_testbed_add_device(m_bed, "usb", name.c_str(), nullptr, "idVendor", vendor, "idProduct", product,
-                                        "busnum", busText, "devnum", numberText, nullptr, nullptr);
+        // The uevent properties are the kernel's for a USB device: its ids in hexadecimal without
+        // leading zeros, its node's numbers in three digits.
+        char productText[32], busProperty[8], numberProperty[8];
+        std::snprintf(productText, sizeof productText, "%lx/%lx/600", std::strtoul(vendor, nullptr, 16),
+                      std::strtoul(product, nullptr, 16));
+        std::snprintf(busProperty, sizeof busProperty, "%03d", bus);
+        std::snprintf(numberProperty, sizeof numberProperty, "%03d", number);
+        gchar* device = umockdev_testbed_add_device(m_bed, "usb", name.c_str(), nullptr, "idVendor", vendor,
+                                                    "idProduct", product, "busnum", busText, "devnum", numberText,
+                                                    nullptr, "DEVTYPE", "usb_device", "PRODUCT", productText, "BUSNUM",
+                                                    busProperty, "DEVNUM", numberProperty, nullptr);
         const std::string interfaceName = name + ":1.0";
         gchar* interface = umockdev_testbed_add_device(m_bed, "usb", interfaceName.c_str(), device, "bInterfaceNumber",
                                                        "00", nullptr, nullptr);

@@ -3,6 +3,7 @@
 // class.
 #include "console/screen/BytePairFields.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
 #include "console/screen/EditPopups.h"
 #include "console/screen/StockEditCallbacks.h"
 
@@ -333,6 +334,58 @@ TEST_P(EditPopups, AThousandPopupsLeaveNoWindowOrDrawingObjectBehind)
     EXPECT_EQ(ui::LiveHandleCount(), windows);
     EXPECT_EQ(ui::LiveDrawingObjects(), objects);
     EXPECT_EQ(host.posts.size(), 1001u);
+}
+
+// What a child popup's field looks like for its description: the template's font where the
+// description keeps the field's own (or gives none, as a plain text has), the fields' font where it
+// gives one; the dialogs' edit colours for a plain text; centred as the description says.
+struct PopupLookCase {
+    const char* name;
+    EditFieldSpec spec;
+    bool templateFont;
+    bool dialogColours;
+    bool centred;
+};
+
+TEST_P(EditPopups, AChildPopupsFieldHasTheLookOfItsDescription)
+{
+    const PopupLookCase cases[] = {
+        {"PlainText", EditFieldSpec{}, true, true, false},
+        {"DmxAddressKeepsItsFont", StockEditFieldSpecs[EDITSPEC_DMX_ADDRESS], true, false, true},
+        {"NameKeepsItsFont", StockEditFieldSpecs[EDITSPEC_NAME30], true, false, false},
+        {"TimeTakesTheFieldsFont", StockEditFieldSpecs[EDITSPEC_TIME], false, false, true},
+    };
+    const ui::DialogTemplate* tmpl = pack.FindTemplate(dialogIds[IDD_EDIT_POPUP_CHILD_ENTRY]);
+    ASSERT_NE(tmpl, nullptr);
+    const wxFont templateFont = ui::TemplateFont(*tmpl);
+    ui::CtlColors dialogColours;
+    ASSERT_TRUE(DefaultDialogCtlColor(dialogColours, ui::CTLCOLOR_EDIT));
+    PopupHost host(GetParam().sizeClass);
+    for (const PopupLookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXPOPUPTextCtrlChild popup;
+        popup.placement = host.CellPlacement();
+        popup.spec = c.spec;
+        popup.plainText = "Intro";
+        popup.owner = ui::HandleOf(host.ownerWindow);
+        ASSERT_TRUE(popup.Create(host.frame, pack, dialogIds[IDD_EDIT_POPUP_CHILD_ENTRY]));
+        CXPOPUPEditTextCtrl* edit = popup.Edit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->GetScreenRect(), host.cell->GetScreenRect());
+        const wxFont expected = c.templateFont ? templateFont : MakeListFont();
+        EXPECT_EQ(edit->GetFont().GetFaceName(), expected.GetFaceName());
+        EXPECT_EQ(edit->GetFont().GetPointSize(), expected.GetPointSize());
+        if (c.dialogColours) {
+            EXPECT_EQ(edit->GetBackgroundColour(), dialogColours.back);
+            EXPECT_EQ(edit->GetForegroundColour(), dialogColours.text);
+        }
+        EXPECT_EQ((edit->GetWindowStyleFlag() & wxTE_CENTRE) == wxTE_CENTRE, c.centred);
+        if (c.spec.mode == EDITPOPUP_TEXT)
+            EXPECT_EQ(TextOf(edit), "Intro");
+        popup.OnCancel();
+        ui::PumpEvents(0);
+        EXPECT_FALSE(popup.IsOpen());
+    }
 }
 
 // Three rows of a 16-bit parameter, as the device-template parameter popup lays them out.

@@ -4,6 +4,7 @@
 #include "console/screen/DialogLook.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/TemplateContent.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
@@ -24,10 +25,6 @@ std::string FieldText(const CXPOPUPEditTextCtrl& edit)
 void UseTypedField(ui::TemplateWindow<wxDialog>& dialog)
 {
     dialog.SetControlClass(facepack::IDC_EDIT_POPUP_FIELD, ui::CreatedAs<CXPOPUPEditTextCtrl>());
-}
-void UseTypedField(ui::TemplateWindow<wxPanel>& page)
-{
-    page.SetControlClass(facepack::IDC_EDIT_POPUP_FIELD, ui::CreatedAs<CXPOPUPEditTextCtrl>());
 }
 
 // The popup and its field take the placement's size; the popup goes to its top-left corner (in
@@ -98,11 +95,13 @@ bool AcceptEditPopupField(CXPOPUPEditTextCtrl& edit, EditPopupValues& values)
     return accepted;
 }
 
-// The child's window: a page from the template over its parent, ending itself on Enter or Escape.
-class CXPOPUPTextCtrlChild::PopupWindow : public ui::TemplatePage {
+// The child's window: the template's field itself, one native entry over the parent at the
+// placement, ending itself on Enter or Escape. The template's page would only hold the field, which
+// covers it whole: a page around it doubled the windows made, placed and painted at each opening.
+class CXPOPUPTextCtrlChild::PopupField : public CXPOPUPEditTextCtrl {
 public:
-    explicit PopupWindow(CXPOPUPTextCtrlChild& popup) : m_popup(&popup) { UseTypedField(*this); }
-    ~PopupWindow() override
+    explicit PopupField(CXPOPUPTextCtrlChild& popup) : m_popup(&popup) {}
+    ~PopupField() override
     {
         // The end of the window: the object forgets it, its parent and its owner, and gives the
         // console its keys back as the popup found them.
@@ -115,35 +114,65 @@ public:
         }
     }
     void Detach() { m_popup = nullptr; }
-    CXPOPUPEditTextCtrl* Edit() const { return Control<CXPOPUPEditTextCtrl>(facepack::IDC_EDIT_POPUP_FIELD); }
 
-protected:
-    bool OnInitPage() override
+    // The field of the template made over parent: the template's font, placed, prepared for the
+    // popup's mode, the console keys taken. False when the template has no such field.
+    bool Open(wxWindow* parent, const ui::DialogTemplate& tmpl)
     {
-        CXPOPUPEditTextCtrl* edit = Edit();
-        if (!edit)
+        const ui::ControlTemplate* field = FieldOf(tmpl);
+        const EditFieldSpec& spec = m_popup->spec;
+        const wxSize size(m_popup->placement.Width(), m_popup->placement.Height());
+        const wxPoint topLeft = parent->ScreenToClient(wxPoint(m_popup->placement.left, m_popup->placement.top));
+        // Made with the alignment its description gives: aligning a shown entry afterwards lays its
+        // text out again.
+        const long align = spec.mode != EDITPOPUP_TEXT ? EditAlignmentStyle(spec.styleAdd) : 0;
+        if (!field || !Create(parent, facepack::IDC_EDIT_POPUP_FIELD, topLeft, size, align))
             return false;
-        wxPoint topLeft(m_popup->placement.left, m_popup->placement.top);
-        if (wxWindow* parent = GetParent())
-            topLeft = parent->ScreenToClient(topLeft);
-        Place(*this, *edit, topLeft, m_popup->placement);
-        PrepareEditPopupField(*edit, *m_popup);
+        ui::HandleOf(this);
+        // The template's font, where the field keeps it: a description giving its own font would
+        // only replace it.
+        if (spec.mode == EDITPOPUP_TEXT || (spec.textStyle & TEXT_STYLE_KEEP_FONT))
+            SetFont(ui::TemplateFont(tmpl));
+        // A field that takes a stock description gets its colours from that description's text
+        // style; a plain text field has the dialogs' edit colours.
+        ui::CtlColors colors;
+        if (m_popup->spec.mode == EDITPOPUP_TEXT &&
+            DefaultDialogCtlColor(colors, ui::CtlColorKindOf(field->kind, field->style))) {
+            if (colors.back.IsOk())
+                SetBackgroundColour(colors.back);
+            if (colors.text.IsOk())
+                SetForegroundColour(colors.text);
+        }
+        // Focused before it shows its value: the entry selects its whole text as it takes the
+        // focus, and the value's own selection then claims the primary selection once, not twice.
+        SetFocus();
+        PrepareEditPopupField(*this, *m_popup);
         m_keysWere = ui::ExchangeConsoleKeysEnabled(false);
         m_keysTaken = true;
-        Bind(wxEVT_CHAR_HOOK, &PopupWindow::HandleKey, this);
+        Bind(wxEVT_CHAR_HOOK, &PopupField::HandleKey, this);
         return true;
     }
-    bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override
+
+    // Enter or Escape ends the field from its own key handler, and a flash's pumped wait may be
+    // running: the window goes once the outermost wait has returned.
+    bool Destroy() override
     {
-        // A field that takes a stock description gets its colours from that description's text style: colouring it
-        // here first would only restyle it twice.
-        if (control && control->GetId() == facepack::IDC_EDIT_POPUP_FIELD && m_popup &&
-            m_popup->spec.mode != EDITPOPUP_TEXT)
-            return false;
-        return DefaultDialogCtlColor(colors, kind);
+        if (ui::PumpDepth() > 0) {
+            ui::DestroyWindow(this);
+            return true;
+        }
+        return CXPOPUPEditTextCtrl::Destroy();
     }
 
 private:
+    static const ui::ControlTemplate* FieldOf(const ui::DialogTemplate& tmpl)
+    {
+        for (uint16_t i = 0; i < tmpl.controlCount; ++i)
+            if (tmpl.controls[i].id == facepack::IDC_EDIT_POPUP_FIELD && tmpl.controls[i].kind == ui::ControlKind::Edit)
+                return &tmpl.controls[i];
+        return nullptr;
+    }
+
     void HandleKey(wxKeyEvent& event)
     {
         switch (event.GetKeyCode()) {
@@ -177,33 +206,32 @@ CXPOPUPTextCtrlChild::~CXPOPUPTextCtrlChild()
 bool CXPOPUPTextCtrlChild::Create(wxWindow* parent, const ui::ResourceSource& pack, int templateId)
 {
     UI_ASSERT_THREAD();
-    if (m_window || !parent)
+    const ui::DialogTemplate* tmpl = pack.FindTemplate(templateId);
+    if (m_window || !parent || !tmpl)
         return false;
     m_parent = parent;
-    auto* window = new PopupWindow(*this);
+    auto* window = new PopupField(*this);
     m_window = window;
-    if (!window->CreateFromTemplate(parent, pack, templateId)) {
+    if (!window->Open(parent, *tmpl)) {
+        // Never made: no toolkit window to destroy.
         window->Detach();
-        window->Destroy();
+        delete window;
         m_window = nullptr;
         m_parent = nullptr;
         return false;
     }
-    window->Show();
     window->Raise();
-    if (CXPOPUPEditTextCtrl* edit = window->Edit())
-        edit->SetFocus();
     return true;
 }
 
-ui::TemplatePage* CXPOPUPTextCtrlChild::Window() const
+wxWindow* CXPOPUPTextCtrlChild::Window() const
 {
     return m_window;
 }
 
 CXPOPUPEditTextCtrl* CXPOPUPTextCtrlChild::Edit() const
 {
-    return m_window ? m_window->Edit() : nullptr;
+    return m_window;
 }
 
 void CXPOPUPTextCtrlChild::OnOK()

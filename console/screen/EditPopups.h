@@ -39,14 +39,15 @@ public:
     CXPOPUPTextCtrlChild(const CXPOPUPTextCtrlChild&) = delete;
     CXPOPUPTextCtrlChild& operator=(const CXPOPUPTextCtrlChild&) = delete;
 
-    // Keeps the parent and makes the popup from the template over it, shown. False when the
-    // template is missing or a popup of this object is still open.
+    // Keeps the parent and makes the popup from the template's field over it, shown and focused
+    // (the field is the popup's window). False when the template or its field is missing or a
+    // popup of this object is still open.
     bool Create(wxWindow* parent, const ui::ResourceSource& pack, int templateId);
 
     ui::WindowHandle owner{};  // told CONSOLE_CMD_POPUP_APPLIED or _CANCELLED
     wxWindow* Parent() const { return m_parent; }
     bool IsOpen() const { return m_window != nullptr; }
-    ui::TemplatePage* Window() const;
+    wxWindow* Window() const;
     CXPOPUPEditTextCtrl* Edit() const;
 
     // Enter and Escape.
@@ -54,12 +55,12 @@ public:
     void OnCancel();
 
 private:
-    class PopupWindow;
-    friend class PopupWindow;
+    class PopupField;
+    friend class PopupField;
     void Finish(uint64_t subCode);
 
     wxWindow* m_parent = nullptr;
-    PopupWindow* m_window = nullptr;
+    PopupField* m_window = nullptr;
 };
 
 // The modal popup, built on the caller's stack for one DoModal.

@@ -175,17 +175,22 @@ int CXPOPUPEditTextCtrl::SetFloatValue(float value)
     return 1;
 }
 
+long EditAlignmentStyle(uint32_t editStyle)
+{
+    if (editStyle & 0x1)
+        return wxTE_CENTRE;
+    if (editStyle & 0x2)
+        return wxTE_RIGHT;
+    return wxTE_LEFT;
+}
+
 void CXPOPUPEditTextCtrl::ChangeEditStyle(uint32_t remove, uint32_t add)
 {
     UI_ASSERT_THREAD();
     const uint32_t before = m_editStyle;
     m_editStyle = (m_editStyle & ~remove) | add;
-    long align = wxTE_LEFT;
-    if (m_editStyle & 0x1)
-        align = wxTE_CENTRE;
-    else if (m_editStyle & 0x2)
-        align = wxTE_RIGHT;
-    SetWindowStyleFlag((GetWindowStyleFlag() & ~(wxTE_LEFT | wxTE_CENTRE | wxTE_RIGHT)) | align);
+    SetWindowStyleFlag((GetWindowStyleFlag() & ~(wxTE_LEFT | wxTE_CENTRE | wxTE_RIGHT)) |
+                       EditAlignmentStyle(m_editStyle));
     // Typed letters go in as capitals (the toolkit's own upper-case entry leaves the caret at the
     // start after each key, which reverses what is typed).
     if ((m_editStyle & 0x8) && !(before & 0x8))

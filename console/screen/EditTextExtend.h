@@ -99,6 +99,9 @@ struct EditCallbacks {
     intptr_t floatFormatterC1 = 0, floatFormatterC2 = 0;
 };
 
+// The toolkit's alignment of edit style bits (centred 0x1, right 0x2, else left).
+long EditAlignmentStyle(uint32_t editStyle);
+
 class CXPOPUPEditTextCtrl : public CEditTextExtend {
 public:
     using ChangeCallback = void (*)(void* userData);

@@ -122,8 +122,15 @@ std::string CRecordCueDialog::CaptionFor(bool updates) const
 void CRecordCueDialog::UpdateCaption(float number)
 {
     UpdatesExisting = ValidCueNumber(number) && Lookup(number) ? 1 : 0;
+    // The caption follows the answer, the mode and the target alone: most keys keep all three, and
+    // then no caption is built and the window manager is not told again.
+    const CaptionState state{UpdatesExisting, RecordMode, EditTarget};
+    if (m_captionSet && state == m_caption)
+        return;
+    m_caption = state;
+    m_captionSet = true;
     const wxString caption = wxString::FromUTF8(CaptionFor(UpdatesExisting != 0));
-    if (caption != GetTitle())  // most keys keep the caption: the window manager is not told again
+    if (caption != GetTitle())
         SetLabel(caption);
 }
 

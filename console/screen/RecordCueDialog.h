@@ -46,6 +46,16 @@ private:
     bool Lookup(float number);
     std::string CaptionFor(bool updates) const;
 
+    // What the caption shown was made from.
+    struct CaptionState {
+        int32_t updates;
+        int32_t mode;
+        uint8_t target;
+        bool operator==(const CaptionState&) const = default;
+    };
+
     ShowObject& m_show;
     bool m_keysTaken = false;
+    CaptionState m_caption{};
+    bool m_captionSet = false;
 };

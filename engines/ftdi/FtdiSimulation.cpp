@@ -628,8 +628,13 @@ bool LoadFtdiSimulationFromEnvironment(FtdiSimulationScript& script, std::string
     std::string text;
     char chunk[4096];
     ssize_t got = 0;
-    while ((got = ::read(fd, chunk, sizeof chunk)) > 0 && text.size() <= MAX_SCRIPT_BYTES)
+    // A regular file (OpenOwnedFile saw to it) reads short only at its end: a script shorter than a
+    // chunk takes one read, not a second one to find the end.
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0 && text.size() <= MAX_SCRIPT_BYTES) {
         text.append(chunk, static_cast<size_t>(got));
+        if (static_cast<size_t>(got) < sizeof chunk)
+            break;
+    }
     ::close(fd);
     if (got < 0 || text.size() > MAX_SCRIPT_BYTES) {
         reason = std::string(path) + ": unreadable or larger than " + std::to_string(MAX_SCRIPT_BYTES) + " bytes";
