@@ -106,6 +106,9 @@ void RecordCaptionBench(const ui::ResourceSource& pack, int rounds)
     bareEdit->Bind(wxEVT_TEXT,
                    [bareDialog](wxCommandEvent&) { bareDialog->SetLabel("Record New Cue    [ Stage ]  "); });
     bareDialog->Show();
+    // A keystroke reaches only an entry with the focus, and the toolkit does more for each change
+    // of a focused entry: the bare edit holds its dialog's focus, as the record dialog's field does.
+    bareEdit->SetFocus();
     ui::PumpEvents(300);
     std::vector<double> ours, bare;
     for (int round = 0; round < rounds; ++round) {

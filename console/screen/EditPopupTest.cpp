@@ -380,8 +380,9 @@ TEST_P(EditPopups, AChildPopupsFieldHasTheLookOfItsDescription)
             EXPECT_EQ(edit->GetForegroundColour(), dialogColours.text);
         }
         EXPECT_EQ((edit->GetWindowStyleFlag() & wxTE_CENTRE) == wxTE_CENTRE, c.centred);
-        if (c.spec.mode == EDITPOPUP_TEXT)
+        if (c.spec.mode == EDITPOPUP_TEXT) {
             EXPECT_EQ(TextOf(edit), "Intro");
+        }
         popup.OnCancel();
         ui::PumpEvents(0);
         EXPECT_FALSE(popup.IsOpen());
