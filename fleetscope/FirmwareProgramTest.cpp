@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "console/startup/testsupport/OwnXServer.h"
+#include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "fleetscope/ArtnetChase.h"
 #include "fleetscope/FirmwareImage.h"
@@ -1127,6 +1128,35 @@ INSTANTIATE_TEST_SUITE_P(Screens, SenderScreenTest,
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+}  // namespace
+}  // namespace fleetscope
+
+namespace fleetscope {
+namespace {
+
+// olad as the node: its Art-Net input on the node's address, subnet 15, port 15 patched to OLA
+// universe 15 (a port listens to the universe number's low four bits).
+TEST_F(ArtnetTestSenderTest, OladReadsTheStaticLevelOnAllChannelsOfSubnet15Uni15)
+{
+    enginetest::OlaReceiver olad;
+    std::string error;
+    if (!olad.StartArtNet(network.Nodes().ExecPrefix(), scratch.Path(), NodeTestNetwork::NODE_ADDRESS, 15,
+                          {"2-1-I-0 = 15"}, &error))
+        GTEST_SKIP() << "olad cannot run here: " << error;
+    LaunchShown();
+    OpenSender(1);
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Until(1, "subnet", "End Return", "universe:240")) << program.Log();
+    ASSERT_TRUE(Until(1, "uni", "End Return", "universe:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "mode", "Down Return", "mode:1")) << program.Log();
+    ASSERT_TRUE(Until(1, "level", "End", "level:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    std::vector<uint8_t> last;
+    EXPECT_TRUE(olad.WaitForLevels(15, std::vector<uint8_t>(512, 255), WAIT_MS, &last, &error))
+        << error << " (" << last.size() << " levels)\n"
+        << olad.Log();
+}
 
 }  // namespace
 }  // namespace fleetscope
