@@ -18,7 +18,6 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,7 @@
 
 #include "fleetscope/FleetscopeBoxes.h"
 #include "fleetscope/FleetscopeTexts.h"
+#include "fleetscope/ToolkitStyle.h"
 #include "fleetscope/MainDialog.h"
 #include "fleetscope/MainFrame.h"
 #include "platform/LastError.h"
@@ -113,53 +113,17 @@ wxArrayString Entries(const char* const* texts, std::size_t count)
 // buttons padded for a touch screen), twice what the editor's columns give it: laid out narrower,
 // the toolkit complains at every layout and draws the buttons over the digits. A style class
 // trims the theme's padding and the entry's smallest width, so that the digits and both buttons
-// fit the designed columns; a control is widened only where even that does not fit. The toolkit's
-// calls are found at run time, so that no GTK headers are needed to build.
+// fit the designed columns; a control is widened only where even that does not fit.
 constexpr const char* NARROW_SPIN_CLASS = "brv-narrow-spin";
 constexpr const char* NARROW_SPIN_STYLE =
     "spinbutton.brv-narrow-spin button { padding-left: 1px; padding-right: 1px; min-width: 10px; }\n"
     "spinbutton.brv-narrow-spin entry { padding-left: 2px; padding-right: 0; min-width: 0; }\n";
 
-template <typename Fn> Fn Toolkit(const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
-}
-
-// The toolkit's smallest width for the control once it has the narrow style; 0 when it does not tell.
-int NarrowSpinWidth(wxWindow* spin)
-{
-    static auto newProvider = Toolkit<void* (*)()>("gtk_css_provider_new");
-    static auto load = Toolkit<int (*)(void*, const char*, long, void**)>("gtk_css_provider_load_from_data");
-    static auto screen = Toolkit<void* (*)()>("gdk_screen_get_default");
-    static auto addForScreen = Toolkit<void (*)(void*, void*, unsigned)>("gtk_style_context_add_provider_for_screen");
-    static auto context = Toolkit<void* (*)(void*)>("gtk_widget_get_style_context");
-    static auto addClass = Toolkit<void (*)(void*, const char*)>("gtk_style_context_add_class");
-    static auto preferredWidth = Toolkit<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_width");
-    if (!newProvider || !load || !screen || !addForScreen || !context || !addClass || !preferredWidth ||
-        !spin->GetHandle())
-        return 0;
-    // Given to the screen once, at the application's priority (600).
-    static const bool styled = [&] {
-        if (!screen())
-            return false;
-        void* provider = newProvider();
-        load(provider, NARROW_SPIN_STYLE, -1, nullptr);
-        addForScreen(screen(), provider, 600);
-        return true;
-    }();
-    if (!styled)
-        return 0;
-    addClass(context(spin->GetHandle()), NARROW_SPIN_CLASS);
-    int smallest = 0, natural = 0;
-    preferredWidth(spin->GetHandle(), &smallest, &natural);
-    return smallest;
-}
-
 wxSpinCtrl* Spin(wxWindow* parent, int low, int high, int initial, int width = 60)
 {
     auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(width, -1), wxSP_ARROW_KEYS,
                                 low, high, initial);
-    const int fitted = std::max(width, NarrowSpinWidth(spin));
+    const int fitted = std::max(width, StyleWithClass(spin, NARROW_SPIN_CLASS, NARROW_SPIN_STYLE));
     spin->SetMinSize(wxSize(fitted, -1));
     spin->SetSize(wxSize(fitted, -1));
     return spin;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fleetscope/FleetscopeBoxes.h"
+#include "fleetscope/ToolkitStyle.h"
 #include "nodemanager/NodeNetworkManager.h"
 #include "nodemanager/NodeProtocol.h"
 #include "ui/UiThread.h"
@@ -150,6 +151,10 @@ const wxPoint CONTROL(18, 286);
 const wxPoint STATUS(296, 298);
 const wxRect MODE(10, 330, 480, -1);
 const wxRect LEVEL(25, 366, 450, 55);
+// The theme pads an entry for a touch screen: 30 pixels would show two digits of "255".
+constexpr const char* NARROW_ENTRY_CLASS = "brv-narrow-entry";
+constexpr const char* NARROW_ENTRY_STYLE =
+    "entry.brv-narrow-entry { padding-left: 2px; padding-right: 2px; min-width: 0; }\n";
 // GTK's controls stand taller than the designed ones: the client grows to show the whole group.
 const wxSize CLIENT(500, GROUP.y + GROUP.height + 4);
 }  // namespace layout
@@ -190,6 +195,7 @@ void FaderDialog::BuildControls()
         m_address[i] = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(m_controls.addressFields[i]),
                                       wxPoint(ADDRESS_X + ADDRESS_STEP * static_cast<int>(i), ADDRESS_Y),
                                       wxSize(ADDRESS_WIDTH, -1));
+        StyleWithClass(m_address[i], NARROW_ENTRY_CLASS, NARROW_ENTRY_STYLE);
         m_address[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
             Publish();
             std::array<std::string, 4> fields;

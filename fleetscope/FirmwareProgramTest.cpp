@@ -1062,8 +1062,9 @@ TEST_F(ArtnetTestSenderTest, TheControlsStandWhereTheLayoutPutsThemAndShowThere)
     }
 
     // On the screen: each fader drawn over the window's background, nothing between two faders,
-    // the first channel's number and the red status.
+    // the first channel's number, all three digits of an address field's "255" and the red status.
     const Rect dialog = Control(1, "dialog"), fader0 = Control(1, "fader0"), fader1 = Control(1, "fader1");
+    const Rect ip0 = Control(1, "ip0");
     const Rect gap{fader0.x + fader0.width + 1, fader0.y, fader1.x - fader0.x - fader0.width - 2, fader0.height};
     const std::string png = scratch.Path() + "/layout.png";
     std::string failed;
@@ -1088,6 +1089,7 @@ TEST_F(ArtnetTestSenderTest, TheControlsStandWhereTheLayoutPutsThemAndShowThere)
                      : differs(gap)                                   ? "the gap between faders"
                      : !dark(Control(1, "channel0"))                  ? "the first channel's number"
                      : !differs(Control(1, "scroll"))                 ? "the scroll bar"
+                     : !dark(Rect{ip0.x + 22, ip0.y + 4, 6, ip0.height - 8}) ? "the address field's third digit"
                      : std::find(status.begin(), status.end(), "FF0000") == status.end() ? "the red status"
                                                                                           : "";
             return failed.empty();
