@@ -1124,12 +1124,8 @@ TEST_P(SenderScreenTest, TheStatusShowsRedThenGreenAtItsPlace)
     program.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SenderScreenTest,
-                         ::testing::Values(std::make_pair(1280, 800), std::make_pair(1440, 900),
-                                           std::make_pair(1280, 1024), std::make_pair(1920, 1080)),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, SenderScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS),
+                         testing::ScreenName);
 
 }  // namespace
 }  // namespace fleetscope
