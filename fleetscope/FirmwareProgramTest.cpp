@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -853,9 +854,13 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
     ASSERT_TRUE(Until(2, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
 
     const Rect mode = Control(1, "mode"), level = Control(1, "level");
-    std::thread changes([&] {
+    // The pointer is shared: a window opens from the frame's menu while no wheel turns elsewhere
+    // (a press outside an open menu closes it before its keys arrive).
+    std::mutex pointer;
+    std::jthread changes([&] {
         // The wheel over the mode list steps its choice; over the level slider, its value.
         for (int i = 0; i < 100; ++i) {
+            std::lock_guard<std::mutex> hold(pointer);
             Shell("xdotool mousemove " + std::to_string(mode.CentreX()) + " " + std::to_string(mode.CentreY()) +
                   " click " + (i % 10 < 5 ? "5" : "4"));
             Shell("xdotool mousemove " + std::to_string(level.CentreX()) + " " + std::to_string(level.CentreY()) +
@@ -867,7 +872,10 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
     // a closed window may still be listed for a while.
     std::string known = first + "\n" + second + "\n";
     for (int number = 3; number <= 5; ++number) {
-        OpenSender(number);
+        {
+            std::lock_guard<std::mutex> hold(pointer);
+            OpenSender(number);
+        }
         std::string third;
         ASSERT_TRUE(testing::PollUntil([&] { return !(third = NewWindow(known)).empty(); }, WAIT_MS));
         known += third + "\n";
