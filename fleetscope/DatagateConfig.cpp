@@ -18,7 +18,6 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -174,8 +174,9 @@ void FaderDialog::BuildControls()
         fader->SetTickFreq(25);
         fader->Bind(wxEVT_SLIDER, [this, i](wxCommandEvent&) { OnFader(i); });
         const auto label = [&](const wxString& text, int y) {
-            auto* l = new wxStaticText(this, wxID_ANY, text, wxPoint(LABEL_X + FADER_STEP * i, y),
-                                       wxSize(FADER_STEP, LABEL_HEIGHT), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+            auto* l =
+                new wxStaticText(this, wxID_ANY, text, wxPoint(LABEL_X + FADER_STEP * i, y),
+                                 wxSize(FADER_STEP, LABEL_HEIGHT), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
             l->SetFont(small);
             return l;
         };
@@ -296,7 +297,9 @@ void FaderDialog::ShowRisingLevel(int level)
 void FaderDialog::WritePlaceLines()
 {
     const std::string prefix = "place:fader" + std::to_string(m_number) + ":";
-    const auto place = [&](const std::string& name, const wxWindow* w) { WriteTestLine(prefix + name + ":" + PlaceText(w)); };
+    const auto place = [&](const std::string& name, const wxWindow* w) {
+        WriteTestLine(prefix + name + ":" + PlaceText(w));
+    };
     for (std::size_t i = 0; i < m_faders.size(); ++i) {
         place("fader" + std::to_string(i), m_faders[i]);
         place("channel" + std::to_string(i), m_channelLabels[i]);

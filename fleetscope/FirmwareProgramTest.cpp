@@ -989,9 +989,9 @@ Rect ClientPlace(const std::string& line)
 // The colours of a rectangle of a screenshot, one "RRGGBB" a pixel.
 std::vector<std::string> Colours(const std::string& png, const Rect& r)
 {
-    const std::string text = Shell("convert " + png + " -crop " + std::to_string(r.width) + "x" +
-                                   std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
-                                   " +repage -depth 8 txt:- 2>/dev/null");
+    const std::string text =
+        Shell("convert " + png + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+              std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage -depth 8 txt:- 2>/dev/null");
     std::vector<std::string> colours;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -1040,10 +1040,10 @@ struct DesignedPlace {
     Rect place;
 };
 const DesignedPlace DESIGNED_PLACES[] = {
-    {"fader0", {12, 5, 35, 175}},     {"fader9", {453, 5, 35, 175}},     {"channel0", {5, 181, 49, 13}},
-    {"channel9", {446, 181, 49, 13}}, {"scroll", {5, 210, 490, 20}},     {"ip0", {124, 254, 30, -1}},
-    {"ip3", {220, 254, 30, -1}},      {"subnet", {312, 250, -1, -1}},    {"uni", {407, 250, -1, -1}},
-    {"control", {18, 286, -1, -1}},   {"status", {296, 298, -1, -1}},    {"mode", {10, 330, 480, -1}},
+    {"fader0", {12, 5, 35, 175}},     {"fader9", {453, 5, 35, 175}},  {"channel0", {5, 181, 49, 13}},
+    {"channel9", {446, 181, 49, 13}}, {"scroll", {5, 210, 490, 20}},  {"ip0", {124, 254, 30, -1}},
+    {"ip3", {220, 254, 30, -1}},      {"subnet", {312, 250, -1, -1}}, {"uni", {407, 250, -1, -1}},
+    {"control", {18, 286, -1, -1}},   {"status", {296, 298, -1, -1}}, {"mode", {10, 330, 480, -1}},
     {"level", {25, 366, 450, 55}},
 };
 
@@ -1092,14 +1092,14 @@ TEST_F(ArtnetTestSenderTest, TheControlsStandWhereTheLayoutPutsThemAndShowThere)
                 return std::any_of(c.begin(), c.end(), [](const std::string& p) { return Brightness(p) < 3 * 100; });
             };
             const auto status = Colours(png, Control(1, "status"));
-            failed = !differs(fader0)                                 ? "the first fader"
-                     : !differs(Control(1, "fader9"))                 ? "the last fader"
-                     : differs(gap)                                   ? "the gap between faders"
-                     : !dark(Control(1, "channel0"))                  ? "the first channel's number"
-                     : !differs(Control(1, "scroll"))                 ? "the scroll bar"
+            failed = !differs(fader0)                                        ? "the first fader"
+                     : !differs(Control(1, "fader9"))                        ? "the last fader"
+                     : differs(gap)                                          ? "the gap between faders"
+                     : !dark(Control(1, "channel0"))                         ? "the first channel's number"
+                     : !differs(Control(1, "scroll"))                        ? "the scroll bar"
                      : !dark(Rect{ip0.x + 22, ip0.y + 4, 6, ip0.height - 8}) ? "the address field's third digit"
                      : std::find(status.begin(), status.end(), "FF0000") == status.end() ? "the red status"
-                                                                                          : "";
+                                                                                         : "";
             return failed.empty();
         },
         WAIT_MS))
@@ -1132,8 +1132,7 @@ TEST_P(SenderScreenTest, TheStatusShowsRedThenGreenAtItsPlace)
     program.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SenderScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS),
-                         testing::ScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, SenderScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS), testing::ScreenName);
 
 }  // namespace
 }  // namespace fleetscope

@@ -1516,8 +1516,7 @@ TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScree
     EXPECT_TRUE(Holds(PixelsOf(Screenshot("shortcut"), Place("swing:title")), "0000FF"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WingScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS),
-                         testing::ScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, WingScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS), testing::ScreenName);
 
 }  // namespace
 }  // namespace fleetscope

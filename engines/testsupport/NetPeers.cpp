@@ -279,8 +279,8 @@ std::vector<std::string> OlaReceiver::Inside(const std::vector<std::string>& arg
 bool OlaReceiver::FetchLevels(int universe, std::vector<uint8_t>& levels, std::string* error)
 {
     std::string output;
-    const int code = RunToEnd(
-        Inside({"/usr/bin/python3", m_folder + "/fetch_dmx.py", std::to_string(universe)}), &output);
+    const int code =
+        RunToEnd(Inside({"/usr/bin/python3", m_folder + "/fetch_dmx.py", std::to_string(universe)}), &output);
     const std::size_t at = output.find("LEVELS ");
     if (code != 0 || at == std::string::npos) {
         if (error)
