@@ -3,7 +3,6 @@
 #include <wx/choice.h>
 #include <wx/radiobox.h>
 #include <wx/scrolbar.h>
-#include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -15,6 +14,7 @@
 #include "fleetscope/FleetscopeBoxes.h"
 #include "nodemanager/NodeNetworkManager.h"
 #include "nodemanager/NodeProtocol.h"
+#include "ui/ToolkitStyle.h"
 #include "ui/UiThread.h"
 
 namespace fleetscope {
@@ -53,6 +53,12 @@ std::string RectText(const wxRect& r)
 {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
            std::to_string(r.height);
+}
+
+// A control's place on the screen, then in the window's client area.
+std::string PlaceText(const wxWindow* w)
+{
+    return RectText(w->GetScreenRect()) + ":" + RectText(w->GetRect());
 }
 
 }  // namespace
@@ -130,47 +136,67 @@ FaderDialog* FaderDialog::Open(nodemanager::NodeNetworkManager& manager, const s
     return dialog;
 }
 
+// The window's layout in its client area, in pixels: the faders across the top with their two rows
+// of labels, the page scroll bar under them, and the options group with its four rows.
+namespace {
+namespace layout {
+constexpr int FADER_X = 12, FADER_STEP = 49, FADER_Y = 5, FADER_WIDTH = 35, FADER_HEIGHT = 175;
+constexpr int LABEL_X = 5, LABEL_HEIGHT = 13, CHANNEL_Y = 181, LEVEL_Y = 195;
+const wxRect SCROLL(5, 210, 490, 20);
+const wxRect GROUP(10, 232, 480, 192);
+constexpr int ROW_Y = 250, ROW_LABEL_Y = 258;
+constexpr int ADDRESS_LABEL_X = 18, ADDRESS_X = 124, ADDRESS_STEP = 32, ADDRESS_Y = 254, ADDRESS_WIDTH = 30;
+constexpr int SUBNET_LABEL_X = 260, SUBNET_X = 312, UNI_LABEL_X = 377, UNI_X = 407;
+const wxPoint CONTROL(18, 286);
+const wxPoint STATUS(296, 298);
+const wxRect MODE(10, 330, 480, -1);
+const wxRect LEVEL(25, 366, 450, 55);
+// The theme pads an entry for a touch screen: 30 pixels would show two digits of "255".
+constexpr const char* NARROW_ENTRY_CLASS = "brv-narrow-entry";
+constexpr const char* NARROW_ENTRY_STYLE =
+    "entry.brv-narrow-entry { padding-left: 2px; padding-right: 2px; min-width: 0; }\n";
+// GTK's controls stand taller than the designed ones: the client grows to show the whole group.
+const wxSize CLIENT(500, GROUP.y + GROUP.height + 4);
+}  // namespace layout
+}  // namespace
+
 void FaderDialog::BuildControls()
 {
+    using namespace layout;
     const wxFont small(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Verdana");
     const wxFont group(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, "Verdana");
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* faders = new wxBoxSizer(wxHORIZONTAL);
+    // The group comes first, so that the controls inside it stand above its frame.
+    auto* box = new wxStaticBox(this, wxID_ANY, " Art-Net Send Options ", GROUP.GetPosition(), GROUP.GetSize());
+    box->SetFont(group);
     for (int i = 0; i < faderCount; ++i) {
-        auto* cell = new wxBoxSizer(wxVERTICAL);
-        auto* fader = new wxSlider(this, wxID_ANY, 0, 0, 255, wxDefaultPosition, wxSize(35, 175),
-                                   wxSL_VERTICAL | wxSL_INVERSE | wxSL_AUTOTICKS);
+        auto* fader = new wxSlider(this, wxID_ANY, 0, 0, 255, wxPoint(FADER_X + FADER_STEP * i, FADER_Y),
+                                   wxSize(FADER_WIDTH, FADER_HEIGHT), wxSL_VERTICAL | wxSL_INVERSE | wxSL_AUTOTICKS);
         fader->SetTickFreq(25);
         fader->Bind(wxEVT_SLIDER, [this, i](wxCommandEvent&) { OnFader(i); });
-        auto* channel = new wxStaticText(this, wxID_ANY, Number(1 + i));
-        channel->SetFont(small);
-        auto* level = new wxStaticText(this, wxID_ANY, " 0 ");
-        level->SetFont(small);
-        cell->Add(fader, 0, wxALIGN_CENTRE);
-        cell->Add(channel, 0, wxALIGN_CENTRE);
-        cell->Add(level, 0, wxALIGN_CENTRE);
-        faders->Add(cell, 1, wxEXPAND);
+        const auto label = [&](const wxString& text, int y) {
+            auto* l =
+                new wxStaticText(this, wxID_ANY, text, wxPoint(LABEL_X + FADER_STEP * i, y),
+                                 wxSize(FADER_STEP, LABEL_HEIGHT), wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+            l->SetFont(small);
+            return l;
+        };
         m_faders.push_back(fader);
-        m_channelLabels.push_back(channel);
-        m_levelLabels.push_back(level);
+        m_channelLabels.push_back(label(Number(1 + i), CHANNEL_Y));
+        m_levelLabels.push_back(label(" 0 ", LEVEL_Y));
     }
-    column->Add(faders, 0, wxEXPAND | wxALL, 2);
-    m_scroll = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxSize(490, 20), wxSB_HORIZONTAL);
+    m_scroll = new wxScrollBar(this, wxID_ANY, SCROLL.GetPosition(), SCROLL.GetSize(), wxSB_HORIZONTAL);
     m_scroll->SetScrollbar(0, 10, 513, 9);
     m_scroll->Bind(wxEVT_SCROLL_THUMBTRACK, &FaderDialog::OnScroll, this);
     m_scroll->Bind(wxEVT_SCROLL_CHANGED, &FaderDialog::OnScroll, this);
     m_scroll->Bind(wxEVT_SCROLL_LINEUP, &FaderDialog::OnScrollLine, this);
     m_scroll->Bind(wxEVT_SCROLL_LINEDOWN, &FaderDialog::OnScrollLine, this);
-    column->Add(m_scroll, 0, wxALL, 2);
 
-    auto* box = new wxStaticBox(this, wxID_ANY, " Art-Net Send Options ", wxDefaultPosition, wxSize(480, -1));
-    box->SetFont(group);
-    auto* options = new wxStaticBoxSizer(box, wxVERTICAL);
-    auto* addressRow = new wxBoxSizer(wxHORIZONTAL);
-    addressRow->Add(new wxStaticText(this, wxID_ANY, "Send To IP Add:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 4);
+    new wxStaticText(this, wxID_ANY, "Send To IP Add:", wxPoint(ADDRESS_LABEL_X, ROW_LABEL_Y));
     for (std::size_t i = 0; i < m_address.size(); ++i) {
         m_address[i] = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(m_controls.addressFields[i]),
-                                      wxDefaultPosition, wxSize(30, -1));
+                                      wxPoint(ADDRESS_X + ADDRESS_STEP * static_cast<int>(i), ADDRESS_Y),
+                                      wxSize(ADDRESS_WIDTH, -1));
+        ui::AddToolkitStyleClass(m_address[i], NARROW_ENTRY_CLASS, NARROW_ENTRY_STYLE);
         m_address[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
             Publish();
             std::array<std::string, 4> fields;
@@ -178,44 +204,35 @@ void FaderDialog::BuildControls()
                 fields[f] = m_address[f] ? m_address[f]->GetValue().utf8_string() : "";
             WriteTestLine("fader" + std::to_string(m_number) + ":target:" + TargetText(fields));
         });
-        addressRow->Add(m_address[i], 0, wxRIGHT, 2);
     }
     wxArrayString numbers;
     for (int n = 0; n < 16; ++n)
         numbers.Add(wxString::Format("%d", n));
-    m_subnet = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, numbers);
-    m_uni = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, numbers);
+    new wxStaticText(this, wxID_ANY, "Subnet:", wxPoint(SUBNET_LABEL_X, ROW_LABEL_Y));
+    m_subnet = new wxChoice(this, wxID_ANY, wxPoint(SUBNET_X, ROW_Y), wxDefaultSize, numbers);
+    new wxStaticText(this, wxID_ANY, "Uni:", wxPoint(UNI_LABEL_X, ROW_LABEL_Y));
+    m_uni = new wxChoice(this, wxID_ANY, wxPoint(UNI_X, ROW_Y), wxDefaultSize, numbers);
     m_subnet->SetSelection(0);
     m_uni->SetSelection(0);
     m_subnet->Bind(wxEVT_CHOICE, &FaderDialog::OnUniverse, this);
     m_uni->Bind(wxEVT_CHOICE, &FaderDialog::OnUniverse, this);
-    addressRow->Add(new wxStaticText(this, wxID_ANY, "Subnet:"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 4);
-    addressRow->Add(m_subnet);
-    addressRow->Add(new wxStaticText(this, wxID_ANY, "Uni:"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 4);
-    addressRow->Add(m_uni);
-    options->Add(addressRow, 0, wxALL, 2);
 
-    auto* controlRow = new wxBoxSizer(wxHORIZONTAL);
     const wxString choices[] = {"ENABLE Art-Net", "DISABLE Art-Net"};
-    m_control = new wxRadioBox(this, wxID_ANY, "Art-Net Control: ", wxDefaultPosition, wxDefaultSize, 2, choices, 2,
-                               wxRA_SPECIFY_COLS);
+    m_control =
+        new wxRadioBox(this, wxID_ANY, "Art-Net Control: ", CONTROL, wxDefaultSize, 2, choices, 2, wxRA_SPECIFY_COLS);
     m_control->SetSelection(1);
     m_control->Bind(wxEVT_RADIOBOX, &FaderDialog::OnControl, this);
-    m_status = new wxStaticText(this, wxID_ANY, STATUS_DISABLED_FIRST);
+    m_status = new wxStaticText(this, wxID_ANY, STATUS_DISABLED_FIRST, STATUS);
     m_status->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Verdana"));
     m_status->SetForegroundColour(STATUS_RED);
-    controlRow->Add(m_control);
-    controlRow->Add(m_status, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 8);
-    options->Add(controlRow, 0, wxALL, 2);
 
     wxArrayString modes;
     for (const char* entry : CHASE_MODE_ENTRIES)
         modes.Add(entry);
-    m_mode = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(480, -1), modes);
+    m_mode = new wxChoice(this, wxID_ANY, MODE.GetPosition(), MODE.GetSize(), modes);
     m_mode->SetSelection(CHASE_USER_DEFINED);
     m_mode->Bind(wxEVT_CHOICE, &FaderDialog::OnMode, this);
-    options->Add(m_mode, 0, wxALL, 2);
-    m_level = new wxSlider(this, wxID_ANY, 0, 0, 255, wxDefaultPosition, wxSize(450, 55),
+    m_level = new wxSlider(this, wxID_ANY, 0, 0, 255, LEVEL.GetPosition(), LEVEL.GetSize(),
                            wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS);
     m_level->SetTickFreq(25);
     m_level->Disable();
@@ -223,9 +240,9 @@ void FaderDialog::BuildControls()
         Publish();
         WriteTestLine("fader" + std::to_string(m_number) + ":level:" + std::to_string(m_level->GetValue()));
     });
-    options->Add(m_level, 0, wxALL, 2);
-    column->Add(options, 0, wxALL, 2);
-    SetSizer(column);
+    const wxSize client = GetClientSize();
+    if (client.x < CLIENT.x || client.y < CLIENT.y)
+        SetClientSize(std::max(client.x, CLIENT.x), std::max(client.y, CLIENT.y));
 }
 
 void FaderDialog::Publish()
@@ -280,22 +297,28 @@ void FaderDialog::ShowRisingLevel(int level)
 void FaderDialog::WritePlaceLines()
 {
     const std::string prefix = "place:fader" + std::to_string(m_number) + ":";
-    for (std::size_t i = 0; i < m_faders.size(); ++i)
-        WriteTestLine(prefix + "fader" + std::to_string(i) + ":" + RectText(m_faders[i]->GetScreenRect()));
-    WriteTestLine(prefix + "scroll:" + RectText(m_scroll->GetScreenRect()));
+    const auto place = [&](const std::string& name, const wxWindow* w) {
+        WriteTestLine(prefix + name + ":" + PlaceText(w));
+    };
+    for (std::size_t i = 0; i < m_faders.size(); ++i) {
+        place("fader" + std::to_string(i), m_faders[i]);
+        place("channel" + std::to_string(i), m_channelLabels[i]);
+    }
+    place("scroll", m_scroll);
     for (std::size_t i = 0; i < m_address.size(); ++i)
-        WriteTestLine(prefix + "ip" + std::to_string(i) + ":" + RectText(m_address[i]->GetScreenRect()));
-    WriteTestLine(prefix + "subnet:" + RectText(m_subnet->GetScreenRect()));
-    WriteTestLine(prefix + "uni:" + RectText(m_uni->GetScreenRect()));
-    WriteTestLine(prefix + "mode:" + RectText(m_mode->GetScreenRect()));
-    WriteTestLine(prefix + "level:" + RectText(m_level->GetScreenRect()));
-    WriteTestLine(prefix + "status:" + RectText(m_status->GetScreenRect()));
+        place("ip" + std::to_string(i), m_address[i]);
+    place("subnet", m_subnet);
+    place("uni", m_uni);
+    place("mode", m_mode);
+    place("level", m_level);
+    place("status", m_status);
+    place("control", m_control);
     // The radio box's two buttons: its left and right halves.
     const wxRect control = m_control->GetScreenRect();
     WriteTestLine(prefix + "enable:" + RectText(wxRect(control.x, control.y, control.width / 2, control.height)));
     WriteTestLine(prefix + "disable:" +
                   RectText(wxRect(control.x + control.width / 2, control.y, control.width / 2, control.height)));
-    WriteTestLine(prefix + "dialog:" + RectText(GetScreenRect()));
+    WriteTestLine(prefix + "dialog:" + RectText(GetScreenRect()) + ":" + RectText(wxRect(wxPoint(), GetClientSize())));
 }
 
 void FaderDialog::SetStatus(const char* text, const wxColour& colour)

@@ -5,16 +5,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "console/startup/testsupport/OwnXServer.h"
+#include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "fleetscope/ArtnetChase.h"
 #include "fleetscope/FirmwareImage.h"
@@ -596,10 +600,17 @@ protected:
             "import socket, time, sys\n"
             "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
             "s.bind(('0.0.0.0', 6454))\n"
+            // Each datagram's destination address, as its header gives it (in_pktinfo's ipi_addr).
+            "PKTINFO = getattr(socket, 'IP_PKTINFO', 8)\n"
+            "s.setsockopt(socket.IPPROTO_IP, PKTINFO, 1)\n"
             "out = open(sys.argv[1], 'a')\n"
             "while True:\n"
-            "    data, sender = s.recvfrom(2048)\n"
-            "    out.write('%.6f %s:%d %s\\n' % (time.monotonic(), sender[0], sender[1], data.hex()))\n"
+            "    data, ancillary, flags, sender = s.recvmsg(2048, socket.CMSG_SPACE(12))\n"
+            "    to = '-'\n"
+            "    for level, kind, info in ancillary:\n"
+            "        if level == socket.IPPROTO_IP and kind == PKTINFO:\n"
+            "            to = socket.inet_ntoa(info[8:12])\n"
+            "    out.write('%.6f %s:%d %s %s\\n' % (time.monotonic(), sender[0], sender[1], to, data.hex()))\n"
             "    out.flush()\n";
         std::vector<std::string> args = network.Nodes().ExecPrefix();
         args.insert(args.end(), {"/usr/bin/python3", "-c", code, frames});
@@ -609,6 +620,7 @@ protected:
     struct Frame {
         double time;
         std::string sender;
+        std::string destination;
         std::vector<uint8_t> bytes;
     };
     std::vector<Frame> Frames() const
@@ -619,7 +631,7 @@ protected:
             std::istringstream fields(line);
             Frame f;
             std::string hex;
-            fields >> f.time >> f.sender >> hex;
+            fields >> f.time >> f.sender >> f.destination >> hex;
             f.bytes = nodemanager::testing::HexBytes(hex);
             all.push_back(f);
         }
@@ -842,9 +854,13 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
     ASSERT_TRUE(Until(2, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
 
     const Rect mode = Control(1, "mode"), level = Control(1, "level");
-    std::thread changes([&] {
+    // The pointer is shared: a window opens from the frame's menu while no wheel turns elsewhere
+    // (a press outside an open menu closes it before its keys arrive).
+    std::mutex pointer;
+    std::jthread changes([&] {
         // The wheel over the mode list steps its choice; over the level slider, its value.
         for (int i = 0; i < 100; ++i) {
+            std::lock_guard<std::mutex> hold(pointer);
             Shell("xdotool mousemove " + std::to_string(mode.CentreX()) + " " + std::to_string(mode.CentreY()) +
                   " click " + (i % 10 < 5 ? "5" : "4"));
             Shell("xdotool mousemove " + std::to_string(level.CentreX()) + " " + std::to_string(level.CentreY()) +
@@ -856,7 +872,10 @@ TEST_F(ArtnetTestSenderTest, SendersKeepSendingThroughManyChangesAndAThirdWindow
     // a closed window may still be listed for a while.
     std::string known = first + "\n" + second + "\n";
     for (int number = 3; number <= 5; ++number) {
-        OpenSender(number);
+        {
+            std::lock_guard<std::mutex> hold(pointer);
+            OpenSender(number);
+        }
         std::string third;
         ASSERT_TRUE(testing::PollUntil([&] { return !(third = NewWindow(known)).empty(); }, WAIT_MS));
         known += third + "\n";
@@ -954,6 +973,195 @@ INSTANTIATE_TEST_SUITE_P(
         // All channels rising together from 0.
         ChaseCase{"Dynamic", CHASE_DYNAMIC, 20, [](std::size_t k, int) { return static_cast<int>(k); }}),
     [](const ::testing::TestParamInfo<ChaseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fleetscope
+
+namespace fleetscope {
+namespace {
+
+// The rectangle of a place line's client part (after its screen part).
+Rect ClientPlace(const std::string& line)
+{
+    return ParseRect(line.substr(line.rfind(':') + 1));
+}
+
+// The colours of a rectangle of a screenshot, one "RRGGBB" a pixel.
+std::vector<std::string> Colours(const std::string& png, const Rect& r)
+{
+    const std::string text =
+        Shell("convert " + png + " -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
+              std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage -depth 8 txt:- 2>/dev/null");
+    std::vector<std::string> colours;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t at = line.find("  #"); at != std::string::npos && line.size() >= at + 9)
+            colours.push_back(line.substr(at + 3, 6));
+    return colours;
+}
+
+int Brightness(const std::string& rgb)
+{
+    const int value = std::stoi(rgb, nullptr, 16);
+    return (value >> 16) + ((value >> 8) & 0xFF) + (value & 0xFF);
+}
+
+TEST_F(ArtnetTestSenderTest, FieldsLeftAt255SendToTheLimitedBroadcastAndTypedOnesToTheirAddress)
+{
+    StartListener();
+    LaunchShown();
+    OpenSender(1);
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    ASSERT_TRUE(testing::PollUntil([&] { return FramesOf(0x00).size() >= 3; }, WAIT_MS)) << "no frame to 255s";
+    for (const Frame& f : FramesOf(0x00)) {
+        EXPECT_EQ(f.destination, "255.255.255.255");
+        EXPECT_EQ(f.sender, std::string(NodeTestNetwork::MANAGER_ADDRESS) + ":3330");
+        EXPECT_EQ(f.bytes.size(), 530u);
+    }
+
+    // Typed, the node's own address takes the frames; typed back to 255s, the broadcast again.
+    const auto lastGoesTo = [&](const std::string& address) {
+        return testing::PollUntil(
+            [&] {
+                const auto f = FramesOf(0x00);
+                return !f.empty() && f.back().destination == address;
+            },
+            WAIT_MS);
+    };
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    EXPECT_TRUE(lastGoesTo(NodeTestNetwork::NODE_ADDRESS));
+    ASSERT_TRUE(TypeAddress(1, "255.255.255.255")) << program.Log();
+    EXPECT_TRUE(lastGoesTo("255.255.255.255"));
+}
+
+// Where the window's layout puts each control in its client area (-1: the toolkit's own size).
+struct DesignedPlace {
+    const char* name;
+    Rect place;
+};
+const DesignedPlace DESIGNED_PLACES[] = {
+    {"fader0", {12, 5, 35, 175}},     {"fader9", {453, 5, 35, 175}},  {"channel0", {5, 181, 49, 13}},
+    {"channel9", {446, 181, 49, 13}}, {"scroll", {5, 210, 490, 20}},  {"ip0", {124, 254, 30, -1}},
+    {"ip3", {220, 254, 30, -1}},      {"subnet", {312, 250, -1, -1}}, {"uni", {407, 250, -1, -1}},
+    {"control", {18, 286, -1, -1}},   {"status", {296, 298, -1, -1}}, {"mode", {10, 330, 480, -1}},
+    {"level", {25, 366, 450, 55}},
+};
+
+TEST_F(ArtnetTestSenderTest, TheControlsStandWhereTheLayoutPutsThemAndShowThere)
+{
+    LaunchShown();
+    OpenSender(1);
+    const Rect client = ClientPlace(Lines("place:fader1:dialog:").back());
+    EXPECT_EQ(client.width, 500);
+    for (const DesignedPlace& designed : DESIGNED_PLACES) {
+        SCOPED_TRACE(designed.name);
+        const std::vector<std::string> lines = Lines("place:fader1:" + std::string(designed.name) + ":");
+        ASSERT_FALSE(lines.empty()) << program.Log();
+        const Rect place = ClientPlace(lines.back());
+        EXPECT_EQ(std::make_pair(place.x, place.y), std::make_pair(designed.place.x, designed.place.y));
+        if (designed.place.width > 0) {
+            EXPECT_EQ(place.width, designed.place.width);
+        }
+        if (designed.place.height > 0) {
+            EXPECT_EQ(place.height, designed.place.height);
+        }
+        EXPECT_LE(place.x + place.width, client.width) << "inside the window";
+        EXPECT_LE(place.y + place.height, client.height) << "inside the window";
+    }
+
+    // On the screen: each fader drawn over the window's background, nothing between two faders,
+    // the first channel's number, all three digits of an address field's "255" and the red status.
+    const Rect dialog = Control(1, "dialog"), fader0 = Control(1, "fader0"), fader1 = Control(1, "fader1");
+    const Rect ip0 = Control(1, "ip0");
+    const Rect gap{fader0.x + fader0.width + 1, fader0.y, fader1.x - fader0.x - fader0.width - 2, fader0.height};
+    const std::string png = scratch.Path() + "/layout.png";
+    std::string failed;
+    EXPECT_TRUE(testing::PollUntil(
+        [&] {
+            Shell("import -window root " + png);
+            const std::vector<std::string> corner = Colours(png, Rect{dialog.x + 1, dialog.y + 1, 2, 2});
+            if (corner.empty())
+                return false;
+            const std::string background = corner.front();
+            const auto differs = [&](const Rect& r) {
+                const auto c = Colours(png, r);
+                return std::any_of(c.begin(), c.end(), [&](const std::string& p) { return p != background; });
+            };
+            const auto dark = [&](const Rect& r) {
+                const auto c = Colours(png, r);
+                return std::any_of(c.begin(), c.end(), [](const std::string& p) { return Brightness(p) < 3 * 100; });
+            };
+            const auto status = Colours(png, Control(1, "status"));
+            failed = !differs(fader0)                                        ? "the first fader"
+                     : !differs(Control(1, "fader9"))                        ? "the last fader"
+                     : differs(gap)                                          ? "the gap between faders"
+                     : !dark(Control(1, "channel0"))                         ? "the first channel's number"
+                     : !differs(Control(1, "scroll"))                        ? "the scroll bar"
+                     : !dark(Rect{ip0.x + 22, ip0.y + 4, 6, ip0.height - 8}) ? "the address field's third digit"
+                     : std::find(status.begin(), status.end(), "FF0000") == status.end() ? "the red status"
+                                                                                         : "";
+            return failed.empty();
+        },
+        WAIT_MS))
+        << failed;
+}
+
+// The sender's status on screens of four sizes: red, then green once enabled, at the place the
+// window's origin and its layout give.
+class SenderScreenTest : public ArtnetTestSenderTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(SenderScreenTest, TheStatusShowsRedThenGreenAtItsPlace)
+{
+    const auto [width, height] = GetParam();
+    struct DisplayKept {
+        std::string name = std::getenv("DISPLAY");
+        ~DisplayKept() { ::setenv("DISPLAY", name.c_str(), 1); }
+    } kept;
+    startuptest::OwnXServer screen(width, height);
+    ASSERT_FALSE(screen.Display().empty());
+    ::setenv("DISPLAY", screen.Display().c_str(), 1);
+    LaunchShown();
+    OpenSender(1);
+    const Rect dialog = Control(1, "dialog"), status = Control(1, "status");
+    EXPECT_EQ(std::make_pair(status.x, status.y), std::make_pair(dialog.x + 296, dialog.y + 298));
+    EXPECT_LE(status.x + status.width, width);
+    EXPECT_LE(status.y + status.height, height);
+    EXPECT_TRUE(StatusPainted(1, "FF0000")) << "\"Status: DISABLED\" in red";
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    EXPECT_TRUE(StatusPainted(1, "008700")) << "\" Status: Artnet ACTIVE \" in green";
+    program.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SenderScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS), testing::ScreenName);
+
+}  // namespace
+}  // namespace fleetscope
+
+namespace fleetscope {
+namespace {
+
+// olad as the node: its Art-Net input on the node's address, subnet 15, port 15 patched to OLA
+// universe 15 (a port listens to the universe number's low four bits).
+TEST_F(ArtnetTestSenderTest, OladReadsTheStaticLevelOnAllChannelsOfSubnet15Uni15)
+{
+    enginetest::OlaReceiver olad;
+    std::string error;
+    if (!olad.StartArtNet(network.Nodes().ExecPrefix(), scratch.Path(), NodeTestNetwork::NODE_ADDRESS, 15,
+                          {"2-1-I-0 = 15"}, &error))
+        GTEST_SKIP() << "olad cannot run here: " << error;
+    LaunchShown();
+    OpenSender(1);
+    ASSERT_TRUE(TypeAddress(1, NodeTestNetwork::NODE_ADDRESS)) << program.Log();
+    ASSERT_TRUE(Until(1, "subnet", "End Return", "universe:240")) << program.Log();
+    ASSERT_TRUE(Until(1, "uni", "End Return", "universe:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "mode", "Down Return", "mode:1")) << program.Log();
+    ASSERT_TRUE(Until(1, "level", "End", "level:255")) << program.Log();
+    ASSERT_TRUE(Until(1, "enable", "", "status: Status: Artnet ACTIVE :008700")) << program.Log();
+    std::vector<uint8_t> last;
+    EXPECT_TRUE(olad.WaitForLevels(15, std::vector<uint8_t>(512, 255), WAIT_MS, &last, &error))
+        << error << " (" << last.size() << " levels)\n"
+        << olad.Log();
+}
 
 }  // namespace
 }  // namespace fleetscope

@@ -794,8 +794,7 @@ TEST_F(FleetscopeProgramTest, ARightClickResetsTheSelectedNode)
 // The frame in each screen size: centred (no window manager), "Configure ..." greyed.
 TEST_F(FleetscopeProgramTest, TheFrameStandsCentredInEverySizeWithConfigureGreyed)
 {
-    const std::pair<int, int> sizes[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
-    for (const auto& [width, height] : sizes) {
+    for (const auto& [width, height] : testing::FOUR_SCREENS) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         startuptest::OwnXServer server(width, height);
         ASSERT_FALSE(server.Display().empty());
@@ -1518,12 +1517,7 @@ TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScree
     EXPECT_TRUE(Holds(PixelsOf(Screenshot("shortcut"), Place("swing:title")), "0000FF"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WingScreenTest,
-                         ::testing::Values(std::make_pair(1280, 800), std::make_pair(1440, 900),
-                                           std::make_pair(1280, 1024), std::make_pair(1920, 1080)),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, WingScreenTest, ::testing::ValuesIn(testing::FOUR_SCREENS), testing::ScreenName);
 
 }  // namespace
 }  // namespace fleetscope

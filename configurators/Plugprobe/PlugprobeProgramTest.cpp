@@ -367,3 +367,92 @@ TEST_F(PlugprobeProgram, AReadOnlyDesktopGivesTheWriteErrorAndLeavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The program run as an ordinary user (nobody), as an operator starts it: access() lets root
+// everything, so only a user id of its own tells whether the check honours the node's mode.
+class PlugprobeUnprivileged : public PlugprobeProgram {
+protected:
+    static constexpr const char* kUser = "65534";
+    std::string runtimeKept;
+
+    void SetUp() override
+    {
+        PlugprobeProgram::SetUp();
+        if (IsSkipped())
+            return;
+        if (geteuid() != 0)
+            GTEST_SKIP() << "changing to another user id needs root";
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "setpriv (util-linux) is missing";
+        if (const char* runtime = std::getenv("BREVANTOR_RUNTIME_DIR"))
+            runtimeKept = runtime;
+        fs::create_directories(scratch + "/run");
+        ::setenv("BREVANTOR_RUNTIME_DIR", (scratch + "/run").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!runtimeKept.empty())
+            ::setenv("BREVANTOR_RUNTIME_DIR", runtimeKept.c_str(), 1);
+        PlugprobeProgram::TearDown();
+    }
+    // The user's own: its home, the simulation's script and call log; the test bed and the
+    // folders above them only readable.
+    ::testing::AssertionResult StartAsUser()
+    {
+        const std::string own = "chown -R " + std::string(kUser) + ":" + kUser + " " + scratch + " && chmod o+x " +
+                                platform::test::ScratchFolder() + " && chmod -R a+rX " + bed.Root();
+        if (std::system(own.c_str()) != 0)
+            return ::testing::AssertionFailure() << "cannot hand the folders over: " << own;
+        if (!program.Start({"setpriv", "--reuid=" + std::string(kUser), "--regid=" + std::string(kUser),
+                            "--clear-groups", Program()},
+                           log))
+            return ::testing::AssertionFailure() << "cannot start the program";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The converter's /dev/bus/usb node as the kernel leaves it (root's alone) or opened to the user
+// (as the uaccess rule does); the same user and bed otherwise.
+struct NodeModeCase {
+    const char* name;
+    mode_t mode;
+    bool found;
+};
+void PrintTo(const NodeModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PlugprobeNodeMode : public PlugprobeUnprivileged, public ::testing::WithParamInterface<NodeModeCase> {};
+
+TEST_P(PlugprobeNodeMode, TheUserFindsTheInterfaceOnlyThroughANodeItMayOpen)
+{
+    const NodeModeCase& c = GetParam();
+    bed.AddDevice("1-1", "0403", "6001", 1, 5, "ftdi_sio", c.mode);
+    bed.LoadKernelDriver();
+    Simulate(kGoodDevice);
+    ASSERT_TRUE(StartAsUser());
+    ASSERT_TRUE(Answer(1, kPlugIn, "Return"));
+    if (c.found) {
+        ASSERT_TRUE(Answer(1, GoodFoundText(), "Return"));
+        ASSERT_TRUE(Answer(2, kReportQuestion, "Escape"));
+        EXPECT_EQ(Exit(), 0) << program.Log();
+        return;
+    }
+    ASSERT_TRUE(Answer(2, kNotFound, "Escape"));
+    ASSERT_TRUE(Answer(2, kInterrupted, "Return"));
+    ASSERT_TRUE(Answer(2, kReportQuestion, "Escape"));
+    EXPECT_EQ(Exit(), 1) << program.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, PlugprobeNodeMode,
+                         ::testing::Values(NodeModeCase{"RootsAlone", 0600, false},
+                                           NodeModeCase{"ReadOnly", 0644, false},
+                                           NodeModeCase{"OpenToTheUser", 0666, true}),
+                         [](const ::testing::TestParamInfo<NodeModeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

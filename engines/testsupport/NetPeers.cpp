@@ -198,7 +198,26 @@ OlaReceiver::~OlaReceiver()
 bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder,
                         const std::vector<std::string>& portPatches, std::string* error)
 {
-    m_network = &network;
+    OlaPlugins plugins;
+    plugins.e131 = std::string("enabled = true\nip = ") + PrivateNetwork::OLA_E131_INTERFACE_ADDRESS + "\n";
+    plugins.artnet = std::string("enabled = true\nip = ") + PrivateNetwork::RECEIVER_ADDRESS +
+                     "\nuse_loopback = true\nalways_broadcast = true\nnet = 0\nsubnet = 0\n";
+    return Launch(network.Inside({}), folder, plugins, portPatches, error);
+}
+
+bool OlaReceiver::StartArtNet(const std::vector<std::string>& inside, const std::string& folder,
+                              const std::string& address, int subnet, const std::vector<std::string>& portPatches,
+                              std::string* error)
+{
+    OlaPlugins plugins;
+    plugins.artnet = "enabled = true\nip = " + address + "\nnet = 0\nsubnet = " + std::to_string(subnet) + "\n";
+    return Launch(inside, folder, plugins, portPatches, error);
+}
+
+bool OlaReceiver::Launch(const std::vector<std::string>& inside, const std::string& folder, const OlaPlugins& plugins,
+                         const std::vector<std::string>& portPatches, std::string* error)
+{
+    m_inside = inside;
     m_folder = folder;
     const passwd* olad = getpwnam("olad");
     if (!olad) {
@@ -212,11 +231,8 @@ bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder
     bool written = true;
     for (const char* plugin : DISABLED_OLA_PLUGINS)
         written &= WriteText(config + "/ola-" + plugin + ".conf", "enabled = false\n");
-    written &= WriteText(config + "/ola-e131.conf",
-                         std::string("enabled = true\nip = ") + PrivateNetwork::OLA_E131_INTERFACE_ADDRESS + "\n");
-    written &= WriteText(config + "/ola-artnet.conf",
-                         std::string("enabled = true\nip = ") + PrivateNetwork::RECEIVER_ADDRESS +
-                             "\nuse_loopback = true\nalways_broadcast = true\nnet = 0\nsubnet = 0\n");
+    written &= WriteText(config + "/ola-e131.conf", plugins.e131.empty() ? "enabled = false\n" : plugins.e131);
+    written &= WriteText(config + "/ola-artnet.conf", plugins.artnet);
     std::string patches;
     for (const std::string& p : portPatches)
         patches += p + "\n";
@@ -231,17 +247,20 @@ bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder
 
     // setpriv execs olad in place, so the pid we hold is olad's own and stopping it is exact.
     const std::vector<std::string> args =
-        network.Inside({"setpriv", "--reuid=" + std::to_string(olad->pw_uid), "--regid=" + std::to_string(olad->pw_gid),
-                        "--clear-groups", "olad", "-c", config, "--no-http", "--no-register-with-dns-sd", "-l", "3"});
+        Inside({"setpriv", "--reuid=" + std::to_string(olad->pw_uid), "--regid=" + std::to_string(olad->pw_gid),
+                "--clear-groups", "olad", "-c", config, "--no-http", "--no-register-with-dns-sd", "-l", "3"});
     if (!m_olad.Start(args, folder + "/olad.log", {"HOME=" + config}, error))
         return false;
 
     const auto deadline = Clock::now() + std::chrono::seconds(15);
     std::string info;
+    const auto ready = [&] {
+        return (plugins.e131.empty() || info.find("E1.31") != std::string::npos) &&
+               info.find("ArtNet") != std::string::npos;
+    };
     while (Clock::now() < deadline && m_olad.Running()) {
         info.clear();
-        if (RunToEnd(network.Inside({"ola_dev_info"}), &info) == 0 && info.find("E1.31") != std::string::npos &&
-            info.find("ArtNet") != std::string::npos)
+        if (RunToEnd(Inside({"ola_dev_info"}), &info) == 0 && ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -250,11 +269,18 @@ bool OlaReceiver::Start(const PrivateNetwork& network, const std::string& folder
     return false;
 }
 
+std::vector<std::string> OlaReceiver::Inside(const std::vector<std::string>& args) const
+{
+    std::vector<std::string> full = m_inside;
+    full.insert(full.end(), args.begin(), args.end());
+    return full;
+}
+
 bool OlaReceiver::FetchLevels(int universe, std::vector<uint8_t>& levels, std::string* error)
 {
     std::string output;
-    const int code = RunToEnd(
-        m_network->Inside({"/usr/bin/python3", m_folder + "/fetch_dmx.py", std::to_string(universe)}), &output);
+    const int code =
+        RunToEnd(Inside({"/usr/bin/python3", m_folder + "/fetch_dmx.py", std::to_string(universe)}), &output);
     const std::size_t at = output.find("LEVELS ");
     if (code != 0 || at == std::string::npos) {
         if (error)

@@ -54,6 +54,10 @@ public:
     // port 0 to universe 1, listening to port address 1). Returns once both plugins run.
     bool Start(const PrivateNetwork& network, const std::string& folder, const std::vector<std::string>& portPatches,
                std::string* error);
+    // olad with its Art-Net plugin alone, on the interface of address inside another network (inside:
+    // the command prefix that runs a program there), net 0 and this subnet; patches as above.
+    bool StartArtNet(const std::vector<std::string>& inside, const std::string& folder, const std::string& address,
+                     int subnet, const std::vector<std::string>& portPatches, std::string* error);
 
     // The 512 levels olad holds for universe (empty until a source sent any).
     bool FetchLevels(int universe, std::vector<uint8_t>& levels, std::string* error);
@@ -63,8 +67,17 @@ public:
     std::string Log() const { return m_olad.Log(); }
 
 private:
+    // Each plugin's configuration text; an empty one is disabled (and not waited for).
+    struct OlaPlugins {
+        std::string e131;
+        std::string artnet;
+    };
+    bool Launch(const std::vector<std::string>& inside, const std::string& folder, const OlaPlugins& plugins,
+                const std::vector<std::string>& portPatches, std::string* error);
+    std::vector<std::string> Inside(const std::vector<std::string>& args) const;
+
     TestProcess m_olad;
-    const PrivateNetwork* m_network = nullptr;
+    std::vector<std::string> m_inside;
     std::string m_folder;
 };
 

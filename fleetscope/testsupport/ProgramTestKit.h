@@ -1,6 +1,8 @@
 #pragma once
 // What the tests of Fleetscope as the user runs it share: the places its test-mode lines give, the
 // test side's shell, and the node log read by magic.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +10,20 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "nodemanager/testkit/NodeTestNetwork.h"
 #include "platform/testsupport/ShellOutput.h"
 
 namespace fleetscope::testing {
+
+// The four screen sizes every window is checked on, and a test's name for each ("1440x900").
+inline const std::vector<std::pair<int, int>> FOUR_SCREENS = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+inline std::string ScreenName(const ::testing::TestParamInfo<std::pair<int, int>>& info)
+{
+    return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+}
 
 // A screen rectangle as a "place:" line gives it ("x,y,width,height").
 struct Rect {
