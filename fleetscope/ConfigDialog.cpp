@@ -218,7 +218,6 @@ wxSizer* Config_Dialog::BuildAddressRow(wxWindow* parent, std::array<wxTextCtrl*
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i] = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxSize(48, -1), 0, wxDefaultValidator,
                                     prefix + std::to_string(i));
-        entries[i]->SetMaxLength(3);
         row->Add(entries[i], 0, wxRIGHT, BORDER);
     }
     return row;
@@ -402,6 +401,11 @@ wxPanel* Config_Dialog::BuildDetourPage()
                                        DETOUR_CHANNELS, 1, name);
         grid->Add(Label(box, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control);
+        if (TestMode())
+            control->Bind(wxEVT_TEXT, [name](wxCommandEvent& e) {
+                e.Skip();
+                WriteTestLine(std::string("text:ode:") + name + ":" + e.GetString().utf8_string());
+            });
         return control;
     };
     m_listen = spin("Start Listening at: ", "ode-listen");
@@ -505,8 +509,10 @@ void Config_Dialog::EnableRefreshRate()
     m_refreshButton->Enable();
 }
 
-void Config_Dialog::OnProtocolChanged(wxCommandEvent&)
+void Config_Dialog::OnProtocolChanged(wxCommandEvent& event)
 {
+    event.Skip();  // the dialog's test-mode line of each choice
+
     m_protocolShown = static_cast<uint8_t>(m_protocol->GetSelection());
     if (m_protocolShown == ODE_PROTOCOL_ARTNET) {
         FillUniverseChoice(ARTNET_UNIVERSES, "%02X");
