@@ -114,6 +114,9 @@ protected:
     }
     static bool Dismiss(const std::string& caption)
     {
+        // The box line comes before the box shows.
+        if (!testing::PollUntil([&] { return testing::WindowShows(caption); }, WAIT_MS))
+            return false;
         for (int attempt = 0; attempt < 4; ++attempt) {
             testing::KeysToWindow(caption, "Return");
             if (testing::PollUntil([&] { return !testing::WindowShows(caption); }, 3000))
@@ -235,8 +238,8 @@ protected:
         Press("ode-save", shows);
         EXPECT_TRUE(WaitForLines("box:", boxes + 1, SAVE_MS)) << program.Log();
         if (Lines("box:").back().find("box:exclamation:No Device Found:") == 0) {
-            EXPECT_TRUE(Dismiss("No Device Found"));
             boxes = Lines("box:").size();
+            EXPECT_TRUE(Dismiss("No Device Found"));
             EXPECT_TRUE(WaitForLines("box:", boxes + 1, WAIT_MS)) << program.Log();
         }
         const std::string verdict = Lines("box:").back();

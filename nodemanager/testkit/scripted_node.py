@@ -54,11 +54,12 @@ direction, protocol and universe, extended settings, refresh code, plug-in and i
 a Datagate's profile, a Wing's mode and settings. Every datagram taken and sent is one JSON line
 in LOG, its fields split by tabs: "in PORT a.b.c.d:port HEX" or "out PORT a.b.c.d:port HEX";
 "ready" once both ports are bound. A reset (ESZZ) for a node's MAC after a node settings packet
-that named another address moves the namespace's address to it ("ip address replace", the old
-one deleted; a line "moved OLD NEW" in LOG), as the node comes up again at its new address. Replies go back to the sender's address and port from the port they came to.
+that named another address moves the namespace's address to it (the old one deleted, the new one
+added; a line "moved OLD NEW" in LOG), as the node comes up again at its new address. Replies go back to the sender's address and port from the port they came to.
 """
 import json
 import select
+import shutil
 import signal
 import socket
 import struct
@@ -310,8 +311,10 @@ class ScriptedNodes:
                 self.take_block(port, sender, node, block, kind, recovery, p[15:271])
 
     def move_to(self, address):
-        """Puts address in place of the namespace's own on the interface that holds it."""
-        shown = subprocess.run(["ip", "-o", "-4", "address", "show"], capture_output=True, text=True).stdout
+        """Puts address in place of the namespace's own on the interface that holds it (the old one
+        goes first: deleting a primary address takes its secondaries with it)."""
+        ip = shutil.which("ip") or "/usr/sbin/ip"
+        shown = subprocess.run([ip, "-o", "-4", "address", "show"], capture_output=True, text=True).stdout
         for line in shown.splitlines():
             fields = line.split()
             if len(fields) < 4 or fields[1] == "lo":
@@ -319,8 +322,11 @@ class ScriptedNodes:
             old, prefix = fields[3].split("/")
             if old == address:
                 return
-            subprocess.run(["ip", "address", "replace", "%s/%s" % (address, prefix), "dev", fields[1]], check=False)
-            subprocess.run(["ip", "address", "del", "%s/%s" % (old, prefix), "dev", fields[1]], check=False)
+            for verb, which in (("del", old), ("add", address)):
+                done = subprocess.run([ip, "address", verb, "%s/%s" % (which, prefix), "dev", fields[1]],
+                                      capture_output=True, text=True)
+                if done.returncode != 0:
+                    self.write("move-failed", verb, which, done.stderr.strip())
             self.write("moved", old, address)
             return
 
