@@ -144,13 +144,13 @@ protected:
         SelectFirstRow();
         ReopenDialog();
     }
-    // After a discovery has ended.
+    // After a discovery has ended: the row the lowest MAC takes.
     void SelectFirstRow()
     {
         const std::size_t before = Lines("selected:").size();
         bool selected = false;
         for (int attempt = 0; attempt < 4 && !selected; ++attempt) {
-            const std::string row = Lines("row:").back();
+            const std::string row = Lines("row:0:").back();
             Click(ParseRect(row.substr(row.rfind(':') + 1)));
             selected = WaitForLines("selected:", before + 1, 3000);
         }
@@ -512,6 +512,82 @@ TEST_F(OdeDialogProgramTest, TheDetourStartsGoOutCountedFromZero)
     EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 19, sent[0].bytes.end()),
               (std::vector<uint8_t>{0x63, 0, 0, 0, 0xc7, 0, 0, 0}));
 }
+
+
+// The merge verification takes only the configured node's reply: another ODE answering first with
+// another record shows nothing and leaves the mark for the configured node's, which shows the box.
+TEST_F(OdeDialogProgramTest, TheMergeCheckWaitsForTheConfiguredNodesReply)
+{
+    const std::string merge = ", \"aux\": 2, \"merge\": \"010000000ad100070ad10008000000000000000000010000\"";
+    const std::string other = "{\"mac\": \"00:50:C2:00:00:0B\", \"type\": 4, \"name\": \"Other\", \"firmware\": 20, "
+                              "\"protocol\": 1, \"aux\": 2, \"merge\": \"02000000" + std::string(40, '0') + "\"}";
+    // The other node first in the script: it answers each poll first.
+    StartNodes({other, Ode(20, merge)});
+    OpenDialog(2);
+    ASSERT_NE(Lines("row:0:").back().find("|Stage|"), std::string::npos) << Lines("row:0:").back();
+    ShowTab(2);
+    Press("ode-merge-save", "busy:Saving Merge Values and refreshing Device List");
+    const std::string box = "box:information: Parameters Set : SUCCESS \\n Merge Configuration Set Succesfully";
+    ASSERT_TRUE(Answer(box, " Parameters Set ", 0)) << program.Log();
+    ASSERT_TRUE(WaitForLines("discovered:", 2)) << program.Log();
+    EXPECT_EQ(Lines(box).size(), 1u);
+    const auto sent = Settings(node.Log());
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent[0].bytes.size(), 43u);
+    EXPECT_EQ(sent[0].bytes[15], 0x0A);
+    EXPECT_EQ(std::vector<uint8_t>(sent[0].bytes.begin() + 19, sent[0].bytes.begin() + 27),
+              (std::vector<uint8_t>{1, 0, 0, 0, 10, 209, 0, 7}));
+}
+
+struct FormCase {
+    int firmware;
+    std::string more;
+    const char* state;  // what the fill's state line holds
+    bool extended;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << "firmware " << c.firmware;
+}
+
+class FormTest : public OdeDialogProgramTest, public ::testing::WithParamInterface<FormCase> {};
+
+// The pages and rows by firmware, the dialog centred on the screen, the blue sources label where
+// it shows.
+TEST_P(FormTest, TheFirmwareDecidesThePagesAndRows)
+{
+    const FormCase c = GetParam();
+    StartNodes({Ode(c.firmware, c.more)});
+    OpenDialog();
+    EXPECT_NE(Lines("ode:state:").back().find(c.state), std::string::npos) << Lines("ode:state:").back();
+    const Rect dialog = Place("ode-dialog");
+    int width = 0, height = 0;
+    std::sscanf(Shell("xdotool getdisplaygeometry").c_str(), "%d %d", &width, &height);
+    EXPECT_NEAR(dialog.x + dialog.width / 2.0, width / 2.0, 2.0);
+    EXPECT_NEAR(dialog.y + dialog.height / 2.0, height / 2.0, 2.0);
+    EXPECT_EQ(Place("ode-htp").width > 0, c.extended);
+    if (!c.extended)
+        return;
+    const Rect label = Place("ode-sources");
+    const std::string png = scratch.Path() + "/form.png";
+    const bool blue = testing::PollUntil(
+        [&] {
+            Shell("import -window root " + png);
+            return Shell("convert " + png + " -crop " + std::to_string(label.width) + "x" +
+                         std::to_string(label.height) + "+" + std::to_string(label.x) + "+" +
+                         std::to_string(label.y) + " +repage txt:- 2>/dev/null")
+                       .find("#0000C8") != std::string::npos;
+        },
+        WAIT_MS);
+    EXPECT_TRUE(blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, FormTest,
+                         ::testing::Values(FormCase{14, "", ":pages=1:extended=0:", false},
+                                           FormCase{20, ", \"aux\": 2", ":pages=3:extended=0:", false},
+                                           FormCase{24, "", ":pages=2:extended=1:", true}),
+                         [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
 
 }  // namespace
 }  // namespace fleetscope
