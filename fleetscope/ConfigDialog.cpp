@@ -124,6 +124,21 @@ wxBitmap PageIcon(const wxColour& colour, int mark)
     return bitmap;
 }
 
+wxPanel* NewPage(wxNotebook& book, const char* name)
+{
+    return new wxPanel(&book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
+}
+
+// The page's groups one below the other.
+wxPanel* EndPage(wxPanel& page, std::initializer_list<wxSizer*> groups)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    for (wxSizer* group : groups)
+        column->Add(group, 0, wxEXPAND | wxALL, BORDER * 2);
+    page.SetSizer(column);
+    return &page;
+}
+
 std::string Selection(const wxChoice* choice)
 {
     return choice ? std::to_string(choice->GetSelection()) : "-";
@@ -144,9 +159,7 @@ Config_Dialog::Config_Dialog(wxWindow* parent, OdeDialogForm form,
                              uint8_t activePlugin)
     : wxDialog(parent, ID_CONFIG_DIALOG, wxString::FromUTF8(ODE_DIALOG_TITLE), wxDefaultPosition, wxSize(605, 555),
                RESIZABLE_DIALOG, "dialog"),
-      m_form(form),
-      m_merge(CrossoverMergeRecord::FromBytes(merge)),
-      m_detour(DmxDetourRecord::FromBytes(detour)),
+      m_form(form), m_merge(CrossoverMergeRecord::FromBytes(merge)), m_detour(DmxDetourRecord::FromBytes(detour)),
       m_activePlugin(activePlugin)
 {
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "ode-notebook");
@@ -225,7 +238,7 @@ wxSizer* Config_Dialog::BuildAddressRow(wxWindow* parent, std::array<wxTextCtrl*
 
 wxPanel* Config_Dialog::BuildGeneralPage()
 {
-    auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ode-general");
+    wxPanel* page = NewPage(*m_notebook, "ode-general");
     auto* group = new wxStaticBoxSizer(wxVERTICAL, page, " Parameters Configuration ");
     wxWindow* box = group->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, BORDER * 2, BORDER * 2);
@@ -258,8 +271,8 @@ wxPanel* Config_Dialog::BuildGeneralPage()
     auto* refresh = new wxBoxSizer(wxHORIZONTAL);
     wxArrayString rates = Numbered(ODE_REFRESH_INDEX_MAX, "%d");
     rates.Add("Max.");
-    m_refresh = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, rates, 0, wxDefaultValidator,
-                             "ode-refresh");
+    m_refresh =
+        new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, rates, 0, wxDefaultValidator, "ode-refresh");
     m_refreshButton = new wxButton(box, wxID_ANY, "Change Refesh Rate", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "ode-refresh-button");
     m_refreshButton->Bind(wxEVT_BUTTON, &Config_Dialog::OnChangeRefreshRate, this);
@@ -276,9 +289,9 @@ wxPanel* Config_Dialog::BuildGeneralPage()
     m_sourcesLabel = Label(box, "Upto 2 Sources:");
     m_sourcesLabel->SetName("ode-sources");
     m_sourcesLabel->SetForegroundColour(SOURCES_BLUE);
-    m_htp = new wxRadioBox(box, wxID_ANY, " HTP Merging ", wxDefaultPosition, wxDefaultSize,
-                           Items({"Enable Merge", "Disable Merge"}), 2, wxRA_SPECIFY_COLS, wxDefaultValidator,
-                           "ode-htp");
+    m_htp =
+        new wxRadioBox(box, wxID_ANY, " HTP Merging ", wxDefaultPosition, wxDefaultSize,
+                       Items({"Enable Merge", "Disable Merge"}), 2, wxRA_SPECIFY_COLS, wxDefaultValidator, "ode-htp");
     row(m_sourcesLabel, m_htp);
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_noInputLabel, m_output, m_sourcesLabel, m_htp})
         w->Show(Extended());
@@ -303,7 +316,7 @@ wxPanel* Config_Dialog::BuildGeneralPage()
 
 wxPanel* Config_Dialog::BuildPluginsPage()
 {
-    auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ode-plugin-page");
+    wxPanel* page = NewPage(*m_notebook, "ode-plugin-page");
     auto* group = new wxStaticBoxSizer(wxVERTICAL, page, " Plugin Setup ");
     wxWindow* box = group->GetStaticBox();
     m_activeLabel = Label(box, ACTIVE_PLUGIN_PREFIX);
@@ -328,15 +341,12 @@ wxPanel* Config_Dialog::BuildPluginsPage()
     group->Add(m_activeLabel, 0, wxALL, BORDER * 2);
     group->Add(m_plugins, 0, wxEXPAND | wxALL, BORDER * 2);
     group->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, BORDER);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(group, 0, wxEXPAND | wxALL, BORDER * 2);
-    page->SetSizer(column);
-    return page;
+    return EndPage(*page, {group});
 }
 
 wxPanel* Config_Dialog::BuildMergePage()
 {
-    auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ode-merge-page");
+    wxPanel* page = NewPage(*m_notebook, "ode-merge-page");
     auto* group = new wxStaticBoxSizer(wxVERTICAL, page, "Crossover Merge Setup");
     wxWindow* box = group->GetStaticBox();
     box->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, "Helvetica"));
@@ -367,32 +377,20 @@ wxPanel* Config_Dialog::BuildMergePage()
     auto* thresholdRow = new wxBoxSizer(wxHORIZONTAL);
     wxStaticText* thresholdLabel = Label(box, "Merge Threshold: ");
     thresholdLabel->SetToolTip(MERGE_TOOL_TIP);
-    m_threshold = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               Numbered(MERGE_THRESHOLD_MAX + 1, "%d"), 0, wxDefaultValidator, "ode-threshold");
+    m_threshold = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, Numbered(MERGE_THRESHOLD_MAX + 1, "%d"),
+                               0, wxDefaultValidator, "ode-threshold");
     m_threshold->SetToolTip(MERGE_TOOL_TIP);
     thresholdRow->Add(thresholdLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, BORDER);
     thresholdRow->Add(m_threshold, 0, wxALIGN_CENTER_VERTICAL);
     group->Add(thresholdRow, 0, wxALL, BORDER);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* save = new wxButton(box, wxID_ANY, "Save Values to ODE", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "ode-merge-save");
-    auto* cancel = new wxButton(box, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                "ode-merge-cancel");
-    save->Bind(wxEVT_BUTTON, &Config_Dialog::OnSaveMerge, this);
-    cancel->Bind(wxEVT_BUTTON, &Config_Dialog::OnCancel, this);
-    buttons->Add(save, 0, wxALL, BORDER);
-    buttons->Add(cancel, 0, wxALL, BORDER);
-    group->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+    group->Add(SaveCancelRow(*box, "ode-merge", &Config_Dialog::OnSaveMerge), 0, wxALIGN_CENTER_HORIZONTAL);
     group->Add(Label(box, MERGE_INFO_TEXT), 0, wxALL, BORDER);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(group, 0, wxEXPAND | wxALL, BORDER * 2);
-    page->SetSizer(column);
-    return page;
+    return EndPage(*page, {group});
 }
 
 wxPanel* Config_Dialog::BuildDetourPage()
 {
-    auto* page = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ode-detour-page");
+    wxPanel* page = NewPage(*m_notebook, "ode-detour-page");
     auto* group = new wxStaticBoxSizer(wxVERTICAL, page, " Shift Channels Setup ");
     wxWindow* box = group->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, BORDER * 2, BORDER * 2);
@@ -411,23 +409,26 @@ wxPanel* Config_Dialog::BuildDetourPage()
     m_listen = spin("Start Listening at: ", "ode-listen");
     m_send = spin("Start Sending at: ", "ode-send");
     group->Add(grid, 0, wxALL, BORDER * 2);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* save = new wxButton(box, wxID_ANY, "Save Values to ODE", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "ode-detour-save");
-    auto* cancel = new wxButton(box, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                "ode-detour-cancel");
-    save->Bind(wxEVT_BUTTON, &Config_Dialog::OnSaveDetour, this);
-    cancel->Bind(wxEVT_BUTTON, &Config_Dialog::OnCancel, this);
-    buttons->Add(save, 0, wxALL, BORDER);
-    buttons->Add(cancel, 0, wxALL, BORDER);
-    group->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+    group->Add(SaveCancelRow(*box, "ode-detour", &Config_Dialog::OnSaveDetour), 0, wxALIGN_CENTER_HORIZONTAL);
     auto* info = new wxStaticBoxSizer(wxVERTICAL, page, "Info");
     info->Add(Label(info->GetStaticBox(), DETOUR_INFO_TEXT), 0, wxALL, BORDER);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(group, 0, wxEXPAND | wxALL, BORDER * 2);
-    column->Add(info, 0, wxEXPAND | wxALL, BORDER * 2);
-    page->SetSizer(column);
-    return page;
+    return EndPage(*page, {group, info});
+}
+
+// "Save Values to ODE" and "Cancel" of a plug-in page, named prefix + "-save" and "-cancel".
+wxSizer* Config_Dialog::SaveCancelRow(wxWindow& box, const std::string& prefix,
+                                      void (Config_Dialog::*save)(wxCommandEvent&))
+{
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* saveButton = new wxButton(&box, wxID_ANY, "Save Values to ODE", wxDefaultPosition, wxDefaultSize, 0,
+                                    wxDefaultValidator, prefix + "-save");
+    auto* cancel = new wxButton(&box, wxID_ANY, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                prefix + "-cancel");
+    saveButton->Bind(wxEVT_BUTTON, save, this);
+    cancel->Bind(wxEVT_BUTTON, &Config_Dialog::OnCancel, this);
+    buttons->Add(saveButton, 0, wxALL, BORDER);
+    buttons->Add(cancel, 0, wxALL, BORDER);
+    return buttons;
 }
 
 void Config_Dialog::FillUniverseChoice(int count, const char* format)
@@ -731,12 +732,11 @@ void Config_Dialog::WriteStateLine() const
 {
     if (!TestMode())
         return;
-    WriteTestLine("ode:state:pages=" + std::to_string(m_notebook->GetPageCount()) +
-                  ":extended=" + std::to_string(m_htp->IsShown() ? 1 : 0) +
-                  ":protocol=" + std::to_string(m_protocolShown) + ":subnet=" + Selection(m_subnet) + "/" +
-                  std::to_string(m_subnet->IsEnabled() ? 1 : 0) + ":universe=" + Selection(m_universe) + "/" +
-                  std::to_string(m_universe->GetCount()) + ":refresh=" + Selection(m_refresh) + "/" +
-                  std::to_string(m_refresh->IsEnabled() ? 1 : 0) +
+    WriteTestLine("ode:state:pages=" + std::to_string(m_notebook->GetPageCount()) + ":extended=" +
+                  std::to_string(m_htp->IsShown() ? 1 : 0) + ":protocol=" + std::to_string(m_protocolShown) +
+                  ":subnet=" + Selection(m_subnet) + "/" + std::to_string(m_subnet->IsEnabled() ? 1 : 0) +
+                  ":universe=" + Selection(m_universe) + "/" + std::to_string(m_universe->GetCount()) +
+                  ":refresh=" + Selection(m_refresh) + "/" + std::to_string(m_refresh->IsEnabled() ? 1 : 0) +
                   ":plugin=" + (m_plugins ? std::to_string(m_plugins->GetSelection()) : std::string("-")) +
                   ":active=" + (m_activeLabel ? m_activeLabel->GetLabel().utf8_string() : std::string()) +
                   ":sources=" + m_sourcesLabel->GetLabel().utf8_string());

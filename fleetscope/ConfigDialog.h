@@ -50,8 +50,10 @@ inline constexpr const char* ODE_DISABLING_TEXT = "Disabling Plugin and refreshi
 inline constexpr const char* ODE_SAVING_MERGE_TEXT = "Saving Merge Values and refreshing Device List";
 inline constexpr const char* ODE_UPDATING_DETOUR_TEXT = "Updating Values and refreshing Device List";
 inline constexpr const char* MERGE_INPUT_ERROR_CAPTION = "Input Error";
-inline constexpr const char* MERGE_SOURCE_A_INVALID_TEXT = "[Source A] \nInvalid IP Address entered \n\nPlease Reset ... ";
-inline constexpr const char* MERGE_SOURCE_B_INVALID_TEXT = "[Source B] \nInvalid IP Address entered \n\nPlease Reset ...";
+inline constexpr const char* MERGE_SOURCE_A_INVALID_TEXT =
+    "[Source A] \nInvalid IP Address entered \n\nPlease Reset ... ";
+inline constexpr const char* MERGE_SOURCE_B_INVALID_TEXT =
+    "[Source B] \nInvalid IP Address entered \n\nPlease Reset ...";
 
 class Config_Dialog : public wxDialog {
 public:
@@ -101,6 +103,7 @@ private:
     wxPanel* BuildPluginsPage();
     wxPanel* BuildMergePage();
     wxPanel* BuildDetourPage();
+    wxSizer* SaveCancelRow(wxWindow& box, const std::string& prefix, void (Config_Dialog::*save)(wxCommandEvent&));
     void FillUniverseChoice(int count, const char* format);
     void FillPluginPages();
     void ShowProtocolChoices();

@@ -24,7 +24,8 @@ public:
         int style = wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH;
         if (cancel)
             style |= wxPD_CAN_ABORT;
-        m_dialog = std::make_unique<wxProgressDialog>(wxString::FromUTF8(title), wxString::FromUTF8(text), m_maximum, parent, style);
+        m_dialog = std::make_unique<wxProgressDialog>(wxString::FromUTF8(title), wxString::FromUTF8(text), m_maximum,
+                                                      parent, style);
         Update(1, "", cancel, false);
         WriteLine();
     }

@@ -40,7 +40,8 @@ constexpr int WAIT_MS = 20000;
 constexpr int SAVE_MS = 60000;
 constexpr const char* DIALOG = " ODE Configuration ";
 constexpr const char* SUCCESS = "box:information: Parameters Set : SUCCESS \\n Device Configuration Set Succesfully";
-constexpr const char* FAILED = "box:exclamation:Config Error: ERROR \\n Could not verify Set Configuration \\n\\n\\n  Reason: ";
+constexpr const char* FAILED =
+    "box:exclamation:Config Error: ERROR \\n Could not verify Set Configuration \\n\\n\\n  Reason: ";
 constexpr const char* INVALID = "box:error:ERROR: INVALID IP Value. Please Reset ";
 
 // An Art-Net ODE of this firmware: "Stage", subnet 1 universe 2, output DMX, refresh code 100.
@@ -313,9 +314,9 @@ INSTANTIATE_TEST_SUITE_P(Firmware, SaveFormTest,
 
 struct ReasonCase {
     const char* name;
-    std::string more;   // the node's script fields
-    const char* entry;  // a name typed, or null
-    const char* choice; // a choice scrolled down one, or null
+    std::string more;    // the node's script fields
+    const char* entry;   // a name typed, or null
+    const char* choice;  // a choice scrolled down one, or null
     int button, position;
     const char* reason;
 };
@@ -345,18 +346,18 @@ TEST_P(ReasonTest, TheFirstFieldTheNodeDidNotTakeIsTheReason)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, ReasonTest,
-    ::testing::Values(ReasonCase{"LongName", "", "ABCDEFGHIJKLMNOPQRST", nullptr, 0, 0, " Node Name Incorrect. "},
-                      ReasonCase{"Universe", ", \"ignore\": [\"universe\"]", nullptr, "ode-universe", 5, 3,
-                                 " Node Universe Incorrect. "},
-                      ReasonCase{"Protocol", ", \"ignore\": [\"protocol\"]", nullptr, "ode-protocol", 4, 0,
-                                 " Node Protocol Incorrect. "},
-                      ReasonCase{"PortDirection", ", \"ignore\": [\"port_direction\"]", nullptr, "ode-port", 5, 2,
-                                 " Node Port Direction Incorrect. "},
-                      ReasonCase{"Silent", ", \"silent_after_config\": true", nullptr, nullptr, 0, 0,
-                                 " Node did not Reply. "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, ReasonTest,
+                         ::testing::Values(ReasonCase{"LongName", "", "ABCDEFGHIJKLMNOPQRST", nullptr, 0, 0,
+                                                      " Node Name Incorrect. "},
+                                           ReasonCase{"Universe", ", \"ignore\": [\"universe\"]", nullptr,
+                                                      "ode-universe", 5, 3, " Node Universe Incorrect. "},
+                                           ReasonCase{"Protocol", ", \"ignore\": [\"protocol\"]", nullptr,
+                                                      "ode-protocol", 4, 0, " Node Protocol Incorrect. "},
+                                           ReasonCase{"PortDirection", ", \"ignore\": [\"port_direction\"]", nullptr,
+                                                      "ode-port", 5, 2, " Node Port Direction Incorrect. "},
+                                           ReasonCase{"Silent", ", \"silent_after_config\": true", nullptr, nullptr, 0,
+                                                      0, " Node did not Reply. "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AddressCase {
     const char* name;
@@ -423,10 +424,9 @@ TEST_F(OdeDialogProgramTest, AnAddressNoNodeCanTakeIsRefusedAndNothingIsSent)
 {
     StartNodes({Ode(24)});
     OpenDialog();
-    const std::array<std::string, 4> refused[] = {{"127", "0", "1", "2"}, {"127", "1", "0", "2"},
-                                                  {"127", "1", "1", "0"}, {"127", "1", "1", "1"},
-                                                  {"224", "0", "0", "1"}, {"10", "0", "0", "255"},
-                                                  {"", "209", "0", "2"}};
+    const std::array<std::string, 4> refused[] = {
+        {"127", "0", "1", "2"}, {"127", "1", "0", "2"},  {"127", "1", "1", "0"}, {"127", "1", "1", "1"},
+        {"224", "0", "0", "1"}, {"10", "0", "0", "255"}, {"", "209", "0", "2"}};
     for (const auto& octets : refused) {
         SCOPED_TRACE(octets[0] + "." + octets[1] + "." + octets[2] + "." + octets[3]);
         TypeAddress("ode-ip", octets);
@@ -485,7 +485,11 @@ TEST_F(OdeDialogProgramTest, DisablingAllPluginsSendsTheNoneCode)
 
 TEST_F(OdeDialogProgramTest, AnInvalidMergeSourceIsRefusedAndTheDetourGoesOutLessOne)
 {
-    StartNodes({Ode(20, ", \"aux\": 2, \"merge\": \"01000000" "0ad10007" "0ad10008" "00000000" "00000000"
+    StartNodes({Ode(20, ", \"aux\": 2, \"merge\": \"01000000"
+                        "0ad10007"
+                        "0ad10008"
+                        "00000000"
+                        "00000000"
                         "00010000\"")});
     OpenDialog();
     EXPECT_NE(Lines("ode:state:").back().find(":pages=3:"), std::string::npos);
@@ -513,14 +517,14 @@ TEST_F(OdeDialogProgramTest, TheDetourStartsGoOutCountedFromZero)
               (std::vector<uint8_t>{0x63, 0, 0, 0, 0xc7, 0, 0, 0}));
 }
 
-
 // The merge verification takes only the configured node's reply: another ODE answering first with
 // another record shows nothing and leaves the mark for the configured node's, which shows the box.
 TEST_F(OdeDialogProgramTest, TheMergeCheckWaitsForTheConfiguredNodesReply)
 {
     const std::string merge = ", \"aux\": 2, \"merge\": \"010000000ad100070ad10008000000000000000000010000\"";
     const std::string other = "{\"mac\": \"00:50:C2:00:00:0B\", \"type\": 4, \"name\": \"Other\", \"firmware\": 20, "
-                              "\"protocol\": 1, \"aux\": 2, \"merge\": \"02000000" + std::string(40, '0') + "\"}";
+                              "\"protocol\": 1, \"aux\": 2, \"merge\": \"02000000" +
+                              std::string(40, '0') + "\"}";
     // The other node first in the script: it answers each poll first.
     StartNodes({other, Ode(20, merge)});
     OpenDialog(2);
@@ -575,8 +579,8 @@ TEST_P(FormTest, TheFirmwareDecidesThePagesAndRows)
         [&] {
             Shell("import -window root " + png);
             return Shell("convert " + png + " -crop " + std::to_string(label.width) + "x" +
-                         std::to_string(label.height) + "+" + std::to_string(label.x) + "+" +
-                         std::to_string(label.y) + " +repage txt:- 2>/dev/null")
+                         std::to_string(label.height) + "+" + std::to_string(label.x) + "+" + std::to_string(label.y) +
+                         " +repage txt:- 2>/dev/null")
                        .find("#0000C8") != std::string::npos;
         },
         WAIT_MS);

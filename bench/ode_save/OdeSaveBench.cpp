@@ -15,8 +15,9 @@
 
 namespace {
 
+using bench::AnswerBox;
+using bench::ClickLine;
 using bench::CountLines;
-using bench::LineOf;
 using bench::Ms;
 using bench::WaitForLines;
 using Clock = std::chrono::steady_clock;
@@ -26,39 +27,14 @@ constexpr const char* SCRIPT =
     "{\"nodes\": [{\"mac\": \"00:50:C2:00:00:0A\", \"type\": 4, \"name\": \"Stage\", \"firmware\": 24, "
     "\"aux\": 255, \"protocol\": 1, \"universe\": 18, \"port_direction\": 1, \"refresh\": 100}]}";
 
-// A click at the centre of the rectangle of the last line beginning with prefix (a row's follows
-// its last colon).
-bool ClickLine(const BackgroundProgram& program, const std::string& prefix)
-{
-    const std::string log = program.Log();
-    const std::size_t at = log.rfind("\n" + prefix);
-    const std::string line = at == std::string::npos ? LineOf(log, prefix)
-                                                     : log.substr(at + 1, log.find('\n', at + 1) - at - 1);
-    int x = 0, y = 0, w = 0, h = 0;
-    if (line.empty() ||
-        std::sscanf(line.c_str() + (prefix.compare(0, 4, "row:") == 0 ? line.rfind(':') + 1 : prefix.size()),
-                    "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
-        return false;
-    const std::string click =
-        "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
-    return std::system(click.c_str()) == 0;
-}
-
-bool AnswerBox(const std::string& caption)
-{
-    const std::string command = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^" + caption +
-                                "$' | tail -1) && sleep 0.3 && xdotool windowfocus --sync $id key Return";
-    return std::system(command.c_str()) == 0;
-}
-
 bool TimeOneSave(const BackgroundProgram& program, std::size_t run, double& ms)
 {
     Clock::time_point seen, start, verdict;
     const std::size_t selected = CountLines(program.Log(), "selected:");
     const std::size_t opened = CountLines(program.Log(), "place:ode-dialog:");
-    if (!ClickLine(program, "row:0:") || !WaitForLines(program, "selected:", selected + 1, seen) ||
+    if (!ClickLine(program, "row:0:", true) || !WaitForLines(program, "selected:", selected + 1, seen) ||
         !ClickLine(program, "place:configure:") || !WaitForLines(program, "place:ode-dialog:", opened + 1, seen) ||
-        !(start = Clock::now(), ClickLine(program, "place:ode-save:")) ||
+        !(start = Clock::now(), ClickLine(program, "place:ode-save:", true)) ||
         !WaitForLines(program, "box:information: Parameters Set : SUCCESS", run + 1, verdict) ||
         !AnswerBox(" Parameters Set "))
         return false;

@@ -26,8 +26,7 @@ int32_t GetLittleEndian(const uint8_t* at)
     return static_cast<int32_t>(v);
 }
 
-template <std::size_t N>
-std::array<uint8_t, N * 4> PackFields(const std::array<int32_t, N>& fields)
+template <std::size_t N> std::array<uint8_t, N * 4> PackFields(const std::array<int32_t, N>& fields)
 {
     std::array<uint8_t, N * 4> bytes{};
     for (std::size_t i = 0; i < N; ++i)
@@ -35,8 +34,7 @@ std::array<uint8_t, N * 4> PackFields(const std::array<int32_t, N>& fields)
     return bytes;
 }
 
-template <std::size_t N>
-std::array<int32_t, N> UnpackFields(const std::array<uint8_t, N * 4>& bytes)
+template <std::size_t N> std::array<int32_t, N> UnpackFields(const std::array<uint8_t, N * 4>& bytes)
 {
     std::array<int32_t, N> fields{};
     for (std::size_t i = 0; i < N; ++i)

@@ -62,11 +62,8 @@ struct PluginEntry {
     const char* label;
     bool enabled;
 };
-inline constexpr std::array<PluginEntry, 5> PLUGIN_ENTRIES{{{" None ", true},
-                                                            {" ", false},
-                                                            {" Crossover Merge ", true},
-                                                            {" DMX Detour ", true},
-                                                            {" RDM Plugin ", true}}};
+inline constexpr std::array<PluginEntry, 5> PLUGIN_ENTRIES{
+    {{" None ", true}, {" ", false}, {" Crossover Merge ", true}, {" DMX Detour ", true}, {" RDM Plugin ", true}}};
 // The position the list selects for a node's active plug-in: 255 and numbers without an entry
 // select 0.
 int PluginPosition(uint8_t activePlugin);

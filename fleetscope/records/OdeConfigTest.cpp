@@ -13,11 +13,21 @@ struct OctetCase {
 TEST(OdeConfigTest, OctetCheckReadsEntriesAsStrtolAndRefusesWhatNoNodeCanTake)
 {
     const OctetCase cases[] = {
-        {{"12abc", "0", "0", "1"}, true},   {{"", "1", "1", "1"}, false},     {{"10", "", "", "5"}, true},
-        {{"127", "1", "1", "2"}, true},     {{"127", "0", "1", "2"}, false},  {{"127", "1", "0", "2"}, false},
-        {{"127", "1", "1", "0"}, false},    {{"127", "1", "1", "1"}, false},  {{"224", "0", "0", "1"}, false},
-        {{"10", "0", "0", "255"}, false},   {{"223", "254", "254", "254"}, true}, {{" 10", "2", "3", "4"}, true},
-        {{"-1", "2", "3", "4"}, false},     {{"10", "-1", "3", "4"}, false},  {{"10", "99999999999", "0", "1"}, false},
+        {{"12abc", "0", "0", "1"}, true},
+        {{"", "1", "1", "1"}, false},
+        {{"10", "", "", "5"}, true},
+        {{"127", "1", "1", "2"}, true},
+        {{"127", "0", "1", "2"}, false},
+        {{"127", "1", "0", "2"}, false},
+        {{"127", "1", "1", "0"}, false},
+        {{"127", "1", "1", "1"}, false},
+        {{"224", "0", "0", "1"}, false},
+        {{"10", "0", "0", "255"}, false},
+        {{"223", "254", "254", "254"}, true},
+        {{" 10", "2", "3", "4"}, true},
+        {{"-1", "2", "3", "4"}, false},
+        {{"10", "-1", "3", "4"}, false},
+        {{"10", "99999999999", "0", "1"}, false},
     };
     for (const OctetCase& c : cases)
         EXPECT_EQ(CheckIpOctets(c.fields), c.valid)
@@ -61,8 +71,8 @@ TEST(OdeConfigTest, MergeRecordBytesBothWays)
     record.universeA = 3;
     record.universeB = 255;
     record.threshold = 512;
-    const std::array<uint8_t, 24> expected{1, 0, 0, 0, 10, 209, 0, 7, 192, 168, 1, 2,
-                                           3, 0, 0, 0, 255, 0, 0, 0, 0, 2, 0, 0};
+    const std::array<uint8_t, 24> expected{1, 0, 0, 0, 10,  209, 0, 7, 192, 168, 1, 2,
+                                           3, 0, 0, 0, 255, 0,   0, 0, 0,   2,   0, 0};
     EXPECT_EQ(record.Bytes(), expected);
     const CrossoverMergeRecord back = CrossoverMergeRecord::FromBytes(expected);
     EXPECT_EQ(back.Bytes(), expected);
@@ -87,8 +97,14 @@ TEST(OdeConfigTest, PluginListPositionsAndLabels)
         int position;
         const char* label;
     };
-    const Case cases[] = {{255, 0, " None "}, {2, 2, " Crossover Merge "}, {3, 3, " DMX Detour "},
-                          {4, 4, " RDM Plugin "}, {5, 0, ""}, {1, 0, " "}, {0, 0, " None "}, {200, 0, ""}};
+    const Case cases[] = {{255, 0, " None "},
+                          {2, 2, " Crossover Merge "},
+                          {3, 3, " DMX Detour "},
+                          {4, 4, " RDM Plugin "},
+                          {5, 0, ""},
+                          {1, 0, " "},
+                          {0, 0, " None "},
+                          {200, 0, ""}};
     for (const Case& c : cases) {
         EXPECT_EQ(PluginPosition(c.active), c.position) << int(c.active);
         EXPECT_EQ(ActivePluginLabel(c.active), c.label) << int(c.active);
@@ -103,7 +119,8 @@ TEST(OdeConfigTest, MergeModesEnableTheirControls)
         int mode;
         bool addresses, universes, threshold;
     };
-    const Case cases[] = {{0, false, false, false}, {1, true, false, true}, {2, false, true, true}, {7, false, false, false}};
+    const Case cases[] = {
+        {0, false, false, false}, {1, true, false, true}, {2, false, true, true}, {7, false, false, false}};
     for (const Case& c : cases) {
         const MergeControls m = MergeControlsOf(c.mode);
         EXPECT_EQ(m.addresses, c.addresses) << c.mode;
