@@ -543,6 +543,22 @@ TEST_F(OdeDialogProgramTest, TheMergeCheckWaitsForTheConfiguredNodesReply)
               (std::vector<uint8_t>{1, 0, 0, 0, 10, 209, 0, 7}));
 }
 
+// "SEND Art-Net ..." opens the test sender at the node's address; "Update Firmware ..." ends the
+// dialog for the firmware update's chooser, and closing that rediscovers.
+TEST_F(OdeDialogProgramTest, TheSenderOpensAtTheNodeAndTheUpdateChoosesAnImage)
+{
+    StartNodes({Ode(24)});
+    OpenDialog();
+    Press("ode-artnet", "fader");
+    EXPECT_EQ(Lines("fader1:opened:"), std::vector<std::string>{"fader1:opened:Artnet: Send DMX 512 :10.209.0.2"});
+    ASSERT_TRUE(testing::PollUntil([] { return testing::WindowShows("Artnet: Send DMX 512 "); }, WAIT_MS));
+    Press("ode-firmware", "chooser:Load Firmware File ..");
+    ASSERT_TRUE(testing::PollUntil([] { return testing::WindowShows("Load Firmware File .."); }, WAIT_MS));
+    EXPECT_FALSE(testing::WindowShows(DIALOG));
+    ASSERT_TRUE(testing::KeysToWindow("Load Firmware File ..", "Escape"));
+    ASSERT_TRUE(WaitForLines("discovered:", 2)) << program.Log();
+}
+
 struct FormCase {
     int firmware;
     std::string more;
