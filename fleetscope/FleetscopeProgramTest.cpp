@@ -692,8 +692,13 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
         SCOPED_TRACE(c.name);
         const std::size_t polls = TakenWith(node.Log(), "ESPP").size();
         const std::size_t infos = Lines(c.info).size(), labels = Lines("configure:").size();
-        Click(rows.at(static_cast<int>(i)).second);
-        ASSERT_TRUE(WaitForLines("selected:", i + 1)) << program.Log();
+        // A click while the discovery after a dialog still holds the commands is not taken: clicked again.
+        bool selected = false;
+        for (int attempt = 0; attempt < 4 && !selected; ++attempt) {
+            Click(rows.at(static_cast<int>(i)).second);
+            selected = WaitForLines("selected:", i + 1, 4000);
+        }
+        ASSERT_TRUE(selected) << program.Log();
         ASSERT_TRUE(WaitForLines(c.info, infos + 1)) << program.Log();
         ASSERT_TRUE(WaitForLines("configure:", labels + 1));
         EXPECT_EQ(Lines("configure:").back(), c.label);
