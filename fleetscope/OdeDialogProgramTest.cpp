@@ -559,6 +559,37 @@ TEST_F(OdeDialogProgramTest, TheSenderOpensAtTheNodeAndTheUpdateChoosesAnImage)
     ASSERT_TRUE(WaitForLines("discovered:", 2)) << program.Log();
 }
 
+// An ESP node at universe 255 opens with none chosen (the fill offers 0 to 254) and saving it
+// unchanged sends 255 again; a protocol switch puts subnet and universe on their first entries,
+// and back on ESP all 256 universes are offered.
+TEST_F(OdeDialogProgramTest, AnEspUniverseBeyondTheFilledListIsKeptAndOfferedAfterASwitch)
+{
+    StartNodes({Ode(24, ", \"protocol\": 0, \"universe\": 255")});
+    OpenDialog();
+    EXPECT_NE(Lines("ode:state:").back().find(":protocol=0:subnet=-1/0:universe=-1/255:"), std::string::npos)
+        << Lines("ode:state:").back();
+    EXPECT_EQ(SaveToVerdict(), SUCCESS);
+    const auto sent = Settings(node.Log());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].bytes[40], 0);
+    EXPECT_EQ(sent[0].bytes[41], 255);
+    SelectFirstRow();
+    ReopenDialog();
+    Scroll("ode-protocol", 5, 1);
+    EXPECT_NE(Lines("ode:state:").back().find(":protocol=1:subnet=0/1:universe=0/16:"), std::string::npos)
+        << Lines("ode:state:").back();
+    const std::size_t esp = Lines("ode:choice:ode-protocol:0").size();
+    bool back = false;
+    for (int attempt = 0; attempt < 4 && !back; ++attempt) {
+        FocusDialog();
+        Click(Place("ode-protocol"), 4);
+        back = WaitForLines("ode:choice:ode-protocol:0", esp + 1, 3000);
+    }
+    ASSERT_TRUE(back) << program.Log();
+    EXPECT_NE(Lines("ode:state:").back().find(":protocol=0:subnet=0/0:universe=0/256:"), std::string::npos)
+        << Lines("ode:state:").back();
+}
+
 struct FormCase {
     int firmware;
     std::string more;
@@ -581,6 +612,8 @@ TEST_P(FormTest, TheFirmwareDecidesThePagesAndRows)
     StartNodes({Ode(c.firmware, c.more)});
     OpenDialog();
     EXPECT_NE(Lines("ode:state:").back().find(c.state), std::string::npos) << Lines("ode:state:").back();
+    // Only firmware 23 changes its refresh rate alone.
+    EXPECT_NE(Lines("ode:state:").back().find(":refresh=4/0:"), std::string::npos) << Lines("ode:state:").back();
     const Rect dialog = Place("ode-dialog");
     int width = 0, height = 0;
     std::sscanf(Shell("xdotool getdisplaygeometry").c_str(), "%d %d", &width, &height);

@@ -1,7 +1,8 @@
 // The baseline of the ODE dialog's opening: a bare toolkit program whose one button builds a dialog
 // with a notebook of three pages holding the ODE dialog's controls with their entries (the general
 // settings, the plug-in list, the merge settings), fits, centres and shows it. Its lines on standard
-// error: "place:open:x,y,w,h" for the button, "mapped:<n>" once the n-th dialog is up, "closed:<n>" once it has gone again.
+// error: "place:open:x,y,w,h" for the button, "mapped:<n>" once the n-th dialog is up, "closed:<n>" once it has gone
+// again.
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
