@@ -51,6 +51,9 @@ public:
         return Start::Running;
     }
 
+    // Begin, then one discovery run to its end from a click on "Discovery".
+    Start BeginDiscovered(const char* name, const char* networkName, const std::string& script);
+
 private:
     // First, so that it goes last: after the program and the nodes that write into it.
     struct Folder {
@@ -86,6 +89,20 @@ inline bool ClickLine(const netsvc::testing::BackgroundProgram& program, const s
     const std::string click =
         "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
     return std::system(click.c_str()) == 0;
+}
+
+inline FleetscopeRun::Start FleetscopeRun::BeginDiscovered(const char* name, const char* networkName,
+                                                           const std::string& script)
+{
+    const Start begun = Begin(name, networkName, script);
+    if (begun != Start::Running)
+        return begun;
+    std::chrono::steady_clock::time_point seen;
+    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
+        std::printf("# %s: the nodes were not discovered\n", name);
+        return Start::Failed;
+    }
+    return Start::Running;
 }
 
 // Return to the box of this caption once it shows.

@@ -62,15 +62,10 @@ int main(int argc, char** argv)
 {
     const int runs = bench::IntOption(argc, argv, "--runs", 5, 1);
     bench::FleetscopeRun fleetscope;
-    const auto begun = fleetscope.Begin("bench_ode_dialog_open", "odb", SCRIPT);
+    const auto begun = fleetscope.BeginDiscovered("bench_ode_dialog_open", "odb", SCRIPT);
     if (begun != bench::FleetscopeRun::Start::Running)
         return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
     const BackgroundProgram& program = fleetscope.program;
-    Clock::time_point seen;
-    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
-        std::printf("# bench_ode_dialog_open: the node was not discovered\n");
-        return 1;
-    }
     std::vector<double> opens, bare;
     for (int run = 0; run < runs; ++run) {
         double ms = 0;
@@ -82,6 +77,7 @@ int main(int argc, char** argv)
     }
     fleetscope.program.Stop();
     BackgroundProgram baseline;
+    Clock::time_point seen;
     if (!baseline.Start({BASELINE_PROGRAM}, fleetscope.scratch + "/baseline.log") ||
         !WaitForLines(baseline, "place:open:", 1, seen)) {
         std::printf("# bench_ode_dialog_open: the baseline did not start\n");

@@ -48,15 +48,10 @@ int main(int argc, char** argv)
 {
     const int runs = bench::IntOption(argc, argv, "--runs", 3, 1);
     bench::FleetscopeRun fleetscope;
-    const auto begun = fleetscope.Begin("bench_ode_save", "osb", SCRIPT);
+    const auto begun = fleetscope.BeginDiscovered("bench_ode_save", "osb", SCRIPT);
     if (begun != bench::FleetscopeRun::Start::Running)
         return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
     const BackgroundProgram& program = fleetscope.program;
-    Clock::time_point seen;
-    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
-        std::printf("# bench_ode_save: the node was not discovered\n");
-        return 1;
-    }
     std::vector<double> saves, baseline;
     for (int run = 0; run < runs; ++run) {
         double ms = 0;
