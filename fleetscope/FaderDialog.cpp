@@ -100,6 +100,12 @@ FaderDialog::FaderDialog(wxWindow* parent, nodemanager::NodeNetworkManager& mana
     Registry().insert(this);
     Bind(wxEVT_CLOSE_WINDOW, &FaderDialog::OnClose, this);
     if (TestMode()) {
+        // The fields as the window opens with them, before any typing writes its target lines.
+        std::array<std::string, 4> fields;
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            fields[f] = m_address[f]->GetValue().utf8_string();
+        WriteTestLine("fader" + std::to_string(m_number) + ":opened:" + GetTitle().utf8_string() + ":" +
+                      TargetText(fields));
         CallAfter([this] { WritePlaceLines(); });
         // Moved, its controls are elsewhere on the screen: told again once the move is done.
         Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {

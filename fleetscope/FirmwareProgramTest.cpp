@@ -116,16 +116,10 @@ protected:
 
     void SetUp() override
     {
-        const char* shown = std::getenv("DISPLAY");
-        if (!shown || !*shown || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        if (!testing::CanDriveWindows())
             GTEST_SKIP() << "xdotool and a display are needed";
         ASSERT_TRUE(scratch.Made());
-        const std::string run = scratch.Path() + "/run";
-        ::mkdir(run.c_str(), 0700);
-        ::setenv("BREVANTOR_TEST_MODE", "1", 1);
-        ::setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
-        ::setenv("BREVANTOR_MACHINE_REG", (scratch.Path() + "/machine.reg").c_str(), 1);
-        ::setenv("BREVANTOR_USER_REG", (scratch.Path() + "/user.reg").c_str(), 1);
+        testing::SetProgramEnvironment(scratch.Path());
         // The file chooser keeps its settings in memory, not in the user's settings database.
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
         ::unsetenv(NODE_WAIT_LIMIT_VARIABLE);

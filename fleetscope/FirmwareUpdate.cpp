@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "fleetscope/FirmwareImage.h"
+#include "fleetscope/FirmwareProgress.h"
 #include "fleetscope/FirmwareTexts.h"
 #include "fleetscope/FleetscopeBoxes.h"
 #include "fleetscope/FleetscopeTexts.h"
@@ -22,11 +23,6 @@ namespace fleetscope {
 namespace {
 
 using nodemanager::BoxIcon;
-
-wxString Text(const std::string& utf8)
-{
-    return wxString::FromUTF8(utf8);
-}
 
 int Steps(FirmwareWait wait)
 {
@@ -41,73 +37,6 @@ std::string Progress(const char* format, int value, const char* suffix)
 }
 
 }  // namespace
-
-// A progress dialog of the procedures: application-modal, smooth, hidden at its maximum; its
-// values kept within the maximum. Hidden means gone: what a procedure sets afterwards is not shown.
-class FirmwareProgress {
-public:
-    // cancel: the dialog has a Cancel button, and stays shown by its values (a power-on count past
-    // a small maximum must not take away the Cancel the user needs meanwhile).
-    FirmwareProgress(wxWindow* parent, const std::string& title, const std::string& text, int maximum,
-                     bool cancel = false)
-        : m_title(title), m_maximum(ProgressMaximum(maximum))
-    {
-        int style = wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH;
-        if (cancel)
-            style |= wxPD_CAN_ABORT;
-        m_dialog = std::make_unique<wxProgressDialog>(Text(title), Text(text), m_maximum, parent, style);
-        Update(1, "", cancel, false);
-        WriteLine();
-    }
-    ~FirmwareProgress() { Hide(); }
-    FirmwareProgress(const FirmwareProgress&) = delete;
-    FirmwareProgress& operator=(const FirmwareProgress&) = delete;
-
-    int Maximum() const { return m_maximum; }
-    // False once the user pressed Cancel. At the maximum the dialog hides, unless kept shown: then
-    // its bar stops just short of full.
-    bool Update(int value, const std::string& text, bool keepShown = false, bool hideLine = true)
-    {
-        if (!m_dialog)
-            return !m_cancelled;
-        m_value = ProgressValue(value, m_maximum);
-        if (m_value >= m_maximum && !keepShown) {
-            if (hideLine)
-                Hide();
-            else
-                m_dialog.reset();
-            return !m_cancelled;
-        }
-        const int shown = m_value >= m_maximum ? m_maximum - 1 : m_value;
-        if (!m_dialog->Update(shown, text.empty() ? wxString() : Text(text)))
-            m_cancelled = true;
-        return !m_cancelled;
-    }
-    bool Cancelled()
-    {
-        if (m_dialog && m_dialog->WasCancelled())
-            m_cancelled = true;
-        return m_cancelled;
-    }
-    void Hide()
-    {
-        if (!m_dialog)
-            return;
-        m_dialog.reset();
-        WriteLine();
-    }
-    void WriteLine() const
-    {
-        WriteTestLine("progress:" + m_title + ":" + std::to_string(m_value) + "/" + std::to_string(m_maximum));
-    }
-
-private:
-    std::string m_title;
-    int m_maximum;
-    int m_value = 0;
-    bool m_cancelled = false;
-    std::unique_ptr<wxProgressDialog> m_dialog;
-};
 
 void MainDialog::UpdateFirmware(bool requestFirst)
 {

@@ -66,16 +66,16 @@ const FleetscopeHost::HeldWingReply* FleetscopeHost::HeldReply(const nodemanager
     return found == m_wingReplies.end() ? nullptr : &found->second;
 }
 
-bool FleetscopeHost::MergeCheckPending(const nodemanager::MacAddress&,
-                                       std::array<uint8_t, nodemanager::MERGE_SETTINGS_LENGTH>&)
+bool FleetscopeHost::MergeCheckPending(const nodemanager::MacAddress& mac,
+                                       std::array<uint8_t, nodemanager::MERGE_SETTINGS_LENGTH>& sent)
 {
-    // The ODE dialog's merge verification comes with its pages; until then none is pending.
-    return false;
+    return m_frame.configDialog && m_frame.configDialog->MergeCheckPending(mac, sent);
 }
 
 void FleetscopeHost::ClearMergeCheck()
 {
-    WriteSlotLine("Config_Dialog::ClearMergeCheck");
+    if (m_frame.configDialog)
+        m_frame.configDialog->ClearMergeCheck();
 }
 
 void FleetscopeHost::ClearDeviceListView()

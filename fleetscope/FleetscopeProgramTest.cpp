@@ -643,6 +643,7 @@ struct SelectionCase {
     std::string configureLine;         // what "Configure ..." writes first; empty: opens the page
     const char* boxCaption;            // the box to answer or the chooser to close, or null
     const char* closePlace = nullptr;  // the dialog's button that closes it and discovers again
+    const char* closeTitle = nullptr;  // or the dialog that Escape closes, discovering again
 };
 
 TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
@@ -653,11 +654,11 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
          ScriptNode("00:50:C2:00:00:01", 4, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
          "info:0000FF:ZENODAR ODE Firmware Version: 4.3   \\n-- Active Plugin: DMX Detour \"Listening to 1 and Sending "
          "to 512\" ",
-         "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
+         "configure: Configure ...", "ode:state:pages=3:extended=1", nullptr, nullptr, " ODE Configuration "},
         {"Rev. B ODE",
          ScriptNode("00:50:C2:00:00:02", 11, ", \"firmware\": 43, \"aux\": 3, \"detour\": \"00000000ff010000\""),
          "info:0000FF:ZENODAR ODE Firmware Version: 4.3    (Rev. B) \\n-- Active Plugin: DMX Detour",
-         "configure: Configure ...", "slot:Config_Dialog::FillFromSettings", nullptr},
+         "configure: Configure ...", "ode:state:pages=3:extended=1", nullptr, nullptr, " ODE Configuration "},
         {"Datagate without a profile",
          ScriptNode("00:50:C2:00:00:03", 5, ", \"port_direction\": 11, \"ignore\": [\"profile_polls\"]"),
          "info:0000FF:Firmware Version: ", "configure: Configure ...",
@@ -691,8 +692,13 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
         SCOPED_TRACE(c.name);
         const std::size_t polls = TakenWith(node.Log(), "ESPP").size();
         const std::size_t infos = Lines(c.info).size(), labels = Lines("configure:").size();
-        Click(rows.at(static_cast<int>(i)).second);
-        ASSERT_TRUE(WaitForLines("selected:", i + 1)) << program.Log();
+        // A click while the discovery after a dialog still holds the commands is not taken: clicked again.
+        bool selected = false;
+        for (int attempt = 0; attempt < 4 && !selected; ++attempt) {
+            Click(rows.at(static_cast<int>(i)).second);
+            selected = WaitForLines("selected:", i + 1, 4000);
+        }
+        ASSERT_TRUE(selected) << program.Log();
         ASSERT_TRUE(WaitForLines(c.info, infos + 1)) << program.Log();
         ASSERT_TRUE(WaitForLines("configure:", labels + 1));
         EXPECT_EQ(Lines("configure:").back(), c.label);
@@ -712,6 +718,7 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
             }
             EXPECT_NE(Lines(c.info).back().find("Active Profile:  None"), std::string::npos);
         }
+        const std::size_t configured = c.closeTitle ? Lines(c.configureLine).size() : 0;
         Click(Place("configure"));
         if (c.configureLine.empty()) {
             ++pages;
@@ -722,7 +729,7 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
             EXPECT_EQ(FileLines(browser).back(), "http://10.209.0.2");
             continue;
         }
-        ASSERT_TRUE(WaitForLines(c.configureLine, 1)) << program.Log();
+        ASSERT_TRUE(WaitForLines(c.configureLine, configured + 1)) << program.Log();
         // A file chooser is closed unused; a box is answered.
         if (c.boxCaption) {
             ASSERT_TRUE(KeysTo(c.boxCaption, c.configureLine.rfind("chooser:", 0) == 0 ? "Escape" : "Return"));
@@ -732,6 +739,13 @@ TEST_F(FleetscopeProgramTest, EachFamilyShowsItsLineAndConfiguresItsOwnWay)
             const std::size_t busy = Lines("busy:").size(), listed = Lines("row:").size();
             ASSERT_TRUE(WaitForLines(std::string("place:") + c.closePlace + ":", 1)) << program.Log();
             Click(Place(c.closePlace));
+            ASSERT_TRUE(WaitForLines("busy:", busy + 1)) << program.Log();
+            ASSERT_TRUE(WaitForLines("row:", listed + cases.size())) << program.Log();
+        }
+        if (c.closeTitle) {
+            const std::size_t busy = Lines("busy:").size(), listed = Lines("row:").size();
+            ASSERT_TRUE(WaitForLines("place:ode-dialog:", configured + 1)) << program.Log();
+            ASSERT_TRUE(KeysTo(c.closeTitle, "Escape"));
             ASSERT_TRUE(WaitForLines("busy:", busy + 1)) << program.Log();
             ASSERT_TRUE(WaitForLines("row:", listed + cases.size())) << program.Log();
         }

@@ -380,6 +380,7 @@ void MainDialog::PrepareOde(const NodeDeviceRecord& record, int row)
     settings.firmware = record.firmware;
     settings.activePlugin = record.activePlugin;
     settings.refreshIndex = RefreshCodeToIndex(record.refreshRate);
+    settings.refreshCode = record.refreshRate;
     if (record.firmware > nodemanager::FIRMWARE_EXTENDED_ABOVE) {
         settings.noInputBehaviour = record.extendedSettings[1];
         settings.htpMerge = record.extendedSettings[2];

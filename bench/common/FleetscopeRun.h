@@ -51,6 +51,9 @@ public:
         return Start::Running;
     }
 
+    // Begin, then one discovery run to its end from a click on "Discovery".
+    Start BeginDiscovered(const char* name, const char* networkName, const std::string& script);
+
 private:
     // First, so that it goes last: after the program and the nodes that write into it.
     struct Folder {
@@ -68,5 +71,46 @@ public:
     netsvc::testing::BackgroundProgram program;
     std::string scratch;
 };
+
+// A click at the centre of the screen rectangle of the first (or last) line beginning with prefix:
+// the rectangle ("x,y,width,height") follows the prefix, or a row's last colon.
+inline bool ClickLine(const netsvc::testing::BackgroundProgram& program, const std::string& prefix,
+                      bool lastLine = false)
+{
+    const std::string log = program.Log();
+    const std::size_t at = lastLine ? log.rfind("\n" + prefix) : std::string::npos;
+    const std::string line =
+        at == std::string::npos ? LineOf(log, prefix) : log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (line.empty() ||
+        std::sscanf(line.c_str() + (prefix.compare(0, 4, "row:") == 0 ? line.rfind(':') + 1 : prefix.size()),
+                    "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
+        return false;
+    const std::string click =
+        "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
+    return std::system(click.c_str()) == 0;
+}
+
+inline FleetscopeRun::Start FleetscopeRun::BeginDiscovered(const char* name, const char* networkName,
+                                                           const std::string& script)
+{
+    const Start begun = Begin(name, networkName, script);
+    if (begun != Start::Running)
+        return begun;
+    std::chrono::steady_clock::time_point seen;
+    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
+        std::printf("# %s: the nodes were not discovered\n", name);
+        return Start::Failed;
+    }
+    return Start::Running;
+}
+
+// Return to the box of this caption once it shows.
+inline bool AnswerBox(const std::string& caption)
+{
+    const std::string command = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^" + caption +
+                                "$' | tail -1) && sleep 0.3 && xdotool windowfocus --sync $id key Return";
+    return std::system(command.c_str()) == 0;
+}
 
 }  // namespace bench

@@ -15,8 +15,9 @@
 
 namespace {
 
+using bench::AnswerBox;
+using bench::ClickLine;
 using bench::CountLines;
-using bench::LineOf;
 using bench::Ms;
 using bench::WaitForLines;
 using Clock = std::chrono::steady_clock;
@@ -38,30 +39,6 @@ std::string WingScript()
            hex + "\"}]}";
 }
 
-// A click at the centre of the screen rectangle of the first line beginning with prefix: the
-// rectangle ("x,y,width,height") follows the prefix, or a row's last colon.
-bool ClickLine(const BackgroundProgram& program, const std::string& prefix)
-{
-    const std::string line = LineOf(program.Log(), prefix);
-    int x = 0, y = 0, w = 0, h = 0;
-    if (line.empty() ||
-        std::sscanf(line.c_str() + (prefix.compare(0, 4, "row:") == 0 ? line.rfind(':') + 1 : prefix.size()),
-                    "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
-        return false;
-    const std::string click =
-        "xdotool mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1";
-    return std::system(click.c_str()) == 0;
-}
-
-bool AnswerBox(const std::string& caption)
-{
-    const std::string command = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^" + caption +
-                                "$' | tail -1) && xdotool windowfocus --sync $id key Return";
-    return std::system(command.c_str()) == 0;
-}
-
-// One save, from the wing's selection to the discovery after its box; the milliseconds from the
-// click on "Save to Wing " to the success box, as the user counts them.
 bool TimeOneSave(const BackgroundProgram& program, std::size_t run, double& ms)
 {
     Clock::time_point seen, start, verdict;
@@ -83,15 +60,10 @@ int main(int argc, char** argv)
 {
     const int runs = bench::IntOption(argc, argv, "--runs", 3, 1);
     bench::FleetscopeRun fleetscope;
-    const auto begun = fleetscope.Begin("bench_wing_save", "wsb", WingScript());
+    const auto begun = fleetscope.BeginDiscovered("bench_wing_save", "wsb", WingScript());
     if (begun != bench::FleetscopeRun::Start::Running)
         return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
     const BackgroundProgram& program = fleetscope.program;
-    Clock::time_point seen;
-    if (!ClickLine(program, "place:discovery:") || !WaitForLines(program, "discovered:", 1, seen)) {
-        std::printf("# bench_wing_save: the wing was not discovered\n");
-        return 1;
-    }
     std::vector<double> saves, baseline;
     for (int run = 0; run < runs; ++run) {
         double ms = 0;

@@ -20,6 +20,7 @@ struct OdeSettings {
     uint8_t firmware = 0;           // major times ten plus minor
     uint8_t activePlugin = nodemanager::PLUGIN_NONE;
     uint8_t refreshIndex = 0;      // position in the refresh-rate choice, 0 to 41 (41 "Max.")
+    uint8_t refreshCode = 0;       // the node's own refresh code, sent again while the choice is untouched
     uint8_t noInputBehaviour = 0;  // 0 repeats the last value, 1 outputs nothing (firmware above 23)
     uint8_t htpMerge = 0;          // 0 merge enabled, 1 merge disabled (firmware above 23)
 };

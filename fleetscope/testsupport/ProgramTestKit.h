@@ -1,6 +1,8 @@
 #pragma once
 // What the tests of Fleetscope as the user runs it share: the places its test-mode lines give, the
 // test side's shell, and the node log read by magic.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,6 +39,25 @@ inline Rect ParseRect(const std::string& text)
     Rect r;
     std::sscanf(text.c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height);
     return r;
+}
+
+// Whether the program can be driven here: a display and xdotool.
+inline bool CanDriveWindows()
+{
+    const char* shown = std::getenv("DISPLAY");
+    return shown && *shown && std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// The program's environment in test mode, all of its files under folder: its runtime folder and
+// its machine and user settings.
+inline void SetProgramEnvironment(const std::string& folder)
+{
+    const std::string run = folder + "/run";
+    ::mkdir(run.c_str(), 0700);
+    ::setenv("BREVANTOR_TEST_MODE", "1", 1);
+    ::setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
+    ::setenv("BREVANTOR_MACHINE_REG", (folder + "/machine.reg").c_str(), 1);
+    ::setenv("BREVANTOR_USER_REG", (folder + "/user.reg").c_str(), 1);
 }
 
 // The output of a shell command.

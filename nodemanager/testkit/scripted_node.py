@@ -19,7 +19,8 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     own_address      "a.b.c.d": a 320-byte Datagate reply carries it at 316-319
     wing             a Wing's settings block, hex (its first 101 bytes; bytes 28-128 of its reply)
     ignore           what the node does not take from a configuration packet: "wing" (a Wing's
-                     mode and settings block), "name"; "profile_polls": a node that leaves every
+                     mode and settings block), "name", "universe", "protocol", "port_direction" (an
+                     ODE's fields); "profile_polls": a node that leaves every
                      poll for its MAC unanswered (a Datagate's profile polls, any node's own poll);
                      "activate": a Datagate that keeps its active profile when told to activate another
     broadcast_answers  answers only this many broadcast polls in all, then no more (a node that
@@ -31,6 +32,7 @@ SCRIPT is a JSON file: {"nodes": [node, ...]}. Each node answers as one device o
     reply_hex        the whole poll reply, as given (overrides everything above)
     reply_delay_ms   waits before every answer
     silent           true: never answers a poll
+    silent_after_config  true: answers no poll once it took a node settings packet
     recovery_state   answers a firmware request (ESFF) for its MAC with a recovery reply
     in_recovery      answers firmware blocks of the recovery form (zero MAC) too
     reject_blocks    block numbers it rejects (ESFN) once each, then acknowledges (a block comes
@@ -51,13 +53,17 @@ Configuration packets (ESCP) for a node's MAC change what its later replies say:
 direction, protocol and universe, extended settings, refresh code, plug-in and its settings,
 a Datagate's profile, a Wing's mode and settings. Every datagram taken and sent is one JSON line
 in LOG, its fields split by tabs: "in PORT a.b.c.d:port HEX" or "out PORT a.b.c.d:port HEX";
-"ready" once both ports are bound. Replies go back to the sender's address and port from the port they came to.
+"ready" once both ports are bound. A reset (ESZZ) for a node's MAC after a node settings packet
+that named another address moves the namespace's address to it (the old one deleted, the new one
+added; a line "moved OLD NEW" in LOG), as the node comes up again at its new address. Replies go back to the sender's address and port from the port they came to.
 """
 import json
 import select
+import shutil
 import signal
 import socket
 import struct
+import subprocess
 import sys
 import time
 
@@ -95,6 +101,8 @@ class Node:
         self.reply_hex = spec.get("reply_hex")
         self.delay = spec.get("reply_delay_ms", 0) / 1000.0
         self.silent = spec.get("silent", False)
+        self.silent_after_config = spec.get("silent_after_config", False)
+        self.configured_address = None
         self.broadcast_answers = spec.get("broadcast_answers")
         self.recovery_state = spec.get("recovery_state")
         self.in_recovery = spec.get("in_recovery", False)
@@ -212,7 +220,12 @@ class Node:
         elif len(p) in (42, 45) and section in (1, 5):
             if "name" not in self.ignore:
                 self.name = body[:20].split(b"\0")[0]
-            self.port_direction, self.protocol, self.universe = p[39], p[40], p[41]
+            for field, at in (("port_direction", 39), ("protocol", 40), ("universe", 41)):
+                if field not in self.ignore:
+                    setattr(self, field, p[at])
+            self.configured_address = ".".join(str(b) for b in p[6:10])
+            if self.silent_after_config:
+                self.silent = True
             if len(p) == 45:
                 self.extended = bytes(p[42:45])
         elif len(p) == 20 and section == 4:
@@ -277,6 +290,11 @@ class ScriptedNodes:
             for node in self.nodes:
                 if p[10:16] == node.mac:
                     node.configure(p)
+        elif magic == b"ESZZ" and len(p) >= 10:
+            for node in self.nodes:
+                if p[4:10] == node.mac and node.configured_address:
+                    self.move_to(node.configured_address)
+                    node.configured_address = None
         elif magic == b"ESFF" and len(p) == 12:
             for node in self.nodes:
                 if p[4:10] == node.mac and node.recovery_state is not None:
@@ -291,6 +309,26 @@ class ScriptedNodes:
                 if not (p[6:12] == node.mac or (recovery and (node.in_recovery or node.needs_update()))):
                     continue
                 self.take_block(port, sender, node, block, kind, recovery, p[15:271])
+
+    def move_to(self, address):
+        """Puts address in place of the namespace's own on the interface that holds it (the old one
+        goes first: deleting a primary address takes its secondaries with it)."""
+        ip = shutil.which("ip") or "/usr/sbin/ip"
+        shown = subprocess.run([ip, "-o", "-4", "address", "show"], capture_output=True, text=True).stdout
+        for line in shown.splitlines():
+            fields = line.split()
+            if len(fields) < 4 or fields[1] == "lo":
+                continue
+            old, prefix = fields[3].split("/")
+            if old == address:
+                return
+            for verb, which in (("del", old), ("add", address)):
+                done = subprocess.run([ip, "address", verb, "%s/%s" % (which, prefix), "dev", fields[1]],
+                                      capture_output=True, text=True)
+                if done.returncode != 0:
+                    self.write("move-failed", verb, which, done.stderr.strip())
+            self.write("moved", old, address)
+            return
 
     def take_block(self, port, sender, node, block, kind, recovery, data):
         if block in node.silent_blocks:
