@@ -1,0 +1,64 @@
+#include "console/setup/DevicePatchBackup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "console/setup/DeviceAddressing.h"
+#include "platform/FileDescriptor.h"
+
+std::string DevicePatchBackupPath(const std::string& autoSaveFolder)
+{
+    if (autoSaveFolder.empty() || autoSaveFolder.back() == '/')
+        return autoSaveFolder + DEVICE_PATCH_BACKUP_NAME;
+    return autoSaveFolder + "/" + DEVICE_PATCH_BACKUP_NAME;
+}
+
+bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* devices)
+{
+    if (!devices)
+        return false;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    // A close that fails may have lost what the write handed over: it fails the backup too.
+    bool written = platform::WriteAll(fd, devices, DEVICE_PATCH_BACKUP_BYTES) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written)
+        unlink(path.c_str());
+    return written;
+}
+
+bool RestoreDevicePatchBackup(const std::string& path, ShowObject& show)
+{
+    if (!show.devices)
+        return false;
+    platform::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen())
+        return false;
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<size_t>(info.st_size) != DEVICE_PATCH_BACKUP_BYTES)
+        return false;
+    // Read beside the show's records first: a damaged file must not leave half of them replaced.
+    std::unique_ptr<ShowDeviceRecord[]> read(new (std::nothrow) ShowDeviceRecord[MAX_SHOW_DEVICES]);
+    if (!read || !platform::ReadAll(file.Get(), read.get(), DEVICE_PATCH_BACKUP_BYTES))
+        return false;
+    for (int i = 0; i < MAX_SHOW_DEVICES; ++i) {
+        if (!DeviceRecordIsSound(read[i], i))
+            return false;
+    }
+    std::memcpy(show.devices, read.get(), DEVICE_PATCH_BACKUP_BYTES);
+    MarkShowModified(show);
+    return true;
+}
+
+void RemoveDevicePatchBackup(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        unlink(path.c_str());
+}
