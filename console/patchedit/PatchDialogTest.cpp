@@ -1,0 +1,312 @@
+// The patch editor as an operator meets it: keys typed into its command field through the X
+// server, Enter and a click on Restore, the grids' colours on screen, and what the opening and
+// the closing leave behind (the backup file, the modified flag, the keys).
+#include "console/patchedit/PatchDialog.h"
+
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/core/UiWait.h"
+#include "console/patchedit/PatchGrids.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/QZNXView.h"
+#include "console/setup/DevicePatchBackup.h"
+#include "console/setup/PatchTestFixture.h"
+#include "platform/TextCodec.h"
+#include "screenpack/Facepack.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/UiApp.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+namespace {
+
+using namespace facepack;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> g_boxes;
+
+int Record(const char* kind, const char* text, int answer)
+{
+    g_boxes.push_back(std::string(kind) + ":" + platform::Cp1252ToUtf8(text));
+    return answer;
+}
+int ErrorBox(const char* text)
+{
+    return Record("error", text, 1);
+}
+int WarnBox(const char* text)
+{
+    return Record("warn", text, 1);
+}
+int InfoBox(const char* text)
+{
+    return Record("info", text, 1);
+}
+int QuestWarnBox(const char* text)
+{
+    return Record("questwarn", text, 1);
+}
+
+// Steps run from a timer while the editor's modal loop runs: each waits for its condition, then
+// acts once; an act that returns false is tried again at the next round (an input that did not
+// land). Past the limit the editor ends, so a test that goes wrong never hangs.
+class Script {
+public:
+    void Then(std::function<bool()> ready, std::function<bool()> act) { m_steps.push_back({ready, act}); }
+    void Start(ui::TemplateDialog& dialog, int limitMs = 60000)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+        m_timer.SetCallback([this, &dialog, deadline] {
+            if (m_busy)
+                return;
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "the editor did not get through its steps (" << m_next << " done)";
+                m_timer.Stop();
+                dialog.EndDialog(ui::IDCANCEL);
+                return;
+            }
+            if (m_next < m_steps.size() && m_steps[m_next].ready()) {
+                m_busy = true;
+                if (m_steps[m_next].act())
+                    ++m_next;
+                m_busy = false;
+            }
+        });
+        m_timer.StartEvery(40);
+    }
+    void Stop() { m_timer.Stop(); }
+    std::size_t Done() const { return m_next; }
+
+private:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<bool()> act;
+    };
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    bool m_busy = false;
+    ui::CallbackTimer m_timer;
+};
+
+class PatchDialogs : public patch_test::PatchFixture {
+protected:
+    void SetUp() override
+    {
+        if (!ui::testing::GuiAvailable())
+            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
+        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
+            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+        if (wxDisplayDepth() < 24)
+            GTEST_SKIP() << "exact colours need 24 bits per pixel";
+        PatchFixture::SetUp();
+        ASSERT_EQ(LoadPackWithIds(pack, "LO", dialogIds.data(), nullptr, nullptr), "");
+        ASSERT_EQ(CreateColorBrushes(), 1);
+        SetListFontForClass(0);
+        ASSERT_EQ(RegisterViewWindowClasses(), 1);
+        ASSERT_TRUE(CreateUiWaitTimer());
+        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+            app->SetConsoleKeysEnabled(true);
+        folder = std::filesystem::temp_directory_path() / ("brv-patch-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        g_boxes.clear();
+        setting.targets = targets;
+        setting.autoSaveFolder = folder.string();
+        setting.boxes = {ErrorBox, WarnBox, InfoBox, QuestWarnBox};
+        setting.autoSaveArmed = &autoSaveArmed;
+        setting.autoSaveEnabled = 1;
+        setting.startChannel = 139;
+    }
+    void TearDown() override
+    {
+        DestroyUiWaitTimer();
+        ui::PumpEvents(10);
+        UnregisterViewWindowClasses();
+        pack.Unload();
+        std::filesystem::remove_all(folder);
+    }
+    bool Selected(int from, int to, CPatchDialog& dialog) const
+    {
+        for (int i = 0; i < PATCH_GRID_CELLS; ++i) {
+            const bool in = i + 1 >= from && i + 1 <= to;
+            if (bool(dialog.Model().dimmerMarks[i] & DIMMER_MARK_SELECTED) != in)
+                return false;
+        }
+        return true;
+    }
+
+    ui::ResourceModule pack;
+    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
+    std::filesystem::path folder;
+    std::atomic<int32_t> autoSaveArmed{1};
+    PatchDialogSetting setting;
+};
+
+void FocusField(CPatchDialog& dialog)
+{
+    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    dialog.CommandField()->SetFocus();
+    ui::PumpEvents(20);
+}
+
+// Types one command into the field; true once the editor heard it (the field emptied and the
+// state it leads to is there), else the field is emptied for another try.
+bool TypeCommand(CPatchDialog& dialog, const std::string& keys, const std::function<bool()>& heard)
+{
+    FocusField(dialog);
+    dialog.CommandField()->ChangeValue("");
+    wxUIActionSimulator().Text(keys.c_str());
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !(heard() && dialog.CommandField()->GetValue().empty()))
+        ui::PumpEvents(20);
+    if (heard() && dialog.CommandField()->GetValue().empty())
+        return true;
+    dialog.CommandField()->ChangeValue("");
+    return false;
+}
+
+// The screen's colour at a window's client point, as "#RRGGBB"; polled until it is expected
+// (bounded), since the X server may not have drawn the last paint yet.
+std::string ScreenColourAt(wxWindow& window, wxPoint client, const std::string& expected)
+{
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("brv-patch-shot-" + std::to_string(getpid()) + ".png")).string();
+    const wxPoint at = window.ClientToScreen(client);
+    std::string seen;
+    for (int attempt = 0; attempt < 50 && seen != expected; ++attempt) {
+        window.Update();
+        ui::PumpEvents(40);
+        if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+            break;
+        const wxImage shot(file, wxBITMAP_TYPE_PNG);
+        std::filesystem::remove(file);
+        if (!shot.IsOk())
+            continue;
+        seen = wxColour(shot.GetRed(at.x, at.y), shot.GetGreen(at.x, at.y), shot.GetBlue(at.x, at.y))
+                   .GetAsString(wxC2S_HTML_SYNTAX)
+                   .utf8_string();
+    }
+    return seen;
+}
+
+TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
+{
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    const std::string backup = dialog.BackupPath();
+    EXPECT_EQ(dialog.Model().CurrentChannel(), 139);
+    EXPECT_EQ(autoSaveArmed.load(), 0);
+
+    bool backupWhileOpen = false;
+    bool keysWhileOpen = true;
+    std::string channelCurrent, dimmerOfChannel, dimmerFree;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    backupWhileOpen = std::filesystem::file_size(backup) == DEVICE_PATCH_BACKUP_BYTES;
+                    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
+                    keysWhileOpen = app && app->ConsoleKeysEnabled();
+                    return true;
+                });
+    script.Then([] { return true; },
+                [&] { return TypeCommand(dialog, "200C", [&] { return dialog.Model().CurrentChannel() == 199; }); });
+    script.Then([] { return true; },
+                [&] { return TypeCommand(dialog, "140*", [&] { return Selected(140, 140, dialog); }); });
+    script.Then([] { return true; },
+                [&] { return TypeCommand(dialog, "147T", [&] { return Selected(140, 147, dialog); }); });
+    script.Then([] { return true; },
+                [&] {
+                    FocusField(dialog);
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && show.patch[139].channel != 200)
+                        ui::PumpEvents(20);
+                    return show.patch[139].channel == 200;
+                });
+    script.Then(
+        [] { return true; },
+        [&] {
+            CQZNXPatchChannelView& channels = *dialog.ChannelGrid();
+            CQZNXPatchDimmerView& dimmers = *dialog.DimmerGrid();
+            channelCurrent = ScreenColourAt(channels, channels.CellFrame(199).GetTopLeft() + wxPoint(2, 2), "#C00000");
+            dimmerOfChannel = ScreenColourAt(dimmers, dimmers.CellFrame(139).GetTopLeft() + wxPoint(2, 2), "#909090");
+            dimmerFree = ScreenColourAt(dimmers, dimmers.CellFrame(199).GetTopLeft() + wxPoint(2, 2), "#303030");
+            return true;
+        });
+    script.Then([] { return true; },
+                [&] {
+                    wxWindow* restore = dialog.Control(IDC_PATCH_RESTORE);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(restore->GetScreenRect().GetPosition() + wxPoint(8, 6));
+                    ui::PumpEvents(20);
+                    sim.MouseClick();
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && show.patch[139].channel != 140)
+                        ui::PumpEvents(20);
+                    return show.patch[139].channel == 140;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    FocusField(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !dialog.HasEnded())
+                        ui::PumpEvents(20);
+                    return dialog.HasEnded();
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_TRUE(backupWhileOpen);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_EQ(channelCurrent, "#C00000");
+    EXPECT_EQ(dimmerOfChannel, "#909090");
+    EXPECT_EQ(dimmerFree, "#303030");
+    EXPECT_EQ(show.patch[199].channel, 200);  // restored: one to one again
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"info:\nPatch précédent restauré."});
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(show.modified.load(), 0);  // restored to what it was: nothing changed
+    EXPECT_EQ(autoSaveArmed.load(), 1);
+    // Restore made the channel of the last close current: the show's first editor kept none (0).
+    EXPECT_EQ(PatchEditorChannelOf(show.setup), 0);
+}
+
+TEST_F(PatchDialogs, AnUnwritableAutoSaveFolderRefusesTheEditor)
+{
+    setting.autoSaveFolder = (folder / "missing").string();
+    CPatchDialog dialog(setting);
+    dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]);
+    EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
+    EXPECT_FALSE(dialog.IsShownOnScreen());
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur.\nBackup current DevicesPatch."});
+    dialog.Destroy();
+}
+
+TEST(PatchGridTexts, DimmerLevels)
+{
+    struct Case {
+        uint8_t level;
+        const char* text;
+    } cases[] = {{255, "FF"}, {128, "50"}, {1, ""}, {2, "01"}, {0, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DimmerLevelText(c.level), c.text) << int{c.level};
+}
+
+}  // namespace
