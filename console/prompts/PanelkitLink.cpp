@@ -98,6 +98,13 @@ int PanelkitErrorBox(const char* text)
     return Link().errorBox ? Link().errorBox(text) : 0;
 }
 
+int PanelkitInfoBox(const char* text)
+{
+    using InfoBoxFn = int (*)(const char*);
+    auto box = reinterpret_cast<InfoBoxFn>(PanelkitExport("QZDC_InfoBox"));
+    return box ? box(text) : 0;
+}
+
 uint32_t PanelkitCreateMaskLayer(uint32_t owner, int alpha)
 {
     return Link().createMask ? Link().createMask(owner, alpha) : 0;

@@ -12,14 +12,17 @@
 
 std::string DevicePatchBackupPath(const std::string& autoSaveFolder)
 {
-    if (autoSaveFolder.empty() || autoSaveFolder.back() == '/')
+    // No folder is no place for the backup (never the working folder).
+    if (autoSaveFolder.empty())
+        return {};
+    if (autoSaveFolder.back() == '/')
         return autoSaveFolder + DEVICE_PATCH_BACKUP_NAME;
     return autoSaveFolder + "/" + DEVICE_PATCH_BACKUP_NAME;
 }
 
 bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* devices)
 {
-    if (!devices)
+    if (!devices || path.empty())
         return false;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -10,7 +10,7 @@ inline constexpr char DEVICE_PATCH_BACKUP_NAME[] = "DEVICE_PATCH_BACKUP.BIN";
 inline constexpr size_t DEVICE_PATCH_BACKUP_BYTES = sizeof(ShowDeviceRecord) * MAX_SHOW_DEVICES;
 static_assert(DEVICE_PATCH_BACKUP_BYTES == 80060416);
 
-// The backup's path in an AutoSave folder.
+// The backup's path in an AutoSave folder; empty without a folder.
 std::string DevicePatchBackupPath(const std::string& autoSaveFolder);
 
 // Writes the 512 records (created anew, written whole, flushed to the disk, closed). False on any
