@@ -53,6 +53,10 @@ void CMainDialog::OpenPatchDialog(int channel)
     setting.mainDialog = m_self;
     setting.autoSaveArmed = &m_context.AutoSaveArmed;
     setting.autoSaveEnabled = m_context.AutoSaveEnabled;
+    setting.templates = m_context.DeviceTemplateLibrary.templates;
+    setting.templateCount = m_context.DeviceTemplateLibrary.templateCount;
+    setting.pack = m_pack;
+    setting.screenSizeClass = m_core.screen.screenSizeClass;
     {
         CPatchDialog dialog(setting);
         if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_PATCH))

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console/patchedit/PatchGrids.h"
+#include "console/patchedit/SetDeviceDialog.h"
 #include "console/records/DimmerCurves.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/setup/DevicePatchBackup.h"
@@ -317,11 +318,53 @@ void CPatchDialog::RestorePreviousPatch()
 
 void CPatchDialog::SetOrDeleteDevice(int channelIndex)
 {
-    // The set-device dialog is not made yet: its slot says what it was asked for.
-    if (channelIndex < 0 || channelIndex >= PATCH_GRID_CELLS)
+    if (channelIndex < 0 || channelIndex >= PATCH_GRID_CELLS || !m_setting.pack || !m_channels)
         return;
+    *m_work = m_model.Show().devices[channelIndex];
     ShowChannel(channelIndex);
-    std::fprintf(stderr, "slot:%d:%d\n", CONSOLE_CMD_PATCH_DEVICE, channelIndex);
+    wxRect cell = m_channels->CellFrame(channelIndex);
+    cell.SetPosition(m_channels->ClientToScreen(cell.GetPosition()));
+    int result = ui::IDCANCEL;
+    {
+        CSetDeviceDialog dialog(channelIndex, *m_work, cell, m_setting.templates, m_setting.templateCount,
+                                m_model.Show().patch, m_setting.screenSizeClass, *m_setting.pack,
+                                m_setting.boxes.errorBox, m_setting.boxes.warnBox);
+        TellTestMode("device:" + std::to_string(channelIndex));
+        if (dialog.CreateFromTemplate(this, *m_setting.pack, IDD_SET_DELETE_DEVICE))
+            result = dialog.RunModal();
+    }
+    ApplyDeviceResult(channelIndex, result);
+}
+
+void CPatchDialog::ApplyDeviceResult(int channelIndex, int result)
+{
+    const PatchTargets& targets = m_model.Targets();
+    if (result == SET_DEVICE_RESULT_SET) {
+        ApplyDeviceSet(targets, channelIndex, *m_work);
+        m_model.channelMarks[channelIndex] |= CHANNEL_MARK_DEVICE;
+    } else if (result == SET_DEVICE_RESULT_DELETE) {
+        const ui::WindowHandle main = m_setting.mainDialog;
+        const auto markClear = [main](int channel) {
+            if (main != ui::kNoWindow)
+                ui::SendUiMessage(main, WM_CONSOLE_COMMAND, CONSOLE_CMD_SNAP_MARK_CLEAR, channel);
+        };
+        if (!ApplyDeviceDelete(targets, channelIndex, *m_work, markClear)) {
+            Box(m_setting.boxes.errorBox, "Erreur.\nSuppression de Device.");
+            return;
+        }
+        m_model.channelMarks[channelIndex] &= ~CHANNEL_MARK_DEVICE;
+        m_model.ClearDimmerSelection();
+    } else {
+        return;
+    }
+    m_model.deviceChanged = 1;
+    m_model.ShowChannelDimmers(channelIndex);
+    m_model.RefreshChannelMarks();
+    m_model.RefreshDimmerMarks();
+    UpdateLabels(channelIndex + 1);
+    RedrawGrids();
+    TellTestMode(std::string("device:") + (result == SET_DEVICE_RESULT_SET ? "set:" : "deleted:") +
+                 std::to_string(channelIndex));
 }
 
 void CPatchDialog::OnPatchCommand(uint64_t subCode, int64_t lParam)

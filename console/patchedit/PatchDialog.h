@@ -4,11 +4,13 @@
 // at opening (the patch and the user curve in memory, the device records in the backup file of
 // the AutoSave folder) lets Restore Previous Patch undo them.
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 
 #include "console/screen/DialogLook.h"
 #include "console/setup/PatchEditorModel.h"
+#include "ui/ResourceModule.h"
 #include "ui/WindowHandle.h"
 
 class CQZNXPatchChannelView;
@@ -32,6 +34,11 @@ struct PatchDialogSetting {
     ui::WindowHandle mainDialog = ui::kNoWindow;  // told of the device changes (655, 656, 8713)
     std::atomic<int32_t>* autoSaveArmed = nullptr;
     int32_t autoSaveEnabled = 0;
+    // What the set-device dialog offers and is made from.
+    const DeviceTemplateRecord* templates = nullptr;
+    int templateCount = 0;
+    const ui::ResourceSource* pack = nullptr;
+    int screenSizeClass = 0;
 };
 
 // SetupShow +24: the editor's channel at its last close (-1 none); +28: Live Check.
@@ -61,6 +68,9 @@ public:
     void ClearAllPatch();
     void SetOneToOnePatch();
     void SetOrDeleteDevice(int channelIndex);
+    // The set-device dialog's result applied to the channel's device (from the working copy).
+    void ApplyDeviceResult(int channelIndex, int result);
+    ShowDeviceRecord& WorkingCopy() { return *m_work; }
 
 protected:
     bool OnInitDialog() override;
@@ -86,6 +96,7 @@ private:
     PatchEditorModel m_model;
     CQZNXPatchChannelView* m_channels = nullptr;
     CQZNXPatchDimmerView* m_dimmers = nullptr;
+    std::unique_ptr<ShowDeviceRecord> m_work = std::make_unique<ShowDeviceRecord>();
     bool m_opened = false;
     bool m_closed = false;
     bool m_keysTaken = false;

@@ -7,6 +7,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/ctrlsub.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -20,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include "console/core/UiWait.h"
+#include "console/devices/DeviceTemplates.h"
 #include "console/patchedit/PatchGrids.h"
+#include "console/patchedit/SetDeviceDialog.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 #include "console/setup/DevicePatchBackup.h"
 #include "console/setup/PatchTestFixture.h"
@@ -296,7 +301,144 @@ TEST_F(PatchDialogs, AnUnwritableAutoSaveFolderRefusesTheEditor)
     EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
     EXPECT_FALSE(dialog.IsShownOnScreen());
     EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur.\nBackup current DevicesPatch."});
-    dialog.Destroy();
+}
+
+CSetDeviceDialog* OpenSetDevice()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* set = dynamic_cast<CSetDeviceDialog*>(window); set && set->IsShownOnScreen())
+            return set;
+    return nullptr;
+}
+
+CPopupDmxAddr* OpenAddressPopup()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* popup = dynamic_cast<CPopupDmxAddr*>(window); popup && popup->IsShownOnScreen())
+            return popup;
+    return nullptr;
+}
+
+void Focus(wxWindow& window)
+{
+    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null").c_str());
+    ui::PumpEvents(20);
+}
+
+void ClickAt(const wxPoint& onScreen, bool doubleClick = false)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(onScreen);
+    ui::PumpEvents(30);
+    if (doubleClick)
+        sim.MouseDblClick();
+    else
+        sim.MouseClick();
+}
+
+// Ctrl+Shift+click on channel 3, a Spot of eight parameters chosen, its start typed in the popup
+// over the first address, Set: the device lands on 21-28 and device cue 0 holds its homes; the
+// same Set again is refused naming the channel itself.
+TEST_F(PatchDialogs, ADeviceSetThroughItsDialogTakesItsAddresses)
+{
+    std::vector<DeviceTemplateRecord> templates = {patch_test::MakeTemplate("Par", 4),
+                                                   patch_test::MakeTemplate("Spot", 8)};
+    setting.templates = templates.data();
+    setting.templateCount = 2;
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    std::string maxAddress;
+    std::vector<std::string> firstRow;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    Focus(dialog);
+                    CQZNXPatchChannelView& channels = *dialog.ChannelGrid();
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(channels.ClientToScreen(channels.CellFrame(2).GetTopLeft() + wxPoint(3, 3)));
+                    ui::PumpEvents(30);
+                    sim.KeyDown(WXK_CONTROL);
+                    sim.KeyDown(WXK_SHIFT);
+                    sim.MouseClick();
+                    sim.KeyUp(WXK_SHIFT);
+                    sim.KeyUp(WXK_CONTROL);
+                    // The set-device dialog runs its own modal loop from the editor's handler: the
+                    // next step waits for it there.
+                    return true;
+                });
+    script.Then([&] { return OpenSetDevice() != nullptr; },
+                [&] {
+                    CSetDeviceDialog& set = *OpenSetDevice();
+                    auto* names = dynamic_cast<wxItemContainerImmutable*>(set.Control(IDC_DEVICE_TEMPLATE));
+                    names->SetSelection(1);
+                    set.RunCommand(IDC_DEVICE_TEMPLATE);
+                    wxListCtrl& list = *set.Parameters();
+                    wxRect cell;
+                    list.GetSubItemRect(0, 6, cell);
+                    Focus(set);
+                    ClickAt(list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)), true);
+                    return true;
+                });
+    script.Then([&] { return OpenAddressPopup() != nullptr; },
+                [&] {
+                    CPopupDmxAddr& popup = *OpenAddressPopup();
+                    Focus(popup);
+                    popup.Edit()->SetFocus();
+                    popup.Edit()->SelectAll();
+                    wxUIActionSimulator sim;
+                    sim.Text("21");
+                    sim.Char(WXK_RETURN);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && OpenAddressPopup())
+                        ui::PumpEvents(20);
+                    return OpenAddressPopup() == nullptr;
+                });
+    script.Then([&] { return OpenSetDevice() != nullptr; },
+                [&] {
+                    CSetDeviceDialog& set = *OpenSetDevice();
+                    maxAddress = set.Control(IDC_DEVICE_MAX_ADDRESS)->GetLabel().utf8_string();
+                    for (int c = 0; c < 7; ++c)
+                        firstRow.push_back(set.Parameters()->GetItemText(0, c).utf8_string());
+                    if (firstRow.back() != "21") {  // the popup's value did not land: again
+                        firstRow.clear();
+                        return false;
+                    }
+                    Focus(set);
+                    ClickAt(set.Control(IDC_DEVICE_SET)->GetScreenRect().GetPosition() + wxPoint(8, 6));
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && OpenSetDevice())
+                        ui::PumpEvents(20);
+                    return OpenSetDevice() == nullptr;
+                });
+    script.Then([&] { return show.devices[2].channel == 3; },
+                [&] {
+                    // Set again from the editor, addresses unchanged: refused with the channel's own device.
+                    CSetDeviceDialog again(2, dialog.WorkingCopy(), wxRect(0, 0, 1, 1), templates.data(), 2, show.patch,
+                                           0, pack, ErrorBox, WarnBox);
+                    again.CreateFromTemplate(&dialog, pack, IDD_SET_DELETE_DEVICE);
+                    again.RunCommand(IDC_DEVICE_SET);
+                    again.EndDialog(ui::IDCANCEL);
+                    Focus(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    return true;
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(maxAddress, "505");
+    EXPECT_EQ(firstRow, (std::vector<std::string>{"1", "P1", FormatParameterModeText(DEVPARAM_LTP | DEVPARAM_8BIT), "0",
+                                                  "255", "100", "21"}));
+    for (int a = 20; a < 28; ++a) {
+        EXPECT_EQ(show.patch[a].channel, 3) << a;
+        EXPECT_EQ(show.patch[a].flags, PATCH_FLAG_DEVICE) << a;
+        EXPECT_EQ(DeviceCue(0).levels[a], 100 + a - 20) << a;
+    }
+    EXPECT_EQ(store->devices[2].channel, 3);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( Device 3 )"});
+    EXPECT_NE(show.modified.load(), 0);  // a device set counts as a change
 }
 
 TEST(PatchGridTexts, DimmerLevels)
