@@ -27,47 +27,12 @@ const int CPatchDialog::TEMPLATE_ENTRY = IDD_PATCH_ENTRY;
 
 namespace {
 
-constexpr int SETUP_EDITOR_CHANNEL = 24;
-constexpr int SETUP_LIVE_CHECK = 28;
-
-template <class T> T ReadAt(const SetupShow& setup, int offset)
-{
-    T value;
-    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&setup) + offset, sizeof value);
-    return value;
-}
-
-template <class T> void WriteAt(SetupShow& setup, int offset, T value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(&setup) + offset, &value, sizeof value);
-}
-
 int Box(int (*box)(const char*), const char* utf8)
 {
     return box ? box(platform::Utf8ToCp1252(utf8).c_str()) : 0;
 }
 
 }  // namespace
-
-int PatchEditorChannelOf(const SetupShow& setup)
-{
-    return ReadAt<int16_t>(setup, SETUP_EDITOR_CHANNEL);
-}
-
-void SetPatchEditorChannel(SetupShow& setup, int channelIndex)
-{
-    WriteAt<int16_t>(setup, SETUP_EDITOR_CHANNEL, static_cast<int16_t>(channelIndex));
-}
-
-int LiveCheckOf(const SetupShow& setup)
-{
-    return ReadAt<int32_t>(setup, SETUP_LIVE_CHECK);
-}
-
-void SetLiveCheck(SetupShow& setup, int on)
-{
-    WriteAt<int32_t>(setup, SETUP_LIVE_CHECK, on ? 1 : 0);
-}
 
 CPatchDialog::CPatchDialog(const PatchDialogSetting& setting)
     : CConsoleDialog(2, 12), m_setting(setting), m_model(setting.targets)
@@ -528,6 +493,7 @@ void CPatchDialog::Close()
     if (m_opened) {
         ShowObject& show = m_model.Show();
         SetPatchEditorChannel(show.setup, m_model.CurrentChannel());
+        m_model.ResetLiveCheck();
         if (m_model.RestoreModifiedIfUnchanged())
             PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
                                DATA_CHANGED_SAVED);

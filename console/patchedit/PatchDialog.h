@@ -41,12 +41,6 @@ struct PatchDialogSetting {
     int screenSizeClass = 0;
 };
 
-// SetupShow +24: the editor's channel at its last close (-1 none); +28: Live Check.
-int PatchEditorChannelOf(const SetupShow& setup);
-void SetPatchEditorChannel(SetupShow& setup, int channelIndex);
-int LiveCheckOf(const SetupShow& setup);
-void SetLiveCheck(SetupShow& setup, int on);
-
 class CPatchDialog : public CConsoleDialog {
 public:
     static const int TEMPLATE_ENTRY;

@@ -12,6 +12,20 @@
 namespace {
 
 constexpr int USER_CURVE = 4;
+constexpr int SETUP_EDITOR_CHANNEL = 24;
+constexpr int SETUP_LIVE_CHECK = 28;
+
+template <class T> T ReadAt(const SetupShow& setup, int offset)
+{
+    T value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&setup) + offset, sizeof value);
+    return value;
+}
+
+template <class T> void WriteAt(SetupShow& setup, int offset, T value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(&setup) + offset, &value, sizeof value);
+}
 constexpr int NO_NUMBER = -1;  // a number typed too long for the field
 
 DimmerCurveTable& UserCurve(ShowObject& show)
@@ -49,6 +63,26 @@ uint8_t MaxLevelOfPercent(long long percent)
 {
     const long long p = std::clamp<long long>(percent, 0, 100);
     return static_cast<uint8_t>(p * 255.0 / 100.0 + 0.5);
+}
+
+int PatchEditorChannelOf(const SetupShow& setup)
+{
+    return ReadAt<int16_t>(setup, SETUP_EDITOR_CHANNEL);
+}
+
+void SetPatchEditorChannel(SetupShow& setup, int channelIndex)
+{
+    WriteAt<int16_t>(setup, SETUP_EDITOR_CHANNEL, static_cast<int16_t>(channelIndex));
+}
+
+int LiveCheckOf(const SetupShow& setup)
+{
+    return ReadAt<int32_t>(setup, SETUP_LIVE_CHECK);
+}
+
+void SetLiveCheck(SetupShow& setup, int on)
+{
+    WriteAt<int32_t>(setup, SETUP_LIVE_CHECK, on ? 1 : 0);
 }
 
 PatchEditorModel::PatchEditorModel(const PatchTargets& targets) : m_targets(targets)
@@ -182,7 +216,34 @@ void PatchEditorModel::AfterPatchChange(int channelIndex)
     ShowChannelDimmers(channelIndex);
     RefreshChannelMarks();
     RefreshDimmerMarks();
+    ResetLiveCheck();
+    RunLiveCheck(channelIndex);
     MarkShowModified(Show());
+}
+
+void PatchEditorModel::ResetLiveCheck()
+{
+    if (!m_targets.live)
+        return;
+    PatchChangeAccess access(m_targets.guard);
+    LevelLayer& layer = m_targets.live->effectLayer;
+    std::memset(layer.output, 0, sizeof layer.output);
+    std::memset(layer.source, 0, sizeof layer.source);
+    std::memset(layer.savedOutput, 0, sizeof layer.savedOutput);
+    std::memset(layer.savedSource, 0, sizeof layer.savedSource);
+    layer.percent = 0;
+    layer.savedPercent = 0;
+}
+
+void PatchEditorModel::RunLiveCheck(int channelIndex)
+{
+    if (!m_targets.live || channelIndex < 0 || channelIndex >= CONSOLE_CHANNELS || !LiveCheckOf(Show().setup))
+        return;
+    PatchChangeAccess access(m_targets.guard);
+    LevelLayer& layer = m_targets.live->effectLayer;
+    layer.source[channelIndex] = Show().setup.defaultLevel;
+    if (layer.scaled)
+        layer.output[channelIndex] = static_cast<uint8_t>(layer.source[channelIndex] * layer.percent / 100.0 + 0.5);
 }
 
 PatchOutcome PatchEditorModel::Connect()

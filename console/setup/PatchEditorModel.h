@@ -63,6 +63,12 @@ struct PatchCommandResult {
     int openDevice = -1;            // channel index whose set-device dialog opens
 };
 
+// SetupShow +24: the editor's channel at its last close (-1 none); +28: Live Check.
+int PatchEditorChannelOf(const SetupShow& setup);
+void SetPatchEditorChannel(SetupShow& setup, int channelIndex);
+int LiveCheckOf(const SetupShow& setup);
+void SetLiveCheck(SetupShow& setup, int on);
+
 class PatchEditorModel {
 public:
     explicit PatchEditorModel(const PatchTargets& targets);
@@ -111,6 +117,11 @@ public:
     bool RestorePrevious(const std::string& backupPath);
 
     PatchCommandResult ApplyCommandText(const std::string& text);
+
+    // The live check's layer (the effect output) emptied; its active flag stays.
+    void ResetLiveCheck();
+    // With Live Check on, the channel shows at the show's default level.
+    void RunLiveCheck(int channelIndex);
 
     static int PageOf(int cell) { return cell / PATCH_PAGE_CELLS * PATCH_PAGE_CELLS; }
     static int PageBack(int page) { return (page + PATCH_GRID_CELLS - PATCH_PAGE_CELLS) % PATCH_GRID_CELLS; }

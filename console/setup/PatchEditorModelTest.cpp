@@ -4,6 +4,10 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
+#include "console/core/PlaybackGuard.h"
 #include "console/setup/DevicePatchBackup.h"
 #include "console/setup/PatchEditorModel.h"
 #include "console/setup/PatchTestFixture.h"
@@ -182,6 +186,66 @@ TEST_F(PatchEditorFixture, ClearAllAndOneToOne)
     model->SetOneToOne();
     EXPECT_EQ(show.patch[10].channel, 11);
     EXPECT_EQ(show.patch[10].flags, 0u);
+}
+
+TEST_F(PatchEditorFixture, LiveCheckLightsTheConnectedChannelAtTheDefaultLevel)
+{
+    show.setup.defaultLevel = 200;
+    Type("7C9*");
+    model->Connect();
+    EXPECT_EQ(live->effectLayer.source[6], 0);  // Live Check off
+    SetLiveCheck(show.setup, 1);
+    live->effectLayer.scaled = 1;
+    live->effectLayer.percent = 50;
+    Type("8C10*");
+    model->Connect();
+    EXPECT_EQ(live->effectLayer.source[7], 200);
+    EXPECT_EQ(live->effectLayer.output[7], 0);  // the reset before it zeroed the percent
+    model->ResetLiveCheck();
+    EXPECT_EQ(live->effectLayer.source[7], 0);
+    EXPECT_EQ(live->effectLayer.scaled, 1);
+    SetPatchEditorChannel(show.setup, -1);
+    EXPECT_EQ(PatchEditorChannelOf(show.setup), -1);
+}
+
+// A Connect takes turns with the tick: a tick never sees the channel between its old dimmers and
+// its new ones.
+TEST_F(PatchEditorFixture, AThousandConnectsAgainstARunningTickAreSeenWhole)
+{
+    PlaybackGuard guard;
+    PatchTargets guarded = targets;
+    guarded.guard = &guard;
+    PatchEditorModel editor(guarded);
+    editor.TakeSnapshot();
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> ticks{0};
+    auto connect = [&](int first) {
+        editor.ClearDimmerSelection();
+        editor.MakeCurrent(199);
+        for (int d = first; d < first + 8; ++d)
+            editor.dimmerMarks[d] |= DIMMER_MARK_SELECTED;
+        editor.Connect();
+    };
+    connect(139);
+    std::thread tick([&] {
+        while (!stop.load()) {
+            if (!guard.EnterTick())
+                continue;
+            int patched = 0;
+            for (int i = 0; i < PATCH_GRID_CELLS; ++i)
+                patched += show.patch[i].channel == 200;
+            if (patched != 8)
+                torn.fetch_add(1);
+            guard.LeaveTick();
+            ticks.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 1000 || ticks.load() < 2; ++round)
+        connect(round % 2 ? 139 : 299);
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(PatchPaging, WrapsAtBothEnds)
