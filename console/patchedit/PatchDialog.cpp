@@ -271,14 +271,20 @@ void CPatchDialog::RestorePreviousPatch()
         RedrawGrids();
         return;
     }
+    SelectRestoredChannel();
+    Box(m_setting.boxes.infoBox, "\nPatch précédent restauré.");
+    TellTestMode("restored");
+}
+
+// After a restore: the channel current when an editor last closed.
+void CPatchDialog::SelectRestoredChannel()
+{
     const int channel = PatchEditorChannelOf(m_model.Show().setup);
     m_model.MakeCurrent(channel);
     ShowChannel(channel);
     m_model.RefreshChannelMarks();
     m_model.RefreshDimmerMarks();
     RedrawGrids();
-    Box(m_setting.boxes.infoBox, "\nPatch précédent restauré.");
-    TellTestMode("restored");
 }
 
 void CPatchDialog::SetOrDeleteDevice(int channelIndex)
@@ -380,15 +386,9 @@ void CPatchDialog::OnPatchCommand(uint64_t subCode, int64_t lParam)
                                                                  : CONSOLE_CMD_DEVICES_REMOVED_TOO);
         RedrawGrids();
         break;
-    case CONSOLE_CMD_PATCH_RESTORED: {
-        const int channel = PatchEditorChannelOf(m_model.Show().setup);
-        m_model.MakeCurrent(channel);
-        ShowChannel(channel);
-        m_model.RefreshChannelMarks();
-        m_model.RefreshDimmerMarks();
-        RedrawGrids();
+    case CONSOLE_CMD_PATCH_RESTORED:
+        SelectRestoredChannel();
         break;
-    }
     default:
         break;
     }

@@ -80,6 +80,7 @@ private:
     void ShowChannel(int channelIndex);
     void UpdateLabels(int channel);
     void RedrawGrids();
+    void SelectRestoredChannel();
     void LoadParams();
     void AfterDevicesCleared(uint32_t mainDialogCode);
     void Close();

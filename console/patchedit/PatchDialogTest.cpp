@@ -34,6 +34,7 @@
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "console/screen/testsupport/ModalScript.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
 #include "ui/UiApp.h"
@@ -69,46 +70,7 @@ int QuestWarnBox(const char* text)
     return Record("questwarn", text, 1);
 }
 
-// Steps run from a timer while the editor's modal loop runs: each waits for its condition, then
-// acts once; an act that returns false is tried again at the next round (an input that did not
-// land). Past the limit the editor ends, so a test that goes wrong never hangs.
-class Script {
-public:
-    void Then(std::function<bool()> ready, std::function<bool()> act) { m_steps.push_back({ready, act}); }
-    void Start(ui::TemplateDialog& dialog, int limitMs = 60000)
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-        m_timer.SetCallback([this, &dialog, deadline] {
-            if (m_busy)
-                return;
-            if (Clock::now() > deadline) {
-                ADD_FAILURE() << "the editor did not get through its steps (" << m_next << " done)";
-                m_timer.Stop();
-                dialog.EndDialog(ui::IDCANCEL);
-                return;
-            }
-            if (m_next < m_steps.size() && m_steps[m_next].ready()) {
-                m_busy = true;
-                if (m_steps[m_next].act())
-                    ++m_next;
-                m_busy = false;
-            }
-        });
-        m_timer.StartEvery(40);
-    }
-    void Stop() { m_timer.Stop(); }
-    std::size_t Done() const { return m_next; }
-
-private:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<bool()> act;
-    };
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    bool m_busy = false;
-    ui::CallbackTimer m_timer;
-};
+using Script = screentest::ModalScript;
 
 class PatchDialogs : public patch_test::PatchFixture {
 protected:

@@ -246,13 +246,20 @@ void PatchEditorModel::RunLiveCheck(int channelIndex)
         layer.output[channelIndex] = static_cast<uint8_t>(layer.source[channelIndex] * layer.percent / 100.0 + 0.5);
 }
 
-PatchOutcome PatchEditorModel::Connect()
+PatchOutcome PatchEditorModel::RefusedForChannel(int current) const
 {
-    const int current = CurrentChannel();
     if (current < 0)
         return {PatchRefusal::NoCurrentChannel, 0};
     if (ChannelHoldsDevice(current))
         return {PatchRefusal::ChannelHoldsDevice, 0};
+    return {};
+}
+
+PatchOutcome PatchEditorModel::Connect()
+{
+    const int current = CurrentChannel();
+    if (const PatchOutcome refused = RefusedForChannel(current); refused.refusal != PatchRefusal::None)
+        return refused;
     PatchEntry* patch = Show().patch;
     for (int i = 0; i < PATCH_GRID_CELLS; ++i) {
         if ((dimmerMarks[i] & DIMMER_MARK_SELECTED) && patch[i].flags == PATCH_FLAG_DEVICE)
@@ -278,10 +285,8 @@ PatchOutcome PatchEditorModel::Connect()
 PatchOutcome PatchEditorModel::Disconnect()
 {
     const int current = CurrentChannel();
-    if (current < 0)
-        return {PatchRefusal::NoCurrentChannel, 0};
-    if (ChannelHoldsDevice(current))
-        return {PatchRefusal::ChannelHoldsDevice, 0};
+    if (const PatchOutcome refused = RefusedForChannel(current); refused.refusal != PatchRefusal::None)
+        return refused;
     PatchEntry* patch = Show().patch;
     {
         PatchChangeAccess access(m_targets.guard);

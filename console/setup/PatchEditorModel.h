@@ -131,6 +131,8 @@ private:
     void SelectDimmer(int dimmer);
     void AfterPatchChange(int channelIndex);
     bool ChannelHoldsDevice(int channelIndex) const;
+    // Connect and Disconnect need a current channel without a device.
+    PatchOutcome RefusedForChannel(int current) const;
 
     PatchTargets m_targets;
     int m_modifiedAtOpening = 0;
