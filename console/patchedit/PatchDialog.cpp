@@ -13,6 +13,7 @@
 
 #include "console/patchedit/PatchGrids.h"
 #include "console/patchedit/SetDeviceDialog.h"
+#include "console/patchedit/UserCurveEditorDialog.h"
 #include "console/records/DimmerCurves.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/setup/DevicePatchBackup.h"
@@ -458,9 +459,16 @@ void CPatchDialog::OnCommand(int id, int code)
             if (wxWindow* edit = Control(IDC_PATCH_EDIT_CURVE))
                 edit->Enable(curves->GetSelection() == 4);
         return;
+    case IDC_PATCH_EDIT_CURVE:
+        if (m_setting.pack) {
+            CUserCurveEditorDialog curve(m_model.Show(), *m_setting.pack, m_model.Targets().guard);
+            TellTestMode("curve");
+            if (curve.CreateFromTemplate(this, *m_setting.pack, IDD_USER_CURVE_EDITOR))
+                curve.RunModal();
+        }
+        break;
     case IDC_PATCH_GROUP:
     case IDC_PATCH_LIST:
-    case IDC_PATCH_EDIT_CURVE:
         // Dialogs not made yet: their slots say they were asked for.
         std::fprintf(stderr, "slot:button:%d\n", id);
         break;

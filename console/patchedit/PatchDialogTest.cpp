@@ -25,6 +25,7 @@
 #include "console/devices/DeviceTemplates.h"
 #include "console/patchedit/PatchGrids.h"
 #include "console/patchedit/SetDeviceDialog.h"
+#include "console/patchedit/UserCurveEditorDialog.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
@@ -401,6 +402,67 @@ TEST_F(PatchDialogs, ADeviceSetThroughItsDialogTakesItsAddresses)
     EXPECT_EQ(store->devices[2].channel, 3);
     EXPECT_EQ(g_boxes, std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( Device 3 )"});
     EXPECT_NE(show.modified.load(), 0);  // a device set counts as a change
+}
+
+// The user curve drawn from a preset, a freehand line over it kept as the highest yellow per
+// column, then cleared: OK leaves curve 4 all zeros.
+TEST_F(PatchDialogs, TheUserCurveIsDrawnFromAPresetByHandAndCleared)
+{
+    show.curves[4].levels[3] = 9;
+    CUserCurveEditorDialog editor(show, pack, nullptr);
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    CurveValues preset{}, drawn{};
+    auto clickButton = [&](int id, const std::function<bool()>& landed) {
+        Focus(editor);
+        ClickAt(editor.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < until && !landed())
+            ui::PumpEvents(20);
+        return landed();
+    };
+    Script script;
+    script.Then([&] { return editor.IsShownOnScreen(); },
+                [&] {
+                    EXPECT_EQ(editor.Values()[3], 9);  // the show's curve at opening
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MIN))->ChangeValue("10");
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MAX))->ChangeValue("200");
+                    return clickButton(IDC_CURVE_DRAW, [&] { return editor.Values()[255] == 200; });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    preset = editor.Values();
+                    CQZNXUserCurveView& view = *editor.View();
+                    Focus(editor);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(view.ClientToScreen(wxPoint(20, 100)));
+                    ui::PumpEvents(30);
+                    sim.MouseDown();
+                    for (int x = 24; x <= 60; x += 4) {
+                        sim.MouseMove(view.ClientToScreen(wxPoint(x, 100)));
+                        ui::PumpEvents(10);
+                    }
+                    sim.MouseUp();
+                    return clickButton(IDC_CURVE_NORMALIZE, [&] { return editor.Values()[40] == 155; });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    drawn = editor.Values();
+                    return clickButton(IDC_CURVE_CLEAR, [&] { return editor.Values()[255] == 0; });
+                });
+    script.Then([] { return true; }, [&] { return clickButton(ui::IDOK, [&] { return editor.HasEnded(); }); });
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(preset[0], 10);
+    EXPECT_EQ(preset[1], 11);
+    EXPECT_EQ(preset[255], 200);
+    for (int x = 20; x <= 60; ++x)
+        EXPECT_EQ(drawn[x], 155) << x;
+    EXPECT_EQ(drawn[70], preset[70]);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(show.curves[4].levels[i], 0) << i;
+    EXPECT_EQ(show.modified.load(), 1);
 }
 
 TEST(PatchGridTexts, DimmerLevels)
