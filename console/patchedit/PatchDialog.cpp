@@ -105,6 +105,18 @@ bool CPatchDialog::OnInitDialog()
     if (wxTextCtrl* field = CommandField())
         field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnCommandText(); });
     BindQuickHelpKey(this, CPatchDialog::HELP_PAGE);
+    // Page Up and Page Down page the channel grid, with Shift the dimmer grid.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (key != WXK_PAGEUP && key != WXK_PAGEDOWN) {
+            event.Skip();
+            return;
+        }
+        int& origin = event.ShiftDown() ? m_model.dimmerPage : m_model.channelPage;
+        origin = key == WXK_PAGEDOWN ? PatchEditorModel::PageForward(origin) : PatchEditorModel::PageBack(origin);
+        RedrawGrids();
+        TellTestMode("page:" + std::to_string(m_model.channelPage) + ":" + std::to_string(m_model.dimmerPage));
+    });
     FocusCommandField();
     TellTestMode("open:" + std::to_string(start));
     return true;

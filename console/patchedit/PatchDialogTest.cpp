@@ -217,6 +217,19 @@ TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
             dimmerFree = ScreenColourAt(dimmers, dimmers.CellFrame(199).GetTopLeft() + wxPoint(2, 2), "#303030");
             return true;
         });
+    int pageAfterPageUp = -1;
+    script.Then([] { return true; },
+                [&] {
+                    // Page Up on the first page shows channels 385-512.
+                    dialog.Model().channelPage = 0;
+                    FocusField(dialog);
+                    wxUIActionSimulator().Char(WXK_PAGEUP);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && dialog.Model().channelPage != 384)
+                        ui::PumpEvents(20);
+                    pageAfterPageUp = dialog.ChannelGrid()->pageOrigin;
+                    return pageAfterPageUp == 384;
+                });
     script.Then([] { return true; },
                 [&] {
                     wxWindow* restore = dialog.Control(IDC_PATCH_RESTORE);
@@ -242,6 +255,7 @@ TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
     dialog.RunModal();
     script.Stop();
 
+    EXPECT_EQ(pageAfterPageUp, 384);
     EXPECT_TRUE(backupWhileOpen);
     EXPECT_FALSE(keysWhileOpen);
     EXPECT_EQ(channelCurrent, "#C00000");
