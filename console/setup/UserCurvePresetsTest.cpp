@@ -2,6 +2,15 @@
 
 #include "console/setup/UserCurvePresets.h"
 
+#include <memory>
+#include <vector>
+
+#include "console/core/FrameHandoff.h"
+#include "console/core/OutputFrame.h"
+#include "console/records/DeviceRecords.h"
+#include "console/records/DimmerCurves.h"
+#include "console/records/LiveOutputState.h"
+
 namespace {
 
 struct Golden {
@@ -63,6 +72,35 @@ TEST(UserCurvePresets, RangeFieldsOfEachPreset)
         EXPECT_EQ(r.minEditable, c.range.minEditable);
         EXPECT_EQ(r.maxEditable, c.range.maxEditable);
     }
+}
+
+// The user curve as the output stage applies it: level 0 stays dark whatever the curve says.
+TEST(UserCurvePresets, ALinearTenToTwoHundredUserCurveReachesTheFrame)
+{
+    auto state = std::make_unique<LiveOutputState>();
+    InitLiveOutputState(*state);
+    std::vector<PatchEntry> patch(PATCH_ENTRY_COUNT);
+    for (int i = 0; i < 3; ++i)
+        patch[i] = PatchEntry{static_cast<int16_t>(i + 1), 255, 4, 0};
+    DimmerCurveTable curves[DIMMER_CURVE_COUNT];
+    BuildFixedDimmerCurves(curves);
+    GenerateUserCurve(USER_CURVE_LINEAR, 10, 200, curves[4]);
+    state->patchTable.store(patch.data());
+    state->curveTable.store(curves);
+    uint8_t frame[DMX_FRAME_OUTPUTS] = {};
+    OutputFrameSink sink{frame, [](void*) {}, nullptr};
+    FrameHandoff handoff;
+    handoff.Attach(&sink);
+    uint8_t deviceFrame[DEVICE_OUTPUTS] = {};
+    uint8_t overrides[4][DEVICE_OUTPUTS] = {};
+    uint8_t* overrideBlock[4] = {overrides[0], overrides[1], overrides[2], overrides[3]};
+    state->currentCueLayer.source[0] = 255;
+    state->currentCueLayer.source[1] = 1;
+    state->currentCueLayer.source[2] = 0;
+    ComputeOutputFrame(*state, deviceFrame, overrideBlock, handoff);
+    EXPECT_EQ(state->outputFrame[0], 200);
+    EXPECT_EQ(state->outputFrame[1], 11);
+    EXPECT_EQ(state->outputFrame[2], 0);
 }
 
 TEST(UserCurvePresets, UnknownPresetLeavesTheCurve)
