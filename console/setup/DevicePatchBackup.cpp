@@ -1,11 +1,11 @@
 #include "console/setup/DevicePatchBackup.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 
 #include "console/setup/DeviceAddressing.h"
 #include "platform/FileDescriptor.h"
@@ -46,17 +46,23 @@ bool RestoreDevicePatchBackup(const std::string& path, ShowObject& show)
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<size_t>(info.st_size) != DEVICE_PATCH_BACKUP_BYTES)
         return false;
-    // Read beside the show's records first: a damaged file must not leave half of them replaced.
-    std::unique_ptr<ShowDeviceRecord[]> read(new (std::nothrow) ShowDeviceRecord[MAX_SHOW_DEVICES]);
-    if (!read || !platform::ReadAll(file.Get(), read.get(), DEVICE_PATCH_BACKUP_BYTES))
+    // Read beside the show's records and checked before any of it goes in: a damaged file must
+    // not leave half of them replaced. The buffer's pages are made in one go (a heap buffer took
+    // them one fault at a time, four times the read itself).
+    void* buffer = mmap(nullptr, DEVICE_PATCH_BACKUP_BYTES, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (buffer == MAP_FAILED)
         return false;
-    for (int i = 0; i < MAX_SHOW_DEVICES; ++i) {
-        if (!DeviceRecordIsSound(read[i], i))
-            return false;
+    const auto* read = static_cast<const ShowDeviceRecord*>(buffer);
+    bool sound = platform::ReadAll(file.Get(), buffer, DEVICE_PATCH_BACKUP_BYTES);
+    for (int i = 0; i < MAX_SHOW_DEVICES && sound; ++i)
+        sound = DeviceRecordIsSound(read[i], i);
+    if (sound) {
+        std::memcpy(show.devices, read, DEVICE_PATCH_BACKUP_BYTES);
+        MarkShowModified(show);
     }
-    std::memcpy(show.devices, read.get(), DEVICE_PATCH_BACKUP_BYTES);
-    MarkShowModified(show);
-    return true;
+    munmap(buffer, DEVICE_PATCH_BACKUP_BYTES);
+    return sound;
 }
 
 void RemoveDevicePatchBackup(const std::string& path)
