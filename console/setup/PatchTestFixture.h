@@ -11,20 +11,12 @@
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
+#include "console/records/ShowTableAreasTestSupport.h"
 #include "console/setup/DeviceAddressing.h"
 
 namespace patch_test {
 
-inline ShowTableAreas& TestTableAreas()
-{
-    static ShowTableAreas areas = [] {
-        ShowTableAreas made{};
-        if (!AllocateShowTableAreas(made))
-            std::abort();
-        return made;
-    }();
-    return areas;
-}
+using records_test::TestTableAreas;
 
 // A template of count parameters whose home values are 100 + k.
 inline DeviceTemplateRecord MakeTemplate(const char* model, int count)
