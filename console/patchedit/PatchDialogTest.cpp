@@ -217,6 +217,33 @@ TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
             dimmerFree = ScreenColourAt(dimmers, dimmers.CellFrame(199).GetTopLeft() + wxPoint(2, 2), "#303030");
             return true;
         });
+    int ownerWhilePressed = -1, ownerAfter = -2, channelPageAfter = -1;
+    script.Then([] { return true; },
+                [&] {
+                    // A right press on dimmer 300 (channel 300) lights its owner on the channels'
+                    // page 257-384; the release ends the light and keeps the page.
+                    dialog.Model().dimmerPage = 256;
+                    dialog.Model().channelPage = 0;
+                    dialog.DimmerGrid()->pageOrigin = 256;
+                    dialog.DimmerGrid()->Refresh();
+                    CQZNXPatchDimmerView& dimmers = *dialog.DimmerGrid();
+                    FocusField(dialog);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(dimmers.ClientToScreen(dimmers.CellFrame(299).GetTopLeft() + wxPoint(3, 3)));
+                    ui::PumpEvents(30);
+                    sim.MouseDown(wxMOUSE_BTN_RIGHT);
+                    auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && dialog.Model().ownerShown != 299)
+                        ui::PumpEvents(20);
+                    ownerWhilePressed = dialog.Model().ownerShown;
+                    sim.MouseUp(wxMOUSE_BTN_RIGHT);
+                    until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && dialog.Model().ownerShown != -1)
+                        ui::PumpEvents(20);
+                    ownerAfter = dialog.Model().ownerShown;
+                    channelPageAfter = dialog.ChannelGrid()->pageOrigin;
+                    return ownerWhilePressed == 299 && ownerAfter == -1;
+                });
     int pageAfterPageUp = -1;
     script.Then([] { return true; },
                 [&] {
@@ -255,6 +282,9 @@ TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
     dialog.RunModal();
     script.Stop();
 
+    EXPECT_EQ(ownerWhilePressed, 299);
+    EXPECT_EQ(ownerAfter, -1);
+    EXPECT_EQ(channelPageAfter, 256);
     EXPECT_EQ(pageAfterPageUp, 384);
     EXPECT_TRUE(backupWhileOpen);
     EXPECT_FALSE(keysWhileOpen);

@@ -5,7 +5,9 @@
 #include <wx/event.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "console/prompts/PanelkitLink.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/setup/PatchEditorModel.h"
 #include "platform/MessageNumbers.h"
@@ -254,7 +256,9 @@ void CQZNXPatchDimmerView::OnRightDown(wxMouseEvent& event)
     if (cell < 0 || !m_patch)
         return;
     if (m_patch[cell].channel < 1) {
-        SetToolTip("Free");
+        PanelkitDisplayTip("Free", ui::HandleOf(this));
+        if (std::getenv("BREVANTOR_TEST_MODE"))
+            std::fprintf(stderr, "patch:tip:Free:%d\n", cell + 1);
         return;
     }
     PostToParent(CONSOLE_CMD_PATCH_SHOW_OWNER, cell);
@@ -262,6 +266,6 @@ void CQZNXPatchDimmerView::OnRightDown(wxMouseEvent& event)
 
 void CQZNXPatchDimmerView::OnRightUp(wxMouseEvent&)
 {
-    UnsetToolTip();
+    PanelkitDestroyTip();
     PostToParent(CONSOLE_CMD_PATCH_SHOW_OWNER, -1);
 }

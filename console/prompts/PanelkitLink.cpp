@@ -105,6 +105,20 @@ int PanelkitInfoBox(const char* text)
     return box ? box(text) : 0;
 }
 
+int PanelkitDisplayTip(const char* text, uint32_t window)
+{
+    using TipFn = int (*)(const char*, uint32_t);
+    auto tip = reinterpret_cast<TipFn>(PanelkitExport("QZDC_DisplayTipInfo"));
+    return tip ? tip(text, window) : 0;
+}
+
+void PanelkitDestroyTip()
+{
+    using EndTipFn = void (*)();
+    if (auto end = reinterpret_cast<EndTipFn>(PanelkitExport("QZDC_DestroyTipInfo")))
+        end();
+}
+
 uint32_t PanelkitCreateMaskLayer(uint32_t owner, int alpha)
 {
     return Link().createMask ? Link().createMask(owner, alpha) : 0;
