@@ -174,8 +174,7 @@ void CMainDialog::MakeModules()
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
-    m_pSetupSheet =
-        AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_PATCH, IDC_MAIN_EDITOR});
+    m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_EDITOR});
     m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW}, {IDC_MAIN_DEVICES, IDC_MAIN_PALETTES});
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
 }
@@ -185,7 +184,7 @@ void CMainDialog::BuildCommandTable()
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         m_commands.Add(*module);
     for (const HandlerGroup* group : {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(),
-                                      &WindowsGroup(), &MarksGroup(), &ShowFilesGroup()})
+                                      &WindowsGroup(), &MarksGroup(), &ShowFilesGroup(), &PatchGroup()})
         m_commands.Add(*group);
 }
 

@@ -275,6 +275,10 @@ public:
     SlotModule& SubPageHeader() const { return *m_pSubPageHeader; }
     SlotModule& SubMasterView() const { return *m_pSubMasterView; }
 
+    // The patch editor at a channel index (the channel grid's menu; -1: the channel it had at its
+    // last close), refused while a transfer runs; the level editor is refreshed afterwards.
+    void OpenPatchDialog(int channel);
+
 protected:
     bool OnInitPage() override;
     void OnCommand(int id, int code) override;
@@ -387,6 +391,10 @@ private:
     void OnMarksCommand(uint64_t subCode, int64_t lParam);
     void SetMoveInBlack(bool set, int channel);
     void SetSnapMarks(uint64_t subCode, int64_t lParam);
+
+    // The patch group: the "Patch ..." button.
+    static const HandlerGroup& PatchGroup();
+    void OnPatchButton(int id);
 
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.

@@ -8,6 +8,9 @@
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/patchedit/PatchDialog.h"
+#include "console/setup/DevicePatchBackup.h"
+#include "console/showfile/SetupFolders.h"
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
@@ -2398,3 +2401,125 @@ TEST_F(ShowLifeCycle, AnOlderShowChosenInTheWindowsBoxIsUpgradedInPlaceAndOpens)
     EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), mainGala);
     EXPECT_EQ(PrivateTempEntries(), tempBefore) << "the conversion left files behind";
 }
+
+namespace {
+
+// The patch editor from the main dialog, with an AutoSave folder of the test's own.
+class MainDialogPatch : public MainDialogTest {
+protected:
+    void SetUp() override
+    {
+        MainDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SetupFolderTrees& trees = ConsoleSetupFolders();
+        trees = {};
+        std::snprintf(trees.SetupFoldersMain.autoSaveFolder, SETUP_PATH_SIZE, "%s", autoSave.Path().c_str());
+        trees.CurrentSetupFolders = &trees.SetupFoldersMain;
+        dialog->FinishShowOpening();
+        Settle(50);
+    }
+    void TearDown() override
+    {
+        ConsoleSetupFolders() = {};
+        MainDialogTest::TearDown();
+    }
+    static CPatchDialog* OpenEditor()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* editor = dynamic_cast<CPatchDialog*>(window); editor && editor->IsShownOnScreen())
+                return editor;
+        return nullptr;
+    }
+    // What the editor showed while it was open, read from a timer inside its modal loop; then it
+    // is closed with Escape (again, should a key not land).
+    struct Seen {
+        bool opened = false;
+        wxPoint centre;
+        int currentChannel = -2;
+        uintmax_t backupBytes = 0;
+        bool devicesEqual = false;
+    };
+    void WatchEditor(Seen& seen)
+    {
+        watch.SetCallback([this, &seen] {
+            CPatchDialog* editor = OpenEditor();
+            if (!editor)
+                return;
+            if (!seen.opened) {
+                seen.opened = true;
+                seen.centre = editor->GetScreenRect().GetPosition() + editor->GetSize() / 2;
+                seen.currentChannel = editor->Model().CurrentChannel();
+                std::error_code error;
+                seen.backupBytes = fs::file_size(editor->BackupPath(), error);
+                seen.devicesEqual =
+                    FileBytes(editor->BackupPath()) ==
+                    std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(Show().devices),
+                                         reinterpret_cast<const uint8_t*>(Show().devices) + DEVICE_PATCH_BACKUP_BYTES);
+            }
+            std::system(
+                ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(editor)) + " 2>/dev/null").c_str());
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
+        watch.StartEvery(200);
+    }
+    ScratchFolder autoSave;
+    ui::CallbackTimer watch;
+};
+
+TEST_F(MainDialogPatch, ThePatchButtonOpensTheEditorCentredAndItsCloseLeavesNothingBehind)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    Show().modified.store(0);
+    Seen seen;
+    WatchEditor(seen);
+    ::testing::internal::CaptureStderr();
+    Click(IDC_MAIN_PATCH);
+    EXPECT_TRUE(PumpUntil([&] { return seen.opened && OpenEditor() == nullptr; }, 20000));
+    watch.Stop();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(seen.opened);
+    const wxPoint mainCentre = dialog->GetScreenRect().GetPosition() + dialog->GetSize() / 2;
+    EXPECT_LE(std::abs(seen.centre.x - mainCentre.x), 2);
+    EXPECT_LE(std::abs(seen.centre.y - mainCentre.y), 2);
+    EXPECT_EQ(seen.backupBytes, DEVICE_PATCH_BACKUP_BYTES);
+    EXPECT_TRUE(seen.devicesEqual);
+    EXPECT_FALSE(fs::exists(autoSave.Path() / DEVICE_PATCH_BACKUP_NAME));
+    EXPECT_EQ(Show().modified.load(), 0);  // nothing changed: no modification
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_NE(printed.find("patch:closed\n"), std::string::npos) << printed;
+
+    // The channel grid's menu opens it at a channel.
+    Seen atChannel;
+    WatchEditor(atChannel);
+    dialog->CallAfter([this] { dialog->OpenPatchDialog(139); });
+    EXPECT_TRUE(PumpUntil([&] { return atChannel.opened && OpenEditor() == nullptr; }, 20000));
+    watch.Stop();
+    EXPECT_EQ(atChannel.currentChannel, 139);
+}
+
+TEST_F(MainDialogPatch, WhileATransferRunsTheEditorIsRefused)
+{
+    Click(IDC_MAIN_GO);
+    ASSERT_EQ(State(), TRANSPORT_GO);
+    Click(IDC_MAIN_PATCH);
+    Click(IDC_MAIN_HOLD);
+    ASSERT_EQ(State(), TRANSPORT_GO | TRANSPORT_PAUSED);
+    Click(IDC_MAIN_PATCH);
+    EXPECT_EQ(OpenEditor(), nullptr);
+    EXPECT_FALSE(fs::exists(autoSave.Path() / DEVICE_PATCH_BACKUP_NAME));
+    const std::vector<std::string> twice(2, "error:\nFonction indisponible pendant un transfert.");
+    EXPECT_EQ(g_boxes, twice);
+}
+
+TEST_F(MainDialogPatch, AnUnwritableAutoSaveFolderGivesTheBackupErrorAndNoEditor)
+{
+    std::snprintf(ConsoleSetupFolders().SetupFoldersMain.autoSaveFolder, SETUP_PATH_SIZE, "%s",
+                  (autoSave.Path() / "missing").c_str());
+    Click(IDC_MAIN_PATCH);
+    EXPECT_EQ(OpenEditor(), nullptr);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur.\nBackup current DevicesPatch."});
+}
+
+}  // namespace

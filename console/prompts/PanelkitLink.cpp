@@ -98,6 +98,27 @@ int PanelkitErrorBox(const char* text)
     return Link().errorBox ? Link().errorBox(text) : 0;
 }
 
+int PanelkitInfoBox(const char* text)
+{
+    using InfoBoxFn = int (*)(const char*);
+    auto box = reinterpret_cast<InfoBoxFn>(PanelkitExport("QZDC_InfoBox"));
+    return box ? box(text) : 0;
+}
+
+int PanelkitDisplayTip(const char* text, uint32_t window)
+{
+    using TipFn = int (*)(const char*, uint32_t);
+    auto tip = reinterpret_cast<TipFn>(PanelkitExport("QZDC_DisplayTipInfo"));
+    return tip ? tip(text, window) : 0;
+}
+
+void PanelkitDestroyTip()
+{
+    using EndTipFn = void (*)();
+    if (auto end = reinterpret_cast<EndTipFn>(PanelkitExport("QZDC_DestroyTipInfo")))
+        end();
+}
+
 uint32_t PanelkitCreateMaskLayer(uint32_t owner, int alpha)
 {
     return Link().createMask ? Link().createMask(owner, alpha) : 0;

@@ -22,6 +22,12 @@ int PanelkitQuestBox(const char* text);
 // QZDC_WarnBox and QZDC_ErrorBox: one-button boxes; the text is Windows-1252.
 int PanelkitWarnBox(const char* text);
 int PanelkitErrorBox(const char* text);
+// QZDC_InfoBox: a one-button information box (found by its export's name); 0 without Panelkit.
+int PanelkitInfoBox(const char* text);
+// QZDC_DisplayTipInfo and QZDC_DestroyTipInfo: a small tip shown in a window (a window handle),
+// and its end; nothing without Panelkit.
+int PanelkitDisplayTip(const char* text, uint32_t window);
+void PanelkitDestroyTip();
 
 // The mask layer that dims the console behind a modal box (at most one exists).
 // QZDC_CreateMaskLayerWnd: over the owner's client area, alpha 0..255; its window, or 0.

@@ -15,6 +15,7 @@
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "console/screen/testsupport/ModalScript.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
 #include "ui/UiApp.h"
@@ -56,45 +57,7 @@ bool ConsoleKeysOn()
 
 int g_helpPage = -1;
 
-// Steps run from a timer while the dialog's modal loop runs: each waits for its condition, then
-// acts once. Past the limit the dialog ends with Cancel, so a test that goes wrong never hangs.
-class Script {
-public:
-    void Then(std::function<bool()> ready, std::function<void()> act) { m_steps.push_back({ready, act}); }
-    void Start(ui::TemplateDialog& dialog, int limitMs = 60000)
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-        m_timer.SetCallback([this, &dialog, deadline] {
-            if (m_busy)
-                return;
-            if (Clock::now() > deadline) {
-                ADD_FAILURE() << "the dialog did not get through its steps (" << m_next << " done)";
-                m_timer.Stop();
-                dialog.EndDialog(ui::IDCANCEL);
-                return;
-            }
-            if (m_next < m_steps.size() && m_steps[m_next].ready()) {
-                // An act may pump (typing waits for the focus): the timer does not run it twice.
-                m_busy = true;
-                m_steps[m_next++].act();
-                m_busy = false;
-            }
-        });
-        m_timer.StartEvery(40);
-    }
-    void Stop() { m_timer.Stop(); }
-    std::size_t Done() const { return m_next; }
-
-private:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    std::vector<Step> m_steps;
-    std::size_t m_next = 0;
-    bool m_busy = false;
-    ui::CallbackTimer m_timer;
-};
+using Script = screentest::ModalScript;
 
 class RecordCueDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
 protected:

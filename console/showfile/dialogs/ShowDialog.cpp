@@ -19,13 +19,6 @@
 
 namespace {
 
-int PanelkitInfoBox(const char* text)
-{
-    using InfoBoxFn = int (*)(const char*);
-    auto box = reinterpret_cast<InfoBoxFn>(PanelkitExport("QZDC_InfoBox"));
-    return box ? box(text) : 0;
-}
-
 ShowDialogBoxes& Boxes()
 {
     static ShowDialogBoxes boxes{PanelkitInfoBox, PanelkitWarnBox, PanelkitErrorBox};

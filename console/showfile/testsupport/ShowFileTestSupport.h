@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/records/ShowObject.h"
+#include "console/records/ShowTableAreasTestSupport.h"
 #include "console/showfile/testsupport/FullShow.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/ShowSections.h"
@@ -29,17 +30,7 @@ inline SystemTime FixedClock()
     return SystemTime{2026, 12, 4, 17, 20, 30, 15, 250};
 }
 
-// The process's table areas, mapped once: untouched capacity costs no memory.
-inline ShowTableAreas& TestTableAreas()
-{
-    static ShowTableAreas areas = [] {
-        ShowTableAreas made{};
-        if (!AllocateShowTableAreas(made))
-            std::abort();
-        return made;
-    }();
-    return areas;
-}
+using records_test::TestTableAreas;
 
 // A show as the life cycle prepares it before a new or an open: empty, patched one to one.
 inline std::unique_ptr<ShowObject> MakeEmptyShow()

@@ -1,0 +1,66 @@
+// The main dialog's patch group: the "Patch ..." button and the opening of the patch editor at a
+// channel (the channel grid's menu), refused while a transfer runs.
+#include "console/maindialog/MainDialog.h"
+
+#include "console/core/CueTransport.h"
+#include "console/patchedit/PatchDialog.h"
+#include "console/prompts/PanelkitLink.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowObject.h"
+#include "console/showfile/SetupFolders.h"
+#include "screenpack/FacepackIds.h"
+
+namespace {
+
+constexpr int PATCH_BUTTONS[] = {facepack::IDC_MAIN_PATCH};
+
+// GO, BACK and the manual crossfade move levels the editor would patch under them.
+bool TransferRunning(int32_t state)
+{
+    return state == TRANSPORT_GO || state == TRANSPORT_BACK || state == TRANSPORT_MANUAL_XF ||
+           (state & TRANSPORT_PAUSED) != 0;
+}
+
+}  // namespace
+
+const HandlerGroup& CMainDialog::PatchGroup()
+{
+    static const HandlerGroup group{"Patch", {}, PATCH_BUTTONS, nullptr, &CMainDialog::OnPatchButton};
+    return group;
+}
+
+void CMainDialog::OnPatchButton(int)
+{
+    OpenPatchDialog(-1);
+}
+
+void CMainDialog::OpenPatchDialog(int channel)
+{
+    ShowObject* show = m_context.Show();
+    if (show == nullptr || m_context.live == nullptr)
+        return;
+    if (TransferRunning(m_context.live->transportState.load())) {
+        m_context.WarnBox("\nFonction indisponible pendant un transfert.");
+        NotifyLevelEditor();
+        return;
+    }
+    PatchDialogSetting setting;
+    setting.targets = PatchTargets{show, m_context.store, m_context.live,
+                                   m_context.transport ? &m_context.transport->Guard() : nullptr};
+    setting.autoSaveFolder = CurrentFolders().autoSaveFolder;
+    setting.startChannel = channel >= 0 && channel < CONSOLE_CHANNELS ? channel : -1;
+    setting.boxes = {m_context.boxes.errorBox, m_context.boxes.warnBox, &PanelkitInfoBox, m_context.boxes.questWarnBox};
+    setting.mainDialog = m_self;
+    setting.autoSaveArmed = &m_context.AutoSaveArmed;
+    setting.autoSaveEnabled = m_context.AutoSaveEnabled;
+    setting.templates = m_context.DeviceTemplateLibrary.templates;
+    setting.templateCount = m_context.DeviceTemplateLibrary.templateCount;
+    setting.pack = m_pack;
+    setting.screenSizeClass = m_core.screen.screenSizeClass;
+    {
+        CPatchDialog dialog(setting);
+        if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_PATCH))
+            dialog.RunModal();
+    }
+    NotifyLevelEditor();
+}

@@ -1,0 +1,522 @@
+// The patch editor as an operator meets it: keys typed into its command field through the X
+// server, Enter and a click on Restore, the grids' colours on screen, and what the opening and
+// the closing leave behind (the backup file, the modified flag, the keys).
+#include "console/patchedit/PatchDialog.h"
+
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/image.h>
+#include <wx/ctrlsub.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/core/UiWait.h"
+#include "console/devices/DeviceTemplates.h"
+#include "console/patchedit/PatchGrids.h"
+#include "console/patchedit/SetDeviceDialog.h"
+#include "console/patchedit/UserCurveEditorDialog.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/QZNXView.h"
+#include "console/setup/DevicePatchBackup.h"
+#include "console/setup/PatchTestFixture.h"
+#include "platform/TextCodec.h"
+#include "screenpack/Facepack.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "console/screen/testsupport/ModalScript.h"
+#include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/UiApp.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+namespace {
+
+using namespace facepack;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> g_boxes;
+
+int Record(const char* kind, const char* text, int answer)
+{
+    g_boxes.push_back(std::string(kind) + ":" + platform::Cp1252ToUtf8(text));
+    return answer;
+}
+int ErrorBox(const char* text)
+{
+    return Record("error", text, 1);
+}
+int WarnBox(const char* text)
+{
+    return Record("warn", text, 1);
+}
+int InfoBox(const char* text)
+{
+    return Record("info", text, 1);
+}
+int QuestWarnBox(const char* text)
+{
+    return Record("questwarn", text, 1);
+}
+
+using Script = screentest::ModalScript;
+
+class PatchDialogs : public patch_test::PatchFixture {
+protected:
+    void SetUp() override
+    {
+        if (!ui::testing::GuiAvailable())
+            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
+        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
+            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+        if (wxDisplayDepth() < 24)
+            GTEST_SKIP() << "exact colours need 24 bits per pixel";
+        PatchFixture::SetUp();
+        ASSERT_EQ(LoadPackWithIds(pack, "LO", dialogIds.data(), nullptr, nullptr), "");
+        ASSERT_EQ(CreateColorBrushes(), 1);
+        SetListFontForClass(0);
+        ASSERT_EQ(RegisterViewWindowClasses(), 1);
+        ASSERT_TRUE(CreateUiWaitTimer());
+        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+            app->SetConsoleKeysEnabled(true);
+        folder = std::filesystem::temp_directory_path() / ("brv-patch-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        g_boxes.clear();
+        setting.targets = targets;
+        setting.autoSaveFolder = folder.string();
+        setting.boxes = {ErrorBox, WarnBox, InfoBox, QuestWarnBox};
+        setting.autoSaveArmed = &autoSaveArmed;
+        setting.autoSaveEnabled = 1;
+        setting.startChannel = 139;
+    }
+    void TearDown() override
+    {
+        DestroyUiWaitTimer();
+        ui::PumpEvents(10);
+        UnregisterViewWindowClasses();
+        pack.Unload();
+        std::filesystem::remove_all(folder);
+    }
+    bool Selected(int from, int to, CPatchDialog& dialog) const
+    {
+        for (int i = 0; i < PATCH_GRID_CELLS; ++i) {
+            const bool in = i + 1 >= from && i + 1 <= to;
+            if (bool(dialog.Model().dimmerMarks[i] & DIMMER_MARK_SELECTED) != in)
+                return false;
+        }
+        return true;
+    }
+
+    ui::ResourceModule pack;
+    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
+    std::filesystem::path folder;
+    std::atomic<int32_t> autoSaveArmed{1};
+    PatchDialogSetting setting;
+};
+
+void FocusField(CPatchDialog& dialog)
+{
+    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    dialog.CommandField()->SetFocus();
+    ui::PumpEvents(20);
+}
+
+// Types one command into the field; true once the editor heard it (the field emptied and the
+// state it leads to is there), else the field is emptied for another try.
+bool TypeCommand(CPatchDialog& dialog, const std::string& keys, const std::function<bool()>& heard)
+{
+    FocusField(dialog);
+    dialog.CommandField()->ChangeValue("");
+    wxUIActionSimulator().Text(keys.c_str());
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !(heard() && dialog.CommandField()->GetValue().empty()))
+        ui::PumpEvents(20);
+    if (heard() && dialog.CommandField()->GetValue().empty())
+        return true;
+    dialog.CommandField()->ChangeValue("");
+    return false;
+}
+
+// The screen's colour at a window's client point, as "#RRGGBB"; polled until it is expected
+// (bounded), since the X server may not have drawn the last paint yet.
+std::string ScreenColourAt(wxWindow& window, wxPoint client, const std::string& expected)
+{
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("brv-patch-shot-" + std::to_string(getpid()) + ".png")).string();
+    const wxPoint at = window.ClientToScreen(client);
+    std::string seen;
+    for (int attempt = 0; attempt < 50 && seen != expected; ++attempt) {
+        window.Update();
+        ui::PumpEvents(40);
+        if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+            break;
+        const wxImage shot(file, wxBITMAP_TYPE_PNG);
+        std::filesystem::remove(file);
+        if (!shot.IsOk())
+            continue;
+        seen = wxColour(shot.GetRed(at.x, at.y), shot.GetGreen(at.x, at.y), shot.GetBlue(at.x, at.y))
+                   .GetAsString(wxC2S_HTML_SYNTAX)
+                   .utf8_string();
+    }
+    return seen;
+}
+
+TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
+{
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    const std::string backup = dialog.BackupPath();
+    EXPECT_EQ(dialog.Model().CurrentChannel(), 139);
+    EXPECT_EQ(autoSaveArmed.load(), 0);
+
+    bool backupWhileOpen = false;
+    bool keysWhileOpen = true;
+    std::string channelCurrent, dimmerOfChannel, dimmerFree;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    backupWhileOpen = std::filesystem::file_size(backup) == DEVICE_PATCH_BACKUP_BYTES;
+                    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
+                    keysWhileOpen = app && app->ConsoleKeysEnabled();
+                    return true;
+                });
+    script.Then([] { return true; },
+                [&] { return TypeCommand(dialog, "200C", [&] { return dialog.Model().CurrentChannel() == 199; }); });
+    script.Then([] { return true; },
+                [&] { return TypeCommand(dialog, "140*", [&] { return Selected(140, 140, dialog); }); });
+    script.Then([] { return true; },
+                [&] { return TypeCommand(dialog, "147T", [&] { return Selected(140, 147, dialog); }); });
+    script.Then([] { return true; },
+                [&] {
+                    FocusField(dialog);
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && show.patch[139].channel != 200)
+                        ui::PumpEvents(20);
+                    return show.patch[139].channel == 200;
+                });
+    script.Then(
+        [] { return true; },
+        [&] {
+            CQZNXPatchChannelView& channels = *dialog.ChannelGrid();
+            CQZNXPatchDimmerView& dimmers = *dialog.DimmerGrid();
+            channelCurrent = ScreenColourAt(channels, channels.CellFrame(199).GetTopLeft() + wxPoint(2, 2), "#C00000");
+            dimmerOfChannel = ScreenColourAt(dimmers, dimmers.CellFrame(139).GetTopLeft() + wxPoint(2, 2), "#909090");
+            dimmerFree = ScreenColourAt(dimmers, dimmers.CellFrame(199).GetTopLeft() + wxPoint(2, 2), "#303030");
+            return true;
+        });
+    int ownerWhilePressed = -1, ownerAfter = -2, channelPageAfter = -1;
+    script.Then([] { return true; },
+                [&] {
+                    // A right press on dimmer 300 (channel 300) lights its owner on the channels'
+                    // page 257-384; the release ends the light and keeps the page.
+                    dialog.Model().dimmerPage = 256;
+                    dialog.Model().channelPage = 0;
+                    dialog.DimmerGrid()->pageOrigin = 256;
+                    dialog.DimmerGrid()->Refresh();
+                    CQZNXPatchDimmerView& dimmers = *dialog.DimmerGrid();
+                    FocusField(dialog);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(dimmers.ClientToScreen(dimmers.CellFrame(299).GetTopLeft() + wxPoint(3, 3)));
+                    ui::PumpEvents(30);
+                    sim.MouseDown(wxMOUSE_BTN_RIGHT);
+                    auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && dialog.Model().ownerShown != 299)
+                        ui::PumpEvents(20);
+                    ownerWhilePressed = dialog.Model().ownerShown;
+                    sim.MouseUp(wxMOUSE_BTN_RIGHT);
+                    until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && dialog.Model().ownerShown != -1)
+                        ui::PumpEvents(20);
+                    ownerAfter = dialog.Model().ownerShown;
+                    channelPageAfter = dialog.ChannelGrid()->pageOrigin;
+                    return ownerWhilePressed == 299 && ownerAfter == -1;
+                });
+    int pageAfterPageUp = -1;
+    script.Then([] { return true; },
+                [&] {
+                    // Page Up on the first page shows channels 385-512.
+                    dialog.Model().channelPage = 0;
+                    FocusField(dialog);
+                    wxUIActionSimulator().Char(WXK_PAGEUP);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && dialog.Model().channelPage != 384)
+                        ui::PumpEvents(20);
+                    pageAfterPageUp = dialog.ChannelGrid()->pageOrigin;
+                    return pageAfterPageUp == 384;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    wxWindow* restore = dialog.Control(IDC_PATCH_RESTORE);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(restore->GetScreenRect().GetPosition() + wxPoint(8, 6));
+                    ui::PumpEvents(20);
+                    sim.MouseClick();
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && show.patch[139].channel != 140)
+                        ui::PumpEvents(20);
+                    return show.patch[139].channel == 140;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    FocusField(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !dialog.HasEnded())
+                        ui::PumpEvents(20);
+                    return dialog.HasEnded();
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(ownerWhilePressed, 299);
+    EXPECT_EQ(ownerAfter, -1);
+    EXPECT_EQ(channelPageAfter, 256);
+    EXPECT_EQ(pageAfterPageUp, 384);
+    EXPECT_TRUE(backupWhileOpen);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_EQ(channelCurrent, "#C00000");
+    EXPECT_EQ(dimmerOfChannel, "#909090");
+    EXPECT_EQ(dimmerFree, "#303030");
+    EXPECT_EQ(show.patch[199].channel, 200);  // restored: one to one again
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"info:\nPatch précédent restauré."});
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(show.modified.load(), 0);  // restored to what it was: nothing changed
+    EXPECT_EQ(autoSaveArmed.load(), 1);
+    // Restore made the channel of the last close current: the show's first editor kept none (0).
+    EXPECT_EQ(PatchEditorChannelOf(show.setup), 0);
+}
+
+TEST_F(PatchDialogs, AnUnwritableAutoSaveFolderRefusesTheEditor)
+{
+    setting.autoSaveFolder = (folder / "missing").string();
+    CPatchDialog dialog(setting);
+    dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]);
+    EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
+    EXPECT_FALSE(dialog.IsShownOnScreen());
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur.\nBackup current DevicesPatch."});
+}
+
+CSetDeviceDialog* OpenSetDevice()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* set = dynamic_cast<CSetDeviceDialog*>(window); set && set->IsShownOnScreen())
+            return set;
+    return nullptr;
+}
+
+CPopupDmxAddr* OpenAddressPopup()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* popup = dynamic_cast<CPopupDmxAddr*>(window); popup && popup->IsShownOnScreen())
+            return popup;
+    return nullptr;
+}
+
+void Focus(wxWindow& window)
+{
+    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null").c_str());
+    ui::PumpEvents(20);
+}
+
+void ClickAt(const wxPoint& onScreen, bool doubleClick = false)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(onScreen);
+    ui::PumpEvents(30);
+    if (doubleClick)
+        sim.MouseDblClick();
+    else
+        sim.MouseClick();
+}
+
+// Ctrl+Shift+click on channel 3, a Spot of eight parameters chosen, its start typed in the popup
+// over the first address, Set: the device lands on 21-28 and device cue 0 holds its homes; the
+// same Set again is refused naming the channel itself.
+TEST_F(PatchDialogs, ADeviceSetThroughItsDialogTakesItsAddresses)
+{
+    std::vector<DeviceTemplateRecord> templates = {patch_test::MakeTemplate("Par", 4),
+                                                   patch_test::MakeTemplate("Spot", 8)};
+    setting.templates = templates.data();
+    setting.templateCount = 2;
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    std::string maxAddress;
+    std::vector<std::string> firstRow;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    Focus(dialog);
+                    CQZNXPatchChannelView& channels = *dialog.ChannelGrid();
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(channels.ClientToScreen(channels.CellFrame(2).GetTopLeft() + wxPoint(3, 3)));
+                    ui::PumpEvents(30);
+                    sim.KeyDown(WXK_CONTROL);
+                    sim.KeyDown(WXK_SHIFT);
+                    sim.MouseClick();
+                    sim.KeyUp(WXK_SHIFT);
+                    sim.KeyUp(WXK_CONTROL);
+                    // The set-device dialog runs its own modal loop from the editor's handler: the
+                    // next step waits for it there.
+                    return true;
+                });
+    script.Then([&] { return OpenSetDevice() != nullptr; },
+                [&] {
+                    CSetDeviceDialog& set = *OpenSetDevice();
+                    auto* names = dynamic_cast<wxItemContainerImmutable*>(set.Control(IDC_DEVICE_TEMPLATE));
+                    names->SetSelection(1);
+                    set.RunCommand(IDC_DEVICE_TEMPLATE);
+                    wxListCtrl& list = *set.Parameters();
+                    wxRect cell;
+                    list.GetSubItemRect(0, 6, cell);
+                    Focus(set);
+                    ClickAt(list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)), true);
+                    return true;
+                });
+    script.Then([&] { return OpenAddressPopup() != nullptr; },
+                [&] {
+                    CPopupDmxAddr& popup = *OpenAddressPopup();
+                    Focus(popup);
+                    popup.Edit()->SetFocus();
+                    popup.Edit()->SelectAll();
+                    wxUIActionSimulator sim;
+                    sim.Text("21");
+                    sim.Char(WXK_RETURN);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && OpenAddressPopup())
+                        ui::PumpEvents(20);
+                    return OpenAddressPopup() == nullptr;
+                });
+    script.Then([&] { return OpenSetDevice() != nullptr; },
+                [&] {
+                    CSetDeviceDialog& set = *OpenSetDevice();
+                    maxAddress = set.Control(IDC_DEVICE_MAX_ADDRESS)->GetLabel().utf8_string();
+                    for (int c = 0; c < 7; ++c)
+                        firstRow.push_back(set.Parameters()->GetItemText(0, c).utf8_string());
+                    if (firstRow.back() != "21") {  // the popup's value did not land: again
+                        firstRow.clear();
+                        return false;
+                    }
+                    Focus(set);
+                    ClickAt(set.Control(IDC_DEVICE_SET)->GetScreenRect().GetPosition() + wxPoint(8, 6));
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && OpenSetDevice())
+                        ui::PumpEvents(20);
+                    return OpenSetDevice() == nullptr;
+                });
+    script.Then([&] { return show.devices[2].channel == 3; },
+                [&] {
+                    // Set again from the editor, addresses unchanged: refused with the channel's own device.
+                    CSetDeviceDialog again(2, dialog.WorkingCopy(), wxRect(0, 0, 1, 1), templates.data(), 2, show.patch,
+                                           0, pack, ErrorBox, WarnBox);
+                    again.CreateFromTemplate(&dialog, pack, IDD_SET_DELETE_DEVICE);
+                    again.RunCommand(IDC_DEVICE_SET);
+                    again.EndDialog(ui::IDCANCEL);
+                    Focus(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    return true;
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(maxAddress, "505");
+    EXPECT_EQ(firstRow, (std::vector<std::string>{"1", "P1", FormatParameterModeText(DEVPARAM_LTP | DEVPARAM_8BIT), "0",
+                                                  "255", "100", "21"}));
+    for (int a = 20; a < 28; ++a) {
+        EXPECT_EQ(show.patch[a].channel, 3) << a;
+        EXPECT_EQ(show.patch[a].flags, PATCH_FLAG_DEVICE) << a;
+        EXPECT_EQ(DeviceCue(0).levels[a], 100 + a - 20) << a;
+    }
+    EXPECT_EQ(store->devices[2].channel, 3);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( Device 3 )"});
+    EXPECT_NE(show.modified.load(), 0);  // a device set counts as a change
+}
+
+// The user curve drawn from a preset, a freehand line over it kept as the highest yellow per
+// column, then cleared: OK leaves curve 4 all zeros.
+TEST_F(PatchDialogs, TheUserCurveIsDrawnFromAPresetByHandAndCleared)
+{
+    show.curves[4].levels[3] = 9;
+    CUserCurveEditorDialog editor(show, pack, nullptr);
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    CurveValues preset{}, drawn{};
+    auto clickButton = [&](int id, const std::function<bool()>& landed) {
+        Focus(editor);
+        ClickAt(editor.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < until && !landed())
+            ui::PumpEvents(20);
+        return landed();
+    };
+    Script script;
+    script.Then([&] { return editor.IsShownOnScreen(); },
+                [&] {
+                    EXPECT_EQ(editor.Values()[3], 9);  // the show's curve at opening
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MIN))->ChangeValue("10");
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MAX))->ChangeValue("200");
+                    return clickButton(IDC_CURVE_DRAW, [&] { return editor.Values()[255] == 200; });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    preset = editor.Values();
+                    CQZNXUserCurveView& view = *editor.View();
+                    Focus(editor);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(view.ClientToScreen(wxPoint(20, 100)));
+                    ui::PumpEvents(30);
+                    sim.MouseDown();
+                    for (int x = 24; x <= 60; x += 4) {
+                        sim.MouseMove(view.ClientToScreen(wxPoint(x, 100)));
+                        ui::PumpEvents(10);
+                    }
+                    sim.MouseUp();
+                    return clickButton(IDC_CURVE_NORMALIZE, [&] { return editor.Values()[40] == 155; });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    drawn = editor.Values();
+                    return clickButton(IDC_CURVE_CLEAR, [&] { return editor.Values()[255] == 0; });
+                });
+    script.Then([] { return true; }, [&] { return clickButton(ui::IDOK, [&] { return editor.HasEnded(); }); });
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(preset[0], 10);
+    EXPECT_EQ(preset[1], 11);
+    EXPECT_EQ(preset[255], 200);
+    for (int x = 20; x <= 60; ++x)
+        EXPECT_EQ(drawn[x], 155) << x;
+    EXPECT_EQ(drawn[70], preset[70]);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(show.curves[4].levels[i], 0) << i;
+    EXPECT_EQ(show.modified.load(), 1);
+}
+
+TEST(PatchGridTexts, DimmerLevels)
+{
+    struct Case {
+        uint8_t level;
+        const char* text;
+    } cases[] = {{255, "FF"}, {128, "50"}, {1, ""}, {2, "01"}, {0, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DimmerLevelText(c.level), c.text) << int{c.level};
+}
+
+}  // namespace
