@@ -33,7 +33,7 @@ wxRect ToRect(const CellRect& r)
 
 std::string CellNumber(int cell)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%03d", cell + 1);
     return text;
 }
@@ -63,7 +63,7 @@ std::string DimmerLevelText(uint8_t maxLevel)
         return "";
     if (percent >= 100)
         return "FF";
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d", percent);
     return text;
 }
