@@ -285,6 +285,85 @@ struct HandOverLog {
     }
 };
 
+TEST_F(ClockTest, AtIdleTheClockThreadWakesOnceATick)
+{
+    ASSERT_TRUE(console->StartThreads());
+    ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().ticksRun.load() >= 2; }));
+    const uint64_t ticks = console->Clock().ticksRun.load(), waits = WaitsOfThread("PlaybackClock");
+    const uint64_t events = console->Workers().clockEvents.load();
+    ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().ticksRun.load() >= ticks + 20; }));
+    const uint64_t ticksRun = console->Clock().ticksRun.load() - ticks;
+    const uint64_t woken = WaitsOfThread("PlaybackClock") - waits;
+    console->StopThreads();
+    // The quiet events are counted at the tick's wake, none of them lost.
+    EXPECT_GE(console->Workers().clockEvents.load() - events, 10 * (ticksRun - 1));
+    // One wake a tick; a wake the machine delayed past the next tick's event runs both.
+    EXPECT_LE(woken, ticksRun + 2) << ticksRun << " ticks";
+}
+
+// The level of CH1 in the frames the tick hands over, as the engine would get it.
+struct FrameWatch {
+    uint8_t frame[DMX_FRAME_OUTPUTS] = {};
+    std::atomic<int> level{-1};
+    std::atomic<uint64_t> frames{0};
+    static void FrameReady(void* context)
+    {
+        auto* watch = static_cast<FrameWatch*>(context);
+        watch->level.store(watch->frame[CH1]);
+        watch->frames.fetch_add(1);
+    }
+};
+
+TEST_F(ClockTest, AfterAnIdleSpellEachChangeReachesTheOutputAndTheDisplayAtTheNextTick)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CueTransport&)> change;
+    };
+    const Row rows[] = {
+        {"GO at the desk", [](CueTransport& transport) { transport.OnGo(); }},
+        {"GO from the network or a MIDI note",
+         [](CueTransport& transport) { transport.PostCommand({TransportOp::Go, 0.0f, 0, 0}); }},
+        {"grand master from a MIDI fader",
+         [](CueTransport& transport) {
+             transport.PostCommand({TransportOp::GrandMaster, 0.0f, 0, GRAND_MASTER_LEVEL | (40 << 8)});
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        console.reset();  // one console at a time: the old one's end clears what the new one set
+        SetUp();
+        // The first cue on stage, its fade run to the end by hand: a level to change.
+        console->Transport().OnGo();
+        for (int tick = 0; tick < 100 && console->Live().transportState.load() != TRANSPORT_IDLE; ++tick)
+            console->Clock().RunPlaybackTick();
+        ASSERT_EQ(console->Live().transportState.load(), TRANSPORT_IDLE);
+        FrameWatch watch;
+        const OutputFrameSink sink{watch.frame, &FrameWatch::FrameReady, &watch};
+        console->Clock().FrameOutput().Attach(&sink);
+        ASSERT_TRUE(console->StartThreads());
+        // Idle: the ticks go on, and three in a row found nothing new to draw.
+        ASSERT_TRUE(PumpUntil(*console, [&] { return watch.frames.load() >= 2; }));
+        const uint64_t unneeded = console->Clock().refreshesUnneeded.load();
+        ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().refreshesUnneeded.load() >= unneeded + 3; }));
+        const size_t refreshes = console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY);
+        const int idleLevel = watch.level.load();
+        ASSERT_EQ(idleLevel, 255);
+
+        row.change(console->Transport());
+        console->PumpMessages();  // a posted command is drained on the interface thread
+        const uint64_t ticksAtChange = console->Clock().ticksRun.load();
+        EXPECT_TRUE(PumpUntil(*console, [&] {
+            return watch.level.load() != idleLevel &&
+                   console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY) > refreshes;
+        }));
+        const uint64_t ticksToShow = console->Clock().ticksRun.load() - ticksAtChange;
+        console->StopThreads();
+        console->Clock().FrameOutput().Attach(nullptr);
+        EXPECT_LE(ticksToShow, 2u) << "the change waited for later ticks";
+    }
+}
+
 TEST_F(ClockTest, AClockHeldUpCatchesUpWithoutHandingTwoFramesCloserThan5ms)
 {
     HandOverLog log;

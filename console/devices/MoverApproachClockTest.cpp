@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "console/devices/MoverRuntime.h"
+#include "platform/Timer.h"
 
 namespace {
 
@@ -119,3 +123,48 @@ TEST(MoverApproachClock, ThreadStartsAndStops)
 }
 
 }  // namespace
+
+// The voluntary context switches of this process's thread of that name: one for each wait.
+uint64_t WaitsOfThread(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stoull(line.substr(line.find(':') + 1));
+    }
+    return 0;
+}
+
+TEST(MoverApproachClock, WithNoApproachTheThreadSleepsAndAnApproachArmedLaterStillArrives)
+{
+    ApproachFixture f;
+    MoverApproachClock clock;
+    ASSERT_TRUE(clock.Start());
+    // Five periods of the approach clock, timed apart from it.
+    platform::MonotonicTimer periods;
+    ASSERT_TRUE(periods.StartPeriodic(100000));
+    const auto waitPeriods = [&](int count) {
+        for (int n = 0; n < count;)
+            n += static_cast<int>(periods.Wait(5000));
+    };
+    waitPeriods(1);
+    const uint64_t waits = WaitsOfThread("MoverApproach");
+    ASSERT_GT(waits, 0u) << "the thread is there and asleep";
+    waitPeriods(5);
+    EXPECT_LE(WaitsOfThread("MoverApproach") - waits, 1u) << "the thread woke with nothing to step";
+
+    LoadMover(f.store->moverSlots[0], 0, f.link, *f.move, /*delay*/ 0, /*steps*/ 2);
+    const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+    while (clock.RunningApproaches() != 0 && platform::MonotonicMicros() < deadline)
+        periods.Wait(5000);
+    EXPECT_EQ(clock.RunningApproaches(), 0) << "the approach ran to its end";
+    clock.Stop();  // the levels read once the thread is gone
+    EXPECT_EQ(f.store->moverLevels[1], 200);
+    EXPECT_EQ(f.store->moverLevels[2], 100);
+}
