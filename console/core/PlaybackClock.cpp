@@ -12,6 +12,7 @@
 #include <future>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/timerfd.h>
 #include <thread>
 #include <unistd.h>
@@ -332,10 +333,28 @@ private:
         m_timer.StartPeriodicAt(working, static_cast<uint32_t>(periodNs / 1000));
     }
 
+    static void KeepToCurrentCpu()
+    {
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || cpu >= CPU_SETSIZE)
+            return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
+
     void Run(bool timely)
     {
-        if (timely)
-            m_realTime.store(platform::RequestTimelyScheduling().realTime, std::memory_order_relaxed);
+        if (timely) {
+            const bool realTime = platform::RequestTimelyScheduling().realTime;
+            m_realTime.store(realTime, std::memory_order_relaxed);
+            // The engine's real-time output thread keeps to the processor of the hand-off: this
+            // thread keeps to one, so that the two never chase each other from one to the next
+            // (at equal priority the scheduler moves the waker away to run the woken thread).
+            if (realTime)
+                KeepToCurrentCpu();
+        }
         for (;;) {
             pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {

@@ -11,6 +11,7 @@
 
 #include "console/devices/MoverRuntime.h"
 #include "platform/Timer.h"
+#include "platform/testsupport/ThreadWaits.h"
 
 namespace {
 
@@ -124,22 +125,7 @@ TEST(MoverApproachClock, ThreadStartsAndStops)
 
 }  // namespace
 
-// The voluntary context switches of this process's thread of that name: one for each wait.
-uint64_t WaitsOfThread(const std::string& name)
-{
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string taskName;
-        std::getline(comm, taskName);
-        if (taskName != name)
-            continue;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::stoull(line.substr(line.find(':') + 1));
-    }
-    return 0;
-}
+using platform::test::WaitsOfThread;
 
 TEST(MoverApproachClock, WithNoApproachTheThreadSleepsAndAnApproachArmedLaterStillArrives)
 {
