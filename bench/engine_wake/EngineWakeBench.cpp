@@ -173,11 +173,16 @@ void PrintStages(const std::vector<EngineStages>& stages, const std::vector<uint
     constexpr int STAGES = 6;
     std::vector<double> spans[STAGES];
     std::vector<std::pair<double, int>> slowest;  // (whole hand-off, its longest stage)
+    std::size_t withinWrite = 0;
     for (const EngineStages& s : stages) {
         if (s.frame >= sent.size())
             continue;
         const EngineHandOffTimes& h = handOffs[s.frame];
-        const uint64_t at[STAGES + 1] = {sent[s.frame], h.taken, h.written, h.set, s.woke, s.begun, s.ended};
+        // An output thread that ran on the writer's processor woke inside the write: its set ends
+        // at the wake.
+        const uint64_t set = std::min(h.set, s.woke);
+        withinWrite += s.woke < h.set;
+        const uint64_t at[STAGES + 1] = {sent[s.frame], h.taken, h.written, set, s.woke, s.begun, s.ended};
         if (!std::is_sorted(std::begin(at), std::end(at)))
             continue;  // a wake of another frame: the frame was merged into a later one
         int longest = 0;
@@ -198,6 +203,8 @@ void PrintStages(const std::vector<EngineStages>& stages, const std::vector<uint
     int held[STAGES] = {};
     for (std::size_t i = 0; i < tail && i < slowest.size(); ++i)
         ++held[slowest[i].second];
+    std::printf("# %zu of %zu hand-offs woke the output thread before the write of SENDDMX returned\n", withinWrite,
+                slowest.size());
     std::printf("# the slowest %zu hand-offs, by the stage that took longest:", tail);
     for (int i = 0; i < STAGES; ++i)
         if (held[i])

@@ -46,7 +46,7 @@ struct EngineLinkState {
     uint64_t generation = 0;
     uint32_t lastSequence = 0;
     uint32_t levelsSequence = 0;       // the number of the last frame handed over
-    bool engineAcknowledges = false;   // the engine took a frame in time since it last did not
+    bool engineAcknowledges = true;    // the engine took every frame in time since it last did not
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
     bool dialogsOnScreen = true;
     int lastExitCode = -1;
@@ -138,7 +138,9 @@ bool CreateLinkObjects(EngineLinkState& link)
     }
     std::memset(link.map.Data(), 0, ENGINE_MAPPED_SIZE);
     link.levelsSequence = 0;
-    link.engineAcknowledges = false;
+    // Every engine of this link acknowledges the frames it takes: from the first frame on, the
+    // next one waits for it (an engine that does not is waited for once).
+    link.engineAcknowledges = true;
     for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
         if (!link.events[i].Create(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
             LogLink(std::string("cannot create the event ") + ENGINE_EVENT_NAMES[i] + ": " + platform::LastErrorText());

@@ -70,7 +70,7 @@ struct EngineHandOffTimes {
 // The per-tick hand-off: one 512-byte copy into the block, its frame number and one SENDDMX.
 // The copy goes only over a frame the engine has taken: while the previous one is not, the
 // hand-off waits for the engine's acknowledgement, up to LEVELS_TAKEN_TIMEOUT_MS; an engine that
-// let that pass (or never acknowledges) is not waited for again until it acknowledges a frame.
+// let that pass is not waited for again until a hand-off finds its frame taken.
 inline constexpr int LEVELS_TAKEN_TIMEOUT_MS = 20;
 void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffTimes* times = nullptr);
 // Frames the engine reports overwritten before it took them, since the link was made.
