@@ -43,7 +43,8 @@ bool MonotonicTimer::StartPeriodicAt(uint64_t firstNanos, uint32_t periodUs)
 {
     if (m_fd < 0 || periodUs == 0 || firstNanos == 0)
         return false;
-    const timespec first{static_cast<time_t>(firstNanos / 1'000'000'000), static_cast<long>(firstNanos % 1'000'000'000)};
+    const timespec first{static_cast<time_t>(firstNanos / 1'000'000'000),
+                         static_cast<long>(firstNanos % 1'000'000'000)};
     itimerspec spec{FromMicros(periodUs), first};
     Consume();
     return timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;

@@ -135,8 +135,8 @@ bool ReadWakeLog(const std::string& path, WakeLog& log)
     if (!in.read(reinterpret_cast<char*>(&count), sizeof count) || count > (1u << 24))
         return false;
     log.stages.resize(count);
-    return static_cast<bool>(
-        in.read(reinterpret_cast<char*>(log.stages.data()), static_cast<std::streamsize>(count * sizeof(EngineStages))));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(log.stages.data()),
+                                     static_cast<std::streamsize>(count * sizeof(EngineStages))));
 }
 
 // Wake latencies in microseconds of the frames that were seen (a frame seen twice counts once).
@@ -168,8 +168,8 @@ double Percentile(const std::vector<double>& sorted, double p)
 void PrintStages(const std::vector<EngineStages>& stages, const std::vector<uint64_t>& sent,
                  const std::vector<EngineHandOffTimes>& handOffs)
 {
-    static const char* const NAMES[] = {"previous frame taken", "levels written", "SENDDMX set",
-                                        "output thread woken", "SendLevels begun", "SendLevels ended"};
+    static const char* const NAMES[] = {"previous frame taken", "levels written",   "SENDDMX set",
+                                        "output thread woken",  "SendLevels begun", "SendLevels ended"};
     constexpr int STAGES = 6;
     std::vector<double> spans[STAGES];
     std::vector<std::pair<double, int>> slowest;  // (whole hand-off, its longest stage)

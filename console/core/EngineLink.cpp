@@ -45,8 +45,8 @@ struct EngineLinkState {
     // the engine and unmapped the block under the waiting command.
     uint64_t generation = 0;
     uint32_t lastSequence = 0;
-    uint32_t levelsSequence = 0;       // the number of the last frame handed over
-    bool engineAcknowledges = true;    // the engine took every frame in time since it last did not
+    uint32_t levelsSequence = 0;     // the number of the last frame handed over
+    bool engineAcknowledges = true;  // the engine took every frame in time since it last did not
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
     bool dialogsOnScreen = true;
     int lastExitCode = -1;

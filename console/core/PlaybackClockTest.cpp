@@ -316,7 +316,9 @@ TEST_F(ClockTest, AfterAnIdleSpellEachChangeReachesTheOutputAndTheDisplayAtTheNe
     const Row rows[] = {
         {"GO at the desk", [](CueTransport& transport) { transport.OnGo(); }},
         {"GO from the network or a MIDI note",
-         [](CueTransport& transport) { transport.PostCommand({TransportOp::Go, 0.0f, 0, 0}); }},
+         [](CueTransport& transport) {
+             transport.PostCommand({TransportOp::Go, 0.0f, 0, 0});
+         }},
         {"grand master from a MIDI fader",
          [](CueTransport& transport) {
              transport.PostCommand({TransportOp::GrandMaster, 0.0f, 0, GRAND_MASTER_LEVEL | (40 << 8)});
