@@ -39,6 +39,17 @@ bool MonotonicTimer::StartPeriodic(uint32_t periodUs)
     return timerfd_settime(m_fd, 0, &spec, nullptr) == 0;
 }
 
+bool MonotonicTimer::StartPeriodicAt(uint64_t firstNanos, uint32_t periodUs)
+{
+    if (m_fd < 0 || periodUs == 0 || firstNanos == 0)
+        return false;
+    const timespec first{static_cast<time_t>(firstNanos / 1'000'000'000),
+                         static_cast<long>(firstNanos % 1'000'000'000)};
+    itimerspec spec{FromMicros(periodUs), first};
+    Consume();
+    return timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+}
+
 bool MonotonicTimer::StartOneShot(uint32_t delayUs)
 {
     if (m_fd < 0)

@@ -13,6 +13,9 @@ public:
     MonotonicTimer& operator=(const MonotonicTimer&) = delete;
 
     bool StartPeriodic(uint32_t periodUs);
+    // Periodic from an absolute monotonic time on: the first expiration at firstNanos, then one
+    // every periodUs, so that a re-arm keeps the phase of the schedule it continues.
+    bool StartPeriodicAt(uint64_t firstNanos, uint32_t periodUs);
     bool StartOneShot(uint32_t delayUs);
     void Stop();
     int Fd() const { return m_fd; }

@@ -1,7 +1,10 @@
 // How fast a frame handed over by the playback tick wakes the engine's output thread: the console
 // writes the levels and sets SENDDMX; the engine's output thread notes when it woke. Beside it, in
 // the same run and between the same two processes, a plain pipe wake (one write, one blocking
-// read) is the baseline. Also counts the frames the engine saw against those sent.
+// read) is the baseline. Also counts the frames the engine saw against those sent, and prints
+// where the time of a hand-off goes, stage by stage: the wait for the previous frame to be taken,
+// the levels written to the block, SENDDMX set, the output thread woken, SendLevels begun and
+// ended; and, for the slowest hundredth, which stage held them.
 //
 // The program is both sides: run plainly it is the console and starts itself as the engine.
 //   bench_engine_wake [--frames N] [--rate HZ]     (defaults 10000 frames at 100 Hz)
@@ -31,10 +34,16 @@ constexpr const char* PIPE_VARIABLE = "BENCH_ENGINE_WAKE_PIPE";
 constexpr uint64_t NOT_SEEN = 0;
 
 // Wake times by frame number, written by the engine side at its end: first the SENDDMX wakes,
-// then the pipe wakes, each count followed by (frame, nanoseconds) pairs.
+// then the pipe wakes, each count followed by (frame, nanoseconds) pairs; then the output
+// thread's own times of each frame it sent.
+struct EngineStages {
+    uint32_t frame;
+    uint64_t woke, begun, ended;
+};
 struct WakeLog {
     std::vector<std::pair<uint32_t, uint64_t>> events;
     std::vector<std::pair<uint32_t, uint64_t>> pipe;
+    std::vector<EngineStages> stages;
 };
 
 class WakeBenchEngine : public EngineFamily {
@@ -44,6 +53,7 @@ public:
     {
         m_log.events.reserve(1 << 20);
         m_log.pipe.reserve(1 << 20);
+        m_log.stages.reserve(1 << 20);
         m_pipeReader = std::thread([this] { ReadPipe(); });
     }
 
@@ -52,13 +62,15 @@ public:
     std::string DriverFile() const override { return {}; }
     std::optional<int32_t> HandleCommand(EngineFrame&, int32_t) override { return 1; }
 
-    void SendLevels(EngineFrame&, const uint8_t* levels) override
+    void SendLevels(EngineFrame& engine, const uint8_t* levels) override
     {
         const uint64_t now = platform::MonotonicNanos();
         uint32_t frame;
         std::memcpy(&frame, levels, sizeof frame);
         if (m_log.events.size() < m_log.events.capacity())
             m_log.events.emplace_back(frame, now);
+        if (m_log.stages.size() < m_log.stages.capacity())
+            m_log.stages.push_back({frame, engine.LastWakeNanos(), now, platform::MonotonicNanos()});
     }
 
     void Shutdown(EngineFrame&) override
@@ -71,6 +83,10 @@ public:
             out.write(reinterpret_cast<const char*>(list->data()),
                       static_cast<std::streamsize>(count * sizeof(std::pair<uint32_t, uint64_t>)));
         }
+        const uint64_t count = m_log.stages.size();
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+        out.write(reinterpret_cast<const char*>(m_log.stages.data()),
+                  static_cast<std::streamsize>(count * sizeof(EngineStages)));
     }
 
 private:
@@ -115,7 +131,12 @@ bool ReadWakeLog(const std::string& path, WakeLog& log)
                      static_cast<std::streamsize>(count * sizeof(std::pair<uint32_t, uint64_t>))))
             return false;
     }
-    return true;
+    uint64_t count = 0;
+    if (!in.read(reinterpret_cast<char*>(&count), sizeof count) || count > (1u << 24))
+        return false;
+    log.stages.resize(count);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(log.stages.data()),
+                                     static_cast<std::streamsize>(count * sizeof(EngineStages))));
 }
 
 // Wake latencies in microseconds of the frames that were seen (a frame seen twice counts once).
@@ -140,6 +161,55 @@ double Percentile(const std::vector<double>& sorted, double p)
         return 0.0;
     const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
     return sorted[i];
+}
+
+// Each stage's p50/p99 over the frames the engine sent, from the tick's start; then, for the
+// slowest hundredth of hand-offs, how often each stage was the longest.
+void PrintStages(const std::vector<EngineStages>& stages, const std::vector<uint64_t>& sent,
+                 const std::vector<EngineHandOffTimes>& handOffs)
+{
+    static const char* const NAMES[] = {"previous frame taken", "levels written",   "SENDDMX set",
+                                        "output thread woken",  "SendLevels begun", "SendLevels ended"};
+    constexpr int STAGES = 6;
+    std::vector<double> spans[STAGES];
+    std::vector<std::pair<double, int>> slowest;  // (whole hand-off, its longest stage)
+    std::size_t withinWrite = 0;
+    for (const EngineStages& s : stages) {
+        if (s.frame >= sent.size())
+            continue;
+        const EngineHandOffTimes& h = handOffs[s.frame];
+        // An output thread that ran on the writer's processor woke inside the write: its set ends
+        // at the wake.
+        const uint64_t set = std::min(h.set, s.woke);
+        withinWrite += s.woke < h.set;
+        const uint64_t at[STAGES + 1] = {sent[s.frame], h.taken, h.written, set, s.woke, s.begun, s.ended};
+        if (!std::is_sorted(std::begin(at), std::end(at)))
+            continue;  // a wake of another frame: the frame was merged into a later one
+        int longest = 0;
+        for (int i = 0; i < STAGES; ++i) {
+            spans[i].push_back(static_cast<double>(at[i + 1] - at[i]) / 1000.0);
+            if (at[i + 1] - at[i] > at[longest + 1] - at[longest])
+                longest = i;
+        }
+        slowest.emplace_back(static_cast<double>(s.begun - sent[s.frame]) / 1000.0, longest);
+    }
+    for (int i = 0; i < STAGES; ++i) {
+        std::sort(spans[i].begin(), spans[i].end());
+        std::printf("# stage %-21s p50 %8.1f us  p99 %8.1f us\n", NAMES[i], Percentile(spans[i], 0.50),
+                    Percentile(spans[i], 0.99));
+    }
+    std::sort(slowest.begin(), slowest.end(), std::greater<>());
+    const std::size_t tail = std::max<std::size_t>(1, slowest.size() / 100);
+    int held[STAGES] = {};
+    for (std::size_t i = 0; i < tail && i < slowest.size(); ++i)
+        ++held[slowest[i].second];
+    std::printf("# %zu of %zu hand-offs woke the output thread before the write of SENDDMX returned\n", withinWrite,
+                slowest.size());
+    std::printf("# the slowest %zu hand-offs, by the stage that took longest:", tail);
+    for (int i = 0; i < STAGES; ++i)
+        if (held[i])
+            std::printf(" %s %d;", NAMES[i], held[i]);
+    std::printf("\n");
 }
 
 int RunConsoleSide(long frames, long rate)
@@ -168,6 +238,7 @@ int RunConsoleSide(long frames, long rate)
     }
 
     std::vector<uint64_t> eventSent(static_cast<std::size_t>(frames)), pipeSent(static_cast<std::size_t>(frames));
+    std::vector<EngineHandOffTimes> handOffs(static_cast<std::size_t>(frames));
     uint8_t levels[ENGINE_CHANNEL_COUNT] = {};
     const uint64_t periodNs = 1000000000ull / static_cast<uint64_t>(rate);
     const uint64_t start = platform::MonotonicNanos() + 10000000;
@@ -183,7 +254,7 @@ int RunConsoleSide(long frames, long rate)
         sleepUntil(start + static_cast<uint64_t>(i) * periodNs);
         std::memcpy(levels, &frame, sizeof frame);
         eventSent[static_cast<std::size_t>(i)] = platform::MonotonicNanos();
-        SendEngineLevels(levels);
+        SendEngineLevels(levels, &handOffs[static_cast<std::size_t>(i)]);
         sleepUntil(start + static_cast<uint64_t>(i) * periodNs + periodNs / 2);
         pipeSent[static_cast<std::size_t>(i)] = platform::MonotonicNanos();
         if (write(pipeFd, &frame, sizeof frame) != static_cast<ssize_t>(sizeof frame))
@@ -191,6 +262,7 @@ int RunConsoleSide(long frames, long rate)
     }
     sleepUntil(platform::MonotonicNanos() + periodNs);
     close(pipeFd);
+    const uint32_t skipped = EngineFramesSkipped();
     const int stopped = StopEngine();
 
     WakeLog log;
@@ -203,6 +275,7 @@ int RunConsoleSide(long frames, long rate)
         return 1;
     }
 
+    PrintStages(log.stages, eventSent, handOffs);
     const std::vector<double> event = Latencies(log.events, eventSent), pipe = Latencies(log.pipe, pipeSent);
     const double e50 = Percentile(event, 0.50), e99 = Percentile(event, 0.99);
     const double p50 = Percentile(pipe, 0.50), p99 = Percentile(pipe, 0.99);
@@ -216,8 +289,9 @@ int RunConsoleSide(long frames, long rate)
     // wakes, shows how often this machine let a waiting thread sleep that long in the same run.
     const double periodUs = 1e6 / static_cast<double>(rate);
     const auto pipeLate = std::count_if(pipe.begin(), pipe.end(), [&](double us) { return us >= periodUs; });
-    std::printf("# frames sent %ld, seen by the engine %zu; pipe wakes a period or more late: %ld\n", frames,
-                event.size(), static_cast<long>(pipeLate));
+    std::printf("# frames sent %ld, seen by the engine %zu, skipped as the engine counts them %u; pipe wakes a "
+                "period or more late: %ld\n",
+                frames, event.size(), skipped, static_cast<long>(pipeLate));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "console/core/EngineLink.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -43,6 +45,8 @@ struct EngineLinkState {
     // the engine and unmapped the block under the waiting command.
     uint64_t generation = 0;
     uint32_t lastSequence = 0;
+    uint32_t levelsSequence = 0;     // the number of the last frame handed over
+    bool engineAcknowledges = true;  // the engine took every frame in time since it last did not
     int replyTimeoutMs = ENGINE_REPLY_TIMEOUT_MS;
     bool dialogsOnScreen = true;
     int lastExitCode = -1;
@@ -133,6 +137,10 @@ bool CreateLinkObjects(EngineLinkState& link)
         return false;
     }
     std::memset(link.map.Data(), 0, ENGINE_MAPPED_SIZE);
+    link.levelsSequence = 0;
+    // Every engine of this link acknowledges the frames it takes: from the first frame on, the
+    // next one waits for it (an engine that does not is waited for once).
+    link.engineAcknowledges = true;
     for (int i = 0; i < ENGINE_EVENT_COUNT; ++i) {
         if (!link.events[i].Create(EngineObjectName(ENGINE_EVENT_NAMES[i]))) {
             LogLink(std::string("cannot create the event ") + ENGINE_EVENT_NAMES[i] + ": " + platform::LastErrorText());
@@ -303,13 +311,62 @@ bool PostEngineCommand(int command)
     return true;
 }
 
-void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT])
+namespace {
+
+// Until the engine has taken the last frame handed over, bounded (see SendEngineLevels).
+void WaitForLevelsTaken(EngineLinkState& link, EngineSharedBlock& block)
+{
+    const uint32_t last = link.levelsSequence;
+    if (last == 0)
+        return;
+    if (LoadShared(block.levelsTaken, std::memory_order_acquire) == last) {
+        link.engineAcknowledges = true;
+        return;
+    }
+    if (!link.engineAcknowledges)
+        return;
+    const uint64_t deadline = platform::MonotonicMicros() + LEVELS_TAKEN_TIMEOUT_MS * 1000ull;
+    while (LoadShared(block.levelsTaken, std::memory_order_acquire) != last) {
+        const uint64_t now = platform::MonotonicMicros();
+        if (now >= deadline) {
+            link.engineAcknowledges = false;
+            LogLink("the engine did not take frame " + std::to_string(last) + " within " +
+                    std::to_string(LEVELS_TAKEN_TIMEOUT_MS) + " ms: the next frame is written over it");
+            return;
+        }
+        // An acknowledgement left over from earlier frames wakes it at once; it then waits again.
+        link.events[ENGINE_EVENT_EXTRAOP].Wait(static_cast<int>((deadline - now + 999) / 1000));
+    }
+}
+
+}  // namespace
+
+void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffTimes* times)
 {
     EngineLinkState& link = Link();
     if (!link.map.IsOpen())
         return;
-    std::memcpy(link.map.As<EngineSharedBlock>()->levels, levels, ENGINE_CHANNEL_COUNT);
+    EngineSharedBlock& block = *link.map.As<EngineSharedBlock>();
+    WaitForLevelsTaken(link, block);
+    if (times)
+        times->taken = platform::MonotonicNanos();
+    std::memcpy(block.levels, levels, ENGINE_CHANNEL_COUNT);
+    if (times)
+        times->written = platform::MonotonicNanos();
+    if (++link.levelsSequence == 0)
+        link.levelsSequence = 1;
+    const int cpu = sched_getcpu();
+    StoreShared(block.handOffCpu, static_cast<int32_t>(cpu >= 0 ? cpu + 1 : 0));
+    StoreShared(block.levelsSequence, link.levelsSequence, std::memory_order_release);
     link.events[ENGINE_EVENT_SENDDMX].Set();
+    if (times)
+        times->set = platform::MonotonicNanos();
+}
+
+uint32_t EngineFramesSkipped()
+{
+    EngineLinkState& link = Link();
+    return link.map.IsOpen() ? LoadShared(link.map.As<EngineSharedBlock>()->framesSkipped) : 0;
 }
 
 int StopEngine()

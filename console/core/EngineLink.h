@@ -61,8 +61,20 @@ int KillEngine();
 // Waits milliseconds while the user interface stays alive; the first argument is not used.
 void SleepPumpingMessages(int unused, int milliseconds);
 
-// The per-tick hand-off: one 512-byte copy into the block and one SENDDMX.
-void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT]);
+// When the stages of one hand-off ended (monotonic ns), for the benchmarks.
+struct EngineHandOffTimes {
+    uint64_t taken = 0;    // the previous frame known taken by the engine (or no wait)
+    uint64_t written = 0;  // the levels in the block
+    uint64_t set = 0;      // SENDDMX set
+};
+// The per-tick hand-off: one 512-byte copy into the block, its frame number and one SENDDMX.
+// The copy goes only over a frame the engine has taken: while the previous one is not, the
+// hand-off waits for the engine's acknowledgement, up to LEVELS_TAKEN_TIMEOUT_MS; an engine that
+// let that pass is not waited for again until a hand-off finds its frame taken.
+inline constexpr int LEVELS_TAKEN_TIMEOUT_MS = 20;
+void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffTimes* times = nullptr);
+// Frames the engine reports overwritten before it took them, since the link was made.
+uint32_t EngineFramesSkipped();
 // Writes a command and sets COMMAND without waiting for a reply (the info button); false when
 // another command is waiting or there is no link.
 bool PostEngineCommand(int command);

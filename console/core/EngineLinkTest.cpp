@@ -2,6 +2,7 @@
 // in its own process with its own runtime folder and object namespace.
 #include "console/core/EngineLink.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +232,28 @@ TEST_F(EngineLinkTest, LevelsOfATickLandInTheBlockAndReachTheEngine)
         levels[i] = static_cast<uint8_t>(255 - i % 256);
     SendEngineLevels(levels);
     EXPECT_EQ(std::memcmp(EngineBlock()->levels, levels, sizeof levels), 0);
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+TEST_F(EngineLinkTest, FramesHandedOverBackToBackAreEachTakenInOrderNoneSkipped)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    // Faster than any tick: each hand-off finds the one before still in the block unless the
+    // engine's output thread has taken it.
+    constexpr uint32_t FRAMES = 300;
+    uint8_t levels[ENGINE_CHANNEL_COUNT] = {};
+    for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
+        levels[0] = static_cast<uint8_t>(frame);
+        SendEngineLevels(levels);
+    }
+    const EngineSharedBlock* block = EngineBlock();
+    ASSERT_NE(block, nullptr);
+    const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+    while (std::atomic_ref<const uint32_t>(block->levelsTaken).load() != FRAMES &&
+           platform::MonotonicMicros() < deadline)
+        platform::SleepMicros(1000);
+    EXPECT_EQ(std::atomic_ref<const uint32_t>(block->levelsTaken).load(), FRAMES);
+    EXPECT_EQ(EngineFramesSkipped(), 0u);
     EXPECT_EQ(StopEngine(), 1);
 }
 

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <future>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/timerfd.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +66,54 @@ void PlaybackClock::SetEventsToWake(platform::LocalEvent* displayRefresh, platfo
 {
     m_displayRefreshEvent.store(displayRefresh, std::memory_order_release);
     m_audioMeterEvent.store(audioMeter, std::memory_order_release);
+    // A new refresh thread draws the first tick whatever the last one drew.
+    m_shownStampValid.store(false, std::memory_order_release);
+}
+
+bool PlaybackClock::DisplayChanged()
+{
+    DisplayStamp now{};
+    const LiveOutputState& state = m_transport.Live();
+    TransportViews& views = m_transport.Views();
+    const ShowObject* show = m_transport.Show();
+    float cueNumber = views.outgoingCueNumber.load(std::memory_order_relaxed);
+    int32_t cueBits = 0;
+    std::memcpy(&cueBits, &cueNumber, sizeof cueBits);
+    const int32_t values[] = {
+        state.transportState.load(std::memory_order_relaxed),
+        show ? show->currentCue.load(std::memory_order_relaxed) : -1,
+        show ? show->nextCue.load(std::memory_order_relaxed) : -1,
+        views.stateCell.load(std::memory_order_relaxed),
+        views.indicatorRunning.load(std::memory_order_relaxed),
+        views.cueRows[0].load(std::memory_order_relaxed),
+        views.cueRows[1].load(std::memory_order_relaxed),
+        views.cueRows[2].load(std::memory_order_relaxed),
+        views.cueRows[3].load(std::memory_order_relaxed),
+        views.cueRows[4].load(std::memory_order_relaxed),
+        views.cueRows[5].load(std::memory_order_relaxed),
+        cueBits,
+        views.manualIndicator.load(std::memory_order_relaxed),
+        views.macroLamp.load(std::memory_order_relaxed),
+        views.blackoutMark.load(std::memory_order_relaxed),
+        views.xoutBlackoutMark.load(std::memory_order_relaxed),
+        views.freezeMark.load(std::memory_order_relaxed),
+        views.midiInputMark.load(std::memory_order_relaxed),
+        views.midiActivity.load(std::memory_order_relaxed),
+        views.networkActivity.load(std::memory_order_relaxed),
+        static_cast<int32_t>(views.headerRedraws.load(std::memory_order_relaxed)),
+    };
+    static_assert(std::size(values) <= DisplayStamp::VALUES);
+    std::copy(std::begin(values), std::end(values), now.values);
+    std::memcpy(now.levels, state.grandMasterLayer.output, sizeof now.levels);
+    std::memcpy(now.frame, state.outputFrame, sizeof now.frame);
+    const bool valid = m_shownStampValid.exchange(true, std::memory_order_acq_rel);
+    // Member by member: the padding of the stamp is nobody's.
+    if (valid && std::memcmp(now.values, m_shownStamp.values, sizeof now.values) == 0 &&
+        std::memcmp(now.levels, m_shownStamp.levels, sizeof now.levels) == 0 &&
+        std::memcmp(now.frame, m_shownStamp.frame, sizeof now.frame) == 0)
+        return false;
+    m_shownStamp = now;
+    return true;
 }
 
 void PlaybackClock::SignalDisplayRefresh(int32_t reason)
@@ -103,6 +153,7 @@ void PlaybackClock::RunPlaybackTick()
     // During a show change the show's tables may be freed at any moment: read nothing.
     if (!guard.EnterTick()) {
         ticksSkipped.fetch_add(1, std::memory_order_relaxed);
+        m_shownStampValid.store(false, std::memory_order_release);  // the show back: drawn again
         SignalDisplayRefresh(REFRESH_SUSPENDED);
         return;
     }
@@ -147,8 +198,12 @@ void PlaybackClock::RunPlaybackTick()
 
     RecordVirtualSequenceFrame();
     ticksRun.fetch_add(1, std::memory_order_relaxed);
+    const bool changed = DisplayChanged();
     guard.LeaveTick();
-    SignalDisplayRefresh(REFRESH_AFTER_TICK);
+    if (changed)
+        SignalDisplayRefresh(REFRESH_AFTER_TICK);
+    else
+        refreshesUnneeded.fetch_add(1, std::memory_order_relaxed);
 }
 
 // One frame of the grand master's output per tick into the sequence being recorded; a full
@@ -177,9 +232,9 @@ namespace {
 constexpr int WORKER_EXIT_CODE = 32;
 
 // A worker whose event is a periodic timer: the playback clock thread on the 10 ms clock, the
-// status clock thread on the 200 ms clock. The timer's expirations are its wakes (a late thread
-// is told how many it missed, so no tick is lost), and a queued stop request ends it with 32,
-// as it ends every other worker.
+// status clock thread on the 200 ms clock. Its events are counted on the timer's own schedule
+// (a late thread runs every event it missed, so no tick is lost), and a queued stop request ends
+// it with 32, as it ends every other worker.
 class TimerWorker {
 public:
     using Body = std::function<void(uint64_t expirations)>;
@@ -189,15 +244,25 @@ public:
     ~TimerWorker() { Stop(); }
     bool Arm(uint32_t periodUs)
     {
-        m_periodNs.store(static_cast<uint64_t>(periodUs) * 1000, std::memory_order_relaxed);
-        return m_timer.StartPeriodic(periodUs);
+        std::lock_guard<std::mutex> lock(m_armLock);
+        const uint64_t periodNs = static_cast<uint64_t>(periodUs) * 1000;
+        const uint64_t anchor = platform::MonotonicNanos() + periodNs;
+        m_periodNs.store(periodNs, std::memory_order_relaxed);
+        m_anchorNs.store(anchor, std::memory_order_relaxed);
+        m_armings.fetch_add(1, std::memory_order_release);
+        m_armed = m_timer.StartPeriodicAt(anchor, periodUs);
+        return m_armed;
     }
-    void Disarm() { m_timer.Stop(); }
+    void Disarm()
+    {
+        std::lock_guard<std::mutex> lock(m_armLock);
+        m_armed = false;
+        m_timer.Stop();
+    }
     bool RealTime() const { return m_realTime.load(std::memory_order_relaxed); }
     // timely: the thread asks for the output threads' scheduling (RequestTimelyScheduling).
-    // quiet: when given, expirations known to do nothing are left to add up in the timer while
-    // the thread sleeps, and run together half a period before the one that works: one wake a
-    // tick instead of one an expiration, with the working expiration still woken by the timer.
+    // quiet: when given, the timer is moved past the expirations known to do nothing, so that
+    // the thread wakes once a tick, at the expiration that works, and counts the quiet ones then.
     // nice: the nice value the thread takes first (before its timely request); Start returns
     // once it has tried.
     bool Start(const char* name, Body body, bool timely = false, QuietExpirations quiet = {},
@@ -233,53 +298,77 @@ public:
     }
 
 private:
-    // When the timer's next expiration is due, in monotonic nanoseconds; 0 when disarmed. Asked
-    // before its expirations are read, so that one firing in between is read with them and
-    // never left waiting unseen.
-    uint64_t NextExpiryNanos() const
+    // The expirations due by now since the arming, on the schedule anchor + k x period; the
+    // thread's own count restarts at a new arming.
+    uint64_t ExpirationsDue()
     {
-        itimerspec left{};
+        const uint64_t armings = m_armings.load(std::memory_order_acquire);
+        if (armings != m_seenArmings) {
+            m_seenArmings = armings;
+            m_counted = 0;
+        }
+        const uint64_t anchor = m_anchorNs.load(std::memory_order_relaxed);
+        const uint64_t periodNs = m_periodNs.load(std::memory_order_relaxed);
         const uint64_t now = platform::MonotonicNanos();
-        if (timerfd_gettime(m_timer.Fd(), &left) != 0 || (left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0))
+        if (periodNs == 0 || now < anchor)
             return 0;
-        return now + static_cast<uint64_t>(left.it_value.tv_sec) * 1'000'000'000 +
-               static_cast<uint64_t>(left.it_value.tv_nsec);
+        const uint64_t due = (now - anchor) / periodNs + 1;
+        const uint64_t fresh = due > m_counted ? due - m_counted : 0;
+        m_counted = std::max(m_counted, due);
+        return fresh;
     }
 
-    // How long the thread may sleep through the quiet expirations, or false when it must wait for
-    // the next one (none quiet, the timer disarmed, or an expiration already due).
-    bool QuietSleep(uint64_t nextExpiryNs, timespec& sleep) const
+    // Moves the timer's next expiration past the quiet ones, on the same schedule. The count
+    // comes from the clock, not from the timer, so the move loses no expiration.
+    void SkipQuietExpirations()
     {
         const uint64_t quiet = m_quiet ? m_quiet() : 0;
-        const uint64_t now = platform::MonotonicNanos();
-        if (quiet == 0 || nextExpiryNs <= now)
-            return false;
+        if (quiet == 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_armLock);
         const uint64_t periodNs = m_periodNs.load(std::memory_order_relaxed);
-        const uint64_t ns = nextExpiryNs - now + (quiet - 1) * periodNs + periodNs / 2;
-        sleep = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-        return true;
+        if (!m_armed || periodNs == 0)
+            return;
+        const uint64_t working = m_anchorNs.load(std::memory_order_relaxed) + (m_counted + quiet) * periodNs;
+        m_timer.StartPeriodicAt(working, static_cast<uint32_t>(periodNs / 1000));
+    }
+
+    static void KeepToCurrentCpu()
+    {
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || cpu >= CPU_SETSIZE)
+            return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
     }
 
     void Run(bool timely)
     {
-        if (timely)
-            m_realTime.store(platform::RequestTimelyScheduling().realTime, std::memory_order_relaxed);
-        uint64_t nextExpiryNs = 0;
+        if (timely) {
+            const bool realTime = platform::RequestTimelyScheduling().realTime;
+            m_realTime.store(realTime, std::memory_order_relaxed);
+            // The engine's real-time output thread keeps to the processor of the hand-off: this
+            // thread keeps to one, so that the two never chase each other from one to the next
+            // (at equal priority the scheduler moves the waker away to run the woken thread).
+            if (realTime)
+                KeepToCurrentCpu();
+        }
         for (;;) {
             pollfd fds[2] = {{m_stop.ReadFd(), POLLIN, 0}, {m_timer.Fd(), POLLIN, 0}};
-            timespec sleep{};
-            const bool quiet = QuietSleep(nextExpiryNs, sleep);
-            // While quiet, only a stop request ends the sleep early.
-            if (ppoll(fds, quiet ? 1 : 2, quiet ? &sleep : nullptr, nullptr) < 0) {
+            if (poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 return;
             }
             if ((fds[0].revents & POLLIN) != 0 && m_stop.TryConsume())
                 return;
-            nextExpiryNs = m_quiet ? NextExpiryNanos() : 0;
-            if (const uint64_t expirations = m_timer.Consume())
+            if (m_timer.Consume() == 0)
+                continue;
+            if (const uint64_t expirations = ExpirationsDue())
                 m_body(expirations);
+            SkipQuietExpirations();
         }
     }
 
@@ -288,7 +377,13 @@ private:
     std::thread m_thread;
     Body m_body;
     QuietExpirations m_quiet;
+    std::mutex m_armLock;  // an arming, a disarming and a move of the timer, one at a time
+    bool m_armed = false;  // under m_armLock
     std::atomic<uint64_t> m_periodNs{0};
+    std::atomic<uint64_t> m_anchorNs{0};
+    std::atomic<uint64_t> m_armings{0};
+    uint64_t m_seenArmings = 0;  // the thread's own
+    uint64_t m_counted = 0;      // the thread's own: expirations counted since the arming
     std::atomic<bool> m_realTime{false};
     std::atomic<bool> m_niceGranted{true};
 };
@@ -446,6 +541,7 @@ void ConsoleWorkerThreads::Stop()
     m_clock.SetEventsToWake(nullptr, nullptr);
     stop(t.displayRefresh, "DisplayRefresh");
     stop(t.statusClock, "StatusClock");
+    m_statusShown.valid = false;
     stop(t.midiOut, "MidiOut");
     stop(t.oscSend, "OscSend");
     stop(t.macroRunner, "MacroRunner");
@@ -527,7 +623,18 @@ void ConsoleWorkerThreads::AudioMeterBody()
 
 void ConsoleWorkerThreads::StatusClockBody()
 {
-    PostConsoleMessage(m_statusLine.load(std::memory_order_acquire), WM_CONSOLE_COMMAND, CONSOLE_CMD_DRAW_STATUS, 0);
+    const ConsoleWindow line = m_statusLine.load(std::memory_order_acquire);
+    const std::atomic<uint64_t>* wordSource = m_statusWord.load(std::memory_order_acquire);
+    const StatusShown now{line, wordSource ? wordSource->load(std::memory_order_relaxed) : 0,
+                          m_clock.Transport().Views().networkActivity.load(std::memory_order_relaxed), true};
+    if (wordSource && m_statusShown.valid && now.line == m_statusShown.line && now.word == m_statusShown.word &&
+        now.networkActivity == m_statusShown.networkActivity) {
+        statusRedrawsUnneeded.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    m_statusShown = now;
+    if (!PostConsoleMessage(line, WM_CONSOLE_COMMAND, CONSOLE_CMD_DRAW_STATUS, 0))
+        m_statusShown.valid = false;
 }
 
 void ConsoleWorkerThreads::MidiOutBody()

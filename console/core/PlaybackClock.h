@@ -120,6 +120,8 @@ public:
     std::atomic<VirtualSeqRecord*> recordingSequence{nullptr};
     std::atomic<uint64_t> ticksRun{0};
     std::atomic<uint64_t> ticksSkipped{0};  // while a show change was in progress
+    // Ticks after which nothing the views draw had changed: no display refresh was signalled.
+    std::atomic<uint64_t> refreshesUnneeded{0};
     PlaybackTickHooks hooks;
     // While set the tick steps the effect editor's preview (its hook); a show change clears it.
     std::atomic<int32_t> effectTestRunOn{0};
@@ -133,7 +135,17 @@ public:
     FrameHandoff& FrameOutput() { return m_frameOutput; }
 
 private:
+    // What the views draw after a tick: the transport, the cue numbers, the view marks, the
+    // levels and the output frame. A tick that changed none of it needs no refresh.
+    struct DisplayStamp {
+        static constexpr int VALUES = 24;
+        int32_t values[VALUES];
+        uint8_t levels[CONSOLE_CHANNELS];
+        uint8_t frame[DMX_FRAME_OUTPUTS];
+    };
     void SignalDisplayRefresh(int32_t reason);
+    // True when the views would draw something else than at the last signalled refresh.
+    bool DisplayChanged();
     void RecordVirtualSequenceFrame();
 
     CueTransport& m_transport;
@@ -141,6 +153,8 @@ private:
     std::atomic<platform::LocalEvent*> m_displayRefreshEvent{nullptr};
     std::atomic<platform::LocalEvent*> m_audioMeterEvent{nullptr};
     std::atomic<ConsoleWindow> m_mainDialog{nullptr};
+    DisplayStamp m_shownStamp{};                 // the ticking thread's own
+    std::atomic<bool> m_shownStampValid{false};  // cleared when the refresh thread changes
 };
 
 // The seven worker threads and the two clocks of the main dialog.
@@ -166,6 +180,10 @@ public:
 
     // Windows posted to (null: not posted): the status line and the MIDI engine.
     void SetStatusLine(ConsoleWindow statusLine) { m_statusLine.store(statusLine, std::memory_order_release); }
+    // The status word the line shows (null: none known). With one, the status clock posts a
+    // redraw only when the word, the network activity or the line changed since its last post;
+    // without, at every period.
+    void SetStatusWord(const std::atomic<uint64_t>* word) { m_statusWord.store(word, std::memory_order_release); }
     // Where MIDI feedback goes: the sender, when one is set, posts each packed message to the
     // MIDI engine's endpoint; otherwise MIDICMD_SEND_SHORT is posted to the window (tests).
     void SetMidiEngineWindow(ConsoleWindow window) { m_midiEngine.store(window, std::memory_order_release); }
@@ -188,6 +206,7 @@ public:
     // Whether the playback clock thread runs with real-time priority (set once it has started).
     bool ClockRealTime() const;
     std::atomic<uint64_t> refreshesPosted{0};
+    std::atomic<uint64_t> statusRedrawsUnneeded{0};  // periods after which the status line had not changed
     std::atomic<uint64_t> oscPacketsSent{0};
     std::atomic<uint64_t> midiMessagesPosted{0};
 
@@ -209,6 +228,14 @@ private:
     std::unique_ptr<Threads> m_threads;
     std::atomic<bool> m_refreshPending{false};
     std::atomic<ConsoleWindow> m_statusLine{nullptr};
+    std::atomic<const std::atomic<uint64_t>*> m_statusWord{nullptr};
+    // The status clock thread's own: what its last post drew (line, word, network activity).
+    struct StatusShown {
+        ConsoleWindow line = nullptr;
+        uint64_t word = 0;
+        int32_t networkActivity = 0;
+        bool valid = false;
+    } m_statusShown;
     std::atomic<ConsoleWindow> m_midiEngine{nullptr};
     std::atomic<MidiEngineSender> m_midiSender{nullptr};
     uint64_t m_clockStartNanos = 0;

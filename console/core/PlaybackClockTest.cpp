@@ -25,6 +25,7 @@
 #include "console/devices/MoverRuntime.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"
+#include "platform/testsupport/ThreadWaits.h"
 
 namespace {
 
@@ -226,37 +227,35 @@ TEST_F(ClockTest, TheRunningClockTicksAndTheViewsAreRedrawnOnTheInterfaceThread)
     }
 }
 
-// The voluntary context switches of this process's thread of that name so far: one for each
-// time it waited.
-uint64_t WaitsOfThread(const std::string& name)
+using platform::test::WaitsOfThread;
+
+// The running clock at its default speed over count ticks: the ticks run, the clock thread's
+// waits and the clock events counted meanwhile.
+struct ClockSpan {
+    uint64_t ticksRun = 0, woken = 0, events = 0;
+};
+ClockSpan RunClockFor(HeadlessConsole& console, uint64_t count)
 {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string taskName;
-        std::getline(comm, taskName);
-        if (taskName != name)
-            continue;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::stoull(line.substr(line.find(':') + 1));
-    }
-    return 0;
+    ClockSpan span;
+    if (!console.StartThreads() || !PumpUntil(console, [&] { return console.Clock().ticksRun.load() >= 2; }))
+        return span;
+    const uint64_t ticks = console.Clock().ticksRun.load(), waits = WaitsOfThread("PlaybackClock");
+    const uint64_t events = console.Workers().clockEvents.load();
+    PumpUntil(console, [&] { return console.Clock().ticksRun.load() >= ticks + count; });
+    span.ticksRun = console.Clock().ticksRun.load() - ticks;
+    span.woken = WaitsOfThread("PlaybackClock") - waits;
+    console.StopThreads();
+    span.events = console.Workers().clockEvents.load() - events;
+    return span;
 }
 
 TEST_F(ClockTest, AtTheDefaultSpeedTheClockThreadWakesForTheTicksNotForEveryClockEvent)
 {
-    ASSERT_TRUE(console->StartThreads());
-    ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().ticksRun.load() >= 2; }));
-    const uint64_t ticks = console->Clock().ticksRun.load(), waits = WaitsOfThread("PlaybackClock");
-    const uint64_t events = console->Workers().clockEvents.load();
-    ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().ticksRun.load() >= ticks + 10; }));
-    const uint64_t ticksRun = console->Clock().ticksRun.load() - ticks;
-    const uint64_t woken = WaitsOfThread("PlaybackClock") - waits;
-    console->StopThreads();
+    const ClockSpan span = RunClockFor(*console, 10);
+    ASSERT_GE(span.ticksRun, 10u);
     // Every 10 ms event still counted; the thread woke about twice a tick, not ten times.
-    EXPECT_GE(console->Workers().clockEvents.load() - events, 10 * (ticksRun - 1));
-    EXPECT_LE(woken, 4 * ticksRun) << ticksRun << " ticks";
+    EXPECT_GE(span.events, 10 * (span.ticksRun - 1));
+    EXPECT_LE(span.woken, 4 * span.ticksRun) << span.ticksRun << " ticks";
 }
 
 // The link holds one frame and SENDDMX is an auto-reset event: two frames handed over within
@@ -284,6 +283,81 @@ struct HandOverLog {
             usleep(HOLD_US);
     }
 };
+
+TEST_F(ClockTest, AtIdleTheClockThreadWakesOnceATick)
+{
+    const ClockSpan span = RunClockFor(*console, 20);
+    ASSERT_GE(span.ticksRun, 20u);
+    // The quiet events are counted at the tick's wake, none of them lost.
+    EXPECT_GE(span.events, 10 * (span.ticksRun - 1));
+    // One wake a tick; a wake the machine delayed past the next tick's event runs both.
+    EXPECT_LE(span.woken, span.ticksRun + 2) << span.ticksRun << " ticks";
+}
+
+// The level of CH1 in the frames the tick hands over, as the engine would get it.
+struct FrameWatch {
+    uint8_t frame[DMX_FRAME_OUTPUTS] = {};
+    std::atomic<int> level{-1};
+    std::atomic<uint64_t> frames{0};
+    static void FrameReady(void* context)
+    {
+        auto* watch = static_cast<FrameWatch*>(context);
+        watch->level.store(watch->frame[CH1]);
+        watch->frames.fetch_add(1);
+    }
+};
+
+TEST_F(ClockTest, AfterAnIdleSpellEachChangeReachesTheOutputAndTheDisplayAtTheNextTick)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CueTransport&)> change;
+    };
+    const Row rows[] = {
+        {"GO at the desk", [](CueTransport& transport) { transport.OnGo(); }},
+        {"GO from the network or a MIDI note",
+         [](CueTransport& transport) {
+             transport.PostCommand({TransportOp::Go, 0.0f, 0, 0});
+         }},
+        {"grand master from a MIDI fader",
+         [](CueTransport& transport) {
+             transport.PostCommand({TransportOp::GrandMaster, 0.0f, 0, GRAND_MASTER_LEVEL | (40 << 8)});
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        console.reset();  // one console at a time: the old one's end clears what the new one set
+        SetUp();
+        // The first cue on stage, its fade run to the end by hand: a level to change.
+        console->Transport().OnGo();
+        for (int tick = 0; tick < 100 && console->Live().transportState.load() != TRANSPORT_IDLE; ++tick)
+            console->Clock().RunPlaybackTick();
+        ASSERT_EQ(console->Live().transportState.load(), TRANSPORT_IDLE);
+        FrameWatch watch;
+        const OutputFrameSink sink{watch.frame, &FrameWatch::FrameReady, &watch};
+        console->Clock().FrameOutput().Attach(&sink);
+        ASSERT_TRUE(console->StartThreads());
+        // Idle: the ticks go on, and three in a row found nothing new to draw.
+        ASSERT_TRUE(PumpUntil(*console, [&] { return watch.frames.load() >= 2; }));
+        const uint64_t unneeded = console->Clock().refreshesUnneeded.load();
+        ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().refreshesUnneeded.load() >= unneeded + 3; }));
+        const size_t refreshes = console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY);
+        const int idleLevel = watch.level.load();
+        ASSERT_EQ(idleLevel, 255);
+
+        row.change(console->Transport());
+        console->PumpMessages();  // a posted command is drained on the interface thread
+        const uint64_t ticksAtChange = console->Clock().ticksRun.load();
+        EXPECT_TRUE(PumpUntil(*console, [&] {
+            return watch.level.load() != idleLevel &&
+                   console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY) > refreshes;
+        }));
+        const uint64_t ticksToShow = console->Clock().ticksRun.load() - ticksAtChange;
+        console->StopThreads();
+        console->Clock().FrameOutput().Attach(nullptr);
+        EXPECT_LE(ticksToShow, 2u) << "the change waited for later ticks";
+    }
+}
 
 TEST_F(ClockTest, AClockHeldUpCatchesUpWithoutHandingTwoFramesCloserThan5ms)
 {

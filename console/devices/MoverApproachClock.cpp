@@ -3,6 +3,8 @@
 #include "console/devices/MoverRuntime.h"
 #include "platform/Timer.h"
 
+#include <pthread.h>
+
 namespace {
 
 constexpr uint32_t APPROACH_PERIOD_US = 100000;
@@ -32,6 +34,7 @@ bool MoverApproachClock::Start()
         return true;
     Attach();
     m_stopping.store(false, std::memory_order_release);
+    m_wake.Reset();
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -44,6 +47,7 @@ void MoverApproachClock::Stop()
 {
     // The thread ends first, so that no step runs once the service is gone.
     m_stopping.store(true, std::memory_order_release);
+    m_wake.Set();
     if (m_thread.joinable())
         m_thread.join();
     MoverApproachClock* self = this;
@@ -53,10 +57,22 @@ void MoverApproachClock::Stop()
 
 void MoverApproachClock::Run()
 {
+    pthread_setname_np(pthread_self(), "MoverApproach");
     platform::MonotonicTimer timer;
-    if (!timer.StartPeriodic(APPROACH_PERIOD_US))
-        return;
+    bool ticking = false;
     while (!m_stopping.load(std::memory_order_acquire)) {
+        if (RunningApproaches() == 0) {
+            // Nothing to step: no wake until an approach is armed (its entry is taken before the
+            // event is set, so the count above cannot miss it) or the clock stops.
+            if (ticking)
+                timer.Stop();
+            ticking = false;
+            m_wake.Wait(-1);
+            continue;
+        }
+        if (!ticking && !timer.StartPeriodic(APPROACH_PERIOD_US))
+            return;
+        ticking = true;
         // A late wake-up steps once: approaches never run ahead to catch up.
         if (timer.Wait(STOP_CHECK_MS) > 0)
             StepApproaches();
@@ -104,8 +120,10 @@ void* MoverApproachClock::StartTimer(MoverTimerRecord* record)
         // The handle is the record's before the entry hands the record to the stepping thread.
         record->timer = &entry;
         MoverTimerRecord* empty = nullptr;
-        if (entry.compare_exchange_strong(empty, record, std::memory_order_seq_cst))
+        if (entry.compare_exchange_strong(empty, record, std::memory_order_seq_cst)) {
+            clock->m_wake.Set();
             return &entry;
+        }
     }
     record->timer = nullptr;
     return nullptr;  // every entry taken: the approach does not move

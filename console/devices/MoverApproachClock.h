@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/records/DeviceRecords.h"
+#include "platform/LocalEvent.h"
 
 class MoverApproachClock {
 public:
@@ -17,7 +18,8 @@ public:
 
     // Serves the mover runtime's approach timers from now on (one clock at a time).
     void Attach();
-    // Attach, then step every running approach each 100 ms on a thread of its own.
+    // Attach, then step every running approach each 100 ms on a thread of its own (named
+    // "MoverApproach"), which sleeps while no approach runs.
     bool Start();
     // Ends the thread (after the step in progress) and stops serving; approaches still armed
     // then never move.
@@ -39,5 +41,8 @@ private:
     // The record a step is running for, null between steps: stopping or re-arming it waits.
     std::atomic<const MoverTimerRecord*> m_stepping{nullptr};
     std::atomic<bool> m_stopping{false};
+    // Set when an approach takes an entry and when the clock stops: with no approach running the
+    // thread sleeps on it, its timer stopped.
+    platform::LocalEvent m_wake;
     std::thread m_thread;
 };

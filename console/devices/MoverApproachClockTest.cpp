@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "console/devices/MoverRuntime.h"
+#include "platform/Timer.h"
+#include "platform/testsupport/ThreadWaits.h"
 
 namespace {
 
@@ -119,3 +124,33 @@ TEST(MoverApproachClock, ThreadStartsAndStops)
 }
 
 }  // namespace
+
+using platform::test::WaitsOfThread;
+
+TEST(MoverApproachClock, WithNoApproachTheThreadSleepsAndAnApproachArmedLaterStillArrives)
+{
+    ApproachFixture f;
+    MoverApproachClock clock;
+    ASSERT_TRUE(clock.Start());
+    // Five periods of the approach clock, timed apart from it.
+    platform::MonotonicTimer periods;
+    ASSERT_TRUE(periods.StartPeriodic(100000));
+    const auto waitPeriods = [&](int count) {
+        for (int n = 0; n < count;)
+            n += static_cast<int>(periods.Wait(5000));
+    };
+    waitPeriods(1);
+    const uint64_t waits = WaitsOfThread("MoverApproach");
+    ASSERT_GT(waits, 0u) << "the thread is there and asleep";
+    waitPeriods(5);
+    EXPECT_LE(WaitsOfThread("MoverApproach") - waits, 1u) << "the thread woke with nothing to step";
+
+    LoadMover(f.store->moverSlots[0], 0, f.link, *f.move, /*delay*/ 0, /*steps*/ 2);
+    const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+    while (clock.RunningApproaches() != 0 && platform::MonotonicMicros() < deadline)
+        periods.Wait(5000);
+    EXPECT_EQ(clock.RunningApproaches(), 0) << "the approach ran to its end";
+    clock.Stop();  // the levels read once the thread is gone
+    EXPECT_EQ(f.store->moverLevels[1], 200);
+    EXPECT_EQ(f.store->moverLevels[2], 100);
+}

@@ -226,6 +226,7 @@ bool CMainDialog::StartClocksAndThreads()
     m_context.transport->SetWindows(self, AsConsoleWindow(SlotHandle(SLOT_LEVEL_EDITOR)));
     m_context.clock->SetMainDialog(self);
     m_context.workers->SetStatusLine(AsConsoleWindow(SlotHandle(SLOT_STATUS_LINE)));
+    m_context.workers->SetStatusWord(&m_context.StatusWord);
     if (!m_context.workers->Start())
         return false;
     m_threadsStarted = true;

@@ -206,6 +206,7 @@ void CMainDialog::StopClocksAndThreads()
         m_context.transport->SetWindows(nullptr, nullptr);
         m_context.clock->SetMainDialog(nullptr);
         m_context.workers->SetStatusLine(nullptr);
+        m_context.workers->SetStatusWord(nullptr);
         if (m_context.store->notifyWindow.load() == AsConsoleWindow(m_self))
             m_context.store->notifyWindow.store(nullptr);
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sched.h>
 #include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +49,9 @@ private:
     bool OpenLink();
     bool BlockStopSignals();
     void RunOutputThread();
+    uint32_t TakeLevels();
+    void KeepToHandOffCpu();
+    int m_outputCpu = -1;  // the output thread's own: the processor it keeps to
     void RunCommandLoop();
     void DispatchCommand();
     int32_t InitEngine();
@@ -59,6 +63,7 @@ private:
 
     EngineFamily& m_family;
     EngineFrame m_frame;
+    uint8_t m_levels[ENGINE_CHANNEL_COUNT] = {};  // the output thread's copy of the frame it sends
     // The engine common library, loaded at start so that the engine itself links no toolkit.
     RelaybaseLibrary m_relaybase;
     bool m_relaybaseInitialized = false;
@@ -220,12 +225,54 @@ void EngineRunner::RunOutputThread()
         // A frame handed over before the stop still leaves: the console counts on every frame
         // it handed over becoming a packet.
         if ((fds[0].revents & POLLIN) && sendDmx.TryConsume()) {
+            m_frame.m_wokeNanos.store(platform::MonotonicNanos(), std::memory_order_relaxed);
+            const uint32_t taken = TakeLevels();
             m_frame.m_framesSeen.fetch_add(1, std::memory_order_relaxed);
-            m_family.SendLevels(m_frame, m_frame.m_block->levels);
+            m_family.SendLevels(m_frame, m_levels);
+            // Told after the send has begun, so that the acknowledgement's write costs the frame
+            // nothing; a console that looks finds levelsTaken written already.
+            if (taken != 0)
+                m_events[ENGINE_EVENT_EXTRAOP].Set();
+            if (scheduling.realTime)
+                KeepToHandOffCpu();
         }
         if (fds[1].revents)
             return;
     }
+}
+
+// The levels copied out of the block before anything is sent, and the number of the frame taken
+// written back, so that the console may write the next one while this one goes out. Frame
+// numbers the console wrote over before the thread woke are the frames skipped. The number
+// taken, 0 when the console numbers no frames.
+// A real-time thread woken on another processor than its waker's waits for that processor to be
+// interrupted; on the waker's it runs as soon as the waker yields. The move costs one call, made
+// only when the console's hand-off changed processor.
+void EngineRunner::KeepToHandOffCpu()
+{
+    const int32_t cpu = LoadShared(m_frame.m_block->handOffCpu) - 1;
+    if (cpu < 0 || cpu == m_outputCpu || cpu >= CPU_SETSIZE)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    m_outputCpu = sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : m_outputCpu;
+}
+
+uint32_t EngineRunner::TakeLevels()
+{
+    EngineSharedBlock& block = *m_frame.m_block;
+    const uint32_t sequence = LoadShared(block.levelsSequence, std::memory_order_acquire);
+    std::memcpy(m_levels, block.levels, sizeof m_levels);
+    const uint32_t taken = LoadShared(block.levelsTaken);
+    // Zero: a console that numbers no frames (or the first frame after a start).
+    if (sequence != 0 && taken != 0 && sequence - taken > 1 && sequence - taken < (1u << 31)) {
+        const uint32_t skipped = LoadShared(block.framesSkipped) + (sequence - taken - 1);
+        StoreShared(block.framesSkipped, skipped);
+        m_frame.m_framesSkipped.store(skipped, std::memory_order_relaxed);
+    }
+    StoreShared(block.levelsTaken, sequence, std::memory_order_release);
+    return sequence;
 }
 
 void EngineRunner::RunCommandLoop()

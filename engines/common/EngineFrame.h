@@ -40,8 +40,8 @@ public:
     // and unknown codes). Nothing means no reply.
     virtual std::optional<int32_t> HandleCommand(EngineFrame& frame, int32_t command) = 0;
 
-    // Output thread, once per SENDDMX: take the 512 levels of the block into the family's frame
-    // and send it. Runs beside the command loop, without a lock.
+    // Output thread, once per SENDDMX: send the 512 levels, already copied out of the block (the
+    // console may write the next frame meanwhile). Runs beside the command loop, without a lock.
     virtual void SendLevels(EngineFrame& frame, const uint8_t* levels) = 0;
 
     // Orderly shutdown, after the output thread has ended: close the socket or device.
@@ -64,6 +64,10 @@ public:
     bool OutputRealTime() const { return m_outputRealTime.load(std::memory_order_relaxed); }
     // Frames the output thread has taken since the start.
     uint64_t FramesSeen() const { return m_framesSeen.load(std::memory_order_relaxed); }
+    // Frames the console handed over that were overwritten before the output thread took them.
+    uint32_t FramesSkipped() const { return m_framesSkipped.load(std::memory_order_relaxed); }
+    // When the output thread last woke for a frame (monotonic ns): SendLevels may measure from it.
+    uint64_t LastWakeNanos() const { return m_wokeNanos.load(std::memory_order_relaxed); }
 
     // Waits while still serving the engine's menu commands (the self-tests' pauses).
     void WaitServingMessages(int milliseconds);
@@ -79,6 +83,8 @@ private:
     std::atomic<bool> m_sendingOk{false};
     std::atomic<int> m_status{ENGINE_STATUS_OK};
     std::atomic<uint64_t> m_framesSeen{0};
+    std::atomic<uint32_t> m_framesSkipped{0};
+    std::atomic<uint64_t> m_wokeNanos{0};
     std::atomic<bool> m_outputRealTime{false};
     bool m_loopRunning = false;
     class EngineRunner* m_runner = nullptr;

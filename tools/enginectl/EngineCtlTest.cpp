@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
@@ -578,6 +579,26 @@ TEST_F(EngineWatchTest, EachNewFrameGivesOneLineWithTheSlotsThatChangedUntilTheE
     const std::string out = ReadFile(m_watchOut);
     EXPECT_TRUE(out.ends_with("\nend engine\n")) << out;
     EXPECT_TRUE(LineStarting(out, "frame 5 ").empty()) << out;
+}
+
+TEST_F(EngineWatchTest, FramesTheEngineSkippedAreShownAsTheirCountGrows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOpenedEngine());
+    ASSERT_NO_FATAL_FAILURE(StartWatch({"watch"}));
+    auto* skipped = reinterpret_cast<uint32_t*>(m_levels + offsetof(EngineSharedBlock, framesSkipped));
+    for (uint32_t count : {1u, 3u}) {
+        std::atomic_ref<uint32_t>(*skipped).store(count);
+        const std::string prefix = "skipped " + std::to_string(count) + " t=";
+        std::string line;
+        for (int i = 0; i < 1000 && line.empty(); ++i) {
+            line = LineStarting(ReadFile(m_watchOut), prefix);
+            if (line.empty())
+                platform::SleepMicros(10000);
+        }
+        EXPECT_FALSE(line.empty()) << ReadFile(m_watchOut);
+    }
+    kill(m_watch, SIGINT);
+    EXPECT_EQ(WatchExitCode(), 0);
 }
 
 TEST_F(EngineWatchTest, WithAllEveryLevelIsPrintedAndASignalEndsTheWatchThroughAReadOnlyMapping)

@@ -64,6 +64,8 @@ const char* USAGE = "usage: enginectl [--engine PATH] [--screen-size 0-3] [--rep
                     "                                       against a dark frame) MS milliseconds after the\n"
                     "                                       start, with the slots (1-512) that changed\n"
                     "    frame N t=MS L1 L2 ... L512        with --all: every level\n"
+                    "    skipped N t=MS                     the engine counts N frames in all that the console\n"
+                    "                                       handed over and it never sent (shown as it grows)\n"
                     "    end signal | end engine            why the watch ended\n"
                     "  A frame counts once its levels read the same twice, N microseconds apart (--poll-us,\n"
                     "  default 1000), so a frame caught while being written is never printed; a frame\n"
@@ -431,7 +433,10 @@ int RunWatch(const WatchOptions& options)
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
 
-    const volatile uint8_t* shared = block.As<const EngineSharedBlock>()->levels;
+    const EngineSharedBlock* linkBlock = block.As<const EngineSharedBlock>();
+    const volatile uint8_t* shared = linkBlock->levels;
+    const volatile uint32_t* skippedWord = &linkBlock->framesSkipped;
+    uint32_t skippedShown = 0;
     auto read = [shared](uint8_t* into) {
         for (int slot = 0; slot < ENGINE_CHANNEL_COUNT; ++slot)
             into[slot] = shared[slot];
@@ -453,6 +458,13 @@ int RunWatch(const WatchOptions& options)
             Say("end engine");
             result = WATCH_ENGINE_ENDED;
             break;
+        }
+        if (const uint32_t skipped = *skippedWord; skipped != skippedShown) {
+            char line[64];
+            std::snprintf(line, sizeof line, "skipped %u t=%.1f", skipped,
+                          static_cast<double>(platform::MonotonicMicros() - startUs) / 1000.0);
+            Say(line);
+            skippedShown = skipped;
         }
         read(now);
         const bool steady = std::memcmp(now, previousRead, sizeof now) == 0;

@@ -17,7 +17,7 @@ enum EngineEventIndex : int {
     ENGINE_EVENT_SENDDMX = 0,  // new levels stand at offset 0
     ENGINE_EVENT_COMMAND = 1,  // a command stands at offset 512
     ENGINE_EVENT_OPREPLY = 2,  // the result stands at offset 516
-    ENGINE_EVENT_EXTRAOP = 3,  // created and opened by both sides; nothing sets it
+    ENGINE_EVENT_EXTRAOP = 3,  // the engine has taken the levels of levelsSequence
 };
 inline constexpr int ENGINE_EVENT_COUNT = 4;
 inline constexpr const char* ENGINE_EVENT_NAMES[ENGINE_EVENT_COUNT] = {
@@ -68,7 +68,19 @@ struct EngineSharedBlock {
     // out is never taken for the answer to the next one.
     uint32_t commandSequence;
     uint32_t replySequence;
-    uint8_t reserved1[504];
+    // Every frame of levels the console hands over carries the next number here (written after
+    // the levels, before SENDDMX). The engine's output thread copies the levels, writes the number
+    // it took into levelsTaken and sets EXTRAOP, so that the console writes the next frame only
+    // over one already taken. A frame overwritten before it was taken is counted in
+    // framesSkipped by the engine (the numbers it never saw).
+    uint32_t levelsSequence;
+    uint32_t levelsTaken;
+    uint32_t framesSkipped;
+    // The processor (plus one; 0 unknown) the console's last hand-off ran on. A real-time output
+    // thread keeps to it: woken there it runs as soon as the hand-off's thread yields, where on
+    // another processor it would first need that one interrupted.
+    int32_t handOffCpu;
+    uint8_t reserved1[488];
     uint64_t ownerWindow;  // owner of the info dialog of ENGINE_CMD_SHOW_INFO
     uint8_t reserved2[56];
     DmxInitRecord dmxInit;         // console before OPEN; engine on READ_PARAMS
@@ -84,6 +96,10 @@ static_assert(offsetof(EngineSharedBlock, outputThreadPriority) == 528);
 static_assert(offsetof(EngineSharedBlock, screenSizeClass) == 532);
 static_assert(offsetof(EngineSharedBlock, commandSequence) == 536);
 static_assert(offsetof(EngineSharedBlock, replySequence) == 540);
+static_assert(offsetof(EngineSharedBlock, levelsSequence) == 544);
+static_assert(offsetof(EngineSharedBlock, levelsTaken) == 548);
+static_assert(offsetof(EngineSharedBlock, framesSkipped) == 552);
+static_assert(offsetof(EngineSharedBlock, handOffCpu) == 556);
 static_assert(offsetof(EngineSharedBlock, ownerWindow) == 1048);
 static_assert(offsetof(EngineSharedBlock, dmxInit) == 1112);
 static_assert(offsetof(EngineSharedBlock, dmxDetect) == 1252);
