@@ -15,21 +15,43 @@ namespace {
 // refused instead of wrapping into an accepted value.
 constexpr int64_t SATURATED = 1000000000;
 
-void NoBasicValue(void*, const char*, int) {}
-void NoPatchEntry(void*, int, int, int, int, int) {}
-void NoCueField(void*, int, float, int, const char*, int) {}
-void NoChannel(void*, int, int, int, int) {}
-void NoGroupField(void*, int, float, const char*, int) {}
-void NoSubmasterField(void*, int, int, int, int, const char*, int) {}
-void NoCuePartField(void*, int, int, int, int, int) {}
-void NoPartChannel(void*, int, int, int, int, int, int) {}
-void NoGroupPartField(void*, int, int, int, int) {}
+void NoBasicValue(void*, const char*, int)
+{
+}
+void NoPatchEntry(void*, int, int, int, int, int)
+{
+}
+void NoCueField(void*, int, float, int, const char*, int)
+{
+}
+void NoChannel(void*, int, int, int, int)
+{
+}
+void NoGroupField(void*, int, float, const char*, int)
+{
+}
+void NoSubmasterField(void*, int, int, int, int, const char*, int)
+{
+}
+void NoCuePartField(void*, int, int, int, int, int)
+{
+}
+void NoPartChannel(void*, int, int, int, int, int, int)
+{
+}
+void NoGroupPartField(void*, int, int, int, int)
+{
+}
 int TableResult(void*, int code)
 {
     return AsciiMessageResult(code);
 }
-void NoRawLine(void*, const char*) {}
-void NoBoundary(void*, uint32_t) {}
+void NoRawLine(void*, const char*)
+{
+}
+void NoBoundary(void*, uint32_t)
+{
+}
 
 bool IsSeparator(char c)
 {
@@ -241,7 +263,8 @@ void ParsePatchValue(AsciiCueReader& r, const char* word)
         if (level < 0)
             Report(r, 221);
         else if (!r.patchRefused && r.patchEntries < ASCII_PATCH_ENTRY_LIMIT)
-            r.callbacks.patchEntry(r.context, ++r.patchEntries, r.patchChannel, r.patchDimmer, level, ASCII_FIELD_PATCH);
+            r.callbacks.patchEntry(r.context, ++r.patchEntries, r.patchChannel, r.patchDimmer, level,
+                                   ASCII_FIELD_PATCH);
     }
 }
 
@@ -483,11 +506,11 @@ void ParsePartFade(AsciiCueReader& r, const char* word, int timeCode, int delayC
 bool IsBasicClass(uint32_t c)
 {
     const uint32_t k = c & ~static_cast<uint32_t>(ASCII_CLASS_VALUE);
-    if (c == ASCII_CLASS_ENDDATA || c == ASCII_CLASS_CONSOLE || c == ASCII_CLASS_IDENT || c == ASCII_CLASS_MANUFACTURER ||
-        c == ASCII_CLASS_PATCH)
+    if (c == ASCII_CLASS_ENDDATA || c == ASCII_CLASS_CONSOLE || c == ASCII_CLASS_IDENT ||
+        c == ASCII_CLASS_MANUFACTURER || c == ASCII_CLASS_PATCH)
         return true;
-    return (c & ASCII_CLASS_VALUE) != 0 &&
-           (k == ASCII_CLASS_CONSOLE || k == ASCII_CLASS_IDENT || k == ASCII_CLASS_MANUFACTURER || k == ASCII_CLASS_PATCH);
+    return (c & ASCII_CLASS_VALUE) != 0 && (k == ASCII_CLASS_CONSOLE || k == ASCII_CLASS_IDENT ||
+                                            k == ASCII_CLASS_MANUFACTURER || k == ASCII_CLASS_PATCH);
 }
 
 bool IsPrimaryClass(uint32_t c)
@@ -498,7 +521,7 @@ bool IsPrimaryClass(uint32_t c)
 
 bool IsSecondaryClass(uint32_t c)
 {
-    static constexpr uint32_t TAKEN[] = {0x1100, 0x1200, 0x1300, 0x2100, 0x2300, 0x3100, 0x4100, 0x6100, 0x6200,
+    static constexpr uint32_t TAKEN[] = {0x1100, 0x1200, 0x1300, 0x2100,  0x2300,  0x3100,  0x4100,  0x6100,  0x6200,
                                          0x6300, 0x7100, 0x7300, 0x11100, 0x11200, 0x12100, 0x15100, 0x15200, 0x17100};
     const uint32_t k = c & ~static_cast<uint32_t>(ASCII_CLASS_VALUE);
     for (uint32_t t : TAKEN)
@@ -526,7 +549,7 @@ bool LineIsRecord(AsciiCueReader& r, const char* line)
         return false;
     }
     if (r.manufacturerBlock) {
-        static constexpr const char* ENDS_BLOCK[] = {"CUE",   "GROUP",        "SUB",  "CONSOLE",
+        static constexpr const char* ENDS_BLOCK[] = {"CUE",     "GROUP", "SUB",          "CONSOLE",
                                                      "ENDDATA", "IDENT", "MANUFACTURER", "PATCH"};
         for (const char* keyword : ENDS_BLOCK)
             if (SameWord(first, keyword)) {
@@ -569,9 +592,9 @@ void RewriteLine(char* line, const char* prefix, const char* second, int secondL
 
 AsciiCueReaderCallbacks AsciiNoOpCallbacks()
 {
-    return {NoBasicValue, NoPatchEntry,    NoCueField,       NoChannel,     NoGroupField,
-            NoChannel,    NoSubmasterField, NoChannel,       NoCuePartField, NoPartChannel,
-            NoGroupPartField, NoPartChannel, TableResult,     NoRawLine,     NoBoundary};
+    return {NoBasicValue,     NoPatchEntry,     NoCueField,  NoChannel,      NoGroupField,
+            NoChannel,        NoSubmasterField, NoChannel,   NoCuePartField, NoPartChannel,
+            NoGroupPartField, NoPartChannel,    TableResult, NoRawLine,      NoBoundary};
 }
 
 AsciiCueReader::AsciiCueReader()
@@ -670,7 +693,8 @@ void ClassifyAsciiKeyword(AsciiCueReader& reader, const char* word)
     static constexpr struct {
         const char* word;
         uint32_t code;
-    } BASIC[] = {{"CLEAR", 1}, {"CONSOLE", 2}, {"ENDDATA", 3}, {"IDENT", 4}, {"MANUFACTURER", 5}, {"PATCH", 6}, {"SET", 7}},
+    } BASIC[] = {{"CLEAR", 1},        {"CONSOLE", 2}, {"ENDDATA", 3}, {"IDENT", 4},
+                 {"MANUFACTURER", 5}, {"PATCH", 6},   {"SET", 7}},
       PRIMARY[] = {{"CUE", 0x100}, {"GROUP", 0x200}, {"SUB", 0x300}},
       SECONDARY[] = {{"CHAN", 0x1000}, {"DOWN", 0x2000}, {"FOLLOWON", 0x3000}, {"LINK", 0x4000},
                      {"PART", 0x5000}, {"TEXT", 0x6000}, {"UP", 0x7000}};
@@ -808,7 +832,8 @@ void ParseAsciiSecondaryRecord(AsciiCueReader& reader, const char* word, const c
         ParseChannelValue(r, word);
         break;
     case ASCII_CLASS_DOWN:
-        ParseFadeValue(r, word, cue ? ASCII_FIELD_CUE_DOWN : ASCII_FIELD_SUB_DOWN, cue ? ASCII_FIELD_CUE_DOWN_DELAY : 0);
+        ParseFadeValue(r, word, cue ? ASCII_FIELD_CUE_DOWN : ASCII_FIELD_SUB_DOWN,
+                       cue ? ASCII_FIELD_CUE_DOWN_DELAY : 0);
         break;
     case ASCII_CLASS_UP:
         ParseFadeValue(r, word, cue ? ASCII_FIELD_CUE_UP : ASCII_FIELD_SUB_UP, cue ? ASCII_FIELD_CUE_UP_DELAY : 0);

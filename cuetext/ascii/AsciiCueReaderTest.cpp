@@ -140,8 +140,7 @@ const BodyCase BODY_CASES[] = {
     {"keywords in any case", 0, "cue 1\nChan 1@50\n", "cue 0 1 0 - 10|cuechan 0 0 128 161|bound 1"},
     {"every separator", 0, "CUE 1\nCHAN\t1=50;2<60>3,70 , 4/H10\n",
      "cue 0 1 0 - 10|cuechan 0 0 128 161|cuechan 0 1 153 161|cuechan 0 2 179 161|cuechan 0 3 16 161|bound 1"},
-    {"an unknown word after a cue", 0, "CUE 5\nFOO 1 2\n",
-     "cue 0 5 0 - 10|bound 1|msg 0|cue 1 1 0 - 10|bound 1|msg 0"},
+    {"an unknown word after a cue", 0, "CUE 5\nFOO 1 2\n", "cue 0 5 0 - 10|bound 1|msg 0|cue 1 1 0 - 10|bound 1|msg 0"},
     {"an unknown word after channels", 0, "CUE 1\nCHAN 1/50\nFOO 1 2/60\n",
      "cue 0 1 0 - 10|cuechan 0 0 128 161|msg 201|cuechan 0 1 153 161|bound 1"},
     {"a manufacturer block up to the next cue", 0, "CUE 1\n$FOO 1\nCHAN 1/50\nCUE 2\nCHAN 1/50\n",
@@ -179,7 +178,8 @@ const BodyCase BODY_CASES[] = {
      "grouppartchan 0 0 0 3 255 521|msg 0|bound 2"},
     {"console before manufacturer", 0, "CONSOLE X\nMANUFACTURER M\nCONSOLE Y\n",
      "basic X 3|msg 154|basic M 2|basic Y 3"},
-    {"an 80-character line", 0, "CUE 1\nCHAN 1/50 2/50 3/50 4/50 5/50 6/50 7/50 8/50 9/50 10/50 11/50 12/50 13/50 14/H80\n",
+    {"an 80-character line", 0,
+     "CUE 1\nCHAN 1/50 2/50 3/50 4/50 5/50 6/50 7/50 8/50 9/50 10/50 11/50 12/50 13/50 14/H80\n",
      "cue 0 1 0 - 10|cuechan 0 0 128 161|cuechan 0 1 128 161|cuechan 0 2 128 161|cuechan 0 3 128 161|"
      "cuechan 0 4 128 161|cuechan 0 5 128 161|cuechan 0 6 128 161|cuechan 0 7 128 161|cuechan 0 8 128 161|"
      "cuechan 0 9 128 161|cuechan 0 10 128 161|cuechan 0 11 128 161|cuechan 0 12 128 161|"
@@ -204,7 +204,8 @@ const StreamCase STREAM_CASES[] = {
     {"end of data without ident", "ENDDATA\n", 4, "msg 915|msg 1000|bound 4"},
     {"another ident", "IDENT 2:0\nCUE 1\nENDDATA\n", 2, "basic 2:0 1|msg 99|bound 4"},
     {"another ident then a record on its line", "IDENT 2:0 CUE 1 5\n", 2, "basic 2:0 1|msg 99|bound 4"},
-    {"no end of data", "IDENT 3:0\nCUE 1\nCHAN 1/50\n", 2, "basic 3:0 1|cue 0 1 0 - 10|cuechan 0 0 128 161|bound 5|msg 100"},
+    {"no end of data", "IDENT 3:0\nCUE 1\nCHAN 1/50\n", 2,
+     "basic 3:0 1|cue 0 1 0 - 10|cuechan 0 0 128 161|bound 5|msg 100"},
     {"nothing but blanks", " \t\n", 2, "bound 4|msg 100"},
     {"values after end of data on its line", "ENDDATA 1 2\nCUE 1\n", 4, "msg 915|msg 1000|bound 4"},
 };
@@ -308,9 +309,9 @@ TEST(AsciiCueReader, ConvertsLevelsAndTimes)
         int level;
         int time;
     } cases[] = {
-        {"0", 0, 0},         {"50", 128, 500},    {"100", 255, 1000},   {"101", -1, 1010},   {"H", 0, -1},
-        {"HFF", 255, -1},    {"h1ff", -1, -1},    {"A5", 0, -1},        {"1:30", -1, 900},   {"59:59", -1, 35990},
-        {"3599", -1, 35990}, {"3599.1", -1, -1},  {"1:0:0", -1, -1},    {"0:59:59.9", -1, -1}, {"1.25", -1, 12},
+        {"0", 0, 0},         {"50", 128, 500},    {"100", 255, 1000},  {"101", -1, 1010},     {"H", 0, -1},
+        {"HFF", 255, -1},    {"h1ff", -1, -1},    {"A5", 0, -1},       {"1:30", -1, 900},     {"59:59", -1, 35990},
+        {"3599", -1, 35990}, {"3599.1", -1, -1},  {"1:0:0", -1, -1},   {"0:59:59.9", -1, -1}, {"1.25", -1, 12},
         {".5", -1, 5},       {"0:0:3:4", -1, 30}, {"1:2:3:4", -1, -1}, {"x", -1, -1},
     };
     for (const auto& c : cases) {

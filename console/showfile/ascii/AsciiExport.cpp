@@ -221,8 +221,13 @@ bool WriteSubmasters(AsciiExporter& e, Variant variant)
             std::snprintf(slotText, sizeof slotText, "%d", k);
             bool ok = true;
             if (variant == Variant::Standard) {
-                const char* args[] = {slotText, pageText, FormatExportTime(slot.fadeOutTicks, down), "",
-                                      FieldText(slot.name, name), FormatExportTime(slot.fadeInTicks, up), ""};
+                const char* args[] = {slotText,
+                                      pageText,
+                                      FormatExportTime(slot.fadeOutTicks, down),
+                                      "",
+                                      FieldText(slot.name, name),
+                                      FormatExportTime(slot.fadeInTicks, up),
+                                      ""};
                 ok = AppendFilled(e, format, args, 7);
             } else if (variant == Variant::Presto) {
                 const char* args[] = {slotText, pageText};

@@ -113,7 +113,7 @@ TEST(FormatExportTime, WritesHoursMinutesSecondsAndTenths)
     const struct {
         uint16_t tenths;
         const char* text;
-    } cases[] = {{0, "0"},      {5, "0.5"},       {15, "1.5"},       {600, "1:00"},
+    } cases[] = {{0, "0"},        {5, "0.5"},    {15, "1.5"},        {600, "1:00"},
                  {605, "1:00.5"}, {900, "1:30"}, {36000, "1:00:00"}, {65535, "1:49:13.5"}};
     for (const auto& c : cases) {
         char buffer[32];

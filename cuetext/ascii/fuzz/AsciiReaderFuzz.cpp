@@ -57,7 +57,9 @@ AsciiCueReaderCallbacks CheckingCallbacks()
         else
             CheckTime(integer);
     };
-    c.cueChannel = [](void*, int ordinal, int index, int level, int) { CheckCue(ordinal), CheckChannel(index), CheckLevel(level); };
+    c.cueChannel = [](void*, int ordinal, int index, int level, int) {
+        CheckCue(ordinal), CheckChannel(index), CheckLevel(level);
+    };
     c.groupField = [](void*, int ordinal, float, const char* text, int code) {
         Check(ordinal >= 0 && ordinal <= ASCII_GROUP_ORDINAL_LIMIT);
         if (code == ASCII_FIELD_GROUP_TEXT)
