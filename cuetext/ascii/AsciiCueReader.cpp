@@ -1,5 +1,6 @@
 #include "cuetext/ascii/AsciiCueReader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -53,9 +54,19 @@ void NoBoundary(void*, uint32_t)
 {
 }
 
-bool IsSeparator(char c)
+struct SeparatorTable {
+    bool is[256] = {};
+    constexpr SeparatorTable()
+    {
+        for (unsigned char c : {'\t', ' ', ',', '/', ';', '<', '=', '>', '@'})
+            is[c] = true;
+    }
+};
+constexpr SeparatorTable SEPARATORS;
+
+inline bool IsSeparator(char c)
 {
-    return c == '\t' || c == ' ' || c == ',' || c == '/' || c == ';' || c == '<' || c == '=' || c == '>' || c == '@';
+    return SEPARATORS.is[static_cast<unsigned char>(c)];
 }
 
 bool IsDigit(char c)
@@ -226,7 +237,8 @@ void ClearAfterLoad(AsciiCueReader& r)
 bool AllocateText(AsciiCueReader& r)
 {
     FreeAsciiCueBuffer(r);
-    r.text = new (std::nothrow) char[ASCII_TEXT_CAPACITY]();
+    // calloc: the kernel's pages come zeroed, so the buffer is not written twice.
+    r.text = static_cast<char*>(std::calloc(ASCII_TEXT_CAPACITY, 1));
     return r.text != nullptr;
 }
 
@@ -605,12 +617,12 @@ AsciiCueReader::AsciiCueReader()
 
 AsciiCueReader::~AsciiCueReader()
 {
-    delete[] text;
+    std::free(text);
 }
 
 int FreeAsciiCueBuffer(AsciiCueReader& reader)
 {
-    delete[] reader.text;
+    std::free(reader.text);
     reader.text = nullptr;
     reader.textSize = 0;
     return 0;
@@ -698,13 +710,23 @@ void ClassifyAsciiKeyword(AsciiCueReader& reader, const char* word)
       PRIMARY[] = {{"CUE", 0x100}, {"GROUP", 0x200}, {"SUB", 0x300}},
       SECONDARY[] = {{"CHAN", 0x1000}, {"DOWN", 0x2000}, {"FOLLOWON", 0x3000}, {"LINK", 0x4000},
                      {"PART", 0x5000}, {"TEXT", 0x6000}, {"UP", 0x7000}};
+    // Only the keywords of the word's first letter are compared, none for a number: most words are
+    // values.
+    const char first = IsDigit(word[0]) || word[0] == '.' || word[0] == ':' ? 0 : Upper(word[0]);
     const bool doubleDollar = word[0] == '$' && word[1] == '$';
     const bool singleDollar = word[0] == '$' && !doubleDollar;
     uint32_t c = reader.recordClass;
     bool matched = false;
+    if (std::strchr("CEIMPSGDFLTU$", first) == nullptr || first == 0) {
+        // A value: no keyword begins so.
+        c |= ASCII_CLASS_VALUE;
+        c = word[0] == '!' ? c | ASCII_CLASS_COMMENT : c & ~static_cast<uint32_t>(ASCII_CLASS_COMMENT);
+        reader.recordClass = c;
+        return;
+    }
     uint32_t basic = doubleDollar ? static_cast<uint32_t>(ASCII_CLASS_BASIC_PRIVATE) : 0;
     for (const auto& k : BASIC)
-        if (SameWord(word, k.word))
+        if (first == k.word[0] && SameWord(word, k.word))
             basic = k.code;
     if (basic != 0) {
         c = basic;
@@ -712,7 +734,7 @@ void ClassifyAsciiKeyword(AsciiCueReader& reader, const char* word)
     }
     uint32_t primary = singleDollar ? static_cast<uint32_t>(ASCII_CLASS_PRIMARY_PRIVATE) : 0;
     for (const auto& k : PRIMARY)
-        if (SameWord(word, k.word))
+        if (first == k.word[0] && SameWord(word, k.word))
             primary = k.code;
     if (primary != 0) {
         c = primary;
@@ -720,7 +742,7 @@ void ClassifyAsciiKeyword(AsciiCueReader& reader, const char* word)
     }
     uint32_t secondary = doubleDollar ? static_cast<uint32_t>(ASCII_CLASS_SECONDARY_PRIVATE) : 0;
     for (const auto& k : SECONDARY)
-        if (SameWord(word, k.word))
+        if (first == k.word[0] && SameWord(word, k.word))
             secondary = k.code;
     if (secondary != 0) {
         c = (c & ~static_cast<uint32_t>(ASCII_CLASS_SECONDARY_MASK | ASCII_CLASS_VALUE)) | secondary;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
@@ -122,6 +123,27 @@ const char* CueNumberText(float number, char* buffer, std::size_t size)
     const long long whole = (tenths < 0 ? -tenths : tenths) / 10;
     std::snprintf(buffer, size, "%s%lld.%lld", tenths < 0 ? "-" : "", whole, (tenths < 0 ? -tenths : tenths) % 10);
     return buffer;
+}
+
+// " %d/H%X" of a channel 1..512 and a level, written by hand: the export writes one per level.
+std::size_t ChannelLevelText(int channel, uint8_t level, char* out)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    char digits[4];
+    int count = 0;
+    for (int rest = channel; rest > 0 || count == 0; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    std::size_t used = 0;
+    out[used++] = ' ';
+    while (count > 0)
+        out[used++] = digits[--count];
+    out[used++] = '/';
+    out[used++] = 'H';
+    if (level >= 16)
+        out[used++] = HEX[level >> 4];
+    out[used++] = HEX[level & 15];
+    out[used] = 0;
+    return used;
 }
 
 enum class Variant { Standard, Presto, Congo };
@@ -413,7 +435,8 @@ int RunAsciiExport(AsciiExporter& exporter, const ShowObject* show, const char* 
     e.dialect = dialect;
     e.options = options;
     e.calls = &calls;
-    e.text.reset(new (std::nothrow) char[ASCII_EXPORT_CAPACITY]());
+    // calloc: the kernel's pages come zeroed, so the buffer is not written twice.
+    e.text.reset(static_cast<char*>(std::calloc(ASCII_EXPORT_CAPACITY, 1)));
     e.textLength = e.writePosition = 0;
     if (!e.text || !BuildText(e, name))
         return Failed(e);
@@ -517,8 +540,7 @@ int WriteAsciiChannelLevels(AsciiExporter& e, const uint8_t levels[512])
             length = 4;
         }
         if (levels[n - 1] != 0)
-            length += static_cast<std::size_t>(
-                std::snprintf(line + length, sizeof line - length, " %d/H%X", n, static_cast<unsigned>(levels[n - 1])));
+            length += ChannelLevelText(n, levels[n - 1], line + length);
     }
     if (length <= 4)
         return 1;
@@ -551,8 +573,13 @@ int CountAsciiLines(const AsciiExporter& e)
     const char* text = e.text.get();
     if (text == nullptr)
         return 0;
-    for (int32_t i = 0; i + 1 < e.textLength; ++i)
-        if (text[i] == '\r' && text[i + 1] == '\n')
-            ++count;
+    const char* end = text + e.textLength;
+    for (const char* p = text; p < end;) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (lf == nullptr)
+            break;
+        count += lf > text && lf[-1] == '\r';
+        p = lf + 1;
+    }
     return count;
 }

@@ -5,6 +5,7 @@
 // whole in one buffer and written in one atomic write: a failed export leaves no file behind and an
 // earlier file at the path untouched.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,10 +39,14 @@ inline constexpr int32_t ASCII_EXPORT_FULL = 7999998;
 inline constexpr int ASCII_FORMAT_CAPACITY = 128;
 inline constexpr int ASCII_PATH_CAPACITY = 261;
 
+struct AsciiTextFree {
+    void operator()(char* text) const { std::free(text); }
+};
+
 struct AsciiExporter {
     const ShowObject* show = nullptr;
     char filePath[ASCII_PATH_CAPACITY] = {};
-    std::unique_ptr<char[]> text;  // ASCII_EXPORT_CAPACITY bytes for one export
+    std::unique_ptr<char, AsciiTextFree> text;  // ASCII_EXPORT_CAPACITY zeroed bytes for one export
     int32_t textLength = 0;
     int32_t writePosition = 0;
     int32_t dialect = 0;
