@@ -84,8 +84,8 @@ void SetAsciiExportFileBox(AsciiExportFileBox box)
     g_fileBox = box ? box : PanelkitSaveBox;
 }
 
-CASCIIExportDialog::CASCIIExportDialog(const StartupScreen& screen, const ShowObject* show,
-                                       const std::string& showName, ProgramSetup2035& setup)
+CASCIIExportDialog::CASCIIExportDialog(const StartupScreen& screen, const ShowObject* show, const std::string& showName,
+                                       ProgramSetup2035& setup)
     : CShowDialog(screen, TEMPLATE_ENTRY, true), m_show(show), m_showName(showName), m_setup(setup)
 {
 }
@@ -184,8 +184,8 @@ bool CExportASCDialog::OnInitDialog()
     if (cursorMine)
         wxBeginBusyCursor();
     WaitPumpingMessages(EXPORT_WAIT_MS);
-    m_succeeded = m_calls != nullptr && RunAsciiExport(m_exporter, m_show, m_path.c_str(),
-                                                       m_name.c_str(), m_dialect, m_options, *m_calls) == 1;
+    m_succeeded = m_calls != nullptr && RunAsciiExport(m_exporter, m_show, m_path.c_str(), m_name.c_str(), m_dialect,
+                                                       m_options, *m_calls) == 1;
     if (!m_calls)
         m_exporter.lineCount = 0;
     if (wxWindow* show = Control(IDC_EXPORT_ASC_SHOW))

@@ -205,10 +205,10 @@ TEST_F(AsciiExportDialogs, StaysOpenWhenTheSaveBoxIsCancelled)
             seen |= shown;
             return seen && !shown;
         },
-               [&] {
-                   openAfterBox = dialog.IsShown() && !dialog.HasEnded();
-                   Click(dialog.Control(ui::IDCANCEL));
-               });
+        [&] {
+            openAfterBox = dialog.IsShown() && !dialog.HasEnded();
+            Click(dialog.Control(ui::IDCANCEL));
+        });
     steps.Start(60000);
     EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
     driver->Join();
