@@ -141,6 +141,10 @@ TEST_F(AsciiExportDialogs, ExportsInThePickedDialectWithoutTheClearedRecords)
     EXPECT_EQ(dialog.FilePath(), (folder / "congo.ASC").string());
     EXPECT_EQ(dialog.FileName(), "congo");
     EXPECT_STREQ(setup.folders[SETUP_FOLDER_ASCII_EXPORT], folder.c_str());
+    // Where ProgramSetup.bin keeps it.
+    EXPECT_EQ(reinterpret_cast<const char*>(setup.folders[SETUP_FOLDER_ASCII_EXPORT]) -
+                  reinterpret_cast<const char*>(&setup),
+              1344);
 
     CExportASCDialog progress(screen, show.get(), dialog.FileName(), dialog.FilePath(), dialog.Dialect(),
                               dialog.Options(), &LIBRARY);
