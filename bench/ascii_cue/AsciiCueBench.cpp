@@ -16,6 +16,7 @@
 #include "bench/common/Figures.h"
 #include "console/showfile/ascii/AsciiExport.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
+#include "console/showfile/ascii/testsupport/LinkedCueforge.h"
 #include "cuetext/Cueforge.h"
 #include "cuetext/ascii/AsciiCueReader.h"
 
@@ -111,9 +112,7 @@ int main(int argc, char** argv)
 
     auto show = showfile_test::MakeEmptyShow();
     FillLargeShow(*show);
-    const CueforgeCalls calls = {CFRG_STANDARDASC_GetTextSize, CFRG_STANDARDASC_GetTextBody, CFRG_AVABPRESTO_GetTextSize,
-                                 CFRG_AVABPRESTO_GetTextBody,  CFRG_AVABCONGO_GetTextSize,   CFRG_AVABCONGO_GetTextBody,
-                                 CFRG_GetPrivateHeader};
+    const CueforgeCalls& calls = LinkedCueforge();
     char folder[] = "/tmp/bench-ascii-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         return 1;

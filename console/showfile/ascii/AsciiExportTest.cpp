@@ -12,15 +12,12 @@
 #include "console/showfile/ascii/AsciiExport.h"
 #include "console/showfile/testsupport/FullShow.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
+#include "console/showfile/ascii/testsupport/LinkedCueforge.h"
 #include "cuetext/Cueforge.h"
 #include "cuetext/ascii/AsciiCueReader.h"
 #include "cuetext/ascii/testsupport/AsciiTrace.h"
 
 namespace {
-
-const CueforgeCalls LIBRARY = {CFRG_STANDARDASC_GetTextSize, CFRG_STANDARDASC_GetTextBody, CFRG_AVABPRESTO_GetTextSize,
-                               CFRG_AVABPRESTO_GetTextBody,  CFRG_AVABCONGO_GetTextSize,   CFRG_AVABCONGO_GetTextBody,
-                               CFRG_GetPrivateHeader};
 
 // Cues 0, 1, 2 and 2.5; two groups; page 1 of empty slots, page 2 with a named slot; channel 12 on
 // output 3 at half.
@@ -87,7 +84,7 @@ protected:
     std::unique_ptr<ShowObject> m_show;
     std::filesystem::path m_folder;
     AsciiExporter m_exporter;
-    CueforgeCalls m_calls = LIBRARY;
+    CueforgeCalls m_calls = LinkedCueforge();
     int m_result = -1;
 };
 
@@ -243,7 +240,7 @@ TEST_F(AsciiExportTest, LeavesAnEarlierFileAsItWasOnFailure)
         } else {
             FillFixture(*m_show);
         }
-        m_calls = LIBRARY;
+        m_calls = LinkedCueforge();
         if (c.withoutCueListHeader)
             m_calls.standardSize = [](int code) { return code == 3 ? 0 : CFRG_STANDARDASC_GetTextSize(code); };
         const std::string text = Export(c.dialect);

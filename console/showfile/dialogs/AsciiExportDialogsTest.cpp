@@ -13,6 +13,7 @@
 #include "console/showfile/dialogs/AsciiExportDialogs.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/screen/StaticListControls.h"
+#include "console/showfile/ascii/testsupport/LinkedCueforge.h"
 #include "cuetext/Cueforge.h"
 #include "cuetext/ascii/AsciiCueReader.h"
 #include "screenpack/FacepackIds.h"
@@ -23,10 +24,6 @@ namespace {
 
 using namespace facepack;
 using namespace showdialogs_test;
-
-const CueforgeCalls LIBRARY = {CFRG_STANDARDASC_GetTextSize, CFRG_STANDARDASC_GetTextBody, CFRG_AVABPRESTO_GetTextSize,
-                               CFRG_AVABPRESTO_GetTextBody,  CFRG_AVABCONGO_GetTextSize,   CFRG_AVABCONGO_GetTextBody,
-                               CFRG_GetPrivateHeader};
 
 constexpr char SAVE_BOX_TITLE[] = "Export Show to ASCII Light Cue File";
 
@@ -147,7 +144,7 @@ TEST_F(AsciiExportDialogs, ExportsInThePickedDialectWithoutTheClearedRecords)
               1344);
 
     CExportASCDialog progress(screen, show.get(), dialog.FileName(), dialog.FilePath(), dialog.Dialect(),
-                              dialog.Options(), &LIBRARY);
+                              dialog.Options(), &LinkedCueforge());
     std::string lines, status, faults = "no shot";
     Steps closing;
     closing.Then([&] { return progress.IsShown(); },
@@ -234,7 +231,7 @@ TEST_F(AsciiExportDialogs, ShowsAnErrorAndTheLinesSoFarWhenTheExportFails)
         std::ofstream out(path, std::ios::binary);
         out << "earlier\r\n";
     }
-    CueforgeCalls withoutCueHeader = LIBRARY;
+    CueforgeCalls withoutCueHeader = LinkedCueforge();
     withoutCueHeader.standardSize = [](int code) { return code == 3 ? 0 : CFRG_STANDARDASC_GetTextSize(code); };
     CExportASCDialog progress(screen, show.get(), "kept", path.string(), ASCII_DIALECT_STANDARD, ASCII_EXPORT_ALL,
                               &withoutCueHeader);

@@ -16,6 +16,7 @@
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/showfile/dialogs/SnmDialog.h"
+#include "console/showfile/ascii/testsupport/LinkedCueforge.h"
 #include "cuetext/Cueforge.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/WindowHandle.h"
@@ -28,11 +29,6 @@ using namespace showdialogs_test;
 enum DialogKind { NEW_SHOW, SHOW_NAME, OPEN_SHOW, OPEN_PART, LAST_BACK, ASCII_EXPORT, EXPORT_ASC };
 constexpr const char* kKindNames[] = {"NewShow",  "ShowName",    "OpenShow", "OpenPart",
                                       "LastBack", "AsciiExport", "ExportAsc"};
-
-const CueforgeCalls kCueforge = {CFRG_STANDARDASC_GetTextSize, CFRG_STANDARDASC_GetTextBody,
-                                 CFRG_AVABPRESTO_GetTextSize,  CFRG_AVABPRESTO_GetTextBody,
-                                 CFRG_AVABCONGO_GetTextSize,   CFRG_AVABCONGO_GetTextBody,
-                                 CFRG_GetPrivateHeader};
 
 struct ShotCase {
     PackCase pack;
@@ -90,8 +86,9 @@ protected:
         case ASCII_EXPORT:
             return std::make_unique<CASCIIExportDialog>(screen, exportShow.get(), "Gala", setup);
         case EXPORT_ASC:
-            return std::make_unique<CExportASCDialog>(
-                screen, exportShow.get(), "Gala", (tree.Root() / "Gala.ASC").string(), 0, ASCII_EXPORT_ALL, &kCueforge);
+            return std::make_unique<CExportASCDialog>(screen, exportShow.get(), "Gala",
+                                                      (tree.Root() / "Gala.ASC").string(), 0, ASCII_EXPORT_ALL,
+                                                      &LinkedCueforge());
         }
         return nullptr;
     }
