@@ -1,6 +1,8 @@
 // The export of a small fixture show in each dialect through the template library itself, read
 // back line by line; and the failures, which must leave an earlier file as it was.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,37 @@ TEST_F(AsciiExportTest, WritesEachDialectLineByLine)
         ASSERT_NE(patchAt, std::string::npos);
         ASSERT_NE(cuesAt, std::string::npos);
         EXPECT_LT(cuesAt, patchAt);
+    }
+}
+
+// What the independent reader (ascii_export_check.py) prints of the file, or its fault.
+std::string CheckedAlone(const std::string& path)
+{
+    const char* source = std::getenv("BREVANTOR_SOURCE");
+    if (source == nullptr)
+        return "no BREVANTOR_SOURCE";
+    const std::string command =
+        std::string("python3 '") + source + "/console/showfile/ascii/ascii_export_check.py' '" + path + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        if (pclose(pipe) != 0)
+            out += "(failed)";
+    }
+    return out;
+}
+
+TEST_F(AsciiExportTest, ReadsTheSameInAnIndependentReader)
+{
+    for (int dialect = 0; dialect <= 2; ++dialect) {
+        Export(dialect);
+        ASSERT_EQ(m_result, 1);
+        EXPECT_EQ(CheckedAlone(Path()), "lines " + std::to_string(m_exporter.lineCount) +
+                                            "\ncue 1.0 channels 1 levels 255\n"
+                                            "cue 2.0 channels 512 levels 128\ncue 2.5 channels 0 levels \n")
+            << dialect;
     }
 }
 
