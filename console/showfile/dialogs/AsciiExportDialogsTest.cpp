@@ -42,6 +42,12 @@ protected:
         show->cueCount.store(2);
         std::strcpy(show->groups[0].name, "Front");
         show->groupCount = 1;
+        // The host opens the show as the console does: from its file.
+        SetupFoldersNVX folders = tree.Folders();
+        ASSERT_EQ(WriteNewShowFile(*show, folders, "Gala"), 1);
+        show = showfile_test::MakeEmptyShow();
+        ASSERT_EQ(ReadShowFile(*show, folders, "Gala"), 1);
+        ASSERT_EQ(show->cueCount.load(), 2);
         folder = tree.Root() / "Ascii";
         std::filesystem::create_directories(folder);
         std::memset(&setup, 0, sizeof setup);
