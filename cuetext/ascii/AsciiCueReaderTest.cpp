@@ -256,14 +256,15 @@ TEST(AsciiCueReader, CutsEveryLineTo120CharactersBeforeReadingIt)
     EXPECT_EQ(recorder.Joined(), "basic 3:0 1|msg 91|bound 4");
 
     // The rewritten submaster line of two long words is cut like any line, then refused as long.
-    for (int dialect : {1, 2}) {
-        Recorder rewrite;
-        const char* keyword = dialect == 1 ? "$MASTCONT " : "$MASTPAGEITEM ";
-        const std::string line = keyword + std::string(50, '1') + " " + std::string(55, '2');
-        Parse("IDENT 3:0\n" + line + "\n", dialect, rewrite, result);
-        EXPECT_EQ(rewrite.Joined(), "basic 3:0 1|msg 91|bound 4");
-        EXPECT_EQ(result, ASCII_RESULT_STOP);
-    }
+    for (int dialect : {1, 2})
+        for (int length : {55, 100}) {
+            Recorder rewrite;
+            const char* keyword = dialect == 1 ? "$MASTCONT " : "$MASTPAGEITEM ";
+            const std::string line = keyword + std::string(length, '1') + " " + std::string(length, '2');
+            Parse("IDENT 3:0\n" + line + "\n", dialect, rewrite, result);
+            EXPECT_EQ(rewrite.Joined(), "basic 3:0 1|msg 91|bound 4");
+            EXPECT_EQ(result, ASCII_RESULT_STOP);
+        }
 }
 
 TEST(AsciiCueReader, GivesLaterRecordsTheLastOrdinal)
