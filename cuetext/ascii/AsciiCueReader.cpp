@@ -1,5 +1,6 @@
 #include "cuetext/ascii/AsciiCueReader.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -448,22 +449,30 @@ bool LevelCharacters(const char* text)
     return true;
 }
 
+// The level of a text as 0..255, or above 255 (saturated) for a text beyond full: hexadecimal after
+// "H" or "h", else the percentage its leading digits give.
+double RawLevel(const char* text)
+{
+    if (*text == 'H' || *text == 'h') {
+        int64_t value = 0;
+        for (const char* p = text + 1;; ++p) {
+            const char c = Upper(*p);
+            const int digit = IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                break;
+            value = Saturated(value, digit, 16);
+        }
+        return static_cast<double>(value);
+    }
+    return std::floor(static_cast<double>(WholePart(text)) * 255.0 / 100.0 + 0.5);
+}
+
 // The level read as ParseAsciiLevel does, with every value above 255 taken as 255.
 int PartLevel(const char* text)
 {
     if (!LevelCharacters(text))
         return -1;
-    if (*text == 'H' || *text == 'h') {
-        int64_t value = 0;
-        for (const char* p = text + 1; *p != 0; ++p) {
-            const char c = Upper(*p);
-            if (c == 'H')
-                break;
-            value = Saturated(value, IsDigit(c) ? c - '0' : c - 'A' + 10, 16);
-        }
-        return value > 255 ? 255 : static_cast<int>(value);
-    }
-    const double level = static_cast<double>(WholePart(text)) * 255.0 / 100.0 + 0.5;
+    const double level = RawLevel(text);
     return level > 255 ? 255 : static_cast<int>(level);
 }
 
@@ -974,23 +983,8 @@ int ParseAsciiLevel(const char* text)
 
 int ConvertAsciiLevel(const char* text)
 {
-    int64_t value = 0;
-    if (*text == 'H' || *text == 'h') {
-        for (const char* p = text + 1;; ++p) {
-            const char c = Upper(*p);
-            int digit = -1;
-            if (IsDigit(c))
-                digit = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            if (digit < 0)
-                break;
-            value = Saturated(value, digit, 16);
-        }
-        return value > 255 ? -1 : static_cast<int>(value);
-    }
-    const double level = static_cast<double>(WholePart(text)) * 255.0 / 100.0 + 0.5;
-    return level >= 256 ? -1 : static_cast<int>(level);
+    const double level = RawLevel(text);
+    return level > 255 ? -1 : static_cast<int>(level);
 }
 
 int ParseAsciiTime(const char* text)
