@@ -54,8 +54,6 @@ bool PanelkitSaveBox(wxWindow* owner, const std::string& startFolder, const std:
     return RunFileBox(owner, ShowFileBoxKind::Save, spec, startFolder, chosen);
 }
 
-AsciiExportFileBox g_fileBox = PanelkitSaveBox;
-
 // The dialog's text as the edit shows it: UTF-8 with plain line ends.
 wxString ShownText(const char* cp1252)
 {
@@ -77,11 +75,6 @@ const char* AsciiExportInfoText()
     std::memcpy(shared, SHOW_DIALOG_TEXT_685, SHOW_DIALOG_TEXT_685_SIZE);
     shared[SHOW_DIALOG_TEXT_685_SIZE] = 0;
     return shared;
-}
-
-void SetAsciiExportFileBox(AsciiExportFileBox box)
-{
-    g_fileBox = box ? box : PanelkitSaveBox;
 }
 
 CASCIIExportDialog::CASCIIExportDialog(const StartupScreen& screen, const ShowObject* show, const std::string& showName,
@@ -154,7 +147,7 @@ void CASCIIExportDialog::OnOK()
     const char* folder = m_setup.folders[SETUP_FOLDER_ASCII_EXPORT];
     const std::string start = platform::Cp1252ToUtf8(std::string(folder, strnlen(folder, PROGRAM_SETUP_PATH_SIZE)));
     ChosenShowFile chosen;
-    if (!g_fileBox(this, start, m_showName, chosen))
+    if (!PanelkitSaveBox(this, start, m_showName, chosen))
         return;  // no file: the dialog stays open
     char* kept = m_setup.folders[SETUP_FOLDER_ASCII_EXPORT];
     std::memset(kept, 0, PROGRAM_SETUP_PATH_SIZE);

@@ -15,11 +15,6 @@
 // one shared text buffer; null when it is empty or above 64,000 bytes.
 const char* AsciiExportInfoText();
 
-// The save box the options dialog puts up (Panelkit's by default); a test puts its own.
-using AsciiExportFileBox = bool (*)(wxWindow* owner, const std::string& startFolder, const std::string& initialName,
-                                    ChosenShowFile& chosen);
-void SetAsciiExportFileBox(AsciiExportFileBox box);
-
 class CASCIIExportDialog : public CShowDialog {
 public:
     static const int TEMPLATE_ENTRY;

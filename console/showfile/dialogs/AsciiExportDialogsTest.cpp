@@ -87,21 +87,8 @@ std::string FileText(const std::filesystem::path& path)
     return text.str();
 }
 
-std::string g_boxAsked;
-std::filesystem::path g_boxChoice;
-
-// The save box answered as the operator would: the file in the folder chosen.
-bool ChooseFile(wxWindow*, const std::string& startFolder, const std::string& initialName, ChosenShowFile& chosen)
-{
-    g_boxAsked = startFolder + " | " + initialName;
-    chosen = {g_boxChoice.stem().string(), g_boxChoice.parent_path().string(), g_boxChoice.string()};
-    return true;
-}
-
 TEST_F(AsciiExportDialogs, ExportsInThePickedDialectWithoutTheClearedRecords)
 {
-    g_boxChoice = folder / "congo.ASC";
-    SetAsciiExportFileBox(ChooseFile);
     CASCIIExportDialog dialog(screen, show.get(), "My Show 1", setup);
     std::string info;
     bool keysWhileOpen = true;
@@ -127,15 +114,34 @@ TEST_F(AsciiExportDialogs, ExportsInThePickedDialectWithoutTheClearedRecords)
         [&] {
             optionsAtOk = dialog.Options();
             checkAtOk = dialog.Control<wxCheckBox>(IDC_ASCII_EXPORT_GROUPS)->GetValue();
-            Click(dialog.Control(ui::IDOK));
         });
-    steps.Start(60000);
-    ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK);
-    SetAsciiExportFileBox(nullptr);
+    // "Export ..." and a name typed into the save box, relative to the folder it starts in and
+    // without its extension. Keys that did not land leave the box open until the driver closes it
+    // with Escape, which keeps this dialog open: then the box is asked for again.
+    std::unique_ptr<panelkit_test::BoxDriver> driver;
+    int boxes = 0;
+    steps.Then(
+        [&] {
+            if (driver && !driver->Finished())
+                return false;
+            if (dialog.HasEnded())
+                return true;
+            if (driver)
+                driver->Join();
+            if (++boxes > 4)
+                return true;
+            driver = std::make_unique<panelkit_test::BoxDriver>(SAVE_BOX_TITLE,
+                                                                panelkit_test::TypeNameAndEnter("Ascii/congo"));
+            Click(dialog.Control(ui::IDOK));
+            return false;
+        },
+        [] {});
+    steps.Start(90000);
+    ASSERT_EQ(dialog.DoModal(nullptr), ui::IDOK) << boxes << " boxes";
+    driver->Join();
     EXPECT_EQ(optionsAtOk, ASCII_EXPORT_ALL & ~ASCII_EXPORT_GROUPS);
     EXPECT_FALSE(checkAtOk);
     EXPECT_EQ(dialog.Options(), ASCII_EXPORT_ALL & ~ASCII_EXPORT_GROUPS);
-    EXPECT_EQ(g_boxAsked, tree.Root().string() + " | My Show 1");
     EXPECT_FALSE(keysWhileOpen);
     EXPECT_TRUE(ConsoleKeysEnabled());
     EXPECT_EQ(info.rfind("Fichiers au format ASC  (ASCII Light Cues)\n", 0), 0u) << info;
