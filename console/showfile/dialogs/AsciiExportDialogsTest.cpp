@@ -12,6 +12,7 @@
 #include "console/masters/testsupport/ScreenShot.h"
 #include "console/showfile/dialogs/AsciiExportDialogs.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
+#include "console/sysinit/ProgramSetup.h"
 #include "console/screen/StaticListControls.h"
 #include "console/showfile/ascii/testsupport/LinkedCueforge.h"
 #include "cuetext/Cueforge.h"
@@ -50,8 +51,24 @@ protected:
         ASSERT_EQ(show->cueCount.load(), 2);
         folder = tree.Root() / "Ascii";
         std::filesystem::create_directories(folder);
-        std::memset(&setup, 0, sizeof setup);
-        std::strcpy(setup.folders[SETUP_FOLDER_ASCII_EXPORT], tree.Root().c_str());
+        // The program settings as the console holds them: read from ProgramSetup.bin of the tree
+        // in force, the export folder starting at the tree's root.
+        const std::filesystem::path applData = tree.Root() / "System" / "ApplData";
+        std::filesystem::create_directories(applData);
+        platform::CopyToField(tree.Folders().applDataFolder, SETUP_PATH_SIZE, applData.string());
+        ConsoleSetupFolders().SetupFoldersMain = tree.Folders();
+        ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
+        setupFile = applData / PROGRAM_SETUP_FILE_NAME;
+        ProgramSetup2035 saved{};
+        std::strcpy(saved.folders[SETUP_FOLDER_ASCII_EXPORT], tree.Root().c_str());
+        std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(&saved), sizeof saved);
+        ASSERT_EQ(LoadProgramSetup(), 1);
+    }
+    void TearDown() override
+    {
+        ForgetProgramSetup();
+        ConsoleSetupFolders().CurrentSetupFolders = nullptr;
+        ShowDialogSite::TearDown();
     }
 
     // Moves the focused combo down to the dialect with the arrow key, until the dialog holds that
@@ -76,7 +93,8 @@ protected:
 
     std::unique_ptr<ShowObject> show;
     std::filesystem::path folder;
-    ProgramSetup2035 setup;
+    std::filesystem::path setupFile;
+    ProgramSetup2035& setup = SystemInit().ProgramSetup;
 };
 
 std::string FileText(const std::filesystem::path& path)
@@ -150,10 +168,12 @@ TEST_F(AsciiExportDialogs, ExportsInThePickedDialectWithoutTheClearedRecords)
     EXPECT_EQ(dialog.FilePath(), (folder / "congo.ASC").string());
     EXPECT_EQ(dialog.FileName(), "congo");
     EXPECT_STREQ(setup.folders[SETUP_FOLDER_ASCII_EXPORT], folder.c_str());
-    // Where ProgramSetup.bin keeps it.
-    EXPECT_EQ(reinterpret_cast<const char*>(setup.folders[SETUP_FOLDER_ASCII_EXPORT]) -
-                  reinterpret_cast<const char*>(&setup),
-              1344);
+    // The settings' save keeps it at byte 1344 of ProgramSetup.bin.
+    DesktopValues desktop{};
+    ASSERT_EQ(SaveProgramSetup(desktop), 1);
+    const std::string saved = FileText(setupFile);
+    ASSERT_EQ(saved.size(), PROGRAM_SETUP_2035_SIZE);
+    EXPECT_EQ(saved.substr(1344, folder.string().size() + 1), folder.string() + '\0');
 
     CExportASCDialog progress(screen, show.get(), dialog.FileName(), dialog.FilePath(), dialog.Dialect(),
                               dialog.Options(), &LinkedCueforge());
