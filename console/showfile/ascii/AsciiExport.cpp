@@ -1,5 +1,6 @@
 #include "console/showfile/ascii/AsciiExport.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,19 +127,42 @@ const char* CueNumberText(float number, char* buffer, std::size_t size)
 }
 
 // " %d/H%X" of a channel 1..512 and a level, written by hand: the export writes one per level.
+// " <channel>/H" of every channel, made once at compile time: a full export writes some 900,000
+// levels, and dividing each channel number into its digits again was most of its formatting time.
+struct ChannelPrefix {
+    char text[8];
+    uint8_t length;
+};
+
+constexpr std::array<ChannelPrefix, CONSOLE_CHANNELS + 1> MakeChannelPrefixes()
+{
+    std::array<ChannelPrefix, CONSOLE_CHANNELS + 1> prefixes{};
+    for (int channel = 1; channel <= CONSOLE_CHANNELS; ++channel) {
+        ChannelPrefix& prefix = prefixes[static_cast<std::size_t>(channel)];
+        char digits[4] = {};
+        int count = 0;
+        for (int rest = channel; rest > 0; rest /= 10)
+            digits[count++] = static_cast<char>('0' + rest % 10);
+        int used = 0;
+        prefix.text[used++] = ' ';
+        while (count > 0)
+            prefix.text[used++] = digits[--count];
+        prefix.text[used++] = '/';
+        prefix.text[used++] = 'H';
+        prefix.length = static_cast<uint8_t>(used);
+    }
+    return prefixes;
+}
+
+constexpr std::array<ChannelPrefix, CONSOLE_CHANNELS + 1> CHANNEL_PREFIXES = MakeChannelPrefixes();
+
+// " <channel>/H<hex level>" at out, terminated; channel 1..512, and out has room for 10 bytes.
 std::size_t ChannelLevelText(int channel, uint8_t level, char* out)
 {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    char digits[4];
-    int count = 0;
-    for (int rest = channel; rest > 0 || count == 0; rest /= 10)
-        digits[count++] = static_cast<char>('0' + rest % 10);
-    std::size_t used = 0;
-    out[used++] = ' ';
-    while (count > 0)
-        out[used++] = digits[--count];
-    out[used++] = '/';
-    out[used++] = 'H';
+    const ChannelPrefix& prefix = CHANNEL_PREFIXES[static_cast<std::size_t>(channel)];
+    std::memcpy(out, prefix.text, sizeof prefix.text);
+    std::size_t used = prefix.length;
     if (level >= 16)
         out[used++] = HEX[level >> 4];
     out[used++] = HEX[level & 15];
