@@ -9,12 +9,15 @@
 
 #include "console/masters/testsupport/ScreenShot.h"
 #include "console/screen/testsupport/ShotLook.h"
+#include "console/showfile/dialogs/AsciiExportDialogs.h"
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/showfile/dialogs/OpenPartShowDialog.h"
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/showfile/dialogs/SnmDialog.h"
+#include "console/showfile/ascii/testsupport/LinkedCueforge.h"
+#include "cuetext/Cueforge.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/WindowHandle.h"
 
@@ -23,8 +26,9 @@ namespace {
 using namespace facepack;
 using namespace showdialogs_test;
 
-enum DialogKind { NEW_SHOW, SHOW_NAME, OPEN_SHOW, OPEN_PART, LAST_BACK };
-constexpr const char* kKindNames[] = {"NewShow", "ShowName", "OpenShow", "OpenPart", "LastBack"};
+enum DialogKind { NEW_SHOW, SHOW_NAME, OPEN_SHOW, OPEN_PART, LAST_BACK, ASCII_EXPORT, EXPORT_ASC };
+constexpr const char* kKindNames[] = {"NewShow",  "ShowName",    "OpenShow", "OpenPart",
+                                      "LastBack", "AsciiExport", "ExportAsc"};
 
 struct ShotCase {
     PackCase pack;
@@ -60,7 +64,11 @@ protected:
         SetupFoldersNVX folders = tree.Folders();
         ASSERT_TRUE(BuildShowPaths("Gala", folders));
         ASSERT_EQ(WriteLastBackup(*show, folders), 1);
+        exportShow = std::move(show);
     }
+
+    std::unique_ptr<ShowObject> exportShow;
+    ProgramSetup2035 setup{};
 
     std::unique_ptr<CShowDialog> Make()
     {
@@ -75,6 +83,12 @@ protected:
             return std::make_unique<COpenPartShowDialog>(screen, tree.Folders(), false, "");
         case LAST_BACK:
             return std::make_unique<CLastBackDialog>(screen, tree.Folders());
+        case ASCII_EXPORT:
+            return std::make_unique<CASCIIExportDialog>(screen, exportShow.get(), "Gala", setup);
+        case EXPORT_ASC:
+            return std::make_unique<CExportASCDialog>(screen, exportShow.get(), "Gala",
+                                                      (tree.Root() / "Gala.ASC").string(), 0, ASCII_EXPORT_ALL,
+                                                      &LinkedCueforge());
         }
         return nullptr;
     }
@@ -168,9 +182,11 @@ TEST_P(ShowDialogShots, FrameFieldAndValuesInTheirColoursAndEveryControlWhole)
                 if (!control->IsShown())
                     continue;
                 const std::string text = ShownText(control, ct);
-                // A field's text is drawn inside its border (a light line, then a shaded one, round corners).
+                // A field's text is drawn inside its border (a light line, then a shaded one, round corners);
+                // a multi-line one starts its first line right under the border.
+                auto* field = dynamic_cast<wxTextCtrl*>(control);
                 const wxRect r =
-                    dynamic_cast<wxTextCtrl*>(control) ? control->GetRect().Deflate(6, 3) : control->GetRect();
+                    field ? control->GetRect().Deflate(6, field->IsMultiLine() ? 1 : 3) : control->GetRect();
                 const std::string fault = shot_look::FaultsOf(shot, ct, text.c_str(), r, ground, dialog->Units());
                 if (!fault.empty())
                     out << "control " << ct.id << " \"" << text << "\": " << fault << "; ";
@@ -192,6 +208,8 @@ std::vector<ShotCase> Cases()
         cases.push_back({pack, OPEN_SHOW, IDC_SHOW_LIST, ui::CTLCOLOR_LISTBOX, IDC_SHOW_CREATED});
         cases.push_back({pack, OPEN_PART, 0, 0, IDC_PART_SHOW_MODIFIED});
         cases.push_back({pack, LAST_BACK, 0, 0, IDC_LAST_BACKUP_TIME});
+        cases.push_back({pack, ASCII_EXPORT, 0, 0, 0});
+        cases.push_back({pack, EXPORT_ASC, 0, 0, IDC_EXPORT_ASC_LINES});
     }
     return cases;
 }

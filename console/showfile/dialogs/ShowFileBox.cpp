@@ -13,8 +13,8 @@ constexpr int FILE_BOX_CHOSEN = 1;
 
 }  // namespace
 
-bool RunShowFileBox(wxWindow* owner, ShowFileBoxKind kind, const char* title, const std::string& startFolder,
-                    ChosenShowFile& chosen)
+bool RunFileBox(wxWindow* owner, ShowFileBoxKind kind, const FileBoxSpec& spec, const std::string& startFolder,
+                ChosenShowFile& chosen)
 {
     using FileBoxFn = int (*)(uint32_t, const char*, const char*, int, const char*, const char*, const char*);
     using FileTextFn = const char* (*)();
@@ -26,8 +26,15 @@ bool RunShowFileBox(wxWindow* owner, ShowFileBoxKind kind, const char* title, co
     if (!box || !fileTitle || !folder || !path)
         return false;
     const std::string start = platform::Utf8ToCp1252(startFolder);
-    if (box(ui::HandleOf(owner), title, SHOW_FILE_FILTER, 1, start.c_str(), nullptr, "bvw") != FILE_BOX_CHOSEN)
+    if (box(ui::HandleOf(owner), spec.title, spec.filter, 1, start.c_str(), spec.initialName, spec.extension) !=
+        FILE_BOX_CHOSEN)
         return false;
     chosen = {fileTitle(), folder(), path()};
     return true;
+}
+
+bool RunShowFileBox(wxWindow* owner, ShowFileBoxKind kind, const char* title, const std::string& startFolder,
+                    ChosenShowFile& chosen)
+{
+    return RunFileBox(owner, kind, {title, SHOW_FILE_FILTER, nullptr, "bvw"}, startFolder, chosen);
 }
