@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/ctrlsub.h>
 #include <wx/listctrl.h>
@@ -14,8 +16,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,8 @@
 #include "console/patchedit/PatchGrids.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
+#include "console/prompts/PanelkitLink.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
@@ -508,6 +514,169 @@ TEST_F(PatchDialogs, TheUserCurveIsDrawnFromAPresetByHandAndCleared)
         ASSERT_EQ(show.curves[4].levels[i], 0) << i;
     EXPECT_EQ(show.modified.load(), 1);
 }
+
+// Clear All and Set 1:1 each ask Panelkit's question first; the operator answers it from the
+// keyboard. Only a Yes changes the patch and tells the main dialog that the devices are gone.
+struct QuestionCase {
+    const char* name;
+    int button;
+    const char* question;
+    int key;
+    bool changes;
+    uint64_t told;  // the sub-code the main dialog gets on a Yes
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Stands in for the main dialog: keeps the console commands posted to it.
+class CommandReceiver : public wxFrame {
+public:
+    CommandReceiver() : wxFrame(nullptr, wxID_ANY, "receiver", wxPoint(0, 0), wxSize(10, 10))
+    {
+        Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& event) {
+            if (event.Id() == WM_CONSOLE_COMMAND)
+                commands.push_back(event.WParam());
+        });
+    }
+    std::vector<uint64_t> commands;
+};
+
+constexpr int BOX_TEXT_ID = 1026;  // the text of every Panelkit box
+
+// The Panelkit box running over the editor, if one is.
+wxDialog* OpenQuestionBox(const wxWindow& editor)
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<wxDialog*>(window);
+            box && box != &editor && box->IsModal() && box->FindWindow(BOX_TEXT_ID))
+            return box;
+    return nullptr;
+}
+
+class PatchQuestions : public PatchDialogs, public ::testing::WithParamInterface<QuestionCase> {
+protected:
+    void SetUp() override
+    {
+        PatchDialogs::SetUp();
+        if (IsSkipped())
+            return;
+        std::string error;
+        ASSERT_TRUE(LoadPanelkit(ui::testing::LibraryDir() + "/libPanelkit.so", &error)) << error;
+        ASSERT_EQ(InitPanelkitBoxes("Brevantor", ui::kNoWindow, 0), 1);
+        receiver = new CommandReceiver();
+        setting.boxes.questWarnBox = &PanelkitQuestBox;
+        setting.mainDialog = ui::HandleOf(receiver);
+    }
+    void TearDown() override
+    {
+        if (receiver)
+            receiver->Destroy();
+        UnloadPanelkit();
+        PatchDialogs::TearDown();
+    }
+
+    CommandReceiver* receiver = nullptr;
+};
+
+TEST_P(PatchQuestions, OnlyAYesChangesThePatch)
+{
+    const QuestionCase& c = GetParam();
+    SetDevice(3, 21, 8);
+    show.patch[9].channel = 2;  // dimmer 10 moved off one to one
+    const std::vector<PatchEntry> before(show.patch, show.patch + PATCH_ENTRY_COUNT);
+    show.modified.store(0);
+    setting.startChannel = 0;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+
+    std::string question;
+    auto clicked = Clock::now();
+    auto clickButton = [&] {
+        Focus(dialog);
+        ClickAt(dialog.Control(c.button)->GetScreenRect().GetPosition() + wxPoint(8, 6));
+        clicked = Clock::now();
+        // The question runs its own modal loop from the button's handler: the next step waits there.
+        return true;
+    };
+    auto answered = Clock::now();
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, clickButton);
+    script.Then([] { return true; },
+                [&] {
+                    wxDialog* box = OpenQuestionBox(dialog);
+                    if (!box) {
+                        if (Clock::now() - clicked > std::chrono::seconds(2))
+                            clickButton();  // the click did not land: again
+                        return false;
+                    }
+                    if (wxWindow* text = box->FindWindow(BOX_TEXT_ID))
+                        question = text->GetLabel().utf8_string();
+                    Focus(*box);
+                    wxUIActionSimulator().Char(c.key);
+                    answered = Clock::now();
+                    return true;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    if (wxDialog* box = OpenQuestionBox(dialog)) {
+                        if (Clock::now() - answered > std::chrono::seconds(2)) {  // the key did not land
+                            Focus(*box);
+                            wxUIActionSimulator().Char(c.key);
+                            answered = Clock::now();
+                        }
+                        return false;
+                    }
+                    return true;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    Focus(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !dialog.HasEnded())
+                        ui::PumpEvents(20);
+                    return dialog.HasEnded();
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    ui::PumpEvents(50);  // the posted commands
+
+    EXPECT_EQ(question, c.question);
+    if (!c.changes) {
+        for (int i = 0; i < PATCH_ENTRY_COUNT; ++i)
+            ASSERT_EQ(std::memcmp(&show.patch[i], &before[i], sizeof before[i]), 0) << i;
+        EXPECT_EQ(show.devices[2].channel, 3);
+        EXPECT_EQ(receiver->commands, std::vector<uint64_t>{});
+        EXPECT_EQ(show.modified.load(), 0);
+        return;
+    }
+    const bool oneToOne = c.told == CONSOLE_CMD_DEVICES_REMOVED_TOO;
+    for (int i = 0; i < PATCH_ENTRY_COUNT; ++i) {
+        ASSERT_EQ(show.patch[i].channel, oneToOne ? i + 1 : 0) << i;
+        ASSERT_EQ(show.patch[i].flags & PATCH_FLAG_DEVICE, 0u) << i;
+    }
+    EXPECT_EQ(show.devices[2].channel, 0);
+    EXPECT_EQ(receiver->commands, std::vector<uint64_t>{c.told});
+    EXPECT_NE(show.modified.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PatchQuestions,
+    ::testing::Values(
+        QuestionCase{"ClearAllYesWithEnter", IDC_PATCH_CLEAR_ALL,
+                     "Cette fonction effacera tout le Patch et tous les Devices.", WXK_RETURN, true,
+                     CONSOLE_CMD_DEVICES_REMOVED},
+        QuestionCase{"ClearAllNoWithEscape", IDC_PATCH_CLEAR_ALL,
+                     "Cette fonction effacera tout le Patch et tous les Devices.", WXK_ESCAPE, false, 0},
+        QuestionCase{"OneToOneYesWithEnter", IDC_PATCH_ONE_TO_ONE, "\nCette fonction effacera tous les Devices.",
+                     WXK_RETURN, true, CONSOLE_CMD_DEVICES_REMOVED_TOO},
+        QuestionCase{"OneToOneNoWithEscape", IDC_PATCH_ONE_TO_ONE, "\nCette fonction effacera tous les Devices.",
+                     WXK_ESCAPE, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatchGridTexts, DimmerLevels)
 {
