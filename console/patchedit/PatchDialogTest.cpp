@@ -36,6 +36,9 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 #include "console/setup/DevicePatchBackup.h"
+#include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/ShowSectionHeader.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/setup/PatchTestFixture.h"
 #include "platform/TextCodec.h"
 #include "screenpack/Facepack.h"
@@ -677,6 +680,85 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"OneToOneNoWithEscape", IDC_PATCH_ONE_TO_ONE, "\nCette fonction effacera tous les Devices.",
                      WXK_ESCAPE, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The user curve that the editor's OK leaves in curve 4 is the one the show writer then saves:
+// a preset drawn from Min to Max, and a cleared curve, each read back from the written file.
+struct SavedCurveCase {
+    const char* name;
+    int button;  // Draw or Clear
+    uint8_t atZero, atOne, atFull;
+};
+
+void PrintTo(const SavedCurveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SavedUserCurve : public PatchDialogs, public ::testing::WithParamInterface<SavedCurveCase> {};
+
+// The payload of the named section of a show file's bytes; empty when the file has none.
+std::vector<uint8_t> SectionPayload(const std::vector<uint8_t>& bytes, const char* name)
+{
+    std::size_t offset = 0;
+    while (offset + sizeof(ShowSectionHeader) <= bytes.size()) {
+        ShowSectionHeader header;
+        std::memcpy(&header, bytes.data() + offset, sizeof header);
+        const std::size_t start = offset + sizeof header;
+        if (start + header.payloadLength > bytes.size())
+            break;
+        if (std::strncmp(header.name, name, sizeof header.name) == 0)
+            return {bytes.begin() + start, bytes.begin() + start + header.payloadLength};
+        offset = start + header.payloadLength;
+    }
+    return {};
+}
+
+TEST_P(SavedUserCurve, TheShowWriterSavesTheCurveTheEditorsOkWrote)
+{
+    const SavedCurveCase& c = GetParam();
+    showfile_test::TempFolderTree tree;
+    ASSERT_EQ(WriteNewShowFile(show, tree.Folders(), "Curve"), 1);
+    show.curves[USER_DIMMER_CURVE].levels[3] = 9;  // what the editor replaces
+
+    CUserCurveEditorDialog editor(show, pack, nullptr);
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    auto clickButton = [&](int id, const std::function<bool()>& landed) {
+        Focus(editor);
+        ClickAt(editor.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < until && !landed())
+            ui::PumpEvents(20);
+        return landed();
+    };
+    Script script;
+    script.Then([&] { return editor.IsShownOnScreen(); },
+                [&] {
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MIN))->ChangeValue("10");
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MAX))->ChangeValue("200");
+                    return clickButton(c.button, [&] {
+                        return editor.Values()[255] == c.atFull && editor.Values()[3] != 9;
+                    });
+                });
+    script.Then([] { return true; }, [&] { return clickButton(ui::IDOK, [&] { return editor.HasEnded(); }); });
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+    ASSERT_EQ(WriteShowFile(show, tree.Folders()), 1);
+
+    const std::vector<uint8_t> saved =
+        SectionPayload(showfile_test::ReadBytes(tree.Shows() / "Curve.bvw"), "DimmersUserCurve");
+    ASSERT_EQ(saved.size(), 256u);
+    EXPECT_EQ(saved[0], c.atZero);
+    EXPECT_EQ(saved[1], c.atOne);
+    EXPECT_EQ(saved[255], c.atFull);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(saved[i], show.curves[USER_DIMMER_CURVE].levels[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, SavedUserCurve,
+                         ::testing::Values(SavedCurveCase{"Linear10To200", IDC_CURVE_DRAW, 10, 11, 200},
+                                           SavedCurveCase{"Cleared", IDC_CURVE_CLEAR, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatchGridTexts, DimmerLevels)
 {
