@@ -39,6 +39,7 @@
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowSectionHeader.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
+#include "console/startup/StartupTestKit.h"
 #include "console/setup/PatchTestFixture.h"
 #include "platform/TextCodec.h"
 #include "screenpack/Facepack.h"
@@ -93,9 +94,9 @@ protected:
         if (wxDisplayDepth() < 24)
             GTEST_SKIP() << "exact colours need 24 bits per pixel";
         PatchFixture::SetUp();
-        ASSERT_EQ(LoadPackWithIds(pack, "LO", dialogIds.data(), nullptr, nullptr), "");
+        ASSERT_EQ(LoadPackWithIds(pack, packCase.suffix, dialogIds.data(), nullptr, nullptr), "");
         ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(0);
+        SetListFontForClass(packCase.sizeClass);
         ASSERT_EQ(RegisterViewWindowClasses(), 1);
         ASSERT_TRUE(CreateUiWaitTimer());
         if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
@@ -128,6 +129,7 @@ protected:
         return true;
     }
 
+    PackCase packCase = kPackCases[0];
     ui::ResourceModule pack;
     std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     std::filesystem::path folder;
@@ -759,6 +761,87 @@ INSTANTIATE_TEST_SUITE_P(Curves, SavedUserCurve,
                          ::testing::Values(SavedCurveCase{"Linear10To200", IDC_CURVE_DRAW, 10, 11, 200},
                                            SavedCurveCase{"Cleared", IDC_CURVE_CLEAR, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The editor in each size class on the screen it is made for: the test runs again on an X server
+// of its own of that size, and the grids' colours are read off that screen at computed cells.
+class PatchEditorInEachSize : public PatchDialogs, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        if (!startuptest::OnOwnScreen())
+            return;
+        packCase = GetParam();
+        PatchDialogs::SetUp();
+    }
+    void TearDown() override
+    {
+        if (startuptest::OnOwnScreen())
+            PatchDialogs::TearDown();
+    }
+    // False when the test ends here: no screenshot tools (skipped), or this run only started the
+    // one on the class's own screen.
+    bool OnItsOwnScreen(const startuptest::ClassScreen& screen)
+    {
+        if (!startuptest::ScreenshotToolsPresent()) {
+            [] { GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import"; }();
+            return false;
+        }
+        return !startuptest::RanOnItsOwnScreen(screen);
+    }
+};
+
+TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
+    SetDevice(2, 11, 8);        // channel 2: a device
+    show.patch[2].channel = 4;  // dimmer 3 patched to another channel than its own
+    show.patch[4].channel = 0;  // channel 5 and dimmer 5 free
+    setting.startChannel = 0;   // channel 1 current, its dimmer 1 shown
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+
+    struct Cell {
+        const char* what;
+        bool channelGrid;
+        int index;
+        const char* colour;
+    };
+    const Cell cells[] = {
+        {"current channel", true, 0, "#C00000"},  {"device channel", true, 1, "#A0A0D0"},
+        {"patched channel", true, 3, "#606090"},  {"free channel", true, 4, "#000080"},
+        {"dimmer of the channel", false, 0, "#909090"}, {"patched dimmer", false, 2, "#606060"},
+        {"free dimmer", false, 4, "#303030"},
+    };
+    std::vector<std::string> seen;
+    wxSize size;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    size = dialog.GetSize();
+                    for (const Cell& cell : cells) {
+                        CQZNXPatchGridBase& grid = cell.channelGrid
+                                                       ? static_cast<CQZNXPatchGridBase&>(*dialog.ChannelGrid())
+                                                       : static_cast<CQZNXPatchGridBase&>(*dialog.DimmerGrid());
+                        seen.push_back(ScreenColourAt(grid, grid.CellFrame(cell.index).GetTopLeft() + wxPoint(2, 2), cell.colour));
+                    }
+                    dialog.EndDialog(ui::IDCANCEL);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_LE(size.x, screen.width);
+    EXPECT_LE(size.y, screen.height);
+    ASSERT_EQ(seen.size(), std::size(cells));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], cells[i].colour) << cells[i].what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, PatchEditorInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
 
 TEST(PatchGridTexts, DimmerLevels)
 {
