@@ -160,6 +160,17 @@ bool TypeCommand(CPatchDialog& dialog, const std::string& keys, const std::funct
     return false;
 }
 
+// Escape in the command field ends the editor; false, for another try, while it has not.
+bool CloseWithEscape(CPatchDialog& dialog)
+{
+    FocusField(dialog);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !dialog.HasEnded())
+        ui::PumpEvents(20);
+    return dialog.HasEnded();
+}
+
 // The screen's colour at a window's client point, as "#RRGGBB"; polled until it is expected
 // (bounded), since the X server may not have drawn the last paint yet.
 std::string ScreenColourAt(wxWindow& window, wxPoint client, const std::string& expected)
@@ -280,15 +291,7 @@ TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
                         ui::PumpEvents(20);
                     return show.patch[139].channel == 140;
                 });
-    script.Then([] { return true; },
-                [&] {
-                    FocusField(dialog);
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                    const auto until = Clock::now() + std::chrono::seconds(3);
-                    while (Clock::now() < until && !dialog.HasEnded())
-                        ui::PumpEvents(20);
-                    return dialog.HasEnded();
-                });
+    script.Then([] { return true; }, [&] { return CloseWithEscape(dialog); });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -352,6 +355,18 @@ void ClickAt(const wxPoint& onScreen, bool doubleClick = false)
         sim.MouseDblClick();
     else
         sim.MouseClick();
+}
+
+// Clicks the dialog's control and waits (bounded) for what the click leads to; false, for another
+// try, when it did not land.
+bool ClickUntil(ui::TemplateDialog& dialog, int id, const std::function<bool()>& landed)
+{
+    Focus(dialog);
+    ClickAt(dialog.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !landed())
+        ui::PumpEvents(20);
+    return landed();
 }
 
 // Ctrl+Shift+click on channel 3, a Spot of eight parameters chosen, its start typed in the popup
@@ -467,14 +482,7 @@ TEST_F(PatchDialogs, TheUserCurveIsDrawnFromAPresetByHandAndCleared)
     CUserCurveEditorDialog editor(show, pack, nullptr);
     ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
     CurveValues preset{}, drawn{};
-    auto clickButton = [&](int id, const std::function<bool()>& landed) {
-        Focus(editor);
-        ClickAt(editor.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
-        const auto until = Clock::now() + std::chrono::seconds(3);
-        while (Clock::now() < until && !landed())
-            ui::PumpEvents(20);
-        return landed();
-    };
+    auto clickButton = [&](int id, const std::function<bool()>& landed) { return ClickUntil(editor, id, landed); };
     Script script;
     script.Then([&] { return editor.IsShownOnScreen(); },
                 [&] {
@@ -636,15 +644,7 @@ TEST_P(PatchQuestions, OnlyAYesChangesThePatch)
                     }
                     return true;
                 });
-    script.Then([] { return true; },
-                [&] {
-                    Focus(dialog);
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                    const auto until = Clock::now() + std::chrono::seconds(3);
-                    while (Clock::now() < until && !dialog.HasEnded())
-                        ui::PumpEvents(20);
-                    return dialog.HasEnded();
-                });
+    script.Then([] { return true; }, [&] { return CloseWithEscape(dialog); });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -671,16 +671,16 @@ TEST_P(PatchQuestions, OnlyAYesChangesThePatch)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PatchQuestions,
-    ::testing::Values(
-        QuestionCase{"ClearAllYesWithEnter", IDC_PATCH_CLEAR_ALL,
-                     "Cette fonction effacera tout le Patch et tous les Devices.", WXK_RETURN, true,
-                     CONSOLE_CMD_DEVICES_REMOVED},
-        QuestionCase{"ClearAllNoWithEscape", IDC_PATCH_CLEAR_ALL,
-                     "Cette fonction effacera tout le Patch et tous les Devices.", WXK_ESCAPE, false, 0},
-        QuestionCase{"OneToOneYesWithEnter", IDC_PATCH_ONE_TO_ONE, "\nCette fonction effacera tous les Devices.",
-                     WXK_RETURN, true, CONSOLE_CMD_DEVICES_REMOVED_TOO},
-        QuestionCase{"OneToOneNoWithEscape", IDC_PATCH_ONE_TO_ONE, "\nCette fonction effacera tous les Devices.",
-                     WXK_ESCAPE, false, 0}),
+    ::testing::Values(QuestionCase{"ClearAllYesWithEnter", IDC_PATCH_CLEAR_ALL,
+                                   "Cette fonction effacera tout le Patch et tous les Devices.", WXK_RETURN, true,
+                                   CONSOLE_CMD_DEVICES_REMOVED},
+                      QuestionCase{"ClearAllNoWithEscape", IDC_PATCH_CLEAR_ALL,
+                                   "Cette fonction effacera tout le Patch et tous les Devices.", WXK_ESCAPE, false, 0},
+                      QuestionCase{"OneToOneYesWithEnter", IDC_PATCH_ONE_TO_ONE,
+                                   "\nCette fonction effacera tous les Devices.", WXK_RETURN, true,
+                                   CONSOLE_CMD_DEVICES_REMOVED_TOO},
+                      QuestionCase{"OneToOneNoWithEscape", IDC_PATCH_ONE_TO_ONE,
+                                   "\nCette fonction effacera tous les Devices.", WXK_ESCAPE, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The user curve that the editor's OK leaves in curve 4 is the one the show writer then saves:
@@ -724,22 +724,14 @@ TEST_P(SavedUserCurve, TheShowWriterSavesTheCurveTheEditorsOkWrote)
 
     CUserCurveEditorDialog editor(show, pack, nullptr);
     ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
-    auto clickButton = [&](int id, const std::function<bool()>& landed) {
-        Focus(editor);
-        ClickAt(editor.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
-        const auto until = Clock::now() + std::chrono::seconds(3);
-        while (Clock::now() < until && !landed())
-            ui::PumpEvents(20);
-        return landed();
-    };
+    auto clickButton = [&](int id, const std::function<bool()>& landed) { return ClickUntil(editor, id, landed); };
     Script script;
     script.Then([&] { return editor.IsShownOnScreen(); },
                 [&] {
                     dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MIN))->ChangeValue("10");
                     dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MAX))->ChangeValue("200");
-                    return clickButton(c.button, [&] {
-                        return editor.Values()[255] == c.atFull && editor.Values()[3] != 9;
-                    });
+                    return clickButton(c.button,
+                                       [&] { return editor.Values()[255] == c.atFull && editor.Values()[3] != 9; });
                 });
     script.Then([] { return true; }, [&] { return clickButton(ui::IDOK, [&] { return editor.HasEnded(); }); });
     script.Start(editor);
@@ -810,8 +802,8 @@ TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
         const char* colour;
     };
     const Cell cells[] = {
-        {"current channel", true, 0, "#C00000"},  {"device channel", true, 1, "#A0A0D0"},
-        {"patched channel", true, 3, "#606090"},  {"free channel", true, 4, "#000080"},
+        {"current channel", true, 0, "#C00000"},        {"device channel", true, 1, "#A0A0D0"},
+        {"patched channel", true, 3, "#606090"},        {"free channel", true, 4, "#000080"},
         {"dimmer of the channel", false, 0, "#909090"}, {"patched dimmer", false, 2, "#606060"},
         {"free dimmer", false, 4, "#303030"},
     };
@@ -825,7 +817,8 @@ TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
                         CQZNXPatchGridBase& grid = cell.channelGrid
                                                        ? static_cast<CQZNXPatchGridBase&>(*dialog.ChannelGrid())
                                                        : static_cast<CQZNXPatchGridBase&>(*dialog.DimmerGrid());
-                        seen.push_back(ScreenColourAt(grid, grid.CellFrame(cell.index).GetTopLeft() + wxPoint(2, 2), cell.colour));
+                        seen.push_back(
+                            ScreenColourAt(grid, grid.CellFrame(cell.index).GetTopLeft() + wxPoint(2, 2), cell.colour));
                     }
                     dialog.EndDialog(ui::IDCANCEL);
                 });
