@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/ctrlsub.h>
 #include <wx/listctrl.h>
@@ -14,8 +16,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,10 +30,16 @@
 #include "console/patchedit/PatchGrids.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
+#include "console/prompts/PanelkitLink.h"
+#include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
 #include "console/setup/DevicePatchBackup.h"
+#include "console/showfile/ShowFileOperations.h"
+#include "console/showfile/ShowSectionHeader.h"
+#include "console/showfile/testsupport/ShowFileTestSupport.h"
+#include "console/startup/StartupTestKit.h"
 #include "console/setup/PatchTestFixture.h"
 #include "platform/TextCodec.h"
 #include "screenpack/Facepack.h"
@@ -84,9 +94,9 @@ protected:
         if (wxDisplayDepth() < 24)
             GTEST_SKIP() << "exact colours need 24 bits per pixel";
         PatchFixture::SetUp();
-        ASSERT_EQ(LoadPackWithIds(pack, "LO", dialogIds.data(), nullptr, nullptr), "");
+        ASSERT_EQ(LoadPackWithIds(pack, packCase.suffix, dialogIds.data(), nullptr, nullptr), "");
         ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(0);
+        SetListFontForClass(packCase.sizeClass);
         ASSERT_EQ(RegisterViewWindowClasses(), 1);
         ASSERT_TRUE(CreateUiWaitTimer());
         if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
@@ -119,6 +129,7 @@ protected:
         return true;
     }
 
+    PackCase packCase = kPackCases[0];
     ui::ResourceModule pack;
     std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     std::filesystem::path folder;
@@ -147,6 +158,17 @@ bool TypeCommand(CPatchDialog& dialog, const std::string& keys, const std::funct
         return true;
     dialog.CommandField()->ChangeValue("");
     return false;
+}
+
+// Escape in the command field ends the editor; false, for another try, while it has not.
+bool CloseWithEscape(CPatchDialog& dialog)
+{
+    FocusField(dialog);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !dialog.HasEnded())
+        ui::PumpEvents(20);
+    return dialog.HasEnded();
 }
 
 // The screen's colour at a window's client point, as "#RRGGBB"; polled until it is expected
@@ -269,15 +291,7 @@ TEST_F(PatchDialogs, TypedConnectShowsOnTheGridsAndRestoreUndoesIt)
                         ui::PumpEvents(20);
                     return show.patch[139].channel == 140;
                 });
-    script.Then([] { return true; },
-                [&] {
-                    FocusField(dialog);
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                    const auto until = Clock::now() + std::chrono::seconds(3);
-                    while (Clock::now() < until && !dialog.HasEnded())
-                        ui::PumpEvents(20);
-                    return dialog.HasEnded();
-                });
+    script.Then([] { return true; }, [&] { return CloseWithEscape(dialog); });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -341,6 +355,18 @@ void ClickAt(const wxPoint& onScreen, bool doubleClick = false)
         sim.MouseDblClick();
     else
         sim.MouseClick();
+}
+
+// Clicks the dialog's control and waits (bounded) for what the click leads to; false, for another
+// try, when it did not land.
+bool ClickUntil(ui::TemplateDialog& dialog, int id, const std::function<bool()>& landed)
+{
+    Focus(dialog);
+    ClickAt(dialog.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && !landed())
+        ui::PumpEvents(20);
+    return landed();
 }
 
 // Ctrl+Shift+click on channel 3, a Spot of eight parameters chosen, its start typed in the popup
@@ -456,14 +482,7 @@ TEST_F(PatchDialogs, TheUserCurveIsDrawnFromAPresetByHandAndCleared)
     CUserCurveEditorDialog editor(show, pack, nullptr);
     ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
     CurveValues preset{}, drawn{};
-    auto clickButton = [&](int id, const std::function<bool()>& landed) {
-        Focus(editor);
-        ClickAt(editor.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
-        const auto until = Clock::now() + std::chrono::seconds(3);
-        while (Clock::now() < until && !landed())
-            ui::PumpEvents(20);
-        return landed();
-    };
+    auto clickButton = [&](int id, const std::function<bool()>& landed) { return ClickUntil(editor, id, landed); };
     Script script;
     script.Then([&] { return editor.IsShownOnScreen(); },
                 [&] {
@@ -508,6 +527,314 @@ TEST_F(PatchDialogs, TheUserCurveIsDrawnFromAPresetByHandAndCleared)
         ASSERT_EQ(show.curves[4].levels[i], 0) << i;
     EXPECT_EQ(show.modified.load(), 1);
 }
+
+// Clear All and Set 1:1 each ask Panelkit's question first; the operator answers it from the
+// keyboard. Only a Yes changes the patch and tells the main dialog that the devices are gone.
+struct QuestionCase {
+    const char* name;
+    int button;
+    const char* question;
+    int key;
+    bool changes;
+    uint64_t told;  // the sub-code the main dialog gets on a Yes
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Stands in for the main dialog: keeps the console commands posted to it.
+class CommandReceiver : public wxFrame {
+public:
+    CommandReceiver() : wxFrame(nullptr, wxID_ANY, "receiver", wxPoint(0, 0), wxSize(10, 10))
+    {
+        Bind(ui::EVT_UI_MESSAGE, [this](ui::UiMessageEvent& event) {
+            if (event.Id() == WM_CONSOLE_COMMAND)
+                commands.push_back(event.WParam());
+        });
+    }
+    std::vector<uint64_t> commands;
+};
+
+constexpr int BOX_TEXT_ID = 1026;  // the text of every Panelkit box
+
+// The Panelkit box running over the editor, if one is.
+wxDialog* OpenQuestionBox(const wxWindow& editor)
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<wxDialog*>(window);
+            box && box != &editor && box->IsModal() && box->FindWindow(BOX_TEXT_ID))
+            return box;
+    return nullptr;
+}
+
+class PatchQuestions : public PatchDialogs, public ::testing::WithParamInterface<QuestionCase> {
+protected:
+    void SetUp() override
+    {
+        PatchDialogs::SetUp();
+        if (IsSkipped())
+            return;
+        std::string error;
+        ASSERT_TRUE(LoadPanelkit(ui::testing::LibraryDir() + "/libPanelkit.so", &error)) << error;
+        ASSERT_EQ(InitPanelkitBoxes("Brevantor", ui::kNoWindow, 0), 1);
+        receiver = new CommandReceiver();
+        setting.boxes.questWarnBox = &PanelkitQuestBox;
+        setting.mainDialog = ui::HandleOf(receiver);
+    }
+    void TearDown() override
+    {
+        if (receiver)
+            receiver->Destroy();
+        UnloadPanelkit();
+        PatchDialogs::TearDown();
+    }
+
+    CommandReceiver* receiver = nullptr;
+};
+
+TEST_P(PatchQuestions, OnlyAYesChangesThePatch)
+{
+    const QuestionCase& c = GetParam();
+    SetDevice(3, 21, 8);
+    show.patch[9].channel = 2;  // dimmer 10 moved off one to one
+    const std::vector<PatchEntry> before(show.patch, show.patch + PATCH_ENTRY_COUNT);
+    show.modified.store(0);
+    setting.startChannel = 0;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+
+    std::string question;
+    auto clicked = Clock::now();
+    auto clickButton = [&] {
+        Focus(dialog);
+        ClickAt(dialog.Control(c.button)->GetScreenRect().GetPosition() + wxPoint(8, 6));
+        clicked = Clock::now();
+        // The question runs its own modal loop from the button's handler: the next step waits there.
+        return true;
+    };
+    auto answered = Clock::now();
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, clickButton);
+    script.Then([] { return true; },
+                [&] {
+                    wxDialog* box = OpenQuestionBox(dialog);
+                    if (!box) {
+                        if (Clock::now() - clicked > std::chrono::seconds(2))
+                            clickButton();  // the click did not land: again
+                        return false;
+                    }
+                    if (wxWindow* text = box->FindWindow(BOX_TEXT_ID))
+                        question = text->GetLabel().utf8_string();
+                    Focus(*box);
+                    wxUIActionSimulator().Char(c.key);
+                    answered = Clock::now();
+                    return true;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    if (wxDialog* box = OpenQuestionBox(dialog)) {
+                        if (Clock::now() - answered > std::chrono::seconds(2)) {  // the key did not land
+                            Focus(*box);
+                            wxUIActionSimulator().Char(c.key);
+                            answered = Clock::now();
+                        }
+                        return false;
+                    }
+                    return true;
+                });
+    script.Then([] { return true; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    ui::PumpEvents(50);  // the posted commands
+
+    EXPECT_EQ(question, c.question);
+    if (!c.changes) {
+        for (int i = 0; i < PATCH_ENTRY_COUNT; ++i)
+            ASSERT_EQ(std::memcmp(&show.patch[i], &before[i], sizeof before[i]), 0) << i;
+        EXPECT_EQ(show.devices[2].channel, 3);
+        EXPECT_EQ(receiver->commands, std::vector<uint64_t>{});
+        EXPECT_EQ(show.modified.load(), 0);
+        return;
+    }
+    const bool oneToOne = c.told == CONSOLE_CMD_DEVICES_REMOVED_TOO;
+    for (int i = 0; i < PATCH_ENTRY_COUNT; ++i) {
+        ASSERT_EQ(show.patch[i].channel, oneToOne ? i + 1 : 0) << i;
+        ASSERT_EQ(show.patch[i].flags & PATCH_FLAG_DEVICE, 0u) << i;
+    }
+    EXPECT_EQ(show.devices[2].channel, 0);
+    EXPECT_EQ(receiver->commands, std::vector<uint64_t>{c.told});
+    EXPECT_NE(show.modified.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PatchQuestions,
+    ::testing::Values(QuestionCase{"ClearAllYesWithEnter", IDC_PATCH_CLEAR_ALL,
+                                   "Cette fonction effacera tout le Patch et tous les Devices.", WXK_RETURN, true,
+                                   CONSOLE_CMD_DEVICES_REMOVED},
+                      QuestionCase{"ClearAllNoWithEscape", IDC_PATCH_CLEAR_ALL,
+                                   "Cette fonction effacera tout le Patch et tous les Devices.", WXK_ESCAPE, false, 0},
+                      QuestionCase{"OneToOneYesWithEnter", IDC_PATCH_ONE_TO_ONE,
+                                   "\nCette fonction effacera tous les Devices.", WXK_RETURN, true,
+                                   CONSOLE_CMD_DEVICES_REMOVED_TOO},
+                      QuestionCase{"OneToOneNoWithEscape", IDC_PATCH_ONE_TO_ONE,
+                                   "\nCette fonction effacera tous les Devices.", WXK_ESCAPE, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user curve that the editor's OK leaves in curve 4 is the one the show writer then saves:
+// a preset drawn from Min to Max, and a cleared curve, each read back from the written file.
+struct SavedCurveCase {
+    const char* name;
+    int button;  // Draw or Clear
+    uint8_t atZero, atOne, atFull;
+};
+
+void PrintTo(const SavedCurveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SavedUserCurve : public PatchDialogs, public ::testing::WithParamInterface<SavedCurveCase> {};
+
+// The payload of the named section of a show file's bytes; empty when the file has none.
+std::vector<uint8_t> SectionPayload(const std::vector<uint8_t>& bytes, const char* name)
+{
+    std::size_t offset = 0;
+    while (offset + sizeof(ShowSectionHeader) <= bytes.size()) {
+        ShowSectionHeader header;
+        std::memcpy(&header, bytes.data() + offset, sizeof header);
+        const std::size_t start = offset + sizeof header;
+        if (start + header.payloadLength > bytes.size())
+            break;
+        if (std::strncmp(header.name, name, sizeof header.name) == 0)
+            return {bytes.begin() + start, bytes.begin() + start + header.payloadLength};
+        offset = start + header.payloadLength;
+    }
+    return {};
+}
+
+TEST_P(SavedUserCurve, TheShowWriterSavesTheCurveTheEditorsOkWrote)
+{
+    const SavedCurveCase& c = GetParam();
+    showfile_test::TempFolderTree tree;
+    ASSERT_EQ(WriteNewShowFile(show, tree.Folders(), "Curve"), 1);
+    show.curves[USER_DIMMER_CURVE].levels[3] = 9;  // what the editor replaces
+
+    CUserCurveEditorDialog editor(show, pack, nullptr);
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    auto clickButton = [&](int id, const std::function<bool()>& landed) { return ClickUntil(editor, id, landed); };
+    Script script;
+    script.Then([&] { return editor.IsShownOnScreen(); },
+                [&] {
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MIN))->ChangeValue("10");
+                    dynamic_cast<wxTextCtrl*>(editor.Control(IDC_CURVE_MAX))->ChangeValue("200");
+                    return clickButton(c.button,
+                                       [&] { return editor.Values()[255] == c.atFull && editor.Values()[3] != 9; });
+                });
+    script.Then([] { return true; }, [&] { return clickButton(ui::IDOK, [&] { return editor.HasEnded(); }); });
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+    ASSERT_EQ(WriteShowFile(show, tree.Folders()), 1);
+
+    const std::vector<uint8_t> saved =
+        SectionPayload(showfile_test::ReadBytes(tree.Shows() / "Curve.bvw"), "DimmersUserCurve");
+    ASSERT_EQ(saved.size(), 256u);
+    EXPECT_EQ(saved[0], c.atZero);
+    EXPECT_EQ(saved[1], c.atOne);
+    EXPECT_EQ(saved[255], c.atFull);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(saved[i], show.curves[USER_DIMMER_CURVE].levels[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, SavedUserCurve,
+                         ::testing::Values(SavedCurveCase{"Linear10To200", IDC_CURVE_DRAW, 10, 11, 200},
+                                           SavedCurveCase{"Cleared", IDC_CURVE_CLEAR, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The editor in each size class on the screen it is made for: the test runs again on an X server
+// of its own of that size, and the grids' colours are read off that screen at computed cells.
+class PatchEditorInEachSize : public PatchDialogs, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        if (!startuptest::OnOwnScreen())
+            return;
+        packCase = GetParam();
+        PatchDialogs::SetUp();
+    }
+    void TearDown() override
+    {
+        if (startuptest::OnOwnScreen())
+            PatchDialogs::TearDown();
+    }
+    // False when the test ends here: no screenshot tools (skipped), or this run only started the
+    // one on the class's own screen.
+    bool OnItsOwnScreen(const startuptest::ClassScreen& screen)
+    {
+        if (!startuptest::ScreenshotToolsPresent()) {
+            [] { GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import"; }();
+            return false;
+        }
+        return !startuptest::RanOnItsOwnScreen(screen);
+    }
+};
+
+TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
+    SetDevice(2, 11, 8);        // channel 2: a device
+    show.patch[2].channel = 4;  // dimmer 3 patched to another channel than its own
+    show.patch[4].channel = 0;  // channel 5 and dimmer 5 free
+    setting.startChannel = 0;   // channel 1 current, its dimmer 1 shown
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+
+    struct Cell {
+        const char* what;
+        bool channelGrid;
+        int index;
+        const char* colour;
+    };
+    const Cell cells[] = {
+        {"current channel", true, 0, "#C00000"},        {"device channel", true, 1, "#A0A0D0"},
+        {"patched channel", true, 3, "#606090"},        {"free channel", true, 4, "#000080"},
+        {"dimmer of the channel", false, 0, "#909090"}, {"patched dimmer", false, 2, "#606060"},
+        {"free dimmer", false, 4, "#303030"},
+    };
+    std::vector<std::string> seen;
+    wxSize size;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    size = dialog.GetSize();
+                    for (const Cell& cell : cells) {
+                        CQZNXPatchGridBase& grid = cell.channelGrid
+                                                       ? static_cast<CQZNXPatchGridBase&>(*dialog.ChannelGrid())
+                                                       : static_cast<CQZNXPatchGridBase&>(*dialog.DimmerGrid());
+                        seen.push_back(
+                            ScreenColourAt(grid, grid.CellFrame(cell.index).GetTopLeft() + wxPoint(2, 2), cell.colour));
+                    }
+                    dialog.EndDialog(ui::IDCANCEL);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_LE(size.x, screen.width);
+    EXPECT_LE(size.y, screen.height);
+    ASSERT_EQ(seen.size(), std::size(cells));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], cells[i].colour) << cells[i].what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, PatchEditorInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
 
 TEST(PatchGridTexts, DimmerLevels)
 {
