@@ -69,8 +69,11 @@ function(brevantor_test name)
     string(REPLACE ";" "\\\\\\\\\\\\\\\\;" locks "${locks}")
     list(APPEND props RESOURCE_LOCK "${locks}")
   endif()
+  # The list is read when CTest starts; on a loaded machine a window test program can take longer
+  # than the default five seconds to list its tests.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ${props} ${T_PROPERTIES})
 endfunction()
 

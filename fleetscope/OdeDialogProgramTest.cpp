@@ -121,10 +121,12 @@ protected:
     }
     // Without a window manager a closed box leaves the input focus nowhere: the dialog takes it
     // back before each click.
+    // Raised as well as focused: a click goes by screen place, and a window the dialog opened (the
+    // test sender) may stand over the button.
     static void FocusDialog()
     {
         Shell("xdotool search --onlyvisible --name " + Quoted(std::string("^") + DIALOG + "$") +
-              " windowfocus --sync 2>/dev/null");
+              " windowraise windowfocus --sync 2>/dev/null");
     }
     // Launched, a discovery run, the first row selected and "Configure ..." until the dialog shows.
     void OpenDialog(std::size_t rows = 1)
