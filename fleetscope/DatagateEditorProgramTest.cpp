@@ -105,24 +105,9 @@ template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Cas
     return info.param.name;
 }
 
-class DatagateEditorTest : public ::testing::Test {
+class DatagateEditorTest : public testing::ProgramFixture {
 protected:
-    ScratchFolder scratch{"datagate-editor"};
-    NodeTestNetwork network;
-    ScriptedNode node;
-    BackgroundProgram program;
-
-    void SetUp() override
-    {
-        if (!testing::CanDriveWindows())
-            GTEST_SKIP() << "xdotool and a display are needed";
-        ASSERT_TRUE(scratch.Made());
-        testing::SetProgramEnvironment(scratch.Path());
-        std::string error;
-        if (!network.Create("dg", 1, &error))
-            GTEST_SKIP() << "no private network here: " << error;
-    }
-    void TearDown() override { program.Stop(); }
+    DatagateEditorTest() : ProgramFixture("datagate-editor", "dg") {}
 
     void Start(const std::string& script)
     {

@@ -107,25 +107,16 @@ int AcknowledgedBlock(const std::vector<uint8_t>& reply)
     return reply.size() < 12 ? -1 : reply[10] | reply[11] << 8;
 }
 
-class FirmwareProgramTest : public ::testing::Test {
+class FirmwareProgramTest : public testing::ProgramFixture {
 protected:
-    ScratchFolder scratch{"fleetscope-firmware"};
-    NodeTestNetwork network;
-    ScriptedNode node;
-    BackgroundProgram program;
+    FirmwareProgramTest() : ProgramFixture("fleetscope-firmware", "fw") {}
 
     void SetUp() override
     {
-        if (!testing::CanDriveWindows())
-            GTEST_SKIP() << "xdotool and a display are needed";
-        ASSERT_TRUE(scratch.Made());
-        testing::SetProgramEnvironment(scratch.Path());
-        // The file chooser keeps its settings in memory, not in the user's settings database.
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ::unsetenv(NODE_WAIT_LIMIT_VARIABLE);
-        std::string error;
-        if (!network.Create("fw", 1, &error))
-            GTEST_SKIP() << "no private network here: " << error;
     }
     void TearDown() override
     {

@@ -57,32 +57,18 @@ std::string Script(const std::vector<std::string>& nodes)
     return script + "]}";
 }
 
-class FleetscopeProgramTest : public ::testing::Test {
+class FleetscopeProgramTest : public testing::ProgramFixture {
 protected:
-    ScratchFolder scratch{"fleetscope"};
-    NodeTestNetwork network;
-    ScriptedNode node;
-    BackgroundProgram program;
+    FleetscopeProgramTest() : ProgramFixture("fleetscope", "fs") {}
     std::string display;
 
     void SetUp() override
     {
-        const char* shown = std::getenv("DISPLAY");
-        if (!shown || !*shown || std::system("command -v xdotool >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool and a display are needed";
-        display = shown;
-        ASSERT_TRUE(scratch.Made());
-        const std::string run = scratch.Path() + "/run";
-        ::mkdir(run.c_str(), 0700);
-        ::setenv("BREVANTOR_TEST_MODE", "1", 1);
-        ::setenv("BREVANTOR_RUNTIME_DIR", run.c_str(), 1);
-        ::setenv("BREVANTOR_MACHINE_REG", (scratch.Path() + "/machine.reg").c_str(), 1);
-        ::setenv("BREVANTOR_USER_REG", (scratch.Path() + "/user.reg").c_str(), 1);
-        std::string error;
-        if (!network.Create("fs", Links(), &error))
-            GTEST_SKIP() << "no private network here: " << error;
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        display = std::getenv("DISPLAY");
     }
-    void TearDown() override { program.Stop(); }
     // A recording xdg-open first on PATH: each page the program opens is a line of this file.
     std::string RecordBrowser()
     {
@@ -101,7 +87,6 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    virtual int Links() const { return 1; }
 
     std::string LogPath() const { return scratch.Path() + "/fleetscope.log"; }
     void StartNodes(const std::vector<std::string>& nodes)

@@ -62,25 +62,9 @@ std::string Magic(const CapturedDatagram& d)
     return d.payload.size() < 4 ? "" : std::string(d.payload.begin(), d.payload.begin() + 4);
 }
 
-class OdeDialogProgramTest : public ::testing::Test {
+class OdeDialogProgramTest : public testing::ProgramFixture {
 protected:
-    ScratchFolder scratch{"fleetscope-ode"};
-    NodeTestNetwork network;
-    ScriptedNode node;
-    BackgroundProgram program;
-
-    void SetUp() override
-    {
-        if (!testing::CanDriveWindows())
-            GTEST_SKIP() << "xdotool and a display are needed";
-        ASSERT_TRUE(scratch.Made());
-        testing::SetProgramEnvironment(scratch.Path());
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        std::string error;
-        if (!network.Create("od", 1, &error))
-            GTEST_SKIP() << "no private network here: " << error;
-    }
-    void TearDown() override { program.Stop(); }
+    OdeDialogProgramTest() : ProgramFixture("fleetscope-ode", "od") {}
 
     void StartNodes(const std::vector<std::string>& nodes)
     {

@@ -2,12 +2,16 @@
 // Fleetscope run for a benchmark as the user runs it: the program in the node test network's
 // manager namespace on the bench's display, scripted nodes in the other namespace, a scratch
 // folder of its own; all of it ended when the run ends.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/common/Figures.h"
 #include "bench/common/ProgramLog.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
 
@@ -111,6 +115,32 @@ inline bool AnswerBox(const std::string& caption)
     const std::string command = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^" + caption +
                                 "$' | tail -1) && sleep 0.3 && xdotool windowfocus --sync $id key Return";
     return std::system(command.c_str()) == 0;
+}
+
+// The save benchmarks of the family dialogs: runs saves, each timed by timeOneSave (false when it
+// did not reach its verdict), each followed by the dialog's designed waits slept plainly, and the
+// figure the medians give. Returns the program's exit status.
+inline int SaveBesideDesignedWaits(int runs, const char* bench, const char* figure, double target,
+                                   const std::vector<int>& waitsMs,
+                                   const std::function<bool(std::size_t run, double& ms)>& timeOneSave)
+{
+    std::vector<double> saves, baseline;
+    for (int run = 0; run < runs; ++run) {
+        double ms = 0;
+        if (!timeOneSave(static_cast<std::size_t>(run), ms)) {
+            std::printf("# %s: run %d did not reach the success box\n", bench, run + 1);
+            return 1;
+        }
+        saves.push_back(ms);
+        const auto plain = std::chrono::steady_clock::now();
+        for (int wait : waitsMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        baseline.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plain).count());
+    }
+    const double ours = Percentile(saves, 0.5), base = Percentile(baseline, 0.5);
+    std::printf("BENCH %s %.0f ms ratio=%.3f target=%g\n", figure, ours, ours / base, target);
+    std::printf("# the designed waits alone %.0f ms; %d saves\n", base, runs);
+    return 0;
 }
 
 }  // namespace bench

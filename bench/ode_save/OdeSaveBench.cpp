@@ -52,23 +52,7 @@ int main(int argc, char** argv)
     if (begun != bench::FleetscopeRun::Start::Running)
         return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
     const BackgroundProgram& program = fleetscope.program;
-    std::vector<double> saves, baseline;
-    for (int run = 0; run < runs; ++run) {
-        double ms = 0;
-        if (!TimeOneSave(program, static_cast<std::size_t>(run), ms)) {
-            std::printf("# bench_ode_save: run %d did not reach the success box\n", run + 1);
-            return 1;
-        }
-        saves.push_back(ms);
-        const auto plain = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::this_thread::sleep_for(std::chrono::milliseconds(7000));
-        for (int pass = 0; pass < 4; ++pass)
-            std::this_thread::sleep_for(std::chrono::milliseconds(680));
-        baseline.push_back(Ms(Clock::now() - plain));
-    }
-    const double figure = bench::Percentile(saves, 0.5), base = bench::Percentile(baseline, 0.5);
-    std::printf("BENCH ode_save_to_verdict %.0f ms ratio=%.3f target=1.05\n", figure, figure / base);
-    std::printf("# the designed waits alone %.0f ms; %d saves\n", base, runs);
-    return 0;
+    return bench::SaveBesideDesignedWaits(runs, "bench_ode_save", "ode_save_to_verdict", 1.05,
+                                          {200, 7000, 680, 680, 680, 680},
+                                          [&](std::size_t run, double& ms) { return TimeOneSave(program, run, ms); });
 }

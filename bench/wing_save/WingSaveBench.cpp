@@ -64,22 +64,6 @@ int main(int argc, char** argv)
     if (begun != bench::FleetscopeRun::Start::Running)
         return begun == bench::FleetscopeRun::Start::NotHere ? 0 : 1;
     const BackgroundProgram& program = fleetscope.program;
-    std::vector<double> saves, baseline;
-    for (int run = 0; run < runs; ++run) {
-        double ms = 0;
-        if (!TimeOneSave(program, static_cast<std::size_t>(run), ms)) {
-            std::printf("# bench_wing_save: run %d did not reach the success box\n", run + 1);
-            return 1;
-        }
-        saves.push_back(ms);
-        const auto plain = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        baseline.push_back(Ms(Clock::now() - plain));
-    }
-    const double figure = bench::Percentile(saves, 0.5), base = bench::Percentile(baseline, 0.5);
-    std::printf("BENCH wing_save_to_verdict %.0f ms ratio=%.3f target=1.1\n", figure, figure / base);
-    std::printf("# the designed waits alone %.0f ms; %d saves\n", base, runs);
-    return 0;
+    return bench::SaveBesideDesignedWaits(runs, "bench_wing_save", "wing_save_to_verdict", 1.1, {100, 500, 10},
+                                          [&](std::size_t run, double& ms) { return TimeOneSave(program, run, ms); });
 }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "engines/testsupport/ScratchFolder.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
 #include "platform/testsupport/ShellOutput.h"
 
@@ -59,6 +61,41 @@ inline void SetProgramEnvironment(const std::string& folder)
     ::setenv("BREVANTOR_MACHINE_REG", (folder + "/machine.reg").c_str(), 1);
     ::setenv("BREVANTOR_USER_REG", (folder + "/user.reg").c_str(), 1);
 }
+
+// What a program test starts from: a scratch folder for the program's files, the manager's and the
+// nodes' networks (Links() node links), a scripted node and the program, stopped at the end. It is
+// skipped without a display and xdotool, or where no private network can be made.
+class ProgramFixture : public ::testing::Test {
+protected:
+    ProgramFixture(const std::string& scratchTag, std::string networkTag)
+        : scratch(scratchTag), m_networkTag(std::move(networkTag))
+    {
+    }
+
+    ::ScratchFolder scratch;
+    nodemanager::testing::NodeTestNetwork network;
+    nodemanager::testing::ScriptedNode node;
+    netsvc::testing::BackgroundProgram program;
+
+    virtual int Links() const { return 1; }
+
+    void SetUp() override
+    {
+        if (!CanDriveWindows())
+            GTEST_SKIP() << "xdotool and a display are needed";
+        ASSERT_TRUE(scratch.Made());
+        SetProgramEnvironment(scratch.Path());
+        // The file chooser keeps its settings in memory, not in the user's settings database.
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        std::string error;
+        if (!network.Create(m_networkTag, Links(), &error))
+            GTEST_SKIP() << "no private network here: " << error;
+    }
+    void TearDown() override { program.Stop(); }
+
+private:
+    std::string m_networkTag;
+};
 
 // The output of a shell command.
 inline std::string Shell(const std::string& command)
