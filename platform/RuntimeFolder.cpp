@@ -266,6 +266,11 @@ bool ClearBelow(int dirFd)
 
 }  // namespace
 
+bool MakePrivateFolder(const std::string& path)
+{
+    return MakeSafeFolder(path);
+}
+
 const std::string& RuntimeFolder()
 {
     static const std::string folder = MakeRuntimeFolder();
