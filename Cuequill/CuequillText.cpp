@@ -146,8 +146,7 @@ bool WriteTemporaryCopy(const std::string& copyPath, std::string_view text)
     // made afresh and never through a link.
     if (unlink(copyPath.c_str()) != 0 && errno != ENOENT)
         return false;
-    platform::FileDescriptor fd(
-        open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::FileDescriptor fd(open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.IsOpen())
         return false;
     return platform::WriteAll(fd.Get(), out.data(), out.size());

@@ -98,12 +98,9 @@ TEST_F(CuequillFiles, ConversionsFollowTheSplittingRule)
         std::string lineEnd;
         std::string after;
     } const cases[] = {
-        {"A\r\nB\nC\r\nD", "\n", "A\nB\nC\nD"},
-        {"A\r\nB\rC\r\nD", "\r", "A\rB\rC\rD"},
-        {"A\nB\nC", "\r\n", "A\r\nB\r\nC"},
-        {"A\rB\r", "\n", "A\nB\n"},
-        {"A\nB\rC\n", "\r\n", "A\r\nB\rC\r\n"},
-        {"NO END", "\n", "NO END"},
+        {"A\r\nB\nC\r\nD", "\n", "A\nB\nC\nD"}, {"A\r\nB\rC\r\nD", "\r", "A\rB\rC\rD"},
+        {"A\nB\nC", "\r\n", "A\r\nB\r\nC"},     {"A\rB\r", "\n", "A\nB\n"},
+        {"A\nB\rC\n", "\r\n", "A\r\nB\rC\r\n"}, {"NO END", "\n", "NO END"},
     };
     for (const Case& c : cases) {
         WriteBytes(file, c.before);
