@@ -11,10 +11,9 @@ struct FontSubstitute {
     const char* freeFace;
 };
 inline constexpr FontSubstitute kFontSubstitutes[] = {
-    {"Microsoft Sans Serif", "Liberation Sans"},
-    {"MS Shell Dlg", "Liberation Sans"},
-    {"MS Sans Serif", "Liberation Sans"},
-    {"Arial", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"}, {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},        {"Arial", "Liberation Sans"},
+    {"Lucida Console", "DejaVu Sans Mono"},
 };
 
 // Registers the substitutes in the process's fontconfig configuration. Call it once, before the
