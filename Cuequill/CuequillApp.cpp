@@ -61,8 +61,7 @@ public:
         for (int i = RECENT_FILES; i >= 1; --i) {
             platform::RegValue value;
             if (platform::RegistryStore::ReadValue(platform::RegHive::CurrentUser, RECENT_KEY,
-                                                   "File" + std::to_string(i),
-                                                   value) == platform::RegResult::Ok &&
+                                                   "File" + std::to_string(i), value) == platform::RegResult::Ok &&
                 value.type == platform::RegType::String && !value.AsString().empty())
                 wxFileHistory::AddFileToHistory(wxString::FromUTF8(platform::Cp1252ToUtf8(value.AsString())));
         }

@@ -18,8 +18,8 @@ std::optional<TextRange> FindNext(const wxString& text, long from, const wxStrin
 std::optional<TextRange> FindKeyword(const wxString& text, TextRange selection, const wxString& keyword)
 {
     long from = selection.from;
-    const wxString selected = text.Mid(static_cast<std::size_t>(selection.from),
-                                       static_cast<std::size_t>(selection.to - selection.from));
+    const wxString selected =
+        text.Mid(static_cast<std::size_t>(selection.from), static_cast<std::size_t>(selection.to - selection.from));
     if (selected.IsSameAs(keyword, false))
         ++from;
     return FindNext(text, from, keyword);

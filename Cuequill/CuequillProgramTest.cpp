@@ -193,8 +193,9 @@ protected:
     void Keys(const std::string& keys)
     {
         const std::string id = WindowId();
-        std::system(("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key --clearmodifiers --delay 150 " + keys)
-                        .c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key --clearmodifiers --delay 150 " + keys)
+                .c_str());
     }
     void Type(const std::string& text)
     {
@@ -220,8 +221,7 @@ protected:
             const std::size_t before = program.Lines("view:").size();
             Keys("ctrl+End");
             Type(text);
-            if (!program.WaitForPrefix("view:", before + text.size(), 3000) &&
-                program.Lines("view:").size() == before)
+            if (!program.WaitForPrefix("view:", before + text.size(), 3000) && program.Lines("view:").size() == before)
                 continue;
             ASSERT_TRUE(program.WaitForPrefix(viewAfter, 1, 3000)) << program.Log();
             return;
@@ -232,8 +232,7 @@ protected:
     {
         const std::size_t before = program.Lines("saved:").size() + program.Lines("box:").size();
         Command("ctrl+s", 57603);
-        ASSERT_TRUE(PollUntil(
-            [&] { return program.Lines("saved:").size() + program.Lines("box:").size() > before; }))
+        ASSERT_TRUE(PollUntil([&] { return program.Lines("saved:").size() + program.Lines("box:").size() > before; }))
             << program.Log();
     }
     // Closes the box that stands over the window.
@@ -246,7 +245,8 @@ protected:
             if (id.empty())
                 return;
             id.pop_back();
-            std::system(("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key --clearmodifiers Return").c_str());
+            std::system(
+                ("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key --clearmodifiers Return").c_str());
             if (PollUntil([&] { return Shell(search).find(id) == std::string::npos; }, 3000))
                 return;
         }
@@ -348,8 +348,8 @@ TEST_F(CuequillProgram, ConversionInAnUnwritableFolderSaysSoAndKeepsTheFile)
     if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
         GTEST_SKIP() << "no mount namespace here";
     Launch(path, {"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                  "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$0\" \"$3\"",
-                  CuequillPath(), files});
+                  "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$0\" \"$3\"", CuequillPath(),
+                  files});
     // The program's own arguments follow the shell's.
     ASSERT_TRUE(program.WaitForLine("open:3:" + path)) << program.Log();
     Command("alt+t u", 32774);
@@ -394,8 +394,8 @@ TEST_F(CuequillProgram, LevelConversionsReplaceAndSelectTheNext)
     } const cases[] = {
         {"ctrl+Home shift+Right shift+Right", 32771, "alt+t h", "255 x FF\n5 5\nH80 H80\n10 10\n", "selection:6,8"},
         {"ctrl+Home Down shift+Right", 32771, "alt+t h", "255 x FF\n05 5\nH80 H80\n10 10\n", "selection:12,13"},
-        {"ctrl+Home Down Down shift+Right shift+Right shift+Right", 32771, "alt+t h",
-         "255 x FF\n05 5\n00 H80\n10 10\n", "selection:17,20"},
+        {"ctrl+Home Down Down shift+Right shift+Right shift+Right", 32771, "alt+t h", "255 x FF\n05 5\n00 H80\n10 10\n",
+         "selection:17,20"},
         {"ctrl+Home Down Down Down shift+Right shift+Right", 32772, "alt+t d", "255 x FF\n05 5\n00 H80\nH0A 10\n",
          "selection:25,27"},
     };

@@ -158,7 +158,9 @@ bool CCuequillView::OnClose(bool deleteWindow)
     return true;
 }
 
-void CCuequillView::OnDraw(wxDC*) {}
+void CCuequillView::OnDraw(wxDC*)
+{
+}
 
 void CCuequillView::OnChangeFilename()
 {
@@ -257,10 +259,9 @@ void CCuequillView::OnFind(bool replace)
     static wxFindReplaceData data(wxFR_DOWN);
     if (m_text->GetStringSelection().length() > 0)
         data.SetFindString(m_text->GetStringSelection());
-    m_findDialog = new wxFindReplaceDialog(m_text, &data, replace ? "Replace" : "Find",
-                                           replace ? wxFR_REPLACEDIALOG : 0);
-    for (const auto& type : {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL,
-                             wxEVT_FIND_CLOSE})
+    m_findDialog =
+        new wxFindReplaceDialog(m_text, &data, replace ? "Replace" : "Find", replace ? wxFR_REPLACEDIALOG : 0);
+    for (const auto& type : {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
         m_findDialog->Bind(type, &CCuequillView::HandleFindEvent, this);
     m_findDialog->Show();
 }

@@ -108,22 +108,14 @@ void CMainFrame::BuildMenu()
 void CMainFrame::BuildAccelerators()
 {
     wxAcceleratorEntry entries[] = {
-        {wxACCEL_CTRL, 'N', ToolkitId(ID_FILE_NEW)},
-        {wxACCEL_CTRL, 'O', ToolkitId(ID_FILE_OPEN)},
-        {wxACCEL_CTRL, 'S', ToolkitId(ID_FILE_SAVE)},
-        {wxACCEL_CTRL, 'P', ToolkitId(ID_FILE_PRINT)},
-        {wxACCEL_CTRL, 'Z', ToolkitId(ID_EDIT_UNDO)},
-        {wxACCEL_CTRL, 'X', ToolkitId(ID_EDIT_CUT)},
-        {wxACCEL_CTRL, 'C', ToolkitId(ID_EDIT_COPY)},
-        {wxACCEL_CTRL, 'V', ToolkitId(ID_EDIT_PASTE)},
-        {wxACCEL_CTRL, 'A', ToolkitId(ID_EDIT_SELECT_ALL)},
-        {wxACCEL_CTRL, 'F', ToolkitId(ID_EDIT_FIND)},
-        {wxACCEL_NORMAL, WXK_F3, ToolkitId(ID_EDIT_REPEAT)},
-        {wxACCEL_CTRL, 'H', ToolkitId(ID_EDIT_REPLACE)},
-        {wxACCEL_ALT, WXK_BACK, ToolkitId(ID_EDIT_UNDO)},
-        {wxACCEL_SHIFT, WXK_DELETE, ToolkitId(ID_EDIT_CUT)},
-        {wxACCEL_CTRL, WXK_INSERT, ToolkitId(ID_EDIT_COPY)},
-        {wxACCEL_SHIFT, WXK_INSERT, ToolkitId(ID_EDIT_PASTE)},
+        {wxACCEL_CTRL, 'N', ToolkitId(ID_FILE_NEW)},         {wxACCEL_CTRL, 'O', ToolkitId(ID_FILE_OPEN)},
+        {wxACCEL_CTRL, 'S', ToolkitId(ID_FILE_SAVE)},        {wxACCEL_CTRL, 'P', ToolkitId(ID_FILE_PRINT)},
+        {wxACCEL_CTRL, 'Z', ToolkitId(ID_EDIT_UNDO)},        {wxACCEL_CTRL, 'X', ToolkitId(ID_EDIT_CUT)},
+        {wxACCEL_CTRL, 'C', ToolkitId(ID_EDIT_COPY)},        {wxACCEL_CTRL, 'V', ToolkitId(ID_EDIT_PASTE)},
+        {wxACCEL_CTRL, 'A', ToolkitId(ID_EDIT_SELECT_ALL)},  {wxACCEL_CTRL, 'F', ToolkitId(ID_EDIT_FIND)},
+        {wxACCEL_NORMAL, WXK_F3, ToolkitId(ID_EDIT_REPEAT)}, {wxACCEL_CTRL, 'H', ToolkitId(ID_EDIT_REPLACE)},
+        {wxACCEL_ALT, WXK_BACK, ToolkitId(ID_EDIT_UNDO)},    {wxACCEL_SHIFT, WXK_DELETE, ToolkitId(ID_EDIT_CUT)},
+        {wxACCEL_CTRL, WXK_INSERT, ToolkitId(ID_EDIT_COPY)}, {wxACCEL_SHIFT, WXK_INSERT, ToolkitId(ID_EDIT_PASTE)},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
 }
@@ -159,7 +151,8 @@ void CMainFrame::BindCommands()
     on(ID_FILE_PRINT_PREVIEW, [manager](wxCommandEvent& e) { manager->OnPreview(e); });
     on(ID_FILE_PRINT_SETUP, [manager](wxCommandEvent& e) { manager->OnPageSetup(e); });
     Bind(
-        wxEVT_MENU, [manager](wxCommandEvent& e) { manager->OnMRUFile(e); }, ToolkitId(ID_FILE_MRU_FILE1), ToolkitId(ID_FILE_MRU_FILE1) + 3);
+        wxEVT_MENU, [manager](wxCommandEvent& e) { manager->OnMRUFile(e); }, ToolkitId(ID_FILE_MRU_FILE1),
+        ToolkitId(ID_FILE_MRU_FILE1) + 3);
     on(ID_APP_EXIT, [this](wxCommandEvent&) { Close(); });
 
     auto onText = [this, on](int id, void (wxTextCtrl::*action)()) {
