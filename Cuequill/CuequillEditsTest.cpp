@@ -12,7 +12,7 @@ TEST(CuequillEdits, LevelConversions)
         const char* hexToDec;
         const char* decToHex;
     } const cases[] = {
-        {"FF", "255", "H00"}, {"5", "05", "H05"}, {"H80", "00", "H00"},
+        {"FF", "255", "H00"}, {"5", "05", "H05"},     {"H80", "00", "H00"},
         {"10", "16", "H0A"},  {" 0x1f", "31", "H00"}, {"255", "597", "HFF"},
     };
     for (const Case& c : cases) {

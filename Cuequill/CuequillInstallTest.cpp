@@ -37,7 +37,8 @@ TEST(CuequillInstall, MenuEntriesAndTheLightCueFileType)
     const std::string env = "env -u XDG_DATA_HOME HOME='" + home + "' BREVANTOR_MACHINE_REG='" + folder +
                             "/machine.reg' BREVANTOR_USER_REG='" + folder + "/user.reg' BREVANTOR_BUILD='" +
                             std::getenv("BREVANTOR_BIN") + "/..' ";
-    const std::string install = Shell(env + std::getenv("BREVANTOR_SOURCE") + "/scripts/install '" + folder + "/prefix'");
+    const std::string install =
+        Shell(env + std::getenv("BREVANTOR_SOURCE") + "/scripts/install '" + folder + "/prefix'");
     ASSERT_NE(install.find("installed in"), std::string::npos) << install;
 
     for (const char* entry : {"Cuelens", "Cuequill"}) {

@@ -196,9 +196,10 @@ void CCuequillView::TellText()
 {
     if (!TestMode() || !m_text)
         return;
-    const wxString value = m_text->GetValue();
-    WriteTestLine("view:" + std::to_string(value.length()) + ":" +
-                  (value.length() <= TOLD_TEXT_MAX ? value.utf8_string() : std::string()));
+    // The length without a copy of the text: a long text is told by its length only.
+    const long length = m_text->GetLastPosition();
+    WriteTestLine("view:" + std::to_string(length) + ":" +
+                  (length <= static_cast<long>(TOLD_TEXT_MAX) ? m_text->GetValue().utf8_string() : std::string()));
 }
 
 void CCuequillView::Select(long from, long to)
