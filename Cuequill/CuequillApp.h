@@ -8,7 +8,8 @@
 // BREVANTOR_TEST_MODE=1: every box also writes "box:<kind>:<text>" on standard error, and the
 // windows write the lines the tests read: "ready:", "open:<kind>:<path>", "saved:<path>",
 // "converted:<line end>", "view:<length>:<text up to 400 characters>", "selection:<from>,<to>",
-// "info:<control>:<text>", "about:<text>", "viewer:<pid>", "printed:<path>", "title:<title>".
+// "info:<control>:<text>", "about:<text>", "viewer:<pid>", "printed:<path>", "title:<title>",
+// "place:view:<x>,<y>,<width>,<height>" (its place on the screen), "command:<number>".
 #include <string>
 
 #include "ui/UiApp.h"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -495,6 +496,40 @@ TEST_F(CuequillProgram, TemporaryCopyNeverFollowsALink)
     ASSERT_TRUE(program.WaitForLine("open:1:" + path)) << program.Log();
     EXPECT_EQ(ReadBytes(victim), "keep");
     EXPECT_EQ(ReadBytes(own + "/LINK.ASC"), "CUE 1\r\nDOWN 5\r\n");
+}
+
+// The view shows its text in yellow (240, 240, 0) on black.
+TEST_F(CuequillProgram, ViewIsYellowOnBlack)
+{
+    if (std::system("command -v import >/dev/null && command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "ImageMagick is needed";
+    const std::string path = File("LOOK.ASC");
+    WriteBytes(path, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH\n");
+    Launch(path);
+    ASSERT_TRUE(program.WaitForLine("open:1:" + path));
+    ASSERT_TRUE(program.WaitForPrefix("place:view:"));
+    int x = 0, y = 0, width = 0, height = 0;
+    // The place of the last size line: the window's final layout.
+    ASSERT_TRUE(PollUntil([&] {
+        const std::string line = program.Lines("place:view:").back();
+        return std::sscanf(line.c_str(), "place:view:%d,%d,%d,%d", &x, &y, &width, &height) == 4 && width > 100 &&
+               height > 60;
+    }));
+    // The first line's band and a band below the text, from the screen, until both are drawn.
+    auto histogram = [&](int top, int rows) {
+        return Shell("import -window root -crop " + std::to_string(width - 40) + "x" + std::to_string(rows) + "+" +
+                     std::to_string(x + 20) + "+" + std::to_string(y + top) +
+                     " -depth 8 -format %c histogram:info:- 2>/dev/null");
+    };
+    std::string text, empty;
+    EXPECT_TRUE(PollUntil([&] {
+        text = histogram(2, 18);
+        empty = histogram(height - 30, 20);
+        return text.find("(240,240,0)") != std::string::npos && empty.find("(0,0,0)") != std::string::npos &&
+               empty.find("(240,240,0)") == std::string::npos;
+    })) << "text band:\n"
+        << text << "\nempty band:\n"
+        << empty;
 }
 
 // A print to a PDF file holds the view's lines.

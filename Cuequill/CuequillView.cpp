@@ -136,6 +136,12 @@ bool CCuequillView::OnCreate(wxDocument* doc, long flags)
             GetDocument()->Modify(true);
         TellText();
     });
+    m_text->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        const wxRect place = m_text->GetScreenRect();
+        WriteTestLine("place:view:" + std::to_string(place.x) + "," + std::to_string(place.y) + "," +
+                      std::to_string(place.width) + "," + std::to_string(place.height));
+    });
     frame->SendSizeEvent();
     m_text->SetFocus();
     return true;
