@@ -156,10 +156,8 @@ bool CCuequillApp::OnInit()
     auto* frame = new CMainFrame(m_docManager, "Cuequill");
     SetTopWindow(frame);
     frame->Show();
-    // The command line's file (its words joined, as the shell hands a path with blanks).
-    wxString path;
-    for (int i = 1; i < argc; ++i)
-        path += (i > 1 ? " " : "") + argv[i];
+    // The command line's file.
+    const wxString path = argc > 1 ? argv[1] : wxString();
     if (path.empty() || !m_docManager->CreateDocument(path, wxDOC_SILENT))
         m_docManager->CreateNewDocument();
     WriteTestLine("ready:");

@@ -410,6 +410,15 @@ TEST_F(CuequillProgram, LevelConversionsReplaceAndSelectTheNext)
         ASSERT_TRUE(landed) << program.Log();
         EXPECT_TRUE(program.WaitForLine(c.selection)) << program.Log();
     }
+    // Without a selection neither conversion changes anything.
+    const std::size_t views = program.Lines("view:").size();
+    Keys("ctrl+End");
+    Command("alt+t h", 32771);
+    Command("alt+t d", 32772);
+    Command("alt+t f", 32781);
+    ASSERT_TRUE(program.WaitForPrefix("info:1004:"));
+    CloseWindow("File Info");
+    EXPECT_EQ(program.Lines("view:").size(), views) << program.Log();
 }
 
 // Find SUB stops inside SUBMASTERS and at a small "sub", and does not wrap round.
