@@ -442,6 +442,33 @@ TEST_F(CuequillProgram, FindSubStopsInsideWordsAndDoesNotWrap)
     EXPECT_TRUE(program.WaitForLine("info:1004:3"));
 }
 
+// Find through the toolkit's find dialog, ignoring case, then Find Next from the match.
+TEST_F(CuequillProgram, FindDialogAndFindNext)
+{
+    const std::string path = File("NEXT.ASC");
+    WriteBytes(path, "CUE 1\nDOWN 5\nDOWN 6\n");
+    Launch(path);
+    ASSERT_TRUE(program.WaitForLine("open:1:" + path));
+    Keys("ctrl+Home");
+    Command("ctrl+f", 57636);
+    const std::string search = "xdotool search --onlyvisible --name '^Find$' 2>/dev/null | head -1";
+    std::string dialog;
+    ASSERT_TRUE(PollUntil([&] { return !(dialog = Shell(search)).empty(); })) << "no find dialog";
+    dialog.pop_back();
+    bool found = false;
+    for (int attempt = 0; attempt < 5 && !found; ++attempt) {
+        std::system(
+            ("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool key --clearmodifiers ctrl+a").c_str());
+        Type("down");
+        std::system("xdotool key --clearmodifiers Return");
+        found = program.WaitForLine("selection:6,10", 3000);
+    }
+    ASSERT_TRUE(found) << program.Log();
+    std::system(("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool key --clearmodifiers Escape").c_str());
+    Command("F3", 57640);
+    EXPECT_TRUE(program.WaitForLine("selection:13,17")) << program.Log();
+}
+
 // "ASC Viewer" starts the install folder's Cuelens on the file; without it, the box.
 TEST_F(CuequillProgram, AscViewerStartsCuelensOfTheInstallFolder)
 {

@@ -270,6 +270,16 @@ void CCuequillView::OnFind(bool replace)
         new wxFindReplaceDialog(m_text, &data, replace ? "Replace" : "Find", replace ? wxFR_REPLACEDIALOG : 0);
     for (const auto& type : {wxEVT_FIND, wxEVT_FIND_NEXT, wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL, wxEVT_FIND_CLOSE})
         m_findDialog->Bind(type, &CCuequillView::HandleFindEvent, this);
+    // Enter in the find field finds, as the find button does.
+    m_findDialog->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER) {
+            event.Skip();
+            return;
+        }
+        wxCommandEvent click(wxEVT_BUTTON, wxID_FIND);
+        click.SetEventObject(m_findDialog);
+        m_findDialog->GetEventHandler()->ProcessEvent(click);
+    });
     m_findDialog->Show();
 }
 
