@@ -21,15 +21,6 @@ constexpr std::string_view CR_LF = "\r\n";
 constexpr std::string_view LF = "\n";
 constexpr std::string_view CR = "\r";
 
-std::string TemporaryBase()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base;
-}
-
 }  // namespace
 
 const char* LineEndKindText(LineEndKind kind)
@@ -130,7 +121,7 @@ bool ConvertFileLineEnds(const std::string& path, std::string_view lineEnd)
 
 std::string GetTempFolder()
 {
-    const std::string user = TemporaryBase() + "/brevantor-" + std::to_string(geteuid());
+    const std::string user = platform::TemporaryFolderBase() + "/brevantor-" + std::to_string(geteuid());
     if (!platform::MakePrivateFolder(user))
         return {};
     const std::string folder = user + "/Cuequill";

@@ -266,6 +266,15 @@ bool ClearBelow(int dirFd)
 
 }  // namespace
 
+std::string TemporaryFolderBase()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
 bool MakePrivateFolder(const std::string& path)
 {
     return MakeSafeFolder(path);

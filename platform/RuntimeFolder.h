@@ -45,6 +45,9 @@ int OpenOwnObjectFile(const std::string& path, int flags, mode_t fileType);
 // $TMPDIR/brevantor-<uid>-temp; BREVANTOR_TEMP_DIR overrides the location (tests).
 const std::string& PrivateTempFolder();
 
+// The system's temporary folder: $TMPDIR when it is an absolute path, else /tmp; no trailing '/'.
+std::string TemporaryFolderBase();
+
 // Makes path (0700) when missing; true when it is then a real folder of this user, not a link,
 // closed to others (a looser mode of our own folder is tightened). Failures by LastError().
 bool MakePrivateFolder(const std::string& path);

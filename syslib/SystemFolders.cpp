@@ -1,6 +1,7 @@
 #include "syslib/SystemFolders.h"
 #include "syslib/Panelkit.h"
 
+#include "platform/RuntimeFolder.h"
 #include "platform/FolderListing.h"
 #include "platform/RegistryPath.h"
 #include "platform/RegistryStore.h"
@@ -107,15 +108,6 @@ UserFolderChoice& Chosen()
     return chosen;
 }
 
-std::string TemporaryBase()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base;
-}
-
 // A real folder of this user, closed to everyone else.
 bool IsOwnPrivateFolder(const std::string& folder)
 {
@@ -133,7 +125,7 @@ std::string PrivateUserFolder()
     UserFolderChoice& chosen = Chosen();
     if (!chosen.path.empty() && IsOwnPrivateFolder(chosen.path))
         return chosen.path;
-    const std::string base = TemporaryBase();
+    const std::string base = platform::TemporaryFolderBase();
     const std::string stem = "brevantor-" + std::to_string(geteuid());
     const std::string folder = base + "/" + stem;
     mkdir(folder.c_str(), 0700);
