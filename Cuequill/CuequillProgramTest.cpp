@@ -442,6 +442,22 @@ TEST_F(CuequillProgram, FindSubStopsInsideWordsAndDoesNotWrap)
     EXPECT_TRUE(program.WaitForLine("info:1004:3"));
 }
 
+// Undo takes back the last run of typing, and a second undo brings it again.
+TEST_F(CuequillProgram, UndoTakesBackTheLastTyping)
+{
+    const std::string path = File("UNDO.ASC");
+    WriteBytes(path, "CUE 1\n");
+    Launch(path);
+    ASSERT_TRUE(program.WaitForLine("open:1:" + path));
+    AppendText("DOWN", ViewLine("CUE 1\nDOWN"));
+    const std::size_t before = program.Lines(ViewLine("CUE 1\n")).size();
+    Command("ctrl+z", 57643);
+    EXPECT_TRUE(program.WaitForPrefix(ViewLine("CUE 1\n"), before + 1)) << program.Log();
+    const std::size_t typed = program.Lines(ViewLine("CUE 1\nDOWN")).size();
+    Command("ctrl+z", 57643);
+    EXPECT_TRUE(program.WaitForPrefix(ViewLine("CUE 1\nDOWN"), typed + 1)) << program.Log();
+}
+
 // Find through the toolkit's find dialog, ignoring case, then Find Next from the match.
 TEST_F(CuequillProgram, FindDialogAndFindNext)
 {

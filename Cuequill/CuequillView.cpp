@@ -136,6 +136,11 @@ bool CCuequillView::OnCreate(wxDocument* doc, long flags)
             GetDocument()->Modify(true);
         TellText();
     });
+    m_text->Bind(wxEVT_KEY_DOWN, &CCuequillView::HandleKeyDown, this);
+    m_text->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        m_inTypingRun = false;
+        event.Skip();
+    });
     m_text->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         const wxRect place = m_text->GetScreenRect();
@@ -208,6 +213,63 @@ void CCuequillView::TellText()
                   (length <= static_cast<long>(TOLD_TEXT_MAX) ? m_text->GetValue().utf8_string() : std::string()));
 }
 
+void CCuequillView::KeepUndoText()
+{
+    m_undoText = m_text->GetValue();
+    m_hasUndo = true;
+}
+
+void CCuequillView::BeginEdit()
+{
+    if (!m_text)
+        return;
+    KeepUndoText();
+    m_inTypingRun = false;
+}
+
+// A run of typing is one undo step: it begins with the first key that edits and ends with a
+// move of the caret.
+void CCuequillView::HandleKeyDown(wxKeyEvent& event)
+{
+    event.Skip();
+    switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+    case WXK_RIGHT:
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+        m_inTypingRun = false;
+        return;
+    case WXK_SHIFT:
+    case WXK_CONTROL:
+    case WXK_ALT:
+        return;
+    default:
+        break;
+    }
+    if (event.HasModifiers() || m_inTypingRun)
+        return;
+    KeepUndoText();
+    m_inTypingRun = true;
+}
+
+void CCuequillView::OnUndo()
+{
+    if (!m_text || !m_hasUndo)
+        return;
+    const wxString current = m_text->GetValue();
+    const long at = std::min(m_text->GetInsertionPoint(), static_cast<long>(m_undoText.length()));
+    m_text->ChangeValue(m_undoText);
+    m_undoText = current;
+    m_inTypingRun = false;
+    m_text->SetInsertionPoint(at);
+    GetDocument()->Modify(true);
+    TellText();
+}
+
 void CCuequillView::Select(long from, long to)
 {
     m_text->SetSelection(from, to);
@@ -233,6 +295,7 @@ void CCuequillView::ReplaceSelection(bool hexToDec)
     m_text->GetSelection(&from, &to);
     if (from == to)
         return;
+    BeginEdit();
     const wxString selected = m_text->GetStringSelection();
     const wxString replacement = hexToDec ? HexToDecimalText(selected) : DecimalToHexText(selected);
     m_text->Replace(from, to, replacement);
@@ -320,12 +383,15 @@ void CCuequillView::HandleFindEvent(wxFindDialogEvent& event)
     if (type == wxEVT_FIND_REPLACE) {
         long from = 0, to = 0;
         m_text->GetSelection(&from, &to);
-        if (from != to && m_text->GetStringSelection().IsSameAs(m_lastFind, matchCase))
+        if (from != to && m_text->GetStringSelection().IsSameAs(m_lastFind, matchCase)) {
+            BeginEdit();
             m_text->Replace(from, to, event.GetReplaceString());
+        }
         FindFromSelection(m_lastFind, matchCase, true);
         return;
     }
     // Replace all, from the start.
+    BeginEdit();
     m_text->SetSelection(0, 0);
     while (FindFromSelection(m_lastFind, matchCase, false)) {
         long from = 0, to = 0;

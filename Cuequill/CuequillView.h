@@ -6,6 +6,7 @@
 class wxTextCtrl;
 class wxFindReplaceDialog;
 class wxFindDialogEvent;
+class wxKeyEvent;
 
 namespace cuequill {
 
@@ -23,6 +24,12 @@ public:
     void SetText(const std::string& utf8);
     wxTextCtrl* Control() const { return m_text; }
 
+    // The edit view's one-step undo: the text before the last run of typing or the last edit
+    // command comes back, and a second undo takes that back again.
+    void OnUndo();
+    // Before an edit command (cut, paste, replace): its undo step.
+    void BeginEdit();
+
     void OnFindKeyword(int command);
     void OnHexToDec();
     void OnDecToHex();
@@ -38,7 +45,13 @@ private:
 
     wxTextCtrl* m_text = nullptr;
     wxFindReplaceDialog* m_findDialog = nullptr;
+    void KeepUndoText();
+    void HandleKeyDown(wxKeyEvent& event);
+
     wxString m_lastFind;
+    wxString m_undoText;
+    bool m_hasUndo = false;
+    bool m_inTypingRun = false;
     bool m_settingText = false;
 
     wxDECLARE_DYNAMIC_CLASS(CCuequillView);

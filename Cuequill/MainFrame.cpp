@@ -161,10 +161,7 @@ void CMainFrame::BindCommands()
                 (view->Control()->*action)();
         });
     };
-    onText(ID_EDIT_UNDO, &wxTextCtrl::Undo);
-    onText(ID_EDIT_CUT, &wxTextCtrl::Cut);
     onText(ID_EDIT_COPY, &wxTextCtrl::Copy);
-    onText(ID_EDIT_PASTE, &wxTextCtrl::Paste);
     onText(ID_EDIT_SELECT_ALL, &wxTextCtrl::SelectAll);
 
     auto onView = [this, on](int id, auto action) {
@@ -173,6 +170,15 @@ void CMainFrame::BindCommands()
                 action(*view);
         });
     };
+    onView(ID_EDIT_UNDO, [](CCuequillView& v) { v.OnUndo(); });
+    onView(ID_EDIT_CUT, [](CCuequillView& v) {
+        v.BeginEdit();
+        v.Control()->Cut();
+    });
+    onView(ID_EDIT_PASTE, [](CCuequillView& v) {
+        v.BeginEdit();
+        v.Control()->Paste();
+    });
     onView(ID_EDIT_FIND, [](CCuequillView& v) { v.OnFind(false); });
     onView(ID_EDIT_REPLACE, [](CCuequillView& v) { v.OnFind(true); });
     onView(ID_EDIT_REPEAT, [](CCuequillView& v) { v.OnFindNext(); });
