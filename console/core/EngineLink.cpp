@@ -339,6 +339,18 @@ void WaitForLevelsTaken(EngineLinkState& link, EngineSharedBlock& block)
     }
 }
 
+// The engine's real-time output thread keeps to the processor of the hand-off, at the hand-off
+// thread's own priority: woken there, it would wait for the rest of the tick (the display's check
+// and its wake of another processor, the clock's re-arming), whose length varies with how the
+// machine's processors sleep. Yielding lets the packet leave first. A thread without real-time
+// scheduling keeps the processor: there the yield would hand it to any thread at all.
+void YieldToOutputThread()
+{
+    const int policy = sched_getscheduler(0);
+    if (policy == SCHED_FIFO || policy == SCHED_RR)
+        sched_yield();
+}
+
 }  // namespace
 
 void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffTimes* times)
@@ -361,6 +373,7 @@ void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffT
     link.events[ENGINE_EVENT_SENDDMX].Set();
     if (times)
         times->set = platform::MonotonicNanos();
+    YieldToOutputThread();
 }
 
 uint32_t EngineFramesSkipped()

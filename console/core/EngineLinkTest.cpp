@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/PumpedWait.h"
 #include "platform/SharedMemory.h"
+#include "platform/TimelyScheduling.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -254,6 +257,49 @@ TEST_F(EngineLinkTest, FramesHandedOverBackToBackAreEachTakenInOrderNoneSkipped)
         platform::SleepMicros(1000);
     EXPECT_EQ(std::atomic_ref<const uint32_t>(block->levelsTaken).load(), FRAMES);
     EXPECT_EQ(EngineFramesSkipped(), 0u);
+    EXPECT_EQ(StopEngine(), 1);
+}
+
+// The clock's way: real-time and kept to one processor, where the engine's real-time output
+// thread follows it. The woken output thread takes each frame before the hand-off returns, not
+// once the rest of the tick has let the processor go.
+TEST_F(EngineLinkTest, ARealTimeHandOffLetsTheEnginesOutputThreadTakeTheFrameBeforeItReturns)
+{
+    ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
+    const EngineSharedBlock* block = EngineBlock();
+    ASSERT_NE(block, nullptr);
+    const auto taken = [block] { return std::atomic_ref<const uint32_t>(block->levelsTaken).load(); };
+    constexpr uint32_t FRAMES = 20;
+    bool realTime = false;
+    std::vector<uint32_t> takenAtReturn;
+    std::thread clock([&] {
+        realTime = platform::RequestTimelyScheduling().realTime;
+        if (!realTime)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+        uint8_t levels[ENGINE_CHANNEL_COUNT] = {};
+        for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
+            levels[0] = static_cast<uint8_t>(frame);
+            SendEngineLevels(levels);
+            takenAtReturn.push_back(taken());
+            // Asleep until the engine has taken it, so that the output thread is back at its wait.
+            const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+            while (taken() != frame && platform::MonotonicMicros() < deadline)
+                platform::SleepMicros(1000);
+        }
+    });
+    clock.join();
+    if (!realTime) {
+        StopEngine();
+        GTEST_SKIP() << "no real-time scheduling here";
+    }
+    ASSERT_EQ(takenAtReturn.size(), FRAMES);
+    // The first two hand-offs may find the output thread still on another processor.
+    for (uint32_t frame = 3; frame <= FRAMES; ++frame)
+        EXPECT_EQ(takenAtReturn[frame - 1], frame) << "frame " << frame;
     EXPECT_EQ(StopEngine(), 1);
 }
 
