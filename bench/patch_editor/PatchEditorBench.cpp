@@ -84,7 +84,8 @@ public:
         wxObject* source = event.GetEventObject();
         if (type == wxEVT_LEFT_UP && source == m_button && released == 0)
             released = platform::MonotonicNanos();
-        if ((type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) && enter == 0 && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_RETURN)
+        if ((type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) && enter == 0 &&
+            static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_RETURN)
             enter = platform::MonotonicNanos();
         if (type == wxEVT_PAINT)
             NotePaint(source);
@@ -116,8 +117,8 @@ double PlainCopyWithSync(const fs::path& source, const fs::path& target)
 {
     std::error_code error;
     fs::remove(target, error);
-    const std::string command = "cp '" + source.string() + "' '" + target.string() + "' && sync '" +
-                                target.string() + "'";
+    const std::string command =
+        "cp '" + source.string() + "' '" + target.string() + "' && sync '" + target.string() + "'";
     const uint64_t t0 = platform::MonotonicNanos();
     const int status = std::system(command.c_str());
     const uint64_t t1 = platform::MonotonicNanos();
@@ -201,8 +202,8 @@ public:
 private:
     static void Focus(CPatchDialog& editor)
     {
-        std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&editor)) + " 2>/dev/null")
-                        .c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&editor)) + " 2>/dev/null").c_str());
         if (wxTextCtrl* field = editor.CommandField())
             field->SetFocus();
     }
@@ -242,8 +243,7 @@ bool PlayCueOne(bench::MainDialogHost& host, FrameWatch& watch)
     pointer.MouseClick();
     // The editor is refused while the transfer runs: its end, not only its last frame.
     return PumpUntil(
-        [&] { return watch.Level(0) == 255 && host.Console().Live().transportState.load() == TRANSPORT_IDLE; },
-        10000);
+        [&] { return watch.Level(0) == 255 && host.Console().Live().transportState.load() == TRANSPORT_IDLE; }, 10000);
 }
 
 int RunBench(bench::MainDialogHost& host, const bench::PrivateRuntime& runtime, int opens, int enters)
