@@ -59,6 +59,16 @@ double MsBetween(uint64_t from, uint64_t to)
     return static_cast<double>(to - from) / 1e6;
 }
 
+// A real pointer click at the middle of a window.
+void ClickAtCentre(wxWindow* window)
+{
+    wxUIActionSimulator pointer;
+    const wxRect place = window->GetScreenRect();
+    pointer.MouseMove(place.GetPosition() + wxPoint(place.width / 2, place.height / 2));
+    ui::PumpEvents(50);
+    pointer.MouseClick();
+}
+
 CPatchDialog* ShownEditor()
 {
     for (wxWindow* window : wxTopLevelWindows)
@@ -155,11 +165,7 @@ public:
             wxUIActionSimulator().Char(WXK_ESCAPE);
         });
         inside.StartEvery(1);
-        wxUIActionSimulator pointer;
-        const wxRect place = button->GetScreenRect();
-        pointer.MouseMove(place.GetPosition() + wxPoint(place.width / 2, place.height / 2));
-        ui::PumpEvents(50);
-        pointer.MouseClick();
+        ClickAtCentre(button);
         const bool closed = PumpUntil([&] { return ran && ShownEditor() == nullptr; }, 30000);
         inside.Stop();
         ui::PumpEvents(100);
@@ -236,11 +242,7 @@ bool PlayCueOne(bench::MainDialogHost& host, FrameWatch& watch)
     wxWindow* go = host.Dialog()->FindWindow(facepack::IDC_MAIN_GO);
     if (go == nullptr)
         return false;
-    wxUIActionSimulator pointer;
-    const wxRect place = go->GetScreenRect();
-    pointer.MouseMove(place.GetPosition() + wxPoint(place.width / 2, place.height / 2));
-    ui::PumpEvents(50);
-    pointer.MouseClick();
+    ClickAtCentre(go);
     // The editor is refused while the transfer runs: its end, not only its last frame.
     return PumpUntil(
         [&] { return watch.Level(0) == 255 && host.Console().Live().transportState.load() == TRANSPORT_IDLE; }, 10000);
