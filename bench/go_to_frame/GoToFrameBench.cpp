@@ -20,6 +20,7 @@
 #include <wx/uiaction.h>
 
 #include "bench/common/Figures.h"
+#include "bench/common/FrameWatch.h"
 #include "bench/common/MainDialogHost.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "platform/SharedMemory.h"
@@ -27,6 +28,9 @@
 #include "screenpack/FacepackIds.h"
 
 namespace {
+
+using bench::FrameWatch;
+using bench::PumpUntil;
 
 // Cue 1 brings channel 1 to full and cue 2 takes it out, each in one tick, and cue 2 links back
 // to cue 1: every GO changes the frame, for as many clicks as wanted.
@@ -36,72 +40,6 @@ void BuildFlipShow(HeadlessConsole& console)
     console.AddCue(2.0f, 1)->levels[0] = 0;
     console.Show().cues.load()[2].link = 1.0f;
     console.Restart();
-}
-
-// Watches the engine's block from its own thread and notes when its levels first differ from the
-// frame they had when armed.
-class FrameWatch {
-public:
-    bool Open() { return m_block.OpenReadOnly(EngineObjectName(ENGINE_MAP_NAME), ENGINE_MAPPED_SIZE); }
-    void Start()
-    {
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    // Takes the frame now in the block as the one to leave.
-    void Arm()
-    {
-        Read(m_armedLevels);
-        m_changedAt.store(0);
-        m_armed.store(true, std::memory_order_release);
-    }
-    // The time the frame changed since Arm, or 0 while it has not.
-    uint64_t ChangedAt() const { return m_changedAt.load(std::memory_order_acquire); }
-
-private:
-    void Read(uint8_t* into) const
-    {
-        const volatile uint8_t* levels = m_block.As<const EngineSharedBlock>()->levels;
-        for (int slot = 0; slot < ENGINE_CHANNEL_COUNT; ++slot)
-            into[slot] = levels[slot];
-    }
-    void Run()
-    {
-        uint8_t now[ENGINE_CHANNEL_COUNT];
-        const timespec pause{0, 100'000};
-        while (!m_stop.load()) {
-            if (m_armed.load(std::memory_order_acquire)) {
-                Read(now);
-                if (std::memcmp(now, m_armedLevels, sizeof now) != 0) {
-                    m_changedAt.store(platform::MonotonicNanos(), std::memory_order_release);
-                    m_armed.store(false);
-                }
-            }
-            clock_nanosleep(CLOCK_MONOTONIC, 0, &pause, nullptr);
-        }
-    }
-
-    platform::SharedMemory m_block;
-    uint8_t m_armedLevels[ENGINE_CHANNEL_COUNT] = {};
-    std::atomic<bool> m_armed{false};
-    std::atomic<uint64_t> m_changedAt{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        ui::PumpEvents(1);
-    }
-    return true;
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ constexpr int GO = 1212;
 constexpr int HOLD = 1008;
 constexpr int BACK = 1009;
 constexpr int QUIT = 1000;
+constexpr int PATCH = 1053;
 
 class MainDialogRunTest : public consoletest::InstalledConsoleTest<MainDialogRunTest> {
 public:
@@ -388,6 +389,102 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     // Quit: the console ends with 0 and leaves nothing behind.
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
     consoletest::ExpectNothingNamedLeft(before);
+}
+
+// `enginectl watch` beside the console, reading the engine's block as any onlooker does; ended
+// with the test, also on a failure.
+class EngineWatch {
+public:
+    EngineWatch(const std::string& enginectl, const std::string& outFile) : m_out(outFile)
+    {
+        m_pid = consoletest::SpawnWithOutput({enginectl, "watch"}, outFile);
+    }
+    ~EngineWatch()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGINT);
+            consoletest::WaitStatus(m_pid, 10000);
+        }
+    }
+    EngineWatch(const EngineWatch&) = delete;
+    EngineWatch& operator=(const EngineWatch&) = delete;
+    bool Started() const { return m_pid > 0; }
+    std::string Out() const { return consoletest::ReadAll(m_out); }
+    // Waits for a frame line that carries slot=level among the slots it changed.
+    bool WaitForSlot(int slot, int level, int timeoutMs) const
+    {
+        const std::string wanted = " " + std::to_string(slot) + "=" + std::to_string(level);
+        return WaitFor(
+            [&] {
+                std::istringstream in(Out());
+                for (std::string line; std::getline(in, line);)
+                    if (line.rfind("frame ", 0) == 0 && (line + " ").find(wanted + " ") != std::string::npos)
+                        return true;
+                return false;
+            },
+            timeoutMs);
+    }
+
+private:
+    std::string m_out;
+    pid_t m_pid = -1;
+};
+
+// Types text into the patch editor's command field until its line shows the text applied (a key
+// may reach the window before the field has the focus).
+bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const size_t seen = console.Lines("patch:field:" + text).size();
+        if (!Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync type --delay 50 '" + text + "'"))
+            continue;
+        if (WaitFor([&] { return console.Lines("patch:field:" + text).size() > seen; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// Presses a key in the patch editor until the editor's line for it comes.
+bool KeyIntoPatchEditor(ConsoleSession& console, const std::string& key, const std::string& line)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const size_t seen = console.Lines(line).size();
+        if (!Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync key --clearmodifiers " + key))
+            continue;
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// A Connect typed in the editor opened by "Patch ..." reaches the frames DrivexV is handed, as
+// `enginectl watch` shows them: output 200 moved to channel 1, which cue 1 holds at full.
+TEST_F(MainDialogRunTest, AConnectInThePatchEditorReachesTheEnginesFrames)
+{
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
+    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/watch.out");
+    ASSERT_TRUE(watch.Started());
+    ASSERT_TRUE(watch.WaitForSlot(1, 255, 30000)) << watch.Out();
+    EXPECT_FALSE(watch.WaitForSlot(200, 255, 0)) << watch.Out();
+
+    const size_t opened = console.Lines("patch:open:").size();
+    ASSERT_TRUE(console.Click(PATCH));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("patch:open:").size() > opened; }, 30000)) << console.Err();
+    ASSERT_TRUE(TypeIntoPatchEditor(console, "1C")) << console.Err();
+    ASSERT_TRUE(TypeIntoPatchEditor(console, "200*")) << console.Err();
+    ASSERT_TRUE(KeyIntoPatchEditor(console, "Return", "patch:connect")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(200, 255, 30000)) << watch.Out();
+
+    ASSERT_TRUE(KeyIntoPatchEditor(console, "Escape", "patch:closed")) << console.Err();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
 }
 
 TEST_F(MainDialogRunTest, WithoutAShowGoAndSpaceDoNothing)

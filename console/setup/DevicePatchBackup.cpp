@@ -9,6 +9,7 @@
 
 #include "console/setup/DeviceAddressing.h"
 #include "platform/FileDescriptor.h"
+#include "platform/TemporaryFile.h"
 
 std::string DevicePatchBackupPath(const std::string& autoSaveFolder)
 {
@@ -24,15 +25,15 @@ bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* dev
 {
     if (!devices || path.empty())
         return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    // A close that fails may have lost what the write handed over: it fails the backup too.
-    bool written = platform::WriteAll(fd, devices, DEVICE_PATCH_BACKUP_BYTES) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written)
-        unlink(path.c_str());
-    return written;
+    // Built beside and renamed into place, never rewritten where it lies: a restore reads the
+    // backup's pages where they are, and a rewrite in place (another editor opening on the same
+    // folder) would change or cut them under it.
+    platform::TemporaryFile file;
+    if (file.Create(path) && platform::WriteAll(file.Fd(), devices, DEVICE_PATCH_BACKUP_BYTES) && file.CommitTo(path))
+        return true;
+    file.Discard();
+    unlink(path.c_str());
+    return false;
 }
 
 bool RestoreDevicePatchBackup(const std::string& path, ShowObject& show)
@@ -46,22 +47,22 @@ bool RestoreDevicePatchBackup(const std::string& path, ShowObject& show)
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<size_t>(info.st_size) != DEVICE_PATCH_BACKUP_BYTES)
         return false;
-    // Read beside the show's records and checked before any of it goes in: a damaged file must
-    // not leave half of them replaced. The buffer's pages are made in one go (a heap buffer took
-    // them one fault at a time, four times the read itself).
-    void* buffer = mmap(nullptr, DEVICE_PATCH_BACKUP_BYTES, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (buffer == MAP_FAILED)
+    // Checked where the file's pages lie and copied in only when every record is sound: a damaged
+    // file must not leave half of them replaced. Mapping the file spares the fresh buffer a read
+    // needs (its pages cleared by the kernel, then filled, then copied again: three passes over
+    // 80 MB where one does), so the restore costs one copy, as a plain read of the file does.
+    void* mapped = mmap(nullptr, DEVICE_PATCH_BACKUP_BYTES, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
+    if (mapped == MAP_FAILED)
         return false;
-    const auto* read = static_cast<const ShowDeviceRecord*>(buffer);
-    bool sound = platform::ReadAll(file.Get(), buffer, DEVICE_PATCH_BACKUP_BYTES);
+    const auto* read = static_cast<const ShowDeviceRecord*>(mapped);
+    bool sound = true;
     for (int i = 0; i < MAX_SHOW_DEVICES && sound; ++i)
         sound = DeviceRecordIsSound(read[i], i);
     if (sound) {
         std::memcpy(show.devices, read, DEVICE_PATCH_BACKUP_BYTES);
         MarkShowModified(show);
     }
-    munmap(buffer, DEVICE_PATCH_BACKUP_BYTES);
+    munmap(mapped, DEVICE_PATCH_BACKUP_BYTES);
     return sound;
 }
 

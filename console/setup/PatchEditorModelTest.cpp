@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@
 #include "console/setup/DevicePatchBackup.h"
 #include "console/setup/PatchEditorModel.h"
 #include "console/setup/PatchTestFixture.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -295,6 +298,19 @@ TEST_F(BackupFixture, DamagedBackupsLeaveTheDevicesUnchanged)
         void (*damage)(const std::string&);
     } cases[] = {
         {"missing", [](const std::string& p) { std::filesystem::remove(p); }},
+        {"empty", [](const std::string& p) { std::filesystem::resize_file(p, 0); }},
+        {"a byte over", [](const std::string& p) { std::filesystem::resize_file(p, DEVICE_PATCH_BACKUP_BYTES + 1); }},
+        {"a folder",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+        {"channel of another",
+         [](const std::string& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(sizeof(ShowDeviceRecord) * 511);
+             f.put(3);
+         }},
         {"cut mid-record",
          [](const std::string& p) { std::filesystem::resize_file(p, sizeof(ShowDeviceRecord) * 3 + 100); }},
         {"count 65",
@@ -312,6 +328,7 @@ TEST_F(BackupFixture, DamagedBackupsLeaveTheDevicesUnchanged)
     };
     for (const Case& c : cases) {
         ShowDeviceRecord other{};
+        std::filesystem::remove_all(path);
         ASSERT_TRUE(WriteDevicePatchBackup(path, show.devices));
         c.damage(path);
         show.devices[1].universe = 0;
@@ -320,6 +337,24 @@ TEST_F(BackupFixture, DamagedBackupsLeaveTheDevicesUnchanged)
         EXPECT_EQ(show.devices[1].channel, 2) << c.what;
         EXPECT_EQ(show.devices[4].channel, other.channel) << c.what;
     }
+}
+
+TEST_F(BackupFixture, ABackupOpenForARestoreKeepsItsRecordsWhenANewOneIsWritten)
+{
+    SetDevice(2, 11, 8);
+    ASSERT_TRUE(WriteDevicePatchBackup(path, show.devices));
+    platform::FileDescriptor earlier(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(earlier.IsOpen());
+    model->ClearAll();
+    ASSERT_TRUE(WriteDevicePatchBackup(path, show.devices));
+    struct stat info {};
+    ASSERT_EQ(fstat(earlier.Get(), &info), 0);
+    EXPECT_EQ(static_cast<size_t>(info.st_size), DEVICE_PATCH_BACKUP_BYTES);
+    ShowDeviceRecord record{};
+    ASSERT_EQ(pread(earlier.Get(), &record, sizeof record, sizeof(ShowDeviceRecord)),
+              static_cast<ssize_t>(sizeof record));
+    EXPECT_EQ(record.channel, 2);
+    EXPECT_EQ(std::filesystem::file_size(path), DEVICE_PATCH_BACKUP_BYTES);
 }
 
 TEST_F(BackupFixture, AnUnwritableFolderFailsTheBackup)
