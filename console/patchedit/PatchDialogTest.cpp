@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +30,9 @@
 #include "console/core/UiWait.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/patchedit/PatchGrids.h"
+#include "console/patchedit/PatchGroupDialog.h"
+#include "console/patchedit/PatchListDialog.h"
+#include "console/screen/StaticListControls.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
 #include "console/prompts/PanelkitLink.h"
@@ -835,6 +840,274 @@ TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
 
 INSTANTIATE_TEST_SUITE_P(Packs, PatchEditorInEachSize, ::testing::ValuesIn(kPackCases),
                          [](const auto& info) { return PackCaseName(info.param); });
+
+// The shown, not yet ended dialog of a kind (a nested modal one the editor opened).
+template <class T> T* ShownDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsShownOnScreen() && !dialog->HasEnded())
+            return dialog;
+    return nullptr;
+}
+
+// An act that clicks host's control until opened() holds: the click's handler runs a modal loop
+// of its own, so the act never pumps after its click and clicks again only when two seconds went
+// by without the dialog.
+std::function<bool()> ClickOpens(ui::TemplateDialog& host, int id, std::function<bool()> opened)
+{
+    auto last = std::make_shared<Clock::time_point>();
+    return [&host, id, opened, last] {
+        if (opened())
+            return true;
+        if (Clock::now() - *last > std::chrono::seconds(2)) {
+            Focus(host);
+            ClickAt(host.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+            *last = Clock::now();
+        }
+        return false;
+    };
+}
+
+// Types text into a field of a shown dialog by the keyboard; false, for another try, when the
+// field does not show it.
+bool TypeInto(ui::TemplateDialog& dialog, wxTextCtrl& field, const std::string& text)
+{
+    Focus(dialog);
+    field.SetFocus();
+    field.ChangeValue("");
+    ui::PumpEvents(20);
+    wxUIActionSimulator().Text(text.c_str());
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && field.GetValue().utf8_string() != text)
+        ui::PumpEvents(20);
+    return field.GetValue().utf8_string() == text;
+}
+
+struct GroupRun {
+    const char* first;
+    const char* last;
+    const char* dimmer;
+    bool shift;  // Shift+Enter: Unpatch
+    const char* flashed;  // refused: the fields that flash; nullptr when the dialog ends
+};
+
+// The editor's Patch Group ... clicked, the run typed and Enter (or Shift+Enter) pressed; a
+// refused run closes the group dialog with Escape after its flash.
+void AddGroupRun(Script& script, CPatchDialog& editor, const GroupRun& run, std::vector<std::string>& flashed)
+{
+    script.Then([] { return true; },
+                ClickOpens(editor, IDC_PATCH_GROUP, [] { return ShownDialog<CPatchGroupDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchGroupDialog>() != nullptr; },
+                [run, &flashed] {
+                    CPatchGroupDialog& group = *ShownDialog<CPatchGroupDialog>();
+                    const std::pair<int, const char*> fields[] = {{IDC_PATCH_GROUP_FIRST_CHANNEL, run.first},
+                                                                  {IDC_PATCH_GROUP_LAST_CHANNEL, run.last},
+                                                                  {IDC_PATCH_GROUP_FIRST_DIMMER, run.dimmer}};
+                    for (const auto& [id, text] : fields)
+                        if (!TypeInto(group, *group.Field(id), text))
+                            return false;
+                    wxUIActionSimulator sim;
+                    if (run.shift)
+                        sim.KeyDown(WXK_SHIFT);
+                    sim.Char(WXK_RETURN);
+                    if (run.shift)
+                        sim.KeyUp(WXK_SHIFT);
+                    const auto until = Clock::now() + std::chrono::seconds(5);
+                    while (Clock::now() < until && !group.HasEnded() && group.Flashed().empty())
+                        ui::PumpEvents(20);
+                    if (!group.HasEnded() && group.Flashed().empty())
+                        return false;  // Enter did not land: typed again
+                    flashed.push_back(group.HasEnded() ? "" : group.Flashed());
+                    if (!group.HasEnded())
+                        group.EndDialog(ui::IDCANCEL);
+                    return true;
+                });
+    script.Then([] { return ShownDialog<CPatchGroupDialog>() == nullptr; }, [] {});
+}
+
+// Patch Group from the editor: 10 to 12 from 510, refused runs and devices, then Shift+Enter
+// unpatches 10 to 12.
+TEST_F(PatchDialogs, PatchGroupRunsTypedInItsDialog)
+{
+    setting.pack = &pack;
+    show.patch[100].channel = 510;  // channel 510 has dimmers 101 and 510
+    show.patch[509].maxLevel = 128;
+    SetDevice(30, 100, 4);  // channel 30's device on 100..103 (dimmer 101 goes to it)
+    show.patch[104].channel = 510;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    const GroupRun runs[] = {
+        {"10", "12", "510", false, ""},   {"10", "12", "511", false, "D"}, {"7", "7", "1", false, "FL"},
+        {"28", "31", "1", false, ""},     {"5", "9", "98", false, ""},
+    };
+    std::vector<std::string> flashed;
+    std::vector<uint8_t> afterRun;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    AddGroupRun(script, dialog, runs[0], flashed);
+    script.Then([&] { return show.patch[509].channel == 10; },
+                [&] {
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(show.patch);
+                    afterRun.assign(bytes, bytes + sizeof(PatchEntry) * PATCH_ENTRY_COUNT);
+                });
+    for (int i = 1; i < 5; ++i)
+        AddGroupRun(script, dialog, runs[i], flashed);
+    std::vector<uint8_t> afterRefusals;
+    script.Then([&] { return flashed.size() == 5; },
+                [&] {
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(show.patch);
+                    afterRefusals.assign(bytes, bytes + sizeof(PatchEntry) * PATCH_ENTRY_COUNT);
+                });
+    AddGroupRun(script, dialog, {"10", "12", "", true, ""}, flashed);
+    script.Then([&] { return show.patch[509].channel == 0; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(flashed, (std::vector<std::string>{"", "D", "FL", "", "", ""}));
+    EXPECT_EQ(afterRefusals, afterRun);  // the refusals changed nothing
+    EXPECT_EQ(g_boxes, (std::vector<std::string>{
+                           "warn:Circuit(s) connecté(s) à un Device.\nUtilisez [ Set / Delete Device ]\n( Ctrl+Shift+Clic )",
+                           "warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 100 )"}));
+    for (int d : {510, 511, 512})
+        EXPECT_EQ(show.patch[d - 1].channel, 0) << d;  // unpatched again by Shift+Enter
+    EXPECT_EQ(show.patch[509].maxLevel, 128);
+    EXPECT_EQ(show.patch[104].channel, 510);  // the former channel kept its other dimmer
+    EXPECT_EQ(show.patch[508].channel, 509);
+    EXPECT_EQ(show.patch[9].channel, 0);  // the run's own dimmers went with the run
+    EXPECT_EQ(show.patch[12].channel, 13);
+    ASSERT_EQ(afterRun.size(), sizeof(PatchEntry) * PATCH_ENTRY_COUNT);
+    PatchEntry run[3];
+    std::memcpy(run, afterRun.data() + 509 * sizeof(PatchEntry), sizeof run);
+    EXPECT_EQ(run[0].channel, 10);
+    EXPECT_EQ(run[1].channel, 11);
+    EXPECT_EQ(run[2].channel, 12);
+}
+
+// The patch list's double-clicked cell, its typed text and Enter: a step per typed list, waiting
+// for the patch to show it.
+void AddListEdit(Script& script, int row, const std::string& text, std::function<bool()> applied)
+{
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [row] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (list.Popup().IsOpen())
+                        return true;
+                    CXReportList& report = *list.List();
+                    report.EnsureVisible(row);
+                    ui::PumpEvents(20);
+                    wxRect cell;
+                    report.GetSubItemRect(row, 1, cell);
+                    Focus(list);
+                    ClickAt(report.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)), true);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !list.Popup().IsOpen())
+                        ui::PumpEvents(20);
+                    return list.Popup().IsOpen();
+                });
+    script.Then([] { return true; },
+                [text, applied] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (!list.Popup().IsOpen())
+                        return false;
+                    wxTextCtrl& field = *list.Popup().Edit();
+                    Focus(list);
+                    field.SetFocus();
+                    field.SelectAll();
+                    ui::PumpEvents(20);
+                    wxUIActionSimulator sim;
+                    if (text.empty())
+                        sim.Char(WXK_DELETE);
+                    else
+                        sim.Text(text.c_str());
+                    auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && field.GetValue().utf8_string() != text)
+                        ui::PumpEvents(20);
+                    if (field.GetValue().utf8_string() != text)
+                        return false;
+                    sim.Char(WXK_RETURN);
+                    until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !applied())
+                        ui::PumpEvents(20);
+                    return applied();
+                });
+}
+
+std::string ListCell(int row, int column)
+{
+    return ShownDialog<CPatchListDialog>()->List()->GetItemText(row, column).utf8_string();
+}
+
+// List ... from the editor: channel 3 typed "5,7;9 600 x", an empty text, a number past 32 bits,
+// a device address and a device row; the editor's marks redrawn at the close.
+TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
+{
+    setting.pack = &pack;
+    setting.startChannel = 2;
+    SetDevice(30, 100, 4);
+    show.patch[199].channel = 3;  // channel 3 on outputs 3 and 200
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    std::vector<std::string> cells;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([] { return true; },
+                ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [&] {
+                    cells = {ListCell(2, 0), ListCell(2, 1), ListCell(29, 0), ListCell(29, 1)};
+                });
+    AddListEdit(script, 2, "5,7;9 600 x", [&] { return ListCell(2, 1) == "5,7,9"; });
+    script.Then([] { return true; }, [&] { cells.push_back(ListCell(4, 1)); });
+    AddListEdit(script, 5, "", [&] { return show.patch[5].channel == 0 && ListCell(5, 1).empty(); });
+    AddListEdit(script, 2, "9 4294967301", [&] { return ListCell(2, 1) == "9"; });
+    AddListEdit(script, 2, "8 101", [&] { return g_boxes.size() == 1; });
+    script.Then([] { return true; },
+                [&] {
+                    // Enter on the device channel's row: the warning, no popup.
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (list.Popup().IsOpen())
+                        list.Popup().Window()->Destroy();
+                    list.List()->SelectRow(29);
+                    Focus(list);
+                    list.List()->SetFocus();
+                    ui::PumpEvents(20);
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && g_boxes.size() < 2)
+                        ui::PumpEvents(20);
+                    return g_boxes.size() == 2;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    Focus(list);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !list.HasEnded())
+                        ui::PumpEvents(20);
+                    return list.HasEnded();
+                });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; },
+                [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(cells, (std::vector<std::string>{"3", "3,200", "30  DV", "100,101,102,103", ""}));
+    EXPECT_EQ(show.patch[2].channel, 0);
+    EXPECT_EQ(show.patch[199].channel, 0);
+    EXPECT_EQ(show.patch[7].channel, 8);  // the refused list changed nothing
+    for (int o : {5, 7})
+        EXPECT_EQ(show.patch[o - 1].channel, 0) << o;
+    EXPECT_EQ(show.patch[8].channel, 3);  // the number past 32 bits named no output (not 5)
+    EXPECT_EQ(g_boxes, (std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 101 )",
+                                                 "warn:Pour patcher un Device, utilisez la fenêtre principale  [ Patch]."}));
+    // 644 at the close: the editor's marks follow the list's patch.
+    EXPECT_FALSE(dialog.Model().channelMarks[4] & CHANNEL_MARK_PATCHED);
+    EXPECT_FALSE(dialog.Model().dimmerMarks[5] & DIMMER_MARK_PATCHED);
+    EXPECT_TRUE(dialog.Model().dimmerMarks[8] & DIMMER_MARK_PATCHED);
+}
 
 TEST(PatchGridTexts, DimmerLevels)
 {
