@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/ctrlsub.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -63,6 +64,7 @@ using namespace facepack;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> g_boxes;
+int g_questionAnswer = 1;  // the questions' answer: 1 Yes
 
 int Record(const char* kind, const char* text, int answer)
 {
@@ -83,7 +85,7 @@ int InfoBox(const char* text)
 }
 int QuestWarnBox(const char* text)
 {
-    return Record("questwarn", text, 1);
+    return Record("questwarn", text, g_questionAnswer);
 }
 
 using Script = screentest::ModalScript;
@@ -109,6 +111,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("brv-patch-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         g_boxes.clear();
+        g_questionAnswer = 1;
         setting.targets = targets;
         setting.autoSaveFolder = folder.string();
         setting.boxes = {ErrorBox, WarnBox, InfoBox, QuestWarnBox};
@@ -759,88 +762,6 @@ INSTANTIATE_TEST_SUITE_P(Curves, SavedUserCurve,
                                            SavedCurveCase{"Cleared", IDC_CURVE_CLEAR, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The editor in each size class on the screen it is made for: the test runs again on an X server
-// of its own of that size, and the grids' colours are read off that screen at computed cells.
-class PatchEditorInEachSize : public PatchDialogs, public ::testing::WithParamInterface<PackCase> {
-protected:
-    void SetUp() override
-    {
-        if (!startuptest::OnOwnScreen())
-            return;
-        packCase = GetParam();
-        PatchDialogs::SetUp();
-    }
-    void TearDown() override
-    {
-        if (startuptest::OnOwnScreen())
-            PatchDialogs::TearDown();
-    }
-    // False when the test ends here: no screenshot tools (skipped), or this run only started the
-    // one on the class's own screen.
-    bool OnItsOwnScreen(const startuptest::ClassScreen& screen)
-    {
-        if (!startuptest::ScreenshotToolsPresent()) {
-            [] { GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import"; }();
-            return false;
-        }
-        return !startuptest::RanOnItsOwnScreen(screen);
-    }
-};
-
-TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
-{
-    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
-    if (!OnItsOwnScreen(screen))
-        return;
-    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
-    SetDevice(2, 11, 8);        // channel 2: a device
-    show.patch[2].channel = 4;  // dimmer 3 patched to another channel than its own
-    show.patch[4].channel = 0;  // channel 5 and dimmer 5 free
-    setting.startChannel = 0;   // channel 1 current, its dimmer 1 shown
-    CPatchDialog dialog(setting);
-    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
-
-    struct Cell {
-        const char* what;
-        bool channelGrid;
-        int index;
-        const char* colour;
-    };
-    const Cell cells[] = {
-        {"current channel", true, 0, "#C00000"},        {"device channel", true, 1, "#A0A0D0"},
-        {"patched channel", true, 3, "#606090"},        {"free channel", true, 4, "#000080"},
-        {"dimmer of the channel", false, 0, "#909090"}, {"patched dimmer", false, 2, "#606060"},
-        {"free dimmer", false, 4, "#303030"},
-    };
-    std::vector<std::string> seen;
-    wxSize size;
-    Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); },
-                [&] {
-                    size = dialog.GetSize();
-                    for (const Cell& cell : cells) {
-                        CQZNXPatchGridBase& grid = cell.channelGrid
-                                                       ? static_cast<CQZNXPatchGridBase&>(*dialog.ChannelGrid())
-                                                       : static_cast<CQZNXPatchGridBase&>(*dialog.DimmerGrid());
-                        seen.push_back(
-                            ScreenColourAt(grid, grid.CellFrame(cell.index).GetTopLeft() + wxPoint(2, 2), cell.colour));
-                    }
-                    dialog.EndDialog(ui::IDCANCEL);
-                });
-    script.Start(dialog);
-    dialog.RunModal();
-    script.Stop();
-
-    EXPECT_LE(size.x, screen.width);
-    EXPECT_LE(size.y, screen.height);
-    ASSERT_EQ(seen.size(), std::size(cells));
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], cells[i].colour) << cells[i].what;
-}
-
-INSTANTIATE_TEST_SUITE_P(Packs, PatchEditorInEachSize, ::testing::ValuesIn(kPackCases),
-                         [](const auto& info) { return PackCaseName(info.param); });
-
 // The shown, not yet ended dialog of a kind (a nested modal one the editor opened).
 template <class T> T* ShownDialog()
 {
@@ -1108,6 +1029,244 @@ TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
     EXPECT_FALSE(dialog.Model().dimmerMarks[5] & DIMMER_MARK_PATCHED);
     EXPECT_TRUE(dialog.Model().dimmerMarks[8] & DIMMER_MARK_PATCHED);
 }
+
+// The editor in each size class on the screen it is made for: the test runs again on an X server
+// of its own of that size, and the grids' colours are read off that screen at computed cells.
+class PatchEditorInEachSize : public PatchDialogs, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        if (!startuptest::OnOwnScreen())
+            return;
+        packCase = GetParam();
+        PatchDialogs::SetUp();
+    }
+    void TearDown() override
+    {
+        if (startuptest::OnOwnScreen())
+            PatchDialogs::TearDown();
+    }
+    // False when the test ends here: no screenshot tools (skipped), or this run only started the
+    // one on the class's own screen.
+    bool OnItsOwnScreen(const startuptest::ClassScreen& screen)
+    {
+        if (!startuptest::ScreenshotToolsPresent()) {
+            [] { GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import"; }();
+            return false;
+        }
+        return !startuptest::RanOnItsOwnScreen(screen);
+    }
+};
+
+TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
+    SetDevice(2, 11, 8);        // channel 2: a device
+    show.patch[2].channel = 4;  // dimmer 3 patched to another channel than its own
+    show.patch[4].channel = 0;  // channel 5 and dimmer 5 free
+    setting.startChannel = 0;   // channel 1 current, its dimmer 1 shown
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+
+    struct Cell {
+        const char* what;
+        bool channelGrid;
+        int index;
+        const char* colour;
+    };
+    const Cell cells[] = {
+        {"current channel", true, 0, "#C00000"},        {"device channel", true, 1, "#A0A0D0"},
+        {"patched channel", true, 3, "#606090"},        {"free channel", true, 4, "#000080"},
+        {"dimmer of the channel", false, 0, "#909090"}, {"patched dimmer", false, 2, "#606060"},
+        {"free dimmer", false, 4, "#303030"},
+    };
+    std::vector<std::string> seen;
+    wxSize size;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    size = dialog.GetSize();
+                    for (const Cell& cell : cells) {
+                        CQZNXPatchGridBase& grid = cell.channelGrid
+                                                       ? static_cast<CQZNXPatchGridBase&>(*dialog.ChannelGrid())
+                                                       : static_cast<CQZNXPatchGridBase&>(*dialog.DimmerGrid());
+                        seen.push_back(
+                            ScreenColourAt(grid, grid.CellFrame(cell.index).GetTopLeft() + wxPoint(2, 2), cell.colour));
+                    }
+                    dialog.EndDialog(ui::IDCANCEL);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_LE(size.x, screen.width);
+    EXPECT_LE(size.y, screen.height);
+    ASSERT_EQ(seen.size(), std::size(cells));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], cells[i].colour) << cells[i].what;
+}
+
+// The list's right-click menu opened over a row and one of its entries chosen by the keyboard:
+// Down until the entry is lit, then Return. The menu runs a loop of its own from the list's
+// handler: the click's act never pumps after the click, the keys' act runs inside the menu's loop.
+void AddMenuChoice(Script& script, int row, int place, std::shared_ptr<int> lit, std::shared_ptr<bool> open)
+{
+    auto last = std::make_shared<Clock::time_point>();
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [row, open, lit, last] {
+                    if (*open)
+                        return true;
+                    if (Clock::now() - *last < std::chrono::seconds(2))
+                        return false;
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    wxRect cell;
+                    list.List()->GetSubItemRect(row, 1, cell);
+                    Focus(list);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(list.List()->ClientToScreen(cell.GetPosition() + wxPoint(4, cell.height / 2)));
+                    ui::PumpEvents(30);
+                    *lit = -1;
+                    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                    *last = Clock::now();
+                    return false;
+                });
+    script.Then([] { return true; },
+                [place, lit, open] {
+                    wxUIActionSimulator sim;
+                    for (int presses = 0; presses < 8 && *lit != place; ++presses) {
+                        sim.Char(WXK_DOWN);
+                        const int before = *lit;
+                        const auto until = Clock::now() + std::chrono::milliseconds(800);
+                        while (Clock::now() < until && *lit == before)
+                            ui::PumpEvents(20);
+                    }
+                    if (*lit != place)
+                        return false;
+                    *open = false;
+                    sim.Char(WXK_RETURN);
+                    return true;
+                });
+}
+
+// The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
+// Clear All answered No and then Yes.
+TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
+{
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    auto lit = std::make_shared<int>(-1);
+    auto open = std::make_shared<bool>(false);
+    std::vector<long> selected;
+    std::vector<std::string> outputs;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([] { return true; },
+                ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [lit, open] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    list.Bind(wxEVT_MENU_OPEN, [open](wxMenuEvent& event) {
+                        *open = true;
+                        event.Skip();
+                    });
+                    list.Bind(wxEVT_MENU_HIGHLIGHT, [lit](wxMenuEvent& event) {
+                        *lit = event.GetMenuId();
+                        event.Skip();
+                    });
+                });
+    AddListEdit(script, 4, "9", [&] { return show.patch[8].channel == 5; });
+    // Restore Prev.: the patch of the editor's opening, row 0 selected.
+    AddMenuChoice(script, 4, 3, lit, open);
+    script.Then([&] { return show.patch[8].channel == 9 && g_boxes.size() == 1; },
+                [&] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    selected.push_back(list.List()->SelectedRow());
+                    outputs.push_back(ListCell(4, 1));
+                    list.List()->SelectRow(6);
+                    std::filesystem::remove(dialog.BackupPath());
+                });
+    // The other choices as the menu gives them: Restore Prev. without the backup (the error, the
+    // selection kept), Clear All answered No (nothing changes), then Yes.
+    script.Then([] { return true; },
+                [&] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    list.RunMenuCommand(PATCH_LIST_MENU_RESTORE);
+                    selected.push_back(list.List()->SelectedRow());
+                    g_questionAnswer = 0;
+                    list.RunMenuCommand(PATCH_LIST_MENU_CLEAR_ALL);
+                    selected.push_back(list.List()->SelectedRow());
+                    outputs.push_back(ListCell(6, 1));
+                    g_questionAnswer = 1;
+                    list.RunMenuCommand(PATCH_LIST_MENU_CLEAR_ALL);
+                    selected.push_back(list.List()->SelectedRow());
+                    outputs.push_back(ListCell(6, 1));
+                    list.EndDialog(ui::IDCANCEL);
+                });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; },
+                [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(selected, (std::vector<long>{0, 6, 6, 0}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"5", "7", ""}));
+    EXPECT_EQ(g_boxes, (std::vector<std::string>{"info:\nPatch précédent restauré.",
+                                                 "error:Erreur.\nRestore previous DevicesPatch.",
+                                                 "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+                                                 "questwarn:Cette fonction effacera tout le Patch et tous les Devices."}));
+    for (int o = 0; o < PATCH_GRID_CELLS; ++o)
+        ASSERT_EQ(show.patch[o].channel, 0) << o;
+}
+
+// The patch list in each size class on the screen made for it: its columns' widths grow with
+// the class, the selected first row and the rows under it in their colours on the screen.
+TEST_P(PatchEditorInEachSize, ThePatchListColumnsGrowWithTheClass)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    PatchEditorModel model(targets);
+    PatchListSetting listSetting;
+    listSetting.model = &model;
+    listSetting.boxes = setting.boxes;
+    listSetting.pack = &pack;
+    listSetting.screenSizeClass = GetParam().sizeClass;
+    CPatchListDialog list(listSetting);
+    ASSERT_TRUE(list.CreateFromTemplate(nullptr, pack, dialogIds[CPatchListDialog::TEMPLATE_ENTRY]));
+    std::vector<int> widths;
+    std::string firstRow, secondRow;
+    Script script;
+    script.Then([&] { return list.IsShownOnScreen(); },
+                [&] {
+                    CXReportList& report = *list.List();
+                    widths = {report.GetColumnWidth(0), report.GetColumnWidth(1)};
+                    wxRect cell;
+                    report.GetSubItemRect(0, 1, cell);
+                    firstRow = ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2),
+                                              "#808080");
+                    report.GetSubItemRect(1, 1, cell);
+                    secondRow = ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2),
+                                               "#303030");
+                    list.EndDialog(ui::IDCANCEL);
+                });
+    script.Start(list);
+    list.RunModal();
+    script.Stop();
+
+    const int channelWidths[] = {72, 81, 90, 99};
+    const int outputWidths[] = {264, 297, 330, 363};
+    EXPECT_EQ(widths, (std::vector<int>{channelWidths[GetParam().sizeClass], outputWidths[GetParam().sizeClass]}));
+    EXPECT_EQ(firstRow, "#808080");
+    EXPECT_EQ(secondRow, "#303030");
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, PatchEditorInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
 
 TEST(PatchGridTexts, DimmerLevels)
 {

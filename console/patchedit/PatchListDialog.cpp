@@ -96,7 +96,7 @@ bool CPatchListDialog::OnInitDialog()
         if (ColumnAt(*report, report->ScreenToClient(wxGetMousePosition()).x) == OUTPUTS_COLUMN)
             CallAfter([this, row] { EditRow(row); });
     });
-    list->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { CallAfter([this] { ShowMenu(); }); });
+    list->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { ShowMenu(); });
     // A scroll moves the cell away from under the popup.
     const auto scrolled = [this](wxEvent& event) {
         DestroyPopup();
@@ -123,6 +123,8 @@ bool CPatchListDialog::OnInitDialog()
 void CPatchListDialog::Fill()
 {
     CXReportList* list = List();
+    // A refill keeps the row selected: only a completed menu choice moves it to the first.
+    const long selected = list->SelectedRow();
     list->DeleteAllItems();
     const PatchEntry* patch = Show().patch;
     for (int r = 0; r < PATCH_GRID_CELLS; ++r) {
@@ -131,6 +133,8 @@ void CPatchListDialog::Fill()
         list->SetItem(row, OUTPUTS_COLUMN, wxString::FromUTF8(PatchListOutputsText(patch, r)));
     }
     list->ApplyListLook(2, 0);
+    if (selected >= 0)
+        list->SelectRow(selected);
 }
 
 void CPatchListDialog::RewriteOutputs()
