@@ -148,10 +148,6 @@ bool CPatchDialog::MakeGrids()
 
 void CPatchDialog::FocusCommandField()
 {
-    // While the patch list or another dialog of the editor is open, the editor is disabled and its
-    // field must not take the focus (and with it the top of the screen) from that dialog.
-    if (!IsEnabled())
-        return;
     if (wxTextCtrl* field = CommandField())
         field->SetFocus();
 }

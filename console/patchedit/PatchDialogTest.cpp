@@ -983,6 +983,32 @@ TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
     AddListEdit(script, 5, "", [&] { return show.patch[5].channel == 0 && ListCell(5, 1).empty(); });
     AddListEdit(script, 2, "9 4294967301", [&] { return ListCell(2, 1) == "9"; });
     AddListEdit(script, 2, "8 101", [&] { return g_boxes.size() == 1; });
+    bool closedByScroll = false;
+    script.Then([] { return true; },
+                [&] {
+                    // A popup open over a cell goes when the list scrolls under it.
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (!list.Popup().IsOpen()) {
+                        wxRect cell;
+                        list.List()->GetSubItemRect(3, 1, cell);
+                        Focus(list);
+                        ClickAt(list.List()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, 2)), true);
+                        const auto until = Clock::now() + std::chrono::seconds(3);
+                        while (Clock::now() < until && !list.Popup().IsOpen())
+                            ui::PumpEvents(20);
+                        return false;
+                    }
+                    wxRect cell;
+                    list.List()->GetSubItemRect(10, 1, cell);
+                    wxUIActionSimulator().MouseMove(list.List()->ClientToScreen(cell.GetPosition() + wxPoint(4, 2)));
+                    ui::PumpEvents(30);
+                    std::system("xdotool click 5 2>/dev/null");
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && list.Popup().IsOpen())
+                        ui::PumpEvents(20);
+                    closedByScroll = !list.Popup().IsOpen();
+                    return closedByScroll;
+                });
     script.Then([] { return true; },
                 [&] {
                     // Enter on the device channel's row: the warning, no popup.
@@ -1016,6 +1042,7 @@ TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
     script.Stop();
 
     EXPECT_EQ(cells, (std::vector<std::string>{"3", "3,200", "30  DV", "100,101,102,103", ""}));
+    EXPECT_TRUE(closedByScroll);
     EXPECT_EQ(show.patch[2].channel, 0);
     EXPECT_EQ(show.patch[199].channel, 0);
     EXPECT_EQ(show.patch[7].channel, 8);  // the refused list changed nothing

@@ -16,6 +16,7 @@
 #include "screenpack/FacepackIds.h"
 #include "ui/ListControls.h"
 #include "ui/UiApp.h"
+#include "ui/UiThread.h"
 
 using namespace facepack;
 
@@ -154,7 +155,8 @@ void CPatchListDialog::SelectFirstRow()
 
 void CPatchListDialog::DestroyPopup()
 {
-    if (!m_popup.IsOpen())
+    // A popup already on its way out (its own Enter, a flash's wait) is not closed twice.
+    if (!m_popup.IsOpen() || ui::IsDestructionPending(m_popup.Window()))
         return;
     m_popup.Window()->Destroy();
     TellTestMode("popup:closed");
