@@ -1251,7 +1251,8 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
 }
 
 // The patch list in each size class on the screen made for it: its columns' widths grow with
-// the class, the selected first row and the rows under it in their colours on the screen.
+// the class, the selected first row and the rows under it in their colours on the screen, and
+// the list and the group dialog in their frames.
 TEST_P(PatchEditorInEachSize, ThePatchListColumnsGrowWithTheClass)
 {
     const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
@@ -1267,6 +1268,8 @@ TEST_P(PatchEditorInEachSize, ThePatchListColumnsGrowWithTheClass)
     ASSERT_TRUE(list.CreateFromTemplate(nullptr, pack, dialogIds[CPatchListDialog::TEMPLATE_ENTRY]));
     std::vector<int> widths;
     std::string firstRow, secondRow;
+    std::vector<std::string> frames;
+    wxPoint reportPlace;
     Script script;
     script.Then([&] { return list.IsShownOnScreen(); },
                 [&] {
@@ -1279,11 +1282,29 @@ TEST_P(PatchEditorInEachSize, ThePatchListColumnsGrowWithTheClass)
                     report.GetSubItemRect(1, 1, cell);
                     secondRow = ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2),
                                                "#303030");
+                    frames.push_back(ScreenColourAt(list, wxPoint(1, list.GetClientSize().y / 2), "#C00000"));
+                    reportPlace = report.GetPosition();
                     list.EndDialog(ui::IDCANCEL);
                 });
     script.Start(list);
     list.RunModal();
     script.Stop();
+
+    CPatchGroupDialog group;
+    ASSERT_TRUE(group.CreateFromTemplate(nullptr, pack, dialogIds[CPatchGroupDialog::TEMPLATE_ENTRY]));
+    Script groupScript;
+    groupScript.Then([&] { return group.IsShownOnScreen(); },
+                     [&] {
+                         frames.push_back(ScreenColourAt(group, wxPoint(1, group.GetClientSize().y / 2), "#C00000"));
+                         group.EndDialog(ui::IDCANCEL);
+                     });
+    groupScript.Start(group);
+    group.RunModal();
+    groupScript.Stop();
+    EXPECT_GT(reportPlace.x, 2);  // inside the frame, at its template place
+    EXPECT_GT(reportPlace.y, 2);
+    // Both dialogs in their frame of two pixels, palette entry 12.
+    EXPECT_EQ(frames, (std::vector<std::string>{"#C00000", "#C00000"}));
 
     const int channelWidths[] = {72, 81, 90, 99};
     const int outputWidths[] = {264, 297, 330, 363};
