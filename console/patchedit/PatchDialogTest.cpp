@@ -1179,11 +1179,12 @@ void AddMenuChoice(Script& script, int row, int place, std::shared_ptr<int> lit,
 }
 
 // The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
-// Clear All answered No and then Yes.
+// Clear All answered No and then Yes, Set 1:1: the editor clears the devices on the list's word.
 TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
 {
     setting.pack = &pack;
     setting.startChannel = 0;
+    SetDevice(30, 100, 4);
     CPatchDialog dialog(setting);
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
     auto lit = std::make_shared<int>(-1);
@@ -1232,8 +1233,13 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
                     list.RunMenuCommand(PATCH_LIST_MENU_CLEAR_ALL);
                     selected.push_back(list.List()->SelectedRow());
                     outputs.push_back(ListCell(6, 1));
-                    list.EndDialog(ui::IDCANCEL);
+                    list.RunMenuCommand(PATCH_LIST_MENU_ONE_TO_ONE);
+                    outputs.push_back(ListCell(6, 1));
+                    outputs.push_back(ListCell(29, 0));
                 });
+    // The editor clears the devices on the list's 655 and 656, while the list is still open.
+    script.Then([&] { return show.devices[29].channel == 0 && store->devices[29].channel == 0; },
+                [&] { ShownDialog<CPatchListDialog>()->EndDialog(ui::IDCANCEL); });
     script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; },
                 [&] { return CloseWithEscape(dialog); });
     script.Start(dialog);
@@ -1241,13 +1247,16 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
     script.Stop();
 
     EXPECT_EQ(selected, (std::vector<long>{0, 6, 6, 0}));
-    EXPECT_EQ(outputs, (std::vector<std::string>{"5", "7", ""}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"5", "7", "", "7", "30"}));
     EXPECT_EQ(g_boxes, (std::vector<std::string>{"info:\nPatch précédent restauré.",
                                                  "error:Erreur.\nRestore previous DevicesPatch.",
                                                  "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
-                                                 "questwarn:Cette fonction effacera tout le Patch et tous les Devices."}));
-    for (int o = 0; o < PATCH_GRID_CELLS; ++o)
-        ASSERT_EQ(show.patch[o].channel, 0) << o;
+                                                 "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+                                                 "questwarn:\nCette fonction effacera tous les Devices."}));
+    for (int o = 0; o < PATCH_GRID_CELLS; ++o) {
+        ASSERT_EQ(show.patch[o].channel, o + 1) << o;
+        ASSERT_EQ(show.patch[o].flags, 0u) << o;
+    }
 }
 
 // The patch list in each size class on the screen made for it: its columns' widths grow with
