@@ -808,7 +808,7 @@ struct GroupRun {
     const char* first;
     const char* last;
     const char* dimmer;
-    bool shift;  // Shift+Enter: Unpatch
+    bool shift;           // Shift+Enter: Unpatch
     const char* flashed;  // refused: the fields that flash; nullptr when the dialog ends
 };
 
@@ -858,8 +858,8 @@ TEST_F(PatchDialogs, PatchGroupRunsTypedInItsDialog)
     CPatchDialog dialog(setting);
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
     const GroupRun runs[] = {
-        {"10", "12", "510", false, ""},   {"10", "12", "511", false, "D"}, {"7", "7", "1", false, "FL"},
-        {"28", "31", "1", false, ""},     {"5", "9", "98", false, ""},
+        {"10", "12", "510", false, ""}, {"10", "12", "511", false, "D"}, {"7", "7", "1", false, "FL"},
+        {"28", "31", "1", false, ""},   {"5", "9", "98", false, ""},
     };
     std::vector<std::string> flashed;
     std::vector<uint8_t> afterRun;
@@ -887,9 +887,10 @@ TEST_F(PatchDialogs, PatchGroupRunsTypedInItsDialog)
 
     EXPECT_EQ(flashed, (std::vector<std::string>{"", "D", "FL", "", "", ""}));
     EXPECT_EQ(afterRefusals, afterRun);  // the refusals changed nothing
-    EXPECT_EQ(g_boxes, (std::vector<std::string>{
-                           "warn:Circuit(s) connecté(s) à un Device.\nUtilisez [ Set / Delete Device ]\n( Ctrl+Shift+Clic )",
-                           "warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 100 )"}));
+    EXPECT_EQ(g_boxes,
+              (std::vector<std::string>{
+                  "warn:Circuit(s) connecté(s) à un Device.\nUtilisez [ Set / Delete Device ]\n( Ctrl+Shift+Clic )",
+                  "warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 100 )"}));
     for (int d : {510, 511, 512})
         EXPECT_EQ(show.patch[d - 1].channel, 0) << d;  // unpatched again by Shift+Enter
     EXPECT_EQ(show.patch[509].maxLevel, 128);
@@ -1035,8 +1036,7 @@ TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
                         ui::PumpEvents(20);
                     return list.HasEnded();
                 });
-    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; },
-                [&] { return CloseWithEscape(dialog); });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; }, [&] { return CloseWithEscape(dialog); });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -1049,8 +1049,9 @@ TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
     for (int o : {5, 7})
         EXPECT_EQ(show.patch[o - 1].channel, 0) << o;
     EXPECT_EQ(show.patch[8].channel, 3);  // the number past 32 bits named no output (not 5)
-    EXPECT_EQ(g_boxes, (std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 101 )",
-                                                 "warn:Pour patcher un Device, utilisez la fenêtre principale  [ Patch]."}));
+    EXPECT_EQ(g_boxes,
+              (std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 101 )",
+                                        "warn:Pour patcher un Device, utilisez la fenêtre principale  [ Patch]."}));
     // 644 at the close: the editor's marks follow the list's patch.
     EXPECT_FALSE(dialog.Model().channelMarks[4] & CHANNEL_MARK_PATCHED);
     EXPECT_FALSE(dialog.Model().dimmerMarks[5] & DIMMER_MARK_PATCHED);
@@ -1240,8 +1241,7 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
     // The editor clears the devices on the list's 655 and 656, while the list is still open.
     script.Then([&] { return show.devices[29].channel == 0 && store->devices[29].channel == 0; },
                 [&] { ShownDialog<CPatchListDialog>()->EndDialog(ui::IDCANCEL); });
-    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; },
-                [&] { return CloseWithEscape(dialog); });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; }, [&] { return CloseWithEscape(dialog); });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -1286,11 +1286,11 @@ TEST_P(PatchEditorInEachSize, ThePatchListColumnsGrowWithTheClass)
                     widths = {report.GetColumnWidth(0), report.GetColumnWidth(1)};
                     wxRect cell;
                     report.GetSubItemRect(0, 1, cell);
-                    firstRow = ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2),
-                                              "#808080");
+                    firstRow =
+                        ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), "#808080");
                     report.GetSubItemRect(1, 1, cell);
-                    secondRow = ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2),
-                                               "#303030");
+                    secondRow =
+                        ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), "#303030");
                     frames.push_back(ScreenColourAt(list, wxPoint(1, list.GetClientSize().y / 2), "#C00000"));
                     reportPlace = report.GetPosition();
                     list.EndDialog(ui::IDCANCEL);

@@ -80,7 +80,8 @@ bool CPatchListDialog::OnInitDialog()
         return false;
     CentreOnScreen();
     list->ApplyListLook(2, 0);
-    list->AppendColumn("Channel", wxLIST_FORMAT_LEFT, ScaleDialogWidth(CHANNEL_COLUMN_UNITS, m_setting.screenSizeClass));
+    list->AppendColumn("Channel", wxLIST_FORMAT_LEFT,
+                       ScaleDialogWidth(CHANNEL_COLUMN_UNITS, m_setting.screenSizeClass));
     list->AppendColumn("Outputs/Dimmers", wxLIST_FORMAT_LEFT,
                        ScaleDialogWidth(OUTPUTS_COLUMN_UNITS, m_setting.screenSizeClass));
     Fill();

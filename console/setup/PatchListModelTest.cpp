@@ -43,7 +43,7 @@ TEST(PatchGroupCheck, FieldsThatFlash)
         {-1, 12, 1, true, true, false, false},  // a field the parser refused
         {1, 513, 1, true, false, true, false},
         {1, 2, 0, true, false, false, true},
-        {10, 12, 0, false, false, false, false},   // Unpatch reads no dimmer
+        {10, 12, 0, false, false, false, false},  // Unpatch reads no dimmer
         {-1, -1, -1, true, true, true, true},
     };
     for (const Case& c : cases) {
@@ -92,16 +92,13 @@ TEST_F(PatchRunFixture, DevicesRefuseTheRunWithThePatchUnchanged)
         PatchRefusal refusal;
         int address;
     } cases[] = {
-        {28, 31, 1, false, PatchRefusal::ChannelHoldsDevice, 0},
-        {28, 31, 0, true, PatchRefusal::ChannelHoldsDevice, 0},
-        {5, 9, 98, false, PatchRefusal::DimmerIsDevice, 100},
-        {5, 9, 103, false, PatchRefusal::DimmerIsDevice, 103},
-        {7, 7, 1, false, PatchRefusal::RangeRefused, 0},
-        {10, 12, 511, false, PatchRefusal::RangeRefused, 0},
+        {28, 31, 1, false, PatchRefusal::ChannelHoldsDevice, 0}, {28, 31, 0, true, PatchRefusal::ChannelHoldsDevice, 0},
+        {5, 9, 98, false, PatchRefusal::DimmerIsDevice, 100},    {5, 9, 103, false, PatchRefusal::DimmerIsDevice, 103},
+        {7, 7, 1, false, PatchRefusal::RangeRefused, 0},         {10, 12, 511, false, PatchRefusal::RangeRefused, 0},
     };
     for (const Case& c : cases) {
-        const PatchOutcome outcome =
-            c.unpatch ? model->UnpatchChannelRange(c.first, c.last) : model->PatchChannelRange(c.first, c.last, c.dimmer);
+        const PatchOutcome outcome = c.unpatch ? model->UnpatchChannelRange(c.first, c.last)
+                                               : model->PatchChannelRange(c.first, c.last, c.dimmer);
         EXPECT_EQ(outcome.refusal, c.refusal) << c.first << " " << c.dimmer;
         EXPECT_EQ(outcome.dmxAddress, c.address) << c.first << " " << c.dimmer;
         EXPECT_EQ(PatchBytes(), before) << c.first << " " << c.dimmer;
