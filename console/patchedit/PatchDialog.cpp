@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "console/patchedit/PatchGrids.h"
+#include "console/patchedit/PatchGroupDialog.h"
+#include "console/patchedit/PatchListDialog.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
 #include "console/records/DimmerCurves.h"
@@ -221,17 +223,23 @@ void CPatchDialog::OnCommandText()
         ui::PostUiMessage(Handle(), WM_CONSOLE_COMMAND, CONSOLE_CMD_PATCH_DEVICE, result.openDevice);
 }
 
-void CPatchDialog::ConnectDimmers()
+// The warning of a refused patch change: the channel's own text, or the device address named.
+void CPatchDialog::WarnRefusal(const PatchOutcome& outcome, const char* deviceChannel) const
 {
-    const PatchOutcome outcome = m_model.Connect();
     if (outcome.refusal == PatchRefusal::ChannelHoldsDevice)
-        Box(m_setting.boxes.warnBox, "\nCircuit déjà connecté à un Device.");
+        Box(m_setting.boxes.warnBox, deviceChannel);
     if (outcome.refusal == PatchRefusal::DimmerIsDevice) {
         char text[96];
         std::snprintf(text, sizeof text, "Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr %d )",
                       outcome.dmxAddress);
         Box(m_setting.boxes.warnBox, text);
     }
+}
+
+void CPatchDialog::ConnectDimmers()
+{
+    const PatchOutcome outcome = m_model.Connect();
+    WarnRefusal(outcome, "\nCircuit déjà connecté à un Device.");
     if (outcome.refusal == PatchRefusal::None)
         ShowChannel(m_model.CurrentChannel());
     TellTestMode("connect");
@@ -246,6 +254,44 @@ void CPatchDialog::DisconnectDimmers()
     if (outcome.refusal == PatchRefusal::None)
         ShowChannel(m_model.CurrentChannel());
     TellTestMode("disconnect");
+}
+
+void CPatchDialog::PatchGroup()
+{
+    if (!m_setting.pack)
+        return;
+    CPatchGroupDialog group;
+    if (!group.CreateFromTemplate(this, *m_setting.pack, IDD_PATCH_GROUP))
+        return;
+    const int end = group.RunModal();
+    if (end != IDC_PATCH_GROUP_PATCH && end != IDC_PATCH_GROUP_UNPATCH)
+        return;
+    const PatchOutcome outcome = end == IDC_PATCH_GROUP_PATCH
+                                     ? m_model.PatchChannelRange(group.First(), group.Last(), group.FirstDimmer())
+                                     : m_model.UnpatchChannelRange(group.First(), group.Last());
+    WarnRefusal(outcome, "Circuit(s) connecté(s) à un Device.\nUtilisez [ Set / Delete Device ]\n( Ctrl+Shift+Clic )");
+    if (outcome.refusal == PatchRefusal::None) {
+        UpdateLabels(group.First());
+        RedrawGrids();
+    }
+    TellTestMode(std::string(end == IDC_PATCH_GROUP_PATCH ? "group:patch:" : "group:unpatch:") +
+                 std::to_string(group.First()) + ":" + std::to_string(group.Last()));
+}
+
+void CPatchDialog::OpenPatchList()
+{
+    if (!m_setting.pack)
+        return;
+    PatchListSetting list;
+    list.model = &m_model;
+    list.backupPath = BackupPath();
+    list.boxes = m_setting.boxes;
+    list.owner = Handle();
+    list.pack = m_setting.pack;
+    list.screenSizeClass = m_setting.screenSizeClass;
+    CPatchListDialog dialog(list);
+    if (dialog.CreateFromTemplate(this, *m_setting.pack, IDD_PATCH_LIST))
+        dialog.RunModal();
 }
 
 void CPatchDialog::AfterDevicesCleared(uint32_t mainDialogCode)
@@ -480,9 +526,10 @@ void CPatchDialog::OnCommand(int id, int code)
         }
         break;
     case IDC_PATCH_GROUP:
+        PatchGroup();
+        break;
     case IDC_PATCH_LIST:
-        // Dialogs not made yet: their slots say they were asked for.
-        std::fprintf(stderr, "slot:button:%d\n", id);
+        OpenPatchList();
         break;
     default:
         CConsoleDialog::OnCommand(id, code);

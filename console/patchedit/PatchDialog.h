@@ -62,6 +62,9 @@ public:
     void ClearAllPatch();
     void SetOneToOnePatch();
     void SetOrDeleteDevice(int channelIndex);
+    // "Patch Group ..." and "List ...": their dialogs, the run applied on the group's end code.
+    void PatchGroup();
+    void OpenPatchList();
     // The set-device dialog's result applied to the channel's device (from the working copy).
     void ApplyDeviceResult(int channelIndex, int result);
     ShowDeviceRecord& WorkingCopy() { return *m_work; }
@@ -83,6 +86,7 @@ private:
     void SelectRestoredChannel();
     void LoadParams();
     void AfterDevicesCleared(uint32_t mainDialogCode);
+    void WarnRefusal(const PatchOutcome& outcome, const char* deviceChannel) const;
     void Close();
     void FocusCommandField();
     void TellTestMode(const std::string& line) const;

@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/ctrlsub.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@
 #include "console/core/UiWait.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/patchedit/PatchGrids.h"
+#include "console/patchedit/PatchGroupDialog.h"
+#include "console/patchedit/PatchListDialog.h"
+#include "console/screen/StaticListControls.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
 #include "console/prompts/PanelkitLink.h"
@@ -58,6 +64,7 @@ using namespace facepack;
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> g_boxes;
+int g_questionAnswer = 1;  // the questions' answer: 1 Yes
 
 int Record(const char* kind, const char* text, int answer)
 {
@@ -78,7 +85,7 @@ int InfoBox(const char* text)
 }
 int QuestWarnBox(const char* text)
 {
-    return Record("questwarn", text, 1);
+    return Record("questwarn", text, g_questionAnswer);
 }
 
 using Script = screentest::ModalScript;
@@ -104,6 +111,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("brv-patch-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         g_boxes.clear();
+        g_questionAnswer = 1;
         setting.targets = targets;
         setting.autoSaveFolder = folder.string();
         setting.boxes = {ErrorBox, WarnBox, InfoBox, QuestWarnBox};
@@ -754,6 +762,302 @@ INSTANTIATE_TEST_SUITE_P(Curves, SavedUserCurve,
                                            SavedCurveCase{"Cleared", IDC_CURVE_CLEAR, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The shown, not yet ended dialog of a kind (a nested modal one the editor opened).
+template <class T> T* ShownDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsShownOnScreen() && !dialog->HasEnded())
+            return dialog;
+    return nullptr;
+}
+
+// An act that clicks host's control until opened() holds: the click's handler runs a modal loop
+// of its own, so the act never pumps after its click and clicks again only when two seconds went
+// by without the dialog.
+std::function<bool()> ClickOpens(ui::TemplateDialog& host, int id, std::function<bool()> opened)
+{
+    auto last = std::make_shared<Clock::time_point>();
+    return [&host, id, opened, last] {
+        if (opened())
+            return true;
+        if (Clock::now() - *last > std::chrono::seconds(2)) {
+            Focus(host);
+            ClickAt(host.Control(id)->GetScreenRect().GetPosition() + wxPoint(6, 6));
+            *last = Clock::now();
+        }
+        return false;
+    };
+}
+
+// Types text into a field of a shown dialog by the keyboard; false, for another try, when the
+// field does not show it.
+bool TypeInto(ui::TemplateDialog& dialog, wxTextCtrl& field, const std::string& text)
+{
+    Focus(dialog);
+    field.SetFocus();
+    field.ChangeValue("");
+    ui::PumpEvents(20);
+    wxUIActionSimulator().Text(text.c_str());
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && field.GetValue().utf8_string() != text)
+        ui::PumpEvents(20);
+    return field.GetValue().utf8_string() == text;
+}
+
+struct GroupRun {
+    const char* first;
+    const char* last;
+    const char* dimmer;
+    bool shift;           // Shift+Enter: Unpatch
+    const char* flashed;  // refused: the fields that flash; nullptr when the dialog ends
+};
+
+// The editor's Patch Group ... clicked, the run typed and Enter (or Shift+Enter) pressed; a
+// refused run closes the group dialog with Escape after its flash.
+void AddGroupRun(Script& script, CPatchDialog& editor, const GroupRun& run, std::vector<std::string>& flashed)
+{
+    script.Then([] { return true; },
+                ClickOpens(editor, IDC_PATCH_GROUP, [] { return ShownDialog<CPatchGroupDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchGroupDialog>() != nullptr; },
+                [run, &flashed] {
+                    CPatchGroupDialog& group = *ShownDialog<CPatchGroupDialog>();
+                    const std::pair<int, const char*> fields[] = {{IDC_PATCH_GROUP_FIRST_CHANNEL, run.first},
+                                                                  {IDC_PATCH_GROUP_LAST_CHANNEL, run.last},
+                                                                  {IDC_PATCH_GROUP_FIRST_DIMMER, run.dimmer}};
+                    for (const auto& [id, text] : fields)
+                        if (!TypeInto(group, *group.Field(id), text))
+                            return false;
+                    wxUIActionSimulator sim;
+                    if (run.shift)
+                        sim.KeyDown(WXK_SHIFT);
+                    sim.Char(WXK_RETURN);
+                    if (run.shift)
+                        sim.KeyUp(WXK_SHIFT);
+                    const auto until = Clock::now() + std::chrono::seconds(5);
+                    while (Clock::now() < until && !group.HasEnded() && group.Flashed().empty())
+                        ui::PumpEvents(20);
+                    if (!group.HasEnded() && group.Flashed().empty())
+                        return false;  // Enter did not land: typed again
+                    flashed.push_back(group.HasEnded() ? "" : group.Flashed());
+                    if (!group.HasEnded())
+                        group.EndDialog(ui::IDCANCEL);
+                    return true;
+                });
+    script.Then([] { return ShownDialog<CPatchGroupDialog>() == nullptr; }, [] {});
+}
+
+// Patch Group from the editor: 10 to 12 from 510, refused runs and devices, then Shift+Enter
+// unpatches 10 to 12.
+TEST_F(PatchDialogs, PatchGroupRunsTypedInItsDialog)
+{
+    setting.pack = &pack;
+    show.patch[100].channel = 510;  // channel 510 has dimmers 101 and 510
+    show.patch[509].maxLevel = 128;
+    SetDevice(30, 100, 4);  // channel 30's device on 100..103 (dimmer 101 goes to it)
+    show.patch[104].channel = 510;
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    const GroupRun runs[] = {
+        {"10", "12", "510", false, ""}, {"10", "12", "511", false, "D"}, {"7", "7", "1", false, "FL"},
+        {"28", "31", "1", false, ""},   {"5", "9", "98", false, ""},
+    };
+    std::vector<std::string> flashed;
+    std::vector<uint8_t> afterRun;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    AddGroupRun(script, dialog, runs[0], flashed);
+    script.Then([&] { return show.patch[509].channel == 10; },
+                [&] {
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(show.patch);
+                    afterRun.assign(bytes, bytes + sizeof(PatchEntry) * PATCH_ENTRY_COUNT);
+                });
+    for (int i = 1; i < 5; ++i)
+        AddGroupRun(script, dialog, runs[i], flashed);
+    std::vector<uint8_t> afterRefusals;
+    script.Then([&] { return flashed.size() == 5; },
+                [&] {
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(show.patch);
+                    afterRefusals.assign(bytes, bytes + sizeof(PatchEntry) * PATCH_ENTRY_COUNT);
+                });
+    AddGroupRun(script, dialog, {"10", "12", "", true, ""}, flashed);
+    script.Then([&] { return show.patch[509].channel == 0; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(flashed, (std::vector<std::string>{"", "D", "FL", "", "", ""}));
+    EXPECT_EQ(afterRefusals, afterRun);  // the refusals changed nothing
+    EXPECT_EQ(g_boxes,
+              (std::vector<std::string>{
+                  "warn:Circuit(s) connecté(s) à un Device.\nUtilisez [ Set / Delete Device ]\n( Ctrl+Shift+Clic )",
+                  "warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 100 )"}));
+    for (int d : {510, 511, 512})
+        EXPECT_EQ(show.patch[d - 1].channel, 0) << d;  // unpatched again by Shift+Enter
+    EXPECT_EQ(show.patch[509].maxLevel, 128);
+    EXPECT_EQ(show.patch[104].channel, 510);  // the former channel kept its other dimmer
+    EXPECT_EQ(show.patch[508].channel, 509);
+    EXPECT_EQ(show.patch[9].channel, 0);  // the run's own dimmers went with the run
+    EXPECT_EQ(show.patch[12].channel, 13);
+    ASSERT_EQ(afterRun.size(), sizeof(PatchEntry) * PATCH_ENTRY_COUNT);
+    PatchEntry run[3];
+    std::memcpy(run, afterRun.data() + 509 * sizeof(PatchEntry), sizeof run);
+    EXPECT_EQ(run[0].channel, 10);
+    EXPECT_EQ(run[1].channel, 11);
+    EXPECT_EQ(run[2].channel, 12);
+}
+
+// The patch list's double-clicked cell, its typed text and Enter: a step per typed list, waiting
+// for the patch to show it.
+void AddListEdit(Script& script, int row, const std::string& text, std::function<bool()> applied)
+{
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [row] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (list.Popup().IsOpen())
+                        return true;
+                    CXReportList& report = *list.List();
+                    report.EnsureVisible(row);
+                    ui::PumpEvents(20);
+                    wxRect cell;
+                    report.GetSubItemRect(row, 1, cell);
+                    Focus(list);
+                    ClickAt(report.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)), true);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !list.Popup().IsOpen())
+                        ui::PumpEvents(20);
+                    return list.Popup().IsOpen();
+                });
+    script.Then([] { return true; },
+                [text, applied] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (!list.Popup().IsOpen())
+                        return false;
+                    wxTextCtrl& field = *list.Popup().Edit();
+                    Focus(list);
+                    field.SetFocus();
+                    field.SelectAll();
+                    ui::PumpEvents(20);
+                    wxUIActionSimulator sim;
+                    if (text.empty())
+                        sim.Char(WXK_DELETE);
+                    else
+                        sim.Text(text.c_str());
+                    auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && field.GetValue().utf8_string() != text)
+                        ui::PumpEvents(20);
+                    if (field.GetValue().utf8_string() != text)
+                        return false;
+                    sim.Char(WXK_RETURN);
+                    until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !applied())
+                        ui::PumpEvents(20);
+                    return applied();
+                });
+}
+
+std::string ListCell(int row, int column)
+{
+    return ShownDialog<CPatchListDialog>()->List()->GetItemText(row, column).utf8_string();
+}
+
+// List ... from the editor: channel 3 typed "5,7;9 600 x", an empty text, a number past 32 bits,
+// a device address and a device row; the editor's marks redrawn at the close.
+TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
+{
+    setting.pack = &pack;
+    setting.startChannel = 2;
+    SetDevice(30, 100, 4);
+    show.patch[199].channel = 3;  // channel 3 on outputs 3 and 200
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    std::vector<std::string> cells;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([] { return true; },
+                ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [&] {
+                    cells = {ListCell(2, 0), ListCell(2, 1), ListCell(29, 0), ListCell(29, 1)};
+                });
+    AddListEdit(script, 2, "5,7;9 600 x", [&] { return ListCell(2, 1) == "5,7,9"; });
+    script.Then([] { return true; }, [&] { cells.push_back(ListCell(4, 1)); });
+    AddListEdit(script, 5, "", [&] { return show.patch[5].channel == 0 && ListCell(5, 1).empty(); });
+    AddListEdit(script, 2, "9 4294967301", [&] { return ListCell(2, 1) == "9"; });
+    AddListEdit(script, 2, "8 101", [&] { return g_boxes.size() == 1; });
+    bool closedByScroll = false;
+    script.Then([] { return true; },
+                [&] {
+                    // A popup open over a cell goes when the list scrolls under it.
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (!list.Popup().IsOpen()) {
+                        wxRect cell;
+                        list.List()->GetSubItemRect(3, 1, cell);
+                        Focus(list);
+                        ClickAt(list.List()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, 2)), true);
+                        const auto until = Clock::now() + std::chrono::seconds(3);
+                        while (Clock::now() < until && !list.Popup().IsOpen())
+                            ui::PumpEvents(20);
+                        return false;
+                    }
+                    wxRect cell;
+                    list.List()->GetSubItemRect(10, 1, cell);
+                    wxUIActionSimulator().MouseMove(list.List()->ClientToScreen(cell.GetPosition() + wxPoint(4, 2)));
+                    ui::PumpEvents(30);
+                    std::system("xdotool click 5 2>/dev/null");
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && list.Popup().IsOpen())
+                        ui::PumpEvents(20);
+                    closedByScroll = !list.Popup().IsOpen();
+                    return closedByScroll;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    // Enter on the device channel's row: the warning, no popup.
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    if (list.Popup().IsOpen())
+                        list.Popup().Window()->Destroy();
+                    list.List()->SelectRow(29);
+                    Focus(list);
+                    list.List()->SetFocus();
+                    ui::PumpEvents(20);
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && g_boxes.size() < 2)
+                        ui::PumpEvents(20);
+                    return g_boxes.size() == 2;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    Focus(list);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    const auto until = Clock::now() + std::chrono::seconds(3);
+                    while (Clock::now() < until && !list.HasEnded())
+                        ui::PumpEvents(20);
+                    return list.HasEnded();
+                });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(cells, (std::vector<std::string>{"3", "3,200", "30  DV", "100,101,102,103", ""}));
+    EXPECT_TRUE(closedByScroll);
+    EXPECT_EQ(show.patch[2].channel, 0);
+    EXPECT_EQ(show.patch[199].channel, 0);
+    EXPECT_EQ(show.patch[7].channel, 8);  // the refused list changed nothing
+    for (int o : {5, 7})
+        EXPECT_EQ(show.patch[o - 1].channel, 0) << o;
+    EXPECT_EQ(show.patch[8].channel, 3);  // the number past 32 bits named no output (not 5)
+    EXPECT_EQ(g_boxes,
+              (std::vector<std::string>{"warn:Addresse(s) déjà assignée(s) à un Device.\n ( dmx Addr 101 )",
+                                        "warn:Pour patcher un Device, utilisez la fenêtre principale  [ Patch]."}));
+    // 644 at the close: the editor's marks follow the list's patch.
+    EXPECT_FALSE(dialog.Model().channelMarks[4] & CHANNEL_MARK_PATCHED);
+    EXPECT_FALSE(dialog.Model().dimmerMarks[5] & DIMMER_MARK_PATCHED);
+    EXPECT_TRUE(dialog.Model().dimmerMarks[8] & DIMMER_MARK_PATCHED);
+}
+
 // The editor in each size class on the screen it is made for: the test runs again on an X server
 // of its own of that size, and the grids' colours are read off that screen at computed cells.
 class PatchEditorInEachSize : public PatchDialogs, public ::testing::WithParamInterface<PackCase> {
@@ -831,6 +1135,191 @@ TEST_P(PatchEditorInEachSize, TheGridsShowEachKindOfCellInItsColour)
     ASSERT_EQ(seen.size(), std::size(cells));
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], cells[i].colour) << cells[i].what;
+}
+
+// The list's right-click menu opened over a row and one of its entries chosen by the keyboard:
+// Down until the entry is lit, then Return. The menu runs a loop of its own from the list's
+// handler: the click's act never pumps after the click, the keys' act runs inside the menu's loop.
+void AddMenuChoice(Script& script, int row, int place, std::shared_ptr<int> lit, std::shared_ptr<bool> open)
+{
+    auto last = std::make_shared<Clock::time_point>();
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [row, open, lit, last] {
+                    if (*open)
+                        return true;
+                    if (Clock::now() - *last < std::chrono::seconds(2))
+                        return false;
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    wxRect cell;
+                    list.List()->GetSubItemRect(row, 1, cell);
+                    Focus(list);
+                    wxUIActionSimulator sim;
+                    sim.MouseMove(list.List()->ClientToScreen(cell.GetPosition() + wxPoint(4, cell.height / 2)));
+                    ui::PumpEvents(30);
+                    *lit = -1;
+                    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                    *last = Clock::now();
+                    return false;
+                });
+    script.Then([] { return true; },
+                [place, lit, open] {
+                    wxUIActionSimulator sim;
+                    for (int presses = 0; presses < 8 && *lit != place; ++presses) {
+                        sim.Char(WXK_DOWN);
+                        const int before = *lit;
+                        const auto until = Clock::now() + std::chrono::milliseconds(800);
+                        while (Clock::now() < until && *lit == before)
+                            ui::PumpEvents(20);
+                    }
+                    if (*lit != place)
+                        return false;
+                    *open = false;
+                    sim.Char(WXK_RETURN);
+                    return true;
+                });
+}
+
+// The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
+// Clear All answered No and then Yes, Set 1:1: the editor clears the devices on the list's word.
+TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
+{
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    SetDevice(30, 100, 4);
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    auto lit = std::make_shared<int>(-1);
+    auto open = std::make_shared<bool>(false);
+    std::vector<long> selected;
+    std::vector<std::string> outputs;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([] { return true; },
+                ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [lit, open] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    list.Bind(wxEVT_MENU_OPEN, [open](wxMenuEvent& event) {
+                        *open = true;
+                        event.Skip();
+                    });
+                    list.Bind(wxEVT_MENU_HIGHLIGHT, [lit](wxMenuEvent& event) {
+                        *lit = event.GetMenuId();
+                        event.Skip();
+                    });
+                });
+    AddListEdit(script, 4, "9", [&] { return show.patch[8].channel == 5; });
+    // Restore Prev.: the patch of the editor's opening, row 0 selected.
+    AddMenuChoice(script, 4, 3, lit, open);
+    script.Then([&] { return show.patch[8].channel == 9 && g_boxes.size() == 1; },
+                [&] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    selected.push_back(list.List()->SelectedRow());
+                    outputs.push_back(ListCell(4, 1));
+                    list.List()->SelectRow(6);
+                    std::filesystem::remove(dialog.BackupPath());
+                });
+    // The other choices as the menu gives them: Restore Prev. without the backup (the error, the
+    // selection kept), Clear All answered No (nothing changes), then Yes.
+    script.Then([] { return true; },
+                [&] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    list.RunMenuCommand(PATCH_LIST_MENU_RESTORE);
+                    selected.push_back(list.List()->SelectedRow());
+                    g_questionAnswer = 0;
+                    list.RunMenuCommand(PATCH_LIST_MENU_CLEAR_ALL);
+                    selected.push_back(list.List()->SelectedRow());
+                    outputs.push_back(ListCell(6, 1));
+                    g_questionAnswer = 1;
+                    list.RunMenuCommand(PATCH_LIST_MENU_CLEAR_ALL);
+                    selected.push_back(list.List()->SelectedRow());
+                    outputs.push_back(ListCell(6, 1));
+                    list.RunMenuCommand(PATCH_LIST_MENU_ONE_TO_ONE);
+                    outputs.push_back(ListCell(6, 1));
+                    outputs.push_back(ListCell(29, 0));
+                });
+    // The editor clears the devices on the list's 655 and 656, while the list is still open.
+    script.Then([&] { return show.devices[29].channel == 0 && store->devices[29].channel == 0; },
+                [&] { ShownDialog<CPatchListDialog>()->EndDialog(ui::IDCANCEL); });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(selected, (std::vector<long>{0, 6, 6, 0}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"5", "7", "", "7", "30"}));
+    EXPECT_EQ(g_boxes, (std::vector<std::string>{"info:\nPatch précédent restauré.",
+                                                 "error:Erreur.\nRestore previous DevicesPatch.",
+                                                 "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+                                                 "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+                                                 "questwarn:\nCette fonction effacera tous les Devices."}));
+    for (int o = 0; o < PATCH_GRID_CELLS; ++o) {
+        ASSERT_EQ(show.patch[o].channel, o + 1) << o;
+        ASSERT_EQ(show.patch[o].flags, 0u) << o;
+    }
+}
+
+// The patch list in each size class on the screen made for it: its columns' widths grow with
+// the class, the selected first row and the rows under it in their colours on the screen, and
+// the list and the group dialog in their frames.
+TEST_P(PatchEditorInEachSize, ThePatchListColumnsGrowWithTheClass)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!OnItsOwnScreen(screen))
+        return;
+    PatchEditorModel model(targets);
+    PatchListSetting listSetting;
+    listSetting.model = &model;
+    listSetting.boxes = setting.boxes;
+    listSetting.pack = &pack;
+    listSetting.screenSizeClass = GetParam().sizeClass;
+    CPatchListDialog list(listSetting);
+    ASSERT_TRUE(list.CreateFromTemplate(nullptr, pack, dialogIds[CPatchListDialog::TEMPLATE_ENTRY]));
+    std::vector<int> widths;
+    std::string firstRow, secondRow;
+    std::vector<std::string> frames;
+    wxPoint reportPlace;
+    Script script;
+    script.Then([&] { return list.IsShownOnScreen(); },
+                [&] {
+                    CXReportList& report = *list.List();
+                    widths = {report.GetColumnWidth(0), report.GetColumnWidth(1)};
+                    wxRect cell;
+                    report.GetSubItemRect(0, 1, cell);
+                    firstRow =
+                        ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), "#808080");
+                    report.GetSubItemRect(1, 1, cell);
+                    secondRow =
+                        ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), "#303030");
+                    frames.push_back(ScreenColourAt(list, wxPoint(1, list.GetClientSize().y / 2), "#C00000"));
+                    reportPlace = report.GetPosition();
+                    list.EndDialog(ui::IDCANCEL);
+                });
+    script.Start(list);
+    list.RunModal();
+    script.Stop();
+
+    CPatchGroupDialog group;
+    ASSERT_TRUE(group.CreateFromTemplate(nullptr, pack, dialogIds[CPatchGroupDialog::TEMPLATE_ENTRY]));
+    Script groupScript;
+    groupScript.Then([&] { return group.IsShownOnScreen(); },
+                     [&] {
+                         frames.push_back(ScreenColourAt(group, wxPoint(1, group.GetClientSize().y / 2), "#C00000"));
+                         group.EndDialog(ui::IDCANCEL);
+                     });
+    groupScript.Start(group);
+    group.RunModal();
+    groupScript.Stop();
+    EXPECT_GT(reportPlace.x, 2);  // inside the frame, at its template place
+    EXPECT_GT(reportPlace.y, 2);
+    // Both dialogs in their frame of two pixels, palette entry 12.
+    EXPECT_EQ(frames, (std::vector<std::string>{"#C00000", "#C00000"}));
+
+    const int channelWidths[] = {72, 81, 90, 99};
+    const int outputWidths[] = {264, 297, 330, 363};
+    EXPECT_EQ(widths, (std::vector<int>{channelWidths[GetParam().sizeClass], outputWidths[GetParam().sizeClass]}));
+    EXPECT_EQ(firstRow, "#808080");
+    EXPECT_EQ(secondRow, "#303030");
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, PatchEditorInEachSize, ::testing::ValuesIn(kPackCases),

@@ -65,6 +65,23 @@ uint8_t MaxLevelOfPercent(long long percent)
     return static_cast<uint8_t>(p * 255.0 / 100.0 + 0.5);
 }
 
+PatchGroupCheck CheckPatchGroup(int first, int last, int firstDimmer, bool withDimmer)
+{
+    PatchGroupCheck check;
+    check.first = !InGrid(first);
+    check.last = !InGrid(last);
+    check.dimmer = withDimmer && !InGrid(firstDimmer);
+    if (!check.Accepted())
+        return check;
+    // A run has two channels at least.
+    if (first >= last) {
+        check.first = check.last = true;
+        return check;
+    }
+    check.dimmer = withDimmer && last - first + firstDimmer > PATCH_GRID_CELLS;
+    return check;
+}
+
 int PatchEditorChannelOf(const SetupShow& setup)
 {
     return ReadAt<int16_t>(setup, SETUP_EDITOR_CHANNEL);
@@ -298,6 +315,62 @@ PatchOutcome PatchEditorModel::Disconnect()
         }
     }
     AfterPatchChange(current);
+    return {};
+}
+
+bool PatchEditorModel::RangeHoldsDevice(int first, int last) const
+{
+    for (int channel = first; channel <= last; ++channel) {
+        if (ChannelHoldsDevice(channel - 1))
+            return true;
+    }
+    return false;
+}
+
+PatchOutcome PatchEditorModel::PatchChannelRange(int first, int last, int firstDimmer)
+{
+    if (!CheckPatchGroup(first, last, firstDimmer, true).Accepted())
+        return {PatchRefusal::RangeRefused, 0};
+    if (RangeHoldsDevice(first, last))
+        return {PatchRefusal::ChannelHoldsDevice, 0};
+    PatchEntry* patch = Show().patch;
+    for (int d = firstDimmer; d <= firstDimmer + last - first; ++d) {
+        if (patch[d - 1].flags == PATCH_FLAG_DEVICE)
+            return {PatchRefusal::DimmerIsDevice, d};
+    }
+    {
+        PatchChangeAccess access(m_targets.guard);
+        for (int channel = first; channel <= last; ++channel) {
+            for (int i = 0; i < PATCH_GRID_CELLS; ++i) {
+                if (patch[i].channel == channel)
+                    patch[i].channel = 0;
+            }
+            PatchEntry& dimmer = patch[firstDimmer + channel - first - 1];
+            dimmer.channel = static_cast<int16_t>(channel);
+            dimmer.flags = 0;
+        }
+    }
+    MakeCurrent(first - 1);
+    AfterPatchChange(first - 1);
+    return {};
+}
+
+PatchOutcome PatchEditorModel::UnpatchChannelRange(int first, int last)
+{
+    if (!CheckPatchGroup(first, last, 0, false).Accepted())
+        return {PatchRefusal::RangeRefused, 0};
+    if (RangeHoldsDevice(first, last))
+        return {PatchRefusal::ChannelHoldsDevice, 0};
+    PatchEntry* patch = Show().patch;
+    {
+        PatchChangeAccess access(m_targets.guard);
+        for (int i = 0; i < PATCH_GRID_CELLS; ++i) {
+            if (patch[i].channel >= first && patch[i].channel <= last)
+                patch[i].channel = 0;
+        }
+    }
+    MakeCurrent(first - 1);
+    AfterPatchChange(first - 1);
     return {};
 }
 

@@ -48,6 +48,7 @@ enum class PatchRefusal {
     NoCurrentChannel,
     ChannelHoldsDevice,  // Connect: "\nCircuit déjà connecté à un Device."; Disconnect: use Set / Delete
     DimmerIsDevice,      // Connect: dimmer (dmxAddress) is a device address
+    RangeRefused,        // a group run the group dialog would not have given
 };
 struct PatchOutcome {
     PatchRefusal refusal = PatchRefusal::None;
@@ -62,6 +63,16 @@ struct PatchCommandResult {
     bool channelChanged = false;    // redraw the channel grid
     int openDevice = -1;            // channel index whose set-device dialog opens
 };
+
+// Which fields of the patch group dialog a run refuses (each flashes). A value below 1 is a field
+// the parser refused; a first dimmer of 0 is not checked (Unpatch reads only the channels).
+struct PatchGroupCheck {
+    bool first = false;
+    bool last = false;
+    bool dimmer = false;
+    bool Accepted() const { return !first && !last && !dimmer; }
+};
+PatchGroupCheck CheckPatchGroup(int first, int last, int firstDimmer, bool withDimmer);
 
 // SetupShow +24: the editor's channel at its last close (-1 none); +28: Live Check.
 int PatchEditorChannelOf(const SetupShow& setup);
@@ -106,6 +117,10 @@ public:
 
     PatchOutcome Connect();
     PatchOutcome Disconnect();
+    // Channels first..last (1-based) onto the dimmers from firstDimmer, each channel's former
+    // dimmers unpatched; refused whole when a channel holds a device or a dimmer is a device address.
+    PatchOutcome PatchChannelRange(int first, int last, int firstDimmer);
+    PatchOutcome UnpatchChannelRange(int first, int last);
     // Selected dimmers, ascending: the last one's level (percent) and curve.
     bool LoadSelectedParams(int& percent, int& curve) const;
     void SetDimmerParams(long long typedPercent, int curve);
@@ -130,6 +145,8 @@ public:
 private:
     void SelectDimmer(int dimmer);
     void AfterPatchChange(int channelIndex);
+    // Whether some channel of first..last (1-based) holds a device.
+    bool RangeHoldsDevice(int first, int last) const;
     bool ChannelHoldsDevice(int channelIndex) const;
     // Connect and Disconnect need a current channel without a device.
     PatchOutcome RefusedForChannel(int current) const;
