@@ -166,6 +166,11 @@ void TemplateDialog::EndDialog(int result)
     // Not shown yet (ended during its initialisation): RunModal returns the result, the owner destroys.
 }
 
+bool TemplateDialog::Layout()
+{
+    return GetSizer() != nullptr ? wxDialog::Layout() : true;
+}
+
 void TemplateDialog::PostCommand(int id)
 {
     WindowHandle self = Handle();

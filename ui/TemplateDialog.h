@@ -104,6 +104,10 @@ public:
     void PostCommand(int id);
     void RunCommand(int id) { OnCommand(id, BN_CLICKED); }
 
+    // Controls keep their places in the template: without a sizer the toolkit would stretch a
+    // dialog's only control over the whole client area.
+    bool Layout() override;
+
 protected:
     // Runs once the controls exist; the default moves the bound values into the controls. False
     // ends the dialog with IDCANCEL.

@@ -42,10 +42,6 @@ public:
     // One of the right-click menu's commands, as the menu gives it.
     void RunMenuCommand(int command);
 
-    // The list keeps its place in the template: the toolkit would stretch a dialog's only
-    // control over the whole client area, over the frame.
-    bool Layout() override { return true; }
-
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
