@@ -40,7 +40,10 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/EditTextExtend.h"
+#include "console/screen/EditPopups.h"
 #include "console/screen/QZNXView.h"
+#include "console/screen/StaticListControls.h"
+#include "console/setup/UserCurvePresets.h"
 #include "console/setup/DevicePatchBackup.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/ShowSectionHeader.h"
@@ -1056,6 +1059,313 @@ TEST_F(PatchDialogs, PatchListTextsTypedOverTheirCells)
     EXPECT_FALSE(dialog.Model().channelMarks[4] & CHANNEL_MARK_PATCHED);
     EXPECT_FALSE(dialog.Model().dimmerMarks[5] & DIMMER_MARK_PATCHED);
     EXPECT_TRUE(dialog.Model().dimmerMarks[8] & DIMMER_MARK_PATCHED);
+}
+
+// The list's typed values: the popup over an Out cell, alone in Single Edit and chained down the
+// rows in Serial Edit, and a right click pasting the value typed last.
+class CurveListEditing : public PatchDialogs {
+protected:
+    void SetUp() override
+    {
+        PatchDialogs::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("BREVANTOR_TEST_MODE", "1", 0);
+        for (int i = 0; i < 256; ++i)
+            show.curves[USER_DIMMER_CURVE].levels[i] = uint8_t(i);
+    }
+
+    wxListCtrl& List() { return *editor.List(); }
+    std::string OutText(long row) { return List().GetItemText(row, CUserCurveEditorDialog::OUT_COLUMN).utf8_string(); }
+    wxPoint OutCellCentre(long row)
+    {
+        const wxRect cell = ReportCellOnScreen(List(), row, CUserCurveEditorDialog::OUT_COLUMN);
+        return cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2);
+    }
+    // The number popup the list runs, when one is open over the row's Out cell.
+    CXPOPUPTextCtrlModal* PopupOver(long row)
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* popup = dynamic_cast<CXPOPUPTextCtrlModal*>(window);
+                popup && popup->IsShownOnScreen() && popup->IsModal() &&
+                popup->GetScreenPosition() ==
+                    ReportCellOnScreen(List(), row, CUserCurveEditorDialog::OUT_COLUMN).GetPosition())
+                return popup;
+        return nullptr;
+    }
+    bool AnyPopup()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* popup = dynamic_cast<CXPOPUPTextCtrlModal*>(window); popup && popup->IsShownOnScreen())
+                return true;
+        return false;
+    }
+    // A double click on the row's Out cell, once no other popup is open, and again every few
+    // seconds until its own is. The
+    // act never pumps after the click: the popup's modal loop runs from the list's handler.
+    std::function<bool()> OpenOutCell(long row)
+    {
+        auto clicked = std::make_shared<Clock::time_point>();
+        return [this, row, clicked] {
+            if (PopupOver(row))
+                return true;
+            if (AnyPopup())  // the one before it still closing
+                return false;
+            if (Clock::now() - *clicked > std::chrono::seconds(3)) {
+                List().EnsureVisible(row);
+                ui::PumpEvents(20);
+                Focus(editor);
+                // The clicks are handled once the act has returned, by the loop that then runs
+                // the popup.
+                const wxPoint at = OutCellCentre(row);
+                std::system(("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                             " click --repeat 2 --delay 80 1")
+                                .c_str());
+                *clicked = Clock::now();
+            }
+            return false;
+        };
+    }
+    // Types into the row's popup and ends it with the key; false, for another try, until the text
+    // is in the field and the popup has ended on the key.
+    std::function<bool()> Answer(long row, const std::string& text, int key)
+    {
+        return [this, row, text, key] {
+            CXPOPUPTextCtrlModal* popup = PopupOver(row);
+            if (!popup)
+                return false;
+            CXPOPUPEditTextCtrl& edit = *popup->Edit();
+            Focus(*popup);
+            edit.SetFocus();
+            edit.SelectAll();
+            wxUIActionSimulator sim;
+            if (!text.empty()) {
+                sim.Text(text.c_str());
+                const auto typed = Clock::now() + std::chrono::seconds(3);
+                while (Clock::now() < typed && edit.GetValue().utf8_string() != text)
+                    ui::PumpEvents(20);
+                if (edit.GetValue().utf8_string() != text)
+                    return false;
+            }
+            sim.Char(key);
+            const auto until = Clock::now() + std::chrono::seconds(3);
+            while (Clock::now() < until && !popup->HasEnded())
+                ui::PumpEvents(20);
+            return popup->HasEnded();
+        };
+    }
+    bool RightClickOutCell(long row, const std::function<bool()>& landed)
+    {
+        List().EnsureVisible(row);
+        ui::PumpEvents(20);
+        Focus(editor);
+        wxUIActionSimulator sim;
+        sim.MouseMove(OutCellCentre(row));
+        ui::PumpEvents(30);
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < until && !landed())
+            ui::PumpEvents(20);
+        return landed();
+    }
+    void ChooseEditMode(int mode)
+    {
+        dynamic_cast<wxItemContainerImmutable*>(editor.Control(IDC_CURVE_EDIT_MODE))->SetSelection(mode);
+        editor.RunCommand(IDC_CURVE_EDIT_MODE);
+    }
+    bool Stored(long row, int value) { return editor.Values()[row] == value && OutText(row) == std::to_string(value); }
+
+    CUserCurveEditorDialog editor{show, pack, nullptr};
+};
+
+TEST_F(CurveListEditing, SingleAndSerialEditsAndARightClickPaste)
+{
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    std::string shownInPopup;
+    ::testing::internal::CaptureStderr();
+    Script script;
+    // Nothing typed yet: a right click pastes 0.
+    script.Then([&] { return editor.IsShownOnScreen(); },
+                [&] { return RightClickOutCell(5, [&] { return Stored(5, 0); }); });
+    script.Then([] { return true; }, OpenOutCell(3));
+    script.Then([&] { return PopupOver(3) != nullptr; },
+                [&] { shownInPopup = PopupOver(3)->Edit()->GetValue().utf8_string(); });
+    script.Then([] { return true; }, Answer(3, "200", WXK_RETURN));
+    // Single Edit: the popup is not opened again for the next row.
+    script.Then([&] { return Stored(3, 200) && !AnyPopup(); },
+                [&] {
+                    EXPECT_EQ(OutText(4), "4");
+                    return RightClickOutCell(100, [&] { return Stored(100, 200); });
+                });
+    // Serial Edit: each OK opens the next row's popup; Escape ends the chain.
+    script.Then([] { return true; }, [&] { ChooseEditMode(USER_CURVE_SERIAL_EDIT); });
+    script.Then([] { return true; }, OpenOutCell(10));
+    script.Then([] { return true; }, Answer(10, "50", WXK_RETURN));
+    script.Then([&] { return PopupOver(11) != nullptr; }, Answer(11, "", WXK_ESCAPE));
+    // The chain stops when the selection reaches row 255, which keeps its value.
+    script.Then([] { return true; }, OpenOutCell(253));
+    script.Then([] { return true; }, Answer(253, "7", WXK_RETURN));
+    script.Then([&] { return PopupOver(254) != nullptr; }, Answer(254, "9", WXK_RETURN));
+    script.Then([&] { return !AnyPopup() && Stored(254, 9); },
+                [&] {
+                    EXPECT_NE(List().GetItemState(255, wxLIST_STATE_SELECTED), 0);
+                    return RightClickOutCell(40, [&] { return Stored(40, 9); });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    // The view shows the typed points: row 3 at 200, row 253 at 7, the old points gone.
+                    CQZNXUserCurveView& view = *editor.View();
+                    EXPECT_EQ(ScreenColourAt(view, wxPoint(3, 255 - 200), "#FFFF00"), "#FFFF00");
+                    EXPECT_EQ(ScreenColourAt(view, wxPoint(3, 255 - 3), "#000000"), "#000000");
+                    EXPECT_EQ(ScreenColourAt(view, wxPoint(253, 255 - 7), "#FFFF00"), "#FFFF00");
+                    EXPECT_EQ(ScreenColourAt(view, wxPoint(253, 255 - 253), "#000000"), "#000000");
+                    return ClickUntil(editor, ui::IDOK, [&] { return editor.HasEnded(); });
+                });
+    // A popup left open by a failing step would keep its loop running past the script's limit.
+    ui::CallbackTimer limit([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* popup = dynamic_cast<CXPOPUPTextCtrlModal*>(window); popup && popup->IsModal())
+                popup->EndDialog(ui::IDCANCEL);
+    });
+    limit.StartEvery(50000);
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+    limit.Stop();
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(script.Done(), 14u) << lines;
+
+    EXPECT_EQ(shownInPopup, "3");
+    EXPECT_EQ(editor.LastEntered(), "9");
+    std::vector<int> expected(256);
+    for (int i = 0; i < 256; ++i)
+        expected[i] = i;
+    expected[3] = 200, expected[5] = 0, expected[100] = 200, expected[10] = 50;
+    expected[253] = 7, expected[254] = 9, expected[40] = 9;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(show.curves[USER_DIMMER_CURVE].levels[i], expected[i]) << i;
+    // The chain as the test-mode lines tell it: no popup for row 12 after the Escape, none for 255.
+    for (const char* line : {"curve:popup:10:10\ncurve:out:10:50\ncurve:popup:11:11\n",
+                             "curve:popup:253:253\ncurve:out:253:7\ncurve:popup:254:254\ncurve:out:254:9\n"})
+        EXPECT_NE(lines.find(line), std::string::npos) << line << " in\n" << lines;
+    EXPECT_EQ(lines.find("curve:popup:12:"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("curve:popup:255:"), std::string::npos) << lines;
+}
+
+// A right click on the curve view puts the pointer on the curve's start, with Shift on its end.
+TEST_F(CurveListEditing, RightClicksPutThePointerOnTheCurvesCorners)
+{
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    wxPoint start, end;
+    const auto rightClick = [&](const wxPoint& from, bool shift, const wxPoint& corner) {
+        CQZNXUserCurveView& view = *editor.View();
+        Focus(editor);
+        wxUIActionSimulator sim;
+        sim.MouseMove(view.ClientToScreen(from));
+        ui::PumpEvents(30);
+        if (shift)
+            sim.KeyDown(WXK_SHIFT);
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        if (shift)
+            sim.KeyUp(WXK_SHIFT);
+        const wxPoint target = view.ClientToScreen(corner);
+        const auto until = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < until && wxGetMousePosition() != target)
+            ui::PumpEvents(20);
+        return wxGetMousePosition() == target;
+    };
+    Script script;
+    const auto pointer = [&] { return editor.View()->ScreenToClient(wxGetMousePosition()); };
+    script.Then([&] { return editor.IsShownOnScreen(); },
+                [&] { return rightClick(wxPoint(128, 128), false, wxPoint(0, 255)); });
+    script.Then([] { return true; }, [&] { start = pointer(); });
+    script.Then([] { return true; }, [&] { return rightClick(wxPoint(128, 128), true, wxPoint(255, 0)); });
+    script.Then([] { return true; }, [&] { end = pointer(); });
+    // And back to the start from near the end.
+    script.Then([] { return true; }, [&] { return rightClick(wxPoint(250, 5), false, wxPoint(0, 255)); });
+    script.Then([] { return true; }, [&] { editor.EndDialog(ui::IDCANCEL); });
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+    EXPECT_EQ(start, wxPoint(0, 255));
+    EXPECT_EQ(end, wxPoint(255, 0));
+    EXPECT_EQ(script.Done(), 6u);
+}
+
+// Each preset chosen in the list sets Min and Max and whether they may be typed in; Draw stays
+// available and draws the preset from what the fields hold.
+struct PresetFieldCase {
+    const char* name;
+    int preset;
+    const char* min;
+    const char* max;
+    bool minEnabled, maxEnabled;
+    int atZero, atFull;
+};
+
+void PrintTo(const PresetFieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr PresetFieldCase kPresetFieldCases[] = {
+    {"Linear", USER_CURVE_LINEAR, "0", "255", true, true, 0, 255},
+    {"ATan", USER_CURVE_ATAN, "0", "255", true, true, 0, 255},
+    {"PAR120V", USER_CURVE_PAR120V, "0", "128", false, false, 0, 127},
+    {"OldFluo", USER_CURVE_OLD_FLUO, "69", "255", true, false, 69, 254},
+    {"SquareLaw", USER_CURVE_SQUARE_LAW, "0", "255", false, false, 0, 255},
+    {"InvSquareLaw", USER_CURVE_INV_SQUARE_LAW, "0", "255", false, false, 0, 255},
+};
+
+TEST_F(CurveListEditing, EachPresetSetsItsRangeFields)
+{
+    ASSERT_TRUE(editor.CreateFromTemplate(nullptr, pack, IDD_USER_CURVE_EDITOR));
+    struct Seen {
+        std::string min, max;
+        bool minEnabled, maxEnabled, drawEnabled;
+        int atZero, atFull;
+    };
+    std::vector<Seen> seen;
+    Script script;
+    for (const PresetFieldCase& c : kPresetFieldCases) {
+        script.Then(
+            [&] { return editor.IsShownOnScreen(); },
+            [&, c] {
+                // The curve starts apart from the preset's, so that the Draw is seen.
+                editor.RunCommand(IDC_CURVE_CLEAR);
+                dynamic_cast<wxItemContainerImmutable*>(editor.Control(IDC_CURVE_PRESET))->SetSelection(c.preset);
+                editor.RunCommand(IDC_CURVE_PRESET);
+                const auto field = [&](int id) { return dynamic_cast<wxTextCtrl*>(editor.Control(id)); };
+                seen.push_back({field(IDC_CURVE_MIN)->GetValue().utf8_string(),
+                                field(IDC_CURVE_MAX)->GetValue().utf8_string(), field(IDC_CURVE_MIN)->IsEnabled(),
+                                field(IDC_CURVE_MAX)->IsEnabled(), editor.Control(IDC_CURVE_DRAW)->IsEnabled(), -1,
+                                -1});
+            });
+        script.Then([] { return true; },
+                    [&, c] {
+                        if (!ClickUntil(editor, IDC_CURVE_DRAW, [&] { return editor.Values()[255] == c.atFull; }))
+                            return false;
+                        seen.back().atZero = editor.Values()[0];
+                        seen.back().atFull = editor.Values()[255];
+                        return true;
+                    });
+    }
+    script.Then([] { return true; }, [&] { editor.EndDialog(ui::IDCANCEL); });
+    script.Start(editor);
+    editor.RunModal();
+    script.Stop();
+    ASSERT_EQ(seen.size(), std::size(kPresetFieldCases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const PresetFieldCase& c = kPresetFieldCases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(seen[i].min, c.min);
+        EXPECT_EQ(seen[i].max, c.max);
+        EXPECT_EQ(seen[i].minEnabled, c.minEnabled);
+        EXPECT_EQ(seen[i].maxEnabled, c.maxEnabled);
+        EXPECT_TRUE(seen[i].drawEnabled);
+        EXPECT_EQ(seen[i].atZero, c.atZero);
+        EXPECT_EQ(seen[i].atFull, c.atFull);
+    }
 }
 
 // The editor in each size class on the screen it is made for: the test runs again on an X server

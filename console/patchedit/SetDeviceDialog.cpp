@@ -10,6 +10,7 @@
 
 #include "console/devices/DeviceTemplates.h"
 #include "console/records/ShowRecords.h"
+#include "console/screen/StaticListControls.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "console/screen/StockEditFields.h"
 #include "console/setup/DeviceAddressing.h"
@@ -126,17 +127,7 @@ bool CSetDeviceDialog::OnInitDialog()
     // The toolkit's list takes its clicks in a window of its own: a double click arrives as the
     // row's activation, and the column is the one under the pointer.
     list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
-        wxListCtrl* parameters = Parameters();
-        const int x = parameters->ScreenToClient(wxGetMousePosition()).x;
-        int left = 0;
-        int column = -1;
-        for (int c = 0; c < parameters->GetColumnCount() && column < 0; ++c) {
-            const int width = parameters->GetColumnWidth(c);
-            if (x >= left && x < left + width)
-                column = c;
-            left += width;
-        }
-        if (event.GetIndex() == 0 && column == ADDRESS_COLUMN)
+        if (event.GetIndex() == 0 && ReportColumnAt(*Parameters(), 0, wxGetMousePosition()) == ADDRESS_COLUMN)
             CallAfter([this] { EditStartAddress(); });
     });
     if (auto* universe = dynamic_cast<wxItemContainer*>(Control(IDC_DEVICE_UNIVERSE))) {
@@ -200,9 +191,7 @@ void CSetDeviceDialog::EditStartAddress()
     wxListCtrl* list = Parameters();
     if (!list || m_selected < 0 || list->GetItemCount() == 0)
         return;
-    wxRect cell;
-    list->GetSubItemRect(0, ADDRESS_COLUMN, cell);
-    cell.SetPosition(list->ClientToScreen(cell.GetPosition()));
+    const wxRect cell = ReportCellOnScreen(*list, 0, ADDRESS_COLUMN);
     CPopupDmxAddr popup(m_work.addresses[0] + 1, 1, MaxDeviceStartAddress(ParameterCount()), cell);
     if (!popup.CreateFromTemplate(this, m_pack, IDD_DMX_ADDRESS_POPUP))
         return;

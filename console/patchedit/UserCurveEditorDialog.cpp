@@ -4,13 +4,19 @@
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/rawbmp.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console/records/ShowObject.h"
 #include "console/screen/DmxCalcDialog.h"
+#include "console/screen/EditPopups.h"
+#include "console/screen/StaticListControls.h"
+#include "console/screen/StockEditFields.h"
 #include "console/setup/DeviceAddressing.h"
 #include "console/setup/UserCurvePresets.h"
 #include "platform/MessageNumbers.h"
@@ -29,12 +35,36 @@ wxStaticText* Label(wxWindow* dialog, int id)
     return dynamic_cast<wxStaticText*>(dialog->FindWindow(id));
 }
 
+constexpr std::size_t LAST_ENTERED_MAX = 15;
+
+void TellTestMode(const char* format, int a, int b)
+{
+    if (std::getenv("BREVANTOR_TEST_MODE")) {
+        std::fprintf(stderr, format, a, b);
+        std::fputc('\n', stderr);
+    }
+}
+
 void ShowInOut(wxWindow* dialog, const wxString& in, const wxString& out)
 {
     if (wxStaticText* label = Label(dialog, IDC_CURVE_IN))
         label->SetLabel(in);
     if (wxStaticText* label = Label(dialog, IDC_CURVE_OUT))
         label->SetLabel(out);
+}
+
+// A cut-off Out cell is scrolled sideways into the list's width (its 256 rows always show the
+// vertical scroll bar).
+void ScrollIntoWidth(wxListCtrl& list, long row)
+{
+    const int left = list.GetScreenPosition().x;
+    const int right =
+        list.ClientToScreen(wxPoint(list.GetClientSize().x, 0)).x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &list);
+    const wxRect cell = ReportCellOnScreen(list, row, CUserCurveEditorDialog::OUT_COLUMN);
+    if (cell.x < left)
+        list.ScrollList(cell.x - left, 0);
+    else if (cell.x + cell.width > right)
+        list.ScrollList(cell.x + cell.width - right, 0);
 }
 
 }  // namespace
@@ -49,6 +79,7 @@ bool CQZNXUserCurveView::CreateOverPlaceholder(wxWindow* parent, unsigned placeh
     Bind(wxEVT_LEFT_DOWN, &CQZNXUserCurveView::OnLeftDown, this);
     Bind(wxEVT_MOTION, &CQZNXUserCurveView::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &CQZNXUserCurveView::OnLeftUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &CQZNXUserCurveView::OnRightDown, this);
     Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { ShowInOut(GetParent(), " In : ", " Out : "); });
     return true;
 }
@@ -130,6 +161,13 @@ void CQZNXUserCurveView::OnLeftUp(wxMouseEvent& event)
         ReleaseMouse();
 }
 
+void CQZNXUserCurveView::OnRightDown(wxMouseEvent& event)
+{
+    const wxPoint corner = event.ShiftDown() ? wxPoint(SIZE - 1, 0) : wxPoint(0, SIZE - 1);
+    WarpPointer(corner.x, corner.y);
+    TellTestMode("curve:cursor:%d:%d", corner.x, corner.y);
+}
+
 CUserCurveEditorDialog::CUserCurveEditorDialog(ShowObject& show, const ui::ResourceSource& pack, PlaybackGuard* guard)
     : CConsoleDialog(2, 12), m_show(show), m_pack(pack), m_guard(guard)
 {
@@ -182,6 +220,18 @@ bool CUserCurveEditorDialog::OnInitDialog()
         for (int i = 0; i < 256; ++i)
             list->InsertItem(i, wxString::Format("%d", i));
         list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        // The toolkit tells a click's row only: the column is the one under the pointer. The
+        // popup runs its own modal loop, after the list has finished with the click.
+        list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
+            const long row = event.GetIndex();
+            if (ReportColumnAt(*List(), row, wxGetMousePosition()) == OUT_COLUMN)
+                CallAfter([this, row] { OnOutCellActivated(row); });
+        });
+        list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& event) {
+            const long row = event.GetIndex();
+            if (ReportColumnAt(*List(), row, wxGetMousePosition()) == OUT_COLUMN)
+                OnOutCellRightClick(row);
+        });
     }
     std::copy_n(m_show.curves[USER_CURVE].levels, 256, m_values.begin());
     m_view->SetValues(m_values);
@@ -194,6 +244,66 @@ void CUserCurveEditorDialog::RefreshOutColumn()
     if (wxListCtrl* list = List())
         for (int i = 0; i < 256 && i < list->GetItemCount(); ++i)
             list->SetItem(i, 1, wxString::Format("%d", m_values[i]));
+}
+
+void CUserCurveEditorDialog::StoreOutValue(long row, int value)
+{
+    m_values[row] = static_cast<uint8_t>(value & 0xFF);
+    if (wxListCtrl* list = List())
+        list->SetItem(row, OUT_COLUMN, wxString::Format("%d", m_values[row]));
+    m_view->SetValues(m_values);
+    TellTestMode("curve:out:%d:%d", int(row), m_values[row]);
+}
+
+void CUserCurveEditorDialog::OnOutCellActivated(long row)
+{
+    if (!HasEnded())
+        EditOutValues(row);
+}
+
+void CUserCurveEditorDialog::OnOutCellRightClick(long row)
+{
+    // Nothing typed yet pastes 0.
+    StoreOutValue(row, std::atoi(m_lastEntered.c_str()));
+}
+
+void CUserCurveEditorDialog::EditOutValues(long row)
+{
+    wxListCtrl* list = List();
+    while (list && row >= 0 && row < list->GetItemCount() && EditOutCell(row)) {
+        if (m_editMode != USER_CURVE_SERIAL_EDIT || row >= 255)
+            return;
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+        ++row;
+        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        list->EnsureVisible(row);
+        // Row 255 is edited by its own double click only.
+        if (row >= 255)
+            return;
+    }
+}
+
+bool CUserCurveEditorDialog::EditOutCell(long row)
+{
+    wxListCtrl* list = List();
+    if (!list)
+        return false;
+    list->EnsureVisible(row);
+    ScrollIntoWidth(*list, row);
+    const wxRect cell = ReportCellOnScreen(*list, row, OUT_COLUMN);
+    if (cell.IsEmpty())
+        return false;
+    CXPOPUPTextCtrlModal popup;
+    popup.placement = EditRect{cell.x, cell.y, cell.GetRight() + 1, cell.GetBottom() + 1};
+    popup.spec = StockEditFieldSpecs[EDITSPEC_LEVEL255];
+    popup.intValue = m_values[row];
+    TellTestMode("curve:popup:%d:%d", int(row), m_values[row]);
+    if (popup.DoModal(this, m_pack, IDD_EDIT_POPUP_MODAL) != ui::IDOK)
+        return false;
+    m_lastEntered = wxString::Format("%d", popup.intValue).utf8_string().substr(0, LAST_ENTERED_MAX);
+    StoreOutValue(row, popup.intValue);
+    return true;
 }
 
 void CUserCurveEditorDialog::ChoosePreset(int preset)
@@ -253,6 +363,11 @@ void CUserCurveEditorDialog::OnCommand(int id, int code)
     case IDC_CURVE_PEN:
         if (auto* pen = dynamic_cast<wxItemContainerImmutable*>(Control(IDC_CURVE_PEN)))
             m_view->SetErasing(pen->GetSelection() == 1);
+        return;
+    case IDC_CURVE_EDIT_MODE:
+        if (auto* mode = dynamic_cast<wxItemContainerImmutable*>(Control(IDC_CURVE_EDIT_MODE)))
+            m_editMode =
+                mode->GetSelection() == USER_CURVE_SERIAL_EDIT ? USER_CURVE_SERIAL_EDIT : USER_CURVE_SINGLE_EDIT;
         return;
     case IDC_CURVE_PRESET:
         if (auto* presets = dynamic_cast<wxItemContainerImmutable*>(Control(IDC_CURVE_PRESET)))

@@ -4,6 +4,7 @@
 // OK writes it into the show.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/screen/DialogLook.h"
 #include "console/screen/QZNXView.h"
@@ -36,6 +37,8 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    // The pointer to the curve's start (view point 0, 255), with Shift to its end (255, 0).
+    void OnRightDown(wxMouseEvent& event);
     void ShowPoint(wxPoint point);
 
     wxBitmap m_bitmap;
@@ -44,8 +47,12 @@ private:
     wxPoint m_last;
 };
 
+enum UserCurveEditMode : int { USER_CURVE_SINGLE_EDIT = 0, USER_CURVE_SERIAL_EDIT = 1 };
+
 class CUserCurveEditorDialog : public CConsoleDialog {
 public:
+    static constexpr int OUT_COLUMN = 1;
+
     // guard: the tick's, taken while curve 4 is written (null: no tick).
     CUserCurveEditorDialog(ShowObject& show, const ui::ResourceSource& pack, PlaybackGuard* guard);
     ~CUserCurveEditorDialog() override;
@@ -53,6 +60,8 @@ public:
     CQZNXUserCurveView* View() const { return m_view; }
     const CurveValues& Values() const { return m_values; }
     wxListCtrl* List() const;
+    int EditMode() const { return m_editMode; }
+    const std::string& LastEntered() const { return m_lastEntered; }
 
 protected:
     bool OnInitDialog() override;
@@ -64,6 +73,14 @@ private:
     void ChoosePreset(int preset);
     void DrawPreset();
     void NormalizeAndGet();
+    void OnOutCellActivated(long row);
+    void OnOutCellRightClick(long row);
+    // The Out cell's popup, then in Serial Edit the next rows' until one is cancelled or row 255
+    // is reached.
+    void EditOutValues(long row);
+    // One popup over the row's Out cell; false when it was cancelled.
+    bool EditOutCell(long row);
+    void StoreOutValue(long row, int value);
 
     ShowObject& m_show;
     const ui::ResourceSource& m_pack;
@@ -71,4 +88,6 @@ private:
     CQZNXUserCurveView* m_view = nullptr;
     CDmxHlpLogo* m_logo = nullptr;
     CurveValues m_values{};
+    int m_editMode = USER_CURVE_SINGLE_EDIT;
+    std::string m_lastEntered;  // the text of the value typed last in the list, at most 15 characters
 };

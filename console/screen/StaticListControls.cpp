@@ -105,6 +105,25 @@ void InsetWindowByOnePixel(wxWindow* window)
     window->SetSize(window->GetRect().Deflate(1));
 }
 
+wxRect ReportCellOnScreen(const wxListCtrl& list, long row, int column)
+{
+    wxRect cell;
+    if (row < 0 || row >= list.GetItemCount() || column < 0 || column >= list.GetColumnCount() ||
+        !list.GetSubItemRect(row, column, cell))
+        return wxRect();
+    return wxRect(list.ClientToScreen(cell.GetPosition()), cell.GetSize());
+}
+
+int ReportColumnAt(const wxListCtrl& list, long row, const wxPoint& onScreen)
+{
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+        const wxRect cell = ReportCellOnScreen(list, row, c);
+        if (onScreen.x >= cell.x && onScreen.x < cell.GetRight() + 1 && cell.width > 0)
+            return c;
+    }
+    return -1;
+}
+
 void FitWindowToText(wxWindow* window)
 {
     UI_ASSERT_THREAD();

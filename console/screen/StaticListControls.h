@@ -63,6 +63,13 @@ void InsetWindowByOnePixel(wxWindow* window);
 // to the text's width, plus half the width of a "0" on each side when there is a text.
 void FitWindowToText(wxWindow* window);
 
+// A report list's cell in screen coordinates, as it stands after the list's scrolling (empty when
+// the row or column does not exist).
+wxRect ReportCellOnScreen(const wxListCtrl& list, long row, int column);
+// The column of the row's cell under a screen point, or -1. The toolkit tells a click's row but not
+// its column: callers pass the pointer's place.
+int ReportColumnAt(const wxListCtrl& list, long row, const wxPoint& onScreen);
+
 inline constexpr uint32_t LIST_FLASH_RED = 0x0000C0;
 inline constexpr uint32_t LIST_FLASH_GREEN = 0x00A000;
 
