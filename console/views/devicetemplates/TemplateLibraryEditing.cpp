@@ -1,7 +1,11 @@
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
+
+#include "platform/LocalTimeText.h"
 
 namespace {
 
@@ -102,6 +106,28 @@ int ResortDeviceTemplateLibrary(DeviceTemplateLibrary& library, int selected)
         if (CompareTemplateNames(library.templates[i], *kept) == 0)
             found = i;
     return found;
+}
+
+std::string TemplateLibraryStatusText(const DeviceTemplateLibrary& library)
+{
+    const SystemTime& t = library.lastWriteTime;
+    const SystemTime zero{};
+    std::string when;
+    if (std::memcmp(&t, &zero, sizeof t) != 0) {
+        std::tm tm{};
+        tm.tm_year = t.year - 1900;
+        tm.tm_mon = t.month - 1;
+        tm.tm_mday = t.day;
+        tm.tm_wday = t.dayOfWeek;
+        tm.tm_hour = t.hour;
+        tm.tm_min = t.minute;
+        tm.tm_sec = t.second;
+        when = platform::UserDateText(tm) + "  @  " + platform::UserTimeText(tm, true);
+    }
+    char line[256];
+    std::snprintf(line, sizeof line, "Local Library Modified :    %s    -    %d devices", when.c_str(),
+                  static_cast<int>(library.templateCount));
+    return line;
 }
 
 int HomeSubFunctionOf(const DeviceParameterRecord& p)

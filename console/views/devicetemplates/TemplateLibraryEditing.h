@@ -34,6 +34,10 @@ int DeleteDeviceTemplate(DeviceTemplateLibrary& library, int index);
 // returned (0 when none does, -1 for an empty library).
 int ResortDeviceTemplateLibrary(DeviceTemplateLibrary& library, int selected);
 
+// The status line: "Local Library Modified :    %s    -    %d devices" with the last write time
+// as "%s  @  %s" (the user's short date and 24-hour time), or nothing for a time all zero.
+std::string TemplateLibraryStatusText(const DeviceTemplateLibrary& library);
+
 // The home sub-function of a parameter (bits 24 to 31 of its flags).
 int HomeSubFunctionOf(const DeviceParameterRecord& p);
 void SetHomeSubFunction(DeviceParameterRecord& p, int row);

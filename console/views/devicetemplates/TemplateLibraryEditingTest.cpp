@@ -4,6 +4,7 @@
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -197,6 +198,24 @@ TEST_F(TemplateEditingTest, DeleteMovesTheRestDownAndZeroesTheFreedSlot)
     EXPECT_EQ(std::memcmp(&library.templates[2], &zero, sizeof zero), 0);
     EXPECT_EQ(TestTemplateBoxes::Lines(), (Lines{"box:error:Erreur.\\nSuppression de Device Template.",
                                                  "box:error:Erreur.\\nSuppression de Device Template."}));
+}
+
+TEST_F(TemplateEditingTest, StatusLineNamesTheLastWriteInTheUsersFormsAndTheCount)
+{
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C", 1);
+    library.lastWriteTime = SystemTime{};
+    EXPECT_EQ(TemplateLibraryStatusText(library), "Local Library Modified :        -    0 devices");
+    Add("Acme", "Spot");
+    Add("Beam", "Wash");
+    library.lastWriteTime = SystemTime{2026, 12, 6, 19, 21, 5, 7, 0};
+    EXPECT_EQ(TemplateLibraryStatusText(library),
+              "Local Library Modified :    12/19/26  @  21:05:07    -    2 devices");
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 }  // namespace
