@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/devices/testsupport/TestTemplates.h"
+#include "console/devices/testsupport/TemplateLibraryFixture.h"
 #include "console/records/ShowObject.h"
 
 namespace {
@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-constexpr char VERSION[] = "4.3.5.1";
+constexpr const char* VERSION = TEST_TEMPLATE_VERSION;
 
 Bytes FileBytes(const std::string& path)
 {
@@ -48,31 +48,8 @@ Bytes BuiltFile(const DeviceTemplateRecord& t, const char* text = DEVICE_TEMPLAT
     return bytes;
 }
 
-class TemplateFilesTest : public ::testing::Test {
+class TemplateFilesTest : public TemplateLibraryFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static ShowTableAreas areas{};
-        if (!areas.deviceTemplates) {
-            ASSERT_TRUE(AllocateShowTableAreas(areas));
-        }
-        block = areas.deviceTemplates;
-    }
-
-    void SetUp() override
-    {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '_');
-        folder = ::testing::TempDir() + "/dvt-" + std::to_string(getpid()) + "-" + test;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        InitDeviceTemplateLibrary(library, block, folder.c_str(), VERSION);
-        library.boxes = TestTemplateBoxes::Boxes();
-        TestTemplateBoxes::Lines().clear();
-    }
-
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string File(const char* name = "t.dvt") const { return folder + "/" + name; }
 
     // The prompt as the operator answers it: each call takes the next answer (empty: Cancel).
@@ -88,9 +65,6 @@ protected:
         };
     }
 
-    static inline DeviceTemplateRecord* block = nullptr;
-    std::string folder;
-    DeviceTemplateLibrary library;
     std::vector<std::string> asked;
 };
 

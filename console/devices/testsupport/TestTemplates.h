@@ -9,6 +9,9 @@
 
 #include "console/devices/DeviceTemplates.h"
 
+// The program version text the tests' libraries and files carry.
+inline constexpr char TEST_TEMPLATE_VERSION[] = "4.3.5.1";
+
 // A wash: dimmer, 16-bit pan, and a colour wheel of two sub-functions whose home is the second.
 inline DeviceTemplateRecord TestWash(const char* manufacturer, const char* model)
 {

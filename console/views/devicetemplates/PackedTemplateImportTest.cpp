@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/devices/testsupport/TestTemplates.h"
+#include "console/devices/testsupport/TemplateLibraryFixture.h"
 #include "console/records/ShowObject.h"
 
 // Panelkit's unpacking, linked from its static part.
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-constexpr char VERSION[] = "4.3.5.1";
+constexpr const char* VERSION = TEST_TEMPLATE_VERSION;
 const std::string DIR = std::string(PACKED_TEMPLATE_FOLDER) + "/";
 
 Bytes DvtBytes(const DeviceTemplateRecord& t)
@@ -79,31 +79,14 @@ void WriteArchive(const std::string& path, const std::vector<Entry>& entries)
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
-class PackedTemplateImportTest : public ::testing::Test {
+class PackedTemplateImportTest : public TemplateLibraryFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static ShowTableAreas areas{};
-        if (!areas.deviceTemplates) {
-            ASSERT_TRUE(AllocateShowTableAreas(areas));
-        }
-        block = areas.deviceTemplates;
-    }
-
     void SetUp() override
     {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '_');
-        folder = ::testing::TempDir() + "/pac-" + std::to_string(getpid()) + "-" + test;
-        fs::remove_all(folder);
-        fs::create_directories(folder + "/tmp");
-        InitDeviceTemplateLibrary(library, block, folder.c_str(), VERSION);
-        library.boxes = TestTemplateBoxes::Boxes();
-        TestTemplateBoxes::Lines().clear();
+        TemplateLibraryFixture::SetUp();
+        std::filesystem::create_directories(folder + "/tmp");
         ASSERT_EQ(AddDeviceTemplate(library, TestWash("Zeta", "A")), 1);
     }
-
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string Archive() const { return folder + "/t.pac"; }
 
@@ -118,10 +101,6 @@ protected:
     }
 
     bool TemporaryFolderEmpty() const { return fs::is_empty(folder + "/tmp"); }
-
-    static inline DeviceTemplateRecord* block = nullptr;
-    std::string folder;
-    DeviceTemplateLibrary library;
 };
 
 TEST_F(PackedTemplateImportTest, ZipOfThreeTemplatesAddsTheSoundOnesAndWarnsOfTheOther)

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/devices/testsupport/TestTemplates.h"
+#include "console/devices/testsupport/TemplateLibraryFixture.h"
 #include "console/records/ShowObject.h"
 
 namespace {
@@ -20,33 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-constexpr char VERSION[] = "4.3.5.1";
+constexpr const char* VERSION = TEST_TEMPLATE_VERSION;
 
-class TemplateEditingTest : public ::testing::Test {
+class TemplateEditingTest : public TemplateLibraryFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static ShowTableAreas areas{};
-        if (!areas.deviceTemplates) {
-            ASSERT_TRUE(AllocateShowTableAreas(areas));
-        }
-        block = areas.deviceTemplates;
-    }
-
-    void SetUp() override
-    {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '_');
-        folder = ::testing::TempDir() + "/tpled-" + std::to_string(getpid()) + "-" + test;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        InitDeviceTemplateLibrary(library, block, folder.c_str(), VERSION);
-        library.boxes = TestTemplateBoxes::Boxes();
-        TestTemplateBoxes::Lines().clear();
-    }
-
-    void TearDown() override { fs::remove_all(folder); }
-
     void Add(const char* manufacturer, const char* model)
     {
         ASSERT_EQ(AddDeviceTemplate(library, TestWash(manufacturer, model)), 1);
@@ -59,10 +36,6 @@ protected:
             texts.push_back(TemplateListText(library.templates[i]));
         return texts;
     }
-
-    static inline DeviceTemplateRecord* block = nullptr;
-    std::string folder;
-    DeviceTemplateLibrary library;
 };
 
 // The home on the last of three sub-functions, that one deleted, Modify, Save Now and the next
