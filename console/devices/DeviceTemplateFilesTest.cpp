@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"version unterminated in its field", DEVICE_TEMPLATE_FILE_TEXT, "1234567890123456",
                                  "1234567890123456", false},
                       HeaderCase{"text unterminated in its field", "Brevantor_Device_Template_______X", VERSION,
-                                 VERSION, false}));
+                                 VERSION, false}),
+    NameFromWhat());
 
 TEST(TemplateFileHeader, BuiltHeaderCutsALongVersionTo15AndChecksItself)
 {
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Files, TemplateFileReadTest,
                                            ReadCase{"header cut", &MakeShortHeader, false},
                                            ReadCase{"a FIFO", &MakeFifo, false},
                                            ReadCase{"a folder", &MakeFolder, false},
-                                           ReadCase{"missing", &MakeNothing, false}));
+                                           ReadCase{"missing", &MakeNothing, false}),
+                         NameFromWhat());
 
 TEST_F(TemplateFilesTest, FileEndingEarlyLeavesTheRestOfTheRecordZero)
 {
@@ -250,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](DeviceTemplateRecord& t) { t.parameters[3].flags |= 5u << DEVPARAM_HOME_SUBFUNCTION_SHIFT; },
                     "box:warn:\\nPersonality invalide."},
         RefusedCase{"fine without its coarse", [](DeviceTemplateRecord& t) { t.parameters[1].flags = 0x106; },
-                    "box:warn:\\nListe des param\xE8tres invalide."}));
+                    "box:warn:\\nListe des param\xE8tres invalide."}),
+    NameFromWhat());
 
 TEST_F(TemplateFilesTest, ClashingNamesAskManufacturerThenModelUntilThePairIsFree)
 {
@@ -358,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdFileCase{"LF only", "Brevantor_Packed_Device_Personalities\n4.3.5.1\n", false},
         IdFileCase{"one line", "Brevantor_Packed_Device_Personalities\r\n", false}, IdFileCase{"empty", "", false},
         IdFileCase{"128 bytes", "Brevantor_Packed_Device_Personalities\r\n4.3.5.1\r\n" + std::string(80, ' '), false},
-        IdFileCase{"127 bytes", "Brevantor_Packed_Device_Personalities\r\n4.3.5.1\r\n" + std::string(79, ' '), true}));
+        IdFileCase{"127 bytes", "Brevantor_Packed_Device_Personalities\r\n4.3.5.1\r\n" + std::string(79, ' '), true}),
+    NameFromWhat());
 
 std::vector<PackedTemplateEntry> Archive(int dvtCount, uint64_t dvtSize = DEVICE_TEMPLATE_FILE_SIZE)
 {

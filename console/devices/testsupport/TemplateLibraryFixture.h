@@ -3,6 +3,7 @@
 // mapped once for the test program, a scratch folder of the test's own (the library file's folder)
 // and the library's boxes kept as TestTemplateBoxes lines. Test-only.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -10,6 +11,22 @@
 
 #include "console/devices/testsupport/TestTemplates.h"
 #include "console/records/ShowObject.h"
+
+// The test name of a table row from its "what" text: letters and digits, each run of others one "_".
+struct NameFromWhat {
+    template <class Info> std::string operator()(const Info& info) const
+    {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (std::isalnum(c))
+                name += static_cast<char>(c);
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        }
+        return name;
+    }
+};
 
 class TemplateLibraryFixture : public ::testing::Test {
 protected:

@@ -211,7 +211,7 @@ TEST_P(PackedTemplateCraftedTest, RefusedWholeAddingNothingAndLeavingNothing)
     EXPECT_FALSE(fs::exists(folder + "/evil.dvt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, PackedTemplateCraftedTest, ::testing::ValuesIn(CRAFTED));
+INSTANTIATE_TEST_SUITE_P(Archives, PackedTemplateCraftedTest, ::testing::ValuesIn(CRAFTED), NameFromWhat());
 
 TEST_F(PackedTemplateImportTest, NoArchiveOrNotAZipIsRefused)
 {

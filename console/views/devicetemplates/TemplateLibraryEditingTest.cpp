@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModifyCase{"kind 136", [](DeviceTemplateRecord& t) { t.parameters[0].kind = 136; }, 0,
                                  "box:warn:\\nPersonality invalide.", -1},
                       ModifyCase{"no library line", [](DeviceTemplateRecord&) {}, 1,
-                                 "box:error:Erreur.\\nModification de Device Template.", -1}));
+                                 "box:error:Erreur.\\nModification de Device Template.", -1}),
+    NameFromWhat());
 
 TEST_F(TemplateEditingTest, ModifyTerminatesTheTextsItStores)
 {
