@@ -20,6 +20,15 @@ template <std::size_t N> void CopyCut(char (&field)[N], const char* text)
 
 }  // namespace
 
+bool TakeValidatedText(const CXPOPUPEditTextCtrl& edit, int textLimit, std::size_t capacity, std::string& text)
+{
+    text = platform::Utf8ToCp1252(edit.wxTextCtrl::GetValue().utf8_string());
+    const std::size_t limit = textLimit > 0 ? static_cast<std::size_t>(textLimit) : 255;
+    text.resize(std::min({text.size(), limit, capacity > 0 ? capacity - 1 : 0}));
+    const EditCallbacks& rules = edit.Callbacks();
+    return !rules.validator || rules.validator(text.c_str(), rules.validatorC1, rules.validatorC2);
+}
+
 CRenameObjectDialog::CRenameObjectDialog() : CConsoleDialog(2, 12)
 {
     SetControlClass(IDC_RENAME_NEW_NAME, ui::CreatedAs<CXPOPUPEditTextCtrl>());
@@ -62,11 +71,8 @@ void CRenameObjectDialog::OnOK()
     CXPOPUPEditTextCtrl* edit = Edit();
     if (!edit)
         return;
-    std::string text = platform::Utf8ToCp1252(edit->wxTextCtrl::GetValue().utf8_string());
-    const int limit = fieldRules && fieldRules->textLimit > 0 ? fieldRules->textLimit : 255;
-    text.resize(std::min<std::size_t>(text.size(), std::min<std::size_t>(limit, sizeof name - 1)));
-    const EditCallbacks& rules = edit->Callbacks();
-    if (rules.validator && !rules.validator(text.c_str(), rules.validatorC1, rules.validatorC2)) {
+    std::string text;
+    if (!TakeValidatedText(*edit, fieldRules ? fieldRules->textLimit : 0, sizeof name, text)) {
         FlashInvalidField(edit);
         return;
     }

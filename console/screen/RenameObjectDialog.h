@@ -8,10 +8,15 @@
 #include "console/screen/StockEditFields.h"
 
 #include <cstddef>
+#include <string>
 
 namespace ui {
 class ResourceSource;
 }
+
+// The text of a field with rules, as OK takes it: Windows-1252, cut to the field's limit and to
+// capacity - 1 bytes, then given to the field's validator. False when the validator refuses it.
+bool TakeValidatedText(const CXPOPUPEditTextCtrl& edit, int textLimit, std::size_t capacity, std::string& text);
 
 class CRenameObjectDialog : public CConsoleDialog {
 public:
