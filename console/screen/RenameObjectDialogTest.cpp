@@ -9,6 +9,7 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/StockEditFields.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
@@ -44,30 +45,8 @@ std::string Output(const std::string& command)
     return out;
 }
 
-class RenameObjectDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
+class RenameObjectDialogs : public screentest::PackDialogTest {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
-        if (wxDisplayDepth() < 24)
-            GTEST_SKIP() << "the display has " << wxDisplayDepth() << " bits per pixel; exact colours need 24";
-        ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), nullptr, nullptr), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(GetParam().sizeClass);
-        screentest::TurnToolkitAnimationsOff();
-        ASSERT_TRUE(CreateUiWaitTimer());
-    }
-    void TearDown() override
-    {
-        DestroyUiWaitTimer();
-        ui::PumpEvents(10);
-        pack.Unload();
-    }
-
     // Opens the dialog in the bottom-right corner (other window tests may share the X server).
     bool Open(CRenameObjectDialog& dialog)
     {
@@ -77,9 +56,6 @@ protected:
         dialog.Move(screen.x - size.x - 20 - 40 * GetParam().sizeClass, screen.y - size.y - 20);
         return true;
     }
-
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
 };
 
 std::string FieldText(CRenameObjectDialog& dialog)

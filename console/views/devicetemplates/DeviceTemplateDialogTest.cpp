@@ -13,6 +13,7 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "console/setup/DeviceAddressing.h"
 #include "screenpack/Facepack.h"
@@ -49,22 +50,13 @@ bool ConsoleKeysOn()
     return app && app->ConsoleKeysEnabled();
 }
 
-class DeviceTemplateDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
+class DeviceTemplateDialogs : public screentest::PackDialogTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        if (IsSkipped())
+        PackDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
-        if (wxDisplayDepth() < 24)
-            GTEST_SKIP() << "the display has " << wxDisplayDepth() << " bits per pixel; exact colours need 24";
-        ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), nullptr, nullptr), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(GetParam().sizeClass);
-        screentest::TurnToolkitAnimationsOff();
-        ASSERT_TRUE(CreateUiWaitTimer());
         if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
             app->SetConsoleKeysEnabled(true);
         if (!areas.deviceTemplates) {
@@ -82,17 +74,13 @@ protected:
     }
     void TearDown() override
     {
-        DestroyUiWaitTimer();
-        ui::PumpEvents(10);
-        pack.Unload();
+        PackDialogTest::TearDown();
         if (!folder.empty())
             fs::remove_all(folder);
         if (areas.deviceTemplates)
             FreeShowTableAreas(areas);
     }
 
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     ShowTableAreas areas{};
     DeviceTemplateLibrary library;
     std::string folder;
