@@ -400,3 +400,19 @@ int AddDeviceTemplate(DeviceTemplateLibrary& library, const DeviceTemplateRecord
     ++library.templateCount;
     return 1;
 }
+
+int CheckDeviceTemplate(const DeviceTemplateLibrary& library, const DeviceTemplateRecord& t, int* invalidIndex)
+{
+    if (!TextsTerminated(t) || !HasSoundShape(t)) {
+        Warn(library, DEVICE_TEMPLATE_INVALID);
+        return 0;
+    }
+    int invalid = 0;
+    if (!CheckParameterList(t, &invalid)) {
+        if (invalidIndex)
+            *invalidIndex = invalid;
+        Warn(library, DEVICE_TEMPLATE_BAD_PARAMETERS);
+        return 0;
+    }
+    return 1;
+}

@@ -246,6 +246,12 @@ std::string FormatParameterModeText(uint32_t flags);
 // invalidIndex when given); refuses with an error a full library. Returns 1 when added, else 0.
 int AddDeviceTemplate(DeviceTemplateLibrary& library, const DeviceTemplateRecord& working, int* invalidIndex = nullptr);
 
+// The checks of AddDeviceTemplate without the add, every text also terminated inside its field:
+// 1 when the template may enter the library, else 0 with that check's message shown (an
+// unterminated text counts as an invalid personality). Every replacement and import passes here.
+int CheckDeviceTemplate(const DeviceTemplateLibrary& library, const DeviceTemplateRecord& t,
+                        int* invalidIndex = nullptr);
+
 // Whether a template could stand in the library: what AddDeviceTemplate demands, and every text
 // terminated inside its field. The load checks every record of the file with it.
 bool IsSoundDeviceTemplate(const DeviceTemplateRecord& t);

@@ -14,6 +14,7 @@
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
 #include "console/views/chrono/ChronoModule.h"
+#include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"

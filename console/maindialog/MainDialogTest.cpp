@@ -2522,4 +2522,49 @@ TEST_F(MainDialogPatch, AnUnwritableAutoSaveFolderGivesTheBackupErrorAndNoEditor
     EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur.\nBackup current DevicesPatch."});
 }
 
+// "Devices" runs the template library dialog modally over the main dialog (no slot line), with the
+// console's keys off while it is open and back after; Escape closes it (again, should a key not
+// land).
+TEST_F(MainDialogTest, TheDevicesButtonRunsTheTemplateLibraryDialog)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    dialog->FinishShowOpening();
+    Settle(50);
+    auto openDialog = []() -> wxDialog* {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(window);
+                d && d->IsShownOnScreen() && d->GetTitle() == "Device Personality / Template Editor")
+                return d;
+        return nullptr;
+    };
+    bool opened = false;
+    bool keysWhileOpen = true;
+    ui::CallbackTimer watch([&] {
+        wxDialog* templates = openDialog();
+        if (!templates)
+            return;
+        if (!opened) {
+            opened = true;
+            keysWhileOpen = MainConsoleContext().ConsoleKeysEnabled.load();
+        }
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(templates)) + " 2>/dev/null").c_str());
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    watch.StartEvery(200);
+    ::testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        Click(IDC_MAIN_DEVICES);
+        PumpUntil([&] { return opened; }, 5000);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return opened && openDialog() == nullptr; }, 20000));
+    watch.Stop();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_TRUE(MainConsoleContext().ConsoleKeysEnabled.load());
+    EXPECT_EQ(printed.find("slot:button:1249"), std::string::npos) << printed;
+}
+
 }  // namespace

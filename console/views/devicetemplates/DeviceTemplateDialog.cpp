@@ -1,0 +1,404 @@
+#include "console/views/devicetemplates/DeviceTemplateDialog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <wx/listbox.h>
+
+#include "console/core/UiWait.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/QuickHelpRoute.h"
+#include "console/screen/RenameObjectDialog.h"
+#include "console/screen/StaticListControls.h"
+#include "console/screen/StockEditFields.h"
+#include "console/setup/DeviceAddressing.h"
+#include "console/views/devicetemplates/TemplateLibraryEditing.h"
+#include "platform/TextCodec.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/UiApp.h"
+#include "ui/WindowHandle.h"
+
+using namespace facepack;
+
+const int CDeviceTemplateDialog::TEMPLATE_ID = IDD_DEVICE_PERSONALITY;
+
+namespace {
+
+constexpr const char* COLUMN_TITLES[] = {"", "Type", "Mode", "Min", "Max", "Home"};
+
+wxString Shown(const std::string& cp1252)
+{
+    return wxString::FromUTF8(platform::Cp1252ToUtf8(cp1252));
+}
+
+template <std::size_t N> std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+}  // namespace
+
+CDeviceTemplateDialog::CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass)
+    : CConsoleDialog(2, 12), m_library(library), m_sizeClass(screenSizeClass),
+      m_working(std::make_unique<DeviceTemplateRecord>()),
+      m_clipboard(std::make_unique<std::array<DeviceParameterRecord, DEVICE_MAX_PARAMETERS>>())
+{
+    for (int id : {IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT})
+        SetControlClass(id, ui::CreatedAs<CXPOPUPEditTextCtrl>());
+    SetControlClass(IDC_TEMPLATE_PARAMETERS, ui::CreatedAs<CXReportList>());
+}
+
+CDeviceTemplateDialog::~CDeviceTemplateDialog()
+{
+    if (m_keysTaken)
+        ui::ExchangeConsoleKeysEnabled(true);
+}
+
+wxListBox* CDeviceTemplateDialog::Library() const
+{
+    return Control<wxListBox>(IDC_TEMPLATE_LIBRARY);
+}
+
+CXReportList* CDeviceTemplateDialog::Parameters() const
+{
+    return Control<CXReportList>(IDC_TEMPLATE_PARAMETERS);
+}
+
+CXPOPUPEditTextCtrl* CDeviceTemplateDialog::Field(int id) const
+{
+    return Control<CXPOPUPEditTextCtrl>(id);
+}
+
+int CDeviceTemplateDialog::SelectedLine() const
+{
+    wxListBox* list = Library();
+    return list ? list->GetSelection() : -1;
+}
+
+bool CDeviceTemplateDialog::OnInitDialog()
+{
+    ui::ExchangeConsoleKeysEnabled(false);
+    m_keysTaken = true;
+    if (!InitDialogFrame(&m_frame, this, 2, 12))
+        return false;
+    CXReportList* parameters = Parameters();
+    if (!Library() || !parameters || !Field(IDC_TEMPLATE_MANUFACTURER) || !Field(IDC_TEMPLATE_MODEL) ||
+        !Field(IDC_TEMPLATE_COUNT))
+        return false;
+    for (int id : {IDC_TEMPLATE_UP, IDC_TEMPLATE_DOWN})
+        if (wxWindow* button = Control(id))
+            button->Hide();
+    ApplyEditFieldSpec(*Field(IDC_TEMPLATE_MANUFACTURER), StockEditFieldSpecs[EDITSPEC_NAME30]);
+    ApplyEditFieldSpec(*Field(IDC_TEMPLATE_MODEL), StockEditFieldSpecs[EDITSPEC_NAME30]);
+    ApplyEditFieldSpec(*Field(IDC_TEMPLATE_COUNT), StockEditFieldSpecs[EDITSPEC_RANGE64]);
+    parameters->SetWindowStyleFlag(parameters->GetWindowStyleFlag() | wxLC_HRULES | wxLC_VRULES);
+    parameters->ApplyListLook(0, 0);
+    for (std::size_t c = 0; c < COLUMN_WIDTHS.size(); ++c)
+        parameters->AppendColumn(COLUMN_TITLES[c], c < 2 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_CENTRE,
+                                 ScaleDialogWidth(COLUMN_WIDTHS[c], m_sizeClass));
+    for (int id : {IDC_TEMPLATE_PASTE, IDC_TEMPLATE_RENAME})
+        if (wxWindow* button = Control(id))
+            button->Disable();
+    FillLibraryList();
+    SelectLine(0);
+    LoadSelected();
+    WriteStatus();
+    BindQuickHelpKey(this, HELP_PAGE);
+    return true;
+}
+
+void CDeviceTemplateDialog::OnCommand(int id, int code)
+{
+    switch (id) {
+    case IDC_TEMPLATE_LIBRARY:
+        if (code == ui::LBN_SELCHANGE)
+            LoadSelected();
+        return;
+    case IDC_TEMPLATE_SET:
+        return Set();
+    case IDC_TEMPLATE_ADD:
+        return Add();
+    case IDC_TEMPLATE_MODIFY:
+        return Modify();
+    case IDC_TEMPLATE_DELETE:
+        return Delete();
+    case IDC_TEMPLATE_RENAME:
+        return Rename();
+    case IDC_TEMPLATE_NEW:
+        return NewDevice();
+    case IDC_TEMPLATE_COPY:
+        return Copy();
+    case IDC_TEMPLATE_PASTE:
+        return Paste();
+    case IDC_TEMPLATE_SAVE:
+        return SaveNow();
+    default:
+        CConsoleDialog::OnCommand(id, code);
+    }
+}
+
+// Enter runs Set: the template has no OK button.
+void CDeviceTemplateDialog::OnOK()
+{
+    Set();
+}
+
+void CDeviceTemplateDialog::FillLibraryList()
+{
+    wxListBox* list = Library();
+    list->Clear();
+    for (int i = 0; i < m_library.templateCount; ++i)
+        list->Append(Shown(TemplateListText(m_library.templates[i])));
+}
+
+void CDeviceTemplateDialog::SelectLine(int line)
+{
+    wxListBox* list = Library();
+    if (line >= 0 && line < static_cast<int>(list->GetCount())) {
+        list->SetSelection(line);
+        list->SetFirstItem(line);
+    } else {
+        list->SetSelection(wxNOT_FOUND);
+    }
+}
+
+void CDeviceTemplateDialog::LoadSelected()
+{
+    const int line = SelectedLine();
+    if (line >= 0 && line < m_library.templateCount)
+        *m_working = m_library.templates[line];
+    else
+        *m_working = DeviceTemplateRecord{};
+    ShowWorking();
+}
+
+void CDeviceTemplateDialog::ShowWorking()
+{
+    CXReportList* parameters = Parameters();
+    parameters->DeleteAllItems();
+    const DeviceTemplateRecord& t = *m_working;
+    const bool shown = t.manufacturer[0] != 0 && t.model[0] != 0 && t.parameterCount != 0;
+    if (!shown) {
+        // Emptied directly: the names' rules refuse an empty text.
+        for (int id : {IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT})
+            Field(id)->ChangeValue("");
+        return;
+    }
+    Field(IDC_TEMPLATE_MANUFACTURER)->SetValidatedText(FieldText(t.manufacturer));
+    Field(IDC_TEMPLATE_MODEL)->SetValidatedText(FieldText(t.model));
+    Field(IDC_TEMPLATE_COUNT)->SetValue(int32_t{t.parameterCount});
+    const int count = std::min<int>(t.parameterCount, DEVICE_MAX_PARAMETERS);
+    for (int a = 0; a < count; ++a)
+        parameters->InsertItem(a, wxString::Format("%d", a + 1));
+    for (int a = 0; a < count; ++a)
+        FillRow(a);
+    parameters->Enable();
+    if (wxWindow* rename = Control(IDC_TEMPLATE_RENAME))
+        rename->Enable();
+}
+
+void CDeviceTemplateDialog::FillRow(int a)
+{
+    CXReportList* parameters = Parameters();
+    if (a < 0 || a >= parameters->GetItemCount())
+        return;
+    const DeviceParameterRecord& p = m_working->parameters[a];
+    if ((p.flags & (DEVPARAM_8BIT | DEVPARAM_16BIT_COARSE | DEVPARAM_16BIT_FINE)) == 0)
+        return;  // a parameter without a size leaves its row as it stands
+    parameters->SetItem(a, 1, Shown(FieldText(p.name)));
+    parameters->SetItem(a, 2, wxString::FromUTF8(FormatParameterModeText(p.flags)));
+    parameters->SetItem(a, 3, wxString::Format("%d", p.minValue));
+    parameters->SetItem(a, 4, wxString::Format("%d", p.maxValue));
+    parameters->SetItem(a, 5, wxString::Format("%d", p.homeValue));
+}
+
+void CDeviceTemplateDialog::FillRowWithPartner(int a)
+{
+    FillRow(a);
+    const uint32_t flags = m_working->parameters[a].flags;
+    if (flags & DEVPARAM_16BIT_COARSE)
+        FillRow(a + 1);
+    else if (flags & DEVPARAM_16BIT_FINE)
+        FillRow(a - 1);
+}
+
+void CDeviceTemplateDialog::WriteStatus()
+{
+    if (wxWindow* status = Control(IDC_TEMPLATE_STATUS))
+        status->SetLabel(Shown(TemplateLibraryStatusText(m_library)));
+}
+
+void CDeviceTemplateDialog::Resort(int selected)
+{
+    const int line = ResortDeviceTemplateLibrary(m_library, selected);
+    FillLibraryList();
+    SelectLine(line);
+    LoadSelected();
+}
+
+void CDeviceTemplateDialog::SelectParameterRow(int row)
+{
+    CXReportList* parameters = Parameters();
+    parameters->SelectRow(row);
+    parameters->EnsureVisible(row);
+    parameters->SetFocus();
+}
+
+// Fields 1004 and 1008, each flashed and the command stopped when its rules refuse it.
+bool CDeviceTemplateDialog::TakeNames(char* manufacturer, char* model)
+{
+    for (auto [id, out] : {std::pair{IDC_TEMPLATE_MANUFACTURER, manufacturer}, std::pair{IDC_TEMPLATE_MODEL, model}}) {
+        CXPOPUPEditTextCtrl* field = Field(id);
+        std::string text;
+        if (!TakeValidatedText(*field, StockEditFieldSpecs[EDITSPEC_NAME30].textLimit, sizeof m_working->model, text)) {
+            FlashInvalidField(field);
+            return false;
+        }
+        std::memset(out, 0, sizeof m_working->model);
+        std::memcpy(out, text.data(), text.size());
+    }
+    return true;
+}
+
+void CDeviceTemplateDialog::Set()
+{
+    char manufacturer[32];
+    char model[32];
+    if (!TakeNames(manufacturer, model))
+        return;
+    std::memcpy(m_working->manufacturer, manufacturer, sizeof manufacturer);
+    std::memcpy(m_working->model, model, sizeof model);
+    CXPOPUPEditTextCtrl* countField = Field(IDC_TEMPLATE_COUNT);
+    const int32_t count = countField->GetIntValue();
+    if (count < 1 || count > DEVICE_MAX_PARAMETERS) {
+        FlashInvalidField(countField);
+        return;
+    }
+    m_working->parameterCount = static_cast<uint8_t>(count);
+    if (FindDeviceTemplateByNames(m_library, m_working->manufacturer, m_working->model)) {
+        if (m_library.boxes.warn)
+            m_library.boxes.warn(DEVICE_TEMPLATE_NAME_USED);
+        return;
+    }
+    std::memset(m_working->parameters, 0, sizeof m_working->parameters);
+    CXReportList* parameters = Parameters();
+    parameters->DeleteAllItems();
+    for (int a = 0; a < count; ++a)
+        parameters->InsertItem(a, wxString::Format("%d", a + 1));
+    parameters->Enable();
+    if (wxWindow* rename = Control(IDC_TEMPLATE_RENAME))
+        rename->Enable();
+}
+
+void CDeviceTemplateDialog::Add()
+{
+    int invalid = -1;
+    if (!AddDeviceTemplate(m_library, *m_working, &invalid)) {
+        if (invalid >= 0)
+            SelectParameterRow(invalid);
+        return;
+    }
+    Library()->Append(Shown(TemplateListText(m_library.templates[m_library.templateCount - 1])));
+    SelectLine(m_library.templateCount - 1);
+    Resort(m_library.templateCount - 1);
+    WriteStatus();
+}
+
+void CDeviceTemplateDialog::Modify()
+{
+    const int line = SelectedLine();
+    if (line < 0)
+        return;
+    int invalid = -1;
+    if (!ReplaceDeviceTemplate(m_library, line, *m_working, &invalid)) {
+        if (invalid >= 0)
+            SelectParameterRow(invalid);
+        return;
+    }
+    Resort(line);
+    Blink();
+}
+
+void CDeviceTemplateDialog::Blink()
+{
+    const int line = SelectedLine();
+    Library()->SetSelection(wxNOT_FOUND);
+    const ui::WindowHandle self = Handle();
+    WaitPumpingMessages(BLINK_MS);
+    if (ui::WindowFromHandle(self) && line >= 0)
+        Library()->SetSelection(line);
+}
+
+void CDeviceTemplateDialog::Delete()
+{
+    const int line = SelectedLine();
+    if (line < 0 || !DeleteDeviceTemplate(m_library, line))
+        return;
+    FillLibraryList();
+    SelectLine(0);
+    Resort(0);
+    WriteStatus();
+}
+
+void CDeviceTemplateDialog::Rename()
+{
+    char manufacturer[32];
+    char model[32];
+    if (!TakeNames(manufacturer, model))
+        return;
+    const int line = SelectedLine();
+    int invalid = -1;
+    if (!RenameDeviceTemplate(m_library, line, *m_working, manufacturer, model, &invalid)) {
+        if (invalid >= 0)
+            SelectParameterRow(invalid);
+        return;
+    }
+    Resort(line);
+    Blink();
+}
+
+void CDeviceTemplateDialog::NewDevice()
+{
+    if (wxWindow* rename = Control(IDC_TEMPLATE_RENAME))
+        rename->Disable();
+    *m_working = DeviceTemplateRecord{};
+    ShowWorking();
+    Field(IDC_TEMPLATE_MANUFACTURER)->SetFocus();
+}
+
+void CDeviceTemplateDialog::Copy()
+{
+    const DeviceTemplateRecord& t = *m_working;
+    if (t.parameterCount == 0 || t.parameters[0].kind == 0)
+        return;
+    m_clipboard->fill(DeviceParameterRecord{});
+    std::memcpy(m_clipboard->data(), t.parameters,
+                std::min<int>(t.parameterCount, DEVICE_MAX_PARAMETERS) * sizeof(DeviceParameterRecord));
+    if (wxWindow* paste = Control(IDC_TEMPLATE_PASTE))
+        paste->Enable();
+}
+
+void CDeviceTemplateDialog::Paste()
+{
+    DeviceTemplateRecord& t = *m_working;
+    if (t.parameterCount == 0 || (*m_clipboard)[0].kind == 0)
+        return;
+    std::memset(t.parameters, 0, sizeof t.parameters);
+    std::memcpy(t.parameters, m_clipboard->data(),
+                std::min<int>(t.parameterCount, DEVICE_MAX_PARAMETERS) * sizeof(DeviceParameterRecord));
+    ShowWorking();
+}
+
+void CDeviceTemplateDialog::SaveNow()
+{
+    if (!SaveDeviceTemplateLibrary(m_library))
+        return;
+    wxWindow* status = Control(IDC_TEMPLATE_STATUS);
+    if (status)
+        status->SetLabel("");
+    const ui::WindowHandle self = Handle();
+    WaitPumpingMessages(BLINK_MS);
+    if (ui::WindowFromHandle(self))
+        WriteStatus();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// "Device Personality / Template Editor": the modal editor of the device template library. It
+// lists the library, edits one template at a time in a working copy, adds, replaces, renames and
+// deletes templates and writes the library file on request ("Save Now"); everything else reaches
+// the disk when the console quits. The console's keys are off while it is open.
+#include <array>
+#include <memory>
+
+#include "console/devices/DeviceTemplates.h"
+#include "console/screen/DialogLook.h"
+
+class wxListBox;
+class CXReportList;
+class CXPOPUPEditTextCtrl;
+
+class CDeviceTemplateDialog : public CConsoleDialog {
+public:
+    static const int TEMPLATE_ID;
+    static constexpr int HELP_PAGE = 27;
+    static constexpr int BLINK_MS = 250;
+    // The parameter list's columns in pixels at scale 1.
+    static constexpr std::array<int, 6> COLUMN_WIDTHS = {32, 120, 72, 40, 40, 48};
+
+    CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass);
+    ~CDeviceTemplateDialog() override;
+
+    const DeviceTemplateRecord& Working() const { return *m_working; }
+    wxListBox* Library() const;
+    CXReportList* Parameters() const;
+    CXPOPUPEditTextCtrl* Field(int id) const;
+    // The line of list 1000 selected (-1: none).
+    int SelectedLine() const;
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void OnOK() override;
+
+private:
+    void FillLibraryList();
+    void SelectLine(int line);
+    void LoadSelected();
+    void ShowWorking();
+    void FillRow(int a);
+    void FillRowWithPartner(int a);
+    void WriteStatus();
+    void Resort(int selected);
+    void SelectParameterRow(int row);
+    bool TakeNames(char* manufacturer, char* model);
+
+    void Set();
+    void Add();
+    void Modify();
+    void Delete();
+    void Rename();
+    void NewDevice();
+    void Copy();
+    void Paste();
+    void SaveNow();
+    // Deselects the line, waits with messages pumped, selects it again (the window may have gone).
+    void Blink();
+
+    DeviceTemplateLibrary& m_library;
+    int m_sizeClass;
+    std::unique_ptr<DeviceTemplateRecord> m_working;
+    std::unique_ptr<std::array<DeviceParameterRecord, DEVICE_MAX_PARAMETERS>> m_clipboard;
+    bool m_keysTaken = false;
+};

@@ -1,0 +1,283 @@
+// "Device Personality / Template Editor" as an operator meets it, in every size class: the list,
+// the fields and the parameter list's columns as it opens (console keys off), then clicks and
+// typing through the X server: Copy, New Device, the names and count typed and Enter (Set), Paste,
+// Add (the new template selected at its sorted place), Set again (the name is taken), Delete (line
+// 0 selected), Save Now (the library file written only then, the status line with the new time),
+// and Escape. The parameter list's ground is checked on screen.
+#include "console/views/devicetemplates/DeviceTemplateDialog.h"
+
+#include "console/core/UiWait.h"
+#include "console/devices/testsupport/TestTemplates.h"
+#include "console/records/ShowObject.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/StaticListControls.h"
+#include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/PackDialogTest.h"
+#include "console/screen/testsupport/ToolkitAnimations.h"
+#include "console/setup/DeviceAddressing.h"
+#include "screenpack/Facepack.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "ui/GuiTestMain.h"
+#include "ui/OwnerDraw.h"
+#include "ui/UiApp.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace facepack;
+using Script = screentest::ModalScript;
+
+bool ConsoleKeysOn()
+{
+    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
+    return app && app->ConsoleKeysEnabled();
+}
+
+class DeviceTemplateDialogs : public screentest::PackDialogTest {
+protected:
+    void SetUp() override
+    {
+        PackDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+            app->SetConsoleKeysEnabled(true);
+        if (!areas.deviceTemplates) {
+            ASSERT_TRUE(AllocateShowTableAreas(areas));
+        }
+        folder = ::testing::TempDir() + "/tpldlg-" + std::to_string(getpid()) + GetParam().suffix;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        InitDeviceTemplateLibrary(library, areas.deviceTemplates, folder.c_str(), TEST_TEMPLATE_VERSION);
+        library.boxes = TestTemplateBoxes::Boxes();
+        TestTemplateBoxes::Lines().clear();
+        ASSERT_EQ(AddDeviceTemplate(library, TestWash("Zeta", "A")), 1);
+        ASSERT_EQ(AddDeviceTemplate(library, TestWash("acme", "Beam")), 1);
+        SortDeviceTemplateLibrary(library);
+    }
+    void TearDown() override
+    {
+        PackDialogTest::TearDown();
+        if (!folder.empty())
+            fs::remove_all(folder);
+        if (areas.deviceTemplates)
+            FreeShowTableAreas(areas);
+    }
+
+    ShowTableAreas areas{};
+    DeviceTemplateLibrary library;
+    std::string folder;
+};
+
+// Waits for a state with the messages pumped; bounded.
+bool Reached(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        ui::PumpEvents(20);
+    return done();
+}
+
+// A real click on a control's middle; true once done holds (else the script clicks again).
+bool ClickUntil(CDeviceTemplateDialog& dialog, int id, const std::function<bool()>& done)
+{
+    wxWindow* control = dialog.Control(id);
+    if (!control)
+        return false;
+    dialog.Raise();
+    wxUIActionSimulator sim;
+    sim.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
+    ui::PumpEvents(20);
+    sim.MouseClick();
+    const bool ok = Reached(done);
+    if (!ok)
+        std::fprintf(stderr, "click %d at %d,%d (rect %d,%d %dx%d) not landed; shown %d enabled %d\n", id,
+                     wxGetMousePosition().x, wxGetMousePosition().y, control->GetScreenRect().x,
+                     control->GetScreenRect().y, control->GetSize().x, control->GetSize().y, control->IsShown(),
+                     control->IsEnabled());
+    return ok;
+}
+
+std::string Text(CXPOPUPEditTextCtrl* field)
+{
+    return field ? field->wxTextCtrl::GetValue().utf8_string() : "<none>";
+}
+
+// Replaces a field's text as typed keys would; true once the field shows it.
+bool Retype(CDeviceTemplateDialog& dialog, int id, const std::string& text)
+{
+    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    CXPOPUPEditTextCtrl* field = dialog.Field(id);
+    field->SetFocus();
+    field->SelectAll();
+    wxUIActionSimulator().Text(text.c_str());
+    return Reached([&] { return Text(field) == text; });
+}
+
+std::string Line(CDeviceTemplateDialog& dialog, int line)
+{
+    wxListBox* list = dialog.Library();
+    return line >= 0 && line < static_cast<int>(list->GetCount()) ? list->GetString(line).utf8_string() : "<none>";
+}
+
+std::string Cell(CDeviceTemplateDialog& dialog, int row, int column)
+{
+    CXReportList* list = dialog.Parameters();
+    return row < list->GetItemCount() ? list->GetItemText(row, column).utf8_string() : "<none>";
+}
+
+std::string Status(CDeviceTemplateDialog& dialog)
+{
+    wxWindow* status = dialog.Control(IDC_TEMPLATE_STATUS);
+    return status ? status->GetLabel().utf8_string() : "<none>";
+}
+
+TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    EXPECT_FALSE(ConsoleKeysOn());
+    EXPECT_EQ(dialog.GetTitle().utf8_string(), "Device Personality / Template Editor");
+    EXPECT_FALSE(dialog.Control(IDC_TEMPLATE_UP)->IsShown());
+    EXPECT_FALSE(dialog.Control(IDC_TEMPLATE_DOWN)->IsShown());
+    EXPECT_FALSE(dialog.Control(IDC_TEMPLATE_PASTE)->IsEnabled());
+    std::vector<int> widths, expectedWidths;
+    for (std::size_t c = 0; c < CDeviceTemplateDialog::COLUMN_WIDTHS.size(); ++c) {
+        widths.push_back(dialog.Parameters()->GetColumnWidth(static_cast<int>(c)));
+        expectedWidths.push_back(ScaleDialogWidth(CDeviceTemplateDialog::COLUMN_WIDTHS[c], GetParam().sizeClass));
+    }
+    EXPECT_EQ(widths, expectedWidths);
+    EXPECT_EQ(Status(dialog), "Local Library Modified :        -    2 devices");
+    EXPECT_EQ(Line(dialog, 0), "acme < Beam");
+    EXPECT_EQ(Line(dialog, 1), "Zeta < A");
+    EXPECT_EQ(dialog.SelectedLine(), 0);
+    EXPECT_EQ(Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)), "acme");
+    EXPECT_EQ(Cell(dialog, 1, 2), "L F 16bC");
+
+    const std::string shotFile =
+        (fs::temp_directory_path() / ("brv-tpldlg-" + std::to_string(getpid()) + GetParam().suffix + ".png")).string();
+    std::string ground;
+    const std::string libraryFile = folder + "/" + DEVICE_LIBRARY_FILE_NAME;
+    bool fileBeforeSave = true;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    // The parameter list's ground below its rows, polled until the list is drawn.
+                    CXReportList* list = dialog.Parameters();
+                    const wxPoint probe =
+                        list->GetScreenPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y - 6);
+                    for (int attempt = 0; attempt < 50 && ground != "#303030"; ++attempt) {
+                        dialog.Raise();
+                        ui::PumpEvents(20);
+                        const wxImage shot = ui::testing::GrabScreen(shotFile);
+                        if (shot.IsOk())
+                            ground = wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y),
+                                              shot.GetBlue(probe.x, probe.y))
+                                         .GetAsString(wxC2S_HTML_SYNTAX)
+                                         .utf8_string();
+                    }
+                });
+    script.Then([] { return true; },
+                [&] {
+                    return ClickUntil(dialog, IDC_TEMPLATE_COPY,
+                                      [&] { return dialog.Control(IDC_TEMPLATE_PASTE)->IsEnabled(); });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
+                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
+                });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
+    script.Then([] { return true; },
+                [&] {
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    return Reached(
+                        [&] { return dialog.Parameters()->GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
+                });
+    script.Then([] { return true; },
+                [&] { return ClickUntil(dialog, IDC_TEMPLATE_PASTE, [&] { return Cell(dialog, 0, 1) == "Dimmer"; }); });
+    script.Then([] { return true; },
+                [&] { return ClickUntil(dialog, IDC_TEMPLATE_ADD, [&] { return library.templateCount == 3; }); });
+    script.Then(
+        [] { return true; },
+        [&] { return ClickUntil(dialog, IDC_TEMPLATE_SET, [&] { return !TestTemplateBoxes::Lines().empty(); }); });
+    script.Then([] { return true; },
+                [&] {
+                    fileBeforeSave = fs::exists(libraryFile);
+                    return ClickUntil(dialog, IDC_TEMPLATE_DELETE, [&] { return library.templateCount == 2; });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    return ClickUntil(dialog, IDC_TEMPLATE_SAVE,
+                                      [&] { return Status(dialog).find("@") != std::string::npos; });
+                });
+    script.Then([] { return true; }, [&] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    std::vector<std::string> afterAdd;
+    int selectedAfterAdd = -1, selectedAfterDelete = -1;
+    // What the lists showed after Add and after Delete, taken as the script gets there.
+    ui::CallbackTimer watch([&] {
+        if (afterAdd.empty() && library.templateCount == 3) {
+            afterAdd = {Line(dialog, 0), Line(dialog, 1), Line(dialog, 2)};
+            selectedAfterAdd = dialog.SelectedLine();
+        }
+        if (!afterAdd.empty() && selectedAfterDelete < 0 && library.templateCount == 2)
+            selectedAfterDelete = dialog.SelectedLine();
+    });
+    watch.StartEvery(10);
+    script.Start(dialog);
+    const int result = dialog.RunModal();
+    script.Stop();
+    watch.Stop();
+
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(script.Done(), 13u);
+    EXPECT_EQ(ground, "#303030");
+    EXPECT_EQ(afterAdd, (std::vector<std::string>{"acme < Beam", "Acme < Spot", "Zeta < A"}));
+    EXPECT_EQ(selectedAfterAdd, 1);
+    EXPECT_EQ(TestTemplateBoxes::Lines(), std::vector<std::string>{"box:warn:\\nNom de Device d\xE9j\xE0 utilis\xE9."});
+    EXPECT_EQ(selectedAfterDelete, 0);
+    EXPECT_FALSE(fileBeforeSave);
+    EXPECT_EQ(fs::file_size(libraryFile), 84u + 2u * sizeof(DeviceTemplateRecord));
+    // Delete took the selected "Acme < Spot".
+    EXPECT_STREQ(library.templates[0].model, "Beam");
+    EXPECT_STREQ(library.templates[1].model, "A");
+}
+
+TEST_P(DeviceTemplateDialogs, ConsoleKeysComeBackWhenItCloses)
+{
+    {
+        CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
+        ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+        EXPECT_FALSE(ConsoleKeysOn());
+    }
+    EXPECT_TRUE(ConsoleKeysOn());
+    library.templateCount = 0;
+    CDeviceTemplateDialog empty(library, GetParam().sizeClass);
+    ASSERT_TRUE(empty.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    EXPECT_EQ(Status(empty), "Local Library Modified :        -    0 devices");
+    EXPECT_EQ(empty.Library()->GetCount(), 0u);
+    EXPECT_TRUE(Text(empty.Field(IDC_TEMPLATE_MANUFACTURER)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, DeviceTemplateDialogs, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
+
+}  // namespace
