@@ -677,9 +677,18 @@ AsciiCueReader::AsciiCueReader()
 
 AsciiReaderSetting AsciiConsoleSetting()
 {
-    return {ASCII_TEXT_CAPACITY,       ASCII_FILE_LIMIT, ASCII_CHANNELS, ASCII_CHANNELS, ASCII_PATCH_ENTRY_LIMIT,
-            ASCII_GROUP_ORDINAL_LIMIT, ASCII_SUBMASTER_ORDINAL_LIMIT,
-            1,                         0,                0,              0,              0};
+    return {ASCII_TEXT_CAPACITY,
+            ASCII_FILE_LIMIT,
+            ASCII_CHANNELS,
+            ASCII_CHANNELS,
+            ASCII_PATCH_ENTRY_LIMIT,
+            ASCII_GROUP_ORDINAL_LIMIT,
+            ASCII_SUBMASTER_ORDINAL_LIMIT,
+            1,
+            0,
+            0,
+            0,
+            0};
 }
 
 AsciiReaderSetting AsciiViewerSetting()

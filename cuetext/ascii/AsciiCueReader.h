@@ -144,12 +144,12 @@ struct AsciiReaderSetting {
     int32_t patchEntryLimit;
     int32_t groupOrdinalLimit;
     int32_t submasterOrdinalLimit;
-    uint8_t rawReports;          // raw lines and record notices go to the owner
-    uint8_t levelsWrap;          // levels keep their low 8 bits and times have no upper bound
-    uint8_t numbersAsWritten;    // cue, group and link numbers: any text of digits and points
-    uint8_t overflowsReported;   // a patch entry past the limit gives 203, a part past the last slot 24,
-                                 // a part entry past the last one 11; none of them reaches the owner
-    uint8_t subPageFirstCongo;   // Congo's SUB lines give the page first (field 31, then 30)
+    uint8_t rawReports;         // raw lines and record notices go to the owner
+    uint8_t levelsWrap;         // levels keep their low 8 bits and times have no upper bound
+    uint8_t numbersAsWritten;   // cue, group and link numbers: any text of digits and points
+    uint8_t overflowsReported;  // a patch entry past the limit gives 203, a part past the last slot 24,
+                                // a part entry past the last one 11; none of them reaches the owner
+    uint8_t subPageFirstCongo;  // Congo's SUB lines give the page first (field 31, then 30)
 };
 
 AsciiReaderSetting AsciiConsoleSetting();
@@ -212,7 +212,8 @@ struct AsciiCueReader {
 };
 
 // Reads the file at path into the reader: 1, or 0 for a file that is missing, not a regular file,
-// empty, above the setting's file limit (ASCII_FILE_LIMIT for the console), changed in size while read, or not read whole.
+// empty, above the setting's file limit (ASCII_FILE_LIMIT for the console), changed in size while read, or not read
+// whole.
 int LoadAsciiCueFile(AsciiCueReader& reader, const char* path);
 // Takes size bytes as the loaded text (the step after the read); 0 and nothing taken for sizes of 0
 // or above the setting's file limit. The fuzz target and the tests' buffers enter here.
