@@ -416,18 +416,17 @@ int OnReaderMessage(CuelensDocument& doc, int code)
     return code == 1000 ? ASCII_RESULT_END_OF_DATA : ASCII_RESULT_STOP;
 }
 
-LoadResult LoadCueDocument(CuelensDocument& doc, const std::string& path, int dialect)
+namespace {
+
+// The step after the text is in the reader: the tables cleared as far as the last load reached,
+// the reader run in dialect, the counts taken.
+LoadResult ParseLoaded(CuelensDocument& doc, int dialect)
 {
-    FreeAsciiCueBuffer(doc.reader);
-    doc.reader.setting = AsciiViewerSetting();
-    if (!doc.tables.Map() || !LoadAsciiCueFile(doc.reader, path.c_str()))
-        return LOAD_READ_FAILED;
     doc.reader.callbacks = ViewerCallbacks();
     doc.reader.context = &doc;
     doc.tables.ClearReached();
     doc.cueCount = doc.groupCount = doc.submasterCount = doc.patchCount = doc.lineCount = 0;
     doc.messages.clear();
-    doc.path = path;
     std::memset(doc.ident, 0, sizeof doc.ident);
     std::memset(doc.manufacturer, 0, sizeof doc.manufacturer);
     std::memset(doc.console, 0, sizeof doc.console);
@@ -443,6 +442,27 @@ LoadResult LoadCueDocument(CuelensDocument& doc, const std::string& path, int di
     // The text is read: the 16 MB buffer goes back until the next load.
     FreeAsciiCueBuffer(doc.reader);
     return result == ASCII_RESULT_END_OF_DATA ? LOAD_DONE : LOAD_PROCESS_FAILED;
+}
+
+}  // namespace
+
+LoadResult LoadCueDocument(CuelensDocument& doc, const std::string& path, int dialect)
+{
+    FreeAsciiCueBuffer(doc.reader);
+    doc.reader.setting = AsciiViewerSetting();
+    if (!doc.tables.Map() || !LoadAsciiCueFile(doc.reader, path.c_str()))
+        return LOAD_READ_FAILED;
+    doc.path = path;
+    return ParseLoaded(doc, dialect);
+}
+
+LoadResult LoadCueBytes(CuelensDocument& doc, const void* bytes, int64_t size, int dialect)
+{
+    FreeAsciiCueBuffer(doc.reader);
+    doc.reader.setting = AsciiViewerSetting();
+    if (!doc.tables.Map() || !LoadAsciiCueBytes(doc.reader, bytes, size))
+        return LOAD_READ_FAILED;
+    return ParseLoaded(doc, dialect);
 }
 
 int CountUsedChannels(const CuelensDocument& doc)

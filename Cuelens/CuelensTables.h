@@ -141,6 +141,8 @@ std::string FormatMessageLine(int linesRead, int code);
 
 // Reads path whole in dialect into doc (its tables cleared first) and takes the counts.
 LoadResult LoadCueDocument(CuelensDocument& doc, const std::string& path, int dialect);
+// The same over bytes in memory (the fuzz target and the benchmark enter here).
+LoadResult LoadCueBytes(CuelensDocument& doc, const void* bytes, int64_t size, int dialect);
 int CountUsedChannels(const CuelensDocument& doc);
 
 // The list texts.
