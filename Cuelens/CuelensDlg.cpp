@@ -198,6 +198,11 @@ bool CCuelensDlg::OnInitDialog()
     SetLabels();
     EnableControls(false);
     m_document.ready = true;
+    if (TestMode())
+        Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
+            ReportFocus(event.GetWindow());
+            event.Skip();
+        });
     if (!m_document.path.empty())
         ui::PostUiMessage(Handle(), WM_DEFERRED_OPEN, DEFERRED_OPEN_TAG);
     return true;
@@ -213,6 +218,49 @@ void CCuelensDlg::CreateColumns()
     wxListCtrl* parts = PartList();
     for (int c = 0; c < kPartColumns; ++c)
         parts->InsertColumn(c, kPartHeaders[c], c == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_CENTRE, 96);
+}
+
+void CCuelensDlg::PaintClient(wxDC& dc)
+{
+    ui::TemplateDialog::PaintClient(dc);
+    if (!m_placesWritten && TestMode()) {
+        m_placesWritten = true;
+        CallAfter([this] { WritePlaces(); });
+    }
+}
+
+void CCuelensDlg::WritePlaces()
+{
+    auto place = [](const char* name, const wxWindow* window) {
+        const wxRect r = window->GetScreenRect();
+        ReportTestLine("place", std::string(name) + ":" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                                    std::to_string(r.width) + "," + std::to_string(r.height));
+    };
+    place("menu", Control(IDC_CUELENS_MENU));
+    place("dialect", Control(IDC_CUELENS_DIALECT));
+    place("kind", Control(IDC_CUELENS_KIND));
+    place("level", Control(IDC_CUELENS_LEVEL));
+    place("objects", ObjectList());
+    place("levels", LevelList());
+    ReportTestLine("places", "written");
+}
+
+// The control that took the focus, by its name in the place lines: the window tests move the focus
+// with the keyboard until it shows on the control they want.
+void CCuelensDlg::ReportFocus(wxWindow* window)
+{
+    static const struct {
+        int id;
+        const char* name;
+    } NAMES[] = {{IDC_CUELENS_MENU, "menu"},    {IDC_CUELENS_DIALECT, "dialect"}, {IDC_CUELENS_KIND, "kind"},
+                 {IDC_CUELENS_LEVEL, "level"},  {IDC_CUELENS_OBJECTS, "objects"}, {IDC_CUELENS_PARTS, "parts"},
+                 {IDC_CUELENS_LEVELS, "levels"}};
+    for (wxWindow* w = window; w != nullptr && w != this; w = w->GetParent())
+        for (const auto& n : NAMES)
+            if (w->GetId() == n.id) {
+                ReportTestLine("cuelens:focus", n.name);
+                return;
+            }
 }
 
 void CCuelensDlg::EnableControls(bool enable)
@@ -303,8 +351,10 @@ void CCuelensDlg::LoadCueFile()
     ReportTestLine("cuelens:title", title);
     auto* messages = Control<wxListBox>(IDC_CUELENS_MESSAGES);
     messages->Clear();
-    for (const std::string& line : m_document.messages)
+    for (const std::string& line : m_document.messages) {
         messages->Append(Utf8(line));
+        ReportTestLine("cuelens:message", line);
+    }
     if (result == LOAD_PROCESS_FAILED)
         ShowErrorBox(this, CUELENS_PROCESS_ERROR);
     RefreshView();
@@ -424,16 +474,22 @@ void CCuelensDlg::OnCommand(int id, int code)
             OnMenuButton();
         return;
     case IDC_CUELENS_DIALECT:
+        if (code == ui::CBN_SELCHANGE)
+            ReportTestLine("cuelens:dialect", std::to_string(Control<wxComboBox>(id)->GetSelection()));
         if (code == ui::CBN_SELCHANGE && m_document.loaded)
             LoadCueFile();
         return;
     case IDC_CUELENS_KIND:
+        if (code == ui::CBN_SELCHANGE)
+            ReportTestLine("cuelens:kind", std::to_string(Control<wxComboBox>(id)->GetSelection()));
         if (code == ui::CBN_SELCHANGE && m_document.loaded) {
             SetLabels();
             RefreshView();
         }
         return;
     case IDC_CUELENS_LEVEL:
+        if (code == ui::CBN_SELCHANGE)
+            ReportTestLine("cuelens:level", std::to_string(Control<wxComboBox>(id)->GetSelection()));
         if (code == ui::CBN_SELCHANGE && m_document.loaded)
             OnLevelDisplayChanged();
         return;

@@ -65,8 +65,13 @@ protected:
     void OnCommand(int id, int code) override;
     void OnMessage(ui::UiMessageEvent& event) override;
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
+    // Once the window is first painted, test mode writes the places of the controls a window test
+    // points at.
+    void PaintClient(wxDC& dc) override;
 
 private:
+    void WritePlaces();
+    void ReportFocus(wxWindow* window);
     void OnDeferredOpen(uint64_t tag);
     void CreateColumns();
     void SetLabels();
@@ -87,6 +92,7 @@ private:
 
     CuelensDocument& m_document;
     bool m_filling = false;
+    bool m_placesWritten = false;
     int m_loads = 0;
 };
 
