@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -66,6 +67,7 @@ void StoreEntry(CuelensDocument& doc, ViewerPartRecord* parts, int slot, int ent
         OnReaderMessage(doc, 201);
         return;
     }
+    doc.tables.NotePartSlot(slot);
     parts[slot].entries[entry] = {static_cast<uint16_t>(channel), static_cast<uint8_t>(level), 0};
 }
 
@@ -210,6 +212,7 @@ void OnReaderCuePart(void* x, int ordinal, int slot, int number, int time, int c
     }
     if (!SlotOk(d, slot))
         return;
+    d.tables.NotePartSlot(slot);
     ViewerPartRecord& p = c->parts[slot];
     switch (code) {
     case ASCII_FIELD_CUE_PART:
@@ -248,8 +251,10 @@ void OnReaderGroupPart(void* x, int ordinal, int slot, int number, int code)
         return;
     if (code == ASCII_FIELD_GROUP_PART_COUNT)
         g->partCount = PartCountValue(d, slot);
-    else if (code == ASCII_FIELD_GROUP_PART && SlotOk(d, slot))
+    else if (code == ASCII_FIELD_GROUP_PART && SlotOk(d, slot)) {
+        d.tables.NotePartSlot(slot);
         g->parts[slot].number = number;
+    }
 }
 
 void OnReaderGroupPartLevel(void* x, int ordinal, int slot, int entry, int channel, int level, int)
@@ -294,6 +299,19 @@ std::string Printed(const char* format, ...)
     return buffer;
 }
 
+// A cue or group up to its parts, and its parts up to slot (the highest written); -1: none.
+template <class Record> void ClearWithParts(Record* table, int& reach, int slot)
+{
+    if (table != nullptr)
+        for (int i = 0; i < reach; ++i) {
+            std::memset(static_cast<void*>(&table[i]), 0, offsetof(Record, parts));
+            if (slot >= 0)
+                std::memset(static_cast<void*>(table[i].parts), 0,
+                            sizeof(ViewerPartRecord) * static_cast<std::size_t>(slot + 1));
+        }
+    reach = 0;
+}
+
 template <class Record> void ClearRecords(Record* table, int& reach)
 {
     if (table != nullptr && reach > 0)
@@ -310,18 +328,20 @@ template <class Record> Record* Reach(Record* table, int index, int size, int& r
     return &table[index];
 }
 
-void MarkLevels(const uint8_t* levels, bool* used)
+// Branch-free, so that the compiler takes 16 or 32 channels at a time.
+void MarkLevels(const uint8_t* levels, uint8_t* used)
 {
     for (int i = 0; i < VIEWER_CHANNELS; ++i)
-        used[i] = used[i] || levels[i] > 0;
+        used[i] |= levels[i];
 }
 
-void MarkParts(const ViewerPartRecord* parts, bool* used)
+// The listed parts: the last slot holds what came past the part limit and is not shown.
+void MarkParts(const ViewerPartRecord* parts, int count, uint8_t* used)
 {
-    for (int p = 0; p < VIEWER_PARTS; ++p)
+    for (int p = 0; p < count && p < VIEWER_PARTS; ++p)
         for (const ViewerPartEntry& e : parts[p].entries)
             if (e.level > 0 && e.channel >= 1 && e.channel <= VIEWER_CHANNELS)
-                used[e.channel - 1] = true;
+                used[e.channel - 1] = 1;
 }
 
 }  // namespace
@@ -356,8 +376,9 @@ bool ViewerTables::Map()
 
 void ViewerTables::ClearReached()
 {
-    ClearRecords(m_cues, m_cueReach);
-    ClearRecords(m_groups, m_groupReach);
+    ClearWithParts(m_cues, m_cueReach, m_partSlotReach);
+    ClearWithParts(m_groups, m_groupReach, m_partSlotReach);
+    m_partSlotReach = -1;
     ClearRecords(m_submasters, m_submasterReach);
     ClearRecords(m_patch, m_patchReach);
 }
@@ -469,20 +490,20 @@ int CountUsedChannels(const CuelensDocument& doc)
 {
     if (!doc.tables.Mapped())
         return 0;
-    bool marks[VIEWER_CHANNELS] = {};
+    uint8_t marks[VIEWER_CHANNELS] = {};
     for (int i = 0; i < doc.cueCount; ++i) {
         MarkLevels(doc.tables.CueAt(i).levels, marks);
-        MarkParts(doc.tables.CueAt(i).parts, marks);
+        MarkParts(doc.tables.CueAt(i).parts, doc.tables.CueAt(i).partCount, marks);
     }
     for (int i = 0; i < doc.groupCount; ++i) {
         MarkLevels(doc.tables.GroupAt(i).levels, marks);
-        MarkParts(doc.tables.GroupAt(i).parts, marks);
+        MarkParts(doc.tables.GroupAt(i).parts, doc.tables.GroupAt(i).partCount, marks);
     }
     for (int i = 0; i < doc.submasterCount; ++i)
         MarkLevels(doc.tables.SubmasterAt(i).levels, marks);
     int count = 0;
-    for (bool u : marks)
-        count += u;
+    for (uint8_t u : marks)
+        count += u != 0;
     return count;
 }
 

@@ -93,6 +93,14 @@ public:
     bool Mapped() const { return m_cues != nullptr; }
     // Clears what the last load wrote.
     void ClearReached();
+    // Tells the tables that a part slot of a cue or group was written, so that the next clear takes
+    // the parts up to the highest one of them (most files have none: only the records' heads are
+    // cleared then).
+    void NotePartSlot(int slot)
+    {
+        if (slot > m_partSlotReach)
+            m_partSlotReach = slot;
+    }
 
     ViewerCueRecord* Cue(int ordinal);
     ViewerGroupRecord* Group(int ordinal);
@@ -113,6 +121,7 @@ private:
     void* m_base = nullptr;
     // One past the highest record each table was written at since the last clear.
     int m_cueReach = 0, m_groupReach = 0, m_submasterReach = 0, m_patchReach = 0;
+    int m_partSlotReach = -1;
 };
 
 // One viewer's state: the tables, the counts the reader reached, the texts and the message list.

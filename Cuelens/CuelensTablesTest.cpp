@@ -96,7 +96,13 @@ TEST_F(CuelensTablesTest, ClearsWhatTheLastLoadReached)
     EXPECT_EQ(doc.cueCount, 1);
     EXPECT_TRUE(LevelItems(doc, KIND_CUES, 0, -1, false).empty());
     EXPECT_EQ(doc.tables.CueAt(1).number, 0.0f);
+    EXPECT_EQ(doc.tables.CueAt(1).partCount, 0);
+    EXPECT_EQ(doc.tables.CueAt(1).parts[0].entries[0].level, 0);
     EXPECT_EQ(doc.usedChannels, 0);
+    // A part written with no part before it (no reader does so) is cleared all the same.
+    ViewerCallbacks().cuePartChannel(&doc, 2, 9, 0, 5, 200, 0);
+    ASSERT_EQ(Load("IDENT 3:0\nCUE 3\nENDDATA\n"), LOAD_DONE);
+    EXPECT_EQ(doc.tables.CueAt(2).parts[9].entries[0].level, 0);
 }
 
 TEST_F(CuelensTablesTest, KeepsWhatWasReadWithoutEnddata)
