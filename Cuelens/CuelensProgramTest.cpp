@@ -337,4 +337,31 @@ TEST_F(CuelensProgramTest, GreysFileInfoUntilALoadAndThenCountsTheFile)
     EXPECT_TRUE(WaitText("cuelens:info:1019=1")) << Log();
 }
 
+// The console's export of one show in each dialect, read in that dialect: no error, the show's
+// three cues listed.
+TEST_F(CuelensProgramTest, ReadsTheConsolesExportInEachDialect)
+{
+    ASSERT_EQ(Shell(std::string(ASCII_EXPORT_FIXTURE) + " " + Quoted(folder)), "written\n");
+    const struct {
+        const char* file;
+        int dialect;
+    } EXPORTS[] = {{"standard.asc", 0}, {"presto.asc", 1}, {"congo.asc", 2}};
+    for (const auto& e : EXPORTS) {
+        Start({folder + "/" + e.file});
+        ASSERT_TRUE(WaitLines("cuelens:rows:")) << e.file << Log();
+        if (e.dialect > 0) {
+            ASSERT_TRUE(WaitLines("places:")) << e.file;
+            Choose("dialect", 0, "cuelens:dialect:" + std::to_string(e.dialect));
+            ASSERT_TRUE(WaitText("cuelens:dialect:" + std::to_string(e.dialect))) << e.file << Log();
+            ASSERT_TRUE(WaitLines("cuelens:rows:", 1 + static_cast<std::size_t>(e.dialect))) << e.file;
+        }
+        const std::string log = Log();
+        EXPECT_EQ(Lines("cuelens:rows:").back(), "3") << e.file;
+        EXPECT_EQ(log.find(" - E -  "), std::string::npos) << e.file << log;
+        EXPECT_TRUE(Lines("box:").empty()) << e.file << log;
+        EXPECT_NE(log.find("1000 - I -  Data stream successfully processed - (ENDDATA)"), std::string::npos) << e.file;
+        Stop();
+    }
+}
+
 }  // namespace
