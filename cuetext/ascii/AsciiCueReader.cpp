@@ -1,6 +1,7 @@
 #include "cuetext/ascii/AsciiCueReader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -160,23 +161,54 @@ int WholePart(const char* text)
     return static_cast<int>(whole);
 }
 
-// A cue, group or link number: from 0.1 to 8192.
-bool ValidCueNumber(const char* text, float& number)
+// A cue, group or link number: from 0.1 to 8192, or as written under the viewer's setting.
+bool ValidCueNumber(const AsciiCueReader& r, const char* text, float& number)
 {
     if (!DotsAndDigitsOnly(text))
         return false;
     const double value = ParseDecimal(text);
+    if (r.setting.numbersAsWritten) {
+        number = static_cast<float>(value);
+        return true;
+    }
     if (!(value > 0 && value >= 0.1 && value <= 8192))
         return false;
     number = static_cast<float>(value);
     return true;
 }
 
+bool LevelCharacters(const char* text);
+double RawLevel(const char* text);
+int64_t AsciiTimeTenths(const char* text);
+
 int Report(AsciiCueReader& r, int code)
 {
     r.lastMessage = code;
     r.result = r.callbacks.message(r.context, code);
     return r.result;
+}
+
+// A level word's value under the reader's setting: the console refuses one beyond full (-1), the
+// viewer keeps its low 8 bits.
+int SettingLevel(const AsciiCueReader& r, const char* text)
+{
+    if (!r.setting.levelsWrap)
+        return ParseAsciiLevel(text);
+    if (!LevelCharacters(text))
+        return -1;
+    return static_cast<int>(static_cast<int64_t>(RawLevel(text)) & 0xFF);
+}
+
+// Tenths of a second or -1; without an upper bound under the viewer's setting (held below the
+// largest int32, as the saturated parts could pass it).
+int SettingTime(const AsciiCueReader& r, const char* text)
+{
+    const int64_t total = AsciiTimeTenths(text);
+    if (total < 0)
+        return -1;
+    if (r.setting.levelsWrap)
+        return total > INT32_MAX ? INT32_MAX : static_cast<int>(total);
+    return total >= ASCII_TIME_REFUSED ? -1 : static_cast<int>(total);
 }
 
 // Moves the field counter on by one value word; answers the new index.
@@ -239,7 +271,7 @@ bool AllocateText(AsciiCueReader& r)
 {
     FreeAsciiCueBuffer(r);
     // calloc: the kernel's pages come zeroed, so the buffer is not written twice.
-    r.text = static_cast<char*>(std::calloc(ASCII_TEXT_CAPACITY, 1));
+    r.text = static_cast<char*>(std::calloc(static_cast<std::size_t>(r.setting.textCapacity), 1));
     return r.text != nullptr;
 }
 
@@ -257,14 +289,14 @@ void ParsePatchValue(AsciiCueReader& r, const char* word)
         index = c.index = 1;
     r.patchStarted = 1;
     if (index == 1) {
-        const int channel = ParseDigits(word, ASCII_CHANNELS);
+        const int channel = ParseDigits(word, r.setting.patchNumberMax);
         r.patchRefused = channel < 1;
         if (channel < 1)
             Report(r, 201);
         else
             r.patchChannel = channel;
     } else if (index == 2) {
-        const int dimmer = ParseDigits(word, ASCII_CHANNELS);
+        const int dimmer = ParseDigits(word, r.setting.patchNumberMax);
         if (dimmer < 1) {
             r.patchRefused = 1;
             Report(r, 203);
@@ -272,19 +304,21 @@ void ParsePatchValue(AsciiCueReader& r, const char* word)
             r.patchDimmer = dimmer;
         }
     } else {
-        const int level = ParseAsciiLevel(word) < 0 ? -1 : ConvertAsciiLevel(word);
+        const int level = SettingLevel(r, word);
         if (level < 0)
             Report(r, 221);
-        else if (!r.patchRefused && r.patchEntries < ASCII_PATCH_ENTRY_LIMIT)
+        else if (!r.patchRefused && r.patchEntries < r.setting.patchEntryLimit)
             r.callbacks.patchEntry(r.context, ++r.patchEntries, r.patchChannel, r.patchDimmer, level,
                                    ASCII_FIELD_PATCH);
+        else if (!r.patchRefused && r.setting.overflowsReported)
+            Report(r, 203);
     }
 }
 
 void BeginCue(AsciiCueReader& r, const char* word)
 {
     float number = 0;
-    if (!ValidCueNumber(word, number)) {
+    if (!ValidCueNumber(r, word, number)) {
         Report(r, 41);
         return;
     }
@@ -301,7 +335,7 @@ void BeginCue(AsciiCueReader& r, const char* word)
 void BeginGroup(AsciiCueReader& r, const char* word)
 {
     float number = 0;
-    if (!ValidCueNumber(word, number)) {
+    if (!ValidCueNumber(r, word, number)) {
         Report(r, 41);
         return;
     }
@@ -309,10 +343,16 @@ void BeginGroup(AsciiCueReader& r, const char* word)
     r.currentGroup = r.groupOrdinals;
     r.partCount = 0;
     r.callbacks.groupField(r.context, r.currentGroup, number, nullptr, ASCII_FIELD_GROUP_BEGIN);
-    if (r.groupOrdinals < ASCII_GROUP_ORDINAL_LIMIT)
+    if (r.groupOrdinals < r.setting.groupOrdinalLimit)
         ++r.groupOrdinals;
     else
         Report(r, 22);
+}
+
+// Congo writes a submaster's page before its number; the viewer's setting reports them as such.
+bool PageFirst(const AsciiCueReader& r)
+{
+    return r.setting.subPageFirstCongo && r.dialect == ASCII_DIALECT_AVAB_CONGO;
 }
 
 void BeginSubmaster(AsciiCueReader& r, const char* word)
@@ -323,8 +363,11 @@ void BeginSubmaster(AsciiCueReader& r, const char* word)
         return;
     r.pendingFlags |= ASCII_PENDING_SUBMASTER;
     r.currentSubmaster = r.submasterOrdinals;
-    r.callbacks.submasterField(r.context, r.currentSubmaster, number, 0, 0, nullptr, ASCII_FIELD_SUB_BEGIN);
-    if (r.submasterOrdinals < ASCII_SUBMASTER_ORDINAL_LIMIT)
+    if (PageFirst(r))
+        r.callbacks.submasterField(r.context, r.currentSubmaster, 0, number, 0, nullptr, ASCII_FIELD_SUB_SECOND);
+    else
+        r.callbacks.submasterField(r.context, r.currentSubmaster, number, 0, 0, nullptr, ASCII_FIELD_SUB_BEGIN);
+    if (r.submasterOrdinals < r.setting.submasterOrdinalLimit)
         ++r.submasterOrdinals;
     else
         Report(r, 23);
@@ -332,7 +375,7 @@ void BeginSubmaster(AsciiCueReader& r, const char* word)
 
 void ReportTime(AsciiCueReader& r, const char* word, int code)
 {
-    const int time = ParseAsciiTime(word);
+    const int time = SettingTime(r, word);
     if (time < 0) {
         Report(r, 241);
         return;
@@ -349,7 +392,7 @@ void ParseChannelValue(AsciiCueReader& r, const char* word)
     if (index == 0)
         index = r.fieldCounter.index = 1;
     if (index == 1) {
-        const int channel = ParseDigits(word, ASCII_CHANNELS);
+        const int channel = ParseDigits(word, r.setting.channelMax);
         r.channelRefused = channel < 1;
         if (channel < 1)
             Report(r, 201);
@@ -357,7 +400,7 @@ void ParseChannelValue(AsciiCueReader& r, const char* word)
             r.currentChannel = channel - 1;
         return;
     }
-    const int level = ParseAsciiLevel(word);
+    const int level = SettingLevel(r, word);
     if (level < 0) {
         Report(r, 221);
         return;
@@ -430,8 +473,11 @@ void ParsePartNumber(AsciiCueReader& r, const char* word)
         r.callbacks.cuePartField(r.context, r.currentCue, r.currentPart, number, 0, ASCII_FIELD_CUE_PART);
     else
         r.callbacks.groupPartField(r.context, r.currentGroup, r.currentPart, number, ASCII_FIELD_GROUP_PART);
-    if (r.partCount >= ASCII_PART_SLOT_LAST)
+    if (r.partCount >= ASCII_PART_SLOT_LAST) {
+        if (r.setting.overflowsReported)
+            Report(r, 24);
         return;
+    }
     ++r.partCount;
     if (cue)
         r.callbacks.cuePartField(r.context, r.currentCue, r.partCount, 0, 0, ASCII_FIELD_CUE_PART_COUNT);
@@ -487,13 +533,17 @@ void ParsePartChannel(AsciiCueReader& r, const char* word)
             r.partChannel = WholePart(word);
         return;
     }
-    const int level = PartLevel(word);
+    const int level = r.setting.levelsWrap ? SettingLevel(r, word) : PartLevel(word);
     if (level < 0) {
         Report(r, 221);
         return;
     }
     if (r.channelRefused)
         return;
+    if (r.setting.overflowsReported && r.partEntries >= ASCII_PART_ENTRIES) {
+        Report(r, 11);
+        return;
+    }
     const bool cue = Primary(r) == ASCII_CLASS_CUE;
     if (cue)
         r.callbacks.cuePartChannel(r.context, r.currentCue, r.currentPart, r.partEntries, r.partChannel, level,
@@ -501,13 +551,13 @@ void ParsePartChannel(AsciiCueReader& r, const char* word)
     else
         r.callbacks.groupPartChannel(r.context, r.currentGroup, r.currentPart, r.partEntries, r.partChannel, level,
                                      ASCII_FIELD_GROUP_PART_CHANNEL);
-    if (r.partEntries < ASCII_PART_ENTRY_LAST)
+    if (r.partEntries < ASCII_PART_ENTRY_LAST || r.setting.overflowsReported)
         ++r.partEntries;
 }
 
 void ReportPartTime(AsciiCueReader& r, const char* word, int code)
 {
-    const int time = ParseAsciiTime(word);
+    const int time = SettingTime(r, word);
     if (time < 0)
         Report(r, 241);
     else
@@ -622,6 +672,39 @@ AsciiCueReader::AsciiCueReader()
 {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
     callbacks = AsciiNoOpCallbacks();
+    setting = AsciiConsoleSetting();
+}
+
+AsciiReaderSetting AsciiConsoleSetting()
+{
+    return {ASCII_TEXT_CAPACITY,
+            ASCII_FILE_LIMIT,
+            ASCII_CHANNELS,
+            ASCII_CHANNELS,
+            ASCII_PATCH_ENTRY_LIMIT,
+            ASCII_GROUP_ORDINAL_LIMIT,
+            ASCII_SUBMASTER_ORDINAL_LIMIT,
+            1,
+            0,
+            0,
+            0,
+            0};
+}
+
+AsciiReaderSetting AsciiViewerSetting()
+{
+    return {ASCII_VIEWER_TEXT_CAPACITY,
+            ASCII_VIEWER_FILE_LIMIT,
+            ASCII_VIEWER_CHANNELS,
+            ASCII_VIEWER_CHANNELS,
+            ASCII_VIEWER_PATCH_ENTRY_LIMIT,
+            ASCII_VIEWER_GROUP_ORDINAL_LIMIT,
+            ASCII_VIEWER_SUBMASTER_ORDINAL_LIMIT,
+            0,
+            1,
+            1,
+            1,
+            1};
 }
 
 AsciiCueReader::~AsciiCueReader()
@@ -650,7 +733,7 @@ int LoadAsciiCueFile(AsciiCueReader& reader, const char* path)
     // opened file's own, all 64 bits of it.
     const int fd = platform::OpenRegularFileForReading(path);
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > ASCII_FILE_LIMIT) {
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > reader.setting.fileLimit) {
         if (fd >= 0)
             close(fd);
         return FreeAsciiCueBuffer(reader);
@@ -671,7 +754,7 @@ int LoadAsciiCueFile(AsciiCueReader& reader, const char* path)
 
 int LoadAsciiCueBytes(AsciiCueReader& reader, const void* bytes, int64_t size)
 {
-    if (size <= 0 || size > ASCII_FILE_LIMIT || !AllocateText(reader))
+    if (size <= 0 || size > reader.setting.fileLimit || !AllocateText(reader))
         return 0;
     std::memcpy(reader.text, bytes, static_cast<std::size_t>(size));
     reader.textSize = static_cast<int32_t>(size);
@@ -773,7 +856,8 @@ void ClassifyAsciiKeyword(AsciiCueReader& reader, const char* word)
 void ParseAsciiBasicRecord(AsciiCueReader& reader, const char* word)
 {
     AsciiCueReader& r = reader;
-    r.callbacks.recordBoundary(r.context, r.pendingFlags);
+    if (r.setting.rawReports)
+        r.callbacks.recordBoundary(r.context, r.pendingFlags);
     const bool value = IsValue(r);
     switch (r.recordClass & ASCII_CLASS_BASIC_MASK) {
     case ASCII_CLASS_ENDDATA:
@@ -817,7 +901,8 @@ void ParseAsciiBasicRecord(AsciiCueReader& reader, const char* word)
 void ParseAsciiPrimaryRecord(AsciiCueReader& reader, const char* word)
 {
     AsciiCueReader& r = reader;
-    r.callbacks.recordBoundary(r.context, r.pendingFlags);
+    if (r.setting.rawReports)
+        r.callbacks.recordBoundary(r.context, r.pendingFlags);
     const uint32_t primary = Primary(r);
     if (!IsValue(r)) {
         ExpectFields(r.fieldCounter, primary == ASCII_CLASS_SUB ? 2 : 1, 2);
@@ -834,8 +919,12 @@ void ParseAsciiPrimaryRecord(AsciiCueReader& reader, const char* word)
         BeginSubmaster(r, word);
     } else if (!r.submasterRefused) {
         const int second = ParseDigits(word, ASCII_SUBMASTER_NUMBER_MAX);
-        r.callbacks.submasterField(r.context, r.currentSubmaster, 0, second < 1 ? -1 : second, 0, nullptr,
-                                   ASCII_FIELD_SUB_SECOND);
+        if (PageFirst(r))
+            r.callbacks.submasterField(r.context, r.currentSubmaster, second < 1 ? -1 : second, 0, 0, nullptr,
+                                       ASCII_FIELD_SUB_BEGIN);
+        else
+            r.callbacks.submasterField(r.context, r.currentSubmaster, 0, second < 1 ? -1 : second, 0, nullptr,
+                                       ASCII_FIELD_SUB_SECOND);
     }
 }
 
@@ -874,7 +963,7 @@ void ParseAsciiSecondaryRecord(AsciiCueReader& reader, const char* word, const c
         break;
     case ASCII_CLASS_LINK: {
         float number = 0;
-        if (ValidCueNumber(word, number))
+        if (ValidCueNumber(r, word, number))
             r.callbacks.cueField(r.context, r.currentCue, number, 0, nullptr, ASCII_FIELD_CUE_LINK);
         else
             Report(r, 41);
@@ -962,13 +1051,15 @@ int ParseAsciiCueBuffer(AsciiCueReader& reader)
         const int32_t length = pos - start < ASCII_LINE_CUT ? pos - start : ASCII_LINE_CUT;
         std::memset(r.line, 0, sizeof r.line);
         std::memcpy(r.line, text + start, static_cast<std::size_t>(length));
-        r.callbacks.rawLine(r.context, r.line);
+        if (r.setting.rawReports)
+            r.callbacks.rawLine(r.context, r.line);
         MapManufacturerKeywords(r, r.dialect, r.line);
         if (LineIsRecord(r, r.line))
             current = ParseAsciiLine(r, r.line);
     }
     r.pendingFlags |= ASCII_PENDING_SUBMASTER;
-    r.callbacks.recordBoundary(r.context, r.pendingFlags);
+    if (r.setting.rawReports)
+        r.callbacks.recordBoundary(r.context, r.pendingFlags);
     if (current == ASCII_RESULT_NONE || current == ASCII_RESULT_WARNING)
         Report(r, 100);
     return r.result;
@@ -988,6 +1079,14 @@ int ConvertAsciiLevel(const char* text)
 }
 
 int ParseAsciiTime(const char* text)
+{
+    const int64_t total = AsciiTimeTenths(text);
+    return total < 0 || total >= ASCII_TIME_REFUSED ? -1 : static_cast<int>(total);
+}
+
+namespace {
+
+int64_t AsciiTimeTenths(const char* text)
 {
     for (const char* p = text; *p != 0; ++p)
         if (!IsDigit(*p) && *p != '.' && *p != ':')
@@ -1017,6 +1116,7 @@ int ParseAsciiTime(const char* text)
         minutes = parts[1];
         seconds = parts[2];
     }
-    const int64_t total = hours * 36000 + minutes * 600 + seconds * 10 + tenths;
-    return total >= ASCII_TIME_REFUSED ? -1 : static_cast<int>(total);
+    return hours * 36000 + minutes * 600 + seconds * 10 + tenths;
 }
+
+}  // namespace

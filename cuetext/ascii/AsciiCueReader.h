@@ -133,6 +133,36 @@ struct AsciiCueReaderCallbacks {
 // Every entry set to its no-op.
 AsciiCueReaderCallbacks AsciiNoOpCallbacks();
 
+// How far a parse goes and what it reports. The console's import and export read with the console
+// setting (every reader starts with it); the stand-alone viewer reads whole shows of a larger
+// console with its own, keeping no range on levels and times, as the files it is shown may hold.
+struct AsciiReaderSetting {
+    int32_t textCapacity;  // bytes of the text buffer, cleared
+    int32_t fileLimit;     // the largest file loaded
+    int channelMax;        // channel numbers of CHAN lines, 1 to this (message 201 above)
+    int patchNumberMax;    // patch channel and dimmer numbers, 1 to this (messages 201, 203)
+    int32_t patchEntryLimit;
+    int32_t groupOrdinalLimit;
+    int32_t submasterOrdinalLimit;
+    uint8_t rawReports;         // raw lines and record notices go to the owner
+    uint8_t levelsWrap;         // levels keep their low 8 bits and times have no upper bound
+    uint8_t numbersAsWritten;   // cue, group and link numbers: any text of digits and points
+    uint8_t overflowsReported;  // a patch entry past the limit gives 203, a part past the last slot 24,
+                                // a part entry past the last one 11; none of them reaches the owner
+    uint8_t subPageFirstCongo;  // Congo's SUB lines give the page first (field 31, then 30)
+};
+
+AsciiReaderSetting AsciiConsoleSetting();
+AsciiReaderSetting AsciiViewerSetting();
+
+inline constexpr int32_t ASCII_VIEWER_TEXT_CAPACITY = 16000000;
+inline constexpr int32_t ASCII_VIEWER_FILE_LIMIT = 15999996;
+inline constexpr int ASCII_VIEWER_CHANNELS = 4096;
+inline constexpr int32_t ASCII_VIEWER_PATCH_ENTRY_LIMIT = 4095;
+inline constexpr int32_t ASCII_VIEWER_GROUP_ORDINAL_LIMIT = 1023;
+inline constexpr int32_t ASCII_VIEWER_SUBMASTER_ORDINAL_LIMIT = 1023;
+inline constexpr int32_t ASCII_PART_ENTRIES = 512;
+
 // The position of the value word being read in the current record.
 struct AsciiFieldCounter {
     uint32_t expected;
@@ -158,6 +188,7 @@ struct AsciiCueReader {
     AsciiFieldCounter fieldCounter;
     AsciiCueReaderCallbacks callbacks;
     void* context;
+    AsciiReaderSetting setting;
     int32_t cueOrdinals, groupOrdinals, submasterOrdinals;
     int32_t patchEntries;
     int32_t currentCue, currentGroup, currentSubmaster;
@@ -181,10 +212,11 @@ struct AsciiCueReader {
 };
 
 // Reads the file at path into the reader: 1, or 0 for a file that is missing, not a regular file,
-// empty, above ASCII_FILE_LIMIT bytes, changed in size while read, or not read whole.
+// empty, above the setting's file limit (ASCII_FILE_LIMIT for the console), changed in size while read, or not read
+// whole.
 int LoadAsciiCueFile(AsciiCueReader& reader, const char* path);
 // Takes size bytes as the loaded text (the step after the read); 0 and nothing taken for sizes of 0
-// or above ASCII_FILE_LIMIT. The fuzz target and the tests' buffers enter here.
+// or above the setting's file limit. The fuzz target and the tests' buffers enter here.
 int LoadAsciiCueBytes(AsciiCueReader& reader, const void* bytes, int64_t size);
 // Parses the loaded text: ASCII_RESULT_END_OF_DATA after ENDDATA, otherwise ASCII_RESULT_STOP.
 int ParseAsciiCueBuffer(AsciiCueReader& reader);

@@ -1,6 +1,8 @@
 // The reader against traces written by hand: every case is read with LF, CR LF and mixed runs of
 // CR and LF line ends, which must all give the same reports.
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -413,6 +415,92 @@ TEST_F(AsciiCueFileTest, RefusesAFifoAtOnceAndAHugeFileUnread)
     EXPECT_EQ(reader.text, nullptr);
     unlink(huge.c_str());
     unlink(fifo.c_str());
+}
+
+// The viewer's setting of the same reader: no range on levels and times, a larger show, the
+// overflows told, no raw lines or record notices.
+struct ViewerCase {
+    const char* name;
+    int dialect;
+    const char* text;
+    const char* trace;
+};
+
+const ViewerCase VIEWER_CASES[] = {
+    {"levels keep their low 8 bits", 0, "CUE 1\nCHAN 1/101 2/H1FF 4096/50\n",
+     "cue 0 1 0 - 10|cuechan 0 0 2 161|cuechan 0 1 255 161|cuechan 0 4095 128 161"},
+    {"a channel beyond the viewer's tables", 0, "CUE 1\nCHAN 5000/50 0/50 7/50\n",
+     "cue 0 1 0 - 10|msg 201|msg 201|cuechan 0 6 128 161"},
+    {"a group channel beyond the tables", 0, "GROUP 2\nCHAN 4097/100\n", "group 0 2 - 20|msg 201"},
+    {"times past an hour", 0, "CUE 1\nUP 60:00\nDOWN 99999999999\n",
+     "cue 0 1 0 - 10|cue 0 0 36000 - 15|cue 0 0 2147483647 - 11"},
+    {"cue numbers as written", 0, "CUE 9000\nLINK 0\n", "cue 0 9000 0 - 10|cue 0 0 0 - 13"},
+    {"patch numbers up to 4096", 0, "PATCH 1 4096 4096 H80 4097 1 50\n", "msg 0|patch 1 4096 4096 128 6|msg 201"},
+    {"Congo's page before its number", 2, "$MASTPAGEITEM 2 5\n", "sub 0 0 2 0 - 31|sub 0 5 0 0 - 30"},
+    {"Presto's number before its page", 1, "$MASTCONT 5 2\n", "sub 0 5 0 0 - 30|sub 0 0 2 0 - 31"},
+};
+
+TEST(AsciiViewerSetting, ReadsEachCaseWithItsOwnRanges)
+{
+    for (const ViewerCase& c : VIEWER_CASES) {
+        Recorder recorder;
+        int result = 0;
+        Parse(std::string("IDENT 3:0\n") + c.text + "ENDDATA\n", c.dialect, recorder, result, AsciiViewerSetting());
+        EXPECT_EQ(result, ASCII_RESULT_END_OF_DATA) << c.name;
+        EXPECT_EQ(recorder.Joined(), std::string("basic 3:0 1|") + c.trace + "|msg 1000") << c.name;
+        EXPECT_TRUE(recorder.rawLines.empty()) << c.name;
+    }
+}
+
+TEST(AsciiViewerSetting, TellsPartsAndEntriesPastTheLastSlotAndKeepsThemOut)
+{
+    std::string text = "IDENT 3:0\nCUE 1\n";
+    for (int part = 1; part <= 17; ++part)
+        text += "PART " + std::to_string(part) + "\n";
+    text += "PART 18\n";
+    for (int entry = 1; entry <= 514; ++entry)
+        text += "CHAN " + std::to_string(entry) + "/50\n";
+    text += "ENDDATA\n";
+    Recorder recorder;
+    int result = 0;
+    Parse(text, 0, recorder, result, AsciiViewerSetting());
+    EXPECT_EQ(result, ASCII_RESULT_END_OF_DATA);
+    int parts24 = 0, entries11 = 0, lastEntry = -1, highestSlot = -1;
+    for (const std::string& line : recorder.lines) {
+        parts24 += line == "msg 24";
+        entries11 += line == "msg 11";
+        int ord = 0, slot = 0, entry = 0, ch = 0, level = 0, code = 0;
+        if (std::sscanf(line.c_str(), "cuepartchan %d %d %d %d %d %d", &ord, &slot, &entry, &ch, &level, &code) == 6)
+            lastEntry = entry;
+        if (std::sscanf(line.c_str(), "cuepart %d %d %d %d %d", &ord, &slot, &entry, &ch, &code) == 5 && code == 40)
+            highestSlot = std::max(highestSlot, slot);
+    }
+    EXPECT_EQ(parts24, 3);  // parts 16, 17 and 18
+    EXPECT_EQ(entries11, 2);
+    EXPECT_EQ(lastEntry, ASCII_PART_ENTRIES - 1);
+    EXPECT_EQ(highestSlot, ASCII_PART_SLOT_LAST);
+}
+
+TEST(AsciiViewerSetting, GivesMessage100WithoutEnddata)
+{
+    Recorder recorder;
+    int result = 0;
+    Parse("IDENT 3:0\nCUE 1\n", 0, recorder, result, AsciiViewerSetting());
+    EXPECT_EQ(result, ASCII_RESULT_STOP);
+    EXPECT_EQ(recorder.Joined(), "basic 3:0 1|cue 0 1 0 - 10|msg 100");
+}
+
+TEST_F(AsciiCueFileTest, ReadsUpToTheViewersLimitUnderItsSetting)
+{
+    static AsciiCueReader reader;
+    reader.setting = AsciiViewerSetting();
+    EXPECT_EQ(LoadAsciiCueFile(reader, Write("viewer.asc", ASCII_VIEWER_FILE_LIMIT).c_str()), 1);
+    EXPECT_EQ(reader.textSize, ASCII_VIEWER_FILE_LIMIT);
+    EXPECT_EQ(ParseAsciiCueBuffer(reader), ASCII_RESULT_END_OF_DATA);
+    EXPECT_EQ(LoadAsciiCueFile(reader, Write("viewer-over.asc", ASCII_VIEWER_FILE_LIMIT + 1).c_str()), 0);
+    ReleaseAsciiCueReader(reader);
+    unlink(Path("viewer.asc").c_str());
+    unlink(Path("viewer-over.asc").c_str());
 }
 
 }  // namespace

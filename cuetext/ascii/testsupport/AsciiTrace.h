@@ -98,11 +98,14 @@ inline AsciiCueReaderCallbacks RecordingCallbacks()
     return c;
 }
 
-// Parses text in dialect with a recorder; the reader's result goes to result.
-inline void Parse(const std::string& text, int dialect, Recorder& recorder, int& result)
+// Parses text in dialect with a recorder under setting (the console's unless told); the reader's
+// result goes to result.
+inline void Parse(const std::string& text, int dialect, Recorder& recorder, int& result,
+                  const AsciiReaderSetting& setting = AsciiConsoleSetting())
 {
     static AsciiCueReader reader;
     recorder.reader = &reader;
+    reader.setting = setting;
     if (!LoadAsciiCueBytes(reader, text.data(), static_cast<int64_t>(text.size()))) {
         result = -1;
         return;
