@@ -84,7 +84,7 @@ TEST_F(InstalledFolder, ListsWhatItMadeAndTheRemovalLeavesOnlyTheUsersFiles)
     for (const auto& item : fs::recursive_directory_iterator(Prefix()))
         left.push_back(fs::relative(item.path(), Prefix()).string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, std::vector<std::string> {"my-notes.txt"});
+    EXPECT_EQ(left, std::vector<std::string>{"my-notes.txt"});
 }
 
 }  // namespace
