@@ -15,29 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        const int status = pclose(pipe);
-        if (status != 0)
-            out += "[exit " + std::to_string(status) + "]";
-    }
-    return out;
-}
-
 class InstalledFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_folder = platform::test::ScratchFolder() + "/" + platform::test::UniqueName("tidy-install");
         fs::create_directories(m_folder + "/home");
-        m_env = "env -u XDG_DATA_HOME HOME='" + m_folder + "/home' BREVANTOR_MACHINE_REG='" + m_folder +
-                "/machine.reg' BREVANTOR_USER_REG='" + m_folder + "/user.reg' BREVANTOR_BUILD='" +
-                std::getenv("BREVANTOR_BIN") + "/..' ";
+        m_setting.unsetEnv = {"XDG_DATA_HOME"};
+        m_setting.setEnv = {"HOME=" + m_folder + "/home", "BREVANTOR_MACHINE_REG=" + m_folder + "/machine.reg",
+                            "BREVANTOR_USER_REG=" + m_folder + "/user.reg",
+                            "BREVANTOR_BUILD=" + std::string(std::getenv("BREVANTOR_BIN")) + "/.."};
     }
     void TearDown() override
     {
@@ -46,12 +33,14 @@ protected:
     }
     std::string Install() const
     {
-        return Shell(m_env + std::getenv("BREVANTOR_SOURCE") + "/scripts/install '" + Prefix() + "'");
+        const platform::test::CapturedRun run = platform::test::RunCapturing(
+            {std::string(std::getenv("BREVANTOR_SOURCE")) + "/scripts/install", Prefix()}, m_setting);
+        return run.out + run.err;
     }
     std::string Prefix() const { return m_folder + "/prefix"; }
 
     std::string m_folder;
-    std::string m_env;
+    platform::test::RunSetting m_setting;
 };
 
 bool Lists(const InstallManifest& manifest, const std::string& entry)
