@@ -5,6 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Process.h"
+
+namespace {
+
+// The helper asks for the administrator's password through polkit: the user's time, not ours.
+constexpr int HELPER_LIMIT_MS = 5 * 60 * 1000;
+
+}  // namespace
+
 const UninstallStepText UNINSTALL_STEP_TEXTS[UNINSTALL_STEP_COUNT] = {
     {" Uninstalling System Settings ...        Please wait ...", " Uninstall System Settings  SUCCESS.",
      " Uninstall System Settings ERROR."},
@@ -78,4 +87,24 @@ RemovalResult RemoveUserDataStep(const UninstallFolders& folders)
         return result;
     }
     return RemoveFolderTree(folders.userDataFolder);
+}
+
+RemovalResult RunHelperRemovals(const std::string& pkexec, const std::string& helper,
+                                const std::vector<HelperRemoval>& removals)
+{
+    RemovalResult result;
+    for (const HelperRemoval& removal : removals) {
+        struct stat st {};
+        if (lstat(removal.file.c_str(), &st) != 0 && errno == ENOENT)
+            continue;
+        int exitCode = platform::PROCESS_STILL_ACTIVE;
+        if (!platform::RunHiddenProcess({pkexec, helper, removal.command}, HELPER_LIMIT_MS, exitCode) ||
+            exitCode != 0) {
+            result.error = helper + " " + removal.command + ": exit code " + std::to_string(exitCode);
+            return result;
+        }
+        ++result.removed;
+    }
+    result.ok = true;
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The uninstaller's steps that touch only files, and the texts the dialog shows for every step.
 #include <string>
+#include <vector>
 
 #include "maintenance/Tidyaway/FolderRemoval.h"
 #include "maintenance/Tidyaway/UninstallFolders.h"
@@ -36,6 +37,17 @@ RemovalResult RemoveMenuAndDesktopEntries(const UninstallFolders& folders);
 // Step 4: the install list's entries (see RemoveListedProgramFiles); the helper stays while
 // policyInstalled.
 RemovalResult RemoveProgramFilesStep(const UninstallFolders& folders, bool policyInstalled);
+
+// One privileged removal: the helper's command, run only when file (what it removes) exists.
+struct HelperRemoval {
+    std::string command;  // "remove-ftdi-rule", "remove-policy"
+    std::string file;
+};
+
+// Step 5 (and the policy part of step 1): each removal through pkexec and the helper, in order;
+// the step succeeds only when each that ran ended with exit code 0.
+RemovalResult RunHelperRemovals(const std::string& pkexec, const std::string& helper,
+                                const std::vector<HelperRemoval>& removals);
 
 // Step 6: the user's show data, only a folder IsRemovableUserDataFolder accepts; a folder that is
 // not there is success.

@@ -107,4 +107,35 @@ INSTANTIATE_TEST_SUITE_P(Folders, UserDataStep,
                                            UserDataStepCase{"InstallFolder", "opt/Brevantor", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The helper's removals through a stand-in pkexec that notes its arguments and ends with the code
+// the command's name gives ("fail" in it: 1).
+class HelperRemovals : public UninstallHome {
+protected:
+    std::string Pkexec() const
+    {
+        const fs::path script = m_home / "pkexec";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << (m_home / "ran").string()
+                              << "'\ncase \"$2\" in *fail*) exit 1 ;; esac\nexit 0\n";
+        fs::permissions(script, fs::perms::owner_all);
+        return script.string();
+    }
+    std::string Ran() const
+    {
+        std::ifstream in(m_home / "ran");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+
+TEST_F(HelperRemovals, RunOnlyForExistingFilesAndNeedExitCodeZero)
+{
+    const std::string rule = (m_home / "Desktop" / "Other.desktop").string();
+    const std::string none = (m_home / "none").string();
+    EXPECT_TRUE(RunHelperRemovals(Pkexec(), "/opt/helper", {{"remove-ftdi-rule", rule}, {"remove-policy", none}}).ok);
+    EXPECT_EQ(Ran(), "/opt/helper remove-ftdi-rule\n");
+    const RemovalResult failed =
+        RunHelperRemovals(Pkexec(), "/opt/helper", {{"remove-fail", rule}, {"remove-policy", rule}});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(Ran(), "/opt/helper remove-ftdi-rule\n/opt/helper remove-fail\n") << "stops at the failure";
+}
+
 }  // namespace
