@@ -1303,11 +1303,6 @@ struct PresetFieldCase {
     int atZero, atFull;
 };
 
-void PrintTo(const PresetFieldCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 constexpr PresetFieldCase kPresetFieldCases[] = {
     {"Linear", USER_CURVE_LINEAR, "0", "255", true, true, 0, 255},
     {"ATan", USER_CURVE_ATAN, "0", "255", true, true, 0, 255},

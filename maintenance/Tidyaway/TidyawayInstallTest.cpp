@@ -59,8 +59,9 @@ TEST_F(InstalledFolder, ListsWhatItMadeAndTheRemovalLeavesOnlyTheUsersFiles)
     // Every file and folder the install made is listed.
     for (const auto& item : fs::recursive_directory_iterator(Prefix())) {
         const std::string relative = fs::relative(item.path(), Prefix()).string();
-        if (relative != INSTALL_MANIFEST_NAME)
+        if (relative != INSTALL_MANIFEST_NAME) {
             EXPECT_TRUE(Lists(manifest, relative)) << relative;
+        }
     }
     std::ofstream(Prefix() + "/my-notes.txt") << "mine";
     // A second install keeps the list whole and does not list the user's file.
