@@ -53,6 +53,8 @@ public:
     const std::string& OpenedPort() const { return m_input.OpenedPort(); }
     int NotesReceived() const { return m_notesReceived; }
     wxListCtrl* NoteList() const;
+    // The MIDI callback's instance data (the thread tests play RtMidi's thread with it).
+    NoteTarget* MidiTarget() { return &m_target; }
 
     // The chart's handlers, as the user's choices reach them.
     void OnConventionChange();

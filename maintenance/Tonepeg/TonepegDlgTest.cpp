@@ -7,7 +7,9 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,39 @@ TEST_F(TonepegReceiverTest, EachNotePlayedSelectsItsConvention)
     EXPECT_EQ(dialog.ConventionEntry(), ENTRY_MIDDLE_C5);
     dialog.Hide();
     ui::PumpEvents(20);
+}
+
+// RtMidi's thread posting note-ons by the thousand while the window refills the list on each one and
+// on every function column click: the thread never waits, and every note arrives, in order.
+TEST_F(TonepegReceiverTest, NoteOnsByTheThousandWhileTheListRefills)
+{
+    CTonepegDlg dialog;
+    ClickStartButtonWhenShown(IDC_TONEPEG_RECEIVER);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    ASSERT_TRUE(dialog.Receiver());
+    dialog.Show();
+    constexpr int NOTES = 10000;
+    std::atomic<bool> sent{false};
+    std::thread midi([&dialog, &sent] {
+        for (int i = 0; i < NOTES; ++i) {
+            // Mostly an undefined note (the list empties), every tenth a reference note (128 rows).
+            std::vector<unsigned char> message{0x90, static_cast<unsigned char>(i % 10 == 9 ? 60 : 61), 100};
+            TonepegMidiInProc(0, &message, dialog.MidiTarget());
+        }
+        sent = true;
+    });
+    int clicks = 0;
+    const bool all = platform::WaitPumping(120000, [&] {
+        dialog.OnFunctionColumnClick(3);
+        ++clicks;
+        return sent.load() && dialog.NotesReceived() == NOTES;
+    });
+    midi.join();
+    EXPECT_TRUE(all) << dialog.NotesReceived();
+    EXPECT_GT(clicks, 1);
+    EXPECT_EQ(dialog.ConventionEntry(), ENTRY_MIDDLE_C4);
+    EXPECT_EQ(dialog.RowCount(), 128);
+    dialog.Hide();
 }
 
 }  // namespace
