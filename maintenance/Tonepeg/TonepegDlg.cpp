@@ -230,16 +230,26 @@ void CTonepegDlg::FillNoteList(int referenceNote)
 void CTonepegDlg::ShowRows(int entry)
 {
     wxListCtrl* list = NoteList();
-    list->Freeze();
-    list->DeleteAllItems();
     const std::vector<ChartRow> rows = RowsOfEntry(entry, m_functionSet);
+    list->Freeze();
+    // A list that keeps its 128 rows only has its changed texts set again: a device playing one
+    // note after another refills the list on every note.
+    if (list->GetItemCount() != static_cast<int>(rows.size())) {
+        list->DeleteAllItems();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            list->InsertItem(static_cast<long>(i), wxString());
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const long item = list->InsertItem(static_cast<long>(i), wxString());
-        list->SetItem(item, 1, TextOf(rows[i].note));
-        list->SetItem(item, 2, TextOf(rows[i].code));
-        list->SetItem(item, 3, TextOf(rows[i].function));
+        const long item = static_cast<long>(i);
+        const std::string* texts[] = {&rows[i].note, &rows[i].code, &rows[i].function};
+        for (int column = 1; column <= 3; ++column)
+            if (RowText(static_cast<int>(i), column) != *texts[column - 1])
+                list->SetItem(item, column, TextOf(*texts[column - 1]));
     }
     list->Thaw();
+    for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
     const int selected = SelectedRowOfEntry(entry);
     if (selected < 0 || rows.empty())
         return;

@@ -4,6 +4,8 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
@@ -78,6 +80,18 @@ TEST_F(TonepegListOnlyTest, ListOnlyStartsOnC3WithoutRowsAndTheFunctionColumnSwi
     EXPECT_EQ(dialog.ColumnTitle(3), "Brevantor Function - Traditional");
     EXPECT_EQ(dialog.RowText(85, 3), "SubMaster 5");
     EXPECT_EQ(dialog.SelectedRow(), 60);
+    // The controllers keep the 128 rows: only row 0 is selected then, the note names are gone.
+    dialog.Control<wxComboBox>(IDC_TONEPEG_CONVENTION)->SetSelection(ENTRY_CONTROL_CHANGE);
+    dialog.OnConventionChange();
+    EXPECT_EQ(dialog.SelectedRow(), 0);
+    EXPECT_EQ(dialog.NoteList()->GetSelectedItemCount(), 1);
+    EXPECT_EQ(dialog.RowText(60, 1), "");
+    EXPECT_EQ(dialog.RowText(115, 3), "Grand Master");
+    dialog.OnFunctionColumnClick(3);
+    EXPECT_EQ(dialog.RowText(35, 3), "Pad XY");
+    dialog.Control<wxComboBox>(IDC_TONEPEG_CONVENTION)->SetSelection(ENTRY_UNDEFINED);
+    dialog.OnConventionChange();
+    EXPECT_EQ(dialog.RowCount(), 0);
     dialog.Hide();
 }
 
