@@ -7,9 +7,11 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/toplevel.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <string>
@@ -55,6 +57,60 @@ void ClickStartButtonWhenShown(int id)
 }
 
 class TonepegListOnlyTest : public ui::testing::GuiTest {};
+
+bool PixelIs(const wxImage& shot, const wxPoint& p, int grey)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < shot.GetWidth() && p.y < shot.GetHeight() && shot.GetRed(p.x, p.y) == grey &&
+           shot.GetGreen(p.x, p.y) == grey && shot.GetBlue(p.x, p.y) == grey;
+}
+
+bool AnyPixelIs(const wxImage& shot, const wxRect& area, int grey)
+{
+    for (int y = area.y; y < area.GetBottom(); ++y)
+        for (int x = area.x; x < area.GetRight(); ++x)
+            if (PixelIs(shot, wxPoint(x, y), grey))
+                return true;
+    return false;
+}
+
+// Polls the screen (bounded) until the check holds at the computed places.
+bool ScreenShows(wxWindow* window, const std::function<bool(const wxImage&)>& check)
+{
+    for (int i = 0; i < 40; ++i) {
+        window->Raise();
+        ui::PumpEvents(50);
+        const wxImage shot = ui::testing::GrabScreen(::testing::TempDir() + "tonepeg-shot.png");
+        if (shot.IsOk() && check(shot))
+            return true;
+    }
+    return false;
+}
+
+// The dialog black, the list dark grey, its texts light grey.
+TEST_F(TonepegListOnlyTest, TheChartShowsItsColours)
+{
+    CTonepegDlg dialog;
+    ClickStartButtonWhenShown(IDC_TONEPEG_LIST_ONLY);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    dialog.OnConventionChange();
+    dialog.Show();
+    wxListCtrl* list = dialog.NoteList();
+    ASSERT_TRUE(platform::WaitPumping(5000, [list] { return list->IsShownOnScreen(); }));
+    const wxPoint beside = list->GetScreenPosition() + wxPoint(-4, list->GetSize().y / 2);
+    // Row 61, beside the selected row 60 scrolled into view, read again on each try: the list
+    // scrolls once it is laid out.
+    auto rowOnScreen = [list] {
+        wxRect row;
+        list->GetItemRect(61, row);
+        return wxRect(list->ClientToScreen(row.GetPosition()), row.GetSize());
+    };
+    EXPECT_TRUE(ScreenShows(&dialog, [&](const wxImage& shot) {
+        list->EnsureVisible(60);
+        const wxRect row = rowOnScreen();
+        return PixelIs(shot, beside, 0) && AnyPixelIs(shot, row, 64) && AnyPixelIs(shot, row, 192);
+    }));
+    dialog.Hide();
+}
 
 TEST_F(TonepegListOnlyTest, ListOnlyStartsOnC3WithoutRowsAndTheFunctionColumnSwitchesBack)
 {
