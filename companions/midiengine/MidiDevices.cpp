@@ -42,13 +42,13 @@ bool JackServerAnswers()
     return true;
 }
 
-template <class T> std::unique_ptr<T> Make()
+template <class T> std::unique_ptr<T> Make(const char* clientName)
 {
     const RtMidi::Api api = ChosenMidiApi();
     if (api == RtMidi::UNIX_JACK && !JackServerAnswers())
         return nullptr;
     try {
-        auto p = std::make_unique<T>(api, MIDI_CLIENT_NAME);
+        auto p = std::make_unique<T>(api, clientName);
         p->setErrorCallback(&QuietErrors, nullptr);
         return p;
     } catch (const RtMidiError&) {
@@ -98,16 +98,21 @@ std::string ProductNameOfPort(const std::string& portName, RtMidi::Api api)
     return name;
 }
 
-bool IsOwnPort(const std::string& portName)
+static bool IsPortOfClient(const std::string& portName, const char* client)
 {
-    const std::size_t n = std::strlen(MIDI_CLIENT_NAME);
-    if (portName.compare(0, n, MIDI_CLIENT_NAME) != 0)
+    const std::size_t n = std::strlen(client);
+    if (portName.compare(0, n, client) != 0)
         return false;
     if (portName.size() > n && portName[n] == ':')
         return true;
     // JACK makes a second client of the same name unique as "Notepump-01".
     const std::size_t colon = portName.find(':', n);
     return portName.size() > n && portName[n] == '-' && colon != std::string::npos && IsDigits(portName, n + 1, colon);
+}
+
+bool IsOwnPort(const std::string& portName)
+{
+    return IsPortOfClient(portName, MIDI_CLIENT_NAME) || IsPortOfClient(portName, TONEPEG_CLIENT_NAME);
 }
 
 template <class T> static std::vector<MidiDevice> ListWith(T& midi)
@@ -169,14 +174,14 @@ int CountMidiDevices()
     return CountMidiInputs() + CountMidiOutputs();
 }
 
-std::unique_ptr<RtMidiIn> MakeMidiIn()
+std::unique_ptr<RtMidiIn> MakeMidiIn(const char* clientName)
 {
-    return Make<RtMidiIn>();
+    return Make<RtMidiIn>(clientName);
 }
 
 std::unique_ptr<RtMidiOut> MakeMidiOut()
 {
-    return Make<RtMidiOut>();
+    return Make<RtMidiOut>(MIDI_CLIENT_NAME);
 }
 
 }  // namespace midiengine

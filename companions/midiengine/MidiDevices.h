@@ -28,10 +28,12 @@ RtMidi::Api ChosenMidiApi();
 
 // The client name of the engine's own ports.
 inline constexpr char MIDI_CLIENT_NAME[] = "Notepump";
+// The client name of the note chart's input (Tonepeg): its port is never one of the devices either.
+inline constexpr char TONEPEG_CLIENT_NAME[] = "Tonepeg";
 
 // "client:port 20:0" -> "port"; "client:port" -> "port"; a name without a client stays.
 std::string ProductNameOfPort(const std::string& portName, RtMidi::Api api);
-// True for a port of one of the engine's own clients ("Notepump" or "Notepump-NN").
+// True for a port of one of our own clients ("Notepump", "Tonepeg", or either as "Name-NN").
 bool IsOwnPort(const std::string& portName);
 
 // The devices of one side in the system's order; empty when the API cannot be opened.
@@ -43,8 +45,9 @@ int CountMidiDevices();
 int CountMidiInputs();
 int CountMidiOutputs();  // without the excluded names
 
-// An RtMidi object of the chosen API with the engine's client name; null when it cannot be made.
-std::unique_ptr<RtMidiIn> MakeMidiIn();
+// An RtMidi object of the chosen API with the engine's client name (an input: the client name
+// given); null when it cannot be made.
+std::unique_ptr<RtMidiIn> MakeMidiIn(const char* clientName = MIDI_CLIENT_NAME);
 std::unique_ptr<RtMidiOut> MakeMidiOut();
 
 }  // namespace midiengine

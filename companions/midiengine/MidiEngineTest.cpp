@@ -49,6 +49,15 @@ TEST(OwnPorts, OnlyTheEnginesClientsAreLeftOut)
     EXPECT_FALSE(IsOwnPort("peer:Notepump"));
 }
 
+// The note chart's input is ours too: a chart that counted its own port would see two devices.
+TEST(OwnPorts, TheNoteChartsClientIsLeftOut)
+{
+    EXPECT_TRUE(IsOwnPort("Tonepeg:in"));
+    EXPECT_TRUE(IsOwnPort("Tonepeg-02:in"));
+    EXPECT_FALSE(IsOwnPort("Tonepegs:in"));
+    EXPECT_FALSE(IsOwnPort("peer:Tonepeg"));
+}
+
 TEST(ShortMessages, OnlyShortMessagesArePacked)
 {
     const unsigned char note[] = {0x92, 0x3C, 0x7F};
