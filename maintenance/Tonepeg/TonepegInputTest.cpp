@@ -74,9 +74,11 @@ TEST_P(ReceiverStartTest, OpensTheCountedInputByName)
     if (GetParam().start != ReceiverStart::Opened)
         return;
     const std::size_t device = m_peers.size() - 1;
-    for (std::size_t i = 0; i < m_peers.size(); ++i)
-        if (i != device)
+    for (std::size_t i = 0; i < m_peers.size(); ++i) {
+        if (i != device) {
             ASSERT_TRUE(m_peers[i]->Send(0, {0x90, 61, 100}));
+        }
+    }
     ASSERT_TRUE(m_peers[device]->Send(0, {0x90, 72, 100}));
     ASSERT_TRUE(WaitForNoteOns(received, 1, 10000));
     EXPECT_EQ(received.lastNote.load(), 72);
