@@ -13,40 +13,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/devices/testsupport/TemplateLibraryFixture.h"
 #include "console/records/ShowObject.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char VERSION[] = "4.3.5.1";
+constexpr const char* VERSION = TEST_TEMPLATE_VERSION;
 constexpr std::size_t TEMPLATE_BYTES = sizeof(DeviceTemplateRecord);
 
 // The boxes as Panelkit reports them in test mode: "box:<kind>:<text>", line breaks as \n.
 std::vector<std::string>& Boxes()
 {
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
-std::string Reported(const char* kind, const char* text)
-{
-    std::string line = std::string("box:") + kind + ":";
-    for (const char* p = text; *p; ++p)
-        line += *p == '\n' ? std::string("\\n") : std::string(1, *p);
-    return line;
-}
-
-int RecordWarn(const char* text)
-{
-    Boxes().push_back(Reported("warn", text));
-    return 1;
-}
-
-int RecordError(const char* text)
-{
-    Boxes().push_back(Reported("error", text));
-    return 1;
+    return TestTemplateBoxes::Lines();
 }
 
 void SetParameter(DeviceParameterRecord& p, uint8_t kind, uint32_t flags)
@@ -93,31 +73,8 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class TemplateLibraryTest : public ::testing::Test {
+class TemplateLibraryTest : public TemplateLibraryFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static ShowTableAreas areas{};
-        if (!areas.deviceTemplates) {
-            ASSERT_TRUE(AllocateShowTableAreas(areas));
-        }
-        block = areas.deviceTemplates;
-    }
-
-    void SetUp() override
-    {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '_');
-        folder = ::testing::TempDir() + "/devlib-" + std::to_string(getpid()) + "-" + test;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        InitDeviceTemplateLibrary(library, block, folder.c_str(), VERSION);
-        library.boxes = {&RecordWarn, &RecordError};
-        Boxes().clear();
-    }
-
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string Path() const { return folder + "/DeviceTemplate.bin"; }
 
     // The library file of the given templates, as a write of this version makes it.
@@ -129,10 +86,6 @@ protected:
         EXPECT_EQ(WriteDeviceTemplateLibrary(library), 1);
         return FileBytes(Path());
     }
-
-    static inline DeviceTemplateRecord* block = nullptr;
-    std::string folder;
-    DeviceTemplateLibrary library;
 };
 
 TEST_F(TemplateLibraryTest, NoFileLeavesAnEmptyLibraryWithoutABoxAndAWriteGivesAnEmptyLibraryFile)

@@ -2,11 +2,13 @@
 // The replay a fuzz target runs in every build: each seed as written, then damaged round after
 // round (a byte changed, the input cut short, a byte put in), fed to the target's
 // LLVMFuzzerTestOneInput. With --write-seeds DIR it writes the undamaged seeds instead, as the
-// seed corpus of a libFuzzer run. The damage is the same in every run (a fixed xorshift state).
+// seed corpus of a libFuzzer run. The damage is the same in every run (a fixed xorshift state); a
+// format may bring damage of its own (its counts, its texts filled to their ends) in its place.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,21 +18,35 @@ namespace platform::testing {
 
 class FuzzReplay {
 public:
+    // The input of a round, made from a seed.
+    using Damage = std::function<std::string(const std::string& seed, int round)>;
+
     explicit FuzzReplay(uint32_t seed) : m_state(seed) {}
 
     // The main of a replay program; name goes in its closing line.
     int Run(int argc, char** argv, const std::vector<std::string>& seeds, const char* name, int rounds = 200)
     {
+        return Replay(argc, argv, seeds, name, rounds,
+                      [this](const std::string& seed, int round) { return Damaged(seed, round); });
+    }
+
+    // The same with the format's own damage.
+    static int Replay(int argc, char** argv, const std::vector<std::string>& seeds, const char* name, int rounds,
+                      const Damage& damage)
+    {
         if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
-            for (std::size_t i = 0; i < seeds.size(); ++i)
-                std::ofstream(std::string(argv[2]) + "/seed-" + std::to_string(i), std::ios::binary) << seeds[i];
+            for (std::size_t i = 0; i < seeds.size(); ++i) {
+                std::ofstream out(std::string(argv[2]) + "/seed-" + std::to_string(i), std::ios::binary);
+                if (!(out << seeds[i]))
+                    return 1;
+            }
             return 0;
         }
         std::size_t runs = 0;
         for (const std::string& seed : seeds) {
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
             for (int round = 0; round < rounds; ++round) {
-                const std::string damaged = Damaged(seed, round);
+                const std::string damaged = damage(seed, round);
                 LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
                 ++runs;
             }

@@ -14,8 +14,7 @@
 
 #include "console/records/ShowObject.h"
 #include "console/devices/DeviceTemplates.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+#include "platform/testsupport/FuzzReplay.h"
 
 namespace {
 
@@ -116,23 +115,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "templatelibrary_fuzz_replay: the seed libraries cannot be made\n");
         return 1;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
-        for (std::size_t i = 0; i < seeds.size(); ++i) {
-            std::ofstream out(std::string(argv[2]) + "/seed-" + std::to_string(i) + ".bin", std::ios::binary);
-            out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
-            if (!out)
-                return 1;
-        }
-        return 0;
-    }
-    int inputs = 0;
-    for (const Bytes& seed : seeds) {
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
-        for (int round = 0; round < 400; ++round, ++inputs) {
-            const Bytes bytes = Damaged(seed, round);
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-        }
-    }
-    std::printf("templatelibrary_fuzz_replay: %d damaged libraries read without a fault\n", inputs);
-    return 0;
+    std::vector<std::string> texts;
+    for (const Bytes& seed : seeds)
+        texts.emplace_back(seed.begin(), seed.end());
+    return platform::testing::FuzzReplay::Replay(
+        argc, argv, texts, "templatelibrary", 400, [](const std::string& seed, int round) {
+            const Bytes damaged = Damaged(Bytes(seed.begin(), seed.end()), round);
+            return std::string(damaged.begin(), damaged.end());
+        });
 }

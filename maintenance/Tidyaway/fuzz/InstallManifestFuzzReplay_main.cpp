@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+#include "platform/testsupport/FuzzReplay.h"
 
 namespace {
 
@@ -46,24 +46,6 @@ std::string Damaged(const std::string& seed, int round)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
-        int index = 0;
-        for (const char* text : SEED_TEXTS) {
-            std::ofstream out(std::string(argv[2]) + "/seed-" + std::to_string(index++) + ".txt", std::ios::binary);
-            out << text;
-            if (!out)
-                return 1;
-        }
-        return 0;
-    }
-    int inputs = 0;
-    for (const char* text : SEED_TEXTS) {
-        const std::string seed(text);
-        for (int round = -1; round < 400; ++round, ++inputs) {
-            const std::string bytes = round < 0 ? seed : Damaged(seed, round);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        }
-    }
-    std::printf("install_manifest_fuzz_replay: %d inputs without a finding\n", inputs);
-    return 0;
+    const std::vector<std::string> seeds(std::begin(SEED_TEXTS), std::end(SEED_TEXTS));
+    return platform::testing::FuzzReplay::Replay(argc, argv, seeds, "install_manifest", 400, Damaged);
 }
