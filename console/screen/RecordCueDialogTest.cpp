@@ -16,6 +16,7 @@
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/PackDialogTest.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
 #include "ui/UiApp.h"
@@ -59,22 +60,13 @@ int g_helpPage = -1;
 
 using Script = screentest::ModalScript;
 
-class RecordCueDialogs : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
+class RecordCueDialogs : public screentest::PackDialogTest {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        if (IsSkipped())
+        PackDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
-        if (wxDisplayDepth() < 24)
-            GTEST_SKIP() << "the display has " << wxDisplayDepth() << " bits per pixel; exact colours need 24";
-        ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), nullptr, nullptr), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(GetParam().sizeClass);
-        screentest::TurnToolkitAnimationsOff();
-        ASSERT_TRUE(CreateUiWaitTimer());
         if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
             app->SetConsoleKeysEnabled(true);
         g_helpPage = -1;
@@ -83,13 +75,9 @@ protected:
     void TearDown() override
     {
         SetQuickHelpRoute(nullptr);
-        DestroyUiWaitTimer();
-        ui::PumpEvents(10);
-        pack.Unload();
+        PackDialogTest::TearDown();
     }
 
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     screentest::EditShowFixture show;
 };
 
