@@ -382,6 +382,12 @@ TEST_P(EditPopups, AChildPopupsFieldHasTheLookOfItsDescription)
         EXPECT_EQ((edit->GetWindowStyleFlag() & wxTE_CENTRE) == wxTE_CENTRE, c.centred);
         if (c.spec.mode == EDITPOPUP_TEXT) {
             EXPECT_EQ(TextOf(edit), "Intro");
+            // Selected whole, as a dialog's field taking the focus is: what the operator types
+            // replaces it.
+            long from = -1, to = -1;
+            edit->GetSelection(&from, &to);
+            EXPECT_EQ(from, 0);
+            EXPECT_EQ(to, 5);
         }
         popup.OnCancel();
         ui::PumpEvents(0);

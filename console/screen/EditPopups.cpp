@@ -47,7 +47,10 @@ void PrepareEditPopupField(CXPOPUPEditTextCtrl& edit, const EditPopupValues& val
         ApplyEditFieldSpec(edit, spec);
     switch (spec.mode) {
     case EDITPOPUP_TEXT:
+        // The text as it stands, selected whole as a dialog's first field is when it takes the
+        // focus: what the operator types replaces it.
         edit.ChangeValue(wxString::FromUTF8(platform::Cp1252ToUtf8(values.plainText)));
+        edit.SelectAll();
         break;
     case EDITPOPUP_VALIDATED_TEXT:
         edit.SetValidatedText(values.validatedText);
