@@ -154,7 +154,9 @@ bool OverrideReloadGap::Over(int64_t nowMs, uint64_t tickCount) const
     return elapsed >= kLongestMs || (elapsed >= kMinimumMs && tickCount != m_startTick);
 }
 
-OutDimmersModel::OutDimmersModel(const PatchTargets& targets) : m_targets(targets), m_snapshot(targets) {}
+OutDimmersModel::OutDimmersModel(const PatchTargets& targets) : m_targets(targets), m_snapshot(targets)
+{
+}
 
 int OutDimmersModel::Open()
 {

@@ -58,7 +58,7 @@ struct OutCellColours {
     uint32_t numberFill, numberText, levelFill, levelText, channelFill, channelText;
 };
 OutCellColours OutCellColoursOf(const PatchEntry& entry, bool selected);
-std::string OutCellNumberText(int output);  // "%03d" of 1..512
+std::string OutCellNumberText(int output);    // "%03d" of 1..512
 std::string OutCellLevelText(uint8_t level);  // "%03d", empty at 0
 std::string OutCellChannelText(int channel);  // "%d", empty when not patched
 

@@ -19,23 +19,15 @@ TEST(OutDimmerCommand, LastCharacterDecides)
         bool flash;
         int number;
     } cases[] = {
-        {"", K::Typing, false, 0},
-        {"12", K::Typing, false, 0},
-        {"40*", K::Select, false, 40},
-        {"40d", K::Select, false, 40},
-        {"512D", K::Select, false, 512},
-        {"513*", K::Select, true, 0},
-        {"0*", K::Select, true, 0},
-        {"*", K::Select, true, 0},
+        {"", K::Typing, false, 0},           {"12", K::Typing, false, 0},
+        {"40*", K::Select, false, 40},       {"40d", K::Select, false, 40},
+        {"512D", K::Select, false, 512},     {"513*", K::Select, true, 0},
+        {"0*", K::Select, true, 0},          {"*", K::Select, true, 0},
         {"4294967301*", K::Select, true, 0},  // past 32 bits: not output 5
-        {"12C", K::Patch, false, 12},
-        {"12.", K::Patch, false, 12},
-        {"0C", K::Patch, false, 0},
-        {"600C", K::Patch, true, 0},
-        {"4294967296c", K::Patch, true, 0},
-        {"C", K::Patch, true, 0},
-        {"1x2C", K::Patch, true, 0},
-        {"12x", K::Empty, false, 0},
+        {"12C", K::Patch, false, 12},        {"12.", K::Patch, false, 12},
+        {"0C", K::Patch, false, 0},          {"600C", K::Patch, true, 0},
+        {"4294967296c", K::Patch, true, 0},  {"C", K::Patch, true, 0},
+        {"1x2C", K::Patch, true, 0},         {"12x", K::Empty, false, 0},
     };
     for (const Case& c : cases) {
         const OutDimmerCommand got = ReadOutDimmerCommand(c.text);
@@ -79,9 +71,10 @@ TEST(SpinAccel, StoredSpeedPicksTable)
         uint32_t held;
         uint32_t increment;
     } cases[] = {
-        {SPIN_SPEED_SLOW, 0, 1},   {SPIN_SPEED_SLOW, 7, 2},   {SPIN_SPEED_MEDIUM, 2, 2}, {SPIN_SPEED_MEDIUM, 9, 4},
-        {SPIN_SPEED_FAST, 1, 2},   {SPIN_SPEED_FAST, 4, 8},   {SPIN_SPEED_FAST, 60, 24},
-        {7, 7, 2},  // a damaged byte reads as Slow
+        {SPIN_SPEED_SLOW, 0, 1},   {SPIN_SPEED_SLOW, 7, 2},
+        {SPIN_SPEED_MEDIUM, 2, 2}, {SPIN_SPEED_MEDIUM, 9, 4},
+        {SPIN_SPEED_FAST, 1, 2},   {SPIN_SPEED_FAST, 4, 8},
+        {SPIN_SPEED_FAST, 60, 24}, {7, 7, 2},  // a damaged byte reads as Slow
     };
     for (const Case& c : cases)
         EXPECT_EQ(SpinIncrementAfter(c.stored, c.held), c.increment) << int(c.stored) << " " << c.held;
@@ -94,12 +87,9 @@ TEST(OverrideReloadGap, WaitsForATickAfterTheChange)
         bool ticked;
         bool over;
     } cases[] = {
-        {0, true, false},
-        {249, true, false},
-        {250, true, true},
-        {250, false, false},  // a clock at one tick a second: the old frame would be taken
-        {1999, false, false},
-        {2000, false, true},  // a stopped clock ends it all the same
+        {0, true, false},     {249, true, false},
+        {250, true, true},    {250, false, false},  // a clock at one tick a second: the old frame would be taken
+        {1999, false, false}, {2000, false, true},  // a stopped clock ends it all the same
     };
     for (const Case& c : cases) {
         OverrideReloadGap gap;
@@ -173,11 +163,9 @@ TEST_F(OutDimmersFixture, SentLevelsGoThroughThePatchEntry)
         long long typed;
         int expected;
     } cases[] = {
-        {40, 255, 255},
-        {40, 300, 44},  // low 8 bits
-        {41, 255, 128},  // its maximum
-        {41, 100, 100},
-        {42, 200, show.curves[2].levels[200]},
+        {40, 255, 255}, {40, 300, 44},  // low 8 bits
+        {41, 255, 128},                 // its maximum
+        {41, 100, 100}, {42, 200, show.curves[2].levels[200]},
     };
     for (const Case& c : cases) {
         model->Select(c.output - 1);
