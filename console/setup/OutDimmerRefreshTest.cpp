@@ -79,6 +79,7 @@ TEST_F(OutDimmerRefreshFixture, RefreshesBeforeATakeMakeOneNotice)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(refresh().FramesFilled(), n);
     }
+    ASSERT_TRUE(noticed.Wait(kBoundMs));
     EXPECT_EQ(notices.load(), 1);
     OutDimmerPageFrame frame;
     EXPECT_TRUE(refresh().TakeFrame(frame));
