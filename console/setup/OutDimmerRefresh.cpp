@@ -48,7 +48,8 @@ OutDimmerRefresh::~OutDimmerRefresh()
 bool OutDimmerRefresh::Start(Notify notify, std::optional<int> nice)
 {
     m_notify = std::move(notify);
-    if (!m_thread.Start("outdimm refresh", [this] { Fill(); }, 32, nice))
+    if (!m_thread.Start(
+            "outdimm refresh", [this] { Fill(); }, 32, nice))
         return false;
     Publish(&m_thread.WakeEvent());
     return true;

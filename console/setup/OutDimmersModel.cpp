@@ -54,6 +54,19 @@ uint32_t SpinIncrementAfter(uint8_t stored, uint32_t heldSeconds)
     return increment;
 }
 
+bool ChooseOutDimmerSpeed(ProgramSetup2035& setup, int commandId)
+{
+    if (commandId < ID_SPIN_SPEED_SLOW || commandId > ID_SPIN_SPEED_FAST)
+        return false;
+    setup.outputsViewSpeed = static_cast<uint8_t>(commandId - ID_SPIN_SPEED_SLOW);
+    return true;
+}
+
+int CheckedOutDimmerSpeedItem(const ProgramSetup2035& setup)
+{
+    return ID_SPIN_SPEED_SLOW + SpinSpeedOfByte(setup.outputsViewSpeed);
+}
+
 int OutDimmerSelectedOf(const SetupShow& setup)
 {
     int32_t output;

@@ -30,6 +30,17 @@ const SpinAccelStep* SpinAccelTableOf(uint8_t stored);
 // The increment after heldSeconds of holding with the table of the stored speed.
 uint32_t SpinIncrementAfter(uint8_t stored, uint32_t heldSeconds);
 
+// The spin's speed menu: Slow, Medium, Fast, the stored one checked.
+inline constexpr int ID_SPIN_SPEED_SLOW = 32849;
+inline constexpr int ID_SPIN_SPEED_MEDIUM = 32850;
+inline constexpr int ID_SPIN_SPEED_FAST = 32851;
+// A menu choice into the window's speed byte (3437); the other editors' speed bytes stay. False
+// (nothing stored) for an id that is not one of the three; the caller then posts nothing, else
+// CONSOLE_CMD_SETUP_CHANGED with lParam 1 to the main dialog.
+bool ChooseOutDimmerSpeed(ProgramSetup2035& setup, int commandId);
+// The menu entry that carries the check mark for the stored speed.
+int CheckedOutDimmerSpeedItem(const ProgramSetup2035& setup);
+
 // SetupShow +1696: the output selected at the last close, -1 none; outside -1..511 (a damaged
 // show) it counts as none.
 int OutDimmerSelectedOf(const SetupShow& setup);

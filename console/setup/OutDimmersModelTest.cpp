@@ -80,6 +80,33 @@ TEST(SpinAccel, StoredSpeedPicksTable)
         EXPECT_EQ(SpinIncrementAfter(c.stored, c.held), c.increment) << int(c.stored) << " " << c.held;
 }
 
+TEST(SpinAccel, SpeedMenuStoresOnlyThisWindowsByte)
+{
+    struct Case {
+        int id;
+        bool stored;
+        uint8_t speed;
+    } cases[] = {
+        {ID_SPIN_SPEED_SLOW, true, SPIN_SPEED_SLOW}, {ID_SPIN_SPEED_MEDIUM, true, SPIN_SPEED_MEDIUM},
+        {ID_SPIN_SPEED_FAST, true, SPIN_SPEED_FAST}, {ID_SPIN_SPEED_FAST + 1, false, 9},
+        {ID_SPIN_SPEED_SLOW - 1, false, 9},
+    };
+    for (const Case& c : cases) {
+        ProgramSetup2035 setup{};
+        setup.channelEditorSpeed = 1;
+        setup.outputsViewSpeed = 9;
+        setup.effectSubmasterSpeed = 1;
+        setup.reserved3439[0] = 0x5A;
+        EXPECT_EQ(ChooseOutDimmerSpeed(setup, c.id), c.stored) << c.id;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&setup);
+        EXPECT_EQ(bytes[3437], c.speed) << c.id;
+        EXPECT_EQ(bytes[3436], 1);
+        EXPECT_EQ(bytes[3438], 1);
+        EXPECT_EQ(bytes[3439], 0x5A);
+        EXPECT_EQ(CheckedOutDimmerSpeedItem(setup), c.stored ? c.id : ID_SPIN_SPEED_SLOW) << c.id;
+    }
+}
+
 TEST(OverrideReloadGap, WaitsForATickAfterTheChange)
 {
     struct Case {
