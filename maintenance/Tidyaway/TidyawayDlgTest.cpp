@@ -24,6 +24,7 @@
 #include "maintenance/Tidyaway/TidyawayDlg.h"
 #include "maintenance/Tidyaway/TidyawayIds.h"
 #include "maintenance/Tidyaway/TidyawayResources.h"
+#include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PlatformTestSupport.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
@@ -337,6 +338,47 @@ TEST_F(TidyawayWindowTest, TheShowsQuestionEscapedRemovesNothingAndAnsweredRunsF
     EXPECT_FALSE(fs::exists(Home() + "/Brevantor"));
     EXPECT_FALSE(fs::exists(Prefix() + "/InstallManifest.txt"));
 }
+
+// The program itself: started from a folder that is not the install's, or from an install whose list
+// is gone, it shows the system error and ends with 1, having removed nothing.
+struct StartCase {
+    const char* name;
+    bool fromBuild;
+    bool manifestRemoved;
+};
+
+class TidyawayStartTest : public TidyawayWindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(TidyawayStartTest, StopsWithTheSystemError)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is needed";
+    ScopedEnv testMode("BREVANTOR_TEST_MODE", "1");
+    const StartCase& c = GetParam();
+    if (c.manifestRemoved)
+        fs::remove(Prefix() + "/InstallManifest.txt");
+    const std::string program =
+        c.fromBuild ? std::string(std::getenv("BREVANTOR_BIN")) + "/Tidyaway" : Prefix() + "/Tidyaway";
+    netsvc::testing::BackgroundProgram run;
+    ASSERT_TRUE(run.Start({program}, m_folder + "/tidyaway.log"));
+    ASSERT_TRUE(run.WaitForLog("box:error:Erreur système.\\nLe programme va s'arrêter.", 20000)) << run.Log();
+    // The box takes the key once it has the focus: pressed again until the program ends.
+    int code = -1;
+    for (int attempt = 0; attempt < 20 && code == -1; ++attempt) {
+        std::system("timeout 5 xdotool search --onlyvisible --name 'Brevantor Uninstaller' windowfocus --sync key "
+                    "Return >/dev/null 2>&1");
+        code = run.Wait(1000);
+    }
+    EXPECT_EQ(code, 1) << run.Log();
+    EXPECT_EQ(RegistryKeyExists(kUserKey), 1);
+    EXPECT_TRUE(fs::exists(Prefix() + "/Tidyaway"));
+    EXPECT_TRUE(UserDataThere());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TidyawayStartTest,
+                         ::testing::Values(StartCase{"FromTheBuild", true, false},
+                                           StartCase{"WithoutTheList", false, true}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tidyaway
