@@ -10,9 +10,11 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <list>
 #include <optional>
@@ -337,6 +339,42 @@ TEST_F(TidyawayWindowTest, TheShowsQuestionEscapedRemovesNothingAndAnsweredRunsF
     EXPECT_EQ(dialog.BarRange(), 5);
     EXPECT_FALSE(fs::exists(Home() + "/Brevantor"));
     EXPECT_FALSE(fs::exists(Prefix() + "/InstallManifest.txt"));
+}
+
+// The drivers' step through stand-ins for pkexec and the helper, which record their command and
+// take away the test's rule and policy: both go, and the install's helper stays for the real
+// helper's own removal (its action was there when the files went).
+TEST_F(TidyawayWindowTest, TheDriversStepRunsTheHelpersRemovalsAfterTheFiles)
+{
+    fs::create_directories(m_folder + "/rules.d");
+    fs::create_directories(m_folder + "/actions");
+    std::ofstream(m_places.ftdiRule) << "rule";
+    std::ofstream(m_places.policy) << "policy";
+    const std::string calls = m_folder + "/helper.calls";
+    m_places.pkexec = m_folder + "/pkexec";
+    m_places.helper = m_folder + "/helper";
+    std::ofstream(m_places.pkexec) << "#!/bin/sh\nexec \"$@\"\n";
+    std::ofstream(m_places.helper) << "#!/bin/sh\necho \"$1\" >> '" << calls << "'\ncase \"$1\" in\n"
+                                   << "remove-ftdi-rule) rm -f '" << m_places.ftdiRule << "' ;;\n"
+                                   << "remove-policy) rm -f '" << m_places.policy << "' ;;\nesac\n";
+    fs::permissions(m_places.pkexec, fs::perms::owner_all);
+    fs::permissions(m_places.helper, fs::perms::owner_all);
+    CTidyawayDlg dialog(m_folders, m_places);
+    ASSERT_TRUE(RunScript(dialog, {ClickUntil(dialog, ui::IDOK, [&] { return dialog.Busy(); }),
+                                   [&](int) { return dialog.Finished(); }, KeyOnBox(dialog, WXK_RETURN)}));
+    EXPECT_EQ(dialog.FailedStep(), 0);
+    EXPECT_EQ(dialog.StepsSucceeded(), 5);
+    EXPECT_FALSE(fs::exists(m_places.ftdiRule));
+    EXPECT_FALSE(fs::exists(m_places.policy));
+    std::ifstream in(calls);
+    const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, "remove-ftdi-rule\nremove-policy\n");
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(Prefix()))
+        left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"brevantor-syshelper", "my-notes.txt"}));
+    EXPECT_TRUE(UserDataThere());
 }
 
 // The program itself: started from a folder that is not the install's, or from an install whose list
