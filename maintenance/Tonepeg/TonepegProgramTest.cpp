@@ -79,8 +79,8 @@ protected:
             return ::testing::AssertionFailure() << "no place of " << name << ":\n" << m_program.Log();
         const int before = Count(shows);
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const std::string click = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                                      " sleep 0.05 click 1 2>/dev/null";
+            const std::string click =
+                "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05 click 1 2>/dev/null";
             std::system(click.c_str());
             const auto settle = Clock::now() + std::chrono::seconds(2);
             while (Count(shows) == before && Clock::now() < settle && !Ended())
