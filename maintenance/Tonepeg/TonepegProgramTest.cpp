@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,7 +16,9 @@
 
 #include "companions/midiengine/testsupport/JackTestSupport.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
+#include "maintenance/Tonepeg/TonepegResources.h"
 #include "platform/PlatformTestSupport.h"
+#include "platform/testsupport/ShellOutput.h"
 
 namespace {
 
@@ -181,6 +185,42 @@ TEST_F(TonepegProgram, EscapeAtTheStartDialogEndsTheProgram)
     ASSERT_TRUE(WaitForLine("place:dialog:"));
     EXPECT_EQ(PressUntilEnded("Escape"), 0) << m_program.Log();
     EXPECT_EQ(Count("place:notes:"), 0);
+}
+
+// Minimised, the chart is shown by the window manager from the icon the window hands it: the
+// window's _NET_WM_ICON holds the chart's icon, pixel for pixel.
+TEST_F(TonepegProgram, TheWindowHandsTheWindowManagerItsIcon)
+{
+    ui::ImageInfo info{};
+    ASSERT_TRUE(tonepeg::Resources().GetImageInfo(ui::ImageKind::Icon, tonepeg::IDI_TONEPEG, info));
+    std::vector<uint8_t> rgba(std::size_t(info.width) * info.height * 4);
+    ASSERT_TRUE(tonepeg::Resources().RenderImage(ui::ImageKind::Icon, tonepeg::IDI_TONEPEG, rgba.data(), rgba.size()));
+    Start();
+    ASSERT_TRUE(ClickStartButton("listonly", "place:notes:"));
+    std::string window =
+        platform::testing::ShellOutput("xdotool search --onlyvisible --name '^Tonepeg$' 2>/dev/null | tail -1");
+    while (!window.empty() && window.back() == '\n')
+        window.pop_back();
+    ASSERT_FALSE(window.empty());
+    // "_NET_WM_ICON = width, height, ARGB, ARGB, ..." (one icon: the window's only size).
+    std::string text = platform::testing::ShellOutput("xprop -notype -id " + window + " 32c _NET_WM_ICON");
+    ASSERT_NE(text.find('='), std::string::npos) << text;
+    std::istringstream in(text.substr(text.find('=') + 1));
+    std::vector<uint32_t> values;
+    for (std::string item; std::getline(in, item, ',');)
+        values.push_back(static_cast<uint32_t>(std::stoul(item)));
+    ASSERT_GE(values.size(), 2u);
+    ASSERT_EQ(values[0], uint32_t(info.width));
+    ASSERT_EQ(values[1], uint32_t(info.height));
+    ASSERT_EQ(values.size(), 2 + rgba.size() / 4);
+    int different = 0;
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+        const uint32_t argb = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 |
+                              uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+        different += values[2 + i] != argb;
+    }
+    EXPECT_EQ(different, 0);
+    EXPECT_EQ(PressUntilEnded("Escape"), 0) << m_program.Log();
 }
 
 }  // namespace
