@@ -32,11 +32,13 @@ protected:
         if (!display || !*display || std::system("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "xdotool and a display are needed";
         ::setenv("BREVANTOR_TEST_MODE", "1", 1);
-        ASSERT_TRUE(m_server.Start());
+        ASSERT_TRUE(m_server.Start(2048, PortMax()));
         // The system's through port is there, as ALSA lists it: it is never counted.
         ASSERT_TRUE(m_through.Open("through", {}, {"Midi Through Port-0"}));
     }
     void TearDown() override { m_program.Stop(9, 2000); }
+    // The ports the server holds at most (0: no limit).
+    virtual int PortMax() const { return 0; }
 
     void Start()
     {
@@ -153,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReceiverBox{"NoDevice", 0, "box:3:Aucun dispositif MIDI trouv\u00e9.\n"},
                       ReceiverBox{"TwoDevices", 2, "box:3:Ne branchez qu'un seul dispositif MIDI.\n"}),
     [](const ::testing::TestParamInfo<ReceiverBox>& info) { return std::string(info.param.name); });
+
+// The smallest limit that still holds the server's four audio ports, the through port and the one
+// device: the chart's own input port finds no room, so the device is counted and its opening fails.
+class TonepegProgramOnAFullServer : public TonepegProgram {
+protected:
+    int PortMax() const override { return 7; }
+};
+
+TEST_F(TonepegProgramOnAFullServer, AFailedOpenShowsTheMidiErrorAndTheProgramEnds)
+{
+    const auto peers = OpenPeers(1);
+    Start();
+    ASSERT_TRUE(ClickStartButton("receiver", "box:"));
+    EXPECT_EQ(Count("box:3:Erreur MIDI.\n"), 1) << m_program.Log();
+    EXPECT_EQ(PressUntilEnded("Return"), 0) << m_program.Log();
+    EXPECT_EQ(Count("place:notes:"), 0);
+}
 
 TEST_F(TonepegProgram, TheReceiverFollowsTheOneDeviceAndEscapeEndsIt)
 {
