@@ -3,10 +3,14 @@
 #include "maintenance/Tonepeg/TonepegResources.h"
 #include "platform/TextCodec.h"
 #include "toolshared/dialogs/ToolDialogResources.h"
+#include "toolshared/dialogs/ToolMessageDialog.h"
 
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
-#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+#include <utility>
+#include <vector>
 
 namespace tonepeg {
 
@@ -40,6 +44,28 @@ void AnswerDialogColours(ui::CtlColors& colors)
     colors.text = ColourOf(DIALOG_TEXT_COLOUR);
 }
 
+using NamedControls = std::vector<std::pair<const char*, wxWindow*>>;
+
+// In test mode, after the window's first paint: "place:<name>:x,y,w,h" of each control named, then
+// of the window itself, so that a test reads the controls' places once the last line is there.
+void ReportPlacesOnce(bool& written, wxWindow* window, NamedControls controls)
+{
+    if (written || !tooldialogs::ToolTestMode())
+        return;
+    written = true;
+    controls.emplace_back("dialog", window);
+    window->CallAfter([controls] {
+        for (const auto& [name, control] : controls) {
+            if (control == nullptr)
+                continue;
+            const wxRect r = control->GetScreenRect();
+            tooldialogs::ReportToolLine("place", name,
+                                        std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+                                            std::to_string(r.width) + "," + std::to_string(r.height));
+        }
+    });
+}
+
 constexpr int NOTE_COLUMN_WIDTHS[] = {4, 80, 64, 288};
 constexpr int FUNCTION_COLUMN = 3;
 
@@ -64,6 +90,13 @@ void CStartDialog::OnCommand(int id, int code)
         return;
     }
     ui::TemplateDialog::OnCommand(id, code);
+}
+
+void CStartDialog::PaintClient(wxDC& dc)
+{
+    ui::TemplateDialog::PaintClient(dc);
+    ReportPlacesOnce(m_placesWritten, this,
+                     {{"receiver", Control(IDC_TONEPEG_RECEIVER)}, {"listonly", Control(IDC_TONEPEG_LIST_ONLY)}});
 }
 
 bool CStartDialog::OnCtlColor(ui::CtlColorKind, wxWindow*, ui::CtlColors& colors)
@@ -151,8 +184,11 @@ bool CTonepegDlg::StartReceiver()
     if (start != ReceiverStart::Opened) {
         m_target.receiver = false;
         const char* text = ReceiverStartMessage(start);
-        tooldialogs::ReportToolLine("box", "error", platform::Cp1252ToUtf8(text));
-        wxMessageBox(TextOf(text), TONEPEG_CAPTION, wxOK | wxICON_ERROR, this);
+        tooldialogs::ToolMessageRequest box;
+        box.text = platform::Cp1252ToUtf8(text);
+        box.caption = TONEPEG_CAPTION;
+        box.kind = tooldialogs::TOOLMSG_ERROR;
+        tooldialogs::RunToolMessageDialog(this, box);
         return false;
     }
     SetPrompt(RECEIVER_PROMPT_TEXT);
@@ -292,6 +328,12 @@ std::string CTonepegDlg::ColumnTitle(int column) const
 int CTonepegDlg::SelectedRow() const
 {
     return static_cast<int>(NoteList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+void CTonepegDlg::PaintClient(wxDC& dc)
+{
+    ui::TemplateDialog::PaintClient(dc);
+    ReportPlacesOnce(m_placesWritten, this, {{"notes", NoteList()}});
 }
 
 bool CTonepegDlg::OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors)

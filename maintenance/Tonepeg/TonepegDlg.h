@@ -33,6 +33,10 @@ protected:
     bool OnInitDialog() override;
     void OnCommand(int id, int code) override;
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
+    void PaintClient(wxDC& dc) override;
+
+private:
+    bool m_placesWritten = false;
 };
 
 class CTonepegDlg : public ui::TemplateDialog {
@@ -66,6 +70,7 @@ protected:
     void OnCommand(int id, int code) override;
     void OnMessage(ui::UiMessageEvent& event) override;
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
+    void PaintClient(wxDC& dc) override;
 
 private:
     void SetUpNoteList();
@@ -83,6 +88,7 @@ private:
     int m_receiver = 0;
     int m_functionSet = 0;
     int m_notesReceived = 0;
+    bool m_placesWritten = false;
 };
 
 }  // namespace tonepeg

@@ -151,6 +151,59 @@ TEST_F(TonepegListOnlyTest, ListOnlyStartsOnC3WithoutRowsAndTheFunctionColumnSwi
     dialog.Hide();
 }
 
+// The list's column header: the child window laid out at the list's top, above the rows' window.
+wxWindow* ColumnHeader(wxListCtrl* list)
+{
+    wxWindow* header = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (child->IsShown() && child->GetPosition().y == 0 && child->GetSize().y > 0 &&
+            (header == nullptr || child->GetSize().y < header->GetSize().y))
+            header = child;
+    return header;
+}
+
+// Clicks the header of a column (its x range from the columns' widths) until the function set
+// shows the change (bounded): a click may land before the list is ready for it.
+bool ClickColumnHeaderUntil(CTonepegDlg& dialog, int column, int functionSet)
+{
+    wxListCtrl* list = dialog.NoteList();
+    for (int attempt = 0; attempt < 5 && dialog.FunctionSet() != functionSet; ++attempt) {
+        wxWindow* header = ColumnHeader(list);
+        if (header == nullptr)
+            return false;
+        int left = 0;
+        for (int c = 0; c < column; ++c)
+            left += list->GetColumnWidth(c);
+        const wxPoint at =
+            header->GetScreenPosition() + wxPoint(left + list->GetColumnWidth(column) / 2, header->GetSize().y / 2);
+        wxUIActionSimulator input;
+        input.MouseMove(at);
+        ui::PumpEvents(20);
+        input.MouseClick();
+        platform::WaitPumping(2000, [&] { return dialog.FunctionSet() == functionSet; });
+    }
+    return dialog.FunctionSet() == functionSet;
+}
+
+// The function column's header clicked as the user clicks it: each click switches the set and
+// the column's title, the second one back to the first set.
+TEST_F(TonepegListOnlyTest, ClickingTheFunctionHeaderSwitchesTheSet)
+{
+    CTonepegDlg dialog;
+    ClickStartButtonWhenShown(IDC_TONEPEG_LIST_ONLY);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    dialog.OnConventionChange();
+    dialog.Show();
+    ASSERT_TRUE(platform::WaitPumping(5000, [&] { return dialog.NoteList()->IsShownOnScreen(); }));
+    ASSERT_TRUE(ClickColumnHeaderUntil(dialog, 3, 1));
+    EXPECT_EQ(dialog.ColumnTitle(3), "Brevantor Function - Devices");
+    EXPECT_EQ(dialog.RowText(61, 3), "Device Mover 1");
+    ASSERT_TRUE(ClickColumnHeaderUntil(dialog, 3, 0));
+    EXPECT_EQ(dialog.ColumnTitle(3), "Brevantor Function - Traditional");
+    EXPECT_EQ(dialog.RowText(85, 3), "SubMaster 5");
+    dialog.Hide();
+}
+
 class TonepegReceiverTest : public ui::testing::GuiTest {
 protected:
     void SetUp() override

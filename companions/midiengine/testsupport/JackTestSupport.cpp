@@ -37,7 +37,7 @@ JackServer::~JackServer()
     Stop();
 }
 
-bool JackServer::Start(int period)
+bool JackServer::Start(int period, int portMax)
 {
     static int counter = 0;
     m_name = "bvt-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
@@ -52,8 +52,11 @@ bool JackServer::Start(int period)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     unsigned retry = static_cast<unsigned>(getpid());
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!m_process.Spawn({"/usr/bin/jackd", "-n", m_name, "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
-                              "48000", "-p", std::to_string(period)}))
+        std::vector<std::string> args = {"/usr/bin/jackd", "-n", m_name, "--no-realtime", "-t", "10000"};
+        if (portMax > 0)
+            args.insert(args.end(), {"--port-max", std::to_string(portMax)});
+        args.insert(args.end(), {"-d", "dummy", "-r", "48000", "-p", std::to_string(period)});
+        if (!m_process.Spawn(args))
             return false;
         for (int i = 0; i < 200; ++i) {
             if (!m_process.IsRunning())

@@ -20,8 +20,10 @@ public:
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
-    // Starts the server and waits until a client can connect (10 s at most).
-    bool Start(int period = 2048);
+    // Starts the server and waits until a client can connect (10 s at most). A portMax above 0
+    // limits the ports the server holds (its own four audio ports count), so that a client's port
+    // beyond it cannot be made.
+    bool Start(int period = 2048, int portMax = 0);
     void Stop();
     pid_t Pid() const { return m_process.Pid(); }
     const std::string& Name() const { return m_name; }
