@@ -219,9 +219,15 @@ protected:
     }
     void Play(CTonepegDlg& dialog, const std::vector<uint8_t>& message)
     {
+        // The chart's input joins the server's graph a cycle after its connection: a note played
+        // at once can be lost, so the device plays again until one arrives.
         const int before = dialog.NotesReceived();
-        ASSERT_TRUE(m_keys.Send(0, message));
-        ASSERT_TRUE(platform::WaitPumping(10000, [&] { return dialog.NotesReceived() > before; }));
+        bool arrived = false;
+        for (int attempt = 0; attempt < 20 && !arrived; ++attempt) {
+            ASSERT_TRUE(m_keys.Send(0, message));
+            arrived = platform::WaitPumping(1000, [&] { return dialog.NotesReceived() > before; });
+        }
+        ASSERT_TRUE(arrived);
     }
     miditest::JackServer m_server;
     miditest::JackMidiPeer m_through;

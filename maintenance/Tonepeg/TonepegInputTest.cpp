@@ -79,8 +79,14 @@ TEST_P(ReceiverStartTest, OpensTheCountedInputByName)
             ASSERT_TRUE(m_peers[i]->Send(0, {0x90, 61, 100}));
         }
     }
-    ASSERT_TRUE(m_peers[device]->Send(0, {0x90, 72, 100}));
-    ASSERT_TRUE(WaitForNoteOns(received, 1, 10000));
+    // A connection made just now may join the server's graph a cycle later, after a note sent
+    // at once: the device plays again until one arrives.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 40 && !arrived; ++attempt) {
+        ASSERT_TRUE(m_peers[device]->Send(0, {0x90, 72, 100}));
+        arrived = WaitForNoteOns(received, 1, 500);
+    }
+    ASSERT_TRUE(arrived);
     EXPECT_EQ(received.lastNote.load(), 72);
     EXPECT_EQ(m_peers[device]->SourceConnections(0), 1);
     input.Stop();
