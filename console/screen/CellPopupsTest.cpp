@@ -86,21 +86,21 @@ protected:
         });
         flashWatch.StartEvery(10);
         Script script;
-        script.Then(
-            [&] { return popup.IsShownOnScreen(); },
-            [&] {
-                placed = popup.GetScreenRect();
-                fieldPlaced = wxRect(popup.Edit()->GetScreenPosition(), popup.Edit()->GetSize());
-                first = FieldText(popup);
-                return Retype(popup, refused, refused);
-            });
+        script.Then([&] { return popup.IsShownOnScreen(); },
+                    [&] {
+                        placed = popup.GetScreenRect();
+                        fieldPlaced = wxRect(popup.Edit()->GetScreenPosition(), popup.Edit()->GetSize());
+                        first = FieldText(popup);
+                        return Retype(popup, refused, refused);
+                    });
         script.Then([] { return true; },
                     [&] {
                         lookingForFlash = true;
                         wxUIActionSimulator().Char(WXK_RETURN);
                     });
-        script.Then([&] { return flashes == 1; },
-                    [&] { return escape || Retype(popup, accepted, acceptedShown.empty() ? accepted : acceptedShown); });
+        script.Then(
+            [&] { return flashes == 1; },
+            [&] { return escape || Retype(popup, accepted, acceptedShown.empty() ? accepted : acceptedShown); });
         script.Then([] { return true; }, [&] { wxUIActionSimulator().Char(escape ? WXK_ESCAPE : WXK_RETURN); });
         script.Start(popup);
         const int result = popup.RunModal();
@@ -142,8 +142,7 @@ TEST_P(CellPopups, NumberOverTheCellTakesOnlyAnEntryInItsRange)
         // The popups live on their caller's stack, as the dialogs open them.
         int value = -1;
         auto run = [&](CPopupCellNumber& popup, int templateId) {
-            const int result =
-                Run(popup, templateId, c.refused, c.accepted ? c.accepted : "", c.accepted == nullptr);
+            const int result = Run(popup, templateId, c.refused, c.accepted ? c.accepted : "", c.accepted == nullptr);
             value = popup.Value();
             return result;
         };
@@ -183,7 +182,8 @@ TEST_P(CellPopups, NameLongerThanItsLengthIsCutAndALeadingBlankRefused)
     const wxRect cell = Cell(128, 18);
     CPopupDmxText popup("", 22, cell);
     // 23 characters typed: the field keeps 22.
-    const int result = Run(popup, CPopupDmxText::TEMPLATE_ID, " lead", std::string(23, 'y'), false, std::string(22, 'y'));
+    const int result =
+        Run(popup, CPopupDmxText::TEMPLATE_ID, " lead", std::string(23, 'y'), false, std::string(22, 'y'));
     EXPECT_EQ(result, ui::IDOK);
     EXPECT_EQ(std::string(popup.Text()), std::string(22, 'y'));
     EXPECT_EQ(flashes, 1);
