@@ -352,6 +352,10 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
         return true;
     };
     std::vector<std::string> afterErase, afterEraseAll;
+    bool nameCellEmptyOnScreen = false;
+    const std::string shotFile =
+        (fs::temp_directory_path() / ("brv-tplerase-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
+            .string();
     auto rows = [&] {
         std::vector<std::string> cells;
         for (int row = 0; row < 4; ++row)
@@ -371,16 +375,36 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     script.Then(
         [] { return true; },
         [&] { return choose(CDeviceTemplateDialog::MenuItemOf(CDeviceTemplateDialog::ID_ERASE_ALL_PARAMETERS)); });
-    script.Then([&] { return dialog.Working().parameters[3].kind == 0; },
-                [&] {
-                    afterEraseAll = rows();
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                });
+    script.Then(
+        [&] { return dialog.Working().parameters[3].kind == 0; },
+        [&] {
+            afterEraseAll = rows();
+            // On screen: the name cell of row 3 (not selected) is list ground only, polled
+            // until the list has drawn its rows again.
+            CXReportList& list = *dialog.Parameters();
+            wxRect cell;
+            list.GetSubItemRect(2, 1, cell);
+            const wxRect inside(list.ClientToScreen(cell.GetPosition()) + wxPoint(3, 3), cell.GetSize() - wxSize(6, 6));
+            for (int attempt = 0; attempt < 50 && !nameCellEmptyOnScreen; ++attempt) {
+                ui::PumpEvents(20);
+                const wxImage shot = ui::testing::GrabScreen(shotFile);
+                if (!shot.IsOk())
+                    continue;
+                bool ground = true;
+                for (int y = inside.y; ground && y < inside.GetBottom(); ++y)
+                    for (int x = inside.x; ground && x < inside.GetRight(); ++x)
+                        ground = shot.GetRed(x, y) == 0x30 && shot.GetGreen(x, y) == 0x30 && shot.GetBlue(x, y) == 0x30;
+                nameCellEmptyOnScreen = ground;
+            }
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
     releaseCtrl();
+    fs::remove(shotFile);
     EXPECT_EQ(script.Done(), 5u);
+    EXPECT_TRUE(nameCellEmptyOnScreen);
     ASSERT_EQ(afterErase.size(), 24u);
     EXPECT_EQ(afterErase[6], "2");
     for (int column = 1; column < 6; ++column)
