@@ -43,51 +43,6 @@ bool SameNames(const DeviceTemplateRecord& a, const DeviceTemplateRecord& b)
 
 }  // namespace
 
-CPopupDmxAddr::CPopupDmxAddr(int initial, int minimum, int maximum, const wxRect& cellOnScreen)
-    : CConsoleDialog(1, 12), m_value(initial), m_minimum(minimum), m_maximum(maximum), m_cell(cellOnScreen)
-{
-    SetControlClass(IDC_DMX_ADDRESS_FIELD, ui::CreatedAs<CXPOPUPEditTextCtrl>());
-}
-
-CXPOPUPEditTextCtrl* CPopupDmxAddr::Edit() const
-{
-    return Control<CXPOPUPEditTextCtrl>(IDC_DMX_ADDRESS_FIELD);
-}
-
-bool CPopupDmxAddr::OnInitDialog()
-{
-    CXPOPUPEditTextCtrl* edit = Edit();
-    if (!edit)
-        return false;
-    EditFieldSpec spec = StockEditFieldSpecs[EDITSPEC_DMX_ADDRESS];
-    spec.textLimit = 3;
-    spec.callbacks.intParserC1 = PackedRange::Pack(uint16_t(m_minimum), uint16_t(m_maximum));
-    spec.callbacks.intFormatterC1 = spec.callbacks.intParserC1;
-    ApplyEditFieldSpec(*edit, spec);
-    edit->SetSize(0, 0, m_cell.width, m_cell.height);
-    SetSize(m_cell.x, m_cell.y, m_cell.width, m_cell.height);
-    SetClientSize(m_cell.GetSize());
-    edit->SetValue(int32_t{m_value});
-    edit->SetFocus();
-    edit->SelectAll();
-    return true;
-}
-
-void CPopupDmxAddr::OnOK()
-{
-    CXPOPUPEditTextCtrl* edit = Edit();
-    if (!edit)
-        return;
-    // The parser refuses what lies outside the range (-1); 0 is no address either.
-    const int32_t value = edit->GetIntValue();
-    if (value <= 0) {
-        FlashInvalidField(edit);
-        return;
-    }
-    m_value = value;
-    EndDialog(ui::IDOK);
-}
-
 CSetDeviceDialog::CSetDeviceDialog(int channelIndex, ShowDeviceRecord& work, const wxRect& cellOnScreen,
                                    const DeviceTemplateRecord* templates, int templateCount, const PatchEntry* patch,
                                    int screenSizeClass, const ui::ResourceSource& pack, int (*errorBox)(const char*),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/records/DeviceRecords.h"
+#include "console/screen/CellPopups.h"
 #include "console/screen/DialogLook.h"
 #include "ui/ResourceModule.h"
 
@@ -15,24 +16,6 @@ struct PatchEntry;
 
 inline constexpr int SET_DEVICE_RESULT_SET = 128;
 inline constexpr int SET_DEVICE_RESULT_DELETE = 129;
-
-// The start-address popup over a list cell: a whole number from minimum to maximum.
-class CPopupDmxAddr : public CConsoleDialog {
-public:
-    CPopupDmxAddr(int initial, int minimum, int maximum, const wxRect& cellOnScreen);
-    int Value() const { return m_value; }
-    CXPOPUPEditTextCtrl* Edit() const;
-
-protected:
-    bool OnInitDialog() override;
-    void OnOK() override;
-
-private:
-    int m_value;
-    int m_minimum;
-    int m_maximum;
-    wxRect m_cell;
-};
 
 class CSetDeviceDialog : public CConsoleDialog {
 public:

@@ -1,10 +1,14 @@
 #include "console/views/devicetemplates/DeviceTemplateDialog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "console/core/UiWait.h"
 #include "console/screen/EditTextExtend.h"
@@ -16,6 +20,7 @@
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/ListControls.h"
 #include "ui/UiApp.h"
 #include "ui/WindowHandle.h"
 
@@ -100,6 +105,8 @@ bool CDeviceTemplateDialog::OnInitDialog()
     for (int id : {IDC_TEMPLATE_PASTE, IDC_TEMPLATE_RENAME})
         if (wxWindow* button = Control(id))
             button->Disable();
+    parameters->Bind(wxEVT_LIST_ITEM_ACTIVATED,
+                     [this](wxListEvent& event) { OnParameterDoubleClick(event.GetIndex()); });
     FillLibraryList();
     SelectLine(0);
     LoadSelected();
@@ -211,6 +218,37 @@ void CDeviceTemplateDialog::FillRow(int a)
     parameters->SetItem(a, 3, wxString::Format("%d", p.minValue));
     parameters->SetItem(a, 4, wxString::Format("%d", p.maxValue));
     parameters->SetItem(a, 5, wxString::Format("%d", p.homeValue));
+}
+
+void CDeviceTemplateDialog::OnParameterDoubleClick(long row)
+{
+    CXReportList* parameters = Parameters();
+    if (row < 0 || parameters->SelectedRow() < 0)
+        return;
+    if (wxGetKeyState(WXK_CONTROL)) {
+        wxMenu menu;
+        menu.Append(MenuItemOf(ID_ERASE_PARAMETER), "Erase");
+        menu.Append(MenuItemOf(ID_ERASE_ALL_PARAMETERS), "Erase All");
+        const int item = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition()));
+        if (item == MenuItemOf(ID_ERASE_PARAMETER))
+            EraseParameters(int(parameters->SelectedRow()), 1);
+        else if (item == MenuItemOf(ID_ERASE_ALL_PARAMETERS))
+            EraseParameters(0, m_working->parameterCount);
+    }
+    parameters->SetFocus();
+}
+
+void CDeviceTemplateDialog::EraseParameters(int first, int count)
+{
+    CXReportList* parameters = Parameters();
+    const int end = std::min({first + count, int(DEVICE_MAX_PARAMETERS), parameters->GetItemCount()});
+    for (int a = std::max(first, 0); a < end; ++a) {
+        m_working->parameters[a] = DeviceParameterRecord{};
+        for (int column = 1; column < int(COLUMN_WIDTHS.size()); ++column)
+            parameters->SetItem(a, column, wxString());
+    }
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "template:erased:%d:%d\n", std::max(first, 0), end);
 }
 
 void CDeviceTemplateDialog::FillRowWithPartner(int a)

@@ -20,6 +20,11 @@ public:
     static constexpr int BLINK_MS = 250;
     // The parameter list's columns in pixels at scale 1.
     static constexpr std::array<int, 6> COLUMN_WIDTHS = {32, 120, 72, 40, 40, 48};
+    // The commands of the parameter list's Ctrl+double-click menu.
+    static constexpr int ID_ERASE_PARAMETER = 32973;
+    static constexpr int ID_ERASE_ALL_PARAMETERS = 32974;
+    // The toolkit's menu items take ids below 0x7FFF: each item carries its command's place.
+    static constexpr int MenuItemOf(int command) { return command - ID_ERASE_PARAMETER + 1; }
 
     CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass);
     ~CDeviceTemplateDialog() override;
@@ -46,6 +51,9 @@ private:
     void WriteStatus();
     void Resort(int selected);
     void SelectParameterRow(int row);
+    void OnParameterDoubleClick(long row);
+    // Zeroes parameters first to first + count - 1 and clears their rows but for the number.
+    void EraseParameters(int first, int count);
     bool TakeNames(char* manufacturer, char* model);
 
     void Set();

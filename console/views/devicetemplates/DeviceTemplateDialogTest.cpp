@@ -27,11 +27,14 @@
 
 #include <wx/image.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -275,6 +278,148 @@ TEST_P(DeviceTemplateDialogs, ConsoleKeysComeBackWhenItCloses)
     EXPECT_EQ(Status(empty), "Local Library Modified :        -    0 devices");
     EXPECT_EQ(empty.Library()->GetCount(), 0u);
     EXPECT_TRUE(Text(empty.Field(IDC_TEMPLATE_MANUFACTURER)).empty());
+}
+
+// Ctrl+double click on a parameter row: the erase menu, chosen by the keyboard (Down until the
+// entry is lit, then Return; the menu runs a loop of its own from the list's handler). Erase
+// empties that parameter and its row but the number; Erase All every parameter of the template.
+TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    ASSERT_EQ(dialog.Working().parameterCount, 4);
+    int lit = -1;
+    bool open = false;
+    dialog.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        open = true;
+        event.Skip();
+    });
+    dialog.Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& event) {
+        lit = event.GetMenuId();
+        event.Skip();
+    });
+    auto last = std::chrono::steady_clock::time_point{};
+    // Selects the row by a plain click, then double-clicks it with Ctrl held; again every two
+    // seconds until the menu is open.
+    bool ctrlHeld = false;
+    // The list reads Ctrl as it takes the double click: the key goes up only once the menu is
+    // open (or before the next try).
+    auto releaseCtrl = [&] {
+        if (ctrlHeld)
+            wxUIActionSimulator().KeyUp(WXK_CONTROL);
+        ctrlHeld = false;
+    };
+    auto openMenu = [&](int row) {
+        if (open)
+            return true;
+        if (std::chrono::steady_clock::now() - last < std::chrono::seconds(2))
+            return false;
+        CXReportList& list = *dialog.Parameters();
+        wxRect cell;
+        list.GetSubItemRect(row, 1, cell);
+        dialog.Raise();
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+        releaseCtrl();
+        wxUIActionSimulator sim;
+        sim.MouseMove(list.ClientToScreen(cell.GetPosition() + wxPoint(6, cell.height / 2)));
+        ui::PumpEvents(30);
+        if (list.SelectedRow() != row) {
+            sim.MouseClick();
+            Reached([&] { return list.SelectedRow() == row; });
+            return false;
+        }
+        lit = -1;
+        last = std::chrono::steady_clock::now();
+        sim.KeyDown(WXK_CONTROL);
+        ctrlHeld = true;
+        sim.MouseDblClick();
+        return false;
+    };
+    auto choose = [&](int command) {
+        releaseCtrl();
+        wxUIActionSimulator sim;
+        for (int presses = 0; presses < 4 && lit != command; ++presses) {
+            sim.Char(WXK_DOWN);
+            const int before = lit;
+            for (int i = 0; i < 40 && lit == before; ++i)
+                ui::PumpEvents(20);
+        }
+        if (lit != command)
+            return false;
+        open = false;
+        sim.Char(WXK_RETURN);
+        return true;
+    };
+    std::vector<std::string> afterErase, afterEraseAll;
+    bool nameCellEmptyOnScreen = false;
+    const std::string shotFile =
+        (fs::temp_directory_path() / ("brv-tplerase-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
+            .string();
+    auto rows = [&] {
+        std::vector<std::string> cells;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 6; ++column)
+                cells.push_back(Cell(dialog, row, column));
+        return cells;
+    };
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [&] { return openMenu(1); });
+    script.Then([] { return true; },
+                [&] { return choose(CDeviceTemplateDialog::MenuItemOf(CDeviceTemplateDialog::ID_ERASE_PARAMETER)); });
+    script.Then([&] { return dialog.Working().parameters[1].kind == 0; },
+                [&] {
+                    afterErase = rows();
+                    return openMenu(1);
+                });
+    script.Then(
+        [] { return true; },
+        [&] { return choose(CDeviceTemplateDialog::MenuItemOf(CDeviceTemplateDialog::ID_ERASE_ALL_PARAMETERS)); });
+    script.Then(
+        [&] { return dialog.Working().parameters[3].kind == 0; },
+        [&] {
+            afterEraseAll = rows();
+            // On screen: the name cell of row 3 (not selected) is list ground only, polled
+            // until the list has drawn its rows again.
+            CXReportList& list = *dialog.Parameters();
+            wxRect cell;
+            list.GetSubItemRect(2, 1, cell);
+            const wxRect inside(list.ClientToScreen(cell.GetPosition()) + wxPoint(3, 3), cell.GetSize() - wxSize(6, 6));
+            for (int attempt = 0; attempt < 50 && !nameCellEmptyOnScreen; ++attempt) {
+                ui::PumpEvents(20);
+                const wxImage shot = ui::testing::GrabScreen(shotFile);
+                if (!shot.IsOk())
+                    continue;
+                bool ground = true;
+                for (int y = inside.y; ground && y < inside.GetBottom(); ++y)
+                    for (int x = inside.x; ground && x < inside.GetRight(); ++x)
+                        ground = shot.GetRed(x, y) == 0x30 && shot.GetGreen(x, y) == 0x30 && shot.GetBlue(x, y) == 0x30;
+                nameCellEmptyOnScreen = ground;
+            }
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    releaseCtrl();
+    fs::remove(shotFile);
+    EXPECT_EQ(script.Done(), 5u);
+    EXPECT_TRUE(nameCellEmptyOnScreen);
+    ASSERT_EQ(afterErase.size(), 24u);
+    EXPECT_EQ(afterErase[6], "2");
+    for (int column = 1; column < 6; ++column)
+        EXPECT_EQ(afterErase[6 + column], "") << "column " << column;
+    EXPECT_NE(afterErase[1], "");  // the rows around it stay
+    EXPECT_NE(afterErase[13], "");
+    ASSERT_EQ(afterEraseAll.size(), 24u);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(afterEraseAll[row * 6], std::to_string(row + 1));
+        for (int column = 1; column < 6; ++column)
+            EXPECT_EQ(afterEraseAll[row * 6 + column], "") << "row " << row << " column " << column;
+    }
+    DeviceParameterRecord empty{};
+    for (int a = 0; a < 4; ++a)
+        EXPECT_EQ(std::memcmp(&dialog.Working().parameters[a], &empty, sizeof empty), 0) << "parameter " << a;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DeviceTemplateDialogs, ::testing::ValuesIn(kPackCases),
