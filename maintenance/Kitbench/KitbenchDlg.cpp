@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
 #include "toolshared/OsVersionText.h"
+#include "toolshared/dialogs/ToolMessageDialog.h"
 #include "ui/IdTable.h"
 
 namespace kitbench {
@@ -18,6 +19,15 @@ const char* const SOUND_TEXT = "Ouvre les param\xe8tres son.\nPour activer une e
                                "e/S\xe9lectionner une entr\xe9"
                                "e.";
 const char* const SOUND_BUTTON_TEXT = "Ouvrir les param\xe8tres syst\xe8me son";
+
+const char* const UPDATE_TEXT = "D\xe9sactivation / Activation des mises \xe0 jour automatiques.";
+const char* const UPDATE_ENABLED_TEXT = "Mises \xe0 jour automatiques activ\xe9"
+                                        "es.";
+const char* const UPDATE_DISABLED_TEXT = "Mises \xe0 jour automatiques d\xe9sactiv\xe9"
+                                         "es.";
+const char* const UPDATE_ENABLE_BUTTON = "Activer les mises \xe0 jour";
+const char* const UPDATE_DISABLE_BUTTON = "D\xe9sactiver les mises \xe0 jour";
+const char* const SYSTEM_ERROR_TEXT = "\nErreur Syst\xe8me.";
 
 struct PageRow {
     int button;
@@ -75,6 +85,44 @@ protected:
     }
 };
 
+void ShowError(wxWindow* owner, const char* cp1252)
+{
+    tooldialogs::ToolMessageRequest request{platform::Cp1252ToUtf8(cp1252), KITBENCH_CAPTION,
+                                            tooldialogs::TOOLMSG_ERROR};
+    tooldialogs::RunToolMessageDialog(owner, request);
+}
+
+// The buttons stay disabled: changing the update policy needs the administrator, which the tools
+// program never is.
+class CToolPageWinUpdate : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_TEXT, UPDATE_TEXT);
+        SetText(IDC_UPDATE_ENABLE, UPDATE_ENABLE_BUTTON);
+        SetText(IDC_UPDATE_DISABLE, UPDATE_DISABLE_BUTTON);
+        const bool ready = CToolPage::OnInitPage();
+        QueryWindowsUpdateState();
+        return ready;
+    }
+
+private:
+    void QueryWindowsUpdateState()
+    {
+        switch (QueryAutomaticUpdateState()) {
+        case UpdateState::Enabled:
+            SetText(IDC_PAGE_STATUS, UPDATE_ENABLED_TEXT);
+            break;
+        case UpdateState::Disabled:
+            SetText(IDC_PAGE_STATUS, UPDATE_DISABLED_TEXT);
+            break;
+        case UpdateState::Failed:
+            ShowError(this, SYSTEM_ERROR_TEXT);
+            break;
+        }
+    }
+};
+
 class CToolPageSoundParam : public CToolPage {
 protected:
     bool OnInitPage() override
@@ -101,6 +149,8 @@ std::unique_ptr<CToolPage> MakePage(int templateId)
         return std::make_unique<CToolPageAbout>();
     case IDD_KITBENCH_SOUND:
         return std::make_unique<CToolPageSoundParam>();
+    case IDD_KITBENCH_UPDATE:
+        return std::make_unique<CToolPageWinUpdate>();
     default:
         return std::make_unique<CToolPage>();
     }
