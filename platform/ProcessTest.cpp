@@ -166,8 +166,9 @@ TEST(RunHiddenProcessOutput, EndsWithTheProgramAndStopsItAtTheLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(output, "first");
+    std::ifstream pids(pidFile);
     pid_t descendant = 0;
-    if (std::ifstream(pidFile) >> descendant; descendant > 1)
+    if (pids >> descendant && descendant > 1)
         kill(descendant, SIGKILL);
     std::filesystem::remove(pidFile);
 
