@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -104,7 +105,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
     return *this;
 }
 
-bool ChildProcess::Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
+bool ChildProcess::Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outputFd)
 {
     if (args.empty())
         return FailBecause("posix_spawn", "", "no program named");
@@ -135,10 +136,16 @@ bool ChildProcess::Spawn(const std::vector<std::string>& args, const std::vector
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+
     pid_t pid = -1;
     bool searchPath = args[0].find('/') == std::string::npos;
-    int rc = searchPath ? posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), envp.data())
-                        : posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), envp.data());
+    int rc = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data())
+                        : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
         return Fail(searchPath ? "posix_spawnp" : "posix_spawn", args[0], rc);
@@ -213,14 +220,31 @@ int RunAndWait(const std::vector<std::string>& args, int timeoutMs)
     return -1;
 }
 
-bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& exitCode)
+namespace {
+
+// Takes what the pipe holds now without blocking: the kept part into output up to its limit, the
+// rest dropped. False once the pipe has ended (or failed), so it is no longer watched.
+bool DrainOutput(int fd, std::string& output)
 {
-    exitCode = PROCESS_STILL_ACTIVE;
-    if (args.empty() || args[0].empty())
-        return FailBecause("execve", "", "no program to run"), false;
-    ChildProcess child;
-    if (!child.Spawn(args))
-        return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            const std::size_t room = HIDDEN_OUTPUT_KEPT - std::min(output.size(), HIDDEN_OUTPUT_KEPT);
+            output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && errno == EAGAIN;
+    }
+}
+
+// The pumped wait of RunHiddenProcess, also reading the output pipe while it is open.
+bool WaitHiddenChild(ChildProcess& child, const std::string& program, int timeoutMs, int& exitCode, int outputFd,
+                     std::string* output)
+{
+    bool pipeOpen = outputFd >= 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         const auto left =
@@ -229,11 +253,22 @@ bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& 
             break;
         // Short slices: a nested wait inside the pump must not hold the end unseen.
         const int slice = static_cast<int>(std::min<long long>(left, 100));
-        if (child.Fd() >= 0)
+        if (pipeOpen) {
+            WaitFdPumping(outputFd, slice);
+            pipeOpen = DrainOutput(outputFd, *output);
+        } else if (child.Fd() >= 0) {
             WaitFdPumping(child.Fd(), slice);
-        else
+        } else {
             WaitPumping(std::min(slice, 10));
-        if (!child.IsRunning()) {
+        }
+        // An ended program's output is all in the pipe by now; a descendant left holding the
+        // pipe open does not hold the end.
+        const bool running = child.IsRunning();
+        if (pipeOpen && !running) {
+            DrainOutput(outputFd, *output);
+            pipeOpen = false;
+        }
+        if (!pipeOpen && !running) {
             child.Wait(-1);
             exitCode = child.ExitCode();
             return true;
@@ -241,13 +276,69 @@ bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& 
     }
     // Past the limit: the process is ours, stopped by its pid once it is still the program we
     // started, and by force when it does not end in a short while.
-    StopProcessByPid(child.Pid(), args[0], SIGTERM);
+    StopProcessByPid(child.Pid(), program, SIGTERM);
     if (!child.Wait(2000)) {
         child.Kill(SIGKILL);
         child.Wait(-1);
     }
     exitCode = PROCESS_STOPPED_AT_LIMIT;
     return true;
+}
+
+}  // namespace
+
+bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& exitCode)
+{
+    exitCode = PROCESS_STILL_ACTIVE;
+    if (args.empty() || args[0].empty())
+        return FailBecause("execve", "", "no program to run"), false;
+    ChildProcess child;
+    if (!child.Spawn(args))
+        return false;
+    return WaitHiddenChild(child, args[0], timeoutMs, exitCode, -1, nullptr);
+}
+
+bool RunHiddenProcessOutput(const std::vector<std::string>& args, int timeoutMs, int& exitCode, std::string& output)
+{
+    exitCode = PROCESS_STILL_ACTIVE;
+    output.clear();
+    if (args.empty() || args[0].empty())
+        return FailBecause("execve", "", "no program to run"), false;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return Fail("pipe2", args[0], errno);
+    FileDescriptor readEnd(ends[0]);
+    ChildProcess child;
+    {
+        // Our copy of the write end goes before the wait, or the pipe would never end.
+        FileDescriptor writeEnd(ends[1]);
+        // The child's copy is made by dup2, which clears close-on-exec; its reads block as usual.
+        fcntl(writeEnd.Get(), F_SETFL, 0);
+        if (!child.Spawn(args, {}, writeEnd.Get()))
+            return false;
+    }
+    return WaitHiddenChild(child, args[0], timeoutMs, exitCode, readEnd.Get(), &output);
+}
+
+std::string FindProgramOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos)
+        return {};
+    const std::string list = path;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::string folder = list.substr(start, end - start);
+        start = end + 1;
+        // A relative entry would make the working folder decide what runs.
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 bool StopProcessByPid(pid_t pid, const std::string& expectedProgramName, int signal)

@@ -1,6 +1,7 @@
 #pragma once
 // Child processes: spawned with an argument array (never a shell), waited for through a pidfd
 // so that the wait fits in a pumped wait.
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,7 +18,8 @@ public:
     ChildProcess& operator=(ChildProcess&& other) noexcept;
 
     // args[0] is the program path; env entries "NAME=value" are added to the current environment.
-    bool Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+    // outputFd, when set, becomes the child's standard output (the caller keeps its own copy).
+    bool Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}, int outputFd = -1);
 
     pid_t Pid() const { return m_pid; }
     // Readable when the child has ended; -1 when none.
@@ -52,6 +54,19 @@ inline constexpr int PROCESS_STOPPED_AT_LIMIT = 1;
 // force when it does not end) and counted as PROCESS_STOPPED_AT_LIMIT. False when the program could
 // not be started (LastError says why); exitCode then stays PROCESS_STILL_ACTIVE.
 bool RunHiddenProcess(const std::vector<std::string>& args, int timeoutMs, int& exitCode);
+
+// The most of a program's output RunHiddenProcessOutput keeps: what a fixed 1,024-byte buffer
+// with its closing zero held.
+inline constexpr std::size_t HIDDEN_OUTPUT_KEPT = 1023;
+
+// RunHiddenProcess, with the program's standard output read through a pipe while it runs: the
+// first HIDDEN_OUTPUT_KEPT bytes go to output, the rest is read and dropped so that a talkative
+// program never stalls on a full pipe.
+bool RunHiddenProcessOutput(const std::vector<std::string>& args, int timeoutMs, int& exitCode, std::string& output);
+
+// The name's first hit in the PATH's absolute folders that is an executable file; empty when none
+// (a name holding '/' is never searched).
+std::string FindProgramOnPath(const std::string& name);
 
 // Stops a stale process whose pid came from a lock file: only when it belongs to our uid and its
 // /proc/<pid>/exe has the expected program name (basename). Never a kill by name.

@@ -1,6 +1,8 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -119,6 +121,99 @@ TEST(RunHiddenProcess, PastItsLimitTheProcessIsStoppedAndCountsAsOne)
     ASSERT_TRUE(in >> pid);
     EXPECT_NE(kill(pid, 0), 0) << "the process that ignores TERM still runs";
     std::filesystem::remove(pidFile);
+}
+
+// The output comes by a pipe: what the program wrote, its first 1,023 bytes when it wrote more,
+// and a program that writes far more than a pipe holds still ends (its rest is read and dropped).
+TEST(RunHiddenProcessOutput, KeepsTheFirstBytesOfTheOutputAndTheExitCode)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string output;
+        int exitCode;
+    } rows[] = {
+        {"short", {"/bin/sh", "-c", "printf 'active\\n'; exit 3"}, "active\n", 3},
+        {"none", {"/bin/true"}, "", 0},
+        {"arguments as they stand", {"/bin/echo", "$HOME; *"}, "$HOME; *\n", 0},
+        {"longer than kept", {"/bin/sh", "-c", "head -c 1500 /dev/zero | tr '\\0' x"}, std::string(1023, 'x'), 0},
+        {"far more than a pipe holds",
+         {"/bin/sh", "-c", "head -c 1000000 /dev/zero | tr '\\0' y"},
+         std::string(1023, 'y'),
+         0},
+        {"after a pause", {"/bin/sh", "-c", "sleep 0.2; printf late"}, "late", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int exitCode = -5;
+        std::string output = "stale";
+        ASSERT_TRUE(RunHiddenProcessOutput(row.args, 10000, exitCode, output));
+        EXPECT_EQ(output, row.output);
+        EXPECT_EQ(exitCode, row.exitCode);
+    }
+}
+
+// A descendant left holding the output open does not hold the wait past the program's end, and a
+// program past its limit is stopped as RunHiddenProcess stops it.
+TEST(RunHiddenProcessOutput, EndsWithTheProgramAndStopsItAtTheLimit)
+{
+    int exitCode = 0;
+    std::string output;
+    const std::string pidFile = test::ScratchFolder() + "/" + UniqueName("descendant") + ".pid";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunHiddenProcessOutput({"/bin/sh", "-c", "printf first; sleep 30 & echo $! > \"$0\"; exit 0", pidFile},
+                                       20000, exitCode, output));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(output, "first");
+    std::ifstream pids(pidFile);
+    pid_t descendant = 0;
+    if (pids >> descendant && descendant > 1)
+        kill(descendant, SIGKILL);
+    std::filesystem::remove(pidFile);
+
+    ASSERT_TRUE(RunHiddenProcessOutput({"/bin/sleep", "30"}, 300, exitCode, output));
+    EXPECT_EQ(exitCode, PROCESS_STOPPED_AT_LIMIT);
+    EXPECT_FALSE(RunHiddenProcessOutput({"/nonexistent/program"}, 1000, exitCode, output));
+    EXPECT_EQ(exitCode, PROCESS_STILL_ACTIVE);
+}
+
+// Only absolute PATH folders are searched, and only for an executable regular file.
+TEST(FindProgramOnPath, FindsTheFirstExecutableFileInAnAbsoluteFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(test::ScratchFolder()) / UniqueName("onpath");
+    for (const char* folder : {"a", "b", "c"})
+        fs::create_directories(root / folder);
+    auto makeFile = [](const fs::path& file, fs::perms perms) {
+        std::ofstream(file) << "#!/bin/sh\n";
+        fs::permissions(file, perms);
+    };
+    makeFile(root / "a" / "tool", fs::perms::owner_read | fs::perms::owner_write);  // not executable
+    fs::create_directories(root / "b" / "tool");                                    // a folder
+    makeFile(root / "c" / "tool", fs::perms::owner_all);
+    const std::string a = (root / "a").string(), b = (root / "b").string(), c = (root / "c").string();
+    const char* saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    const struct {
+        std::string path;
+        std::string name;
+        std::string found;
+    } rows[] = {
+        {a + ":" + b + ":" + c, "tool", c + "/tool"},
+        {a + ":" + b, "tool", ""},
+        {"relative:" + c, "tool", c + "/tool"},
+        {c, "c/tool", ""},
+        {c, "", ""},
+        {c, "missing", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path + " " + row.name);
+        setenv("PATH", row.path.c_str(), 1);
+        EXPECT_EQ(FindProgramOnPath(row.name), row.found);
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    fs::remove_all(root);
 }
 
 TEST(StopProcessByPid, StopsTheLockHolderOnlyWhenItsProgramNameMatches)

@@ -47,34 +47,13 @@ std::string SelfPath(const ExitActionFolders& folders)
 
 std::vector<std::string> OpenDocument(const std::string& folder, const char* file)
 {
-    const std::string opener = FindProgramOnPath(DOCUMENT_OPENER);
+    const std::string opener = platform::FindProgramOnPath(DOCUMENT_OPENER);
     if (opener.empty() || folder.empty())
         return {};
     return {opener, folder + "/" + file};
 }
 
 }  // namespace
-
-std::string FindProgramOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    if (!path || name.empty() || name.find('/') != std::string::npos)
-        return {};
-    const std::string list = path;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const std::string folder = list.substr(start, end - start);
-        start = end + 1;
-        // A relative entry would make the working folder decide what runs.
-        if (folder.empty() || folder.front() != '/')
-            continue;
-        const std::string candidate = folder + "/" + name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
 
 std::vector<std::string> ExitActionCommand(int32_t action, const ExitActionFolders& folders, int processId)
 {

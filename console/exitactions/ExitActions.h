@@ -28,9 +28,6 @@ std::vector<std::string> ExitActionCommand(int32_t action, const ExitActionFolde
 // an executable file; empty when the action starts no such program or it is installed.
 std::string ExitActionMissingProgram(int32_t action, const ExitActionFolders& folders);
 
-// The name's first hit in the PATH's absolute folders that is an executable file; empty when none.
-std::string FindProgramOnPath(const std::string& name);
-
 // logind's Reboot (true) or PowerOff (false) over the system bus (DBUS_SYSTEM_BUS_ADDRESS when
 // set). True when logind accepted; a refusal or a missing bus is false and does nothing more.
 bool RequestSystemShutdown(bool reboot);

@@ -3,6 +3,7 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 #include "platform/PlatformTestSupport.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
@@ -170,7 +171,7 @@ TEST_F(ExitActionFolder, AMissingProgramStartsNothing)
         // A relative PATH entry is never searched, even where it would hold the opener.
         ScopedEnv noOpener("PATH", "bin:/nonexistent");
         const ScopedCwd inRoot(root);
-        EXPECT_TRUE(FindProgramOnPath("xdg-open").empty());
+        EXPECT_TRUE(platform::FindProgramOnPath("xdg-open").empty());
         RunExitAction(EXIT_ACTION_HANDBOOK, folders);
     }
     RunExitAction(EXIT_ACTION_ARTNET_CONFIG, ExitActionFolders{});

@@ -1,0 +1,235 @@
+#include "maintenance/Kitbench/KitbenchDlg.h"
+
+#include "maintenance/Kitbench/KitbenchIds.h"
+#include "platform/Process.h"
+#include "platform/TextCodec.h"
+#include "toolshared/OsVersionText.h"
+#include "toolshared/dialogs/ToolMessageDialog.h"
+#include "ui/IdTable.h"
+
+namespace kitbench {
+
+const char* const ABOUT_TEXT = "Kitbench        v.  3.0.5.1\n\nKelmarin - Brevantor. Tous droits r\xe9serv\xe9s.";
+
+namespace {
+
+const char* const SOUND_TEXT = "Ouvre les param\xe8tres son.\nPour activer une entr\xe9"
+                               "e son (input)  :\n    "
+                               "P\xe9riph\xe9riques d'entr\xe9"
+                               "e/S\xe9lectionner une entr\xe9"
+                               "e.";
+const char* const SOUND_BUTTON_TEXT = "Ouvrir les param\xe8tres syst\xe8me son";
+
+const char* const UPDATE_TEXT = "D\xe9sactivation / Activation des mises \xe0 jour automatiques.";
+const char* const UPDATE_ENABLED_TEXT = "Mises \xe0 jour automatiques activ\xe9"
+                                        "es.";
+const char* const UPDATE_DISABLED_TEXT = "Mises \xe0 jour automatiques d\xe9sactiv\xe9"
+                                         "es.";
+const char* const UPDATE_ENABLE_BUTTON = "Activer les mises \xe0 jour";
+const char* const UPDATE_DISABLE_BUTTON = "D\xe9sactiver les mises \xe0 jour";
+const char* const SYSTEM_ERROR_TEXT = "\nErreur Syst\xe8me.";
+
+struct PageRow {
+    int button;
+    int templateId;
+    const char* title;
+};
+
+// In the order the pages are made.
+constexpr PageRow PAGE_ROWS[] = {
+    {IDC_KITBENCH_ABOUT, IDD_KITBENCH_ABOUT, "Kitbench  -  About"},
+    {IDC_KITBENCH_UPDATE, IDD_KITBENCH_UPDATE, "Kitbench  -  System Update"},
+    {IDC_KITBENCH_POWER, IDD_KITBENCH_POWER, "Kitbench  -  Power Config"},
+    {IDC_KITBENCH_WIFI, IDD_KITBENCH_WIFI, "Kitbench  -  Virtual WiFi"},
+    {IDC_KITBENCH_PRODUCT, IDD_KITBENCH_PRODUCT, "Kitbench  -  Brevantor Update"},
+    {IDC_KITBENCH_SOUND, IDD_KITBENCH_SOUND, "Kitbench  -  Sound System"},
+};
+
+wxString TextOf(const std::string& cp1252)
+{
+    return wxString::FromUTF8(platform::Cp1252ToUtf8(cp1252));
+}
+
+// Black behind light grey text, on the frame and every page.
+void AnswerColours(ui::CtlColors& colors)
+{
+    colors.back = wxColour(0, 0, 0);
+    colors.text = wxColour(192, 192, 192);
+}
+
+class KitbenchResources : public ui::ResourceSource {
+public:
+    const ui::DialogTemplate* FindTemplate(int id) const override
+    {
+        return ui::FindTableTemplate(GeneratedIdTable(), 0, id);
+    }
+    // The program's pictures are still to be drawn: the pages show none yet.
+    bool GetImageInfo(ui::ImageKind, int, ui::ImageInfo&) const override { return false; }
+    bool RenderImage(ui::ImageKind, int, uint8_t*, std::size_t) const override { return false; }
+};
+
+const KitbenchResources& Resources()
+{
+    static const KitbenchResources resources;
+    return resources;
+}
+
+class CToolPageAbout : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_TEXT, ABOUT_TEXT);
+        char version[toolshared::OS_VERSION_TEXT_MIN_BUFFER] = {};
+        SetText(IDC_PAGE_STATUS, toolshared::BuildWindowsVersionText(version, sizeof version) ? version : "");
+        return CToolPage::OnInitPage();
+    }
+};
+
+void ShowError(wxWindow* owner, const char* cp1252)
+{
+    tooldialogs::ToolMessageRequest request{platform::Cp1252ToUtf8(cp1252), KITBENCH_CAPTION,
+                                            tooldialogs::TOOLMSG_ERROR};
+    tooldialogs::RunToolMessageDialog(owner, request);
+}
+
+// The buttons stay disabled: changing the update policy needs the administrator, which the tools
+// program never is.
+class CToolPageWinUpdate : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_TEXT, UPDATE_TEXT);
+        SetText(IDC_UPDATE_ENABLE, UPDATE_ENABLE_BUTTON);
+        SetText(IDC_UPDATE_DISABLE, UPDATE_DISABLE_BUTTON);
+        const bool ready = CToolPage::OnInitPage();
+        QueryWindowsUpdateState();
+        return ready;
+    }
+
+private:
+    void QueryWindowsUpdateState()
+    {
+        switch (QueryAutomaticUpdateState()) {
+        case UpdateState::Enabled:
+            SetText(IDC_PAGE_STATUS, UPDATE_ENABLED_TEXT);
+            break;
+        case UpdateState::Disabled:
+            SetText(IDC_PAGE_STATUS, UPDATE_DISABLED_TEXT);
+            break;
+        case UpdateState::Failed:
+            ShowError(this, SYSTEM_ERROR_TEXT);
+            break;
+        }
+    }
+};
+
+class CToolPageSoundParam : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_TEXT, SOUND_TEXT);
+        SetText(IDC_PAGE_ACTION, SOUND_BUTTON_TEXT);
+        return CToolPage::OnInitPage();
+    }
+    void OnCommand(int id, int code) override
+    {
+        if (id == IDC_PAGE_ACTION && code == ui::BN_CLICKED) {
+            if (const auto command = SoundSettingsCommand(); !command.empty())
+                platform::StartDetached(command, true);
+            return;
+        }
+        CToolPage::OnCommand(id, code);
+    }
+};
+
+std::unique_ptr<CToolPage> MakePage(int templateId)
+{
+    switch (templateId) {
+    case IDD_KITBENCH_ABOUT:
+        return std::make_unique<CToolPageAbout>();
+    case IDD_KITBENCH_SOUND:
+        return std::make_unique<CToolPageSoundParam>();
+    case IDD_KITBENCH_UPDATE:
+        return std::make_unique<CToolPageWinUpdate>();
+    default:
+        return std::make_unique<CToolPage>();
+    }
+}
+
+}  // namespace
+
+std::string CToolPage::Text(int id) const
+{
+    wxWindow* control = Control(id);
+    return control ? platform::Utf8ToCp1252(control->GetLabel().ToStdString(wxConvUTF8)) : std::string();
+}
+
+void CToolPage::SetText(int id, const std::string& cp1252)
+{
+    if (wxWindow* control = Control(id))
+        control->SetLabel(TextOf(cp1252));
+}
+
+bool CToolPage::OnCtlColor(ui::CtlColorKind, wxWindow*, ui::CtlColors& colors)
+{
+    AnswerColours(colors);
+    return true;
+}
+
+CKitbenchDlg::CKitbenchDlg(ToolPage first) : m_first(first), m_shown(first)
+{
+}
+
+bool CKitbenchDlg::Create(wxWindow* parent)
+{
+    return CreateFromTemplate(parent, Resources(), IDD_KITBENCH);
+}
+
+bool CKitbenchDlg::OnInitDialog()
+{
+    wxWindow* place = Control(IDC_KITBENCH_PAGE_PLACE);
+    if (place == nullptr)
+        return false;
+    const wxPoint corner = place->GetPosition();
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        m_pages[i] = MakePage(PAGE_ROWS[i].templateId);
+        if (!m_pages[i]->CreateFromTemplate(this, Resources(), PAGE_ROWS[i].templateId, corner))
+            return false;
+        m_pages[i]->Hide();
+    }
+    if (!ui::TemplateDialog::OnInitDialog())
+        return false;
+    ShowToolPage(m_first);
+    return true;
+}
+
+void CKitbenchDlg::ShowToolPage(ToolPage page)
+{
+    const int index = static_cast<int>(page);
+    if (m_anyShown && m_shown == page && m_pages[index]->IsShown())
+        return;
+    for (auto& shown : m_pages)
+        shown->Hide();
+    m_pages[index]->Show();
+    m_shown = page;
+    m_anyShown = true;
+    SetLabel(PAGE_ROWS[index].title);
+}
+
+void CKitbenchDlg::OnCommand(int id, int code)
+{
+    for (std::size_t i = 0; i < std::size(PAGE_ROWS); ++i)
+        if (PAGE_ROWS[i].button == id && code == ui::BN_CLICKED) {
+            ShowToolPage(static_cast<ToolPage>(i));
+            return;
+        }
+    ui::TemplateDialog::OnCommand(id, code);
+}
+
+bool CKitbenchDlg::OnCtlColor(ui::CtlColorKind, wxWindow*, ui::CtlColors& colors)
+{
+    AnswerColours(colors);
+    return true;
+}
+
+}  // namespace kitbench
