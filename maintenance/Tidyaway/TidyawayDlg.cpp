@@ -5,6 +5,7 @@
 #include "maintenance/Tidyaway/SettingsRemoval.h"
 #include "maintenance/Tidyaway/TidyawayResources.h"
 #include "maintenance/Tidyaway/UninstallSteps.h"
+#include "platform/Process.h"
 #include "platform/PumpedWait.h"
 #include "toolshared/dialogs/ToolDialogResources.h"
 #include "toolshared/dialogs/ToolMessageDialog.h"
@@ -41,18 +42,6 @@ bool Exists(const std::string& path)
     return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
 
-std::string ProgramOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // The step's outcome in test mode, with the reason of a failure.
 void ReportStep(int step, const char* outcome, const std::string& detail)
 {
@@ -64,9 +53,9 @@ void ReportStep(int step, const char* outcome, const std::string& detail)
 TidyawayPlaces CurrentTidyawayPlaces(const UninstallFolders& folders)
 {
     TidyawayPlaces places;
-    places.pkexec = ProgramOnPath("pkexec");
+    places.pkexec = platform::FindProgramOnPath("pkexec");
     places.helper = folders.installFolder + "/" + SYSHELPER_PROGRAM_NAME;
-    places.mimeUpdater = ProgramOnPath("update-mime-database");
+    places.mimeUpdater = platform::FindProgramOnPath("update-mime-database");
     places.ftdiRule = "/etc/udev/rules.d/60-brevantor-ftdi.rules";
     places.policy = std::string("/usr/share/polkit-1/actions/") + SYSHELPER_POLICY_NAME;
     return places;
