@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/setup/DeviceAddressing.h"
@@ -21,6 +22,44 @@ std::string DevicePatchBackupPath(const std::string& autoSaveFolder)
     return autoSaveFolder + "/" + DEVICE_PATCH_BACKUP_NAME;
 }
 
+namespace {
+
+// The file system's block: a block of the records that is all zero is left as a hole of the new
+// file, which reads back as the same zeros without being copied into the page cache or written
+// out by the flush. A show's 512 records are mostly empty slots and unused parameters, so most
+// of the 80 MB never needs to move.
+constexpr size_t BACKUP_BLOCK = 4096;
+
+bool IsZero(const unsigned char* data, size_t size)
+{
+    return data[0] == 0 && std::memcmp(data, data + 1, size - 1) == 0;
+}
+
+// Writes each run of blocks that hold anything where it lies (straight from the records, no
+// copy), then sets the size, so that trailing zero blocks are part of the file too.
+bool WriteNonZeroBlocks(int fd, const unsigned char* data, size_t size)
+{
+    size_t runStart = 0;
+    bool inRun = false;
+    for (size_t offset = 0;; offset = std::min(offset + BACKUP_BLOCK, size)) {
+        const bool end = offset == size;
+        const bool zero = end || IsZero(data + offset, std::min(BACKUP_BLOCK, size - offset));
+        if (!zero && !inRun)
+            runStart = offset, inRun = true;
+        if (zero && inRun) {
+            inRun = false;
+            if (lseek(fd, static_cast<off_t>(runStart), SEEK_SET) < 0 ||
+                !platform::WriteAll(fd, data + runStart, offset - runStart))
+                return false;
+        }
+        if (end)
+            break;
+    }
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
+
 bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* devices)
 {
     if (!devices || path.empty())
@@ -29,7 +68,7 @@ bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* dev
     // backup's pages where they are, and a rewrite in place (another editor opening on the same
     // folder) would change or cut them under it.
     platform::TemporaryFile file;
-    if (file.Create(path) && platform::WriteAll(file.Fd(), devices, DEVICE_PATCH_BACKUP_BYTES) && file.CommitTo(path))
+    if (file.Create(path) && WriteNonZeroBlocks(file.Fd(), reinterpret_cast<const unsigned char*>(devices), DEVICE_PATCH_BACKUP_BYTES) && file.CommitTo(path))
         return true;
     file.Discard();
     unlink(path.c_str());
