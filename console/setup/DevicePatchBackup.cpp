@@ -68,7 +68,9 @@ bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* dev
     // backup's pages where they are, and a rewrite in place (another editor opening on the same
     // folder) would change or cut them under it.
     platform::TemporaryFile file;
-    if (file.Create(path) && WriteNonZeroBlocks(file.Fd(), reinterpret_cast<const unsigned char*>(devices), DEVICE_PATCH_BACKUP_BYTES) && file.CommitTo(path))
+    if (file.Create(path) &&
+        WriteNonZeroBlocks(file.Fd(), reinterpret_cast<const unsigned char*>(devices), DEVICE_PATCH_BACKUP_BYTES) &&
+        file.CommitTo(path))
         return true;
     file.Discard();
     unlink(path.c_str());
