@@ -13,8 +13,8 @@ static_assert(DEVICE_PATCH_BACKUP_BYTES == 80060416);
 // The backup's path in an AutoSave folder; empty without a folder.
 std::string DevicePatchBackupPath(const std::string& autoSaveFolder);
 
-// Writes the 512 records (built beside the file, flushed to the disk, renamed into place). False on any
-// failure, with no file left behind.
+// Writes the 512 records (built beside the file, their all-zero blocks left as holes, flushed to the
+// disk, renamed into place). False on any failure, with no file left behind.
 bool WriteDevicePatchBackup(const std::string& path, const ShowDeviceRecord* devices);
 
 // Reads the backup into devices: only a whole file whose every record is sound goes in, else

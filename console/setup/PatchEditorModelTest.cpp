@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "console/core/PlaybackGuard.h"
 #include "console/setup/DevicePatchBackup.h"
@@ -355,6 +357,39 @@ TEST_F(BackupFixture, ABackupOpenForARestoreKeepsItsRecordsWhenANewOneIsWritten)
               static_cast<ssize_t>(sizeof record));
     EXPECT_EQ(record.channel, 2);
     EXPECT_EQ(std::filesystem::file_size(path), DEVICE_PATCH_BACKUP_BYTES);
+}
+
+// The backup holds every byte of the records, wherever the few set ones lie, while the blocks
+// of the empty slots take no room on the disk: 80 MB of zeros is no work for the opening to wait on.
+TEST_F(BackupFixture, AMostlyEmptyShowsBackupReadsBackWholeAndTakesOnlyItsSetBlocks)
+{
+    const size_t last = DEVICE_PATCH_BACKUP_BYTES - 1;
+    const struct Case {
+        const char* what;
+        std::vector<size_t> setBytes;
+    } cases[] = {
+        {"all empty", {}},
+        {"the first byte", {0}},
+        {"the last byte", {last}},
+        {"either side of a block edge", {4095, 4096, 40 * 4096 - 1}},
+        {"one in a record's middle", {sizeof(ShowDeviceRecord) * 300 + 77777}},
+    };
+    auto* bytes = reinterpret_cast<uint8_t*>(show.devices);
+    for (const Case& c : cases) {
+        std::memset(bytes, 0, DEVICE_PATCH_BACKUP_BYTES);
+        for (size_t at : c.setBytes)
+            bytes[at] = static_cast<uint8_t>(0x5A + at % 7);
+        std::filesystem::remove(path);
+        ASSERT_TRUE(WriteDevicePatchBackup(path, show.devices)) << c.what;
+        std::ifstream file(path, std::ios::binary);
+        std::vector<uint8_t> read(DEVICE_PATCH_BACKUP_BYTES + 1);
+        file.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(read.size()));
+        ASSERT_EQ(static_cast<size_t>(file.gcount()), DEVICE_PATCH_BACKUP_BYTES) << c.what;
+        EXPECT_EQ(std::memcmp(read.data(), bytes, DEVICE_PATCH_BACKUP_BYTES), 0) << c.what;
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_LT(static_cast<size_t>(info.st_blocks) * 512, size_t{1} << 20) << c.what;
+    }
 }
 
 TEST_F(BackupFixture, AnUnwritableFolderFailsTheBackup)
