@@ -39,6 +39,7 @@ const Overlay kDeliberateOverlays[] = {
     {IDD_START, IDC_START_QUIT, IDC_START_QUIT_FRAME, "the coloured frame behind a hover button"},
     {IDD_OPEN_PARTIAL_SHOW, IDC_PART_SHOW_BROWSE, IDC_PART_SHOW_LIST,
      "with shows taken from any folder the browse key stands in the list's place"},
+    {IDD_OUTPUTS, IDC_OUT_DIMM_SPIN, IDC_OUT_DIMM_SPIN_PLACE, "the level spin stands on its hidden placeholder"},
 };
 
 bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)

@@ -434,11 +434,13 @@ private:
 // may reach the window before the field has the focus).
 bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
 {
+    const size_t seen = console.Lines("patch:field:" + text).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const size_t seen = console.Lines("patch:field:" + text).size();
-        if (!Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync type --delay 50 '" + text + "'"))
-            continue;
-        if (WaitFor([&] { return console.Lines("patch:field:" + text).size() > seen; }, 5000))
+        // The line decides, not xdotool's status: a key may land and still leave xdotool failing
+        // on a window the key closed.
+        const bool sent =
+            Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync type --delay 50 '" + text + "'");
+        if (WaitFor([&] { return console.Lines("patch:field:" + text).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
     return false;
@@ -447,11 +449,11 @@ bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
 // Presses a key in the patch editor until the editor's line for it comes.
 bool KeyIntoPatchEditor(ConsoleSession& console, const std::string& key, const std::string& line)
 {
+    const size_t seen = console.Lines(line).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const size_t seen = console.Lines(line).size();
-        if (!Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync key --clearmodifiers " + key))
-            continue;
-        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+        const bool sent =
+            Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync key --clearmodifiers " + key);
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
     return false;

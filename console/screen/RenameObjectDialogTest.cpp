@@ -64,6 +64,15 @@ std::string FieldText(CRenameObjectDialog& dialog)
 }
 
 // Replaces the field's text as typed keys would; true once the field shows it (else typed again).
+// A key for the dialog's field: the dialog is given the X focus first, as a key sent before it
+// has it reaches no window.
+void PressInField(CRenameObjectDialog& dialog, int key)
+{
+    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    dialog.Edit()->SetFocus();
+    wxUIActionSimulator().Char(key);
+}
+
 bool Retype(CRenameObjectDialog& dialog, const std::string& text, const std::string& shown)
 {
     std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
@@ -174,6 +183,7 @@ TEST_P(RenameObjectDialogs, OnePromptAsksTwiceWithNewTextsAndCancelKeepsTheName)
     };
     int step = 0;
     bool busy = false;
+    std::chrono::steady_clock::time_point pressed;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     ui::CallbackTimer driver([&] {
         if (busy)
@@ -188,18 +198,32 @@ TEST_P(RenameObjectDialogs, OnePromptAsksTwiceWithNewTextsAndCancelKeepsTheName)
             return;
         }
         busy = true;
+        const auto now = std::chrono::steady_clock::now();
         if (CRenameObjectDialog* d = step == 0 ? current("Rename Device Manufacturer") : nullptr) {
             // The unchanged clashing name is the dialog's to accept; the caller asks again.
             if (FieldText(*d) == "Acme") {
                 shown.push_back(FieldText(*d));
                 ++step;
-                wxUIActionSimulator().Char(WXK_RETURN);
+                pressed = now;
+                PressInField(*d, WXK_RETURN);
+            }
+        } else if (CRenameObjectDialog* d = step == 1 ? current("Rename Device Manufacturer") : nullptr) {
+            // Still open long after its Enter: the key was lost on a slow machine, so again.
+            if (now - pressed > std::chrono::seconds(5)) {
+                pressed = now;
+                PressInField(*d, WXK_RETURN);
             }
         } else if (CRenameObjectDialog* m = step == 1 ? current("Rename Device Model") : nullptr) {
             if (FieldText(*m) == "Spot" && Retype(*m, "Other", "Other")) {
                 shown.push_back(FieldText(*m));
                 ++step;
-                wxUIActionSimulator().Char(WXK_ESCAPE);
+                pressed = now;
+                PressInField(*m, WXK_ESCAPE);
+            }
+        } else if (CRenameObjectDialog* m = step == 2 ? current("Rename Device Model") : nullptr) {
+            if (now - pressed > std::chrono::seconds(5)) {
+                pressed = now;
+                PressInField(*m, WXK_ESCAPE);
             }
         }
         busy = false;
