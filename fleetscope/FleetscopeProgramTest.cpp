@@ -148,16 +148,7 @@ protected:
     }
     void Click(const Rect& r, int button = 1) const { Click(r.CentreX(), r.CentreY(), button); }
     // Keys to the window of this exact title, once it shows.
-    bool KeysTo(const std::string& title, const std::string& keys) const
-    {
-        const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
-                                     Quoted("^" + title + "$") + " 2>/dev/null | tail -1");
-        if (id.empty())
-            return false;
-        const std::string window = id.substr(0, id.find('\n'));
-        return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) ==
-               0;
-    }
+    bool KeysTo(const std::string& title, const std::string& keys) const { return testing::KeysToWindow(title, keys); }
     bool TypeTo(const std::string& title, const std::string& text) const
     {
         if (!KeysTo(title, "ctrl+a"))

@@ -159,12 +159,21 @@ inline Rect PlaceOf(const std::vector<std::string>& lines, const std::string& na
 // Keys to the window of this exact title, once it shows.
 inline bool KeysToWindow(const std::string& title, const std::string& keys)
 {
-    const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " + Quoted("^" + title + "$") +
-                                 " 2>/dev/null | tail -1");
-    if (id.empty())
-        return false;
-    const std::string window = id.substr(0, id.find('\n'));
-    return std::system(("xdotool windowfocus --sync " + window + " && xdotool key --delay 60 " + keys).c_str()) == 0;
+    // A window just mapped may be found before it can take the focus: the keys then go nowhere
+    // and the search and focus are tried again. Keys go only once the focus is given.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " +
+                                     Quoted("^" + title + "$") + " 2>/dev/null | tail -1");
+        if (id.empty())
+            continue;
+        const std::string window = id.substr(0, id.find('\n'));
+        if (std::system(("xdotool windowfocus --sync " + window + " 2>/dev/null").c_str()) != 0) {
+            std::system("sleep 0.2");
+            continue;
+        }
+        return std::system(("xdotool key --delay 60 " + keys).c_str()) == 0;
+    }
+    return false;
 }
 
 // The command that types an address into four fields from the focused first one: each part
