@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "console/setup/OutDimmerRefresh.h"
@@ -24,6 +28,32 @@ int ThreadCount()
         closedir(dir);
     }
     return count;
+}
+
+// The task list drops an ended thread a moment after its join returns: waits for the count.
+bool ThreadCountBecomes(int count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (ThreadCount() != count) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The count before a start: a thread made and ended first, so that a runtime's own helper thread
+// (the thread sanitizer starts one with the program's first thread) is counted in it already,
+// and taken once that thread has left the task list.
+int ThreadCountBefore()
+{
+    pid_t tid = 0;
+    std::thread([&tid] { tid = static_cast<pid_t>(syscall(SYS_gettid)); }).join();
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ThreadCount();
 }
 
 class OutDimmerRefreshFixture : public PatchFixture {
@@ -90,11 +120,11 @@ TEST_F(OutDimmerRefreshFixture, RefreshesBeforeATakeMakeOneNotice)
 
 TEST_F(OutDimmerRefreshFixture, ClosingEndsTheThreadAndTheSignals)
 {
-    const int before = ThreadCount();
+    const int before = ThreadCountBefore();
     ASSERT_TRUE(StartWithNotices());
     EXPECT_EQ(ThreadCount(), before + 1);
     EXPECT_EQ(refresh().Stop(), 32);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadCountBecomes(before));
     EXPECT_FALSE(SignalOutDimmerRefresh());
 }
 
@@ -102,7 +132,7 @@ TEST_F(OutDimmerRefreshFixture, ClosingEndsTheThreadAndTheSignals)
 // never set (a sanitizer build sees a set of a freed event).
 TEST_F(OutDimmerRefreshFixture, RefreshRacingCloseNeverSetsAFreedEvent)
 {
-    const int before = ThreadCount();
+    const int before = ThreadCountBefore();
     std::atomic<bool> done{false};
     std::thread displayRefresh([&] {
         while (!done.load())
@@ -115,7 +145,7 @@ TEST_F(OutDimmerRefreshFixture, RefreshRacingCloseNeverSetsAFreedEvent)
     }
     done.store(true);
     displayRefresh.join();
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadCountBecomes(before));
 }
 
 }  // namespace
