@@ -30,6 +30,20 @@ public:
                       [this](const std::string& seed, int round) { return Damaged(seed, round); });
     }
 
+    // The same over binary seeds, with the format's own damage of their bytes.
+    using Bytes = std::vector<uint8_t>;
+    static int ReplayBytes(int argc, char** argv, const std::vector<Bytes>& seeds, const char* name, int rounds,
+                           Bytes (*damage)(const Bytes& seed, int round))
+    {
+        std::vector<std::string> texts;
+        for (const Bytes& seed : seeds)
+            texts.emplace_back(seed.begin(), seed.end());
+        return Replay(argc, argv, texts, name, rounds, [damage](const std::string& seed, int round) {
+            const Bytes damaged = damage(Bytes(seed.begin(), seed.end()), round);
+            return std::string(damaged.begin(), damaged.end());
+        });
+    }
+
     // The same with the format's own damage.
     static int Replay(int argc, char** argv, const std::vector<std::string>& seeds, const char* name, int rounds,
                       const Damage& damage)

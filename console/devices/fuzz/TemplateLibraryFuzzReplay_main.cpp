@@ -115,12 +115,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "templatelibrary_fuzz_replay: the seed libraries cannot be made\n");
         return 1;
     }
-    std::vector<std::string> texts;
-    for (const Bytes& seed : seeds)
-        texts.emplace_back(seed.begin(), seed.end());
-    return platform::testing::FuzzReplay::Replay(
-        argc, argv, texts, "templatelibrary", 400, [](const std::string& seed, int round) {
-            const Bytes damaged = Damaged(Bytes(seed.begin(), seed.end()), round);
-            return std::string(damaged.begin(), damaged.end());
-        });
+    return platform::testing::FuzzReplay::ReplayBytes(argc, argv, seeds, "templatelibrary", 400, Damaged);
 }
