@@ -38,6 +38,7 @@ using testing::TakenWith;
 constexpr int WAIT_MS = 20000;
 // A save ends with a 7 s rediscovery wait, an address change adds 10,000 steps of 1 ms before it.
 constexpr int SAVE_MS = 60000;
+constexpr int RESTART_MS = 240000;
 constexpr const char* DIALOG = " ODE Configuration ";
 constexpr const char* SUCCESS = "box:information: Parameters Set : SUCCESS \\n Device Configuration Set Succesfully";
 constexpr const char* FAILED =
@@ -213,15 +214,23 @@ protected:
     }
     // "Save Config" until what it starts shows, then to its verdict (past the tips of a discovery
     // that found nothing); the verdict's box line.
-    std::string SaveToVerdict(const std::string& shows = "busy:")
+    // An empty verdict when none came: the test fails then, but goes on to its end and stops what
+    // it started.
+    std::string SaveToVerdict(const std::string& shows = "busy:", int ms = SAVE_MS)
     {
         std::size_t boxes = Lines("box:").size();
         Press("ode-save", shows);
-        EXPECT_TRUE(WaitForLines("box:", boxes + 1, SAVE_MS)) << program.Log();
+        if (!WaitForLines("box:", boxes + 1, ms)) {
+            ADD_FAILURE() << "no verdict\n" << program.Log();
+            return "";
+        }
         if (Lines("box:").back().find("box:exclamation:No Device Found:") == 0) {
             boxes = Lines("box:").size();
             EXPECT_TRUE(Dismiss("No Device Found"));
-            EXPECT_TRUE(WaitForLines("box:", boxes + 1, WAIT_MS)) << program.Log();
+            if (!WaitForLines("box:", boxes + 1, WAIT_MS)) {
+                ADD_FAILURE() << "no verdict after the tips\n" << program.Log();
+                return "";
+            }
         }
         const std::string verdict = Lines("box:").back();
         EXPECT_TRUE(Dismiss(verdict.find(SUCCESS) == 0 ? " Parameters Set " : "Config Error"));
@@ -364,7 +373,9 @@ TEST_P(AddressChangeTest, ANewAddressRestartsTheNodeAndIsVerified)
     NodeCapture capture;
     std::string error;
     ASSERT_TRUE(capture.Start(network, NodeTestNetwork::MANAGER_LINK, scratch.Path(), &error)) << error;
-    const std::string verdict = SaveToVerdict("progress:Restarting ODE:");
+    // The restart's progress counts 10,000 steps of a millisecond, each shown: on a loaded machine
+    // it alone takes a minute or more.
+    const std::string verdict = SaveToVerdict("progress:Restarting ODE:", RESTART_MS);
     EXPECT_EQ(verdict, c.verdict ? std::string(FAILED) + c.verdict : std::string(SUCCESS));
     EXPECT_FALSE(Lines("progress:Restarting ODE:").empty());
     const auto sent = Settings(node.Log());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <cerrno>
 #include <cstring>
@@ -54,6 +55,61 @@ pid_t SpawnAndRelease(const std::vector<std::string>& args, posix_spawn_file_act
     return spawned == 0 ? pid : -1;
 }
 
+// The background programs still running, so that a test that crashes takes them with it: a
+// crash skips every destructor, and a peer left running (a capture, a scripted node) outlives the
+// test run. The handler only reads this table and signals, which is safe in a signal handler.
+constexpr int RUNNING_SLOTS = 64;
+std::atomic<pid_t> g_running[RUNNING_SLOTS];
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTERM};
+struct sigaction g_previous[std::size(CRASH_SIGNALS)];
+
+void StopRunningOnCrash(int signal)
+{
+    for (auto& slot : g_running) {
+        const pid_t pid = slot.load();
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+    // The previous action (the default, or a sanitizer's report) then takes the signal.
+    for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
+        if (CRASH_SIGNALS[i] == signal)
+            sigaction(signal, &g_previous[i], nullptr);
+    raise(signal);
+}
+
+void InstallCrashStop()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = StopRunningOnCrash;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_NODEFER;
+        for (std::size_t i = 0; i < std::size(CRASH_SIGNALS); ++i)
+            sigaction(CRASH_SIGNALS[i], &action, &g_previous[i]);
+        return true;
+    }();
+    (void)installed;
+}
+
+void NoteRunning(pid_t pid)
+{
+    InstallCrashStop();
+    for (auto& slot : g_running) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, pid))
+            return;
+    }
+}
+
+void NoteEnded(pid_t pid)
+{
+    for (auto& slot : g_running) {
+        pid_t expected = pid;
+        if (slot.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
 // A program's exit code, or 128 and the signal that ended it, as a shell reports it.
 int ExitCodeOf(int status)
 {
@@ -99,7 +155,11 @@ bool BackgroundProgram::Start(const std::vector<std::string>& args, const std::s
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Nothing else of the test's: a pipe the program held open would keep its reader waiting.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     m_pid = SpawnAndRelease(args, actions);
+    if (m_pid > 0)
+        NoteRunning(m_pid);
     return m_pid > 0;
 }
 
@@ -119,6 +179,7 @@ bool BackgroundProgram::WaitForLog(const std::string& text, int timeoutMs)
             return true;
         int status = 0;
         if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            NoteEnded(m_pid);
             m_pid = -1;
             m_exitCode = ExitCodeOf(status);
             return Log().find(text) != std::string::npos;
@@ -134,6 +195,7 @@ int BackgroundProgram::Wait(int timeoutMs)
     while (m_pid > 0) {
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            NoteEnded(m_pid);
             m_pid = -1;
             m_exitCode = ExitCodeOf(status);
             break;

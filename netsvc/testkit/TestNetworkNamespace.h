@@ -14,7 +14,8 @@ namespace netsvc::testing {
 int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr);
 
 // A program running in the background for the length of a test (a peer daemon, a capture), its
-// output going to a log file; stopped by its own pid when the object goes.
+// output going to a log file; stopped by its own pid when the object goes, and killed when the
+// test crashes or is terminated (which skips every destructor).
 class BackgroundProgram {
 public:
     BackgroundProgram() = default;
@@ -31,6 +32,7 @@ public:
     // Waits for the program to end by itself; its exit code, or -1 on timeout.
     int Wait(int timeoutMs);
     bool Running() const { return m_pid > 0; }
+    int Pid() const { return m_pid; }
 
 private:
     int m_pid = -1;
