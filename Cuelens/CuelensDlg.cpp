@@ -1,6 +1,7 @@
 #include "Cuelens/CuelensDlg.h"
 
 #include "platform/PumpedWait.h"
+#include "platform/TestMode.h"
 #include "ui/IdTable.h"
 #include "ui/ListControls.h"
 #include "ui/PixelCanvas.h"
@@ -27,6 +28,8 @@
 
 namespace cuelens {
 
+using platform::TestMode;
+
 namespace {
 
 constexpr int kIconSize = 32;
@@ -47,12 +50,6 @@ const char* const kHeaders[4][kColumns] = {
     {"", "", "", "", "", "", "", ""},
 };
 const char* const kPartHeaders[kPartColumns] = {"Part", "Din", "Tin", "Dout", "Tout"};
-
-bool TestMode()
-{
-    const char* mode = std::getenv("BREVANTOR_TEST_MODE");
-    return mode != nullptr && std::strcmp(mode, "1") == 0;
-}
 
 std::string Escaped(const std::string& text)
 {

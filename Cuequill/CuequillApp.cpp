@@ -27,20 +27,6 @@ constexpr std::size_t INSTALL_FOLDER_MAX = 4096;
 constexpr const char* RECENT_KEY = "Software\\Kelmarin\\Cuequill\\Recent File List";
 constexpr int RECENT_FILES = 4;
 
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The recent files live in the settings store, read at start and written at every change.
 class RecentFiles : public wxFileHistory {
 public:
@@ -93,20 +79,6 @@ public:
 };
 
 }  // namespace
-
-bool TestMode()
-{
-    const char* mode = std::getenv("BREVANTOR_TEST_MODE");
-    return mode && std::strcmp(mode, "1") == 0;
-}
-
-void WriteTestLine(const std::string& line)
-{
-    if (!TestMode())
-        return;
-    std::fprintf(stderr, "%s\n", Escaped(line).c_str());
-    std::fflush(stderr);
-}
 
 void ShowBox(const std::string& text, const char* kind)
 {

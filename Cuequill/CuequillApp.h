@@ -12,14 +12,15 @@
 // "place:view:<x>,<y>,<width>,<height>" (its place on the screen), "command:<number>".
 #include <string>
 
+#include "platform/TestMode.h"
 #include "ui/UiApp.h"
 
 class wxDocManager;
 
 namespace cuequill {
 
-bool TestMode();
-void WriteTestLine(const std::string& line);
+using platform::TestMode;
+using platform::WriteTestLine;
 // The toolkit's message box captioned "Cuequill"; kind "error", "info" or "warn".
 void ShowBox(const std::string& text, const char* kind);
 

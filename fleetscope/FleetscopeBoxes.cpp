@@ -50,34 +50,6 @@ wxString Text(const std::string& utf8)
 
 }  // namespace
 
-bool TestMode()
-{
-    const char* mode = std::getenv("BREVANTOR_TEST_MODE");
-    return mode && std::strcmp(mode, "1") == 0;
-}
-
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-void WriteTestLine(const std::string& line)
-{
-    if (!TestMode())
-        return;
-    std::fprintf(stderr, "%s\n", Escaped(line).c_str());
-    std::fflush(stderr);
-}
-
 void TellEntryTexts(wxWindow& window, const std::string& prefix)
 {
     if (!TestMode())

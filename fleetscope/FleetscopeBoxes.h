@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nodemanager/NodeManagerHost.h"
+#include "platform/TestMode.h"
 
 class wxBusyCursor;
 class wxBusyInfo;
@@ -20,11 +21,8 @@ class wxSize;
 
 namespace fleetscope {
 
-bool TestMode();
-// Writes line (with its escapes) on standard error in test mode.
-void WriteTestLine(const std::string& line);
-// Line breaks as "\n", carriage returns as "\r".
-std::string Escaped(const std::string& text);
+using platform::TestMode;
+using platform::WriteTestLine;
 // In test mode, each change of a named text entry under window writes
 // "text:<prefix><entry's name>:<its text>", so that a test knows its typing has landed.
 void TellEntryTexts(wxWindow& window, const std::string& prefix);

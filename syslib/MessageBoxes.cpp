@@ -3,6 +3,7 @@
 #include "syslib/PanelkitState.h"
 
 #include "platform/TextCodec.h"
+#include "platform/TestMode.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 
@@ -17,13 +18,9 @@
 
 namespace panelkit {
 
-namespace {
+using platform::TestMode;
 
-bool TestMode()
-{
-    const char* mode = std::getenv("BREVANTOR_TEST_MODE");
-    return mode && std::strcmp(mode, "1") == 0;
-}
+namespace {
 
 const char* KindName(int kind)
 {

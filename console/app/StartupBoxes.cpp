@@ -1,6 +1,7 @@
 #include "console/app/StartupBoxes.h"
 
 #include "console/app/records/StartupRecords.h"
+#include "platform/TestMode.h"
 
 #include <wx/msgdlg.h>
 
@@ -9,6 +10,8 @@
 #include <cstring>
 
 namespace {
+
+using platform::TestMode;
 
 struct StartupError {
     int32_t code;
@@ -28,12 +31,6 @@ const StartupError kStartupErrors[] = {
     {STARTUP_ALREADY_RUNNING, "Brevantor est déjà en cours d'exécution.\nRéactivez-le.",
      MB_SYSTEMMODAL | MB_ICONWARNING},
 };
-
-bool TestMode()
-{
-    const char* mode = std::getenv("BREVANTOR_TEST_MODE");
-    return mode && std::strcmp(mode, "1") == 0;
-}
 
 const char* KindOf(uint32_t type)
 {
