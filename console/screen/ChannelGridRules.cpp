@@ -302,3 +302,44 @@ int SetSelectedChannelsCapture(LiveOutputState& state, int mode)
     DeselectAllChannels(state);
     return 1;
 }
+
+void FillCellPicture(const LiveOutputState& state, const ConsoleStore& store, int channel, GridCellPicture& cell)
+{
+    const int32_t flags = LoadChannelFlags(state, channel);
+    cell.channel = static_cast<uint16_t>(channel);
+    cell.row = ChannelColourRow(state, channel);
+    cell.touched = (flags & CHF_TOUCHED) ? 1 : 0;
+    cell.trend = 0;
+    if (flags & CHF_DEVICE) {
+        FormatDeviceLevelText(store, channel, cell.text);
+        return;
+    }
+    FormatLevelText(ShownChannelLevel(state, channel), cell.text);
+    cell.trend = static_cast<int8_t>(ChannelTrend(state, channel));
+}
+
+void MakeChannelMenuTexts(const LiveOutputState& state, const PatchEntry* patch, int channel, ChannelMenuTexts& texts)
+{
+    std::snprintf(texts.channel, sizeof texts.channel, "Channel  : %03d", channel + 1);
+    const uint8_t level = (LoadChannelFlags(state, channel) & CHF_INDEPENDENT)
+                              ? state.channelLevels[channel]
+                              : EffectiveLevel(state.grandMasterLayer, channel);
+    std::snprintf(texts.dmxLevel, sizeof texts.dmxLevel, "Dmx Level  : %03d", level);
+    texts.reg = FindOutputRegister(state, channel);
+    const int reg = texts.reg;
+    if (reg >= 1 && reg <= SUBMASTER_STRIPS)
+        std::snprintf(texts.outputRegister, sizeof texts.outputRegister, "Output Reg : SubM %d", reg);
+    else if (reg >= EDIT_TARGET_INDEPENDENT_FIRST && reg <= EDIT_TARGET_INDEPENDENT_LAST)
+        std::snprintf(texts.outputRegister, sizeof texts.outputRegister, "Output Reg : Indp %d", reg - 19);
+    else
+        std::snprintf(texts.outputRegister, sizeof texts.outputRegister, "Output Reg : %s",
+                      reg == EDIT_TARGET_STAGE + 1 ? "Xout" : "");
+    int output = 0;
+    for (int i = 0; patch && i < UNIVERSE_OUTPUTS; ++i)
+        if (patch[i].channel == channel + 1)
+            output = i + 1;
+    if (output)
+        std::snprintf(texts.patchedTo, sizeof texts.patchedTo, "Patched To : %d", output);
+    else
+        std::snprintf(texts.patchedTo, sizeof texts.patchedTo, "Patched To :");
+}

@@ -123,3 +123,28 @@ void ClearEditLevels(LiveOutputState& state);
 int SetSelectedChannelsCapture(LiveOutputState& state, int mode);
 // Zeroes every level array, the percent and the counter of a layer.
 void ZeroLevelLayer(LevelLayer& layer);
+
+// What one cell shows, taken by the display refresh for the user-interface thread to paint.
+struct GridCellPicture {
+    CellRect numberRect;
+    CellRect levelRect;
+    CellRect frameRect;
+    uint16_t channel;
+    uint8_t row;      // GridColourRow
+    uint8_t touched;  // level line filled with GRID_TOUCHED_FILL first
+    int8_t trend;     // ChannelTrend
+    char label[4];
+    char text[4];
+};
+// The row, texts and trend of a channel (the rectangles and label are the caller's).
+void FillCellPicture(const LiveOutputState& state, const ConsoleStore& store, int channel, GridCellPicture& cell);
+
+// The texts of the channel menu's first items for channel d (0-based).
+struct ChannelMenuTexts {
+    char channel[32];
+    char dmxLevel[32];
+    char outputRegister[40];
+    char patchedTo[32];
+    uint8_t reg;  // FindOutputRegister
+};
+void MakeChannelMenuTexts(const LiveOutputState& state, const PatchEntry* patch, int channel, ChannelMenuTexts& texts);
