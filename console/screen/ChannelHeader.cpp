@@ -5,9 +5,9 @@
 #include "console/screen/ChannelView.h"
 #include "console/screen/ColorBrushTable.h"
 
+#include "ui/OwnerDrawControls.h"
 #include "ui/UiThread.h"
 
-#include <wx/button.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -148,8 +148,14 @@ void CQZNXChannelHeader::MakeButtons(int cw)
     next.x -= cw / 2;
     wxRect previous = next;
     previous.x -= 3 * cw + 2;
-    m_next = new wxButton(this, IDC_HEADER_PAGE_NEXT, ">>", next.GetPosition(), next.GetSize());
-    m_previous = new wxButton(this, IDC_HEADER_PAGE_PREVIOUS, "<<", previous.GetPosition(), previous.GetSize());
+    // Owner-drawn: a native button three "0"s wide leaves its label no room inside the theme's
+    // padding.
+    m_next = new ui::OwnerDrawButton();
+    m_previous = new ui::OwnerDrawButton();
+    m_next->Create(this, IDC_HEADER_PAGE_NEXT, next.GetPosition(), next.GetSize());
+    m_previous->Create(this, IDC_HEADER_PAGE_PREVIOUS, previous.GetPosition(), previous.GetSize());
+    m_next->SetLabel(">>");
+    m_previous->SetLabel("<<");
     const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     m_next->SetFont(gui);
     m_previous->SetFont(gui);

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
-class wxButton;
+namespace ui {
+class OwnerDrawButton;
+}
 class CQZNXChannelView;
 
 // The page buttons' child ids.
@@ -62,8 +64,8 @@ public:
     wxRect BalFrame() const { return m_balFrame; }
     wxRect CueCell() const { return m_cueCell; }
     wxRect EffectFrame() const { return m_effectFrame; }
-    wxButton* NextButton() const { return m_next; }
-    wxButton* PreviousButton() const { return m_previous; }
+    ui::OwnerDrawButton* NextButton() const { return m_next; }
+    ui::OwnerDrawButton* PreviousButton() const { return m_previous; }
 
 private:
     void Layout(int cw, int ch);
@@ -78,8 +80,8 @@ private:
     void Redraw(const wxRect& rect);
     bool InLayerMode() const;
 
-    wxButton* m_previous = nullptr;  // "<<"
-    wxButton* m_next = nullptr;      // ">>"
+    ui::OwnerDrawButton* m_previous = nullptr;  // "<<"
+    ui::OwnerDrawButton* m_next = nullptr;      // ">>"
     ui::OwnedFont m_font;
     wxRect m_cueCell;
     wxRect m_targetCell, m_targetFrame;

@@ -48,7 +48,9 @@ uint8_t ScaledOutput(uint8_t level, double percent)
 
 }  // namespace
 
-CQZNXChannelView::CQZNXChannelView() : m_layerCells(m_layerCellBuffer) {}
+CQZNXChannelView::CQZNXChannelView() : m_layerCells(m_layerCellBuffer)
+{
+}
 
 CQZNXChannelView::~CQZNXChannelView() = default;
 
@@ -56,11 +58,10 @@ bool CQZNXChannelView::CreateOverPlaceholder(wxWindow* parent, unsigned placehol
 {
     m_owner = &owner;
     m_transport = &owner.Transport();
-    const bool made =
-        PlaceViewOverPlaceholder(parent, placeholderId, kViewClassArrow, *this, [&](const wxRect& rect) {
-            return ui::CoalescingView::Create(parent, int(placeholderId), rect.GetPosition(), rect.GetSize(),
-                                              wxBORDER_STATIC);
-        });
+    const bool made = PlaceViewOverPlaceholder(parent, placeholderId, kViewClassArrow, *this, [&](const wxRect& rect) {
+        return ui::CoalescingView::Create(parent, int(placeholderId), rect.GetPosition(), rect.GetSize(),
+                                          wxBORDER_STATIC);
+    });
     if (!made)
         return false;
     MakeDrawingObjects();

@@ -1,0 +1,445 @@
+// The channel grid and its header as the operator meets them: real clicks through the X server
+// (xdotool), the selection and the owner's calls they leave, and the screen's pixels at the cells'
+// computed places after a refresh made on a worker thread.
+#include "console/screen/ChannelHeader.h"
+#include "console/screen/ChannelView.h"
+
+#include "console/core/CueTransport.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/UiImageTable.h"
+
+#include "screenpack/FacepackIds.h"
+#include "ui/DrawingObjects.h"
+#include "ui/GuiTestMain.h"
+#include "ui/OwnerDrawControls.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace facepack;
+
+struct FakeOwner : ChannelGridOwner {
+    std::unique_ptr<LiveOutputState> live = std::make_unique<LiveOutputState>();
+    std::unique_ptr<ConsoleStore> store = std::make_unique<ConsoleStore>();
+    std::unique_ptr<CueTransport> transport;
+    std::unique_ptr<ShowObject> show = std::make_unique<ShowObject>();
+    std::vector<PatchEntry> patch = std::vector<PatchEntry>(PATCH_ENTRY_COUNT);
+    std::vector<LayerCell> layer = std::vector<LayerCell>(GRID_CELLS);
+    bool open = true;
+    std::vector<std::string> calls;
+    CQZNXChannelHeader* header = nullptr;
+
+    FakeOwner()
+    {
+        InitLiveOutputState(*live);
+        ResetLiveOutputState(*live);
+        InitConsoleStore(*store);
+        transport = std::make_unique<CueTransport>(*live, *store);
+        show->patch = patch.data();
+        show->layerCells = layer.data();
+        show->setup.defaultLevel = 179;
+        for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+            patch[i].channel = int16_t(i + 1);
+        transport->AttachShow(show.get());
+        SelectLiveEditTarget(*live, EDIT_TARGET_STAGE, 0);
+    }
+    CueTransport& Transport() override { return *transport; }
+    ShowObject* OpenShow() override { return open ? show.get() : nullptr; }
+    void SetEditTarget(int code, int copy) override
+    {
+        calls.push_back("target:" + std::to_string(code) + ":" + std::to_string(copy));
+        SelectLiveEditTarget(*live, code, copy);
+        if (header)
+            header->SetEditTargetCode(code);
+    }
+    void OpenChannelLevelEditor(int channel) override { calls.push_back("editor:" + std::to_string(channel)); }
+    void OpenPatchDialog(int channel) override { calls.push_back("patch:" + std::to_string(channel)); }
+    void PostConsoleCommand(uint32_t subCode, int64_t lParam) override
+    {
+        calls.push_back("post:" + std::to_string(subCode) + ":" + std::to_string(lParam));
+    }
+    std::string Last() const { return calls.empty() ? "" : calls.back(); }
+    bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+};
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 5)
+{
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        if (done())
+            return true;
+        ui::PumpEvents(10);
+    }
+    return done();
+}
+
+wxIcon SolidIcon(uint32_t colorRef)
+{
+    wxBitmap bitmap(8, 8, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(ui::FromColorRef(colorRef)));
+        dc.Clear();
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    return icon;
+}
+
+class ChannelGridWindow : public ui::testing::GuiTest {
+protected:
+    static constexpr int kGridWidth = 640;
+    static constexpr int kGridHeight = 400;
+    static constexpr uint32_t kRisingIcon = 0x00FF00;
+
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
+            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
+        if (wxDisplayDepth() < 24)
+            GTEST_SKIP() << "exact colours need 24 bits per pixel";
+        ASSERT_EQ(RegisterViewWindowClasses(), 1);
+        TheUiImageTable().viewIcons[0].Reset(SolidIcon(kRisingIcon));
+        TheUiImageTable().viewIcons[1].Reset(SolidIcon(0xFF00FF));
+        frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0), wxSize(700, 480));
+        new wxWindow(frame, IDC_MAIN_CHANNEL_HEADER, wxPoint(10, 4), wxSize(kGridWidth, 24));
+        new wxWindow(frame, IDC_MAIN_CHANNEL_GRID, wxPoint(10, 40), wxSize(kGridWidth, kGridHeight));
+        frame->Show();
+        wxMemoryDC measure;
+        const wxSize zero(8, 16);
+        grid = new CQZNXChannelView();
+        ASSERT_TRUE(WaitFor([&] { return frame->IsShownOnScreen(); }));
+        const wxSize client = frame->FindWindow(IDC_MAIN_CHANNEL_GRID)->GetClientSize();
+        ApplyCellRectTemplate(CellTemplateKind::Channel, CellRect{0, 0, client.x - 2, client.y - 2}, zero.x, zero.y,
+                              TheCellLayouts());
+        ASSERT_TRUE(grid->CreateOverPlaceholder(frame, IDC_MAIN_CHANNEL_GRID, owner));
+        header = new CQZNXChannelHeader();
+        ASSERT_TRUE(header->CreateOverPlaceholder(frame, IDC_MAIN_CHANNEL_HEADER, owner, *grid));
+        owner.header = header;
+        grid->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { ++gridPresses, e.Skip(); });
+        grid->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) { ++gridPresses, e.Skip(); });
+        grid->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { ++gridPresses, e.Skip(); });
+        header->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { ++headerPresses, e.Skip(); });
+        header->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { ++headerPresses, e.Skip(); });
+        for (wxWindow* button : {header->NextButton(), header->PreviousButton()})
+            button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { ++buttonPresses, e.Skip(); });
+        frame->Raise();
+        ASSERT_TRUE(WaitFor([&] { return grid->IsShownOnScreen() && header->IsShownOnScreen(); }));
+        ui::PumpEvents(100);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        ui::PumpEvents(20);
+        TheUiImageTable().viewIcons[0].Reset();
+        TheUiImageTable().viewIcons[1].Reset();
+        UnregisterViewWindowClasses();
+    }
+
+    wxPoint CellCentre(int channel) const
+    {
+        const CellRect& r = grid->CellFrame(channel);
+        return grid->ClientToScreen(wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    // One xdotool press on the window; again when it did not reach the window (a loaded machine
+    // can lose the first), so every step lands exactly once.
+    void Press(wxWindow* window, int& presses, const wxPoint& at, const std::string& action,
+               const std::string& modifier = "")
+    {
+        const int before = presses;
+        for (int attempt = 0; attempt < 3 && presses == before; ++attempt) {
+            std::string command = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+            if (!modifier.empty())
+                command += " keydown " + modifier;
+            command += " " + action;
+            if (!modifier.empty())
+                command += " keyup " + modifier;
+            ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+            WaitFor([&] { return presses != before; }, 3);
+        }
+        ASSERT_NE(presses, before) << action << " never reached the window";
+        ui::PumpEvents(30);
+        (void)window;
+    }
+    void Click(int channel, const std::string& modifier = "", const std::string& action = "click 1")
+    {
+        Press(grid, gridPresses, CellCentre(channel), action, modifier);
+    }
+    void ClickHeader(const wxRect& cell, const std::string& action = "click 1", const std::string& modifier = "")
+    {
+        const wxPoint at = header->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+        Press(header, headerPresses, at, action, modifier);
+    }
+    std::set<int> Selected() const
+    {
+        std::set<int> selected;
+        for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+            if (LoadChannelFlags(*owner.live, ch) & CHF_SELECTED)
+                selected.insert(ch + 1);
+        return selected;
+    }
+    void Select(std::initializer_list<int> numbers)
+    {
+        for (int n : numbers)
+            SelectChannel(*owner.live, n - 1);
+    }
+    // A refresh as the display refresh thread makes it, then the frame it posted painted.
+    void RefreshFromWorker()
+    {
+        const uint64_t before = grid->Signal()->Delivered();
+        std::thread worker([this] { grid->DrawPage(); });
+        worker.join();
+        ASSERT_TRUE(WaitFor([&] { return grid->Signal()->Delivered() > before; }));
+        grid->Update();
+        ui::PumpEvents(50);
+    }
+    wxColour ScreenPixel(const wxImage& shot, wxWindow* window, int x, int y) const
+    {
+        const wxPoint at = window->ClientToScreen(wxPoint(x, y));
+        return wxColour(shot.GetRed(at.x, at.y), shot.GetGreen(at.x, at.y), shot.GetBlue(at.x, at.y));
+    }
+    // Polls the screen until every check holds (the paint may land a moment after the post).
+    void ExpectPixels(const std::vector<std::function<std::string(const wxImage&)>>& checks)
+    {
+        std::vector<std::string> failures;
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        do {
+            failures.clear();
+            ui::PumpEvents(30);
+            const wxImage shot =
+                ui::testing::GrabScreen("/tmp/brv-grid-" + std::to_string(getpid()) + ".png");
+            if (!shot.IsOk()) {
+                failures.push_back("no screenshot");
+                continue;
+            }
+            for (const auto& check : checks)
+                if (std::string failure = check(shot); !failure.empty())
+                    failures.push_back(failure);
+            if (!failures.empty() && std::getenv("BRV_SAVE_SHOT"))
+                shot.SaveFile(std::getenv("BRV_SAVE_SHOT"), wxBITMAP_TYPE_PNG);
+        } while (!failures.empty() && Clock::now() < until);
+        for (const std::string& failure : failures)
+            ADD_FAILURE() << failure;
+    }
+    std::function<std::string(const wxImage&)> PixelIs(wxWindow* window, int x, int y, uint32_t rgb,
+                                                       const std::string& what)
+    {
+        return [=, this](const wxImage& shot) -> std::string {
+            const wxColour c = ScreenPixel(shot, window, x, y);
+            const uint32_t got = (uint32_t(c.Red()) << 16) | (uint32_t(c.Green()) << 8) | c.Blue();
+            if (got == rgb)
+                return "";
+            char text[128];
+            std::snprintf(text, sizeof text, "%s: %06X, expected %06X", what.c_str(), got, rgb);
+            return text;
+        };
+    }
+    // Some pixel of a rectangle has the colour (a text's ink).
+    std::function<std::string(const wxImage&)> InkIn(wxWindow* window, const wxRect& rect, uint32_t rgb,
+                                                     const std::string& what)
+    {
+        return [=, this](const wxImage& shot) -> std::string {
+            for (int y = rect.y; y < rect.GetBottom(); ++y)
+                for (int x = rect.x; x < rect.GetRight(); ++x) {
+                    // Text is smoothed: its strokes come near the ink, not always onto it.
+                    const wxColour c = ScreenPixel(shot, window, x, y);
+                    const int distance = std::max({std::abs(c.Red() - int(rgb >> 16)),
+                                                   std::abs(c.Green() - int((rgb >> 8) & 0xFF)),
+                                                   std::abs(c.Blue() - int(rgb & 0xFF))});
+                    if (distance <= 48)
+                        return "";
+                }
+            return what + ": no ink of that colour";
+        };
+    }
+
+    FakeOwner owner;
+    wxFrame* frame = nullptr;
+    CQZNXChannelView* grid = nullptr;
+    CQZNXChannelHeader* header = nullptr;
+    int gridPresses = 0;
+    int headerPresses = 0;
+    int buttonPresses = 0;
+};
+
+wxRect Rect(const CellRect& r)
+{
+    return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+TEST_F(ChannelGridWindow, ClicksSelectAsTheOperatorExpects)
+{
+    // Shift from the cursor at 10 to 5 with 6 and 7 selected: 6, 7 leave, 5, 8, 9 join, 10 stays.
+    Select({6, 7, 10});
+    grid->SetCursorChannel(9);
+    Click(4, "shift");
+    EXPECT_EQ(Selected(), (std::set<int>{5, 8, 9, 10}));
+    EXPECT_EQ(grid->CursorChannel(), 4);
+    EXPECT_EQ(owner.Last(), "editor:4");
+
+    // Ctrl toggles one channel and moves the cursor to a newly selected one.
+    Click(8, "ctrl");
+    EXPECT_EQ(Selected(), (std::set<int>{5, 8, 10}));
+    Click(20, "ctrl");
+    EXPECT_EQ(Selected(), (std::set<int>{5, 8, 10, 21}));
+    EXPECT_EQ(grid->CursorChannel(), 20);
+
+    // A plain click on an independent channel while submaster 3 is edited: cursor, not selected.
+    owner.live->channelFlags[6].store(CHF_INDEPENDENT);
+    owner.SetEditTarget(3, 0);
+    Click(6);
+    EXPECT_TRUE(owner.Called("post:8711:-1"));
+    EXPECT_EQ(Selected(), std::set<int>{});
+    EXPECT_EQ(grid->CursorChannel(), 6);
+
+    // A double click takes the channels with a level in the edited layer.
+    owner.live->subMasterLayers[2].source[11] = 100;
+    owner.live->subMasterLayers[2].source[13] = 20;
+    Click(30, "", "click --repeat 2 --delay 40 1");
+    EXPECT_TRUE(WaitFor([&] { return Selected() == std::set<int>{12, 14}; })) << Selected().size();
+    EXPECT_EQ(grid->CursorChannel(), 13);
+
+    // Shift on no cell: no cursor, the editor on channel 0.
+    owner.SetEditTarget(EDIT_TARGET_STAGE, 0);
+    const wxPoint outside = grid->ClientToScreen(wxPoint(kGridWidth - 4, kGridHeight - 4));
+    ASSERT_EQ(grid->HitTest(kGridWidth - 4, kGridHeight - 4), -1);
+    Press(grid, gridPresses, outside, "click 1", "shift");
+    EXPECT_EQ(grid->CursorChannel(), -1);
+    EXPECT_EQ(owner.Last(), "editor:0");
+
+    // Without a show the clicks do nothing.
+    owner.open = false;
+    owner.calls.clear();
+    Click(2);
+    EXPECT_TRUE(owner.calls.empty());
+}
+
+TEST_F(ChannelGridWindow, CheckModeLightsOneChannelAtTheDefaultLevel)
+{
+    grid->SetCheckMode(1);
+    Select({2});
+    Click(4);
+    EXPECT_EQ(Selected(), std::set<int>{5});
+    EXPECT_EQ(owner.live->effectLayer.source[4], 179);
+    int lit = 0;
+    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+        lit += owner.live->effectLayer.source[ch] != 0;
+    EXPECT_EQ(lit, 1);
+    EXPECT_FALSE(owner.Called("editor:4")) << "the check click does not open the editor";
+    // A device channel: nothing lit, nothing selected.
+    owner.live->channelFlags[8].store(CHF_DEVICE);
+    Click(8);
+    EXPECT_EQ(Selected(), std::set<int>{});
+    EXPECT_EQ(owner.live->effectLayer.source[4], 0);
+}
+
+TEST_F(ChannelGridWindow, CellsShowTheirStateInColourAndText)
+{
+    // Cue levels at the stage: 255, 128, 1, 2, 254, 253 on channels 1 to 6.
+    const uint8_t levels[] = {255, 128, 1, 2, 254, 253};
+    for (int i = 0; i < 6; ++i)
+        owner.live->grandMasterLayer.source[i] = owner.live->grandMasterLayer.output[i] = levels[i];
+    owner.live->channelFlags[9].store(CHF_SELECTED);
+    owner.live->channelFlags[6].store(CHF_INDEPENDENT);
+    owner.live->channelFlags[8].store(CHF_DEVICE);
+    owner.live->channelFlags[10].store(CHF_PARKED);
+    owner.live->nextCueLayer.source[7] = 255;  // 008 rises at the next GO
+    RefreshFromWorker();
+
+    const struct {
+        int channel;
+        const char* text;
+    } texts[] = {{0, "FF"}, {1, "50"}, {2, ""}, {3, "01"}, {4, "FF"}, {5, "99"}};
+    for (const auto& t : texts) {
+        GridCellPicture cell{};
+        FillCellPicture(*owner.live, *owner.store, t.channel, cell);
+        EXPECT_STREQ(cell.text, t.text) << "channel " << t.channel + 1;
+    }
+
+    auto tab = [&](int ch) { return grid->NumberLine(ch); };
+    auto frameEdge = [&](int ch) { return grid->CellFrame(ch); };
+    std::vector<std::function<std::string(const wxImage&)>> checks = {
+        PixelIs(grid, tab(20).left + 1, tab(20).top + 1, 0x000080, "tab of 021"),
+        PixelIs(grid, frameEdge(20).left, (frameEdge(20).top + frameEdge(20).bottom) / 2, 0x505070, "frame of 021"),
+        PixelIs(grid, tab(9).left + 1, tab(9).top + 1, 0xC00000, "selected 010"),
+        InkIn(grid, Rect(tab(9)), 0xFFFF00, "number of the selected 010"),
+        PixelIs(grid, tab(6).left + 1, tab(6).top + 1, 0x7000FF, "independent 007"),
+        PixelIs(grid, tab(8).left + 1, tab(8).top + 1, 0x8888D0, "device 009"),
+        PixelIs(grid, tab(10).left + 1, tab(10).top + 1, 0x404000, "parked 011"),
+        PixelIs(grid, grid->LevelLine(7).left + 1, grid->LevelLine(7).top + 1, 0x00FF00, "rising icon of 008"),
+    };
+    ExpectPixels(checks);
+}
+
+TEST_F(ChannelGridWindow, HeaderClicksSwitchTheTargetAndAskForModes)
+{
+    ClickHeader(header->EditTargetCell());
+    EXPECT_TRUE(owner.Called("target:18:0"));
+    EXPECT_EQ(owner.Last(), "post:8711:0");
+    EXPECT_EQ(header->EditTargetCode(), 18);
+    ClickHeader(header->EditTargetCell(), "click 3", "shift");
+    EXPECT_EQ(owner.calls[owner.calls.size() - 2], "target:19:1");
+    ClickHeader(header->CheckFrame());
+    EXPECT_EQ(owner.Last(), "post:71:0");
+    ClickHeader(header->BalFrame());
+    EXPECT_EQ(owner.Last(), "post:72:0");
+    ClickHeader(header->StateFrame());
+    EXPECT_EQ(owner.Last(), "post:75:0");
+
+    // The page buttons wrap; in layer mode they do nothing.
+    grid->SetPageStart(384);
+    wxWindow* next = header->NextButton();
+    Press(next, buttonPresses, next->GetScreenRect().GetPosition() + wxPoint(4, 4), "click 1");
+    EXPECT_TRUE(WaitFor([&] { return grid->PageStart() == 0; }));
+    wxWindow* previous = header->PreviousButton();
+    Press(previous, buttonPresses, previous->GetScreenRect().GetPosition() + wxPoint(4, 4), "click 1");
+    EXPECT_TRUE(WaitFor([&] { return grid->PageStart() == 384; }));
+    owner.show->setup.layerSetting = 1;
+    header->OnPageNext();
+    EXPECT_EQ(grid->PageStart(), 384);
+}
+
+TEST_F(ChannelGridWindow, HeaderShowsTargetModesAndOutputState)
+{
+    owner.SetEditTarget(EDIT_TARGET_STAGE, 0);
+    header->SetCheckFlag(1);
+    owner.transport->Views().blackoutMark.store(1);
+    owner.transport->Views().freezeMark.store(1);
+    header->DrawModeCell();
+    const wxRect target = header->EditTargetCell();
+    const wxRect check = header->CheckFrame();
+    const wxRect state = header->StateFrame();
+    ExpectPixels({
+        PixelIs(header, target.x + 1, target.y + 1, 0x000080, "\"Stage\" cell"),
+        InkIn(header, target, 0xE0E0E0, "\"Stage\" label"),
+        PixelIs(header, check.x + 2, check.y + 2, 0xD0C000, "\"Chk\" on"),
+        PixelIs(header, state.x + 2, state.y + 2, 0x800000, "[BlackOut] with freeze set"),
+        InkIn(header, state, 0xFFFFFF, "[BlackOut] text"),
+    });
+}
+
+}  // namespace
