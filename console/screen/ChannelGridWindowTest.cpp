@@ -230,8 +230,7 @@ protected:
         do {
             failures.clear();
             ui::PumpEvents(30);
-            const wxImage shot =
-                ui::testing::GrabScreen("/tmp/brv-grid-" + std::to_string(getpid()) + ".png");
+            const wxImage shot = ui::testing::GrabScreen("/tmp/brv-grid-" + std::to_string(getpid()) + ".png");
             if (!shot.IsOk()) {
                 failures.push_back("no screenshot");
                 continue;
@@ -267,9 +266,9 @@ protected:
                 for (int x = rect.x; x < rect.GetRight(); ++x) {
                     // Text is smoothed: its strokes come near the ink, not always onto it.
                     const wxColour c = ScreenPixel(shot, window, x, y);
-                    const int distance = std::max({std::abs(c.Red() - int(rgb >> 16)),
-                                                   std::abs(c.Green() - int((rgb >> 8) & 0xFF)),
-                                                   std::abs(c.Blue() - int(rgb & 0xFF))});
+                    const int distance =
+                        std::max({std::abs(c.Red() - int(rgb >> 16)), std::abs(c.Green() - int((rgb >> 8) & 0xFF)),
+                                  std::abs(c.Blue() - int(rgb & 0xFF))});
                     if (distance <= 48)
                         return "";
                 }
@@ -285,6 +284,12 @@ protected:
     int headerPresses = 0;
     int buttonPresses = 0;
 };
+
+void Level(LevelLayer& layer, int channel, uint8_t level)
+{
+    layer.source[channel] = level;
+    layer.output[channel] = level;
+}
 
 wxRect Rect(const CellRect& r)
 {
@@ -440,6 +445,146 @@ TEST_F(ChannelGridWindow, HeaderShowsTargetModesAndOutputState)
         PixelIs(header, state.x + 2, state.y + 2, 0x800000, "[BlackOut] with freeze set"),
         InkIn(header, state, 0xFFFFFF, "[BlackOut] text"),
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChannelHeaderTexts, CueNumbersLoseAFinalZero)
+{
+    const struct {
+        float number;
+        const char* text;
+    } rows[] = {{5.0f, "Cue : 5"}, {5.5f, "Cue : 5.5"}, {10.0f, "Cue : 10"}, {0.05f, "Cue : "}, {0.1f, "Cue : 0.1"}};
+    for (const auto& row : rows) {
+        char text[16];
+        FormatHeaderCueText(&row.number, text);
+        EXPECT_STREQ(text, row.text) << row.number;
+    }
+    char text[16];
+    FormatHeaderCueText(nullptr, text);
+    EXPECT_STREQ(text, "Cue : ");
+    const struct {
+        int code;
+        const char* label;
+    } labels[] = {{0, "[Cancel]"}, {3, "Sub 3"}, {17, "Stage"}, {18, "Xo"}, {19, "Blind"}, {24, "Indp 5"}};
+    for (const auto& row : labels) {
+        FormatEditTargetLabel(row.code, text);
+        EXPECT_STREQ(text, row.label);
+    }
+}
+
+// The operations the level editor, the dialogs and the main dialog call, on a grid in its window.
+using ChannelGridOperations = ChannelGridWindow;
+
+TEST_F(ChannelGridOperations, GroupsSelectAndLoadTheirLevels)
+{
+    auto group = std::make_unique<GroupRecord>();
+    for (int ch : {2, 6, 299}) {
+        group->members[ch] = 1;
+        group->levels[ch] = 200;
+    }
+    owner.live->channelFlags[6].store(CHF_INDEPENDENT);
+    Select({1});
+    grid->SelectGroup(group.get(), 0);
+    EXPECT_EQ(Selected(), (std::set<int>{3, 300})) << "an independent is not selectable at the stage";
+    EXPECT_EQ(grid->CursorChannel(), 299);
+    EXPECT_EQ(owner.calls.front(), "post:8711:-1");
+    EXPECT_EQ(owner.Last(), "editor:299");
+
+    owner.SetEditTarget(3, 0);
+    LevelLayer& sub = owner.live->subMasterLayers[2];
+    sub.scaled = 1;
+    sub.percent = 50;
+    grid->LoadGroupLevels(group.get(), 1);
+    EXPECT_EQ(sub.source[6], 200) << "every member's level, selectable or not";
+    EXPECT_EQ(sub.output[2], 100);
+    EXPECT_EQ(SelectionLevel(*owner.live, 299), 200);
+}
+
+TEST_F(ChannelGridOperations, RangesAndLevelsMoveThePage)
+{
+    grid->SetCursorChannel(250);
+    grid->SelectChannelRange(300);
+    EXPECT_EQ(Selected().size(), 51u);
+    EXPECT_EQ(grid->PageStart(), 256);
+    EXPECT_EQ(owner.Last(), "editor:300");
+
+    owner.live->grandMasterLayer.source[0] = 0;
+    owner.SetEditTarget(4, 0);
+    owner.live->subMasterLayers[3].source[20] = 9;
+    grid->SelectChannelsWithLevel();
+    EXPECT_EQ(Selected(), std::set<int>{21});
+    EXPECT_EQ(grid->PageStart(), 0);
+
+    grid->SetCursorChannel(-1);
+    owner.calls.clear();
+    grid->SelectChannelRange(7);
+    EXPECT_EQ(Selected(), std::set<int>{21}) << "without a cursor nothing is selected";
+    EXPECT_EQ(owner.Last(), "editor:0");
+
+    grid->ShowLastSelected();
+    EXPECT_EQ(grid->CursorChannel(), 20);
+    grid->ClearSelectionAndLevels();
+    EXPECT_EQ(Selected(), std::set<int>{});
+    EXPECT_EQ(owner.live->subMasterLayers[3].source[20], 0);
+    EXPECT_EQ(grid->CursorChannel(), -1);
+}
+
+// A damaged show: more cells than the table holds, a channel past 512, a label without its end and
+// an unknown mode. The grid keeps to its own buffer and draws pages for the unknown mode.
+TEST_F(ChannelGridOperations, DamagedLayerTableStaysInItsBounds)
+{
+    std::vector<LayerCell> table(300);
+    for (int i = 0; i < 300; ++i) {
+        const int cell = i % GRID_CELLS;
+        table[i].frameRect = CellRect{(cell % 16) * 30, (cell / 16) * 30, (cell % 16) * 30 + 30, (cell / 16) * 30 + 30};
+        table[i].numberRect = table[i].frameRect;
+        table[i].levelRect = table[i].frameRect;
+        table[i].channel = uint16_t(i == 0 ? 600 : i);
+        std::memcpy(table[i].label, "1234", 4);
+        table[i].placed = 1;
+    }
+    owner.show->layerCells = table.data();
+    owner.show->layerCellCount = 300;
+    grid->SetLayerMode(1);
+    EXPECT_EQ(grid->LayerMode(), 1);
+    EXPECT_EQ(grid->LayerCellCount(), 128);
+    EXPECT_EQ(grid->HitTest(15, 15), -1) << "the cell of channel 600";
+    EXPECT_EQ(grid->HitTest(45, 15), 1);
+    RefreshFromWorker();
+
+    grid->SetLayerMode(7);
+    EXPECT_EQ(grid->LayerMode(), 7);
+    const CellRect& first = grid->CellFrame(0);
+    EXPECT_EQ(grid->HitTest(first.left + 2, first.top + 2), 0) << "pages are hit in an unknown mode";
+    RefreshFromWorker();
+}
+
+TEST_F(ChannelGridOperations, MenuCommandsActOnTheHitChannel)
+{
+    Level(owner.live->subMasterLayers[2], 11, 200);
+    ChannelMenuTexts texts{};
+    MakeChannelMenuTexts(*owner.live, owner.show->patch, 11, texts);
+    EXPECT_STREQ(texts.channel, "Channel  : 012");
+    EXPECT_STREQ(texts.outputRegister, "Output Reg : SubM 3");
+    EXPECT_STREQ(texts.patchedTo, "Patched To : 12");
+    grid->RunChannelMenuCommand(32814, 11, texts.reg);
+    EXPECT_EQ(owner.Last(), "target:3:0");
+    EXPECT_EQ(header->EditTargetCode(), 3);
+    grid->RunChannelMenuCommand(32814, 11, 24);
+    EXPECT_EQ(owner.Last(), "target:3:0") << "independents stay above the menu's ceiling";
+    grid->RunChannelMenuCommand(32812, 11, 3);
+    EXPECT_EQ(owner.Last(), "patch:11");
+
+    // "User Layer" without cells stays in pages, and the show is still modified.
+    owner.show->layerCellCount = 0;
+    owner.show->modified.store(0);
+    grid->RunChannelMenuCommand(32834, 11, 3);
+    EXPECT_EQ(grid->LayerMode(), 0);
+    EXPECT_EQ(owner.show->setup.layerSetting, 0);
+    EXPECT_EQ(owner.show->modified.load(), 1);
 }
 
 }  // namespace
