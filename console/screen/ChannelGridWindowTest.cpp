@@ -7,6 +7,7 @@
 #include "console/core/CueTransport.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/UiImageTable.h"
+#include "console/screen/testsupport/RecordingGridOwner.h"
 
 #include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
@@ -38,49 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace facepack;
 
-struct FakeOwner : ChannelGridOwner {
-    std::unique_ptr<LiveOutputState> live = std::make_unique<LiveOutputState>();
-    std::unique_ptr<ConsoleStore> store = std::make_unique<ConsoleStore>();
-    std::unique_ptr<CueTransport> transport;
-    std::unique_ptr<ShowObject> show = std::make_unique<ShowObject>();
-    std::vector<PatchEntry> patch = std::vector<PatchEntry>(PATCH_ENTRY_COUNT);
-    std::vector<LayerCell> layer = std::vector<LayerCell>(GRID_CELLS);
-    bool open = true;
-    std::vector<std::string> calls;
-    CQZNXChannelHeader* header = nullptr;
-
-    FakeOwner()
-    {
-        InitLiveOutputState(*live);
-        ResetLiveOutputState(*live);
-        InitConsoleStore(*store);
-        transport = std::make_unique<CueTransport>(*live, *store);
-        show->patch = patch.data();
-        show->layerCells = layer.data();
-        show->setup.defaultLevel = 179;
-        for (int i = 0; i < CONSOLE_CHANNELS; ++i)
-            patch[i].channel = int16_t(i + 1);
-        transport->AttachShow(show.get());
-        SelectLiveEditTarget(*live, EDIT_TARGET_STAGE, 0);
-    }
-    CueTransport& Transport() override { return *transport; }
-    ShowObject* OpenShow() override { return open ? show.get() : nullptr; }
-    void SetEditTarget(int code, int copy) override
-    {
-        calls.push_back("target:" + std::to_string(code) + ":" + std::to_string(copy));
-        SelectLiveEditTarget(*live, code, copy);
-        if (header)
-            header->SetEditTargetCode(code);
-    }
-    void OpenChannelLevelEditor(int channel) override { calls.push_back("editor:" + std::to_string(channel)); }
-    void OpenPatchDialog(int channel) override { calls.push_back("patch:" + std::to_string(channel)); }
-    void PostConsoleCommand(uint32_t subCode, int64_t lParam) override
-    {
-        calls.push_back("post:" + std::to_string(subCode) + ":" + std::to_string(lParam));
-    }
-    std::string Last() const { return calls.empty() ? "" : calls.back(); }
-    bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
-};
+using FakeOwner = screentest::RecordingGridOwner;
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 5)
 {
