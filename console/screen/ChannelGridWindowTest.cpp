@@ -20,10 +20,12 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -544,6 +546,42 @@ TEST_F(ChannelGridOperations, MenuCommandsActOnTheHitChannel)
     EXPECT_EQ(grid->LayerMode(), 0);
     EXPECT_EQ(owner.show->setup.layerSetting, 0);
     EXPECT_EQ(owner.show->modified.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Shift + right button on channel 12 while submaster 3 drives it: the menu names the register, and
+// its item chosen by the keyboard makes submaster 3 the edit target.
+TEST_F(ChannelGridWindow, ChannelMenuNamesAndTakesTheDrivingRegister)
+{
+    Level(owner.live->subMasterLayers[2], 11, 200);
+    std::atomic<bool> menuOpen{false};
+    grid->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        menuOpen = true;
+        e.Skip();
+    });
+    for (int attempt = 0; attempt < 3 && !owner.Called("target:3:0"); ++attempt) {
+        menuOpen = false;
+        std::thread keys([&] {
+            const auto until = Clock::now() + std::chrono::seconds(5);
+            while (!menuOpen && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // Down to "Output Reg : SubM 3", the third item, then Return.
+            std::system("xdotool key --delay 80 Down Down Down Return 2>/dev/null");
+        });
+        Click(11, "shift", "click 3");
+        WaitFor([&] { return owner.Called("target:3:0"); }, 3);
+        keys.join();
+        ui::PumpEvents(50);
+    }
+    EXPECT_TRUE(owner.Called("target:3:0"));
+    EXPECT_EQ(header->EditTargetCode(), 3);
+    char label[16];
+    FormatEditTargetLabel(header->EditTargetCode(), label);
+    EXPECT_STREQ(label, "Sub 3");
 }
 
 }  // namespace

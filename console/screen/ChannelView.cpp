@@ -29,6 +29,12 @@ enum ChannelMenuCommand : int {
     MENU_NO_LAYER = 32832,
     MENU_USER_LAYER = 32834,
 };
+// The toolkit takes item ids below 32767: an item's id is its command less this.
+constexpr int MENU_ID_OFFSET = 30000;
+int MenuId(int command)
+{
+    return command - MENU_ID_OFFSET;
+}
 // Registers the menu may make the edit target: up to the capture buffer, never an independent.
 constexpr int MENU_REGISTER_CEILING = 23;
 
@@ -594,7 +600,7 @@ void CQZNXChannelView::ShowChannelMenu(const wxPoint& at)
     const ShowObject* show = m_owner->OpenShow();
     const int channel = HitTest(at.x, at.y);
     wxMenu menu;
-    wxMenuItem* head = new wxMenuItem(&menu, MENU_CHANNEL, "Channels");
+    wxMenuItem* head = new wxMenuItem(&menu, MenuId(MENU_CHANNEL), "Channels");
     if (TheUiImageTable().menuMark)
         head->SetBitmap(TheUiImageTable().menuMark.Get());
     menu.Append(head);
@@ -602,13 +608,13 @@ void CQZNXChannelView::ShowChannelMenu(const wxPoint& at)
     if (channel >= 0) {
         MakeChannelMenuTexts(state, show ? show->patch : nullptr, channel, texts);
         head->SetItemLabel(texts.channel);
-        menu.Append(MENU_DMX_LEVEL, texts.dmxLevel);
-        menu.Append(MENU_OUTPUT_REGISTER, texts.outputRegister);
-        menu.Append(MENU_PATCHED_TO, texts.patchedTo);
+        menu.Append(MenuId(MENU_DMX_LEVEL), texts.dmxLevel);
+        menu.Append(MenuId(MENU_OUTPUT_REGISTER), texts.outputRegister);
+        menu.Append(MenuId(MENU_PATCHED_TO), texts.patchedTo);
         menu.AppendSeparator();
     }
-    menu.AppendCheckItem(MENU_NO_LAYER, "No Layer")->Check(m_layerMode.load() == 0);
-    menu.AppendCheckItem(MENU_USER_LAYER, "User Layer")->Check(m_layerMode.load() == 1);
+    menu.AppendCheckItem(MenuId(MENU_NO_LAYER), "No Layer")->Check(m_layerMode.load() == 0);
+    menu.AppendCheckItem(MenuId(MENU_USER_LAYER), "User Layer")->Check(m_layerMode.load() == 1);
     if (std::getenv("BREVANTOR_TEST_MODE")) {
         std::string line = "grid-menu";
         for (const wxMenuItem* item : menu.GetMenuItems())
@@ -616,8 +622,9 @@ void CQZNXChannelView::ShowChannelMenu(const wxPoint& at)
                 line += "|" + item->GetItemLabelText().ToStdString();
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    const int command = ui::PopupMenuCommand(this, menu, at);
-    RunChannelMenuCommand(command, channel, texts.reg);
+    const int chosen = ui::PopupMenuCommand(this, menu, at);
+    if (chosen > 0)
+        RunChannelMenuCommand(chosen + MENU_ID_OFFSET, channel, texts.reg);
 }
 
 void CQZNXChannelView::RunChannelMenuCommand(int command, int channel, int reg)
