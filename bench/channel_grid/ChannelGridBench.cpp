@@ -2,17 +2,12 @@
 // trend icons, refreshed as the display refresh thread does it and painted through the coalescing
 // view base, beside a bare toolkit paint of the same cells and texts in that window. Then the heap
 // allocations of 600 refreshes (the worker's side: the picture and its one post).
-#include "console/screen/ChannelView.h"
-#include "console/screen/testsupport/RecordingGridOwner.h"
+#include "bench/common/Figures.h"
+#include "bench/common/GridBenchWindow.h"
 
 #include "platform/testsupport/CountedAllocations.h"
-#include "screenpack/FacepackIds.h"
-#include "ui/UiApp.h"
-#include "ui/UiThread.h"
 
 #include <wx/dcmemory.h>
-#include <wx/frame.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,20 +19,25 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 640, kHeight = 400, kRuns = 300, kRefreshes = 600;
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::Percentile;
+constexpr int kRuns = 300, kRefreshes = 600;
 
 // Every colour row on the page, levels across the range, half the cells rising or falling.
 void FillPage(screentest::RecordingGridOwner& owner, int run)
 {
-    constexpr int32_t rowFlags[] = {CHF_SELECTED,   CHF_INDEPENDENT,    CHF_PARKED, CHF_SNAP_MARK,
-                                    CHF_SUBMASTER_OWNED, CHF_EFFECT_CHANNEL, CHF_COLOUR_MARK, CHF_MOVE_IN_BLACK,
-                                    CHF_DEVICE,     CHF_OWN_DELAY,      CHF_OWN_TIME, CHF_TOUCHED, 0};
+    constexpr int32_t rowFlags[] = {CHF_SELECTED,
+                                    CHF_INDEPENDENT,
+                                    CHF_PARKED,
+                                    CHF_SNAP_MARK,
+                                    CHF_SUBMASTER_OWNED,
+                                    CHF_EFFECT_CHANNEL,
+                                    CHF_COLOUR_MARK,
+                                    CHF_MOVE_IN_BLACK,
+                                    CHF_DEVICE,
+                                    CHF_OWN_DELAY,
+                                    CHF_OWN_TIME,
+                                    CHF_TOUCHED,
+                                    0};
     LiveOutputState& live = *owner.live;
     for (int ch = 0; ch < GRID_CELLS; ++ch) {
         live.channelFlags[ch].store(rowFlags[ch % std::size(rowFlags)]);
@@ -75,27 +75,13 @@ void PaintBare(wxDC& dc, const CQZNXChannelView& grid, const screentest::Recordi
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::printf("# bench_channel_grid: no display (run under Xvfb)\n");
+    bench::GridBenchWindow window;
+    if (!window.Start(argc, argv, "bench_channel_grid", bench::GridBenchWindow::kWidth + 40))
         return 0;
-    }
-    ui::UiApp::PrepareEnvironment();
-    wxApp::SetInstance(new ui::UiApp());
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    RegisterViewWindowClasses();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0), wxSize(kWidth + 40, kHeight + 60));
-    new wxWindow(frame, facepack::IDC_MAIN_CHANNEL_GRID, wxPoint(0, 0), wxSize(kWidth, kHeight));
-    ApplyCellRectTemplate(CellTemplateKind::Channel, CellRect{0, 0, kWidth - 2, kHeight - 2}, 8, 16,
-                          TheCellLayouts());
-    frame->Show();
-    screentest::RecordingGridOwner owner;
-    auto* grid = new CQZNXChannelView();
-    if (!grid->CreateOverPlaceholder(frame, facepack::IDC_MAIN_CHANNEL_GRID, owner))
-        return 1;
-    ui::PumpEvents(100);
+    auto& owner = window.owner;
+    CQZNXChannelView* grid = window.grid;
 
-    wxBitmap screen(kWidth, kHeight, 24);
+    wxBitmap screen(bench::GridBenchWindow::kWidth, bench::GridBenchWindow::kHeight, 24);
     std::vector<double> viewMs, bareMs;
     for (int run = 0; run < kRuns; ++run) {
         FillPage(owner, run);
@@ -140,9 +126,5 @@ int main(int argc, char** argv)
     std::printf("# %llu allocations in %d refreshes; frames delivered meanwhile %llu\n",
                 static_cast<unsigned long long>(counted), kRefreshes,
                 static_cast<unsigned long long>(grid->Signal()->Delivered() - deliveredBefore));
-    frame->Destroy();
-    ui::PumpEvents(20);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }

@@ -1,16 +1,10 @@
 // From a click on a channel cell to the frame that shows it selected: the X server's click, the
 // grid's handler, the display refresh's picture and post from a worker thread, and the paint of the
 // delivered frame; beside a bare toolkit window that repaints one rectangle on a click.
-#include "console/screen/ChannelView.h"
-#include "console/screen/testsupport/RecordingGridOwner.h"
-
-#include "screenpack/FacepackIds.h"
-#include "ui/UiApp.h"
-#include "ui/UiThread.h"
+#include "bench/common/Figures.h"
+#include "bench/common/GridBenchWindow.h"
 
 #include <wx/dcclient.h>
-#include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -24,13 +18,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 640, kHeight = 400, kClicks = 200;
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::Percentile;
+constexpr int kWidth = bench::GridBenchWindow::kWidth, kHeight = bench::GridBenchWindow::kHeight, kClicks = 200;
 
 bool PumpUntil(const std::function<bool()>& done)
 {
@@ -65,26 +54,13 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::printf("# bench_grid_click: no display (run under Xvfb)\n");
+    bench::GridBenchWindow window;
+    if (!window.Start(argc, argv, "bench_grid_click", 2 * kWidth + 40))
         return 0;
-    }
-    ui::UiApp::PrepareEnvironment();
-    wxApp::SetInstance(new ui::UiApp());
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return 1;
-    RegisterViewWindowClasses();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0), wxSize(2 * kWidth + 40, kHeight + 40));
-    new wxWindow(frame, facepack::IDC_MAIN_CHANNEL_GRID, wxPoint(0, 0), wxSize(kWidth, kHeight));
-    auto* bare = new BareWindow(frame, wxPoint(kWidth + 20, 0));
-    ApplyCellRectTemplate(CellTemplateKind::Channel, CellRect{0, 0, kWidth - 2, kHeight - 2}, 8, 16,
-                          TheCellLayouts());
-    frame->Show();
-    screentest::RecordingGridOwner owner;
-    auto* grid = new CQZNXChannelView();
-    if (!grid->CreateOverPlaceholder(frame, facepack::IDC_MAIN_CHANNEL_GRID, owner))
-        return 1;
-    ui::PumpEvents(300);
+    auto& owner = window.owner;
+    CQZNXChannelView* grid = window.grid;
+    auto* bare = new BareWindow(window.frame, wxPoint(kWidth + 20, 0));
+    ui::PumpEvents(100);
 
     wxUIActionSimulator sim;
     std::vector<double> gridMs, bareMs;
@@ -121,9 +97,5 @@ int main(int argc, char** argv)
     std::printf("BENCH grid_click_to_paint_p99 %.2f ms ratio=%.2f target=1.5\n", p99, p99 / b99);
     std::printf("# bare window p99 %.2f ms; %zu and %zu clicks landed of %d\n", b99, gridMs.size(), bareMs.size(),
                 kClicks);
-    frame->Destroy();
-    ui::PumpEvents(20);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
     return 0;
 }
