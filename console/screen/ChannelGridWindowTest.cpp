@@ -199,7 +199,7 @@ protected:
             for (const auto& check : checks)
                 if (std::string failure = check(shot); !failure.empty())
                     failures.push_back(failure);
-            if (!failures.empty() && std::getenv("BRV_SAVE_SHOT"))
+            if (std::getenv("BRV_SAVE_SHOT"))
                 shot.SaveFile(std::getenv("BRV_SAVE_SHOT"), wxBITMAP_TYPE_PNG);
         } while (!failures.empty() && Clock::now() < until);
         for (const std::string& failure : failures)

@@ -9,6 +9,7 @@
 #include "ui/UiThread.h"
 
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -100,7 +101,34 @@ void CQZNXChannelView::MakeDrawingObjects()
     const auto& icons = TheUiImageTable().viewIcons;
     InitIconSet(m_trendIcons, 2, {&icons[0].Get(), &icons[1].Get(), nullptr, nullptr, nullptr, nullptr});
     InitIconSet(m_idleIcon, 1, {&icons[4].Get(), nullptr, nullptr, nullptr, nullptr, nullptr});
+    MakeGlyphStrips();
     m_idlePosition = wxPoint((m_client.width - m_idleIcon.width) / 2, (m_client.height - m_idleIcon.height) / 2);
+}
+
+void CQZNXChannelView::MakeGlyphStrips()
+{
+    const wxFont font = m_font ? m_font.Get() : GetFont();
+    const wxColour black = *wxBLACK;
+    const wxColour touched = ui::FromColorRef(GRID_TOUCHED_FILL);
+    for (int row = 0; row < GRID_ROW_COUNT; ++row) {
+        m_numberStrips[row].Build(font, m_numberColours[row], ui::FromColorRef(GridRowColourTable[row].tab));
+        m_levelStrips[row][0].Build(font, m_levelColours[row], black);
+        m_levelStrips[row][1].Build(font, m_levelColours[row], touched);
+    }
+    // Texts outside a strip's characters are rendered on first use, and measure 0 until then: the
+    // level texts with letters are made now, so the first frame centres them too.
+    wxBitmap scratch(8, 8, 24);
+    wxMemoryDC dc(scratch);
+    for (auto& strips : m_levelStrips)
+        for (ui::GlyphStrip& strip : strips)
+            for (const char* text : {"FF", "#"})
+                strip.Draw(dc, 0, 0, text);
+}
+
+void CQZNXChannelView::DrawCentred(wxDC& dc, ui::GlyphStrip& strip, const wxRect& rect, const char* text)
+{
+    const int width = strip.Width(text);
+    strip.Draw(dc, rect.x + (rect.width - width) / 2, rect.y + (rect.height - strip.Height()) / 2, text);
 }
 
 void CQZNXChannelView::CopyCellLayouts()
@@ -248,15 +276,13 @@ void CQZNXChannelView::PaintCell(wxDC& dc, const GridCellPicture& cell, bool sta
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(m_tabBrushes[row]);
     dc.DrawRectangle(number);
-    dc.SetTextForeground(m_numberColours[row]);
-    dc.DrawLabel(wxString::FromAscii(cell.label), number, wxALIGN_CENTRE);
+    DrawCentred(dc, m_numberStrips[row], number, cell.label);
     if (cell.touched) {
         dc.SetBrush(m_brushes[11].Get());
         dc.DrawRectangle(level);
     }
-    dc.SetTextForeground(m_levelColours[row]);
     if (cell.text[0])
-        dc.DrawLabel(wxString::FromAscii(cell.text), level, wxALIGN_CENTRE);
+        DrawCentred(dc, m_levelStrips[row][cell.touched ? 1 : 0], level, cell.text);
     if (stage && cell.trend != 0) {
         const wxIcon& icon = m_trendIcons.icons[cell.trend > 0 ? 0 : 1];
         if (icon.IsOk())

@@ -16,6 +16,7 @@
 
 #include "ui/DrawingObjects.h"
 #include "ui/FrameView.h"
+#include "ui/GlyphStrip.h"
 
 #include <wx/brush.h>
 #include <wx/pen.h>
@@ -97,6 +98,8 @@ private:
     void ComposeCells(bool layer);
     void Publish();
     void PaintCell(wxDC& dc, const GridCellPicture& cell, bool stage);
+    void MakeGlyphStrips();
+    static void DrawCentred(wxDC& dc, ui::GlyphStrip& strip, const wxRect& rect, const char* text);
 
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftDoubleClick(wxMouseEvent& event);
@@ -126,6 +129,10 @@ private:
     wxBrush m_tabBrushes[GRID_ROW_COUNT];
     wxPen m_framePens[GRID_ROW_COUNT];
     ui::OwnedFont m_font;
+    // The texts come from glyph strips made once per colour pair: numbers on each tab colour, levels
+    // on black and on the touched fill. Copying their pixels costs far less than laying text out.
+    ui::GlyphStrip m_numberStrips[GRID_ROW_COUNT];
+    ui::GlyphStrip m_levelStrips[GRID_ROW_COUNT][2];
     ui::OwnedBrush m_blackBrush;
     wxRect m_client;
     wxPoint m_idlePosition;
