@@ -85,6 +85,7 @@ protected:
         ASSERT_EQ(RegisterViewWindowClasses(), 1);
         TheUiImageTable().viewIcons[0].Reset(SolidIcon(kRisingIcon));
         TheUiImageTable().viewIcons[1].Reset(SolidIcon(0xFF00FF));
+        TheUiImageTable().viewIcons[4].Reset(SolidIcon(0xFFFF00));
         frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(0, 0), wxSize(700, 480));
         new wxWindow(frame, IDC_MAIN_CHANNEL_HEADER, wxPoint(10, 4), wxSize(kGridWidth, 24));
         new wxWindow(frame, IDC_MAIN_CHANNEL_GRID, wxPoint(10, 40), wxSize(kGridWidth, kGridHeight));
@@ -118,6 +119,7 @@ protected:
         ui::PumpEvents(20);
         TheUiImageTable().viewIcons[0].Reset();
         TheUiImageTable().viewIcons[1].Reset();
+        TheUiImageTable().viewIcons[4].Reset();
         UnregisterViewWindowClasses();
     }
 
@@ -582,6 +584,57 @@ TEST_F(ChannelGridWindow, ChannelMenuNamesAndTakesTheDrivingRegister)
     char label[16];
     FormatEditTargetLabel(header->EditTargetCode(), label);
     EXPECT_STREQ(label, "Sub 3");
+}
+
+}  // namespace
+
+namespace {
+
+// Without a show the display refresh draws the idle picture: black, the idle icon in the middle.
+TEST_F(ChannelGridWindow, IdlePictureCentresTheIdleIcon)
+{
+    const wxSize client = grid->GetClientSize();
+    const uint64_t before = grid->Signal()->Delivered();
+    std::thread worker([this] { grid->DrawIdlePicture(); });
+    worker.join();
+    ASSERT_TRUE(WaitFor([&] { return grid->Signal()->Delivered() > before; }));
+    grid->Update();
+    const int iconSize = 8;  // the solid idle icon the fixture gives the view's icon table
+    const int x = (client.x - iconSize) / 2, y = (client.y - iconSize) / 2;
+    ExpectPixels({
+        PixelIs(grid, x + iconSize / 2, y + iconSize / 2, 0x00FFFF, "idle icon"),
+        PixelIs(grid, 3, 3, 0x000000, "background"),
+        PixelIs(grid, grid->NumberLine(0).left + 1, grid->NumberLine(0).top + 1, 0x000000, "no cells"),
+    });
+}
+
+// Disabled with the main dialog's other controls, the grid and the header take no click: the clicks
+// made meanwhile leave nothing, and the next click after enabling is the only one heard.
+TEST_F(ChannelGridWindow, DisabledViewsIgnoreClicks)
+{
+    grid->Disable();
+    header->Disable();
+    const wxPoint cell = CellCentre(3);
+    const wxRect target = header->EditTargetCell();
+    const wxPoint targetAt = header->ClientToScreen(wxPoint(target.x + 4, target.y + 4));
+    // A click on a window beside them last: once it is heard, the two before it were handled.
+    auto* beside = new wxWindow(frame, wxID_ANY, wxPoint(660, 40), wxSize(30, 30));
+    int besidePresses = 0;
+    beside->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent&) { ++besidePresses; });
+    ui::PumpEvents(50);
+    const std::string clicks = "xdotool mousemove " + std::to_string(cell.x) + " " + std::to_string(cell.y) +
+                               " click 1 mousemove " + std::to_string(targetAt.x) + " " + std::to_string(targetAt.y) +
+                               " click 1";
+    Press(beside, besidePresses, beside->GetScreenPosition() + wxPoint(10, 10), "click 1");
+    EXPECT_EQ(std::system((clicks + " 2>/dev/null").c_str()), 0);
+    Press(beside, besidePresses, beside->GetScreenPosition() + wxPoint(10, 10), "click 1");
+    grid->Enable();
+    header->Enable();
+    Click(20);
+    EXPECT_EQ(Selected(), std::set<int>{21});
+    EXPECT_FALSE(owner.Called("editor:3"));
+    EXPECT_FALSE(owner.Called("target:18:0"));
+    EXPECT_EQ(header->EditTargetCode(), 17);
 }
 
 }  // namespace
