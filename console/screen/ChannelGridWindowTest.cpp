@@ -638,3 +638,45 @@ TEST_F(ChannelGridWindow, DisabledViewsIgnoreClicks)
 }
 
 }  // namespace
+
+namespace {
+
+// The display refresh worker refreshing without pause while the user-interface thread selects,
+// pages and switches the layer on and off: every post is coalesced (never more than one waits) and
+// the layer table and the picture are handed over under the grid's lock.
+TEST_F(ChannelGridWindow, RefreshesBesideSelectionAndLayerChanges)
+{
+    for (int i = 0; i < GRID_CELLS; ++i) {
+        LayerCell& cell = owner.layer[i];
+        cell.frameRect = CellRect{(i % 16) * 30, (i / 16) * 30, (i % 16) * 30 + 30, (i / 16) * 30 + 30};
+        cell.numberRect = cell.levelRect = cell.frameRect;
+        cell.channel = uint16_t(i * 3);
+        std::snprintf(cell.label, sizeof cell.label, "%03d", i * 3 + 1);
+        cell.placed = 1;
+    }
+    owner.show->layerCellCount = GRID_CELLS;
+    std::atomic<bool> stop{false};
+    std::atomic<int> refreshes{0};
+    int mostWaiting = 0;
+    std::thread worker([&] {
+        while (!stop.load()) {
+            grid->DrawPage();
+            refreshes.fetch_add(1);
+        }
+    });
+    for (int step = 0; step < 400; ++step) {
+        grid->SetLayerMode(step % 2);
+        grid->SetPageStart((step % 4) * GRID_CELLS);
+        grid->SetCursorChannel(step % CONSOLE_CHANNELS);
+        grid->SelectChannelRange(uint16_t((step * 7) % CONSOLE_CHANNELS));
+        (void)grid->HitTest(40, 40);
+        mostWaiting = std::max(mostWaiting, grid->Signal()->PostsInFlight());
+        ui::PumpEvents(1);
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(refreshes.load(), 400);
+    EXPECT_LE(mostWaiting, 1);
+}
+
+}  // namespace
