@@ -13,6 +13,7 @@
 #include <wx/settings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -351,6 +352,7 @@ void CQZNXChannelHeader::OnLeftDown(wxMouseEvent& event)
         std::memcpy(m_shownCue, m_stageCue, sizeof m_shownCue);
         Redraw(m_cueCell);
         m_owner->PostConsoleCommand(CONSOLE_CMD_SHOW_CHANNEL_EDITOR, kSubCodeShowEditorFromHeader);
+        TellTarget();
     }
     if (m_checkFrame.Contains(at))
         m_owner->PostConsoleCommand(CONSOLE_CMD_CHECK_MODE, 0);
@@ -358,6 +360,13 @@ void CQZNXChannelHeader::OnLeftDown(wxMouseEvent& event)
         m_owner->PostConsoleCommand(CONSOLE_CMD_BAL_MODE, 0);
     if (m_stateCell.Contains(at))
         m_owner->PostConsoleCommand(CONSOLE_CMD_GRAND_MASTER_PANEL, 0);
+}
+
+// BREVANTOR_TEST_MODE=1: the edit target the header shows after a click on it.
+void CQZNXChannelHeader::TellTarget() const
+{
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "header:target=%d\n", m_editTarget);
 }
 
 void CQZNXChannelHeader::OnRightDown(wxMouseEvent& event)
@@ -369,4 +378,5 @@ void CQZNXChannelHeader::OnRightDown(wxMouseEvent& event)
     std::memcpy(m_shownCue, m_blindCue, sizeof m_shownCue);
     Redraw(m_cueCell);
     m_owner->PostConsoleCommand(CONSOLE_CMD_SHOW_CHANNEL_EDITOR, kSubCodeShowEditorFromHeader);
+    TellTarget();
 }

@@ -79,6 +79,7 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void Redraw(const wxRect& rect);
     bool InLayerMode() const;
+    void TellTarget() const;
 
     ui::OwnerDrawButton* m_previous = nullptr;  // "<<"
     ui::OwnerDrawButton* m_next = nullptr;      // ">>"

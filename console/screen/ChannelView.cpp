@@ -474,7 +474,24 @@ void CQZNXChannelView::OnLeftDown(wxMouseEvent& event)
         CtrlClick(event.GetX(), event.GetY());
     else
         PlainClick(event.GetX(), event.GetY());
+    TellSelection("click");
     event.Skip();
+}
+
+// BREVANTOR_TEST_MODE=1: after each mouse action the cursor and the selection, for tests that drive
+// the console from outside and wait for the click to have landed.
+void CQZNXChannelView::TellSelection(const char* action) const
+{
+    if (!std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    std::string line = std::string("grid:") + action + ":cursor=" + std::to_string(m_cursor) + ":selected=";
+    const char* separator = "";
+    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+        if (LoadChannelFlags(Live(), ch) & CHF_SELECTED) {
+            line += separator + std::to_string(ch + 1);
+            separator = ",";
+        }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void CQZNXChannelView::ShiftClick(int x, int y)
@@ -595,6 +612,7 @@ void CQZNXChannelView::OnLeftDoubleClick(wxMouseEvent& event)
         m_cursor = ch;
     }
     OpenEditorOnCursor();
+    TellSelection("double");
 }
 
 void CQZNXChannelView::OnMiddleButton(wxMouseEvent& event)
@@ -614,6 +632,7 @@ void CQZNXChannelView::OnRightDown(wxMouseEvent& event)
     }
     PostShowEditor();
     DeselectAllChannels(Live());
+    TellSelection("right");
 }
 
 // ---- The channel menu -----------------------------------------------------------------------

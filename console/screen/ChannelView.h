@@ -110,6 +110,7 @@ private:
     void PlainClick(int x, int y);
     void CheckClick(int hit);
     void OpenEditorOnCursor();
+    void TellSelection(const char* action) const;
     void PostShowEditor();
     bool IsDevice(int channel) const;
     bool SameDeviceKind(int a, int b) const;
