@@ -170,19 +170,26 @@ void CQZNX_ViewBase::Draw(wxDC& dc)
     dc.Clear();
 }
 
-bool CQZNX_ViewBase::CreateOver(wxWindow* parent, unsigned placeholderId, const char* windowClass)
+bool PlaceViewOverPlaceholder(wxWindow* parent, unsigned placeholderId, const char* windowClass, wxWindow& view,
+                              const std::function<bool(const wxRect&)>& create)
 {
     UI_ASSERT_THREAD();
     const ui::WindowClassInfo* info = ui::FindWindowClass(windowClass);
     wxWindow* placeholder = parent ? parent->FindWindow(int(placeholderId)) : nullptr;
     if (!info || !placeholder)
         return false;
-    wxRect rect = placeholder->GetRect();
-    if (!Create(parent, int(placeholderId), rect.GetPosition(), rect.GetSize(), wxBORDER_STATIC))
+    if (!create(placeholder->GetRect()))
         return false;
-    SetCursor(CursorOf(info->cursor));
-    SetBackgroundColour(ui::FromColorRef(info->background));
+    view.SetCursor(CursorOf(info->cursor));
+    view.SetBackgroundColour(ui::FromColorRef(info->background));
     return true;
+}
+
+bool CQZNX_ViewBase::CreateOver(wxWindow* parent, unsigned placeholderId, const char* windowClass)
+{
+    return PlaceViewOverPlaceholder(parent, placeholderId, windowClass, *this, [&](const wxRect& rect) {
+        return Create(parent, int(placeholderId), rect.GetPosition(), rect.GetSize(), wxBORDER_STATIC);
+    });
 }
 
 bool CQZNX_View::CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The layouts keep their rectangles as the show's layer cells do (CellRect): right and bottom
@@ -47,6 +48,12 @@ constexpr const char* kViewClassNull = "QZ_NXNULLCURSORWNDCLASS";
 // The desktop frame's class and the five view classes; 1 when every registration succeeds.
 int RegisterViewWindowClasses();
 void UnregisterViewWindowClasses();
+
+// Lays view over the placeholder of parent: create makes the window at the placeholder's place, and the
+// window class gives its cursor and background. False when the placeholder or the class is missing,
+// or create fails.
+bool PlaceViewOverPlaceholder(wxWindow* parent, unsigned placeholderId, const char* windowClass, wxWindow& view,
+                              const std::function<bool(const wxRect&)>& create);
 
 // A view laid over a placeholder. The view takes the placeholder's rectangle and id; the placeholder
 // stays under it. Derived views override Draw.
