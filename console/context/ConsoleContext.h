@@ -108,6 +108,9 @@ public:
     // it), and the current page's name as the page header shows it (Windows-1252).
     std::atomic<int32_t> SubPageChanged{0};
     char SubPageCaption[20]{};
+    // The reason of the display refresh the views are drawing now (DisplayRefreshReason: 1 the
+    // playback is suspended and the views show their idle picture, 2 after a tick).
+    std::atomic<int32_t> DisplayRefreshReason{0};
     // The audio-control setting of the open show (its SetupShow word at +1700; 0 without a show)
     // and its audio mode (bits 8 to 15).
     std::atomic<int32_t> AudioControlSetting{0};

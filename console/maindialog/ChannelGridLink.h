@@ -3,7 +3,8 @@
 // and the selection operations the grid owns (with the grid layer's level routines on the live
 // state). The grid is a view of the screen layer; the dialog reaches it only through this link,
 // which the grid's module fills in. Until a grid is linked the dialog holds the three fields
-// itself and each operation prints "slot:grid:<name>" on standard error and changes nothing.
+// itself, each operator's operation prints "slot:grid:<name>" on standard error and changes
+// nothing, and the show life cycle's steps do nothing.
 #include <cstdint>
 
 struct GroupRecord;
@@ -25,8 +26,11 @@ public:
     virtual void ClearSelectionAndLevels() = 0;
     virtual void SelectGroup(const GroupRecord& group, int add) = 0;
     virtual void LoadGroupLevels(const GroupRecord& group, int add) = 0;
+    // The show life cycle's steps: the grid in the show's layer setting (0 pages, 1 the layer
+    // cells) and its last selected channel in view, the header's cue texts emptied.
     virtual void SetLayerMode(int mode) = 0;
     virtual void ShowLastSelected() = 0;
+    virtual void ClearCueText() = 0;
 
     // The level routines of the grid's layer: the selection's edit levels and extremes, the edit
     // layer emptied, and the park of the selection (0: refused, a device is selected).
@@ -48,8 +52,9 @@ public:
     void ClearSelectionAndLevels() override;
     void SelectGroup(const GroupRecord& group, int add) override;
     void LoadGroupLevels(const GroupRecord& group, int add) override;
-    void SetLayerMode(int mode) override;
-    void ShowLastSelected() override;
+    void SetLayerMode(int) override {}
+    void ShowLastSelected() override {}
+    void ClearCueText() override {}
     void FindSelectionLevelExtremes() override;
     void ClearEditLevels() override;
     int SetSelectedChannelsCapture(int park) override;

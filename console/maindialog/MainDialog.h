@@ -462,6 +462,8 @@ private:
     void RefreshStripLabels() {}
     void LoadStripFromSlot(int, const SubMasterSlot&) {}
     bool RetestStripOnce(int) { return false; }
+    // The level editor's four preset buttons from the show, once the editor exists.
+    void LoadLevelButtons() {}
 
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.

@@ -72,14 +72,6 @@ void StandInChannelGrid::LoadGroupLevels(const GroupRecord&, int)
 {
     ReportSlot("grid:LoadGroupLevels");
 }
-void StandInChannelGrid::SetLayerMode(int)
-{
-    ReportSlot("grid:SetLayerMode");
-}
-void StandInChannelGrid::ShowLastSelected()
-{
-    ReportSlot("grid:ShowLastSelected");
-}
 void StandInChannelGrid::FindSelectionLevelExtremes()
 {
 }
@@ -209,7 +201,7 @@ void CMainDialog::OpenChannelLevelEditor(int channel)
 
 void CMainDialog::RefreshChannelLevelEditor()
 {
-    ReportSlot("editor:LoadLevelButtons");
+    LoadLevelButtons();
     NotifyEditorChannel();
     NotifyLevelEditor();
 }

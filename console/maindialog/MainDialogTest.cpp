@@ -2596,6 +2596,7 @@ public:
     void LoadGroupLevels(const GroupRecord& group, int add) override { Group("load", group, add); }
     void SetLayerMode(int mode) override { calls.push_back("layer:" + std::to_string(mode)); }
     void ShowLastSelected() override { calls.push_back("last"); }
+    void ClearCueText() override { calls.push_back("cue-text"); }
     void FindSelectionLevelExtremes() override { ++extremes; }
     void ClearEditLevels() override { maindialog::test::ClearEditLayerAsTheGridDoes(m_live); }
     int SetSelectedChannelsCapture(int park) override
@@ -2927,6 +2928,20 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     // A second click makes it again: one window.
     Click(IDC_MAIN_GROUPS);
     EXPECT_NE(dialog->Popup(POPUP_GROUP), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDialogChannels, AShowOpenedPutsTheGridInItsLayerSettingAndAClosedOneBackInPages)
+{
+    Show().setup.layerSetting = 1;
+    dialog->FinishShowOpening();
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"layer:1", "cue-text", "last"}));
+    grid->calls.clear();
+    dialog->CloseShow();
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"layer:0", "cue-text"}));
 }
 
 }  // namespace
