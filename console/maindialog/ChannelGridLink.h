@@ -31,6 +31,10 @@ public:
     virtual void SetLayerMode(int mode) = 0;
     virtual void ShowLastSelected() = 0;
     virtual void ClearCueText() = 0;
+    // The header's edit-target cell takes the code; the header's mode cells and the grid's clicks
+    // take the three modes (effect, "Chk", "Bal").
+    virtual void ShowEditTarget(int code) = 0;
+    virtual void ShowModes(int effect, int check, int bal) = 0;
 
     // The level routines of the grid's layer: the selection's edit levels and extremes, the edit
     // layer emptied, and the park of the selection (0: refused, a device is selected).
@@ -55,6 +59,8 @@ public:
     void SetLayerMode(int) override {}
     void ShowLastSelected() override {}
     void ClearCueText() override {}
+    void ShowEditTarget(int) override {}
+    void ShowModes(int, int, int) override {}
     void FindSelectionLevelExtremes() override;
     void ClearEditLevels() override;
     int SetSelectedChannelsCapture(int park) override;

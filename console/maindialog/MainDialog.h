@@ -458,6 +458,8 @@ private:
     void SelectAndMoveTo(int channel);
     void DeselectAllForSelection();
     void MarkShowChanged();
+    // The header and the grid told of the three modes, the header redrawn.
+    void ShowModes();
     // Entries the submaster strips fill in once they exist: until then they return at once.
     void RefreshStripLabels() {}
     void LoadStripFromSlot(int, const SubMasterSlot&) {}

@@ -164,6 +164,7 @@ void CMainDialog::SetEditTarget(int code, int copy)
     if ((code & 0xFF) != 0) {
         SelectLiveEditTarget(*m_context.live, code, copy);
         SelectStoreEditTarget(*m_context.store, code, copy);
+        m_grid->ShowEditTarget(code);
         if (wxWindow* header = Slot(SLOT_CHANNEL_HEADER))
             header->Refresh();
         if (wxWindow* grid = Slot(SLOT_CHANNEL_GRID))
@@ -417,14 +418,20 @@ void CMainDialog::ReloadCueLevelsIfCurrent(const CueRecord* current, const CueRe
 // ---------------------------------------------------------------------------------------------
 // "Chk" and "Bal"
 
+void CMainDialog::ShowModes()
+{
+    m_grid->ShowModes(m_context.EffectMode.load(), m_context.CheckMode.load(), m_context.BalMode.load());
+    if (wxWindow* header = Slot(SLOT_CHANNEL_HEADER))
+        header->Refresh();
+}
+
 void CMainDialog::ToggleCheckMode()
 {
     if (m_context.Show() == nullptr || m_context.EffectMode.load() != 0 || m_context.BalMode.load() != 0)
         return;
     const bool on = m_context.CheckMode.load() == 0;
     m_context.CheckMode.store(on ? 1 : 0);
-    if (wxWindow* header = Slot(SLOT_CHANNEL_HEADER))
-        header->Refresh();
+    ShowModes();
     if (m_balSaveOwner != 0)
         return;
     m_checkSaveOwner = on ? 1 : 0;
@@ -448,8 +455,7 @@ void CMainDialog::ToggleBalMode()
         return;
     const bool on = m_context.BalMode.load() == 0;
     m_context.BalMode.store(on ? 1 : 0);
-    if (wxWindow* header = Slot(SLOT_CHANNEL_HEADER))
-        header->Refresh();
+    ShowModes();
     if (m_checkSaveOwner != 0)
         return;
     m_balSaveOwner = on ? 1 : 0;

@@ -2597,6 +2597,11 @@ public:
     void SetLayerMode(int mode) override { calls.push_back("layer:" + std::to_string(mode)); }
     void ShowLastSelected() override { calls.push_back("last"); }
     void ClearCueText() override { calls.push_back("cue-text"); }
+    void ShowEditTarget(int code) override { target = code; }
+    void ShowModes(int effect, int check, int bal) override
+    {
+        calls.push_back("modes:" + std::to_string(effect) + std::to_string(check) + std::to_string(bal));
+    }
     void FindSelectionLevelExtremes() override { ++extremes; }
     void ClearEditLevels() override { maindialog::test::ClearEditLayerAsTheGridDoes(m_live); }
     int SetSelectedChannelsCapture(int park) override
@@ -2621,6 +2626,7 @@ public:
     int pageStart = 0;
     bool layerMode = false;
     int extremes = 0;
+    int target = 0;
     std::vector<std::string> calls;
 
 private:
@@ -2823,12 +2829,14 @@ TEST_F(MainDialogChannels, CheckModeOnAndOffGivesBackTheFrameTheFlagsAndAScaledS
     // The edit target stays while the check runs; so does Bal.
     dialog->SetEditTarget(EDIT_TARGET_STAGE, 0);
     EXPECT_EQ(Live().editTarget.load(), 3);
+    EXPECT_EQ(grid->target, 3);
     ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_BAL_MODE, 0);
     EXPECT_EQ(MainConsoleContext().BalMode.load(), 0);
     Live().channelFlags[20].fetch_or(CHF_SELECTED | CHF_TOUCHED);
     ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_CHECK_MODE, 0);
     EXPECT_EQ(MainConsoleContext().CheckMode.load(), 0);
     EXPECT_EQ(Flags(), flags);
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"modes:010", "modes:000"})) << "the header and grid are told";
     EXPECT_EQ(std::vector<uint8_t>(sub.source, sub.source + CONSOLE_CHANNELS), source);
     EXPECT_TRUE(PumpUntil([&] { return frame() == before; }, 5000));
     // A fader move after both rescales from the levels kept.
@@ -2942,6 +2950,34 @@ TEST_F(MainDialogChannels, AShowOpenedPutsTheGridInItsLayerSettingAndAClosedOneB
     grid->calls.clear();
     dialog->CloseShow();
     EXPECT_EQ(grid->calls, (std::vector<std::string>{"layer:0", "cue-text"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A time or level edit of the pair being played reaches the manual crossfade at once when idle;
+// in a fade, or for cues that are not the pair, the tables stay as the fade loaded them.
+TEST_F(MainDialogChannels, ACueEditReloadsThePairOnlyWhenIdleAndOnThePairPlayed)
+{
+    CueRecord* cues = Show().cues.load();
+    const int next = Show().nextCue.load();
+    ASSERT_GE(next, 0);
+    const int current = Show().currentCue.load();
+    const CueRecord* played = current >= 0 ? &cues[current] : nullptr;
+    cues[next].levels[10] = 77;
+    dialog->ReloadCueLevelsIfCurrent(played, nullptr);
+    EXPECT_NE(Live().manualInLevels[10], 77) << "not the pair played";
+    Show().modified.store(0);
+    dialog->ReloadCurrentCueLevels();
+    EXPECT_EQ(Live().manualInLevels[10], 77);
+    EXPECT_EQ(Show().modified.load(), 1);
+    Click(IDC_MAIN_GO);
+    ASSERT_EQ(State(), TRANSPORT_GO);
+    CueRecord* playedNext = &cues[Show().nextCue.load()];
+    playedNext->levels[11] = 66;
+    dialog->ReloadCueLevelsIfCurrent(&cues[Show().currentCue.load()], playedNext);
+    EXPECT_NE(Live().manualInLevels[11], 66) << "a fade keeps the tables it runs on";
 }
 
 }  // namespace
