@@ -2820,8 +2820,12 @@ TEST_F(MainDialogChannels, CheckModeOnAndOffGivesBackTheFrameTheFlagsAndAScaledS
     const std::vector<uint8_t> output(sub.output, sub.output + CONSOLE_CHANNELS);
     const std::vector<uint8_t> source(sub.source, sub.source + CONSOLE_CHANNELS);
     const std::vector<int32_t> flags = Flags();
-    auto frame = [&] { return std::vector<uint8_t>(Live().outputFrame, Live().outputFrame + DMX_FRAME_OUTPUTS); };
-    ASSERT_TRUE(PumpUntil([&] { return Live().outputFrame[4] == sub.output[4]; }, 5000)) << "the tick plays sub 3";
+    // The frame as the last tick left it (the guard keeps the next tick out while it is read).
+    auto frame = [&] {
+        TransportAccess access(console->Transport().Guard());
+        return std::vector<uint8_t>(Live().outputFrame, Live().outputFrame + DMX_FRAME_OUTPUTS);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return frame()[4] == output[4]; }, 5000)) << "the tick plays sub 3";
     const std::vector<uint8_t> before = frame();
     ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_CHECK_MODE, 0);
     EXPECT_EQ(MainConsoleContext().CheckMode.load(), 1);
