@@ -2985,3 +2985,43 @@ TEST_F(MainDialogChannels, ACueEditReloadsThePairOnlyWhenIdleAndOnThePairPlayed)
 }
 
 }  // namespace
+
+namespace {
+
+// The two editor panels share one place: the one the channel needs comes forward and is told the
+// cursor (69: channel << 16 | its level in the edited layer; 0 to the device editor).
+TEST_F(MainDialogChannels, TheLevelEditorComesForwardOnItsChannelAndTheDeviceEditorIsToldNone)
+{
+    wxWindow* levelEditor = dialog->Slot(SLOT_LEVEL_EDITOR);
+    wxWindow* deviceEditor = dialog->Slot(SLOT_DEVICE_EDITOR);
+    ASSERT_NE(levelEditor, nullptr);
+    ASSERT_NE(deviceEditor, nullptr);
+    std::vector<std::string> told;
+    auto record = [&told](const char* who) {
+        return [&told, who](ui::UiMessageEvent& event) {
+            if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_EDITOR_CHANNEL)
+                told.push_back(std::string(who) + ":" + std::to_string(event.LParam()));
+            event.Skip();
+        };
+    };
+    levelEditor->Bind(ui::EVT_UI_MESSAGE, record("level"));
+    deviceEditor->Bind(ui::EVT_UI_MESSAGE, record("device"));
+    Live().subMasterLayers[2].source[4] = 200;
+    dialog->SetEditTarget(3, 0);
+    levelEditor->Hide();
+    deviceEditor->Show();
+    Settle(50);
+    told.clear();
+    dialog->NotifyEditorChannel();
+    dialog->OpenChannelLevelEditor(4);
+    EXPECT_TRUE(levelEditor->IsShown());
+    EXPECT_FALSE(deviceEditor->IsShown());
+    grid->cursor = 4;
+    dialog->NotifyEditorChannel();
+    EXPECT_TRUE(PumpUntil([&] { return told.size() >= 3; }, 5000));
+    const int64_t cursorWord = int64_t{4} << 16 | 200;
+    EXPECT_EQ(told, (std::vector<std::string>{"device:0", "level:" + std::to_string(cursorWord),
+                                              "level:" + std::to_string(cursorWord)}));
+}
+
+}  // namespace
