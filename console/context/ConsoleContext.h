@@ -96,8 +96,21 @@ public:
     std::atomic<int32_t> AutoSaveArmed{0};
     // While set (the SAVE command runs) the level editor does not report level edits.
     std::atomic<int32_t> LevelNotificationsOff{0};
-    // Set: the next level notification is ignored once.
-    std::atomic<int32_t> IgnoreNextLevelNotification{0};
+    // Set by a click on a submaster header that switches the edit target: the level notification
+    // that click brings is ignored once. Cleared at every show change.
+    std::atomic<int32_t> HeaderClickPending{0};
+    // The channel header's three modes (at most one on): effect (while the effect editor is open),
+    // "Chk" and "Bal".
+    std::atomic<int32_t> EffectMode{0};
+    std::atomic<int32_t> CheckMode{0};
+    std::atomic<int32_t> BalMode{0};
+    // 1 while the 16 submaster strips differ from the stored current page (the page header shows
+    // it), and the current page's name as the page header shows it (Windows-1252).
+    std::atomic<int32_t> SubPageChanged{0};
+    char SubPageCaption[20]{};
+    // The reason of the display refresh the views are drawing now (DisplayRefreshReason: 1 the
+    // playback is suspended and the views show their idle picture, 2 after a tick).
+    std::atomic<int32_t> DisplayRefreshReason{0};
     // The audio-control setting of the open show (its SetupShow word at +1700; 0 without a show)
     // and its audio mode (bits 8 to 15).
     std::atomic<int32_t> AudioControlSetting{0};

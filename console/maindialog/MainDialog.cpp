@@ -145,17 +145,17 @@ void CMainDialog::MakeModules()
 {
     m_pChannelsEditor = AddModule("Channel level editor", 36);
     m_pDevChanEditor = AddModule("Device channel editor", 95);
-    m_pChannelHeader = AddModule("Channel header", -1, {CONSOLE_CMD_CHECK_MODE, CONSOLE_CMD_BAL_MODE});
-    m_pChannelView = AddModule("Channels", -1, {}, {IDC_MAIN_CLEAR, IDC_MAIN_PARK, IDC_MAIN_OUTPUTS});
+    m_pChannelHeader = AddModule("Channel header", -1);
+    m_pChannelView = AddModule("Channels", -1);
     m_pCueHeader = AddModule("Cue header", -1);
     m_pCueView = AddModule("Cues", -1, {CONSOLE_CMD_CUE_DELETED, CONSOLE_CMD_LOAD_CUE},
                            {IDC_MAIN_RECORD, IDC_MAIN_LOAD, IDC_MAIN_GOTO, IDC_MAIN_NEXT});
     m_pStateView = AddModule("Status", -1);
     m_pSubPageHeader = AddModule("Page header", -1, {CONSOLE_CMD_STORE_SUBPAGE, CONSOLE_CMD_SUBPAGE_MENU},
                                  {IDC_MAIN_PAGE_PREVIOUS, IDC_MAIN_PAGE_RELOAD, IDC_MAIN_PAGE_NEXT});
-    m_pSubMasterView = AddModule("Submasters", 67,
-                                 {CONSOLE_CMD_STRIP_SELECT, CONSOLE_CMD_EFFECT_CHANGED, CONSOLE_CMD_EFFECT_DELETED,
-                                  CONSOLE_CMD_VSEQ_CHANGED, CONSOLE_CMD_VSEQ_DELETED});
+    m_pSubMasterView = AddModule(
+        "Submasters", 67,
+        {CONSOLE_CMD_EFFECT_CHANGED, CONSOLE_CMD_EFFECT_DELETED, CONSOLE_CMD_VSEQ_CHANGED, CONSOLE_CMD_VSEQ_DELETED});
     m_pSubMastersLogo = AddModule("Logo", 65);
     m_pDeviceCues = AddModule("Device cues", 96);
     m_pIndependents = AddModule("Independents", 22);
@@ -169,7 +169,7 @@ void CMainDialog::MakeModules()
     m_pEffectEditDialog = AddModule("Effect editor", 14, {}, {IDC_MAIN_NEW, IDC_MAIN_LIST});
     m_modules.push_back(std::make_unique<ChronoModule>(m_context, m_pack));
     m_pChronoDialog = static_cast<ChronoModule*>(m_modules.back().get());
-    m_pGroupDialog = AddModule("Groups", 20, {}, {IDC_MAIN_GROUPS});
+    m_pGroupDialog = AddModule("Groups", 20);
     m_pTapTempoDialog = AddModule("Tap tempo", 70, {CONSOLE_CMD_TAP_TEMPO, CONSOLE_CMD_AUDIO_CONTROL});
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
@@ -184,8 +184,9 @@ void CMainDialog::BuildCommandTable()
 {
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         m_commands.Add(*module);
-    for (const HandlerGroup* group : {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(),
-                                      &WindowsGroup(), &MarksGroup(), &ShowFilesGroup(), &PatchGroup()})
+    for (const HandlerGroup* group :
+         {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup()})
         m_commands.Add(*group);
 }
 

@@ -10,9 +10,12 @@
 #include "console/setup/NetworkServiceLink.h"
 #include "console/startup/StartupContext.h"
 #include "console/setup/NetworkSetup.h"
+#include "console/maindialog/ChannelEditing.h"
+#include "console/maindialog/ChannelGridLink.h"
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
+#include "console/screen/ChannelGridOwner.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/slot/SlotModule.h"
@@ -33,6 +36,9 @@ struct LiveOutputState;
 struct ShowObject;
 struct ShowTableAreas;
 struct SetupFoldersNVX;
+struct CueRecord;
+struct GroupRecord;
+struct SubMasterSlot;
 class CueTransport;
 class PlaybackClock;
 class ConsoleWorkerThreads;
@@ -90,6 +96,8 @@ inline constexpr char EDITORS_OPEN_WARNING[] = "Fermez les fen\xeatres auxiliair
 inline constexpr char SAVE_MODIFIED_QUESTION[] =
     "  Ce spectacle a \xe9t\xe9 modifi\xe9.\n  Sauvegarder les changements ?";
 inline constexpr char SAVE_CURRENT_QUESTION[] = "\nSauvegarder le spectacle courant ?";
+inline constexpr char PARK_DEVICES_WARNING[] = "\nImpossible de parquer des Devices.";
+inline constexpr char TRANSFER_RUNNING_WARNING[] = "\nFonction indisponible pendant un transfert.";
 inline constexpr char SAVE_SESSION_QUESTION[] = "\nSauvegarder la derni\xe8re session comme spectacle courant ?";
 
 // The show menu behind "Shows ..." and the save-as menu behind ">>".
@@ -107,6 +115,12 @@ enum ShowMenuCommand : int {
     IDM_SHOW_RESTORE = 32897,
     IDM_SHOW_MANAGER = 32898,
 };
+// The "Park" button's menu.
+enum ParkMenuCommand : int {
+    IDM_PARK = 32787,
+    IDM_RELEASE = 32788,
+};
+
 // One entry of a popup menu: command 0 is a separator.
 struct ShowMenuEntry {
     int command;
@@ -192,7 +206,12 @@ inline constexpr int VK_BACK = 8;
 inline constexpr int VK_PAUSE = 19;
 inline constexpr int VK_SPACE = 32;
 
-class CMainDialog : public ui::TemplatePage {
+// The output window ("Outputs"), run modally over the dialog; until one is set the button prints
+// "slot:outputs" on standard error.
+using OutputsWindowRunner = void (*)(wxWindow* parent, ConsoleContext& context);
+void SetOutputsWindowRunner(OutputsWindowRunner runner);
+
+class CMainDialog : public ui::TemplatePage, public ChannelGridOwner {
 public:
     CMainDialog();
     ~CMainDialog() override;
@@ -255,7 +274,7 @@ public:
     wxWindow* Popup(MainPopup popup) const;
     // Makes a popup's window (a stand-in until its own class exists); the window if made.
     wxWindow* OpenPopup(MainPopup popup);
-    int SubPageChangedMark() const { return m_pageChanged; }
+    int SubPageChangedMark() const { return m_context.SubPageChanged.load(); }
     int AutorunIcon() const { return m_autorunIcon.load(); }
     int MinimisedRecord() const { return m_minimised; }
     // The auto-save switch: its enabled copy and its current value, both from the program settings.
@@ -278,7 +297,40 @@ public:
 
     // The patch editor at a channel index (the channel grid's menu; -1: the channel it had at its
     // last close), refused while a transfer runs; the level editor is refreshed afterwards.
-    void OpenPatchDialog(int channel);
+    void OpenPatchDialog(int channel) override;
+
+    // What the channel grid and its header ask of the dialog.
+    CueTransport& Transport() override;
+    ShowObject* OpenShow() override;
+    // The edited layer (EditTarget; copy for the record selectors), ignored while "Chk" or "Bal"
+    // is on. The stage (17) neither clears the show's modified flag nor posts.
+    void SetEditTarget(int code, int copy) override;
+    // The level editor on a channel (a device channel on stage: the device view instead).
+    void OpenChannelLevelEditor(int channel) override;
+    void PostConsoleCommand(uint32_t subCode, int64_t lParam) override;
+    // The channel grid the dialog selects through (null: the stand-in again).
+    void SetChannelGrid(ChannelGridLink* grid);
+    ChannelGridLink& ChannelGrid() const { return *m_grid; }
+
+    // Channel selection and level editing.
+    void ApplyChannelSelection(int channel, int kind);
+    void SelectChannelsFromMask(const uint8_t* mask);
+    void SelectFlaggedChannels(const int32_t* list);
+    void DeselectGroupChannels(const GroupRecord& group);
+    void RefreshChannelLevelEditor();
+    void NotifyEditorChannel();
+    void NotifyLevelsEdited();
+    void LoadCurrentSubPage();
+    void ReloadCurrentCueLevels();
+    void ReloadCueLevelsIfCurrent(const CueRecord* current, const CueRecord* next);
+    void ToggleCheckMode();
+    void ToggleBalMode();
+    void OnClear();
+    void OnPark();
+    void RunParkCommand(int command);
+    void OnGroups();
+    void OnOutputs();
+    int EditTargetCopy() const { return m_editTarget; }
 
 protected:
     bool OnInitPage() override;
@@ -397,6 +449,24 @@ private:
     static const HandlerGroup& PatchGroup();
     void OnPatchButton(int id);
 
+    // The channels group: the header's "Chk" and "Bal", the strips' selections, and the Clear,
+    // Park, Groups and Outputs buttons.
+    static const HandlerGroup& ChannelsGroup();
+    void OnChannelsCommand(uint64_t subCode, int64_t lParam);
+    void OnChannelsButton(int id);
+    void SelectStripLevels(int64_t lParam);
+    void SelectAndMoveTo(int channel);
+    void DeselectAllForSelection();
+    void MarkShowChanged();
+    // The header and the grid told of the three modes, the header redrawn.
+    void ShowModes();
+    // Entries the submaster strips fill in once they exist: until then they return at once.
+    void RefreshStripLabels() {}
+    void LoadStripFromSlot(int, const SubMasterSlot&) {}
+    bool RetestStripOnce(int) { return false; }
+    // The level editor's four preset buttons from the show, once the editor exists.
+    void LoadLevelButtons() {}
+
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.
     static const HandlerGroup& WindowsGroup();
@@ -460,7 +530,14 @@ private:
     ShowObject* m_ownShow = nullptr;
     bool m_autoSaving = false;
     int m_controlsEnabled = 0;
-    int m_pageChanged = 0;
+    // The channel editing: the grid linked (or the stand-in), the edit target's copy, the two
+    // owners of the level save and what they put aside.
+    StandInChannelGrid m_standInGrid;
+    ChannelGridLink* m_grid = &m_standInGrid;
+    uint8_t m_editTarget = 0;
+    int m_checkSaveOwner = 0;
+    int m_balSaveOwner = 0;
+    LevelSave m_levelSave{};
     int m_minimised = 0;
     std::atomic<int32_t> m_autorunIcon{0};
     bool m_destroyed = false;

@@ -122,7 +122,7 @@ void CMainDialog::TakeSettings()
     m_context.AutoSave = m_context.programSetup != nullptr ? m_context.programSetup->autoSave : 0;
     m_context.AutoSaveEnabled = m_context.AutoSave;
     m_context.AutoSaveArmed.store(m_context.AutoSave);
-    m_pageChanged = 0;
+    m_context.SubPageChanged.store(0);
     m_minimised = 0;
 }
 

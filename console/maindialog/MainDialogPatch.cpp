@@ -1,6 +1,7 @@
 // The main dialog's patch group: the "Patch ..." button and the opening of the patch editor at a
 // channel (the channel grid's menu), refused while a transfer runs.
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/MainDialogParts.h"
 
 #include "console/core/CueTransport.h"
 #include "console/patchedit/PatchDialog.h"
@@ -13,13 +14,6 @@
 namespace {
 
 constexpr int PATCH_BUTTONS[] = {facepack::IDC_MAIN_PATCH};
-
-// GO, BACK and the manual crossfade move levels the editor would patch under them.
-bool TransferRunning(int32_t state)
-{
-    return state == TRANSPORT_GO || state == TRANSPORT_BACK || state == TRANSPORT_MANUAL_XF ||
-           (state & TRANSPORT_PAUSED) != 0;
-}
 
 }  // namespace
 
@@ -40,7 +34,7 @@ void CMainDialog::OpenPatchDialog(int channel)
     if (show == nullptr || m_context.live == nullptr)
         return;
     if (TransferRunning(m_context.live->transportState.load())) {
-        m_context.WarnBox("\nFonction indisponible pendant un transfert.");
+        m_context.WarnBox(TRANSFER_RUNNING_WARNING);
         NotifyLevelEditor();
         return;
     }

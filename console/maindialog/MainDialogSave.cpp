@@ -85,7 +85,7 @@ void CMainDialog::StoreSubMasterPage()
 
 void CMainDialog::StorePageIfMarked()
 {
-    if (m_pageChanged != 0)
+    if (m_context.SubPageChanged.load() != 0)
         StoreSubMasterPage();
 }
 
@@ -278,7 +278,7 @@ void CMainDialog::SaveShowByRequest(int64_t request, int64_t)
         return;
     m_autoSaving = true;
     DisarmAutoSave();
-    if (m_pageChanged != 0) {
+    if (m_context.SubPageChanged.load() != 0) {
         AddSubMasterPageFromStrips();
         SaveStripsToPage();
     }

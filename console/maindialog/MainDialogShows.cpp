@@ -222,7 +222,7 @@ void CMainDialog::BeginShowChange()
     m_context.BeginShowChange();
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
-    m_pageChanged = 1;
+    m_context.SubPageChanged.store(1);
     CloseShow();
 }
 
@@ -267,12 +267,12 @@ int CMainDialog::CloseShow()
         std::memset(store.moverMask, 0, sizeof store.moverMask);
     }
     TellShowClosed();
-    m_pageChanged = 1;
+    m_context.SubPageChanged.store(1);
     if (m_context.midiLink != nullptr)
         m_context.midiLink->CloseMidiPorts();
     SetFrameTitle(PRODUCT_TITLE);
     RearmAutoSave();
-    m_context.IgnoreNextLevelNotification.store(0);
+    m_context.HeaderClickPending.store(0);
     return 1;
 }
 
@@ -381,7 +381,7 @@ int CMainDialog::CreateNewShow(const std::string& name)
     show.modified.store(0);
     PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED, 0);
     RearmAutoSave();
-    m_context.IgnoreNextLevelNotification.store(0);
+    m_context.HeaderClickPending.store(0);
     return 1;
 }
 
@@ -523,7 +523,7 @@ int CMainDialog::OpenShowFromFolder(const std::string& name, SetupFoldersNVX& fo
     show.modified.store(0);
     PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED, 0);
     RearmAutoSave();
-    m_context.IgnoreNextLevelNotification.store(0);
+    m_context.HeaderClickPending.store(0);
     return 1;
 }
 

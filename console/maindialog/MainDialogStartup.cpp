@@ -185,7 +185,11 @@ void CMainDialog::FinishShowOpening()
     m_context.ClearStatusBits(STATUS_DMX_NO_OUTPUT);
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->OnShowSetUp();
-    NotifyLevelEditor();
+    if (ShowObject* show = m_context.transport->Show())
+        m_grid->SetLayerMode(show->setup.layerSetting);
+    m_grid->ClearCueText();
+    m_grid->ShowLastSelected();
+    RefreshChannelLevelEditor();
     m_context.StartupShowDone.store(1);
     ShowTransport();
 }
@@ -201,4 +205,6 @@ void CMainDialog::TellShowClosed()
 {
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->OnShowClosed();
+    m_grid->SetLayerMode(0);
+    m_grid->ClearCueText();
 }

@@ -1,5 +1,7 @@
 #include "console/core/HeadlessConsole.h"
 #include "console/core/StartupAbort.h"
+#include "console/core/CueTransport.h"
+#include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
@@ -7,6 +9,7 @@
 #include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
+#include "console/maindialog/testsupport/EditLayerTestSupport.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 #include "console/patchedit/PatchDialog.h"
 #include "console/setup/DevicePatchBackup.h"
@@ -647,7 +650,12 @@ TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
     // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
     for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
         EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
-    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_CHECK_MODE)->module, &dialog->ChannelHeader());
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_STORE_SUBPAGE)->module, &dialog->SubPageHeader());
+    // The header's modes, the strips' selections and the four channel buttons are the dialog's own.
+    for (uint64_t subCode : {CONSOLE_CMD_CHECK_MODE, CONSOLE_CMD_BAL_MODE, CONSOLE_CMD_STRIP_SELECT})
+        EXPECT_EQ(table.SubCodeOwner(subCode)->Name(), "Channels") << subCode;
+    for (int id : {IDC_MAIN_CLEAR, IDC_MAIN_PARK, IDC_MAIN_GROUPS, IDC_MAIN_OUTPUTS})
+        EXPECT_EQ(table.ButtonOwner(id)->Name(), "Channels") << id;
 }
 
 TEST_F(MainDialogTest, AnEngineRestartThatDoesNotBringTheEngineBackShowsTheLinkLost)
@@ -679,7 +687,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     live.channelFlags[2].store(CHF_SELECTED);
     const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
-    for (uint64_t subCode : {4224ull, 71ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
+    for (uint64_t subCode : {4224ull, 75ull, 385ull, 5122ull, 8710ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);
@@ -2565,6 +2573,455 @@ TEST_F(MainDialogTest, TheDevicesButtonRunsTheTemplateLibraryDialog)
     EXPECT_FALSE(keysWhileOpen);
     EXPECT_TRUE(MainConsoleContext().ConsoleKeysEnabled.load());
     EXPECT_EQ(printed.find("slot:button:1249"), std::string::npos) << printed;
+}
+
+}  // namespace
+
+namespace {
+
+// The channel grid as the dialog sees it: its three fields, each operation it was asked for, and
+// the level routines as the grid's layer runs them.
+class RecordingGrid : public ChannelGridLink {
+public:
+    explicit RecordingGrid(LiveOutputState& live) : m_live(live) {}
+    int CursorChannel() const override { return cursor; }
+    void SetCursorChannel(int channel) override { cursor = channel; }
+    int PageStart() const override { return pageStart; }
+    void SetPageStart(int start) override { pageStart = start; }
+    bool LayerMode() const override { return layerMode; }
+    void SelectChannelRange(int channel) override { calls.push_back("range:" + std::to_string(channel)); }
+    void SelectChannelsWithLevel() override { calls.push_back("with-level"); }
+    void ClearSelectionAndLevels() override { calls.push_back("clear"); }
+    void SelectGroup(const GroupRecord& group, int add) override { Group("select", group, add); }
+    void LoadGroupLevels(const GroupRecord& group, int add) override { Group("load", group, add); }
+    void SetLayerMode(int mode) override { calls.push_back("layer:" + std::to_string(mode)); }
+    void ShowLastSelected() override { calls.push_back("last"); }
+    void ClearCueText() override { calls.push_back("cue-text"); }
+    void ShowEditTarget(int code) override { target = code; }
+    void ShowModes(int effect, int check, int bal) override
+    {
+        calls.push_back("modes:" + std::to_string(effect) + std::to_string(check) + std::to_string(bal));
+    }
+    void FindSelectionLevelExtremes() override { ++extremes; }
+    void ClearEditLevels() override { maindialog::test::ClearEditLayerAsTheGridDoes(m_live); }
+    int SetSelectedChannelsCapture(int park) override
+    {
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            if ((m_live.channelFlags[c].load() & (CHF_SELECTED | CHF_DEVICE)) == (CHF_SELECTED | CHF_DEVICE))
+                return 0;
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+            if ((m_live.channelFlags[c].load() & CHF_SELECTED) == 0)
+                continue;
+            if (park != 0)
+                m_live.channelFlags[c].fetch_or(CHF_PARKED);
+            else
+                m_live.channelFlags[c].fetch_and(~CHF_PARKED);
+            m_live.parkLevels[c] = park != 0 ? m_live.channelLevels[c] : 0;
+            m_live.channelFlags[c].fetch_and(~CHF_SELECTED);
+        }
+        return 1;
+    }
+
+    int cursor = -1;
+    int pageStart = 0;
+    bool layerMode = false;
+    int extremes = 0;
+    int target = 0;
+    std::vector<std::string> calls;
+
+private:
+    void Group(const char* what, const GroupRecord& group, int add)
+    {
+        std::string members;
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            if (group.members[c] & 0x1)
+                members += " " + std::to_string(c) + "@" + std::to_string(group.levels[c]);
+        calls.push_back(std::string(what) + ":" + std::to_string(add) + members);
+    }
+    LiveOutputState& m_live;
+};
+
+int g_outputsRuns = 0;
+
+class MainDialogChannels : public MainDialogTest {
+protected:
+    void SetUp() override
+    {
+        MainDialogTest::SetUp();
+        if (IsSkipped() || dialog == nullptr)
+            return;
+        dialog->FinishShowOpening();
+        grid = std::make_unique<RecordingGrid>(console->Live());
+        dialog->SetChannelGrid(grid.get());
+        LiveOutputState& live = console->Live();
+        live.channelFlags[6].store(CHF_INDEPENDENT);
+        live.channelFlags[8].store(CHF_DEVICE);
+        dialog->SetEditTarget(EDIT_TARGET_STAGE, 0);
+        g_outputsRuns = 0;
+    }
+    void TearDown() override
+    {
+        if (dialog != nullptr)
+            dialog->SetChannelGrid(nullptr);
+        SetOutputsWindowRunner(nullptr);
+        SetShowNamePrompts({});
+        MainDialogTest::TearDown();
+    }
+    LiveOutputState& Live() { return console->Live(); }
+    std::vector<int> Selected()
+    {
+        std::vector<int> selected;
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            if (Live().channelFlags[c].load() & CHF_SELECTED)
+                selected.push_back(c);
+        return selected;
+    }
+    std::vector<int32_t> Flags()
+    {
+        std::vector<int32_t> flags;
+        for (const auto& f : Live().channelFlags)
+            flags.push_back(f.load());
+        return flags;
+    }
+    // Submaster 3 at 50 % with channels 1-6 (indexes 0-5), made the edited layer.
+    LevelLayer& ScaledSubmasterThree()
+    {
+        LevelLayer& sub = Live().subMasterLayers[2];
+        {
+            TransportAccess access(console->Transport().Guard());
+            sub.scaled = 1;
+            const uint8_t levels[] = {255, 128, 1, 2, 254, 253};
+            for (int c = 0; c < 6; ++c)
+                sub.source[c] = levels[c];
+            ScaleLevelLayer(sub, 50);
+        }
+        dialog->SetEditTarget(3, 0);
+        return sub;
+    }
+    std::unique_ptr<RecordingGrid> grid;
+};
+
+struct SelectionRow {
+    const char* name;
+    int target;
+    int pageStart;
+    int cursor;  // before
+    std::vector<int> selectedBefore;
+    int channel;
+    int kind;
+    std::vector<int> selected;
+    int cursorAfter;
+    int pageAfter;
+    std::string printed;
+};
+
+TEST_F(MainDialogChannels, EachSelectionKindTakesTheChannelsTheTargetAllowsAndBringsTheirPage)
+{
+    const SelectionRow rows[] = {
+        {"select 300 on page 0", EDIT_TARGET_STAGE, 0, -1, {2}, 300, SELECT_ONLY, {300}, 300, 256, ""},
+        {"an independent on stage: cursor only", EDIT_TARGET_STAGE, 0, -1, {2}, 6, SELECT_ONLY, {}, 6, 0, ""},
+        {"a device on stage: the device view", EDIT_TARGET_STAGE, 0, -1, {}, 8, SELECT_ONLY, {8}, 8, 0, "slot:8710\n"},
+        {"a device at Sub 5: never", 5, 0, -1, {}, 8, SELECT_ONLY, {}, 8, 0, ""},
+        {"add without a cursor: nothing", EDIT_TARGET_STAGE, 0, -1, {}, 40, SELECT_ADD, {}, -1, 0, ""},
+        {"add with a cursor", EDIT_TARGET_STAGE, 0, 3, {3}, 200, SELECT_ADD, {3, 200}, 200, 128, ""},
+        {"remove one", EDIT_TARGET_STAGE, 0, 3, {3, 4}, 4, SELECT_REMOVE, {3}, 3, 0, ""},
+        {"none from page 256", EDIT_TARGET_STAGE, 256, 3, {3, 4}, 0, SELECT_NONE, {}, 3, 0, ""},
+        {"channel 512 is ignored", EDIT_TARGET_STAGE, 0, 3, {3}, 512, SELECT_ONLY, {3}, 3, 0, ""},
+        {"kind 7 is ignored", EDIT_TARGET_STAGE, 0, 3, {3}, 5, 7, {3}, 3, 0, ""},
+    };
+    for (const SelectionRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialog->SetEditTarget(row.target, 0);
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            Live().channelFlags[c].fetch_and(~CHF_SELECTED);
+        for (int c : row.selectedBefore)
+            Live().channelFlags[c].fetch_or(CHF_SELECTED | CHF_TOUCHED);
+        grid->pageStart = row.pageStart;
+        grid->cursor = row.cursor;
+        ::testing::internal::CaptureStderr();
+        dialog->ApplyChannelSelection(row.channel, row.kind);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.printed);
+        EXPECT_EQ(Selected(), row.selected);
+        EXPECT_EQ(grid->cursor, row.cursorAfter);
+        EXPECT_EQ(grid->pageStart, row.pageAfter);
+        for (int c : row.selected)
+            EXPECT_EQ(Live().channelFlags[c].load() & CHF_TOUCHED, CHF_TOUCHED) << c;
+    }
+    // The range and the channels with a level are the grid's own.
+    dialog->ApplyChannelSelection(20, SELECT_RANGE);
+    dialog->ApplyChannelSelection(0, SELECT_WITH_LEVEL);
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"range:20", "with-level"}));
+}
+
+TEST_F(MainDialogChannels, AMaskAndAFlagListSelectWhatTheyMarkAndTheLastBecomesTheCursor)
+{
+    std::vector<uint8_t> mask(CONSOLE_CHANNELS, 0);
+    mask[1] = mask[6] = mask[10] = 1;
+    Live().channelFlags[3].fetch_or(CHF_SELECTED);
+    dialog->SelectChannelsFromMask(mask.data());
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 10}));
+    EXPECT_EQ(grid->cursor, 10);
+    std::vector<int32_t> list(CONSOLE_CHANNELS, 0);
+    list[6] = 1;  // not eligible, still the cursor
+    list[2] = 2;  // bit 0 clear: not wanted
+    dialog->SelectFlaggedChannels(list.data());
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    EXPECT_EQ(grid->cursor, 6);
+    GroupRecord group{};
+    Live().channelFlags[4].fetch_or(CHF_SELECTED);
+    Live().channelFlags[5].fetch_or(CHF_SELECTED);
+    group.members[4] = 1;
+    dialog->DeselectGroupChannels(group);
+    EXPECT_EQ(Selected(), std::vector<int>{5});
+}
+
+TEST_F(MainDialogChannels, AStripsSelectionPassesItsLayerAsAGroupAndKindZeroDoesNothing)
+{
+    Live().subMasterLayers[3].source[2] = 50;
+    Live().subMasterLayers[3].source[9] = 255;
+    for (int64_t lParam : {int64_t{0 << 8 | 3}, int64_t{1 << 8 | 3}, int64_t{2 << 8 | 3}, int64_t{1 << 8 | 16}})
+        ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_STRIP_SELECT, lParam);
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"select:0 2@50 9@255", "load:0 2@50 9@255"}));
+}
+
+TEST_F(MainDialogChannels, AnEditOnASubmasterAfterAPageLoadMarksThePageAndTheShowOnce)
+{
+    MainConsoleContext().StartupShowDone.store(1);
+    dialog->LoadCurrentSubPage();
+    ASSERT_EQ(dialog->SubPageChangedMark(), 0) << "the new show's current page is a valid one";
+    EXPECT_STREQ(MainConsoleContext().SubPageCaption, SUBMASTER_PAGE_MAIN_NAME);
+    // The stage: nothing.
+    Show().modified.store(0);
+    dialog->NotifyLevelsEdited();
+    EXPECT_EQ(dialog->SubPageChangedMark(), 0);
+    dialog->SetEditTarget(3, 0);
+    // The click on the strip header that switched the target brings one edit that is not counted.
+    MainConsoleContext().HeaderClickPending.store(1);
+    dialog->NotifyLevelsEdited();
+    EXPECT_EQ(MainConsoleContext().HeaderClickPending.load(), 0);
+    EXPECT_EQ(dialog->SubPageChangedMark(), 0);
+    dialog->NotifyLevelsEdited();
+    EXPECT_EQ(dialog->SubPageChangedMark(), 1);
+    EXPECT_EQ(Show().modified.load(), 1);
+    Show().modified.store(0);
+    dialog->NotifyLevelsEdited();
+    EXPECT_EQ(Show().modified.load(), 0) << "marked once until the page is stored or loaded";
+    // Back to the stage: the show's modified state stays as it is.
+    Show().modified.store(1);
+    dialog->SetEditTarget(EDIT_TARGET_STAGE, 0);
+    EXPECT_EQ(Show().modified.load(), 1);
+    EXPECT_EQ(Live().editTarget.load(), EDIT_TARGET_STAGE);
+}
+
+TEST_F(MainDialogChannels, CheckModeOnAndOffGivesBackTheFrameTheFlagsAndAScaledSubmasterWhole)
+{
+    LevelLayer& sub = ScaledSubmasterThree();
+    Live().channelFlags[0].fetch_or(CHF_SELECTED | CHF_TOUCHED);
+    const std::vector<uint8_t> output(sub.output, sub.output + CONSOLE_CHANNELS);
+    const std::vector<uint8_t> source(sub.source, sub.source + CONSOLE_CHANNELS);
+    const std::vector<int32_t> flags = Flags();
+    // The frame as the last tick left it (the guard keeps the next tick out while it is read).
+    auto frame = [&] {
+        TransportAccess access(console->Transport().Guard());
+        return std::vector<uint8_t>(Live().outputFrame, Live().outputFrame + DMX_FRAME_OUTPUTS);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return frame()[4] == output[4]; }, 5000)) << "the tick plays sub 3";
+    const std::vector<uint8_t> before = frame();
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_CHECK_MODE, 0);
+    EXPECT_EQ(MainConsoleContext().CheckMode.load(), 1);
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    // The edit target stays while the check runs; so does Bal.
+    dialog->SetEditTarget(EDIT_TARGET_STAGE, 0);
+    EXPECT_EQ(Live().editTarget.load(), 3);
+    EXPECT_EQ(grid->target, 3);
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_BAL_MODE, 0);
+    EXPECT_EQ(MainConsoleContext().BalMode.load(), 0);
+    Live().channelFlags[20].fetch_or(CHF_SELECTED | CHF_TOUCHED);
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_CHECK_MODE, 0);
+    EXPECT_EQ(MainConsoleContext().CheckMode.load(), 0);
+    EXPECT_EQ(Flags(), flags);
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"modes:010", "modes:000"})) << "the header and grid are told";
+    EXPECT_EQ(std::vector<uint8_t>(sub.source, sub.source + CONSOLE_CHANNELS), source);
+    EXPECT_TRUE(PumpUntil([&] { return frame() == before; }, 5000));
+    // A fader move after both rescales from the levels kept.
+    {
+        TransportAccess access(console->Transport().Guard());
+        ScaleLevelLayer(sub, 50);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(sub.output, sub.output + CONSOLE_CHANNELS), output);
+}
+
+TEST_F(MainDialogChannels, BalKeepsOnlyTheSelectedChannelsAndGivesTheLayerBack)
+{
+    LevelLayer& sub = ScaledSubmasterThree();
+    const std::vector<uint8_t> output(sub.output, sub.output + CONSOLE_CHANNELS);
+    const std::vector<uint8_t> source(sub.source, sub.source + CONSOLE_CHANNELS);
+    Live().channelFlags[0].fetch_or(CHF_SELECTED);
+    Live().channelFlags[1].fetch_or(CHF_SELECTED);
+    const std::vector<int32_t> flags = Flags();
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_BAL_MODE, 0);
+    EXPECT_EQ(MainConsoleContext().BalMode.load(), 1);
+    EXPECT_EQ(sub.source[0], 255);
+    EXPECT_EQ(sub.source[1], 128);
+    for (int c = 2; c < 6; ++c)
+        EXPECT_EQ(sub.output[c], 0) << c;
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_CHECK_MODE, 0);
+    EXPECT_EQ(MainConsoleContext().CheckMode.load(), 0) << "Chk waits while Bal is on";
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_BAL_MODE, 0);
+    EXPECT_EQ(MainConsoleContext().BalMode.load(), 0);
+    EXPECT_EQ(Flags(), flags);
+    EXPECT_EQ(std::vector<uint8_t>(sub.source, sub.source + CONSOLE_CHANNELS), source);
+    {
+        TransportAccess access(console->Transport().Guard());
+        ScaleLevelLayer(sub, 50);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(sub.output, sub.output + CONSOLE_CHANNELS), output);
+}
+
+TEST_F(MainDialogChannels, ParkFromItsMenuHoldsTheSelectionAndADeviceInItRefusesWithTheWarning)
+{
+    ShowNamePrompts prompts;
+    int chosen = IDM_PARK;
+    prompts.chooseFromMenu = [&chosen](const std::vector<ShowMenuEntry>& entries) {
+        EXPECT_EQ(entries.size(), 2u);
+        return chosen;
+    };
+    SetShowNamePrompts(prompts);
+    Live().channelFlags[2].fetch_or(CHF_SELECTED);
+    Live().channelFlags[8].fetch_or(CHF_SELECTED);
+    const std::vector<int32_t> flags = Flags();
+    Click(IDC_MAIN_PARK);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:\nImpossible de parquer des Devices."});
+    EXPECT_EQ(Flags(), flags);
+    Live().channelFlags[8].fetch_and(~CHF_SELECTED);
+    g_boxes.clear();
+    Show().modified.store(0);
+    Click(IDC_MAIN_PARK);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(Live().channelFlags[2].load() & CHF_PARKED, CHF_PARKED);
+    EXPECT_EQ(Show().modified.load(), 1);
+    chosen = IDM_RELEASE;
+    Live().channelFlags[2].fetch_or(CHF_SELECTED);
+    Click(IDC_MAIN_PARK);
+    EXPECT_EQ(Live().channelFlags[2].load() & CHF_PARKED, 0);
+}
+
+void CountOutputsRun(wxWindow*, ConsoleContext&)
+{
+    ++g_outputsRuns;
+}
+
+TEST_F(MainDialogChannels, OutputsIsRefusedInAFadeAndRunsItsWindowWhenIdle)
+{
+    SetOutputsWindowRunner(&CountOutputsRun);
+    Click(IDC_MAIN_GO);
+    ASSERT_EQ(State(), TRANSPORT_GO);
+    Click(IDC_MAIN_OUTPUTS);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:\nFonction indisponible pendant un transfert."});
+    EXPECT_EQ(g_outputsRuns, 0);
+    ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 10000));
+    Click(IDC_MAIN_OUTPUTS);
+    EXPECT_EQ(g_outputsRuns, 1);
+}
+
+TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowOverTheDialog)
+{
+    ::testing::internal::CaptureStderr();
+    Click(IDC_MAIN_CLEAR);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(grid->calls, std::vector<std::string>{"clear"});
+    EXPECT_NE(printed.find("slot:editor:ResetLevelField\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("slot:device-editor:HomeSelectedDevices\n"), std::string::npos) << printed;
+    Click(IDC_MAIN_GROUPS);
+    wxWindow* groups = dialog->Popup(POPUP_GROUP);
+    ASSERT_NE(groups, nullptr);
+    EXPECT_TRUE(groups->IsShown());
+    EXPECT_EQ(groups->GetScreenRect(), dialog->GetScreenRect());
+    // A second click makes it again: one window.
+    Click(IDC_MAIN_GROUPS);
+    EXPECT_NE(dialog->Popup(POPUP_GROUP), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDialogChannels, AShowOpenedPutsTheGridInItsLayerSettingAndAClosedOneBackInPages)
+{
+    Show().setup.layerSetting = 1;
+    dialog->FinishShowOpening();
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"layer:1", "cue-text", "last"}));
+    grid->calls.clear();
+    dialog->CloseShow();
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"layer:0", "cue-text"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A time or level edit of the pair being played reaches the manual crossfade at once when idle;
+// in a fade, or for cues that are not the pair, the tables stay as the fade loaded them.
+TEST_F(MainDialogChannels, ACueEditReloadsThePairOnlyWhenIdleAndOnThePairPlayed)
+{
+    CueRecord* cues = Show().cues.load();
+    const int next = Show().nextCue.load();
+    ASSERT_GE(next, 0);
+    const int current = Show().currentCue.load();
+    const CueRecord* played = current >= 0 ? &cues[current] : nullptr;
+    cues[next].levels[10] = 77;
+    dialog->ReloadCueLevelsIfCurrent(played, nullptr);
+    EXPECT_NE(Live().manualInLevels[10], 77) << "not the pair played";
+    Show().modified.store(0);
+    dialog->ReloadCurrentCueLevels();
+    EXPECT_EQ(Live().manualInLevels[10], 77);
+    EXPECT_EQ(Show().modified.load(), 1);
+    Click(IDC_MAIN_GO);
+    ASSERT_EQ(State(), TRANSPORT_GO);
+    CueRecord* playedNext = &cues[Show().nextCue.load()];
+    playedNext->levels[11] = 66;
+    dialog->ReloadCueLevelsIfCurrent(&cues[Show().currentCue.load()], playedNext);
+    EXPECT_NE(Live().manualInLevels[11], 66) << "a fade keeps the tables it runs on";
+}
+
+}  // namespace
+
+namespace {
+
+// The two editor panels share one place: the one the channel needs comes forward and is told the
+// cursor (69: channel << 16 | its level in the edited layer; 0 to the device editor).
+TEST_F(MainDialogChannels, TheLevelEditorComesForwardOnItsChannelAndTheDeviceEditorIsToldNone)
+{
+    wxWindow* levelEditor = dialog->Slot(SLOT_LEVEL_EDITOR);
+    wxWindow* deviceEditor = dialog->Slot(SLOT_DEVICE_EDITOR);
+    ASSERT_NE(levelEditor, nullptr);
+    ASSERT_NE(deviceEditor, nullptr);
+    std::vector<std::string> told;
+    auto record = [&told](const char* who) {
+        return [&told, who](ui::UiMessageEvent& event) {
+            if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_EDITOR_CHANNEL)
+                told.push_back(std::string(who) + ":" + std::to_string(event.LParam()));
+            event.Skip();
+        };
+    };
+    levelEditor->Bind(ui::EVT_UI_MESSAGE, record("level"));
+    deviceEditor->Bind(ui::EVT_UI_MESSAGE, record("device"));
+    Live().subMasterLayers[2].source[4] = 200;
+    dialog->SetEditTarget(3, 0);
+    levelEditor->Hide();
+    deviceEditor->Show();
+    Settle(50);
+    told.clear();
+    dialog->NotifyEditorChannel();
+    dialog->OpenChannelLevelEditor(4);
+    EXPECT_TRUE(levelEditor->IsShown());
+    EXPECT_FALSE(deviceEditor->IsShown());
+    grid->cursor = 4;
+    dialog->NotifyEditorChannel();
+    EXPECT_TRUE(PumpUntil([&] { return told.size() >= 3; }, 5000));
+    const int64_t cursorWord = int64_t{4} << 16 | 200;
+    EXPECT_EQ(told, (std::vector<std::string>{"device:0", "level:" + std::to_string(cursorWord),
+                                              "level:" + std::to_string(cursorWord)}));
 }
 
 }  // namespace

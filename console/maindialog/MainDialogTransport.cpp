@@ -105,7 +105,7 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         ShowTransport();
         break;
     case CONSOLE_CMD_REFRESH_DISPLAY:
-        m_context.workers->TakeDisplayRefresh();
+        m_context.DisplayRefreshReason.store(m_context.workers->TakeDisplayRefresh());
         for (const std::unique_ptr<ViewModule>& module : m_modules)
             module->OnDisplayRefresh();
         ShowTransport();

@@ -64,7 +64,7 @@ void CMainDialog::OnWindowsCommand(uint64_t subCode, int64_t lParam)
             ui::PostUiMessage(SlotHandle(SLOT_DEVICE_CUES), WM_CONSOLE_COMMAND, CONSOLE_CMD_DEVICE_CUES_KEY, lParam);
         break;
     case CONSOLE_CMD_SUBPAGE_MARK_CLEAR:
-        m_pageChanged = 0;
+        m_context.SubPageChanged.store(0);
         if (wxWindow* header = Slot(SLOT_SUB_HEADER))
             header->Refresh();
         break;
