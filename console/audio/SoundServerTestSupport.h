@@ -42,6 +42,9 @@ public:
             << "set-default-sink render\n"
             << "set-default-source mic.monitor\n";
         m_home.emplace("HOME", folder.string());
+        // Off the session bus: a server that finds one takes its one name there, and a second
+        // server started beside it (another test's) then refuses to start.
+        m_bus.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-session-bus").string());
         m_runtime.emplace("PULSE_RUNTIME_PATH", (folder / "runtime").string());
         m_state.emplace("PULSE_STATE_PATH", (folder / "state").string());
         const bool started =
@@ -49,6 +52,7 @@ public:
                             "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"},
                            (folder / "server.log").string());
         m_home.reset();
+        m_bus.reset();
         if (!started)
             return false;
         m_server.emplace("PULSE_SERVER", "unix:" + m_socket);
@@ -88,7 +92,7 @@ private:
     std::filesystem::path m_folder;
     std::string m_socket;
     netsvc::testing::BackgroundProgram m_daemon;
-    std::optional<ScopedEnv> m_home, m_runtime, m_state, m_server;
+    std::optional<ScopedEnv> m_home, m_bus, m_runtime, m_state, m_server;
 };
 
 // A sine of that frequency and peak level as raw float samples, in a file for pacat.
