@@ -28,6 +28,8 @@ const char* const UPDATE_DISABLED_TEXT = "Mises \xe0 jour automatiques d\xe9sact
 const char* const UPDATE_ENABLE_BUTTON = "Activer les mises \xe0 jour";
 const char* const UPDATE_DISABLE_BUTTON = "D\xe9sactiver les mises \xe0 jour";
 const char* const SYSTEM_ERROR_TEXT = "\nErreur Syst\xe8me.";
+const char* const PRODUCT_BUTTON_TEXT = "Brevantor Updates";
+const char* const PRODUCT_ADDRESS_VALUE = "MakerProductPageAddress";
 
 struct PageRow {
     int button;
@@ -123,6 +125,54 @@ private:
     }
 };
 
+// The installed console's version and the way to the maker's page. Without a readable version the
+// program has nothing to stand on: the error, then the whole program ends.
+class CToolPageQZUpdate : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_ACTION, PRODUCT_BUTTON_TEXT);
+        const bool ready = CToolPage::OnInitPage();
+        std::string version;
+        if (!ReadInstalledVersion(version)) {
+            EndProgram();
+            return ready;
+        }
+        SetText(IDC_PAGE_TEXT, ProductPageText(version, SystemWidthBits()));
+        return ready;
+    }
+    void OnCommand(int id, int code) override
+    {
+        if (id == IDC_PAGE_ACTION && code == ui::BN_CLICKED) {
+            OpenProductPage();
+            return;
+        }
+        CToolPage::OnCommand(id, code);
+    }
+
+private:
+    // Only a checked web address reaches the opener; any other stored text is the system error.
+    void OpenProductPage()
+    {
+        std::string address;
+        const auto command =
+            ReadMachineText(PRODUCT_ADDRESS_VALUE, address) ? ProductPageCommand(address) : std::vector<std::string>{};
+        if (command.empty() || platform::StartDetached(command, true) < 0)
+            ShowError(this, SYSTEM_ERROR_TEXT);
+        EndMainDialog();
+    }
+    void EndProgram()
+    {
+        ShowError(this, SYSTEM_ERROR_TEXT);
+        EndMainDialog();
+    }
+    void EndMainDialog()
+    {
+        if (auto* main = dynamic_cast<ui::TemplateDialog*>(GetParent()))
+            main->EndDialog(ui::IDCANCEL);
+    }
+};
+
 class CToolPageSoundParam : public CToolPage {
 protected:
     bool OnInitPage() override
@@ -151,6 +201,8 @@ std::unique_ptr<CToolPage> MakePage(int templateId)
         return std::make_unique<CToolPageSoundParam>();
     case IDD_KITBENCH_UPDATE:
         return std::make_unique<CToolPageWinUpdate>();
+    case IDD_KITBENCH_PRODUCT:
+        return std::make_unique<CToolPageQZUpdate>();
     default:
         return std::make_unique<CToolPage>();
     }
