@@ -1,11 +1,17 @@
 #include "maintenance/Kitbench/KitbenchDlg.h"
 
+#include "console/screen/DialogLook.h"
 #include "maintenance/Kitbench/KitbenchIds.h"
+#include "maintenance/Kitbench/KitbenchResources.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
 #include "toolshared/OsVersionText.h"
+#include "toolshared/dialogs/ToolDialogResources.h"
 #include "toolshared/dialogs/ToolMessageDialog.h"
-#include "ui/IdTable.h"
+#include "ui/ResourceModule.h"
+
+#include <utility>
+#include <vector>
 
 namespace kitbench {
 
@@ -52,28 +58,24 @@ wxString TextOf(const std::string& cp1252)
     return wxString::FromUTF8(platform::Cp1252ToUtf8(cp1252));
 }
 
-// Black behind light grey text, on the frame and every page.
-void AnswerColours(ui::CtlColors& colors)
+// The frame and every page: the console's dialog colours for every control type.
+bool AnswerColours(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors)
 {
-    colors.back = wxColour(0, 0, 0);
-    colors.text = wxColour(192, 192, 192);
+    return HandleDialogCtlColor(colors, control, kind, CTLFLAG_ALL, nullptr);
 }
 
-class KitbenchResources : public ui::ResourceSource {
-public:
-    const ui::DialogTemplate* FindTemplate(int id) const override
-    {
-        return ui::FindTableTemplate(GeneratedIdTable(), 0, id);
-    }
-    // The program's pictures are still to be drawn: the pages show none yet.
-    bool GetImageInfo(ui::ImageKind, int, ui::ImageInfo&) const override { return false; }
-    bool RenderImage(ui::ImageKind, int, uint8_t*, std::size_t) const override { return false; }
-};
-
-const KitbenchResources& Resources()
+// In test mode, once: "place:<name>:x,y,w,h" on the screen of each control named, then of the
+// window itself, so that a test reads the places once the last line is there.
+void ReportPlaces(const std::vector<std::pair<const char*, wxWindow*>>& controls)
 {
-    static const KitbenchResources resources;
-    return resources;
+    for (const auto& [name, control] : controls) {
+        if (control == nullptr)
+            continue;
+        const wxRect r = control->GetScreenRect();
+        tooldialogs::ReportToolLine("place", name,
+                                    std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+                                        "," + std::to_string(r.height));
+    }
 }
 
 class CToolPageAbout : public CToolPage {
@@ -222,10 +224,9 @@ void CToolPage::SetText(int id, const std::string& cp1252)
         control->SetLabel(TextOf(cp1252));
 }
 
-bool CToolPage::OnCtlColor(ui::CtlColorKind, wxWindow*, ui::CtlColors& colors)
+bool CToolPage::OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors)
 {
-    AnswerColours(colors);
-    return true;
+    return AnswerColours(kind, control, colors);
 }
 
 CKitbenchDlg::CKitbenchDlg(ToolPage first) : m_first(first), m_shown(first)
@@ -242,6 +243,8 @@ bool CKitbenchDlg::OnInitDialog()
     wxWindow* place = Control(IDC_KITBENCH_PAGE_PLACE);
     if (place == nullptr)
         return false;
+    if (wxIcon icon = ui::LoadIconResource(Resources(), IDI_KITBENCH); icon.IsOk())
+        SetIcon(icon);
     const wxPoint corner = place->GetPosition();
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         m_pages[i] = MakePage(PAGE_ROWS[i].templateId);
@@ -266,6 +269,7 @@ void CKitbenchDlg::ShowToolPage(ToolPage page)
     m_shown = page;
     m_anyShown = true;
     SetLabel(PAGE_ROWS[index].title);
+    tooldialogs::ReportToolLine("page", std::to_string(index).c_str(), PAGE_ROWS[index].title);
 }
 
 void CKitbenchDlg::OnCommand(int id, int code)
@@ -278,10 +282,28 @@ void CKitbenchDlg::OnCommand(int id, int code)
     ui::TemplateDialog::OnCommand(id, code);
 }
 
-bool CKitbenchDlg::OnCtlColor(ui::CtlColorKind, wxWindow*, ui::CtlColors& colors)
+bool CKitbenchDlg::OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors)
 {
-    AnswerColours(colors);
-    return true;
+    return AnswerColours(kind, control, colors);
+}
+
+void CKitbenchDlg::PaintClient(wxDC& dc)
+{
+    ui::TemplateDialog::PaintClient(dc);
+    if (m_placesWritten || !tooldialogs::ToolTestMode())
+        return;
+    m_placesWritten = true;
+    CallAfter([this] {
+        ReportPlaces({{"about", Control(IDC_KITBENCH_ABOUT)},
+                      {"update", Control(IDC_KITBENCH_UPDATE)},
+                      {"power", Control(IDC_KITBENCH_POWER)},
+                      {"wifi", Control(IDC_KITBENCH_WIFI)},
+                      {"product", Control(IDC_KITBENCH_PRODUCT)},
+                      {"sound", Control(IDC_KITBENCH_SOUND)},
+                      {"picture", Page(m_shown)->Control(IDC_PAGE_PICTURE)},
+                      {"action", Page(ToolPage::ProductUpdate)->Control(IDC_PAGE_ACTION)},
+                      {"dialog", this}});
+    });
 }
 
 }  // namespace kitbench
