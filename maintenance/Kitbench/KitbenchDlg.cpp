@@ -2,6 +2,7 @@
 
 #include "console/screen/DialogLook.h"
 #include "maintenance/Kitbench/KitbenchIds.h"
+#include "maintenance/Kitbench/KitbenchPower.h"
 #include "maintenance/Kitbench/KitbenchResources.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
@@ -10,6 +11,9 @@
 #include "toolshared/dialogs/ToolMessageDialog.h"
 #include "ui/ResourceModule.h"
 
+#include <wx/utils.h>
+
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +38,14 @@ const char* const UPDATE_DISABLED_TEXT = "Mises \xe0 jour automatiques d\xe9sact
 const char* const UPDATE_ENABLE_BUTTON = "Activer les mises \xe0 jour";
 const char* const UPDATE_DISABLE_BUTTON = "D\xe9sactiver les mises \xe0 jour";
 const char* const SYSTEM_ERROR_TEXT = "\nErreur Syst\xe8me.";
+const char* const POWER_TEXT = "Cr\xe9"
+                               "er et activer la configuration\nde gestion de l'alimentation pour  Brevantor :\n    - "
+                               "D\xe9sactivation des mises en veille.\n    - D\xe9sactivation des ScreenSavers.";
+const char* const POWER_BUTTON_TEXT = "Cr\xe9"
+                                      "er et activer la configuration";
+const char* const POWER_DONE_TEXT = "\nSyst\xe8me d'alimentation configur\xe9.";
+const char* const POWER_SETTING_ERROR_TEXT = "\nErreur de Configuration Alimentation.";
+const char* const POWER_PROFILE_ERROR_TEXT = "\nErreur de configuration Alimentation.";
 const char* const PRODUCT_BUTTON_TEXT = "Brevantor Updates";
 const char* const PRODUCT_ADDRESS_VALUE = "MakerProductPageAddress";
 
@@ -89,12 +101,35 @@ protected:
     }
 };
 
-void ShowError(wxWindow* owner, const char* cp1252)
+void ShowMessage(wxWindow* owner, const char* cp1252, int kind)
 {
-    tooldialogs::ToolMessageRequest request{platform::Cp1252ToUtf8(cp1252), KITBENCH_CAPTION,
-                                            tooldialogs::TOOLMSG_ERROR};
+    tooldialogs::ToolMessageRequest request{platform::Cp1252ToUtf8(cp1252), KITBENCH_CAPTION, kind};
     tooldialogs::RunToolMessageDialog(owner, request);
 }
+
+void ShowError(wxWindow* owner, const char* cp1252)
+{
+    ShowMessage(owner, cp1252, tooldialogs::TOOLMSG_ERROR);
+}
+
+// A page action runs with the wait cursor and the mouse held by its page, so that no other page
+// is reached meanwhile; both are given back before its message is shown.
+class PageActionHold {
+public:
+    explicit PageActionHold(wxWindow* page) : m_page(page) { m_page->CaptureMouse(); }
+    ~PageActionHold() { Release(); }
+    void Release()
+    {
+        if (m_page && m_page->HasCapture())
+            m_page->ReleaseMouse();
+        m_page = nullptr;
+        m_cursor.reset();
+    }
+
+private:
+    wxWindow* m_page;
+    std::optional<wxBusyCursor> m_cursor{std::in_place};
+};
 
 // The buttons stay disabled: changing the update policy needs the administrator, which the tools
 // program never is.
@@ -175,6 +210,46 @@ private:
     }
 };
 
+class CToolPagePwrCfg : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_TEXT, POWER_TEXT);
+        SetText(IDC_POWER_CREATE, POWER_BUTTON_TEXT);
+        return CToolPage::OnInitPage();
+    }
+    void OnCommand(int id, int code) override
+    {
+        if (id == IDC_POWER_CREATE && code == ui::BN_CLICKED) {
+            ImportPowerScheme();
+            return;
+        }
+        CToolPage::OnCommand(id, code);
+    }
+
+private:
+    void ImportPowerScheme()
+    {
+        PageActionHold hold(this);
+        const PowerResult result = ApplyShowPowerSettings();
+        hold.Release();
+        switch (result) {
+        case PowerResult::Configured:
+            ShowMessage(this, POWER_DONE_TEXT, tooldialogs::TOOLMSG_INFO);
+            break;
+        case PowerResult::SystemError:
+            ShowError(this, SYSTEM_ERROR_TEXT);
+            break;
+        case PowerResult::ConfigurationError:
+            ShowError(this, POWER_SETTING_ERROR_TEXT);
+            break;
+        case PowerResult::ProfileError:
+            ShowError(this, POWER_PROFILE_ERROR_TEXT);
+            break;
+        }
+    }
+};
+
 class CToolPageSoundParam : public CToolPage {
 protected:
     bool OnInitPage() override
@@ -205,6 +280,8 @@ std::unique_ptr<CToolPage> MakePage(int templateId)
         return std::make_unique<CToolPageWinUpdate>();
     case IDD_KITBENCH_PRODUCT:
         return std::make_unique<CToolPageQZUpdate>();
+    case IDD_KITBENCH_POWER:
+        return std::make_unique<CToolPagePwrCfg>();
     default:
         return std::make_unique<CToolPage>();
     }
@@ -302,6 +379,7 @@ void CKitbenchDlg::PaintClient(wxDC& dc)
                       {"sound", Control(IDC_KITBENCH_SOUND)},
                       {"picture", Page(m_shown)->Control(IDC_PAGE_PICTURE)},
                       {"action", Page(ToolPage::ProductUpdate)->Control(IDC_PAGE_ACTION)},
+                      {"powercreate", Page(ToolPage::PowerConfig)->Control(IDC_POWER_CREATE)},
                       {"dialog", this}});
     });
 }

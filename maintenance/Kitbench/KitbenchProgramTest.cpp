@@ -101,13 +101,16 @@ public:
         error = m_display.empty() ? "Xvfb gave no display: " + m_xvfb.Log() : "";
         return !m_display.empty();
     }
-    bool StartProgram(const std::vector<std::string>& arguments)
+    // environment: more "NAME=value" entries for the program.
+    bool StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
     {
         const char* bin = std::getenv("BREVANTOR_BIN");
         if (bin == nullptr)
             return false;
         std::vector<std::string> args = {"env", "DISPLAY=" + m_display, "BREVANTOR_TEST_MODE=1",
-                                         "PATH=" + m_folder + "/bin", std::string(bin) + "/Kitbench"};
+                                         "PATH=" + m_folder + "/bin"};
+        args.insert(args.end(), environment.begin(), environment.end());
+        args.push_back(std::string(bin) + "/Kitbench");
         args.insert(args.end(), arguments.begin(), arguments.end());
         return m_program.Start(args, m_folder + "/kitbench.log");
     }
@@ -174,8 +177,8 @@ public:
         return arguments;
     }
     std::string Log() const { return m_program.Log(); }
-
-private:
+    const std::string& Folder() const { return m_folder; }
+    const std::string& Display() const { return m_display; }
     void StandIn(const char* name, const std::string& body)
     {
         const std::string file = m_folder + "/bin/" + name;
@@ -185,6 +188,75 @@ private:
 
     std::string m_folder, m_display;
     BackgroundProgram m_xvfb, m_program;
+};
+
+// A system bus of the test's own (a private dbus-daemon) with python3-dbusmock's power profile
+// daemon on it, which offers power-saver, balanced and performance and starts on balanced.
+class PowerProfilesOnPrivateBus {
+public:
+    bool Start(const std::string& folder, std::string& error)
+    {
+        if (!m_bus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+                         folder + "/bus.log") ||
+            !m_bus.WaitForLog("unix:", 10000)) {
+            error = "no private bus: " + m_bus.Log();
+            return false;
+        }
+        std::istringstream lines(m_bus.Log());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("unix:", 0) == 0)
+                m_address = line;
+        if (!m_mock.Start({"env", "DBUS_SYSTEM_BUS_ADDRESS=" + m_address, "/usr/bin/python3", "-m", "dbusmock",
+                           "--system", "--template", "power_profiles_daemon"},
+                          folder + "/mock.log")) {
+            error = "dbusmock did not start";
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (Property("ActiveProfile").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        error = "the power profile daemon did not answer: " + m_mock.Log();
+        return !Property("ActiveProfile").empty();
+    }
+    ~PowerProfilesOnPrivateBus()
+    {
+        m_mock.Stop();
+        m_bus.Stop();
+    }
+    std::string Environment() const { return "DBUS_SYSTEM_BUS_ADDRESS=" + m_address; }
+    // gdbus's text of a property, "" when it cannot be read.
+    std::string Property(const std::string& name) const { return Call("Get", {name}); }
+    bool SetProperty(const std::string& name, const std::string& value) const
+    {
+        return Call("Set", {name, value}) == "()";
+    }
+
+private:
+    std::string Call(const std::string& method, const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> full = {"env",
+                                         Environment(),
+                                         "gdbus",
+                                         "call",
+                                         "--system",
+                                         "-d",
+                                         "net.hadess.PowerProfiles",
+                                         "-o",
+                                         "/net/hadess/PowerProfiles",
+                                         "-m",
+                                         "org.freedesktop.DBus.Properties." + method,
+                                         "net.hadess.PowerProfiles"};
+        full.insert(full.end(), args.begin(), args.end());
+        std::string output;
+        if (RunProgram(full, &output) != 0)
+            return "";
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        return output;
+    }
+
+    std::string m_address;
+    BackgroundProgram m_bus, m_mock;
 };
 
 // The program picture as it stands on a page, centred in its control: the lamp above the bench.
@@ -288,6 +360,76 @@ TEST_F(KitbenchProgram, WithoutAnInstalledVersionTheProgramTellsTheSystemErrorAn
               0)
         << run.Log();
     EXPECT_EQ(run.Log().find("place:dialog:"), std::string::npos) << "the main window never shown";
+}
+
+// The power page's button on a desktop whose settings live in a key file, with the real xset behind
+// a stand-in that writes down its arguments (or fails), and the power profile daemon on a private
+// bus.
+TEST_F(KitbenchProgram, ThePowerPageKeepsTheMachineAwake)
+{
+    for (const char* program : {"dbus-daemon", "gdbus", "/usr/bin/xset"})
+        if (!ui::testing::ProgramOnPath(program) && !fs::exists(program))
+            GTEST_SKIP() << program << " is needed";
+    const struct {
+        const char* name;
+        const char* xset;  // the stand-in's body after its log line
+        bool schemas;
+        bool performanceOffered;
+        const char* box;
+    } rows[] = {
+        {"configured", "exec /usr/bin/xset \"$@\"", true, true, "box:1:\\nSyst\u00e8me d'alimentation configur\u00e9."},
+        {"performance not offered", "exec /usr/bin/xset \"$@\"", true, false,
+         "box:1:\\nSyst\u00e8me d'alimentation configur\u00e9."},
+        {"xset failing", "exit 1", true, true, "box:3:\\nErreur de Configuration Alimentation."},
+        {"neither settings nor xset", nullptr, false, true, "box:3:\\nErreur Syst\u00e8me."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScreenRun run;
+        std::string error;
+        ASSERT_TRUE(run.StartScreen(1280, 800, error)) << error;
+        PowerProfilesOnPrivateBus profiles;
+        ASSERT_TRUE(profiles.Start(run.Folder(), error)) << error;
+        if (!row.performanceOffered)
+            ASSERT_TRUE(profiles.SetProperty("Profiles", "<[{'Profile': <'balanced'>}]>"));
+        const std::string xsetLog = run.Folder() + "/xset.log";
+        if (row.xset)
+            run.StandIn("xset", "echo \"$@\" >> '" + xsetLog + "'\n" + row.xset);
+        const std::string config = run.Folder() + "/config";
+        std::vector<std::string> environment = {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + config,
+                                                profiles.Environment()};
+        if (!row.schemas)
+            environment.push_back("XDG_DATA_DIRS=" + run.Folder() + "/no-schemas");
+        ASSERT_TRUE(run.StartProgram({"/2"}, environment));
+        ASSERT_TRUE(run.WaitForLog("place:dialog:", 20000)) << run.Log();
+        const Place create = run.PlaceOf("powercreate");
+        ASSERT_TRUE(run.InputUntil([&] { run.ClickAt(create.cx(), create.cy()); }, row.box)) << run.Log();
+        EXPECT_EQ(run.InputUntilExit([&] {
+            run.Xdotool({"search", "--onlyvisible", "--name", "^Kitbench$", "windowfocus", "key", "Return"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            run.Xdotool({"key", "Escape"});
+        }),
+                  0)
+            << run.Log();
+
+        const bool configured = std::string(row.box).rfind("box:1:", 0) == 0;
+        std::stringstream keyfile;
+        keyfile << std::ifstream(config + "/glib-2.0/settings/keyfile").rdbuf();
+        for (const char* line : {"sleep-inactive-ac-type='nothing'", "sleep-inactive-battery-timeout=3600",
+                                 "idle-delay=0", "idle-activation-enabled=false", "lock-enabled=false"})
+            EXPECT_EQ(keyfile.str().find(line) != std::string::npos, row.schemas) << line << " in " << keyfile.str();
+        std::stringstream xsetCalls;
+        xsetCalls << std::ifstream(xsetLog).rdbuf();
+        if (configured) {
+            std::string query;
+            RunProgram({"env", "DISPLAY=" + run.Display(), "/usr/bin/xset", "q"}, &query);
+            EXPECT_NE(query.find("timeout:  0"), std::string::npos) << query;
+            // Xvfb has no DPMS: display power saving is not asked for.
+            EXPECT_EQ(xsetCalls.str(), "s off\n");
+        }
+        EXPECT_EQ(profiles.Property("ActiveProfile"),
+                  configured && row.performanceOffered ? "(<'performance'>,)" : "(<'balanced'>,)");
+    }
 }
 
 }  // namespace
