@@ -3,6 +3,7 @@
 #include "console/screen/DialogLook.h"
 #include "maintenance/Kitbench/KitbenchIds.h"
 #include "maintenance/Kitbench/KitbenchPower.h"
+#include "maintenance/Kitbench/KitbenchWifi.h"
 #include "maintenance/Kitbench/KitbenchResources.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"
@@ -38,6 +39,20 @@ const char* const UPDATE_DISABLED_TEXT = "Mises \xe0 jour automatiques d\xe9sact
 const char* const UPDATE_ENABLE_BUTTON = "Activer les mises \xe0 jour";
 const char* const UPDATE_DISABLE_BUTTON = "D\xe9sactiver les mises \xe0 jour";
 const char* const SYSTEM_ERROR_TEXT = "\nErreur Syst\xe8me.";
+const char* const WIFI_TEXT = "Cr\xe9"
+                              "er / supprimer un routeur-point d'acc\xe8s WiFi virtuel :\n\n    - SSID     :  "
+                              "WiFiShimmerwave\n    - Password :  ";
+const char* const WIFI_CREATE_BUTTON = "Cr\xe9"
+                                       "er Virtual WiFi";
+const char* const WIFI_DELETE_BUTTON = "Supprimer Virtual WiFi";
+const char* const WIFI_CREATED_TEXT = "\nRouteur Virtual WiFi cr\xe9\xe9.";
+const char* const WIFI_DELETED_TEXT = "\nRouteur Virtual WiFi supprim\xe9.";
+const char* const WIFI_CREATION_ERROR_TEXT = "\nErreur de cr\xe9"
+                                             "ation Virtual WiFi.";
+const char* const WIFI_DELETION_ERROR_TEXT = "\nErreur de suppression Virtual WiFi.";
+const char* const WIFI_ACTIVE_TEXT = "Virtual WiFi Activ\xe9.";
+const char* const WIFI_IDLE_TEXT = "Virtual WiFi En attente.";
+const char* const WIFI_UNAVAILABLE_TEXT = "Virtual WiFi D\xe9sactiv\xe9.";
 const char* const POWER_TEXT = "Cr\xe9"
                                "er et activer la configuration\nde gestion de l'alimentation pour  Brevantor :\n    - "
                                "D\xe9sactivation des mises en veille.\n    - D\xe9sactivation des ScreenSavers.";
@@ -250,6 +265,70 @@ private:
     }
 };
 
+class CToolPageVirtWiFi : public CToolPage {
+protected:
+    bool OnInitPage() override
+    {
+        SetText(IDC_PAGE_TEXT, WIFI_TEXT + HostedNetworkKey());
+        SetText(IDC_WIFI_CREATE, WIFI_CREATE_BUTTON);
+        SetText(IDC_WIFI_DELETE, WIFI_DELETE_BUTTON);
+        const bool ready = CToolPage::OnInitPage();
+        ShowHostedNetworkState();
+        return ready;
+    }
+    void OnCommand(int id, int code) override
+    {
+        if ((id == IDC_WIFI_CREATE || id == IDC_WIFI_DELETE) && code == ui::BN_CLICKED) {
+            PageActionHold hold(this);
+            const WifiResult result =
+                id == IDC_WIFI_CREATE ? CreateHostedNetwork(HostedNetworkKey()) : DeleteHostedNetwork();
+            hold.Release();
+            ShowResult(result, id == IDC_WIFI_CREATE);
+            ShowHostedNetworkState();
+            return;
+        }
+        CToolPage::OnCommand(id, code);
+    }
+
+private:
+    void ShowResult(WifiResult result, bool creating)
+    {
+        switch (result) {
+        case WifiResult::Done:
+            ShowMessage(this, creating ? WIFI_CREATED_TEXT : WIFI_DELETED_TEXT, tooldialogs::TOOLMSG_INFO);
+            break;
+        case WifiResult::SystemError:
+            ShowError(this, SYSTEM_ERROR_TEXT);
+            break;
+        case WifiResult::CreationError:
+            ShowError(this, WIFI_CREATION_ERROR_TEXT);
+            break;
+        case WifiResult::DeletionError:
+            ShowError(this, WIFI_DELETION_ERROR_TEXT);
+            break;
+        }
+    }
+    void ShowHostedNetworkState()
+    {
+        const char* text = nullptr;
+        switch (QueryHostedNetworkState()) {
+        case WifiState::Active:
+            text = WIFI_ACTIVE_TEXT;
+            break;
+        case WifiState::Idle:
+            text = WIFI_IDLE_TEXT;
+            break;
+        case WifiState::Unavailable:
+            text = WIFI_UNAVAILABLE_TEXT;
+            break;
+        case WifiState::Unknown:
+            return;
+        }
+        SetText(IDC_PAGE_STATUS, text);
+        tooldialogs::ReportToolLine("wifi", "state", platform::Cp1252ToUtf8(text));
+    }
+};
+
 class CToolPageSoundParam : public CToolPage {
 protected:
     bool OnInitPage() override
@@ -282,6 +361,8 @@ std::unique_ptr<CToolPage> MakePage(int templateId)
         return std::make_unique<CToolPageQZUpdate>();
     case IDD_KITBENCH_POWER:
         return std::make_unique<CToolPagePwrCfg>();
+    case IDD_KITBENCH_WIFI:
+        return std::make_unique<CToolPageVirtWiFi>();
     default:
         return std::make_unique<CToolPage>();
     }
@@ -380,6 +461,8 @@ void CKitbenchDlg::PaintClient(wxDC& dc)
                       {"picture", Page(m_shown)->Control(IDC_PAGE_PICTURE)},
                       {"action", Page(ToolPage::ProductUpdate)->Control(IDC_PAGE_ACTION)},
                       {"powercreate", Page(ToolPage::PowerConfig)->Control(IDC_POWER_CREATE)},
+                      {"wificreate", Page(ToolPage::VirtualWifi)->Control(IDC_WIFI_CREATE)},
+                      {"wifidelete", Page(ToolPage::VirtualWifi)->Control(IDC_WIFI_DELETE)},
                       {"dialog", this}});
     });
 }

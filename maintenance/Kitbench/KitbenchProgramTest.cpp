@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <sstream>
 #include <thread>
 
@@ -190,11 +191,21 @@ public:
     BackgroundProgram m_xvfb, m_program;
 };
 
-// A system bus of the test's own (a private dbus-daemon) with python3-dbusmock's power profile
-// daemon on it, which offers power-saver, balanced and performance and starts on balanced.
-class PowerProfilesOnPrivateBus {
+// A system bus of the test's own (a private dbusmock daemon) with one of python3-dbusmock's
+// templates on it, driven by gdbus.
+class MockOnPrivateBus {
 public:
-    bool Start(const std::string& folder, std::string& error)
+    MockOnPrivateBus(std::string templateName, std::string busName, std::string objectPath)
+        : m_template(std::move(templateName)), m_name(std::move(busName)), m_path(std::move(objectPath))
+    {
+    }
+    ~MockOnPrivateBus()
+    {
+        m_mock.Stop();
+        m_bus.Stop();
+    }
+    // Ready once readyProperty of the main object's interface can be read.
+    bool Start(const std::string& folder, const std::string& readyProperty, std::string& error)
     {
         if (!m_bus.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
                          folder + "/bus.log") ||
@@ -206,46 +217,34 @@ public:
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("unix:", 0) == 0)
                 m_address = line;
-        if (!m_mock.Start({"env", "DBUS_SYSTEM_BUS_ADDRESS=" + m_address, "/usr/bin/python3", "-m", "dbusmock",
-                           "--system", "--template", "power_profiles_daemon"},
-                          folder + "/mock.log")) {
+        if (!m_mock.Start(
+                {"env", Environment(), "/usr/bin/python3", "-m", "dbusmock", "--system", "--template", m_template},
+                folder + "/mock.log")) {
             error = "dbusmock did not start";
             return false;
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (Property("ActiveProfile").empty() && std::chrono::steady_clock::now() < deadline)
+        while (Property(readyProperty).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        error = "the power profile daemon did not answer: " + m_mock.Log();
-        return !Property("ActiveProfile").empty();
-    }
-    ~PowerProfilesOnPrivateBus()
-    {
-        m_mock.Stop();
-        m_bus.Stop();
+        error = "the mock did not answer: " + m_mock.Log();
+        return !Property(readyProperty).empty();
     }
     std::string Environment() const { return "DBUS_SYSTEM_BUS_ADDRESS=" + m_address; }
-    // gdbus's text of a property, "" when it cannot be read.
-    std::string Property(const std::string& name) const { return Call("Get", {name}); }
+    // gdbus's text of a property of the main object, "" when it cannot be read.
+    std::string Property(const std::string& name, const std::string& path = "", const std::string& iface = "") const
+    {
+        return Call(path.empty() ? m_path : path, "org.freedesktop.DBus.Properties.Get",
+                    {iface.empty() ? m_name : iface, name});
+    }
     bool SetProperty(const std::string& name, const std::string& value) const
     {
-        return Call("Set", {name, value}) == "()";
+        return Call(m_path, "org.freedesktop.DBus.Properties.Set", {m_name, name, value}) == "()";
     }
-
-private:
-    std::string Call(const std::string& method, const std::vector<std::string>& args) const
+    // A method on an object; gdbus's text of the answer, "" when it failed.
+    std::string Call(const std::string& path, const std::string& method, const std::vector<std::string>& args) const
     {
-        std::vector<std::string> full = {"env",
-                                         Environment(),
-                                         "gdbus",
-                                         "call",
-                                         "--system",
-                                         "-d",
-                                         "net.hadess.PowerProfiles",
-                                         "-o",
-                                         "/net/hadess/PowerProfiles",
-                                         "-m",
-                                         "org.freedesktop.DBus.Properties." + method,
-                                         "net.hadess.PowerProfiles"};
+        std::vector<std::string> full = {"env",  Environment(), "gdbus", "call", "--system", "-d",
+                                         m_name, "-o",          path,    "-m",   method};
         full.insert(full.end(), args.begin(), args.end());
         std::string output;
         if (RunProgram(full, &output) != 0)
@@ -254,9 +253,25 @@ private:
             output.pop_back();
         return output;
     }
+    std::string Log() const { return m_mock.Log(); }
 
-    std::string m_address;
+private:
+    std::string m_template, m_name, m_path, m_address;
     BackgroundProgram m_bus, m_mock;
+};
+
+// python3-dbusmock's power profile daemon, which offers power-saver, balanced and performance and
+// starts on balanced.
+class PowerProfilesOnPrivateBus : public MockOnPrivateBus {
+public:
+    PowerProfilesOnPrivateBus()
+        : MockOnPrivateBus("power_profiles_daemon", "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles")
+    {
+    }
+    bool Start(const std::string& folder, std::string& error)
+    {
+        return MockOnPrivateBus::Start(folder, "ActiveProfile", error);
+    }
 };
 
 // The program picture as it stands on a page, centred in its control: the lamp above the bench.
@@ -429,6 +444,127 @@ TEST_F(KitbenchProgram, ThePowerPageKeepsTheMachineAwake)
         }
         EXPECT_EQ(profiles.Property("ActiveProfile"),
                   configured && row.performanceOffered ? "(<'performance'>,)" : "(<'balanced'>,)");
+    }
+}
+
+// NetworkManager as python3-dbusmock plays it, with one Wi-Fi device able to be an access point.
+class NetworkManagerOnPrivateBus : public MockOnPrivateBus {
+public:
+    NetworkManagerOnPrivateBus()
+        : MockOnPrivateBus("networkmanager", "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager")
+    {
+    }
+    bool Start(const std::string& folder, std::string& error)
+    {
+        if (!MockOnPrivateBus::Start(folder, "Version", error))
+            return false;
+        error = "no Wi-Fi device: " + Log();
+        return !Call("/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Mock.AddWiFiDevice",
+                     {"wifi0", "wlan0", "30"})
+                    .empty();
+    }
+    // A method of the mock answered with a D-Bus error from now on.
+    bool Refuse(const std::string& path, const std::string& iface, const std::string& method,
+                const std::string& inSignature, const std::string& outSignature) const
+    {
+        return Call(path, "org.freedesktop.DBus.Mock.AddMethod",
+                    {iface, method, inSignature, outSignature,
+                     "raise dbus.exceptions.DBusException('refused', "
+                     "name='org.freedesktop.NetworkManager.PermissionDenied')"}) == "()";
+    }
+    std::string Profiles() const
+    {
+        return Property("Connections", "/org/freedesktop/NetworkManager/Settings",
+                        "org.freedesktop.NetworkManager.Settings");
+    }
+    std::string ActiveConnections() const { return Property("ActiveConnections"); }
+};
+
+const char* const NO_PROFILES = "(<@ao []>,)";
+
+// The WiFi page's buttons on NetworkManager: the network made and started, then stopped and
+// removed; a refused profile, a refused stop, a key that cannot be a WPA2 pass phrase, no bus.
+TEST_F(KitbenchProgram, TheWifiPageMakesAndRemovesTheVirtualNetwork)
+{
+    for (const char* program : {"dbus-daemon", "gdbus"})
+        if (!ui::testing::ProgramOnPath(program))
+            GTEST_SKIP() << program << " is needed";
+    enum class Case { MadeAndRemoved, AddRefused, StopRefused, ShortKey, NoBus };
+    const struct {
+        const char* name;
+        Case what;
+    } rows[] = {
+        {"made and removed", Case::MadeAndRemoved},
+        {"profile refused", Case::AddRefused},
+        {"stop refused", Case::StopRefused},
+        {"key abc1234", Case::ShortKey},
+        {"no bus", Case::NoBus},
+    };
+    const std::string created = "box:1:\\nRouteur Virtual WiFi cr\u00e9\u00e9.";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScreenRun run;
+        std::string error;
+        ASSERT_TRUE(run.StartScreen(1280, 800, error)) << error;
+        NetworkManagerOnPrivateBus nm;
+        ASSERT_TRUE(nm.Start(run.Folder(), error)) << error;
+        const std::string settings = "/org/freedesktop/NetworkManager/Settings";
+        if (row.what == Case::AddRefused)
+            ASSERT_TRUE(nm.Refuse(settings, "org.freedesktop.NetworkManager.Settings", "AddConnectionUnsaved",
+                                  "a{sa{sv}}", "o"));
+        if (row.what == Case::ShortKey) {
+            RegistryStore::CreateKey(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Kitbench");
+            RegistryStore::WriteValue(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Kitbench",
+                                      "HostedNetworkKey", platform::RegValue::FromString("abc1234"));
+        }
+        ASSERT_TRUE(run.StartProgram({"/3"}, {row.what == Case::NoBus
+                                                  ? "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + run.Folder() + "/no-bus"
+                                                  : nm.Environment()}));
+        ASSERT_TRUE(run.WaitForLog("place:dialog:", 20000)) << run.Log();
+        const Place create = run.PlaceOf("wificreate"), remove = run.PlaceOf("wifidelete");
+        auto answerBox = [&] {
+            run.Xdotool({"search", "--onlyvisible", "--name", "^Kitbench$", "windowfocus", "key", "Return"});
+        };
+        const char* expected = row.what == Case::NoBus ? "box:3:\\nErreur Syst\u00e8me."
+                               : row.what == Case::AddRefused || row.what == Case::ShortKey
+                                   ? "box:3:\\nErreur de cr\u00e9ation Virtual WiFi."
+                                   : created.c_str();
+        ASSERT_TRUE(run.InputUntil([&] { run.ClickAt(create.cx(), create.cy()); }, expected)) << run.Log();
+        ASSERT_TRUE(run.InputUntil(answerBox, "wifi:state:") || row.what == Case::NoBus) << run.Log();
+        switch (row.what) {
+        case Case::MadeAndRemoved:
+        case Case::StopRefused:
+            EXPECT_NE(run.Log().find("wifi:state:Virtual WiFi Activ\u00e9."), std::string::npos) << run.Log();
+            EXPECT_NE(nm.ActiveConnections(), NO_PROFILES);
+            EXPECT_NE(nm.Log().find("\"psk\": \"zepharinodu\""), std::string::npos) << "the key by D-Bus only";
+            break;
+        case Case::AddRefused:
+        case Case::ShortKey:
+            EXPECT_EQ(nm.ActiveConnections(), NO_PROFILES) << "nothing started";
+            EXPECT_EQ(nm.Profiles(), NO_PROFILES);
+            break;
+        case Case::NoBus:
+            break;
+        }
+        if (row.what == Case::ShortKey)
+            EXPECT_EQ(nm.Log().find("AddConnection"), std::string::npos) << "NetworkManager never asked";
+        if (row.what == Case::MadeAndRemoved || row.what == Case::StopRefused) {
+            if (row.what == Case::StopRefused)
+                ASSERT_TRUE(nm.Refuse("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
+                                      "DeactivateConnection", "o", ""));
+            const std::string removedBox = row.what == Case::StopRefused
+                                               ? "box:3:\\nErreur de suppression Virtual WiFi."
+                                               : "box:1:\\nRouteur Virtual WiFi supprim\u00e9.";
+            ASSERT_TRUE(run.InputUntil([&] { run.ClickAt(remove.cx(), remove.cy()); }, removedBox)) << run.Log();
+            if (row.what == Case::StopRefused) {
+                EXPECT_NE(nm.Profiles(), NO_PROFILES) << "the profile kept";
+            } else {
+                EXPECT_EQ(nm.Profiles(), NO_PROFILES);
+                EXPECT_EQ(nm.ActiveConnections(), NO_PROFILES);
+            }
+        }
+        if (row.what == Case::ShortKey)
+            RegistryStore::DeleteKey(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Kitbench");
     }
 }
 
