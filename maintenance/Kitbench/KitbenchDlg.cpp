@@ -3,7 +3,7 @@
 #include "console/screen/DialogLook.h"
 #include "maintenance/Kitbench/KitbenchIds.h"
 #include "maintenance/Kitbench/KitbenchPower.h"
-#include "maintenance/Kitbench/KitbenchWifi.h"
+#include "maintenance/Kitbench/hostednetwork/HostedNetwork.h"
 #include "maintenance/Kitbench/KitbenchResources.h"
 #include "platform/Process.h"
 #include "platform/TextCodec.h"

@@ -1,5 +1,6 @@
 #include "maintenance/Kitbench/KitbenchPower.h"
 
+#include "maintenance/Kitbench/hostednetwork/SystemBus.h"
 #include "platform/Process.h"
 
 #include <X11/Xlib.h>
@@ -125,7 +126,7 @@ GVariant* ReadProfiles(GDBusConnection* bus, int timeoutMs)
 // No system bus, no daemon, or no "performance" on offer: the profile stays as it is.
 PowerResult ApplyPerformanceProfile(int timeoutMs)
 {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+    GDBusConnection* bus = OpenSystemBus();
     if (!bus)
         return PowerResult::Configured;
     PowerResult result = PowerResult::Configured;

@@ -1,4 +1,6 @@
-#include "maintenance/Kitbench/KitbenchWifi.h"
+#include "maintenance/Kitbench/hostednetwork/HostedNetwork.h"
+
+#include "maintenance/Kitbench/hostednetwork/SystemBus.h"
 
 #include "platform/PumpedWait.h"
 #include "platform/RegistryPath.h"
@@ -53,12 +55,16 @@ bool WaitForCall(PendingCall*& call, int timeoutMs)
     return ended;
 }
 
-// The client of a running NetworkManager; null without a system bus or NetworkManager.
+// The client of a running NetworkManager, on a bus connection of its own; null without a system
+// bus or NetworkManager.
 NMClient* ConnectNetworkManager()
 {
-    GError* error = nullptr;
-    NMClient* client = nm_client_new(nullptr, &error);
-    g_clear_error(&error);
+    GDBusConnection* bus = OpenSystemBus();
+    if (bus == nullptr)
+        return nullptr;
+    auto* client = static_cast<NMClient*>(
+        g_initable_new(NM_TYPE_CLIENT, nullptr, nullptr, NM_CLIENT_DBUS_CONNECTION, bus, nullptr));
+    g_object_unref(bus);
     if (client && !nm_client_get_nm_running(client)) {
         g_object_unref(client);
         client = nullptr;
