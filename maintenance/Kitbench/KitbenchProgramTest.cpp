@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using kitbench::testing::MockOnPrivateBus;
 using kitbench::testing::NetworkManagerOnPrivateBus;
 using kitbench::testing::NO_OBJECTS;
+using kitbench::testing::PowerProfilesOnPrivateBus;
 using netsvc::testing::BackgroundProgram;
 using netsvc::testing::RunProgram;
 using platform::RegistryStore;
@@ -195,20 +196,6 @@ public:
     BackgroundProgram m_xvfb, m_program;
 };
 
-// python3-dbusmock's power profile daemon, which offers power-saver, balanced and performance and
-// starts on balanced.
-class PowerProfilesOnPrivateBus : public MockOnPrivateBus {
-public:
-    PowerProfilesOnPrivateBus()
-        : MockOnPrivateBus("power_profiles_daemon", "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles")
-    {
-    }
-    bool Start(const std::string& folder, std::string& error)
-    {
-        return MockOnPrivateBus::Start(folder, "ActiveProfile", error);
-    }
-};
-
 // The program picture as it stands on a page, centred in its control: the lamp above the bench.
 bool ShowsProgramPicture(const wxImage& shot, const Place& picture)
 {
@@ -325,13 +312,17 @@ TEST_F(KitbenchProgram, ThePowerPageKeepsTheMachineAwake)
         const char* xset;  // the stand-in's body after its log line
         bool schemas;
         bool performanceOffered;
+        bool profileRefused;
         const char* box;
     } rows[] = {
-        {"configured", "exec /usr/bin/xset \"$@\"", true, true, "box:1:\\nSyst\u00e8me d'alimentation configur\u00e9."},
-        {"performance not offered", "exec /usr/bin/xset \"$@\"", true, false,
+        {"configured", "exec /usr/bin/xset \"$@\"", true, true, false,
          "box:1:\\nSyst\u00e8me d'alimentation configur\u00e9."},
-        {"xset failing", "exit 1", true, true, "box:3:\\nErreur de Configuration Alimentation."},
-        {"neither settings nor xset", nullptr, false, true, "box:3:\\nErreur Syst\u00e8me."},
+        {"performance not offered", "exec /usr/bin/xset \"$@\"", true, false, false,
+         "box:1:\\nSyst\u00e8me d'alimentation configur\u00e9."},
+        {"profile refused", "exec /usr/bin/xset \"$@\"", true, true, true,
+         "box:3:\\nErreur de configuration Alimentation."},
+        {"xset failing", "exit 1", true, true, false, "box:3:\\nErreur de Configuration Alimentation."},
+        {"neither settings nor xset", nullptr, false, true, false, "box:3:\\nErreur Syst\u00e8me."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -342,6 +333,9 @@ TEST_F(KitbenchProgram, ThePowerPageKeepsTheMachineAwake)
         ASSERT_TRUE(profiles.Start(run.Folder(), error)) << error;
         if (!row.performanceOffered)
             ASSERT_TRUE(profiles.SetProperty("Profiles", "<[{'Profile': <'balanced'>}]>"));
+        if (row.profileRefused)
+            ASSERT_TRUE(
+                profiles.Refuse("/net/hadess/PowerProfiles", "org.freedesktop.DBus.Properties", "Set", "ssv", ""));
         const std::string xsetLog = run.Folder() + "/xset.log";
         if (row.xset)
             run.StandIn("xset", "echo \"$@\" >> '" + xsetLog + "'\n" + row.xset);

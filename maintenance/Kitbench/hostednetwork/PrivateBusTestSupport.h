@@ -80,10 +80,33 @@ public:
         return output;
     }
     std::string Log() const { return m_mock.Log(); }
+    // A method of the mock answered with a D-Bus error from now on.
+    bool Refuse(const std::string& path, const std::string& iface, const std::string& method,
+                const std::string& inSignature, const std::string& outSignature) const
+    {
+        return Call(path, "org.freedesktop.DBus.Mock.AddMethod",
+                    {iface, method, inSignature, outSignature,
+                     "raise dbus.exceptions.DBusException('refused', "
+                     "name='org.freedesktop.DBus.Error.AccessDenied')"}) == "()";
+    }
 
 private:
     std::string m_template, m_name, m_path, m_address;
     BackgroundProgram m_bus, m_mock;
+};
+
+// python3-dbusmock's power profile daemon, which offers power-saver, balanced and performance and
+// starts on balanced.
+class PowerProfilesOnPrivateBus : public MockOnPrivateBus {
+public:
+    PowerProfilesOnPrivateBus()
+        : MockOnPrivateBus("power_profiles_daemon", "net.hadess.PowerProfiles", "/net/hadess/PowerProfiles")
+    {
+    }
+    bool Start(const std::string& folder, std::string& error)
+    {
+        return MockOnPrivateBus::Start(folder, "ActiveProfile", error);
+    }
 };
 
 // NetworkManager as python3-dbusmock plays it, with one Wi-Fi device able to be an access point.
@@ -101,15 +124,6 @@ public:
         return !Call("/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Mock.AddWiFiDevice",
                      {"wifi0", "wlan0", "30"})
                     .empty();
-    }
-    // A method of the mock answered with a D-Bus error from now on.
-    bool Refuse(const std::string& path, const std::string& iface, const std::string& method,
-                const std::string& inSignature, const std::string& outSignature) const
-    {
-        return Call(path, "org.freedesktop.DBus.Mock.AddMethod",
-                    {iface, method, inSignature, outSignature,
-                     "raise dbus.exceptions.DBusException('refused', "
-                     "name='org.freedesktop.NetworkManager.PermissionDenied')"}) == "()";
     }
     std::string Profiles() const
     {
