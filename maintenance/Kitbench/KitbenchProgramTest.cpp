@@ -196,6 +196,15 @@ public:
     BackgroundProgram m_xvfb, m_program;
 };
 
+int LinesStarting(const std::string& log, const std::string& prefix)
+{
+    int count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        count += line.rfind(prefix, 0) == 0;
+    return count;
+}
+
 // The program picture as it stands on a page, centred in its control: the lamp above the bench.
 bool ShowsProgramPicture(const wxImage& shot, const Place& picture)
 {
@@ -423,8 +432,16 @@ TEST_F(KitbenchProgram, TheWifiPageMakesAndRemovesTheVirtualNetwork)
                                : row.what == Case::AddRefused || row.what == Case::ShortKey
                                    ? "box:3:\\nErreur de cr\u00e9ation Virtual WiFi."
                                    : created.c_str();
+        const int statesBefore = LinesStarting(run.Log(), "wifi:state:");
         ASSERT_TRUE(run.InputUntil([&] { run.ClickAt(create.cx(), create.cy()); }, expected)) << run.Log();
-        ASSERT_TRUE(run.InputUntil(answerBox, "wifi:state:") || row.what == Case::NoBus) << run.Log();
+        // The page tells its state again once the box is answered (not without a bus: it keeps it).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (row.what != Case::NoBus && LinesStarting(run.Log(), "wifi:state:") == statesBefore &&
+               std::chrono::steady_clock::now() < deadline) {
+            answerBox();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        ASSERT_TRUE(row.what == Case::NoBus || LinesStarting(run.Log(), "wifi:state:") > statesBefore) << run.Log();
         switch (row.what) {
         case Case::MadeAndRemoved:
         case Case::StopRefused:
