@@ -1,10 +1,14 @@
 #include "maintenance/Kitbench/KitbenchCore.h"
 
 #include "platform/Process.h"
+#include "platform/RegistryPath.h"
+#include "platform/RegistryStore.h"
 
 #include <cctype>
 #include <cstring>
 #include <vector>
+
+#include <sys/utsname.h>
 
 namespace kitbench {
 namespace {
@@ -71,6 +75,47 @@ std::vector<std::string> ProductPageCommand(const std::string& address)
     if (opener.empty())
         return {};
     return {opener, address};
+}
+
+bool ReadMachineText(const char* valueName, std::string& text)
+{
+    constexpr std::size_t MACHINE_TEXT_CAPACITY = 4096;
+    std::string subkey;
+    const auto hive = platform::SplitRegistryPath(MACHINE_KEY_PATH, subkey);
+    platform::RegValue value;
+    if (!hive || platform::RegistryStore::ReadValue(*hive, subkey, valueName, value) != platform::RegResult::Ok ||
+        value.type != platform::RegType::String || value.data.size() > MACHINE_TEXT_CAPACITY)
+        return false;
+    text = value.AsString();
+    return true;
+}
+
+bool ReadInstalledVersion(std::string& version)
+{
+    std::string stored;
+    if (!ReadMachineText("Version", stored))
+        return false;
+    version = stored.substr(0, VERSION_TEXT_SHOWN);
+    return true;
+}
+
+int SystemWidthBits()
+{
+    // The kernel's machine name, not this build's pointer size: a 64-bit kernel's name holds "64"
+    // (x86_64, aarch64, ppc64le, riscv64), s390x alone excepted.
+    utsname system{};
+    if (uname(&system) != 0)
+        return 32;
+    const std::string machine = system.machine;
+    return machine.find("64") != std::string::npos || machine == "s390x" ? 64 : 32;
+}
+
+std::string ProductPageText(const std::string& version, int widthBits)
+{
+    return "Version install\xe9"
+           "e :  " +
+           version + "  ( " + std::to_string(widthBits) +
+           " bits )\n\nClic sur  [Brevantor Updates]  pour v\xe9rifier les mises \xe0 jour pour Brevantor.";
 }
 
 std::vector<std::string> SoundSettingsCommand()

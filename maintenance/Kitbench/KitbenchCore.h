@@ -1,6 +1,7 @@
 #pragma once
 // Kitbench's window-free work: which page a command line opens, which product-page addresses may
 // be handed to the opener, and whether the system updates itself.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,26 @@ bool IsOpenableProductAddress(const std::string& address);
 // What opens the product page: the desktop's opener (found on the PATH) with the address as its
 // only argument; empty when the address may not be opened or no opener is installed.
 std::vector<std::string> ProductPageCommand(const std::string& address);
+
+// The machine part's key of the installed console (InstallDirectory, Version,
+// MakerProductPageAddress), as the installer writes it.
+inline constexpr const char* MACHINE_KEY_PATH = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+// The product page shows at most this many characters of the installed version.
+inline constexpr std::size_t VERSION_TEXT_SHOWN = 31;
+
+// A text value of the machine key, at most 4,096 bytes; false when the key or the value is missing,
+// the value is not a plain text, or the store cannot be read.
+bool ReadMachineText(const char* valueName, std::string& text);
+
+// The installed version as the product page shows it: the machine key's Version, cut to
+// VERSION_TEXT_SHOWN characters; false as ReadMachineText.
+bool ReadInstalledVersion(std::string& version);
+
+// 64 on a 64-bit kernel (whatever this program's own width), else 32.
+int SystemWidthBits();
+
+// The product page's text (Windows-1252) for a version and a width.
+std::string ProductPageText(const std::string& version, int widthBits);
 
 // What opens the sound settings: the PulseAudio mixer when installed, else the desktop's sound
 // panel; empty when neither is.

@@ -1,6 +1,7 @@
 #include "maintenance/Kitbench/KitbenchCore.h"
 
 #include "platform/PlatformTestSupport.h"
+#include "platform/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,43 @@ TEST_F(UpdateToolsOnPath, TheSoundSettingsPreferTheMixer)
               (std::vector<std::string>{(m_folder / "gnome-control-center").string(), "sound"}));
     StandIn("pavucontrol", "", 0);
     EXPECT_EQ(SoundSettingsCommand(), (std::vector<std::string>{(m_folder / "pavucontrol").string()}));
+}
+
+// The machine key's texts as the product page reads them: a plain text of at most 4,096 bytes.
+TEST(ReadMachineText, TakesOnlyAPlainTextOfTheInstalledKey)
+{
+    using platform::RegistryStore;
+    const std::string subkey = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+    const struct {
+        const char* name;
+        platform::RegValue value;
+        bool read;
+    } rows[] = {
+        {"a version", platform::RegValue::FromString("4.3.5.1"), true},
+        {"an empty text", platform::RegValue::FromString(""), true},
+        {"4,096 bytes", platform::RegValue::FromString(std::string(4096, '9')), true},
+        {"4,097 bytes", platform::RegValue::FromString(std::string(4097, '9')), false},
+        {"a number", platform::RegValue::FromDword(4), false},
+        {"binary", platform::RegValue::FromBinary({'4', '.', '3'}), false},
+    };
+    RegistryStore::AllowMachineWrites(true);
+    ASSERT_EQ(RegistryStore::CreateKey(platform::RegHive::LocalMachine, subkey), platform::RegResult::Ok);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(RegistryStore::WriteValue(platform::RegHive::LocalMachine, subkey, "Version", row.value),
+                  platform::RegResult::Ok);
+        std::string text = "untouched";
+        EXPECT_EQ(ReadMachineText("Version", text), row.read);
+        EXPECT_EQ(text, row.read ? row.value.AsString() : "untouched");
+    }
+    std::string version;
+    RegistryStore::WriteValue(platform::RegHive::LocalMachine, subkey, "Version",
+                              platform::RegValue::FromString(std::string(40, '7')));
+    EXPECT_TRUE(ReadInstalledVersion(version));
+    EXPECT_EQ(version, std::string(VERSION_TEXT_SHOWN, '7'));
+    RegistryStore::DeleteKey(platform::RegHive::LocalMachine, subkey);
+    RegistryStore::AllowMachineWrites(false);
+    EXPECT_FALSE(ReadMachineText("Version", version));
 }
 
 TEST(UnattendedUpgradePeriod, ReadsTheShellAssignmentAtALineStart)

@@ -36,8 +36,12 @@ protected:
     bool OnInitDialog() override;
     void OnCommand(int id, int code) override;
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
+    // In test mode, after the first paint: the places of the page buttons, the shown page's
+    // picture, the product page's button and the window ("place:<name>:x,y,w,h").
+    void PaintClient(wxDC& dc) override;
 
 private:
+    bool m_placesWritten = false;
     ToolPage m_first;
     ToolPage m_shown;
     bool m_anyShown = false;

@@ -4,6 +4,7 @@
 #include "maintenance/Kitbench/KitbenchIds.h"
 #include "platform/PlatformTestSupport.h"
 #include "platform/PumpedWait.h"
+#include "platform/RegistryStore.h"
 #include "toolshared/dialogs/ToolDialogsIds.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
@@ -12,6 +13,7 @@
 #include <wx/radiobut.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -22,6 +24,26 @@ namespace kitbench {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::RegistryStore;
+
+const char* const MACHINE_SUBKEY = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
+const char* const INSTALLED_VERSION = "4.3.5.1";
+
+// The installed console's key of the machine part, as the installer writes it.
+void WriteMachineValue(const char* name, const platform::RegValue& value)
+{
+    RegistryStore::AllowMachineWrites(true);
+    RegistryStore::CreateKey(platform::RegHive::LocalMachine, MACHINE_SUBKEY);
+    RegistryStore::WriteValue(platform::RegHive::LocalMachine, MACHINE_SUBKEY, name, value);
+    RegistryStore::AllowMachineWrites(false);
+}
+
+void RemoveMachineValue(const char* name)
+{
+    RegistryStore::AllowMachineWrites(true);
+    RegistryStore::DeleteValue(platform::RegHive::LocalMachine, MACHINE_SUBKEY, name);
+    RegistryStore::AllowMachineWrites(false);
+}
 
 // The update page asks systemctl and apt-config at every start: stand-ins for them make the PATH,
 // answering as the test sets.
@@ -38,11 +60,15 @@ protected:
         m_savedPath = path ? path : "";
         setenv("PATH", m_folder.c_str(), 1);
         Answer("active\n", "UU='1'\n");
+        WriteMachineValue("Version", platform::RegValue::FromString(INSTALLED_VERSION));
     }
     void TearDown() override
     {
         if (m_folder.empty())
             return;
+        RegistryStore::AllowMachineWrites(true);
+        RegistryStore::DeleteKey(platform::RegHive::LocalMachine, MACHINE_SUBKEY);
+        RegistryStore::AllowMachineWrites(false);
         setenv("PATH", m_savedPath.c_str(), 1);
         fs::remove_all(m_folder);
     }
@@ -72,18 +98,39 @@ wxDialog* OpenMessageBox()
     return nullptr;
 }
 
-// Once the message box is up (inside its modal loop), its text is kept and it is answered.
-void AnswerMessageBoxWhenShown(std::string* text)
+// Answers the first tool box that opens, from a timer, so that it runs inside the box's own modal
+// loop (the pages' start work runs pumped waits of its own, which would take a posted call before
+// the box exists): its text is kept and it is ended with OK.
+class BoxAnswer {
+public:
+    BoxAnswer()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (wxDialog* box = OpenMessageBox()) {
+                m_timer.Stop();
+                if (wxWindow* shown = box->FindWindow(tooldialogs::IDC_TOOLMSG_TEXT))
+                    m_text = shown->GetLabel().ToStdString(wxConvUTF8);
+                box->EndModal(ui::IDOK);
+            }
+        });
+        m_timer.Start(20);
+    }
+    ~BoxAnswer() { m_timer.Stop(); }
+    const std::string& Text() const { return m_text; }
+
+private:
+    wxTimer m_timer;
+    std::string m_text;
+};
+
+// The button's own click event, as the toolkit sends it (the dialog stays unshown, so ending it does
+// not destroy it under the test).
+void PressButton(wxWindow* button)
 {
-    wxTheApp->CallAfter([text] {
-        wxDialog* box = nullptr;
-        platform::WaitPumping(5000, [&box] { return (box = OpenMessageBox()) != nullptr; });
-        if (box == nullptr)
-            return;
-        if (wxWindow* shown = box->FindWindow(tooldialogs::IDC_TOOLMSG_TEXT))
-            *text = shown->GetLabel().ToStdString(wxConvUTF8);
-        box->EndModal(ui::IDOK);
-    });
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
 }
 
 std::string Title(const CKitbenchDlg& dialog)
@@ -187,13 +234,112 @@ TEST_F(KitbenchDlgTest, TheUpdatePageShowsWhetherTheSystemUpdatesItself)
 TEST_F(KitbenchDlgTest, WithoutSystemctlTheUpdatePageTellsTheSystemError)
 {
     fs::remove(m_folder / "systemctl");
-    std::string shown;
-    AnswerMessageBoxWhenShown(&shown);
+    BoxAnswer answer;
     CKitbenchDlg dialog(ToolPage::About);
     ASSERT_TRUE(dialog.Create(nullptr));
-    EXPECT_EQ(shown, "\nErreur Syst\u00e8me.");
+    EXPECT_EQ(answer.Text(), "\nErreur Syst\u00e8me.");
     EXPECT_EQ(dialog.Page(ToolPage::SystemUpdate)->Text(IDC_PAGE_STATUS), "");
     dialog.Destroy();
+}
+
+TEST_F(KitbenchDlgTest, TheProductPageShowsTheInstalledVersionAndTheSystemWidth)
+{
+    const struct {
+        std::string stored;
+        std::string shown;
+    } rows[] = {
+        {INSTALLED_VERSION, INSTALLED_VERSION},
+        {std::string(40, '7'), std::string(31, '7')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        WriteMachineValue("Version", platform::RegValue::FromString(row.stored));
+        CKitbenchDlg dialog(ToolPage::ProductUpdate);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        EXPECT_FALSE(dialog.HasEnded());
+        EXPECT_EQ(Title(dialog), "Kitbench  -  Brevantor Update");
+        EXPECT_EQ(dialog.Page(ToolPage::ProductUpdate)->Text(IDC_PAGE_TEXT),
+                  "Version install\xe9"
+                  "e :  " +
+                      row.shown + "  ( " + std::to_string(SystemWidthBits()) +
+                      " bits )\n\nClic sur  [Brevantor Updates]  pour v\xe9rifier les mises \xe0 jour pour Brevantor.");
+        EXPECT_EQ(dialog.Page(ToolPage::ProductUpdate)->Text(IDC_PAGE_ACTION), "Brevantor Updates");
+        dialog.Destroy();
+    }
+}
+
+// Whatever page is asked for, a version that cannot be read is the system error, and the program
+// ends (the main dialog with 2) before it is shown.
+TEST_F(KitbenchDlgTest, WithoutAReadableVersionTheProgramTellsTheSystemErrorAndEnds)
+{
+    const struct {
+        const char* name;
+        bool stored;
+        platform::RegValue value;
+    } rows[] = {
+        {"missing", false, {}},
+        {"a number", true, platform::RegValue::FromDword(4)},
+        {"an expandable text", true, platform::RegValue::FromString("4.3", platform::RegType::ExpandString)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RemoveMachineValue("Version");
+        if (row.stored)
+            WriteMachineValue("Version", row.value);
+        BoxAnswer answer;
+        CKitbenchDlg dialog(ToolPage::VirtualWifi);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        EXPECT_EQ(answer.Text(), "\nErreur Syst\u00e8me.");
+        EXPECT_TRUE(dialog.HasEnded());
+        EXPECT_EQ(dialog.RunModal(), 2);
+        dialog.Destroy();
+    }
+}
+
+// The product page's button: a checked web address goes to the opener as its one argument; any
+// other stored text, or none, is the system error and nothing is started. Either way the program
+// ends with 2.
+TEST_F(KitbenchDlgTest, TheProductButtonOpensOnlyAWebAddressAndEndsTheProgram)
+{
+    const fs::path opened = m_folder / "opened";
+    {
+        const fs::path opener = m_folder / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << opened << ".new\n/bin/mv " << opened << ".new "
+                              << opened << "\n";
+        fs::permissions(opener, fs::perms::owner_all);
+    }
+    const struct {
+        const char* address;
+        bool opens;
+    } rows[] = {
+        {"https://www.kelmarin.example/brevantor", true},
+        {"file:///etc/passwd", false},
+        {"-x", false},
+        {nullptr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address ? row.address : "(none)");
+        fs::remove(opened);
+        RemoveMachineValue("MakerProductPageAddress");
+        if (row.address)
+            WriteMachineValue("MakerProductPageAddress", platform::RegValue::FromString(row.address));
+        CKitbenchDlg dialog(ToolPage::ProductUpdate);
+        ASSERT_TRUE(dialog.Create(nullptr));
+        BoxAnswer answer;
+        PressButton(dialog.Page(ToolPage::ProductUpdate)->Control(IDC_PAGE_ACTION));
+        EXPECT_TRUE(dialog.HasEnded());
+        EXPECT_EQ(dialog.Result(), 2);
+        if (row.opens) {
+            ASSERT_TRUE(platform::WaitPumping(10000, [&] { return fs::exists(opened); }));
+            std::string arguments;
+            std::getline(std::ifstream(opened), arguments);
+            EXPECT_EQ(arguments, std::string(row.address) + "|");
+        } else {
+            EXPECT_EQ(answer.Text(), "\nErreur Syst\u00e8me.");
+            EXPECT_FALSE(fs::exists(opened));
+        }
+        dialog.Destroy();
+    }
 }
 
 }  // namespace

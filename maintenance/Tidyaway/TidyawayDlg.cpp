@@ -2,6 +2,7 @@
 
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
+#include "maintenance/Kitbench/hostednetwork/HostedNetwork.h"
 #include "maintenance/Tidyaway/SettingsRemoval.h"
 #include "maintenance/Tidyaway/TidyawayResources.h"
 #include "maintenance/Tidyaway/UninstallSteps.h"
@@ -252,6 +253,11 @@ bool CTidyawayDlg::RunStep(int step)
     RemovalResult result;
     switch (step) {
     case 1:
+        // Kitbench's virtual WiFi network first: none, or no NetworkManager, leaves nothing to do.
+        if (kitbench::DeleteHostedNetwork() == kitbench::WifiResult::DeletionError) {
+            result = RemovalResult{false, 0, "the virtual WiFi network's profile could not be removed"};
+            break;
+        }
         // The helper's action goes here unless the drivers' step takes it away with the rule.
         result = (m_flags & UNINSTALL_STEP_DRIVERS)
                      ? RemovalResult{true, 0, {}}

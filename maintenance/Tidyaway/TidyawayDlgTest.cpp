@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,8 @@
 #include "console/screen/ColorBrushTable.h"
 #include "maintenance/Tidyaway/SettingsRemoval.h"
 #include "maintenance/Tidyaway/TidyawayDlg.h"
+#include "maintenance/Kitbench/hostednetwork/HostedNetwork.h"
+#include "maintenance/Kitbench/hostednetwork/PrivateBusTestSupport.h"
 #include "maintenance/Tidyaway/TidyawayIds.h"
 #include "maintenance/Tidyaway/TidyawayResources.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
@@ -375,6 +378,37 @@ TEST_F(TidyawayWindowTest, TheDriversStepRunsTheHelpersRemovalsAfterTheFiles)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"brevantor-syshelper", "my-notes.txt"}));
     EXPECT_TRUE(UserDataThere());
+}
+
+// Kitbench's virtual WiFi network on NetworkManager (python3-dbusmock, on a bus of the test's own):
+// a refused stop fails the first step, keeps the profile and runs no later step; otherwise the
+// first step removes the profile.
+TEST_F(TidyawayWindowTest, TheFirstStepRemovesTheVirtualWifiProfile)
+{
+    for (const char* program : {"dbus-daemon", "gdbus"})
+        if (!ui::testing::ProgramOnPath(program))
+            GTEST_SKIP() << program << " is needed";
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "stop refused" : "removed");
+        kitbench::testing::NetworkManagerOnPrivateBus nm;
+        std::string error;
+        ASSERT_TRUE(nm.Start(m_folder, error)) << error;
+        const std::string address = nm.Environment().substr(std::strlen("DBUS_SYSTEM_BUS_ADDRESS="));
+        ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", address.c_str());
+        ASSERT_EQ(kitbench::CreateHostedNetwork("zepharinodu"), kitbench::WifiResult::Done) << nm.Log();
+        if (refused)
+            ASSERT_TRUE(nm.Refuse("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
+                                  "DeactivateConnection", "o", ""));
+        CTidyawayDlg dialog(m_folders, m_places);
+        auto drivers = [&] { return static_cast<wxCheckBox*>(dialog.Control(IDC_TIDYAWAY_DRIVERS)); };
+        ASSERT_TRUE(RunScript(dialog, {ClickUntil(dialog, IDC_TIDYAWAY_DRIVERS, [&] { return !drivers()->GetValue(); }),
+                                       ClickUntil(dialog, ui::IDOK, [&] { return dialog.Busy(); }),
+                                       [&](int) { return dialog.Finished(); }, KeyOnBox(dialog, WXK_RETURN)}));
+        EXPECT_EQ(dialog.FailedStep(), refused ? 1 : 0);
+        EXPECT_EQ(dialog.StepsSucceeded(), refused ? 0 : 4);
+        EXPECT_EQ(nm.Profiles() == kitbench::testing::NO_OBJECTS, !refused) << nm.Profiles();
+        EXPECT_EQ(RegistryKeyExists(kUserKey), refused ? 1 : 0);
+    }
 }
 
 // The program itself: started from a folder that is not the install's, or from an install whose list

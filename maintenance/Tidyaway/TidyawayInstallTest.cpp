@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "maintenance/Tidyaway/FolderRemoval.h"
@@ -75,6 +76,54 @@ TEST_F(InstalledFolder, ListsWhatItMadeAndTheRemovalLeavesOnlyTheUsersFiles)
         left.push_back(fs::relative(item.path(), Prefix()).string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, std::vector<std::string>{"my-notes.txt"});
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The menu group "Kelmarin" holds the console and its three maintenance tools; the console's entry
+// goes on the desktop the user-dirs file names, and only there; the maker's product page is stored
+// only when the install is given one.
+TEST_F(InstalledFolder, PutsTheProgramsInTheMenuGroupAndTheConsoleOnTheDesktop)
+{
+    const std::string home = m_folder + "/home";
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/Bureau");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n";
+    m_setting.setEnv.push_back("BREVANTOR_PRODUCT_PAGE=https://www.kelmarin.example/brevantor");
+    ASSERT_NE(Install().find("installed in"), std::string::npos);
+    const std::string group = home + "/.local/share/applications/Kelmarin/";
+    for (const char* program : {"Brevantor", "Kitbench", "Tonepeg", "Tidyaway"}) {
+        SCOPED_TRACE(program);
+        const std::string entry = FileText(group + program + ".desktop");
+        EXPECT_NE(entry.find("Exec=\"" + Prefix() + "/" + program + "\"\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("Categories=Utility;X-Kelmarin;\n"), std::string::npos) << entry;
+    }
+    EXPECT_EQ(FileText(home + "/Bureau/Brevantor.desktop"), FileText(group + "Brevantor.desktop"));
+    EXPECT_FALSE(fs::exists(home + "/Brevantor.desktop"));
+    const platform::test::CapturedRun page = platform::test::RunCapturing(
+        {Prefix() + "/bvreg", "read", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion",
+         "MakerProductPageAddress"},
+        m_setting);
+    EXPECT_EQ(page.out, "https://www.kelmarin.example/brevantor\n");
+
+    // Without a desktop folder the home folder gets nothing; without a page none is stored.
+    fs::remove(home + "/.config/user-dirs.dirs");
+    fs::remove(home + "/Bureau/Brevantor.desktop");
+    fs::remove(m_folder + "/machine.reg");
+    m_setting.setEnv.pop_back();
+    ASSERT_NE(Install().find("installed in"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home + "/Brevantor.desktop"));
+    EXPECT_FALSE(fs::exists(home + "/Bureau/Brevantor.desktop"));
+    EXPECT_NE(platform::test::RunCapturing({Prefix() + "/bvreg", "read",
+                                            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion",
+                                            "MakerProductPageAddress"},
+                                           m_setting)
+                  .exitCode,
+              0);
 }
 
 }  // namespace
