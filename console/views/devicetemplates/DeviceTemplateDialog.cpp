@@ -18,6 +18,7 @@
 #include "console/screen/StockEditFields.h"
 #include "console/setup/DeviceAddressing.h"
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
+#include "console/views/devicetemplates/TemplateParameterPopup.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/ListControls.h"
@@ -44,8 +45,9 @@ template <std::size_t N> std::string FieldText(const char (&field)[N])
 
 }  // namespace
 
-CDeviceTemplateDialog::CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass)
-    : CConsoleDialog(2, 12), m_library(library), m_sizeClass(screenSizeClass),
+CDeviceTemplateDialog::CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass,
+                                             const ui::ResourceSource* pack)
+    : CConsoleDialog(2, 12), m_library(library), m_sizeClass(screenSizeClass), m_pack(pack),
       m_working(std::make_unique<DeviceTemplateRecord>()),
       m_clipboard(std::make_unique<std::array<DeviceParameterRecord, DEVICE_MAX_PARAMETERS>>())
 {
@@ -225,6 +227,7 @@ void CDeviceTemplateDialog::OnParameterDoubleClick(long row)
     CXReportList* parameters = Parameters();
     if (row < 0 || parameters->SelectedRow() < 0)
         return;
+    const ui::WindowHandle self = Handle();
     if (wxGetKeyState(WXK_CONTROL)) {
         wxMenu menu;
         menu.Append(MenuItemOf(ID_ERASE_PARAMETER), "Erase");
@@ -234,8 +237,22 @@ void CDeviceTemplateDialog::OnParameterDoubleClick(long row)
             EraseParameters(int(parameters->SelectedRow()), 1);
         else if (item == MenuItemOf(ID_ERASE_ALL_PARAMETERS))
             EraseParameters(0, m_working->parameterCount);
+    } else {
+        EditParameter(int(parameters->SelectedRow()));
     }
-    parameters->SetFocus();
+    if (ui::WindowFromHandle(self))
+        parameters->SetFocus();
+}
+
+void CDeviceTemplateDialog::EditParameter(int a)
+{
+    if (!m_pack || a < 0 || a >= std::min<int>(m_working->parameterCount, DEVICE_MAX_PARAMETERS))
+        return;
+    CPopupDevTemplParam popup(*m_working, a, m_sizeClass, m_pack, m_library.boxes);
+    if (!popup.CreateFromTemplate(this, *m_pack, CPopupDevTemplParam::TEMPLATE_ID))
+        return;
+    if (popup.RunModal() == ui::IDOK)
+        FillRowWithPartner(a);
 }
 
 void CDeviceTemplateDialog::EraseParameters(int first, int count)

@@ -9,6 +9,9 @@
 #include "console/devices/DeviceTemplates.h"
 #include "console/screen/DialogLook.h"
 
+namespace ui {
+class ResourceSource;
+}
 class wxListBox;
 class CXReportList;
 class CXPOPUPEditTextCtrl;
@@ -26,7 +29,9 @@ public:
     // The toolkit's menu items take ids below 0x7FFF: each item carries its command's place.
     static constexpr int MenuItemOf(int command) { return command - ID_ERASE_PARAMETER + 1; }
 
-    CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass);
+    // The pack gives the parameter popup (none: a plain double click opens nothing).
+    CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass,
+                          const ui::ResourceSource* pack = nullptr);
     ~CDeviceTemplateDialog() override;
 
     const DeviceTemplateRecord& Working() const { return *m_working; }
@@ -52,6 +57,7 @@ private:
     void Resort(int selected);
     void SelectParameterRow(int row);
     void OnParameterDoubleClick(long row);
+    void EditParameter(int a);
     // Zeroes parameters first to first + count - 1 and clears their rows but for the number.
     void EraseParameters(int first, int count);
     bool TakeNames(char* manufacturer, char* model);
@@ -70,6 +76,7 @@ private:
 
     DeviceTemplateLibrary& m_library;
     int m_sizeClass;
+    const ui::ResourceSource* m_pack;
     std::unique_ptr<DeviceTemplateRecord> m_working;
     std::unique_ptr<std::array<DeviceParameterRecord, DEVICE_MAX_PARAMETERS>> m_clipboard;
     bool m_keysTaken = false;

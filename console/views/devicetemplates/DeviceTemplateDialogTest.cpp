@@ -16,6 +16,8 @@
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "console/setup/DeviceAddressing.h"
+#include "console/views/devicetemplates/TemplateParameterPopup.h"
+#include "console/views/devicetemplates/testsupport/TemplateWindowInput.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -25,6 +27,7 @@
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
+#include <wx/combobox.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -89,48 +92,14 @@ protected:
     std::string folder;
 };
 
-// Waits for a state with the messages pumped; bounded.
-bool Reached(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 100 && !done(); ++i)
-        ui::PumpEvents(20);
-    return done();
-}
-
-// A real click on a control's middle; true once done holds (else the script clicks again).
-bool ClickUntil(CDeviceTemplateDialog& dialog, int id, const std::function<bool()>& done)
-{
-    wxWindow* control = dialog.Control(id);
-    if (!control)
-        return false;
-    dialog.Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
-    ui::PumpEvents(20);
-    sim.MouseClick();
-    const bool ok = Reached(done);
-    if (!ok)
-        std::fprintf(stderr, "click %d at %d,%d (rect %d,%d %dx%d) not landed; shown %d enabled %d\n", id,
-                     wxGetMousePosition().x, wxGetMousePosition().y, control->GetScreenRect().x,
-                     control->GetScreenRect().y, control->GetSize().x, control->GetSize().y, control->IsShown(),
-                     control->IsEnabled());
-    return ok;
-}
-
-std::string Text(CXPOPUPEditTextCtrl* field)
-{
-    return field ? field->wxTextCtrl::GetValue().utf8_string() : "<none>";
-}
+using templatetest::ClickUntil;
+using templatetest::Reached;
+using templatetest::Text;
 
 // Replaces a field's text as typed keys would; true once the field shows it.
 bool Retype(CDeviceTemplateDialog& dialog, int id, const std::string& text)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
-    CXPOPUPEditTextCtrl* field = dialog.Field(id);
-    field->SetFocus();
-    field->SelectAll();
-    wxUIActionSimulator().Text(text.c_str());
-    return Reached([&] { return Text(field) == text; });
+    return templatetest::Retype(dialog, dialog.Field(id), text);
 }
 
 std::string Line(CDeviceTemplateDialog& dialog, int line)
@@ -420,6 +389,96 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     DeviceParameterRecord empty{};
     for (int a = 0; a < 4; ++a)
         EXPECT_EQ(std::memcmp(&dialog.Working().parameters[a], &empty, sizeof empty), 0) << "parameter " << a;
+}
+
+// A plain double click on a parameter row opens the parameter popup on it; its OK fills the row
+// and the partner row of a 16-bit pair, and the list has the focus again.
+TEST_P(DeviceTemplateDialogs, PlainDoubleClickEditsAParameterInThePopup)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass, &pack);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    CXReportList& list = *dialog.Parameters();
+    auto openPopup = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* popup = dynamic_cast<CPopupDevTemplParam*>(window); popup && popup->IsShownOnScreen())
+                return popup;
+        return static_cast<CPopupDevTemplParam*>(nullptr);
+    };
+    std::vector<std::string> emptyRow, rows;
+    bool listFocused = false;
+    templatetest::Retried tries;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
+                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
+                });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
+    script.Then([] { return true; },
+                [&] {
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    return Reached([&] { return list.GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    emptyRow = {Cell(dialog, 0, 0), Cell(dialog, 0, 1), Cell(dialog, 0, 2), Cell(dialog, 0, 5)};
+                    return tries.Until([&] { return openPopup() != nullptr; },
+                                       [&] {
+                                           templatetest::DoubleClickCell(dialog, list, 0, 1,
+                                                                         [&] { return list.SelectedRow() == 0; });
+                                       });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    CPopupDevTemplParam* popup = openPopup();
+                    return popup &&
+                           templatetest::ChooseEntry(*popup, *popup->List(IDC_PARAM_KIND), PARAM_KIND_PAN, [&] {
+                               return popup->List(IDC_PARAM_PRECEDENCE)->GetSelection() == PRECEDENCE_LTP;
+                           });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    CPopupDevTemplParam* popup = openPopup();
+                    return popup &&
+                           templatetest::ChooseEntry(*popup, *popup->List(IDC_PARAM_SIZE), SIZE_16BIT_COARSE,
+                                                     [&] { return popup->Field(IDC_PARAM_WORD_MIN)->IsShown(); });
+                });
+    for (auto [id, text] : {std::pair{IDC_PARAM_WORD_MIN, "0"}, std::pair{IDC_PARAM_WORD_MAX, "65535"},
+                            std::pair{IDC_PARAM_WORD_HOME, "32768"}})
+        script.Then([] { return true; },
+                    [&, id, text] {
+                        CPopupDevTemplParam* popup = openPopup();
+                        return popup && templatetest::Retype(*popup, popup->Field(id), text);
+                    });
+    script.Then([] { return true; },
+                [&] {
+                    CPopupDevTemplParam* popup = openPopup();
+                    if (!popup)
+                        return false;
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    ui::PumpEvents(20);
+                    return popup->HasEnded();
+                });
+    script.Then([&] { return openPopup() == nullptr && Cell(dialog, 1, 1) == "Pan Fine"; },
+                [&] {
+                    for (int row = 0; row < 2; ++row)
+                        for (int column = 1; column < 6; ++column)
+                            rows.push_back(Cell(dialog, row, column));
+                    listFocused = Reached([&] { return wxWindow::FindFocus() == &list; });
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    EXPECT_EQ(script.Done(), 13u);
+    EXPECT_EQ(emptyRow, (std::vector<std::string>{"1", "", "", ""}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Pan", "L F 16bC", "0", "255", "128", "Pan Fine", "L F 16bF", "0", "255",
+                                              "0"}));
+    EXPECT_TRUE(listFocused);
+    EXPECT_EQ(dialog.Working().parameters[1].kind, PARAM_KIND_PAN_FINE);
+    EXPECT_EQ(dialog.Working().parameters[2].kind, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DeviceTemplateDialogs, ::testing::ValuesIn(kPackCases),

@@ -29,7 +29,7 @@ void DeviceTemplatesModule::OnButton(int id)
     ConsoleContext& context = Context();
     if (!context.DeviceTemplateLibrary.templates)
         return;
-    CDeviceTemplateDialog dialog(context.DeviceTemplateLibrary, m_screenSizeClass);
+    CDeviceTemplateDialog dialog(context.DeviceTemplateLibrary, m_screenSizeClass, m_pack);
     if (dialog.CreateFromTemplate(context.TheMainDialog, *m_pack, CDeviceTemplateDialog::TEMPLATE_ID))
         dialog.RunModal();
 }
