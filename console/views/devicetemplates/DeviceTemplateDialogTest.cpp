@@ -7,9 +7,11 @@
 #include "console/views/devicetemplates/DeviceTemplateDialog.h"
 
 #include "console/core/UiWait.h"
+#include "console/devices/DeviceTemplateFiles.h"
 #include "console/devices/testsupport/TestTemplates.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/RenameObjectDialog.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/ModalScript.h"
@@ -479,6 +481,116 @@ TEST_P(DeviceTemplateDialogs, PlainDoubleClickEditsAParameterInThePopup)
     EXPECT_TRUE(listFocused);
     EXPECT_EQ(dialog.Working().parameters[1].kind, PARAM_KIND_PAN_FINE);
     EXPECT_EQ(dialog.Working().parameters[2].kind, 0);
+}
+
+// The file boxes as the "=" menu's commands run them: each asked box is kept as a line, and the
+// next answer given (an empty one cancels).
+struct FakeFileBoxes {
+    std::vector<std::string> asked;
+    std::vector<std::string> answers;
+    static int Info(const char* text)
+    {
+        TestTemplateBoxes::Lines().push_back(TestTemplateBoxes::Line("info", text));
+        return 1;
+    }
+    TemplateFileServices Services(const std::string& documents)
+    {
+        TemplateFileServices files;
+        files.fileBox = [this](TemplateFileServices::Box box, const char* title, const char*, const std::string& folder,
+                               const char* extension, std::string& path) {
+            asked.push_back(std::string(box == TemplateFileServices::Box::Save ? "save:" : "open:") + title + ":" +
+                            folder + ":" + extension);
+            if (answers.empty())
+                return false;
+            path = answers.front();
+            answers.erase(answers.begin());
+            return !path.empty();
+        };
+        files.documentsFolder = [documents] { return documents; };
+        files.temporaryFolder = documents;
+        files.infoBox = &Info;
+        return files;
+    }
+};
+
+// The "=" menu, chosen by the keyboard: Export writes the selected template's file; Import reads it
+// back, asks a new manufacturer, then the model, and adds it selected at its sorted place; a .pac
+// that cannot be read is refused with the import's error; a cancelled box does nothing.
+TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass, &pack);
+    FakeFileBoxes boxes;
+    const std::string exported = folder + "/beam.dvt";
+    boxes.answers = {exported, exported, folder + "/missing.pac", ""};
+    dialog.SetFileServices(boxes.Services(folder));
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    templatetest::MenuWatch menu(dialog);
+    templatetest::Retried menuTries;
+    auto openMenu = [&] {
+        return menuTries.Until([&] { return menu.Open(); }, [&] { templatetest::Click(dialog, IDC_TEMPLATE_MENU); });
+    };
+    auto choose = [&](int command) { return menu.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); };
+    auto openPrompt = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* prompt = dynamic_cast<CRenameObjectDialog*>(window); prompt && prompt->IsShownOnScreen())
+                return prompt;
+        return static_cast<CRenameObjectDialog*>(nullptr);
+    };
+    std::vector<std::string> captions;
+    auto answerPrompt = [&](const char* caption, const std::string& text) {
+        return [&, caption, text] {
+            CRenameObjectDialog* prompt = openPrompt();
+            if (!prompt || prompt->GetTitle().utf8_string() != caption)
+                return false;
+            if (!templatetest::Retype(*prompt, prompt->Edit(), text))
+                return false;
+            captions.push_back(caption);
+            wxUIActionSimulator().Char(WXK_RETURN);
+            return true;
+        };
+    };
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_EXPORT_TEMPLATE); });
+    script.Then([&] { return fs::exists(exported); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_TEMPLATE); });
+    script.Then([] { return true; }, answerPrompt("Rename Device Manufacturer", "Acme2"));
+    script.Then([] { return true; }, answerPrompt("Rename Device Model", "Beam"));
+    script.Then([&] { return library.templateCount == 3 && openPrompt() == nullptr; }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_PACKED); });
+    script.Then([&] { return !TestTemplateBoxes::Lines().empty(); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_EXPORT_TEMPLATE); });
+    script.Then([&] { return boxes.answers.empty() && !menu.Open(); },
+                [&] {
+                    ui::PumpEvents(50);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    std::string selectedAfterImport;
+    ui::CallbackTimer watch([&] {
+        if (selectedAfterImport.empty() && library.templateCount == 3)
+            selectedAfterImport = Line(dialog, dialog.SelectedLine());
+    });
+    watch.StartEvery(10);
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    watch.Stop();
+
+    EXPECT_EQ(script.Done(), 11u);
+    const std::string documents = folder;
+    EXPECT_EQ(boxes.asked, (std::vector<std::string>{"save:Export Device Template:" + documents + ":dvt",
+                                                     "open:Import Device Template:" + documents + ":dvt",
+                                                     "open:Import Packed Device Templates:" + documents + ":pac",
+                                                     "save:Export Device Template:" + documents + ":dvt"}));
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_EQ(fs::file_size(exported), DEVICE_TEMPLATE_FILE_SIZE);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Rename Device Manufacturer", "Rename Device Model"}));
+    ASSERT_EQ(library.templateCount, 3);
+    EXPECT_EQ(selectedAfterImport, "Acme2 < Beam");
+    EXPECT_EQ(TestTemplateBoxes::Lines(),
+              std::vector<std::string>{"box:error:Erreur\\nImportation de Device Template(s)."});
+    EXPECT_EQ(Line(dialog, 0), "acme < Beam");
+    EXPECT_EQ(Line(dialog, 1), "Acme2 < Beam");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DeviceTemplateDialogs, ::testing::ValuesIn(kPackCases),

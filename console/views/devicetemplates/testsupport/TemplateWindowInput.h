@@ -9,6 +9,7 @@
 
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -54,6 +55,19 @@ inline bool ClickUntil(ui::TemplateDialog& dialog, int id, const std::function<b
                      control->GetScreenRect().y, control->GetSize().x, control->GetSize().y, control->IsShown(),
                      control->IsEnabled());
     return ok;
+}
+
+// A real click on a control's middle that does not wait: what it opens may run a loop of its own.
+inline void Click(ui::TemplateDialog& dialog, int id)
+{
+    wxWindow* control = dialog.Control(id);
+    if (!control)
+        return;
+    FocusWindow(dialog);
+    wxUIActionSimulator sim;
+    sim.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
+    ui::PumpEvents(20);
+    sim.MouseClick();
 }
 
 inline std::string Text(const wxTextCtrl* field)
@@ -137,5 +151,48 @@ inline bool ChooseEntry(wxWindow& window, wxComboBox& list, int entry, const std
     wxUIActionSimulator().Char(fromAbove ? WXK_DOWN : WXK_UP);
     return Reached(done);
 }
+
+}  // namespace templatetest
+
+namespace templatetest {
+
+// A window's popup menus as the keyboard walks them: whether one is open and which item is lit.
+class MenuWatch {
+public:
+    explicit MenuWatch(wxWindow& window)
+    {
+        window.Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+            m_open = true;
+            event.Skip();
+        });
+        window.Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& event) {
+            m_lit = event.GetMenuId();
+            event.Skip();
+        });
+    }
+    bool Open() const { return m_open; }
+    // Down until the item is lit, then Return; false when it was not reached (the caller tries
+    // again). The menu runs a loop of its own: Return is the step's last input.
+    bool Choose(int item)
+    {
+        wxUIActionSimulator sim;
+        for (int presses = 0; presses < 6 && m_lit != item; ++presses) {
+            sim.Char(WXK_DOWN);
+            const int before = m_lit;
+            for (int i = 0; i < 40 && m_lit == before; ++i)
+                ui::PumpEvents(20);
+        }
+        if (m_lit != item)
+            return false;
+        m_open = false;
+        m_lit = -1;
+        sim.Char(WXK_RETURN);
+        return true;
+    }
+
+private:
+    bool m_open = false;
+    int m_lit = -1;
+};
 
 }  // namespace templatetest
