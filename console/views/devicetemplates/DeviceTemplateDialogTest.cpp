@@ -122,6 +122,25 @@ std::string Status(CDeviceTemplateDialog& dialog)
     return status ? status->GetLabel().utf8_string() : "<none>";
 }
 
+// New Device, "Acme", "Spot" and "3" typed, Enter (Set): three empty rows.
+void ThenNewSpotOfThreeParameters(Script& script, CDeviceTemplateDialog& dialog)
+{
+    script.Then([] { return true; },
+                [&] {
+                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
+                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
+                });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
+    script.Then([] { return true; },
+                [&] {
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    return Reached(
+                        [&] { return dialog.Parameters()->GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
+                });
+}
+
 TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
 {
     CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
@@ -172,20 +191,7 @@ TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
                     return ClickUntil(dialog, IDC_TEMPLATE_COPY,
                                       [&] { return dialog.Control(IDC_TEMPLATE_PASTE)->IsEnabled(); });
                 });
-    script.Then([] { return true; },
-                [&] {
-                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
-                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
-                });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
-    script.Then([] { return true; },
-                [&] {
-                    wxUIActionSimulator().Char(WXK_RETURN);
-                    return Reached(
-                        [&] { return dialog.Parameters()->GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
-                });
+    ThenNewSpotOfThreeParameters(script, dialog);
     script.Then([] { return true; },
                 [&] { return ClickUntil(dialog, IDC_TEMPLATE_PASTE, [&] { return Cell(dialog, 0, 1) == "Dimmer"; }); });
     script.Then([] { return true; },
@@ -259,16 +265,7 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
     ASSERT_EQ(dialog.Working().parameterCount, 4);
-    int lit = -1;
-    bool open = false;
-    dialog.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        open = true;
-        event.Skip();
-    });
-    dialog.Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& event) {
-        lit = event.GetMenuId();
-        event.Skip();
-    });
+    templatetest::MenuWatch menu(dialog);
     auto last = std::chrono::steady_clock::time_point{};
     // Selects the row by a plain click, then double-clicks it with Ctrl held; again every two
     // seconds until the menu is open.
@@ -281,7 +278,7 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
         ctrlHeld = false;
     };
     auto openMenu = [&](int row) {
-        if (open)
+        if (menu.Open())
             return true;
         if (std::chrono::steady_clock::now() - last < std::chrono::seconds(2))
             return false;
@@ -300,7 +297,6 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
             Reached([&] { return list.SelectedRow() == row; });
             return false;
         }
-        lit = -1;
         last = std::chrono::steady_clock::now();
         sim.KeyDown(WXK_CONTROL);
         ctrlHeld = true;
@@ -309,18 +305,7 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     };
     auto choose = [&](int command) {
         releaseCtrl();
-        wxUIActionSimulator sim;
-        for (int presses = 0; presses < 4 && lit != command; ++presses) {
-            sim.Char(WXK_DOWN);
-            const int before = lit;
-            for (int i = 0; i < 40 && lit == before; ++i)
-                ui::PumpEvents(20);
-        }
-        if (lit != command)
-            return false;
-        open = false;
-        sim.Char(WXK_RETURN);
-        return true;
+        return menu.Choose(command);
     };
     std::vector<std::string> afterErase, afterEraseAll;
     bool nameCellEmptyOnScreen = false;
@@ -410,19 +395,8 @@ TEST_P(DeviceTemplateDialogs, PlainDoubleClickEditsAParameterInThePopup)
     bool listFocused = false;
     templatetest::Retried tries;
     Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); },
-                [&] {
-                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
-                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
-                });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
-    script.Then([] { return true; },
-                [&] {
-                    wxUIActionSimulator().Char(WXK_RETURN);
-                    return Reached([&] { return list.GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
-                });
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    ThenNewSpotOfThreeParameters(script, dialog);
     script.Then([] { return true; },
                 [&] {
                     emptyRow = {Cell(dialog, 0, 0), Cell(dialog, 0, 1), Cell(dialog, 0, 2), Cell(dialog, 0, 5)};
@@ -474,7 +448,7 @@ TEST_P(DeviceTemplateDialogs, PlainDoubleClickEditsAParameterInThePopup)
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
-    EXPECT_EQ(script.Done(), 13u);
+    EXPECT_EQ(script.Done(), 14u);
     EXPECT_EQ(emptyRow, (std::vector<std::string>{"1", "", "", ""}));
     EXPECT_EQ(rows, (std::vector<std::string>{"Pan", "L F 16bC", "0", "255", "128", "Pan Fine", "L F 16bF", "0", "255",
                                               "0"}));
