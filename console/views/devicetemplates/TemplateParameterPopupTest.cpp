@@ -15,14 +15,18 @@
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
 #include "console/views/devicetemplates/testsupport/TemplateWindowInput.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/GuiTestMain.h"
 
 #include <wx/combobox.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -375,8 +379,30 @@ TEST_P(ParameterPopups, HeadingClicksRestoreTheKindsDefaults)
     ASSERT_FALSE(popup.NewParameter());
     EXPECT_EQ(Column(popup, IDC_PARAM_MIN, IDC_PARAM_MAX, IDC_PARAM_HOME), (std::vector<std::string>{"0", "255", "0"}));
     std::vector<std::string> afterFirst, wordAfterFirst, afterFine, wordAfterFine;
+    std::string ground;
+    const std::string shotFile = (std::filesystem::temp_directory_path() /
+                                  ("brv-tparam-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
+                                     .string();
     Script script;
     script.Then([&] { return popup.IsShownOnScreen(); },
+                [&] {
+                    // The empty sub-function list's ground on screen, polled until the list is drawn.
+                    CXReportList* list = popup.SubFunctions();
+                    const wxPoint probe =
+                        list->GetScreenPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y - 6);
+                    for (int attempt = 0; attempt < 50 && ground != "#303030"; ++attempt) {
+                        popup.Raise();
+                        ui::PumpEvents(20);
+                        const wxImage shot = ui::testing::GrabScreen(shotFile);
+                        if (shot.IsOk())
+                            ground = wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y),
+                                              shot.GetBlue(probe.x, probe.y))
+                                         .GetAsString(wxC2S_HTML_SYNTAX)
+                                         .utf8_string();
+                    }
+                    std::filesystem::remove(shotFile);
+                });
+    script.Then([] { return true; },
                 [&] {
                     return ClickUntil(popup, IDC_PARAM_FIRST_HEADING,
                                       [&] { return FieldText(popup, IDC_PARAM_HOME) == "128"; });
@@ -401,7 +427,8 @@ TEST_P(ParameterPopups, HeadingClicksRestoreTheKindsDefaults)
     script.Start(popup);
     popup.RunModal();
     script.Stop();
-    EXPECT_EQ(script.Done(), 4u);
+    EXPECT_EQ(script.Done(), 5u);
+    EXPECT_EQ(ground, "#303030");
     EXPECT_EQ(afterFirst, (std::vector<std::string>{"0", "255", "128"}));
     EXPECT_EQ(wordAfterFirst, (std::vector<std::string>{"0", "65535", "32768"}));
     EXPECT_EQ(afterFine, (std::vector<std::string>{"0", "255", "0"}));
