@@ -172,19 +172,7 @@ TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
     script.Then([&] { return dialog.IsShownOnScreen(); },
                 [&] {
                     // The parameter list's ground below its rows, polled until the list is drawn.
-                    CXReportList* list = dialog.Parameters();
-                    const wxPoint probe =
-                        list->GetScreenPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y - 6);
-                    for (int attempt = 0; attempt < 50 && ground != "#303030"; ++attempt) {
-                        dialog.Raise();
-                        ui::PumpEvents(20);
-                        const wxImage shot = ui::testing::GrabScreen(shotFile);
-                        if (shot.IsOk())
-                            ground = wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y),
-                                              shot.GetBlue(probe.x, probe.y))
-                                         .GetAsString(wxC2S_HTML_SYNTAX)
-                                         .utf8_string();
-                    }
+                    ground = templatetest::ListGroundOnScreen(dialog, *dialog.Parameters(), shotFile, "#303030");
                 });
     script.Then([] { return true; },
                 [&] {

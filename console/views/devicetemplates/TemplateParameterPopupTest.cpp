@@ -387,19 +387,7 @@ TEST_P(ParameterPopups, HeadingClicksRestoreTheKindsDefaults)
     script.Then([&] { return popup.IsShownOnScreen(); },
                 [&] {
                     // The empty sub-function list's ground on screen, polled until the list is drawn.
-                    CXReportList* list = popup.SubFunctions();
-                    const wxPoint probe =
-                        list->GetScreenPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y - 6);
-                    for (int attempt = 0; attempt < 50 && ground != "#303030"; ++attempt) {
-                        popup.Raise();
-                        ui::PumpEvents(20);
-                        const wxImage shot = ui::testing::GrabScreen(shotFile);
-                        if (shot.IsOk())
-                            ground = wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y),
-                                              shot.GetBlue(probe.x, probe.y))
-                                         .GetAsString(wxC2S_HTML_SYNTAX)
-                                         .utf8_string();
-                    }
+                    ground = ListGroundOnScreen(popup, *popup.SubFunctions(), shotFile, "#303030");
                     std::filesystem::remove(shotFile);
                 });
     script.Then([] { return true; },

@@ -3,11 +3,13 @@
 // by its caller until the state it should bring is seen (an input may land before the control under
 // it takes the focus). Test-only.
 #include "console/screen/EditTextExtend.h"
+#include "ui/GuiTestMain.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
 #include <wx/combobox.h>
+#include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -194,5 +196,30 @@ private:
     bool m_open = false;
     int m_lit = -1;
 };
+
+}  // namespace templatetest
+
+namespace templatetest {
+
+// The colour on screen ("#rrggbb") of a list's ground below its rows (the middle of its last
+// lines), polled through screenshots into shotFile until it is the one wanted (bounded); the last
+// seen.
+inline std::string ListGroundOnScreen(wxWindow& window, wxWindow& list, const std::string& shotFile,
+                                      const std::string& wanted)
+{
+    const wxPoint probe = list.GetScreenPosition() + wxPoint(list.GetSize().x / 2, list.GetSize().y - 6);
+    std::string ground;
+    for (int attempt = 0; attempt < 50 && ground != wanted; ++attempt) {
+        window.Raise();
+        ui::PumpEvents(20);
+        const wxImage shot = ui::testing::GrabScreen(shotFile);
+        if (shot.IsOk())
+            ground =
+                wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y), shot.GetBlue(probe.x, probe.y))
+                    .GetAsString(wxC2S_HTML_SYNTAX)
+                    .utf8_string();
+    }
+    return ground;
+}
 
 }  // namespace templatetest
