@@ -18,6 +18,7 @@
 #include "console/screen/StockEditFields.h"
 #include "console/setup/DeviceAddressing.h"
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
+#include "console/views/devicetemplates/TemplateParameterPopup.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/ListControls.h"
@@ -29,6 +30,11 @@ using namespace facepack;
 const int CDeviceTemplateDialog::TEMPLATE_ID = IDD_DEVICE_PERSONALITY;
 
 namespace {
+
+// The boxes' filters: pairs of texts, each ended by its NUL.
+constexpr char TEMPLATE_FILE_FILTER[] = "Device Template File (*.dvt)\0*.dvt\0";
+constexpr char PACKED_FILE_FILTER[] = "Packed Device Templates File (*.pac)\0*.pac\0";
+constexpr char PACKED_IMPORT_ERROR[] = "Erreur\nImportation de Device Template(s).";
 
 constexpr const char* COLUMN_TITLES[] = {"", "Type", "Mode", "Min", "Max", "Home"};
 
@@ -44,8 +50,9 @@ template <std::size_t N> std::string FieldText(const char (&field)[N])
 
 }  // namespace
 
-CDeviceTemplateDialog::CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass)
-    : CConsoleDialog(2, 12), m_library(library), m_sizeClass(screenSizeClass),
+CDeviceTemplateDialog::CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass,
+                                             const ui::ResourceSource* pack)
+    : CConsoleDialog(2, 12), m_library(library), m_sizeClass(screenSizeClass), m_pack(pack),
       m_working(std::make_unique<DeviceTemplateRecord>()),
       m_clipboard(std::make_unique<std::array<DeviceParameterRecord, DEVICE_MAX_PARAMETERS>>())
 {
@@ -140,6 +147,8 @@ void CDeviceTemplateDialog::OnCommand(int id, int code)
         return Paste();
     case IDC_TEMPLATE_SAVE:
         return SaveNow();
+    case IDC_TEMPLATE_MENU:
+        return FileMenu();
     default:
         CConsoleDialog::OnCommand(id, code);
     }
@@ -225,6 +234,7 @@ void CDeviceTemplateDialog::OnParameterDoubleClick(long row)
     CXReportList* parameters = Parameters();
     if (row < 0 || parameters->SelectedRow() < 0)
         return;
+    const ui::WindowHandle self = Handle();
     if (wxGetKeyState(WXK_CONTROL)) {
         wxMenu menu;
         menu.Append(MenuItemOf(ID_ERASE_PARAMETER), "Erase");
@@ -234,8 +244,22 @@ void CDeviceTemplateDialog::OnParameterDoubleClick(long row)
             EraseParameters(int(parameters->SelectedRow()), 1);
         else if (item == MenuItemOf(ID_ERASE_ALL_PARAMETERS))
             EraseParameters(0, m_working->parameterCount);
+    } else {
+        EditParameter(int(parameters->SelectedRow()));
     }
-    parameters->SetFocus();
+    if (ui::WindowFromHandle(self))
+        parameters->SetFocus();
+}
+
+void CDeviceTemplateDialog::EditParameter(int a)
+{
+    if (!m_pack || a < 0 || a >= std::min<int>(m_working->parameterCount, DEVICE_MAX_PARAMETERS))
+        return;
+    CPopupDevTemplParam popup(*m_working, a, m_sizeClass, m_pack, m_library.boxes);
+    if (!popup.CreateFromTemplate(this, *m_pack, CPopupDevTemplParam::TEMPLATE_ID))
+        return;
+    if (popup.RunModal() == ui::IDOK)
+        FillRowWithPartner(a);
 }
 
 void CDeviceTemplateDialog::EraseParameters(int first, int count)
@@ -439,4 +463,93 @@ void CDeviceTemplateDialog::SaveNow()
     WaitPumpingMessages(BLINK_MS);
     if (ui::WindowFromHandle(self))
         WriteStatus();
+}
+
+void CDeviceTemplateDialog::FileMenu()
+{
+    wxWindow* button = Control(IDC_TEMPLATE_MENU);
+    if (!button)
+        return;
+    wxMenu menu;
+    menu.Append(FileMenuItemOf(ID_EXPORT_TEMPLATE), "Export Device Template ...");
+    menu.Append(FileMenuItemOf(ID_IMPORT_TEMPLATE), "Import Device Template ...");
+    menu.Append(FileMenuItemOf(ID_IMPORT_PACKED), "Import Packed Devices ...");
+    const wxRect place = button->GetRect();
+    const int item = ui::PopupMenuCommandRightAligned(this, menu, place.GetBottomRight());
+    if (item == FileMenuItemOf(ID_EXPORT_TEMPLATE))
+        ExportTemplate();
+    else if (item == FileMenuItemOf(ID_IMPORT_TEMPLATE))
+        ImportTemplate();
+    else if (item == FileMenuItemOf(ID_IMPORT_PACKED))
+        ImportPacked();
+}
+
+bool CDeviceTemplateDialog::ChooseFile(TemplateFileServices::Box box, const char* title, const char* filter,
+                                       const char* extension, std::string& path)
+{
+    if (!m_files.fileBox || !m_files.documentsFolder)
+        return false;
+    const std::string folder = m_files.documentsFolder();
+    if (folder.empty())
+        return false;
+    return m_files.fileBox(box, title, filter, folder, extension, path);
+}
+
+void CDeviceTemplateDialog::ExportTemplate()
+{
+    std::string path;
+    if (ChooseFile(TemplateFileServices::Box::Save, "Export Device Template", TEMPLATE_FILE_FILTER, "dvt", path))
+        ExportDeviceTemplateFile(m_library, platform::Cp1252ToUtf8(path), SelectedLine());
+}
+
+void CDeviceTemplateDialog::ImportTemplate()
+{
+    std::string path;
+    if (!m_pack ||
+        !ChooseFile(TemplateFileServices::Box::Open, "Import Device Template", TEMPLATE_FILE_FILTER, "dvt", path))
+        return;
+    RenameObjectPrompt prompt(this, *m_pack, IDD_RENAME, &StockEditFieldSpecs[EDITSPEC_NAME30]);
+    const int added =
+        ImportDeviceTemplateFile(m_library, platform::Cp1252ToUtf8(path), *m_working,
+                                 [&](const char* caption, const char* message, char* name, std::size_t size) {
+                                     return prompt.Run(caption, message, name, size) == ui::IDOK;
+                                 });
+    if (added == 1)
+        ShowImported(m_library.templateCount - 1);
+}
+
+void CDeviceTemplateDialog::ImportPacked()
+{
+    std::string path;
+    if (!m_pack ||
+        !ChooseFile(TemplateFileServices::Box::Open, "Import Packed Device Templates", PACKED_FILE_FILTER, "pac", path))
+        return;
+    RenameObjectPrompt prompt(this, *m_pack, IDD_RENAME, &StockEditFieldSpecs[EDITSPEC_NAME30]);
+    const PackedTemplateUnpacker unpack =
+        m_files.unpack ? m_files.unpack : [](const std::string&, const std::string&) { return false; };
+    const int count = ImportPackedTemplates(
+        m_library, platform::Cp1252ToUtf8(path), m_files.temporaryFolder, *m_working,
+        [&](const char* caption, const char* message, char* name, std::size_t size) {
+            return prompt.Run(caption, message, name, size) == ui::IDOK;
+        },
+        unpack);
+    if (count < 0) {
+        if (m_library.boxes.error)
+            m_library.boxes.error(PACKED_IMPORT_ERROR);
+        return;
+    }
+    if (count > 0)
+        ShowImported(SelectedLine());
+    char text[64];
+    std::snprintf(text, sizeof text, "\n%d  Device(s) Template(s) import\xE9s.", count);
+    if (m_files.infoBox)
+        m_files.infoBox(text);
+}
+
+// The list and the library stay one for one, so that the lines name the templates the commands act
+// on: an import that added is followed by the re-sort and rebuild.
+void CDeviceTemplateDialog::ShowImported(int line)
+{
+    Resort(std::max(line, 0));
+    WriteStatus();
 }

@@ -4,14 +4,37 @@
 // deletes templates and writes the library file on request ("Save Now"); everything else reaches
 // the disk when the console quits. The console's keys are off while it is open.
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "console/devices/DeviceTemplates.h"
 #include "console/screen/DialogLook.h"
+#include "console/views/devicetemplates/PackedTemplateImport.h"
 
+namespace ui {
+class ResourceSource;
+}
 class wxListBox;
 class CXReportList;
 class CXPOPUPEditTextCtrl;
+
+// What the "=" menu needs from the console around the dialog: the system library's file boxes (over
+// the desktop frame, filter index 1), the user's Documents folder they open in, the private
+// temporary folder and the folder-archive unpacking of a .pac, and the information box. A missing
+// one leaves its command doing nothing.
+struct TemplateFileServices {
+    enum class Box { Open, Save };
+    // True with the chosen path (Windows-1252) when the box ended with a file chosen.
+    std::function<bool(Box box, const char* title, const char* filter, const std::string& folder, const char* extension,
+                       std::string& path)>
+        fileBox;
+    // Empty when the folder cannot be found.
+    std::function<std::string()> documentsFolder;
+    std::string temporaryFolder;
+    PackedTemplateUnpacker unpack;
+    int (*infoBox)(const char* text) = nullptr;
+};
 
 class CDeviceTemplateDialog : public CConsoleDialog {
 public:
@@ -25,10 +48,18 @@ public:
     static constexpr int ID_ERASE_ALL_PARAMETERS = 32974;
     // The toolkit's menu items take ids below 0x7FFF: each item carries its command's place.
     static constexpr int MenuItemOf(int command) { return command - ID_ERASE_PARAMETER + 1; }
+    // The commands of the "=" menu, and their items (each below the toolkit's limit).
+    static constexpr int ID_EXPORT_TEMPLATE = 32921;
+    static constexpr int ID_IMPORT_TEMPLATE = 32922;
+    static constexpr int ID_IMPORT_PACKED = 32978;
+    static constexpr int FileMenuItemOf(int command) { return command - 32900; }
 
-    CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass);
+    // The pack gives the parameter popup (none: a plain double click opens nothing).
+    CDeviceTemplateDialog(DeviceTemplateLibrary& library, int screenSizeClass,
+                          const ui::ResourceSource* pack = nullptr);
     ~CDeviceTemplateDialog() override;
 
+    void SetFileServices(TemplateFileServices services) { m_files = std::move(services); }
     const DeviceTemplateRecord& Working() const { return *m_working; }
     wxListBox* Library() const;
     CXReportList* Parameters() const;
@@ -52,6 +83,7 @@ private:
     void Resort(int selected);
     void SelectParameterRow(int row);
     void OnParameterDoubleClick(long row);
+    void EditParameter(int a);
     // Zeroes parameters first to first + count - 1 and clears their rows but for the number.
     void EraseParameters(int first, int count);
     bool TakeNames(char* manufacturer, char* model);
@@ -65,12 +97,23 @@ private:
     void Copy();
     void Paste();
     void SaveNow();
+    void FileMenu();
+    void ExportTemplate();
+    void ImportTemplate();
+    void ImportPacked();
+    // Runs a file box in the Documents folder; false when none was chosen or the folder is unknown.
+    bool ChooseFile(TemplateFileServices::Box box, const char* title, const char* filter, const char* extension,
+                    std::string& path);
+    // After an import added templates: the library re-sorted with the line's template selected.
+    void ShowImported(int line);
     // Deselects the line, waits with messages pumped, selects it again (the window may have gone).
     void Blink();
 
     DeviceTemplateLibrary& m_library;
     int m_sizeClass;
+    const ui::ResourceSource* m_pack;
     std::unique_ptr<DeviceTemplateRecord> m_working;
     std::unique_ptr<std::array<DeviceParameterRecord, DEVICE_MAX_PARAMETERS>> m_clipboard;
     bool m_keysTaken = false;
+    TemplateFileServices m_files;
 };

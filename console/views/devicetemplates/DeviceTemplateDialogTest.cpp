@@ -7,15 +7,19 @@
 #include "console/views/devicetemplates/DeviceTemplateDialog.h"
 
 #include "console/core/UiWait.h"
+#include "console/devices/DeviceTemplateFiles.h"
 #include "console/devices/testsupport/TestTemplates.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/RenameObjectDialog.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "console/setup/DeviceAddressing.h"
+#include "console/views/devicetemplates/TemplateParameterPopup.h"
+#include "console/views/devicetemplates/testsupport/TemplateWindowInput.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -25,6 +29,7 @@
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
+#include <wx/combobox.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -89,48 +94,14 @@ protected:
     std::string folder;
 };
 
-// Waits for a state with the messages pumped; bounded.
-bool Reached(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 100 && !done(); ++i)
-        ui::PumpEvents(20);
-    return done();
-}
-
-// A real click on a control's middle; true once done holds (else the script clicks again).
-bool ClickUntil(CDeviceTemplateDialog& dialog, int id, const std::function<bool()>& done)
-{
-    wxWindow* control = dialog.Control(id);
-    if (!control)
-        return false;
-    dialog.Raise();
-    wxUIActionSimulator sim;
-    sim.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
-    ui::PumpEvents(20);
-    sim.MouseClick();
-    const bool ok = Reached(done);
-    if (!ok)
-        std::fprintf(stderr, "click %d at %d,%d (rect %d,%d %dx%d) not landed; shown %d enabled %d\n", id,
-                     wxGetMousePosition().x, wxGetMousePosition().y, control->GetScreenRect().x,
-                     control->GetScreenRect().y, control->GetSize().x, control->GetSize().y, control->IsShown(),
-                     control->IsEnabled());
-    return ok;
-}
-
-std::string Text(CXPOPUPEditTextCtrl* field)
-{
-    return field ? field->wxTextCtrl::GetValue().utf8_string() : "<none>";
-}
+using templatetest::ClickUntil;
+using templatetest::Reached;
+using templatetest::Text;
 
 // Replaces a field's text as typed keys would; true once the field shows it.
 bool Retype(CDeviceTemplateDialog& dialog, int id, const std::string& text)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
-    CXPOPUPEditTextCtrl* field = dialog.Field(id);
-    field->SetFocus();
-    field->SelectAll();
-    wxUIActionSimulator().Text(text.c_str());
-    return Reached([&] { return Text(field) == text; });
+    return templatetest::Retype(dialog, dialog.Field(id), text);
 }
 
 std::string Line(CDeviceTemplateDialog& dialog, int line)
@@ -149,6 +120,25 @@ std::string Status(CDeviceTemplateDialog& dialog)
 {
     wxWindow* status = dialog.Control(IDC_TEMPLATE_STATUS);
     return status ? status->GetLabel().utf8_string() : "<none>";
+}
+
+// New Device, "Acme", "Spot" and "3" typed, Enter (Set): three empty rows.
+void ThenNewSpotOfThreeParameters(Script& script, CDeviceTemplateDialog& dialog)
+{
+    script.Then([] { return true; },
+                [&] {
+                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
+                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
+                });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
+    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
+    script.Then([] { return true; },
+                [&] {
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    return Reached(
+                        [&] { return dialog.Parameters()->GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
+                });
 }
 
 TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
@@ -182,39 +172,14 @@ TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
     script.Then([&] { return dialog.IsShownOnScreen(); },
                 [&] {
                     // The parameter list's ground below its rows, polled until the list is drawn.
-                    CXReportList* list = dialog.Parameters();
-                    const wxPoint probe =
-                        list->GetScreenPosition() + wxPoint(list->GetSize().x / 2, list->GetSize().y - 6);
-                    for (int attempt = 0; attempt < 50 && ground != "#303030"; ++attempt) {
-                        dialog.Raise();
-                        ui::PumpEvents(20);
-                        const wxImage shot = ui::testing::GrabScreen(shotFile);
-                        if (shot.IsOk())
-                            ground = wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y),
-                                              shot.GetBlue(probe.x, probe.y))
-                                         .GetAsString(wxC2S_HTML_SYNTAX)
-                                         .utf8_string();
-                    }
+                    ground = templatetest::ListGroundOnScreen(dialog, *dialog.Parameters(), shotFile, "#303030");
                 });
     script.Then([] { return true; },
                 [&] {
                     return ClickUntil(dialog, IDC_TEMPLATE_COPY,
                                       [&] { return dialog.Control(IDC_TEMPLATE_PASTE)->IsEnabled(); });
                 });
-    script.Then([] { return true; },
-                [&] {
-                    return ClickUntil(dialog, IDC_TEMPLATE_NEW,
-                                      [&] { return Text(dialog.Field(IDC_TEMPLATE_MANUFACTURER)).empty(); });
-                });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MANUFACTURER, "Acme"); });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_MODEL, "Spot"); });
-    script.Then([] { return true; }, [&] { return Retype(dialog, IDC_TEMPLATE_COUNT, "3"); });
-    script.Then([] { return true; },
-                [&] {
-                    wxUIActionSimulator().Char(WXK_RETURN);
-                    return Reached(
-                        [&] { return dialog.Parameters()->GetItemCount() == 3 && Cell(dialog, 0, 1).empty(); });
-                });
+    ThenNewSpotOfThreeParameters(script, dialog);
     script.Then([] { return true; },
                 [&] { return ClickUntil(dialog, IDC_TEMPLATE_PASTE, [&] { return Cell(dialog, 0, 1) == "Dimmer"; }); });
     script.Then([] { return true; },
@@ -288,16 +253,7 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
     ASSERT_EQ(dialog.Working().parameterCount, 4);
-    int lit = -1;
-    bool open = false;
-    dialog.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-        open = true;
-        event.Skip();
-    });
-    dialog.Bind(wxEVT_MENU_HIGHLIGHT, [&](wxMenuEvent& event) {
-        lit = event.GetMenuId();
-        event.Skip();
-    });
+    templatetest::MenuWatch menu(dialog);
     auto last = std::chrono::steady_clock::time_point{};
     // Selects the row by a plain click, then double-clicks it with Ctrl held; again every two
     // seconds until the menu is open.
@@ -310,7 +266,7 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
         ctrlHeld = false;
     };
     auto openMenu = [&](int row) {
-        if (open)
+        if (menu.Open())
             return true;
         if (std::chrono::steady_clock::now() - last < std::chrono::seconds(2))
             return false;
@@ -329,7 +285,6 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
             Reached([&] { return list.SelectedRow() == row; });
             return false;
         }
-        lit = -1;
         last = std::chrono::steady_clock::now();
         sim.KeyDown(WXK_CONTROL);
         ctrlHeld = true;
@@ -338,18 +293,7 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     };
     auto choose = [&](int command) {
         releaseCtrl();
-        wxUIActionSimulator sim;
-        for (int presses = 0; presses < 4 && lit != command; ++presses) {
-            sim.Char(WXK_DOWN);
-            const int before = lit;
-            for (int i = 0; i < 40 && lit == before; ++i)
-                ui::PumpEvents(20);
-        }
-        if (lit != command)
-            return false;
-        open = false;
-        sim.Char(WXK_RETURN);
-        return true;
+        return menu.Choose(command);
     };
     std::vector<std::string> afterErase, afterEraseAll;
     bool nameCellEmptyOnScreen = false;
@@ -420,6 +364,195 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
     DeviceParameterRecord empty{};
     for (int a = 0; a < 4; ++a)
         EXPECT_EQ(std::memcmp(&dialog.Working().parameters[a], &empty, sizeof empty), 0) << "parameter " << a;
+}
+
+// A plain double click on a parameter row opens the parameter popup on it; its OK fills the row
+// and the partner row of a 16-bit pair, and the list has the focus again.
+TEST_P(DeviceTemplateDialogs, PlainDoubleClickEditsAParameterInThePopup)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass, &pack);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    CXReportList& list = *dialog.Parameters();
+    auto openPopup = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* popup = dynamic_cast<CPopupDevTemplParam*>(window); popup && popup->IsShownOnScreen())
+                return popup;
+        return static_cast<CPopupDevTemplParam*>(nullptr);
+    };
+    std::vector<std::string> emptyRow, rows;
+    bool listFocused = false;
+    templatetest::Retried tries;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    ThenNewSpotOfThreeParameters(script, dialog);
+    script.Then([] { return true; },
+                [&] {
+                    emptyRow = {Cell(dialog, 0, 0), Cell(dialog, 0, 1), Cell(dialog, 0, 2), Cell(dialog, 0, 5)};
+                    return tries.Until([&] { return openPopup() != nullptr; },
+                                       [&] {
+                                           templatetest::DoubleClickCell(dialog, list, 0, 1,
+                                                                         [&] { return list.SelectedRow() == 0; });
+                                       });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    CPopupDevTemplParam* popup = openPopup();
+                    return popup &&
+                           templatetest::ChooseEntry(*popup, *popup->List(IDC_PARAM_KIND), PARAM_KIND_PAN, [&] {
+                               return popup->List(IDC_PARAM_PRECEDENCE)->GetSelection() == PRECEDENCE_LTP;
+                           });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    CPopupDevTemplParam* popup = openPopup();
+                    return popup &&
+                           templatetest::ChooseEntry(*popup, *popup->List(IDC_PARAM_SIZE), SIZE_16BIT_COARSE,
+                                                     [&] { return popup->Field(IDC_PARAM_WORD_MIN)->IsShown(); });
+                });
+    for (auto [id, text] : {std::pair{IDC_PARAM_WORD_MIN, "0"}, std::pair{IDC_PARAM_WORD_MAX, "65535"},
+                            std::pair{IDC_PARAM_WORD_HOME, "32768"}})
+        script.Then([] { return true; },
+                    [&, id, text] {
+                        CPopupDevTemplParam* popup = openPopup();
+                        return popup && templatetest::Retype(*popup, popup->Field(id), text);
+                    });
+    script.Then([] { return true; },
+                [&] {
+                    CPopupDevTemplParam* popup = openPopup();
+                    if (!popup)
+                        return false;
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                    ui::PumpEvents(20);
+                    return popup->HasEnded();
+                });
+    script.Then([&] { return openPopup() == nullptr && Cell(dialog, 1, 1) == "Pan Fine"; },
+                [&] {
+                    for (int row = 0; row < 2; ++row)
+                        for (int column = 1; column < 6; ++column)
+                            rows.push_back(Cell(dialog, row, column));
+                    listFocused = Reached([&] { return wxWindow::FindFocus() == &list; });
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    EXPECT_EQ(script.Done(), 14u);
+    EXPECT_EQ(emptyRow, (std::vector<std::string>{"1", "", "", ""}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Pan", "L F 16bC", "0", "255", "128", "Pan Fine", "L F 16bF", "0", "255",
+                                              "0"}));
+    EXPECT_TRUE(listFocused);
+    EXPECT_EQ(dialog.Working().parameters[1].kind, PARAM_KIND_PAN_FINE);
+    EXPECT_EQ(dialog.Working().parameters[2].kind, 0);
+}
+
+// The file boxes as the "=" menu's commands run them: each asked box is kept as a line, and the
+// next answer given (an empty one cancels).
+struct FakeFileBoxes {
+    std::vector<std::string> asked;
+    std::vector<std::string> answers;
+    static int Info(const char* text)
+    {
+        TestTemplateBoxes::Lines().push_back(TestTemplateBoxes::Line("info", text));
+        return 1;
+    }
+    TemplateFileServices Services(const std::string& documents)
+    {
+        TemplateFileServices files;
+        files.fileBox = [this](TemplateFileServices::Box box, const char* title, const char*, const std::string& folder,
+                               const char* extension, std::string& path) {
+            asked.push_back(std::string(box == TemplateFileServices::Box::Save ? "save:" : "open:") + title + ":" +
+                            folder + ":" + extension);
+            if (answers.empty())
+                return false;
+            path = answers.front();
+            answers.erase(answers.begin());
+            return !path.empty();
+        };
+        files.documentsFolder = [documents] { return documents; };
+        files.temporaryFolder = documents;
+        files.infoBox = &Info;
+        return files;
+    }
+};
+
+// The "=" menu, chosen by the keyboard: Export writes the selected template's file; Import reads it
+// back, asks a new manufacturer, then the model, and adds it selected at its sorted place; a .pac
+// that cannot be read is refused with the import's error; a cancelled box does nothing.
+TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass, &pack);
+    FakeFileBoxes boxes;
+    const std::string exported = folder + "/beam.dvt";
+    boxes.answers = {exported, exported, folder + "/missing.pac", ""};
+    dialog.SetFileServices(boxes.Services(folder));
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    templatetest::MenuWatch menu(dialog);
+    templatetest::Retried menuTries;
+    auto openMenu = [&] {
+        return menuTries.Until([&] { return menu.Open(); }, [&] { templatetest::Click(dialog, IDC_TEMPLATE_MENU); });
+    };
+    auto choose = [&](int command) { return menu.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); };
+    auto openPrompt = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* prompt = dynamic_cast<CRenameObjectDialog*>(window); prompt && prompt->IsShownOnScreen())
+                return prompt;
+        return static_cast<CRenameObjectDialog*>(nullptr);
+    };
+    std::vector<std::string> captions;
+    auto answerPrompt = [&](const char* caption, const std::string& text) {
+        return [&, caption, text] {
+            CRenameObjectDialog* prompt = openPrompt();
+            if (!prompt || prompt->GetTitle().utf8_string() != caption)
+                return false;
+            if (!templatetest::Retype(*prompt, prompt->Edit(), text))
+                return false;
+            captions.push_back(caption);
+            wxUIActionSimulator().Char(WXK_RETURN);
+            return true;
+        };
+    };
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_EXPORT_TEMPLATE); });
+    script.Then([&] { return fs::exists(exported); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_TEMPLATE); });
+    script.Then([] { return true; }, answerPrompt("Rename Device Manufacturer", "Acme2"));
+    script.Then([] { return true; }, answerPrompt("Rename Device Model", "Beam"));
+    script.Then([&] { return library.templateCount == 3 && openPrompt() == nullptr; }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_PACKED); });
+    script.Then([&] { return !TestTemplateBoxes::Lines().empty(); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_EXPORT_TEMPLATE); });
+    script.Then([&] { return boxes.answers.empty() && !menu.Open(); },
+                [&] {
+                    ui::PumpEvents(50);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    std::string selectedAfterImport;
+    ui::CallbackTimer watch([&] {
+        if (selectedAfterImport.empty() && library.templateCount == 3)
+            selectedAfterImport = Line(dialog, dialog.SelectedLine());
+    });
+    watch.StartEvery(10);
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    watch.Stop();
+
+    EXPECT_EQ(script.Done(), 11u);
+    const std::string documents = folder;
+    EXPECT_EQ(boxes.asked, (std::vector<std::string>{"save:Export Device Template:" + documents + ":dvt",
+                                                     "open:Import Device Template:" + documents + ":dvt",
+                                                     "open:Import Packed Device Templates:" + documents + ":pac",
+                                                     "save:Export Device Template:" + documents + ":dvt"}));
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_EQ(fs::file_size(exported), DEVICE_TEMPLATE_FILE_SIZE);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Rename Device Manufacturer", "Rename Device Model"}));
+    ASSERT_EQ(library.templateCount, 3);
+    EXPECT_EQ(selectedAfterImport, "Acme2 < Beam");
+    EXPECT_EQ(TestTemplateBoxes::Lines(),
+              std::vector<std::string>{"box:error:Erreur\\nImportation de Device Template(s)."});
+    EXPECT_EQ(Line(dialog, 0), "acme < Beam");
+    EXPECT_EQ(Line(dialog, 1), "Acme2 < Beam");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DeviceTemplateDialogs, ::testing::ValuesIn(kPackCases),

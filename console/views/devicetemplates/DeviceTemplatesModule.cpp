@@ -2,6 +2,7 @@
 
 #include "console/context/ConsoleContext.h"
 #include "console/views/devicetemplates/DeviceTemplateDialog.h"
+#include "platform/UserFolders.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/TemplateDialog.h"
 
@@ -29,7 +30,12 @@ void DeviceTemplatesModule::OnButton(int id)
     ConsoleContext& context = Context();
     if (!context.DeviceTemplateLibrary.templates)
         return;
-    CDeviceTemplateDialog dialog(context.DeviceTemplateLibrary, m_screenSizeClass);
+    CDeviceTemplateDialog dialog(context.DeviceTemplateLibrary, m_screenSizeClass, m_pack);
+    // The file boxes, the temporary folder and the unpacking are the console's to give: until it
+    // hands them over, the "=" menu's commands open nothing.
+    TemplateFileServices files;
+    files.documentsFolder = platform::UserDocumentsFolder;
+    dialog.SetFileServices(std::move(files));
     if (dialog.CreateFromTemplate(context.TheMainDialog, *m_pack, CDeviceTemplateDialog::TEMPLATE_ID))
         dialog.RunModal();
 }
