@@ -146,7 +146,7 @@ void CMainDialog::MakeModules()
     m_pChannelsEditor = AddModule("Channel level editor", 36);
     m_pDevChanEditor = AddModule("Device channel editor", 95);
     m_pChannelHeader = AddModule("Channel header", -1, {CONSOLE_CMD_CHECK_MODE, CONSOLE_CMD_BAL_MODE});
-    m_pChannelView = AddModule("Channels", -1, {}, {IDC_MAIN_CLEAR, IDC_MAIN_PARK, IDC_MAIN_OUTPUTS});
+    m_pChannelView = AddModule("Channels", -1, {}, {IDC_MAIN_CLEAR, IDC_MAIN_PARK});
     m_pCueHeader = AddModule("Cue header", -1);
     m_pCueView = AddModule("Cues", -1, {CONSOLE_CMD_CUE_DELETED, CONSOLE_CMD_LOAD_CUE},
                            {IDC_MAIN_RECORD, IDC_MAIN_LOAD, IDC_MAIN_GOTO, IDC_MAIN_NEXT});

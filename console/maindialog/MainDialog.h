@@ -279,6 +279,7 @@ public:
     // The patch editor at a channel index (the channel grid's menu; -1: the channel it had at its
     // last close), refused while a transfer runs; the level editor is refreshed afterwards.
     void OpenPatchDialog(int channel);
+    void OpenOutDimmersDialog();
 
 protected:
     bool OnInitPage() override;

@@ -1,8 +1,11 @@
 // The main dialog's patch group: the "Patch ..." button and the opening of the patch editor at a
-// channel (the channel grid's menu), refused while a transfer runs.
+// channel (the channel grid's menu), and the "Outputs" button's Outputs / Dimmers window; both
+// refused while a transfer runs.
 #include "console/maindialog/MainDialog.h"
 
 #include "console/core/CueTransport.h"
+#include "console/core/PlaybackClock.h"
+#include "console/patchedit/OutDimmersDialog.h"
 #include "console/patchedit/PatchDialog.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/records/LiveOutputState.h"
@@ -12,7 +15,7 @@
 
 namespace {
 
-constexpr int PATCH_BUTTONS[] = {facepack::IDC_MAIN_PATCH};
+constexpr int PATCH_BUTTONS[] = {facepack::IDC_MAIN_PATCH, facepack::IDC_MAIN_OUTPUTS};
 
 // GO, BACK and the manual crossfade move levels the editor would patch under them.
 bool TransferRunning(int32_t state)
@@ -29,9 +32,40 @@ const HandlerGroup& CMainDialog::PatchGroup()
     return group;
 }
 
-void CMainDialog::OnPatchButton(int)
+void CMainDialog::OnPatchButton(int id)
 {
-    OpenPatchDialog(-1);
+    if (id == facepack::IDC_MAIN_OUTPUTS)
+        OpenOutDimmersDialog();
+    else
+        OpenPatchDialog(-1);
+}
+
+void CMainDialog::OpenOutDimmersDialog()
+{
+    ShowObject* show = m_context.Show();
+    if (show == nullptr || m_context.live == nullptr)
+        return;
+    if (TransferRunning(m_context.live->transportState.load())) {
+        m_context.WarnBox("\nFonction indisponible pendant un transfert.");
+        NotifyLevelEditor();
+        return;
+    }
+    OutDimmersSetting setting;
+    setting.targets = PatchTargets{show, m_context.store, m_context.live,
+                                   m_context.transport ? &m_context.transport->Guard() : nullptr};
+    setting.autoSaveArmed = &m_context.AutoSaveArmed;
+    setting.autoSaveEnabled = m_context.AutoSaveEnabled;
+    // The context reads the program settings; this window alone writes its own speed byte in
+    // them, which the release saves with the rest.
+    setting.programSetup = const_cast<ProgramSetup2035*>(m_context.programSetup);
+    setting.mainDialog = m_self;
+    setting.ticksRun = m_context.clock ? &m_context.clock->ticksRun : nullptr;
+    {
+        COutDimmersDialog dialog(setting);
+        if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_OUTPUTS))
+            dialog.RunModal();
+    }
+    NotifyLevelEditor();
 }
 
 void CMainDialog::OpenPatchDialog(int channel)
