@@ -110,6 +110,13 @@ void CQZNXOutDimmerView::PaintPage(wxDC& dc, const OutDimmerPageFrame& frame) co
     }
 }
 
+void CQZNXOutDimmerView::Present(const OutDimmerPageFrame& frame)
+{
+    m_shown = frame;
+    m_haveFrame = true;
+    RenderFrame();
+}
+
 void CQZNXOutDimmerView::DrawFrame(wxDC& dc)
 {
     const wxSize client = GetClientSize();

@@ -33,7 +33,9 @@ public:
     const OutDimmerPageFrame& Shown() const { return m_shown; }
     uint64_t FramesPainted() const { return m_painted; }
 
-    // Paints a page frame into dc (the refresh's frames, and the benchmark's bare page).
+    // Shows a page frame now, as a delivered frame shows it (the benchmark's snapshots).
+    void Present(const OutDimmerPageFrame& frame);
+    // Paints a page frame into dc.
     void PaintPage(wxDC& dc, const OutDimmerPageFrame& frame) const;
 
 protected:

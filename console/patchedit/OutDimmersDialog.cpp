@@ -171,8 +171,9 @@ int COutDimmersDialog::FieldNumber() const
 
 void COutDimmersDialog::ShowField(int value)
 {
+    // Selected, so that a level typed next replaces the one shown.
     LevelField()->ChangeValue(wxString::Format("%d", value));
-    LevelField()->SetInsertionPointEnd();
+    LevelField()->SelectAll();
 }
 
 void COutDimmersDialog::Select(int output)
