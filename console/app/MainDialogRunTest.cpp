@@ -497,8 +497,8 @@ bool TypeIntoOutputs(ConsoleSession& console, const std::string& text, const std
 {
     const size_t seen = console.Lines(line).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const bool sent = Xdotool("search --onlyvisible --name '^Outputs / Dimmers$' windowfocus --sync type --delay 50 '" +
-                                  text + "'");
+        const bool sent = Xdotool(
+            "search --onlyvisible --name '^Outputs / Dimmers$' windowfocus --sync type --delay 50 '" + text + "'");
         if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
@@ -553,8 +553,8 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     EXPECT_FALSE(watch.WaitForSlot(1, 0, 0)) << watch.Out();
 
     int spin[4] = {};
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("outdimm:spin:").empty(); }, 10000)) << console.Err();
     const std::vector<std::string> places = console.Lines("outdimm:spin:");
-    ASSERT_FALSE(places.empty());
     ASSERT_EQ(std::sscanf(places.back().c_str(), "%d:%d:%d:%d", &spin[0], &spin[1], &spin[2], &spin[3]), 4);
     const size_t menus = console.Lines("outdimm:speed-menu:").size();
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(spin[0] + spin[2] / 2) + " " +

@@ -15,21 +15,6 @@ wxRect ToRect(const CellRect& r)
     return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-void FillPart(wxDC& dc, const wxRect& rect, uint32_t colour)
-{
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(ui::FromColorRef(colour)));
-    dc.DrawRectangle(rect);
-}
-
-void CentredText(wxDC& dc, const std::string& text, const wxRect& rect, uint32_t colour)
-{
-    if (text.empty())
-        return;
-    dc.SetTextForeground(ui::FromColorRef(colour));
-    dc.DrawLabel(text, rect, wxALIGN_CENTRE);
-}
-
 }  // namespace
 
 bool CQZNXOutDimmerView::CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId)
@@ -89,25 +74,21 @@ void CQZNXOutDimmerView::OnFrameReady()
         m_haveFrame = true;
 }
 
-void CQZNXOutDimmerView::PaintPage(wxDC& dc, const OutDimmerPageFrame& frame) const
+ui::GlyphStrip& CQZNXOutDimmerView::Strip(uint32_t text, uint32_t back)
 {
-    dc.SetFont(GetFont());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    for (int place = 0; place < OUT_DIMMER_PAGE_CELLS; ++place) {
-        const OutDimmerCell& cell = frame.cells[place];
-        const OutCellColours& c = cell.colours;
-        // The number part fills the cell and draws its frame; the level and channel lines lie on it.
-        const wxRect outer = CellFrame(place);
-        FillPart(dc, outer, c.numberFill);
-        CentredText(dc, OutCellNumberText(cell.output), NumberRect(place), c.numberText);
-        FillPart(dc, LevelRect(place), c.levelFill);
-        CentredText(dc, OutCellLevelText(cell.level), LevelRect(place), c.levelText);
-        FillPart(dc, ChannelRect(place), c.channelFill);
-        CentredText(dc, OutCellChannelText(cell.channel), ChannelRect(place), c.channelText);
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.SetPen(wxPen(ui::FromColorRef(c.numberFill)));
-        dc.DrawRectangle(outer);
-    }
+    ui::GlyphStrip& strip = m_strips[{text, back}];
+    if (!strip.IsBuilt())
+        strip.Build(GetFont(), ui::FromColorRef(text), ui::FromColorRef(back));
+    return strip;
+}
+
+void CQZNXOutDimmerView::CentredText(ui::PixelFrame& frame, std::string_view text, const wxRect& rect, uint32_t colour,
+                                     uint32_t back)
+{
+    if (text.empty())
+        return;
+    ui::GlyphStrip& strip = Strip(colour, back);
+    strip.Draw(frame, rect.x + (rect.width - strip.Width(text)) / 2, rect.y + (rect.height - strip.Height()) / 2, text);
 }
 
 void CQZNXOutDimmerView::Present(const OutDimmerPageFrame& frame)
@@ -117,15 +98,22 @@ void CQZNXOutDimmerView::Present(const OutDimmerPageFrame& frame)
     RenderFrame();
 }
 
-void CQZNXOutDimmerView::DrawFrame(wxDC& dc)
+void CQZNXOutDimmerView::ComposeFrame(ui::PixelFrame& frame)
 {
-    const wxSize client = GetClientSize();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawRectangle(0, 0, client.x, client.y);
+    frame.FillRect(wxRect(0, 0, frame.Width(), frame.Height()), *wxBLACK);
     if (!m_haveFrame)
         return;
-    PaintPage(dc, m_shown);
+    for (int place = 0; place < OUT_DIMMER_PAGE_CELLS; ++place) {
+        const OutDimmerCell& cell = m_shown.cells[place];
+        const OutCellColours& c = cell.colours;
+        // The number part fills the cell to its frame; the level and channel lines lie on it.
+        frame.FillRect(CellFrame(place), ui::FromColorRef(c.numberFill));
+        CentredText(frame, OutCellNumberText(cell.output), NumberRect(place), c.numberText, c.numberFill);
+        frame.FillRect(LevelRect(place), ui::FromColorRef(c.levelFill));
+        CentredText(frame, OutCellLevelText(cell.level), LevelRect(place), c.levelText, c.levelFill);
+        frame.FillRect(ChannelRect(place), ui::FromColorRef(c.channelFill));
+        CentredText(frame, OutCellChannelText(cell.channel), ChannelRect(place), c.channelText, c.channelFill);
+    }
     ++m_painted;
 }
 

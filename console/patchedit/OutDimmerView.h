@@ -5,14 +5,18 @@
 // press asks the window for its Def/Prev toggle.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string_view>
+#include <utility>
 
 #include "console/screen/QZNXView.h"
 #include "console/setup/OutDimmerRefresh.h"
 #include "ui/FrameView.h"
+#include "ui/GlyphStrip.h"
 
 class wxMouseEvent;
 
-class CQZNXOutDimmerView : public ui::CoalescingView {
+class CQZNXOutDimmerView : public ui::PixelFrameView {
 public:
     // Over the dialog's placeholder, with its place and id; the layouts from its client size.
     bool CreateOverPlaceholder(wxWindow* parent, unsigned placeholderId);
@@ -35,16 +39,17 @@ public:
 
     // Shows a page frame now, as a delivered frame shows it (the benchmark's snapshots).
     void Present(const OutDimmerPageFrame& frame);
-    // Paints a page frame into dc.
-    void PaintPage(wxDC& dc, const OutDimmerPageFrame& frame) const;
 
 protected:
     void OnFrameReady() override;
-    void DrawFrame(wxDC& dc) override;
+    // Fills and texts as rows of pixels, the texts copied from glyph strips made once a colour pair.
+    void ComposeFrame(ui::PixelFrame& frame) override;
 
 private:
     void OnLeftDown(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
+    void CentredText(ui::PixelFrame& frame, std::string_view text, const wxRect& rect, uint32_t colour, uint32_t back);
+    ui::GlyphStrip& Strip(uint32_t text, uint32_t back);
 
     OutDimmerRefresh* m_source = nullptr;
     CellLayouts m_layouts{};
@@ -52,4 +57,5 @@ private:
     bool m_haveFrame = false;
     bool m_ready = false;
     uint64_t m_painted = 0;
+    std::map<std::pair<uint32_t, uint32_t>, ui::GlyphStrip> m_strips;
 };

@@ -107,11 +107,18 @@ bool COutDimmersDialog::OnInitDialog()
         Page(key == WXK_PAGEDOWN);
     });
     LevelField()->SetFocus();
-    if (CNXSpinButtonCtrl* spin = Spin()) {
-        const wxRect place = spin->GetScreenRect();
-        TellTestMode("spin:" + std::to_string(place.x) + ":" + std::to_string(place.y) + ":" +
-                     std::to_string(place.width) + ":" + std::to_string(place.height));
-    }
+    // The spin's place on the screen once the window is shown there (tests click it from outside).
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] {
+                if (CNXSpinButtonCtrl* spin = Spin()) {
+                    const wxRect place = spin->GetScreenRect();
+                    TellTestMode("spin:" + std::to_string(place.x) + ":" + std::to_string(place.y) + ":" +
+                                 std::to_string(place.width) + ":" + std::to_string(place.height));
+                }
+            });
+    });
     TellTestMode("open:" + std::to_string(m_model.Selected() + 1));
     return true;
 }
