@@ -433,33 +433,43 @@ private:
     pid_t m_pid = -1;
 };
 
-// Types text into the patch editor's command field until its line shows the text applied (a key
-// may reach the window before the field has the focus).
-bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
+// Types text into the window of that title until its line shows the text applied (a key may
+// reach the window before its field has the focus).
+bool TypeIntoWindow(ConsoleSession& console, const std::string& title, const std::string& text, const std::string& line)
 {
-    const size_t seen = console.Lines("patch:field:" + text).size();
+    const size_t seen = console.Lines(line).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
         // The line decides, not xdotool's status: a key may land and still leave xdotool failing
         // on a window the key closed.
         const bool sent =
-            Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync type --delay 50 '" + text + "'");
-        if (WaitFor([&] { return console.Lines("patch:field:" + text).size() > seen; }, sent ? 5000 : 1000))
+            Xdotool("search --onlyvisible --name '^" + title + "$' windowfocus --sync type --delay 50 '" + text + "'");
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
     return false;
 }
 
-// Presses a key in the patch editor until the editor's line for it comes.
-bool KeyIntoPatchEditor(ConsoleSession& console, const std::string& key, const std::string& line)
+// Presses a key in the window of that title until the window's line for it comes.
+bool KeyIntoWindow(ConsoleSession& console, const std::string& title, const std::string& key, const std::string& line)
 {
     const size_t seen = console.Lines(line).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
         const bool sent =
-            Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync key --clearmodifiers " + key);
+            Xdotool("search --onlyvisible --name '^" + title + "$' windowfocus --sync key --clearmodifiers " + key);
         if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
     return false;
+}
+
+bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
+{
+    return TypeIntoWindow(console, "Patch", text, "patch:field:" + text);
+}
+
+bool KeyIntoPatchEditor(ConsoleSession& console, const std::string& key, const std::string& line)
+{
+    return KeyIntoWindow(console, "Patch", key, line);
 }
 
 // A Connect typed in the editor opened by "Patch ..." reaches the frames DrivexV is handed, as
@@ -492,29 +502,14 @@ TEST_F(MainDialogRunTest, AConnectInThePatchEditorReachesTheEnginesFrames)
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
 }
 
-// Types text into the Outputs / Dimmers window's field until its line shows the text read.
 bool TypeIntoOutputs(ConsoleSession& console, const std::string& text, const std::string& line)
 {
-    const size_t seen = console.Lines(line).size();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const bool sent = Xdotool(
-            "search --onlyvisible --name '^Outputs / Dimmers$' windowfocus --sync type --delay 50 '" + text + "'");
-        if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
-            return true;
-    }
-    return false;
+    return TypeIntoWindow(console, "Outputs / Dimmers", text, line);
 }
 
 bool KeyIntoOutputs(ConsoleSession& console, const std::string& key, const std::string& line)
 {
-    const size_t seen = console.Lines(line).size();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const bool sent =
-            Xdotool("search --onlyvisible --name '^Outputs / Dimmers$' windowfocus --sync key --clearmodifiers " + key);
-        if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
-            return true;
-    }
-    return false;
+    return KeyIntoWindow(console, "Outputs / Dimmers", key, line);
 }
 
 // The Outputs button's window holds the engine's frames: opened, output 1 keeps the level cue 1

@@ -24,6 +24,26 @@ bool TransferRunning(int32_t state)
            (state & TRANSPORT_PAUSED) != 0;
 }
 
+enum class PatchWindowOpening { NoShow, Refused, Open };
+
+// The patch editor and the Outputs / Dimmers window work on the open show; while a transfer runs
+// they are refused with the warning.
+PatchWindowOpening PatchWindowOpeningOf(ConsoleContext& context)
+{
+    if (context.Show() == nullptr || context.live == nullptr)
+        return PatchWindowOpening::NoShow;
+    if (TransferRunning(context.live->transportState.load())) {
+        context.WarnBox("\nFonction indisponible pendant un transfert.");
+        return PatchWindowOpening::Refused;
+    }
+    return PatchWindowOpening::Open;
+}
+
+PatchTargets PatchTargetsOf(ConsoleContext& context, ShowObject* show)
+{
+    return PatchTargets{show, context.store, context.live, context.transport ? &context.transport->Guard() : nullptr};
+}
+
 }  // namespace
 
 const HandlerGroup& CMainDialog::PatchGroup()
@@ -43,16 +63,14 @@ void CMainDialog::OnPatchButton(int id)
 void CMainDialog::OpenOutDimmersDialog()
 {
     ShowObject* show = m_context.Show();
-    if (show == nullptr || m_context.live == nullptr)
-        return;
-    if (TransferRunning(m_context.live->transportState.load())) {
-        m_context.WarnBox("\nFonction indisponible pendant un transfert.");
-        NotifyLevelEditor();
+    const PatchWindowOpening opening = PatchWindowOpeningOf(m_context);
+    if (opening != PatchWindowOpening::Open) {
+        if (opening == PatchWindowOpening::Refused)
+            NotifyLevelEditor();
         return;
     }
     OutDimmersSetting setting;
-    setting.targets = PatchTargets{show, m_context.store, m_context.live,
-                                   m_context.transport ? &m_context.transport->Guard() : nullptr};
+    setting.targets = PatchTargetsOf(m_context, show);
     setting.autoSaveArmed = &m_context.AutoSaveArmed;
     setting.autoSaveEnabled = m_context.AutoSaveEnabled;
     // The context reads the program settings; this window alone writes its own speed byte in
@@ -71,16 +89,14 @@ void CMainDialog::OpenOutDimmersDialog()
 void CMainDialog::OpenPatchDialog(int channel)
 {
     ShowObject* show = m_context.Show();
-    if (show == nullptr || m_context.live == nullptr)
-        return;
-    if (TransferRunning(m_context.live->transportState.load())) {
-        m_context.WarnBox("\nFonction indisponible pendant un transfert.");
-        NotifyLevelEditor();
+    const PatchWindowOpening opening = PatchWindowOpeningOf(m_context);
+    if (opening != PatchWindowOpening::Open) {
+        if (opening == PatchWindowOpening::Refused)
+            NotifyLevelEditor();
         return;
     }
     PatchDialogSetting setting;
-    setting.targets = PatchTargets{show, m_context.store, m_context.live,
-                                   m_context.transport ? &m_context.transport->Guard() : nullptr};
+    setting.targets = PatchTargetsOf(m_context, show);
     setting.autoSaveFolder = CurrentFolders().autoSaveFolder;
     setting.startChannel = channel >= 0 && channel < CONSOLE_CHANNELS ? channel : -1;
     setting.boxes = {m_context.boxes.errorBox, m_context.boxes.warnBox, &PanelkitInfoBox, m_context.boxes.questWarnBox};
