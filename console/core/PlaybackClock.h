@@ -197,6 +197,12 @@ public:
     // redraw is still waiting (null: none): the windows that draw from threads of their own wake
     // them there.
     using DisplayRefreshHook = bool (*)();
+    // The nice value the display refresh thread runs at (none: the starter's); the threads that
+    // refresh with it take the same.
+    std::optional<int> DisplayRefreshNice() const
+    {
+        return m_services.priorities ? std::optional<int>(m_services.priorities->displayAudioClock) : std::nullopt;
+    }
     void SetDisplayRefreshHook(DisplayRefreshHook hook) { m_refreshHook.store(hook, std::memory_order_release); }
 
     // "created <name>", "stopped <name> <exit code>", "clock started", "clock stopped", in order.

@@ -78,6 +78,8 @@ void CMainDialog::OpenOutDimmersDialog()
     setting.programSetup = const_cast<ProgramSetup2035*>(m_context.programSetup);
     setting.mainDialog = m_self;
     setting.ticksRun = m_context.clock ? &m_context.clock->ticksRun : nullptr;
+    if (m_context.workers)
+        setting.refreshNice = m_context.workers->DisplayRefreshNice();
     {
         COutDimmersDialog dialog(setting);
         if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_OUTPUTS))
