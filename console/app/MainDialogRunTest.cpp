@@ -513,7 +513,8 @@ bool KeyIntoOutputs(ConsoleSession& console, const std::string& key, const std::
 }
 
 // The Outputs button's window holds the engine's frames: opened, output 1 keeps the level cue 1
-// gives it; a level sent to output 40 reaches the engine; "Fast" from the spin's menu tells the
+// gives it; output 40 patched to channel 1 from the window carries channel 1's level; a level
+// sent to output 41 reaches the engine; "Fast" from the spin's menu tells the
 // main dialog (768) and lands in byte 3437 of ProgramSetup.bin at the quit, its neighbours kept;
 // closed, the playback's frame comes back.
 TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
@@ -541,10 +542,15 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     const size_t opened = console.Lines("outdimm:open:").size();
     ASSERT_TRUE(console.Click(OUTPUTS));
     ASSERT_TRUE(WaitFor([&] { return console.Lines("outdimm:open:").size() > opened; }, 30000)) << console.Err();
+    // "1C" moves output 40 onto channel 1, which cue 1 holds at full: the override is reloaded
+    // from a frame computed with the new patch.
     ASSERT_TRUE(TypeIntoOutputs(console, "40*", "outdimm:select:40")) << console.Err();
+    ASSERT_TRUE(TypeIntoOutputs(console, "1C", "outdimm:patched:40:1")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(40, 255, 30000)) << watch.Out();
+    ASSERT_TRUE(TypeIntoOutputs(console, "41*", "outdimm:select:41")) << console.Err();
     ASSERT_TRUE(TypeIntoOutputs(console, "200", "outdimm:field:200")) << console.Err();
-    ASSERT_TRUE(KeyIntoOutputs(console, "Return", "outdimm:level:40:200")) << console.Err();
-    EXPECT_TRUE(watch.WaitForSlot(40, 200, 30000)) << watch.Out();
+    ASSERT_TRUE(KeyIntoOutputs(console, "Return", "outdimm:level:41:200")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(41, 200, 30000)) << watch.Out();
     EXPECT_FALSE(watch.WaitForSlot(1, 0, 0)) << watch.Out();
 
     int spin[4] = {};
@@ -565,7 +571,7 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     EXPECT_TRUE(WaitFor([&] { return !console.Lines("slot:768").empty(); }, 10000)) << console.Err();
 
     ASSERT_TRUE(KeyIntoOutputs(console, "Escape", "outdimm:closed")) << console.Err();
-    EXPECT_TRUE(watch.WaitForSlot(40, 0, 30000)) << watch.Out();
+    EXPECT_TRUE(watch.WaitForSlot(41, 0, 30000)) << watch.Out();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
     const std::string setupAfter = setupBytes();
     ASSERT_EQ(setupAfter.size(), setupBefore.size());
