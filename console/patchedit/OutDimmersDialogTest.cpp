@@ -410,6 +410,45 @@ TEST_F(OutDimmersWindow, TheSpeedMenuStoresFastAndTheNextOpeningUsesIt)
     again.RunCommand(ui::IDCANCEL);
 }
 
+// A patch change from the window pauses the override until the playback has computed a frame
+// with the new patch: at the default tick and at a tick a second, output 40 patched to channel 12
+// is reloaded with channel 12's level, never with the frame of the old patch.
+TEST_F(OutDimmersWindow, APatchChangeReloadsTheOverrideFromAFrameOfTheNewPatch)
+{
+    tick.Stop();
+    // The playback as the window meets it: each tick, every output from its channel's level.
+    const auto channelLevel = [](int channel) { return static_cast<uint8_t>(channel > 0 ? 300 - channel : 0); };
+    ui::CallbackTimer playback([&] {
+        for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
+            live->outputFrame[i] = channelLevel(show.patch[i].channel);
+        ticks.fetch_add(1);
+        SignalOutDimmerRefresh();
+    });
+    for (const int periodMs : {25, 1000}) {
+        SCOPED_TRACE(periodMs);
+        for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
+            show.patch[i].channel = static_cast<int16_t>(i + 1);
+        playback.Notify();
+        playback.StartEvery(periodMs);
+        COutDimmersDialog dialog(setting);
+        ASSERT_TRUE(Open(dialog));
+        Script script;
+        script.Then([&] { return dialog.IsShownOnScreen(); },
+                    [&] { return Type(dialog, "40*", [&] { return dialog.Model().Selected() == 39; }); });
+        script.Then(
+            [] { return true; },
+            [&] { return Type(dialog, "12C", [&] { return show.patch[39].channel == 12 && !dialog.Reloading(); }); });
+        script.Then([] { return true; },
+                    [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
+        script.Start(dialog);
+        dialog.RunModal();
+        script.Stop();
+        playback.Stop();
+        EXPECT_EQ(show.patch[39].channel, 12);
+        EXPECT_EQ(int(Override(40)), int(channelLevel(12)));
+    }
+}
+
 // The grid on screen, in the computed places of this run's pack: the selected output, a device
 // output, patched and unpatched outputs, and the texts of the selected cell.
 TEST_F(OutDimmersWindow, TheGridShowsEachKindOfOutputInItsColours)
