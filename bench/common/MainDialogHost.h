@@ -211,6 +211,7 @@ public:
     HeadlessConsole& Console() { return *m_console; }
     CMainDialog* Dialog() { return m_dialog; }
     int SizeClassIndex() const { return m_sizeClass; }
+    const ui::ResourceModule& Pack() const { return m_pack; }
 
 private:
     static std::string LibraryFolder()

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -193,6 +195,7 @@ constexpr int HOLD = 1008;
 constexpr int BACK = 1009;
 constexpr int QUIT = 1000;
 constexpr int PATCH = 1053;
+constexpr int OUTPUTS = 1522;
 
 class MainDialogRunTest : public consoletest::InstalledConsoleTest<MainDialogRunTest> {
 public:
@@ -430,33 +433,43 @@ private:
     pid_t m_pid = -1;
 };
 
-// Types text into the patch editor's command field until its line shows the text applied (a key
-// may reach the window before the field has the focus).
-bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
+// Types text into the window of that title until its line shows the text applied (a key may
+// reach the window before its field has the focus).
+bool TypeIntoWindow(ConsoleSession& console, const std::string& title, const std::string& text, const std::string& line)
 {
-    const size_t seen = console.Lines("patch:field:" + text).size();
+    const size_t seen = console.Lines(line).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
         // The line decides, not xdotool's status: a key may land and still leave xdotool failing
         // on a window the key closed.
         const bool sent =
-            Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync type --delay 50 '" + text + "'");
-        if (WaitFor([&] { return console.Lines("patch:field:" + text).size() > seen; }, sent ? 5000 : 1000))
+            Xdotool("search --onlyvisible --name '^" + title + "$' windowfocus --sync type --delay 50 '" + text + "'");
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
     return false;
 }
 
-// Presses a key in the patch editor until the editor's line for it comes.
-bool KeyIntoPatchEditor(ConsoleSession& console, const std::string& key, const std::string& line)
+// Presses a key in the window of that title until the window's line for it comes.
+bool KeyIntoWindow(ConsoleSession& console, const std::string& title, const std::string& key, const std::string& line)
 {
     const size_t seen = console.Lines(line).size();
     for (int attempt = 0; attempt < 5; ++attempt) {
         const bool sent =
-            Xdotool("search --onlyvisible --name '^Patch$' windowfocus --sync key --clearmodifiers " + key);
+            Xdotool("search --onlyvisible --name '^" + title + "$' windowfocus --sync key --clearmodifiers " + key);
         if (WaitFor([&] { return console.Lines(line).size() > seen; }, sent ? 5000 : 1000))
             return true;
     }
     return false;
+}
+
+bool TypeIntoPatchEditor(ConsoleSession& console, const std::string& text)
+{
+    return TypeIntoWindow(console, "Patch", text, "patch:field:" + text);
+}
+
+bool KeyIntoPatchEditor(ConsoleSession& console, const std::string& key, const std::string& line)
+{
+    return KeyIntoWindow(console, "Patch", key, line);
 }
 
 // A Connect typed in the editor opened by "Patch ..." reaches the frames DrivexV is handed, as
@@ -487,6 +500,85 @@ TEST_F(MainDialogRunTest, AConnectInThePatchEditorReachesTheEnginesFrames)
 
     ASSERT_TRUE(KeyIntoPatchEditor(console, "Escape", "patch:closed")) << console.Err();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+}
+
+bool TypeIntoOutputs(ConsoleSession& console, const std::string& text, const std::string& line)
+{
+    return TypeIntoWindow(console, "Outputs / Dimmers", text, line);
+}
+
+bool KeyIntoOutputs(ConsoleSession& console, const std::string& key, const std::string& line)
+{
+    return KeyIntoWindow(console, "Outputs / Dimmers", key, line);
+}
+
+// The Outputs button's window holds the engine's frames: opened, output 1 keeps the level cue 1
+// gives it; output 40 patched to channel 1 from the window carries channel 1's level; a level
+// sent to output 41 reaches the engine; "Fast" from the spin's menu tells the
+// main dialog (768) and lands in byte 3437 of ProgramSetup.bin at the quit, its neighbours kept;
+// closed, the playback's frame comes back.
+TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
+{
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    const std::string setupFile = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    const auto setupBytes = [&] {
+        std::ifstream in(setupFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string setupBefore = setupBytes();
+    ASSERT_GT(setupBefore.size(), 3440u);
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
+    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/watch.out");
+    ASSERT_TRUE(watch.Started());
+    ASSERT_TRUE(watch.WaitForSlot(1, 255, 30000)) << watch.Out();
+
+    const size_t opened = console.Lines("outdimm:open:").size();
+    ASSERT_TRUE(console.Click(OUTPUTS));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("outdimm:open:").size() > opened; }, 30000)) << console.Err();
+    // "1C" moves output 40 onto channel 1, which cue 1 holds at full: the override is reloaded
+    // from a frame computed with the new patch.
+    ASSERT_TRUE(TypeIntoOutputs(console, "40*", "outdimm:select:40")) << console.Err();
+    ASSERT_TRUE(TypeIntoOutputs(console, "1C", "outdimm:patched:40:1")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(40, 255, 30000)) << watch.Out();
+    ASSERT_TRUE(TypeIntoOutputs(console, "41*", "outdimm:select:41")) << console.Err();
+    ASSERT_TRUE(TypeIntoOutputs(console, "200", "outdimm:field:200")) << console.Err();
+    ASSERT_TRUE(KeyIntoOutputs(console, "Return", "outdimm:level:41:200")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(41, 200, 30000)) << watch.Out();
+    EXPECT_FALSE(watch.WaitForSlot(1, 0, 0)) << watch.Out();
+
+    int spin[4] = {};
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("outdimm:spin:").empty(); }, 10000)) << console.Err();
+    const std::vector<std::string> places = console.Lines("outdimm:spin:");
+    ASSERT_EQ(std::sscanf(places.back().c_str(), "%d:%d:%d:%d", &spin[0], &spin[1], &spin[2], &spin[3]), 4);
+    const size_t menus = console.Lines("outdimm:speed-menu:").size();
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(spin[0] + spin[2] / 2) + " " +
+                        std::to_string(spin[1] + spin[3] / 4) + " click 3"));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("outdimm:speed-menu:").size() > menus; }, 10000)) << console.Err();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Xdotool("key --delay 100 Down Down Down Return");
+            return !console.Lines("outdimm:speed:2").empty();
+        },
+        15000))
+        << console.Err();
+    EXPECT_TRUE(WaitFor([&] { return !console.Lines("slot:768").empty(); }, 10000)) << console.Err();
+
+    ASSERT_TRUE(KeyIntoOutputs(console, "Escape", "outdimm:closed")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(41, 0, 30000)) << watch.Out();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+    const std::string setupAfter = setupBytes();
+    ASSERT_EQ(setupAfter.size(), setupBefore.size());
+    EXPECT_EQ(setupAfter[3437], 2);
+    EXPECT_EQ(setupAfter[3436], setupBefore[3436]);
+    EXPECT_EQ(setupAfter[3438], setupBefore[3438]);
+    EXPECT_EQ(setupAfter[3439], setupBefore[3439]);
 }
 
 TEST_F(MainDialogRunTest, WithoutAShowGoAndSpaceDoNothing)

@@ -578,6 +578,8 @@ void ConsoleWorkerThreads::PlaybackClockBody(uint64_t events)
 // interface sees the latest state once instead of a queue of stale refreshes.
 void ConsoleWorkerThreads::DisplayRefreshBody()
 {
+    if (DisplayRefreshHook hook = m_refreshHook.load(std::memory_order_acquire))
+        hook();
     const ConsoleWindow mainDialog = m_clock.MainDialog();
     if (!mainDialog || m_refreshPending.exchange(true, std::memory_order_acq_rel))
         return;

@@ -193,6 +193,17 @@ public:
     // The user-interface thread, on CONSOLE_CMD_REFRESH_DISPLAY: the reason to draw with, and the
     // next refresh may be posted again.
     int32_t TakeDisplayRefresh();
+    // Run by the display refresh thread after each refresh it is woken for, whether or not a
+    // redraw is still waiting (null: none): the windows that draw from threads of their own wake
+    // them there.
+    using DisplayRefreshHook = bool (*)();
+    // The nice value the display refresh thread runs at (none: the starter's); the threads that
+    // refresh with it take the same.
+    std::optional<int> DisplayRefreshNice() const
+    {
+        return m_services.priorities ? std::optional<int>(m_services.priorities->displayAudioClock) : std::nullopt;
+    }
+    void SetDisplayRefreshHook(DisplayRefreshHook hook) { m_refreshHook.store(hook, std::memory_order_release); }
 
     // "created <name>", "stopped <name> <exit code>", "clock started", "clock stopped", in order.
     std::vector<std::string> Journal() const;
@@ -227,6 +238,7 @@ private:
     WorkerServices m_services;
     std::unique_ptr<Threads> m_threads;
     std::atomic<bool> m_refreshPending{false};
+    std::atomic<DisplayRefreshHook> m_refreshHook{nullptr};
     std::atomic<ConsoleWindow> m_statusLine{nullptr};
     std::atomic<const std::atomic<uint64_t>*> m_statusWord{nullptr};
     // The status clock thread's own: what its last post drew (line, word, network activity).

@@ -206,8 +206,8 @@ inline constexpr int VK_BACK = 8;
 inline constexpr int VK_PAUSE = 19;
 inline constexpr int VK_SPACE = 32;
 
-// The output window ("Outputs"), run modally over the dialog; until one is set the button prints
-// "slot:outputs" on standard error.
+// What the "Outputs" button runs in place of the Outputs / Dimmers window (a test's count; null:
+// the window).
 using OutputsWindowRunner = void (*)(wxWindow* parent, ConsoleContext& context);
 void SetOutputsWindowRunner(OutputsWindowRunner runner);
 
@@ -331,6 +331,8 @@ public:
     void OnGroups();
     void OnOutputs();
     int EditTargetCopy() const { return m_editTarget; }
+    // The Outputs / Dimmers window, modal, on the open show.
+    void OpenOutDimmersDialog();
 
 protected:
     bool OnInitPage() override;

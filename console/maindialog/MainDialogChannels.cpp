@@ -531,7 +531,7 @@ void CMainDialog::OnOutputs()
     } else if (g_outputsRunner != nullptr) {
         g_outputsRunner(this, m_context);
     } else {
-        ReportSlot("outputs");
+        OpenOutDimmersDialog();
     }
     NotifyLevelEditor();
 }

@@ -17,6 +17,7 @@
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
 #include "console/setup/MidiEngineLink.h"
+#include "console/setup/OutDimmerRefresh.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
 
@@ -227,6 +228,8 @@ bool CMainDialog::StartClocksAndThreads()
     m_context.clock->SetMainDialog(self);
     m_context.workers->SetStatusLine(AsConsoleWindow(SlotHandle(SLOT_STATUS_LINE)));
     m_context.workers->SetStatusWord(&m_context.StatusWord);
+    // The Outputs / Dimmers window, while open, repaints its grid after each display refresh.
+    m_context.workers->SetDisplayRefreshHook(&SignalOutDimmerRefresh);
     if (!m_context.workers->Start())
         return false;
     m_threadsStarted = true;

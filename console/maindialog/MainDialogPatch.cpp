@@ -1,9 +1,12 @@
 // The main dialog's patch group: the "Patch ..." button and the opening of the patch editor at a
-// channel (the channel grid's menu), refused while a transfer runs.
+// channel (the channel grid's menu), refused while a transfer runs, and the Outputs / Dimmers
+// window the "Outputs" button opens.
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/MainDialogParts.h"
 
 #include "console/core/CueTransport.h"
+#include "console/core/PlaybackClock.h"
+#include "console/patchedit/OutDimmersDialog.h"
 #include "console/patchedit/PatchDialog.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/records/LiveOutputState.h"
@@ -14,6 +17,26 @@
 namespace {
 
 constexpr int PATCH_BUTTONS[] = {facepack::IDC_MAIN_PATCH};
+
+enum class PatchWindowOpening { NoShow, Refused, Open };
+
+// The patch editor and the Outputs / Dimmers window work on the open show; while a transfer runs
+// they are refused with the warning.
+PatchWindowOpening PatchWindowOpeningOf(ConsoleContext& context)
+{
+    if (context.Show() == nullptr || context.live == nullptr)
+        return PatchWindowOpening::NoShow;
+    if (TransferRunning(context.live->transportState.load())) {
+        context.WarnBox(TRANSFER_RUNNING_WARNING);
+        return PatchWindowOpening::Refused;
+    }
+    return PatchWindowOpening::Open;
+}
+
+PatchTargets PatchTargetsOf(ConsoleContext& context, ShowObject* show)
+{
+    return PatchTargets{show, context.store, context.live, context.transport ? &context.transport->Guard() : nullptr};
+}
 
 }  // namespace
 
@@ -28,19 +51,42 @@ void CMainDialog::OnPatchButton(int)
     OpenPatchDialog(-1);
 }
 
-void CMainDialog::OpenPatchDialog(int channel)
+// The "Outputs" button's own handler (the channel group's) has refused it during a transfer and
+// refreshes the level editor afterwards.
+void CMainDialog::OpenOutDimmersDialog()
 {
     ShowObject* show = m_context.Show();
     if (show == nullptr || m_context.live == nullptr)
         return;
-    if (TransferRunning(m_context.live->transportState.load())) {
-        m_context.WarnBox(TRANSFER_RUNNING_WARNING);
-        NotifyLevelEditor();
+    OutDimmersSetting setting;
+    setting.targets = PatchTargetsOf(m_context, show);
+    setting.autoSaveArmed = &m_context.AutoSaveArmed;
+    setting.autoSaveEnabled = m_context.AutoSaveEnabled;
+    // The context reads the program settings; this window alone writes its own speed byte in
+    // them, which the release saves with the rest.
+    setting.programSetup = const_cast<ProgramSetup2035*>(m_context.programSetup);
+    setting.mainDialog = m_self;
+    setting.ticksRun = m_context.clock ? &m_context.clock->ticksRun : nullptr;
+    if (m_context.workers)
+        setting.refreshNice = m_context.workers->DisplayRefreshNice();
+    {
+        COutDimmersDialog dialog(setting);
+        if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_OUTPUTS))
+            dialog.RunModal();
+    }
+}
+
+void CMainDialog::OpenPatchDialog(int channel)
+{
+    ShowObject* show = m_context.Show();
+    const PatchWindowOpening opening = PatchWindowOpeningOf(m_context);
+    if (opening != PatchWindowOpening::Open) {
+        if (opening == PatchWindowOpening::Refused)
+            NotifyLevelEditor();
         return;
     }
     PatchDialogSetting setting;
-    setting.targets = PatchTargets{show, m_context.store, m_context.live,
-                                   m_context.transport ? &m_context.transport->Guard() : nullptr};
+    setting.targets = PatchTargetsOf(m_context, show);
     setting.autoSaveFolder = CurrentFolders().autoSaveFolder;
     setting.startChannel = channel >= 0 && channel < CONSOLE_CHANNELS ? channel : -1;
     setting.boxes = {m_context.boxes.errorBox, m_context.boxes.warnBox, &PanelkitInfoBox, m_context.boxes.questWarnBox};
