@@ -90,7 +90,8 @@ public:
     }
     bool StartScreen(int width, int height, std::string& error)
     {
-        if (!m_xvfb.Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+        // -noreset: the settings the program gave the server stay once its last client has gone.
+        if (!m_xvfb.Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
                            std::to_string(width) + "x" + std::to_string(height) + "x24"},
                           m_folder + "/xvfb.log")) {
             error = "Xvfb did not start";
