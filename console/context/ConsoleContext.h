@@ -56,7 +56,7 @@ public:
     // The console core (its pointers null until the dialog opens over one), the MIDI engine link,
     // the program settings and the network service.
     MidiEngineLink* midiLink = nullptr;  // null: no MIDI
-    const ProgramSetup2035* programSetup = nullptr;
+    ProgramSetup2035* programSetup = nullptr;
     const NetworkServiceCalls* networkCalls = nullptr;  // null: the network service is not loaded
 
     // The show object attached to the transport (null: none).

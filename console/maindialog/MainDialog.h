@@ -70,8 +70,9 @@ struct MainDialogCore : ConsoleCoreParts {
     // The MIDI engine link (null: no MIDI): its port lists are cleared and its ports closed when
     // the dialog opens.
     MidiEngineLink* midiLink = nullptr;
-    // The program settings (start action, last show names, sounds); null: nothing opens at start.
-    const ProgramSetup2035* programSetup = nullptr;
+    // The program settings (start action, last show names, sounds; the Outputs window writes its
+    // speed in them); null: nothing opens at start.
+    ProgramSetup2035* programSetup = nullptr;
     // The screen pack the engine-restart dialog is made from (null pack: no restart dialog).
     StartupScreen screen{};
     // The show's table areas every show the dialog makes is built on (null: no show can be made)

@@ -62,9 +62,8 @@ void CMainDialog::OpenOutDimmersDialog()
     setting.targets = PatchTargetsOf(m_context, show);
     setting.autoSaveArmed = &m_context.AutoSaveArmed;
     setting.autoSaveEnabled = m_context.AutoSaveEnabled;
-    // The context reads the program settings; this window alone writes its own speed byte in
-    // them, which the release saves with the rest.
-    setting.programSetup = const_cast<ProgramSetup2035*>(m_context.programSetup);
+    // The window writes its speed byte in the program settings, which the release saves.
+    setting.programSetup = m_context.programSetup;
     setting.mainDialog = m_self;
     setting.ticksRun = m_context.clock ? &m_context.clock->ticksRun : nullptr;
     if (m_context.workers)
