@@ -479,6 +479,23 @@ struct FakeFileBoxes {
     }
 };
 
+// The "=" menu opened by a real click (again until it shows) and one of its commands chosen.
+class FileMenu {
+public:
+    explicit FileMenu(CDeviceTemplateDialog& dialog) : m_dialog(dialog), m_watch(dialog) {}
+    bool Open()
+    {
+        return m_tries.Until([&] { return m_watch.Open(); }, [&] { templatetest::Click(m_dialog, IDC_TEMPLATE_MENU); });
+    }
+    bool Shown() { return m_watch.Open(); }
+    bool Choose(int command) { return m_watch.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); }
+
+private:
+    CDeviceTemplateDialog& m_dialog;
+    templatetest::MenuWatch m_watch;
+    templatetest::Retried m_tries;
+};
+
 // The "=" menu, chosen by the keyboard: Export writes the selected template's file; Import reads it
 // back, asks a new manufacturer, then the model, and adds it selected at its sorted place; a .pac
 // that cannot be read is refused with the import's error; a cancelled box does nothing.
@@ -490,12 +507,9 @@ TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
     boxes.answers = {exported, exported, folder + "/missing.pac", ""};
     dialog.SetFileServices(boxes.Services(folder));
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
-    templatetest::MenuWatch menu(dialog);
-    templatetest::Retried menuTries;
-    auto openMenu = [&] {
-        return menuTries.Until([&] { return menu.Open(); }, [&] { templatetest::Click(dialog, IDC_TEMPLATE_MENU); });
-    };
-    auto choose = [&](int command) { return menu.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); };
+    FileMenu menu(dialog);
+    auto openMenu = [&] { return menu.Open(); };
+    auto choose = [&](int command) { return menu.Choose(command); };
     auto openPrompt = [] {
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* prompt = dynamic_cast<CRenameObjectDialog*>(window); prompt && prompt->IsShownOnScreen())
@@ -526,7 +540,7 @@ TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
     script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_PACKED); });
     script.Then([&] { return !TestTemplateBoxes::Lines().empty(); }, openMenu);
     script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_EXPORT_TEMPLATE); });
-    script.Then([&] { return boxes.answers.empty() && !menu.Open(); },
+    script.Then([&] { return boxes.answers.empty() && !menu.Shown(); },
                 [&] {
                     ui::PumpEvents(50);
                     wxUIActionSimulator().Char(WXK_ESCAPE);
@@ -600,12 +614,9 @@ TEST_P(DeviceTemplateDialogs, AnImportRebuildsTheListOnTheLibrary)
     };
     dialog.SetFileServices(std::move(files));
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
-    templatetest::MenuWatch menu(dialog);
-    templatetest::Retried menuTries;
-    auto openMenu = [&] {
-        return menuTries.Until([&] { return menu.Open(); }, [&] { templatetest::Click(dialog, IDC_TEMPLATE_MENU); });
-    };
-    auto choose = [&](int command) { return menu.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); };
+    FileMenu menu(dialog);
+    auto openMenu = [&] { return menu.Open(); };
+    auto choose = [&](int command) { return menu.Choose(command); };
     std::vector<std::string> afterDvt;
     std::string selectedAfterDvt;
     std::vector<std::string> afterPac;
