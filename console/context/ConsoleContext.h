@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 struct ConsoleStore;
 struct LiveOutputState;
@@ -32,6 +34,21 @@ struct ConsoleBoxes {
     int (*questWarnBox)(const char* text) = nullptr;  // 1: yes
     int (*questBox)(const char* text) = nullptr;      // 1: yes
     int (*questInfoBox)(const char* text) = nullptr;  // 1: yes
+    int (*infoBox)(const char* text) = nullptr;
+};
+
+// The system library's file services a view's file commands run on; the host fills them (a view
+// never reaches the library itself). A missing one leaves the command that needs it doing nothing.
+struct ConsoleFileServices {
+    // An open or a save box over the desktop frame, on the filter's first pair, started in folder
+    // (UTF-8): true with the chosen path (Windows-1252) when a file was chosen.
+    std::function<bool(bool save, const char* title, const char* filter, const std::string& folder,
+                       const char* extension, std::string& path)>
+        fileBox;
+    // The program's private temporary folder (UTF-8; empty when there is none).
+    std::function<std::string()> temporaryFolder;
+    // Unpacks a folder archive below destination, keeping its tree (paths UTF-8); false on failure.
+    std::function<bool(const std::string& archive, const std::string& destination)> unpackFolderArchive;
 };
 
 // The console core a main dialog runs on: the records, the transport, the clock and its threads.
@@ -128,6 +145,7 @@ public:
     int QuestWarnBox(const char* text) const { return boxes.questWarnBox != nullptr ? boxes.questWarnBox(text) : 0; }
     int QuestBox(const char* text) const { return boxes.questBox != nullptr ? boxes.questBox(text) : 0; }
     int QuestInfoBox(const char* text) const { return boxes.questInfoBox != nullptr ? boxes.questInfoBox(text) : 0; }
+    ConsoleFileServices files;
 
     // The program's sound player ("Sounds ON" of the program settings decides whether it plays).
     void (*soundPlayer)(StartupSound sound) = nullptr;

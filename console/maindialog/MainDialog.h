@@ -353,6 +353,7 @@ private:
     // The initialisation, one helper per group of its steps.
     bool OnInitDialog();
     bool TakeConsoleCore();
+    void TakeFileServices();
     void ClaimConsole();
     void ResetMidiSide();
     void TakeSettings();

@@ -18,12 +18,49 @@
 #include "console/screen/SliderControls.h"
 #include "console/setup/MidiEngineLink.h"
 #include "console/setup/OutDimmerRefresh.h"
+#include "console/showfile/dialogs/ShowFileBox.h"
+#include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
 
 #include <cstring>
 
 using namespace facepack;
+
+namespace {
+
+// Panelkit's file boxes over the desktop frame (the main dialog when there is none).
+bool PanelkitFileBox(bool save, const char* title, const char* filter, const std::string& folder, const char* extension,
+                     std::string& path)
+{
+    wxWindow* owner = DesktopFrame != nullptr ? static_cast<wxWindow*>(DesktopFrame)
+                                              : static_cast<wxWindow*>(MainConsoleContext().TheMainDialog);
+    ChosenShowFile chosen;
+    if (!RunFileBox(owner, save ? ShowFileBoxKind::Save : ShowFileBoxKind::Open, {title, filter, nullptr, extension},
+                    folder, chosen))
+        return false;
+    path = chosen.path;
+    return true;
+}
+
+// Panelkit's private temporary folder, made by its system initialisation (empty before).
+std::string PanelkitTemporaryFolder()
+{
+    using TempDirFn = const char* (*)();
+    auto tempDir = reinterpret_cast<TempDirFn>(PanelkitExport("QZSYS_GetTempDir"));
+    const char* text = tempDir != nullptr ? tempDir() : nullptr;
+    return text != nullptr ? platform::Cp1252ToUtf8(text) : std::string();
+}
+
+bool PanelkitUnpackFolderArchive(const std::string& archive, const std::string& destination)
+{
+    using UnzipFn = int (*)(const char*, const char*);
+    auto unzip = reinterpret_cast<UnzipFn>(PanelkitExport("EXTT_UnzipDirectoryTree"));
+    return unzip != nullptr &&
+           unzip(platform::Utf8ToCp1252(archive).c_str(), platform::Utf8ToCp1252(destination).c_str()) == 1;
+}
+
+}  // namespace
 
 bool CMainDialog::OnInitDialog()
 {
@@ -79,8 +116,22 @@ bool CMainDialog::TakeConsoleCore()
     c.boxes.questWarnBox = boxes.questWarnBox != nullptr ? boxes.questWarnBox : &PanelkitQuestBox;
     c.boxes.questBox = boxes.questBox != nullptr ? boxes.questBox : c.boxes.questWarnBox;
     c.boxes.questInfoBox = boxes.questInfoBox != nullptr ? boxes.questInfoBox : c.boxes.questBox;
+    c.boxes.infoBox = &PanelkitInfoBox;
+    TakeFileServices();
     return c.store != nullptr && c.live != nullptr && c.transport != nullptr && c.clock != nullptr &&
            c.workers != nullptr;
+}
+
+// Panelkit's file services for the views' file commands, where a test has not put its own.
+void CMainDialog::TakeFileServices()
+{
+    ConsoleFileServices& files = m_context.files;
+    if (!files.fileBox)
+        files.fileBox = &PanelkitFileBox;
+    if (!files.temporaryFolder)
+        files.temporaryFolder = &PanelkitTemporaryFolder;
+    if (!files.unpackFolderArchive)
+        files.unpackFolderArchive = &PanelkitUnpackFolderArchive;
 }
 
 // The dialog becomes the console's: the move-in-black notices come to it, the keys act, no quit

@@ -41,10 +41,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// Panelkit's unpacking, linked from its static part.
+extern "C" int EXTT_UnzipDirectoryTree(const char* archivePath, const char* destinationPath);
 
 namespace {
 
@@ -475,6 +479,23 @@ struct FakeFileBoxes {
     }
 };
 
+// The "=" menu opened by a real click (again until it shows) and one of its commands chosen.
+class FileMenu {
+public:
+    explicit FileMenu(CDeviceTemplateDialog& dialog) : m_dialog(dialog), m_watch(dialog) {}
+    bool Open()
+    {
+        return m_tries.Until([&] { return m_watch.Open(); }, [&] { templatetest::Click(m_dialog, IDC_TEMPLATE_MENU); });
+    }
+    bool Shown() { return m_watch.Open(); }
+    bool Choose(int command) { return m_watch.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); }
+
+private:
+    CDeviceTemplateDialog& m_dialog;
+    templatetest::MenuWatch m_watch;
+    templatetest::Retried m_tries;
+};
+
 // The "=" menu, chosen by the keyboard: Export writes the selected template's file; Import reads it
 // back, asks a new manufacturer, then the model, and adds it selected at its sorted place; a .pac
 // that cannot be read is refused with the import's error; a cancelled box does nothing.
@@ -486,12 +507,9 @@ TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
     boxes.answers = {exported, exported, folder + "/missing.pac", ""};
     dialog.SetFileServices(boxes.Services(folder));
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
-    templatetest::MenuWatch menu(dialog);
-    templatetest::Retried menuTries;
-    auto openMenu = [&] {
-        return menuTries.Until([&] { return menu.Open(); }, [&] { templatetest::Click(dialog, IDC_TEMPLATE_MENU); });
-    };
-    auto choose = [&](int command) { return menu.Choose(CDeviceTemplateDialog::FileMenuItemOf(command)); };
+    FileMenu menu(dialog);
+    auto openMenu = [&] { return menu.Open(); };
+    auto choose = [&](int command) { return menu.Choose(command); };
     auto openPrompt = [] {
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* prompt = dynamic_cast<CRenameObjectDialog*>(window); prompt && prompt->IsShownOnScreen())
@@ -522,7 +540,7 @@ TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
     script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_PACKED); });
     script.Then([&] { return !TestTemplateBoxes::Lines().empty(); }, openMenu);
     script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_EXPORT_TEMPLATE); });
-    script.Then([&] { return boxes.answers.empty() && !menu.Open(); },
+    script.Then([&] { return boxes.answers.empty() && !menu.Shown(); },
                 [&] {
                     ui::PumpEvents(50);
                     wxUIActionSimulator().Char(WXK_ESCAPE);
@@ -553,6 +571,87 @@ TEST_P(DeviceTemplateDialogs, FileMenuExportsAndImportsThroughTheBoxes)
               std::vector<std::string>{"box:error:Erreur\\nImportation de Device Template(s)."});
     EXPECT_EQ(Line(dialog, 0), "acme < Beam");
     EXPECT_EQ(Line(dialog, 1), "Acme2 < Beam");
+}
+
+// Every line of list 1000 names the library's template of its place, and no more lines.
+std::vector<std::string> ListBesideLibrary(CDeviceTemplateDialog& dialog, const DeviceTemplateLibrary& library)
+{
+    std::vector<std::string> mismatches;
+    const int lines = static_cast<int>(dialog.Library()->GetCount());
+    if (lines != library.templateCount)
+        mismatches.push_back(std::to_string(lines) + " lines for " + std::to_string(library.templateCount));
+    for (int i = 0; i < std::min(lines, library.templateCount); ++i) {
+        const std::string name = std::string(library.templates[i].manufacturer) + " < " + library.templates[i].model;
+        if (Line(dialog, i) != name)
+            mismatches.push_back(std::to_string(i) + ": " + Line(dialog, i) + " for " + name);
+    }
+    return mismatches;
+}
+
+// An import that adds rebuilds the list on the re-sorted library: after a .dvt the imported
+// template is the line selected at its sorted place; after a .pac (zip -r of one template, unpacked
+// by Panelkit's routine) the template selected before stays selected.
+TEST_P(DeviceTemplateDialogs, AnImportRebuildsTheListOnTheLibrary)
+{
+    const std::string dvt = folder + "/mid.dvt";
+    ASSERT_TRUE(WriteDeviceTemplateFile(dvt, TestWash("Mid", "Wash"), TEST_TEMPLATE_VERSION));
+    const std::string packed = folder + "/src/" + PACKED_TEMPLATE_FOLDER;
+    fs::create_directories(packed);
+    ASSERT_TRUE(WriteDeviceTemplateFile(packed + "/beta.dvt", TestWash("Beta", "Spot"), TEST_TEMPLATE_VERSION));
+    std::ofstream(packed + "/" + PACKED_TEMPLATE_ID_FILE, std::ios::binary) << PACKED_TEMPLATE_ID_TEXT << "\r\n"
+                                                                            << TEST_TEMPLATE_VERSION << "\r\n";
+    const std::string pac = folder + "/beta.pac";
+    ASSERT_EQ(std::system(("cd '" + folder + "/src' && zip -qr ../beta.pac " + PACKED_TEMPLATE_FOLDER).c_str()), 0);
+
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass, &pack);
+    FakeFileBoxes boxes;
+    boxes.answers = {dvt, pac};
+    TemplateFileServices files = boxes.Services(folder);
+    fs::create_directories(folder + "/tmp");
+    files.temporaryFolder = folder + "/tmp";
+    files.unpack = [](const std::string& archive, const std::string& destination) {
+        return EXTT_UnzipDirectoryTree(archive.c_str(), destination.c_str()) == 1;
+    };
+    dialog.SetFileServices(std::move(files));
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    FileMenu menu(dialog);
+    auto openMenu = [&] { return menu.Open(); };
+    auto choose = [&](int command) { return menu.Choose(command); };
+    std::vector<std::string> afterDvt;
+    std::string selectedAfterDvt;
+    std::vector<std::string> afterPac;
+    std::string selectedAfterPac;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, openMenu);
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_TEMPLATE); });
+    script.Then([&] { return library.templateCount == 3 && dialog.Library()->GetCount() == 3; },
+                [&] {
+                    afterDvt = ListBesideLibrary(dialog, library);
+                    selectedAfterDvt = Line(dialog, dialog.SelectedLine());
+                    return openMenu();
+                });
+    script.Then([] { return true; }, [&] { return choose(CDeviceTemplateDialog::ID_IMPORT_PACKED); });
+    script.Then([&] { return !TestTemplateBoxes::Lines().empty(); },
+                [&] {
+                    afterPac = ListBesideLibrary(dialog, library);
+                    selectedAfterPac = Line(dialog, dialog.SelectedLine());
+                    ui::PumpEvents(50);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+
+    EXPECT_EQ(script.Done(), 5u);
+    EXPECT_EQ(afterDvt, std::vector<std::string>{});
+    EXPECT_EQ(selectedAfterDvt, "Mid < Wash");
+    ASSERT_EQ(library.templateCount, 4);
+    EXPECT_EQ(afterPac, std::vector<std::string>{});
+    EXPECT_EQ(selectedAfterPac, "Mid < Wash");
+    EXPECT_EQ(Line(dialog, 1), "Beta < Spot");
+    EXPECT_EQ(TestTemplateBoxes::Lines(),
+              std::vector<std::string>{"box:info:\\n1  Device(s) Template(s) import\xE9s."});
+    EXPECT_EQ(fs::directory_iterator(folder + "/tmp"), fs::directory_iterator()) << "the work folder stayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DeviceTemplateDialogs, ::testing::ValuesIn(kPackCases),

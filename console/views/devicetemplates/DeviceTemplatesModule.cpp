@@ -10,6 +10,23 @@ namespace {
 
 constexpr int kDeviceTemplateButtons[] = {facepack::IDC_MAIN_DEVICES};
 
+// The "=" menu's services from the ones the console's host gave the context.
+TemplateFileServices FileServicesOf(const ConsoleContext& context)
+{
+    TemplateFileServices files;
+    const ConsoleFileServices& console = context.files;
+    if (console.fileBox)
+        files.fileBox = [box = console.fileBox](TemplateFileServices::Box kind, const char* title, const char* filter,
+                                                const std::string& folder, const char* extension, std::string& path) {
+            return box(kind == TemplateFileServices::Box::Save, title, filter, folder, extension, path);
+        };
+    files.documentsFolder = platform::UserDocumentsFolder;
+    files.temporaryFolder = console.temporaryFolder ? console.temporaryFolder() : std::string();
+    files.unpack = console.unpackFolderArchive;
+    files.infoBox = context.boxes.infoBox;
+    return files;
+}
+
 }  // namespace
 
 DeviceTemplatesModule::DeviceTemplatesModule(ConsoleContext& context, const ui::ResourceSource* const& pack,
@@ -31,11 +48,7 @@ void DeviceTemplatesModule::OnButton(int id)
     if (!context.DeviceTemplateLibrary.templates)
         return;
     CDeviceTemplateDialog dialog(context.DeviceTemplateLibrary, m_screenSizeClass, m_pack);
-    // The file boxes, the temporary folder and the unpacking are the console's to give: until it
-    // hands them over, the "=" menu's commands open nothing.
-    TemplateFileServices files;
-    files.documentsFolder = platform::UserDocumentsFolder;
-    dialog.SetFileServices(std::move(files));
+    dialog.SetFileServices(FileServicesOf(context));
     if (dialog.CreateFromTemplate(context.TheMainDialog, *m_pack, CDeviceTemplateDialog::TEMPLATE_ID))
         dialog.RunModal();
 }
