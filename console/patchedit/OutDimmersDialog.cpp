@@ -159,9 +159,12 @@ bool COutDimmersDialog::StartRefresh()
     return m_refresh.Start([signal] { signal->Post(); }, m_setting.refreshNice);
 }
 
+// The console's display refresh runs only when a tick changed what it shows: a page or selection
+// changed here, or the opening, wakes the window's thread itself.
 void COutDimmersDialog::UpdateView()
 {
     m_refresh.SetView(m_model.Page(), m_model.Selected());
+    SignalOutDimmerRefresh();
 }
 
 void COutDimmersDialog::Flash()

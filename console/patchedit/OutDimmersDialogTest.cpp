@@ -451,6 +451,37 @@ TEST_F(OutDimmersWindow, APatchChangeReloadsTheOverrideFromAFrameOfTheNewPatch)
 
 // The grid on screen, in the computed places of this run's pack: the selected output, a device
 // output, patched and unpatched outputs, and the texts of the selected cell.
+// A console that plays nothing runs no display refresh: the window's first page and a page
+// change still show at once.
+TEST_F(OutDimmersWindow, AnIdleConsoleShowsTheFirstPageAndEachPageChange)
+{
+    tick.Stop();
+    COutDimmersDialog dialog(setting);
+    ASSERT_TRUE(Open(dialog));
+    bool first = false, next = false;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    first = Wait([&] { return dialog.Grid()->Shown().cells[0].output == 1; });
+                    return true;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    return Click(dialog, IDC_OUT_DIMM_PAGE_FORWARD,
+                                 [&] { return dialog.Grid()->Shown().cells[0].output == OUT_DIMMER_PAGE_CELLS + 1; });
+                });
+    script.Then([] { return true; },
+                [&] {
+                    next = true;
+                    return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); });
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    EXPECT_TRUE(first) << "the first page never showed";
+    EXPECT_TRUE(next) << "the next page never showed";
+}
+
 TEST_F(OutDimmersWindow, TheGridShowsEachKindOfOutputInItsColours)
 {
     SetDevice(5, 100, 1);       // output 100 holds a device
