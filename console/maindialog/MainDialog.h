@@ -12,6 +12,7 @@
 #include "console/setup/NetworkSetup.h"
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
+#include "console/maindialog/ChannelGridViews.h"
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
@@ -357,6 +358,7 @@ private:
     bool ComputeCellLayouts();
     bool MakeChildWindows();
     bool CreateSlotWindows();
+    bool MakeChannelViews();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -533,6 +535,7 @@ private:
     // The channel editing: the grid linked (or the stand-in), the edit target's copy, the two
     // owners of the level save and what they put aside.
     StandInChannelGrid m_standInGrid;
+    ChannelGridViews m_channelViews;
     ChannelGridLink* m_grid = &m_standInGrid;
     uint8_t m_editTarget = 0;
     int m_checkSaveOwner = 0;

@@ -106,6 +106,7 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         break;
     case CONSOLE_CMD_REFRESH_DISPLAY:
         m_context.DisplayRefreshReason.store(m_context.workers->TakeDisplayRefresh());
+        m_channelViews.Refresh(m_context.DisplayRefreshReason.load());
         for (const std::unique_ptr<ViewModule>& module : m_modules)
             module->OnDisplayRefresh();
         ShowTransport();
