@@ -153,8 +153,12 @@ bool CQZNXChannelView::ShowOpen() const
 
 void CQZNXChannelView::SetPageStart(int start)
 {
-    if (start >= 0 && start <= GRID_PAGE_LAST && start % GRID_CELLS == 0)
-        m_pageStart.store(start);
+    if (start < 0 || start > GRID_PAGE_LAST || start % GRID_CELLS != 0 || start == m_pageStart.load())
+        return;
+    m_pageStart.store(start);
+    // The tick redraws what the levels and flags change; the page is the grid's own.
+    if (m_owner != nullptr)
+        DrawPage();
 }
 
 // ---- The display refresh -------------------------------------------------------------------
@@ -439,15 +443,17 @@ void CQZNXChannelView::SetLayerMode(int mode)
 {
     if (mode != 0 && mode != 1) {
         m_layerMode.store(mode);
-        return;
+    } else {
+        std::lock_guard<std::mutex> lock(m_pictureLock);
+        const ShowObject* show = m_owner->OpenShow();
+        const int count = (mode == 1 && show) ? CopyLayerCells(*show, m_layerCellBuffer) : 0;
+        if (count > 0)
+            m_layerCellsCopied = count;
+        m_layerCellCount.store(count);
+        m_layerMode.store(count > 0 ? 1 : 0);
     }
-    std::lock_guard<std::mutex> lock(m_pictureLock);
-    const ShowObject* show = m_owner->OpenShow();
-    const int count = (mode == 1 && show) ? CopyLayerCells(*show, m_layerCellBuffer) : 0;
-    if (count > 0)
-        m_layerCellsCopied = count;
-    m_layerCellCount.store(count);
-    m_layerMode.store(count > 0 ? 1 : 0);
+    if (m_owner != nullptr && m_owner->OpenShow() != nullptr)
+        DrawPage();
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
