@@ -377,6 +377,7 @@ private:
     void ContinueStartupNetwork();
     void ApplyStartupNetworkSetup();
     void PrintButtonPlaces() const;
+    void PrintChannelGridPlaces() const;
     void TellShowClosed();
 
     // The show files group: the show menu, SAVE, the save-as menu and auto-save.
