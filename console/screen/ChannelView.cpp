@@ -157,8 +157,7 @@ void CQZNXChannelView::SetPageStart(int start)
         return;
     m_pageStart.store(start);
     // The tick redraws what the levels and flags change; the page is the grid's own.
-    if (m_owner != nullptr)
-        DrawPage();
+    RedrawOwnChange();
 }
 
 // ---- The display refresh -------------------------------------------------------------------
@@ -209,20 +208,37 @@ void CQZNXChannelView::Publish()
 
 void CQZNXChannelView::DrawChannelPage()
 {
-    {
+    do {
         std::lock_guard<std::mutex> lock(m_pictureLock);
+        m_redrawWanted.store(false);
         ComposeCells(false);
-    }
+    } while (m_redrawWanted.exchange(false));
     Publish();
 }
 
 void CQZNXChannelView::DrawLayerPage()
 {
-    {
+    do {
         std::lock_guard<std::mutex> lock(m_pictureLock);
+        m_redrawWanted.store(false);
         ComposeCells(true);
-    }
+    } while (m_redrawWanted.exchange(false));
     Publish();
+}
+
+// A change of the grid's own (its page, its layer mode) drawn at once, unless a refresh is taking
+// the picture now: that one then takes it again with the change.
+void CQZNXChannelView::RedrawOwnChange()
+{
+    if (m_owner == nullptr || m_owner->OpenShow() == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(m_pictureLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_redrawWanted.store(true);
+        return;
+    }
+    lock.unlock();
+    DrawPage();
 }
 
 void CQZNXChannelView::DrawPage()
@@ -452,8 +468,7 @@ void CQZNXChannelView::SetLayerMode(int mode)
         m_layerCellCount.store(count);
         m_layerMode.store(count > 0 ? 1 : 0);
     }
-    if (m_owner != nullptr && m_owner->OpenShow() != nullptr)
-        DrawPage();
+    RedrawOwnChange();
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
