@@ -14,6 +14,9 @@
 #include "platform/MessagePort.h"
 #include "companions/midiengine/MidiEngineShared.h"
 #include "console/records/ConsoleMessages.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
+
+#include <wx/image.h>
 
 #include <sys/mman.h>
 
@@ -24,9 +27,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <optional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -849,6 +855,255 @@ TEST_F(MainDialogRunTest, TheStopwatchOpensAtItsPlaceAndItsCaptionButtonsStartRe
     // The manager moved the frame since the buttons' places were printed: the quit is asked for.
     ASSERT_EQ(kill(console.Pid(), SIGTERM), 0);
     EXPECT_GE(console.Wait(60000), 0) << console.Err();
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The channel grid and its header in the running console
+
+// The grid's fixture: a one-to-one patch, cue 1 with channels 1-6 at 255, 128, 1, 2, 254, 253,
+// cue 2 with 3 at 0 and 8 at 255, a PAR on channel 9 (at output 300).
+std::string WriteGridFixture(const std::string& folder)
+{
+    device_show::DeviceShowBuilder builder;
+    if (!builder.Ready() || !builder.Patch(9, "PAR RGB", 300))
+        return {};
+    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+    const uint8_t cue1[] = {255, 128, 1, 2, 254, 253};
+    builder.AddCue(1.0f, 30);
+    CueRecord& first = builder.show.cues.load()[builder.show.cueCount.load() - 1];
+    std::memcpy(first.levels, cue1, sizeof cue1);
+    builder.AddCue(2.0f, 20);
+    CueRecord& second = builder.show.cues.load()[builder.show.cueCount.load() - 1];
+    std::memcpy(second.levels, cue1, sizeof cue1);
+    second.levels[2] = 0;
+    second.levels[7] = 255;
+    return builder.Write(folder, "Grid");
+}
+
+struct ScreenPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    wxPoint Inside(int dx, int dy) const { return wxPoint(x + dx, y + dy); }
+    wxPoint Centre() const { return wxPoint(x + width / 2, y + height / 2); }
+};
+
+// A place line "<name>:<index>:x:y:w:h" of the test mode.
+std::optional<ScreenPlace> PlaceLine(const ConsoleSession& console, const std::string& name, int index)
+{
+    for (const std::string& line : console.Lines(name + ":" + std::to_string(index) + ":")) {
+        ScreenPlace p;
+        if (std::sscanf(line.c_str(), "%d:%d:%d:%d", &p.x, &p.y, &p.width, &p.height) == 4)
+            return p;
+    }
+    return std::nullopt;
+}
+
+wxImage ScreenShot(const std::string& file)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (std::system(("timeout 10 import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+        return wxImage();
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    fs::remove(file);
+    return image;
+}
+
+uint32_t Rgb(const wxImage& image, const wxPoint& at)
+{
+    if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight())
+        return 0xFFFFFFFFu;
+    return uint32_t(image.GetRed(at.x, at.y)) << 16 | uint32_t(image.GetGreen(at.x, at.y)) << 8 |
+           image.GetBlue(at.x, at.y);
+}
+
+// The pixels of a place, row by row.
+std::vector<uint32_t> Crop(const wxImage& image, const ScreenPlace& place)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < place.height; ++y)
+        for (int x = 0; x < place.width; ++x)
+            out.push_back(Rgb(image, place.Inside(x, y)));
+    return out;
+}
+
+bool HasColour(const std::vector<uint32_t>& pixels, uint32_t colour)
+{
+    return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+}
+
+// A text's pixels are smoothed into the ground at their edges: the text's colour within a step.
+bool HasTextColour(const std::vector<uint32_t>& pixels, uint32_t colour)
+{
+    const auto near = [colour](uint32_t c) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((c >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 0x30)
+                return false;
+        return true;
+    };
+    return std::any_of(pixels.begin(), pixels.end(), near);
+}
+
+// Screenshots until the check holds (the grid may still be painting), within 20 s; the last one.
+wxImage ShotWhen(const std::string& file, const std::function<bool(const wxImage&)>& holds)
+{
+    wxImage last;
+    WaitFor(
+        [&] {
+            last = ScreenShot(file);
+            return last.IsOk() && holds(last);
+        },
+        20000);
+    return last;
+}
+
+std::string Hex(uint32_t colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", colour);
+    return text;
+}
+
+constexpr uint32_t TAB = 0x000080, FRAME = 0x505070, SELECTED_TAB = 0xC00000, SELECTED_NUMBER = 0xFFFF00,
+                   DEVICE_TAB = 0x8888D0, CHECK_ON = 0xD0C000;
+
+class ChannelGridRunTest : public MainDialogRunTest {
+protected:
+    void SetUp() override
+    {
+        MainDialogRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (std::system("command -v import >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "ImageMagick's import is needed";
+        ASSERT_FALSE(WriteGridFixture(site->UserMainFolder() + "/Shows").empty());
+        ASSERT_TRUE(OpenAtStart("Grid"));
+    }
+    // The console on the grid's show, cue 1 played to its end, the cells' places reported.
+    void StartOnCueOne(ConsoleSession& console)
+    {
+        ASSERT_GT(console.Pid(), 0);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+        ASSERT_TRUE(WaitFor([&] { return PlaceLine(console, "header-bal", 72).has_value(); }, 30000)) << console.Err();
+        const size_t seen = console.Transport().size();
+        ASSERT_TRUE(console.Click(GO));
+        ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+            return t.state == 0 && t.current == 1 && t.next == 2;
+        })) << console.Err();
+    }
+    ScreenPlace Cell(const ConsoleSession& console, const char* line, int channel)
+    {
+        const std::optional<ScreenPlace> place = PlaceLine(console, line, channel);
+        EXPECT_TRUE(place.has_value()) << line << " " << channel;
+        return place.value_or(ScreenPlace{});
+    }
+    // Clicks a channel's cell until the grid's line for the click comes.
+    bool ClickCell(ConsoleSession& console, int channel, const std::string& line)
+    {
+        const wxPoint at = Cell(console, "cell-number", channel).Centre();
+        const size_t seen = console.Lines(line).size();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+            if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+                return true;
+        }
+        return false;
+    }
+    std::string ShotFile() const { return site->Root() + "/grid-shot.png"; }
+};
+
+// At each screen size: after cue 1, the cells show its levels ("FF" twice alike, the level 1 cell
+// blank), the tabs and frames in their colours, the PAR's cell in the device colour; a click
+// selects channel 5 in the selection colours.
+TEST_F(ChannelGridRunTest, TheGridShowsTheCuesLevelsTheDeviceAndAClickedSelectionAtEachScreenSize)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        consoletest::PrivateDisplay display(size.width, size.height);
+        ASSERT_TRUE(display.Ready());
+        ConsoleSession console(*site, {});
+        ASSERT_NO_FATAL_FAILURE(StartOnCueOne(console));
+        const ScreenPlace level1 = Cell(console, "cell-level", 1), level3 = Cell(console, "cell-level", 3),
+                          level5 = Cell(console, "cell-level", 5), level6 = Cell(console, "cell-level", 6);
+        const ScreenPlace tab10 = Cell(console, "cell-number", 10), frame10 = Cell(console, "cell-frame", 10);
+        const ScreenPlace tab9 = Cell(console, "cell-number", 9), tab5 = Cell(console, "cell-number", 5);
+        const wxImage shot = ShotWhen(ShotFile(), [&](const wxImage& image) {
+            return Crop(image, level1) == Crop(image, level5) && Crop(image, level1) != Crop(image, level3);
+        });
+        ASSERT_TRUE(shot.IsOk());
+        EXPECT_EQ(Crop(shot, level1), Crop(shot, level5)) << "255 and 254 both read FF";
+        EXPECT_NE(Crop(shot, level1), Crop(shot, level6)) << "253 reads 99";
+        // The level text is centred, right of the trend icon (channel 3 falls in cue 2): there it
+        // reads as an empty cell does.
+        const auto textPart = [](const ScreenPlace& p) {
+            return ScreenPlace{p.x + 2 * p.width / 3, p.y, p.width - 2 * p.width / 3, p.height};
+        };
+        const std::vector<uint32_t> blank = Crop(shot, textPart(level3)), full = Crop(shot, textPart(level1));
+        EXPECT_EQ(blank, Crop(shot, textPart(Cell(console, "cell-level", 10)))) << "a level of 1 reads blank";
+        EXPECT_FALSE(std::all_of(full.begin(), full.end(), [&](uint32_t c) { return c == full.front(); }))
+            << "255 reads FF";
+        EXPECT_EQ(Hex(Rgb(shot, tab10.Inside(1, 1))), Hex(TAB));
+        EXPECT_EQ(Hex(Rgb(shot, frame10.Inside(0, frame10.height / 2))), Hex(FRAME));
+        EXPECT_EQ(Hex(Rgb(shot, tab9.Inside(1, 1))), Hex(DEVICE_TAB));
+
+        ASSERT_TRUE(ClickCell(console, 5, "grid:click:cursor=4:selected=5")) << console.Err();
+        const wxImage selected = ShotWhen(ShotFile(), [&](const wxImage& image) {
+            return Rgb(image, tab5.Inside(1, 1)) == SELECTED_TAB && HasTextColour(Crop(image, tab5), SELECTED_NUMBER);
+        });
+        EXPECT_EQ(Hex(Rgb(selected, tab5.Inside(1, 1))), Hex(SELECTED_TAB));
+        EXPECT_TRUE(HasTextColour(Crop(selected, tab5), SELECTED_NUMBER)) << "the number in yellow";
+        EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+    }
+}
+
+// During cue 1's fade channel 2's level text changes from one screenshot to the next; with "Chk"
+// on a click on channel 5 puts output 5 at the default check level alone, and "Chk" off gives the
+// stage back.
+TEST_F(ChannelGridRunTest, CellTwoFollowsAGoFadeAndAChannelCheckedByAClickReachesTheEngine)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    ASSERT_TRUE(WaitFor([&] { return PlaceLine(console, "header-check", 71).has_value(); }, 30000)) << console.Err();
+    const ScreenPlace level2 = Cell(console, "cell-level", 2);
+    const size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    std::set<std::vector<uint32_t>> pictures;
+    WaitFor(
+        [&] {
+            const wxImage shot = ScreenShot(ShotFile());
+            if (shot.IsOk())
+                pictures.insert(Crop(shot, level2));
+            return pictures.size() >= 3;
+        },
+        20000);
+    EXPECT_GE(pictures.size(), 3u) << "cell 002 during a 3 s fade";
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
+
+    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/grid-watch.out");
+    ASSERT_TRUE(watch.Started());
+    ASSERT_TRUE(watch.WaitForSlot(1, 255, 30000)) << watch.Out();
+    const ScreenPlace check = PlaceLine(console, "header-check", 71).value();
+    ASSERT_TRUE(
+        Xdotool("mousemove " + std::to_string(check.Centre().x) + " " + std::to_string(check.Centre().y) + " click 1"));
+    const wxImage on =
+        ShotWhen(ShotFile(), [&](const wxImage& image) { return HasColour(Crop(image, check), CHECK_ON); });
+    ASSERT_TRUE(HasColour(Crop(on, check), CHECK_ON)) << "\"Chk\" on";
+    ASSERT_TRUE(ClickCell(console, 5, "grid:click:")) << console.Err();
+    EXPECT_TRUE(watch.WaitForSlot(5, 179, 30000)) << watch.Out();
+    EXPECT_TRUE(watch.WaitForSlot(1, 0, 30000)) << "no other stage level\n" << watch.Out();
+    ASSERT_TRUE(
+        Xdotool("mousemove " + std::to_string(check.Centre().x) + " " + std::to_string(check.Centre().y) + " click 1"));
+    EXPECT_TRUE(watch.WaitForSlot(1, 255, 30000)) << "the stage back\n" << watch.Out();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
 }
 
 }  // namespace

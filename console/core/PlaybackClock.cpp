@@ -101,16 +101,20 @@ bool PlaybackClock::DisplayChanged()
         views.midiActivity.load(std::memory_order_relaxed),
         views.networkActivity.load(std::memory_order_relaxed),
         static_cast<int32_t>(views.headerRedraws.load(std::memory_order_relaxed)),
+        static_cast<int32_t>(state.editTarget.load(std::memory_order_relaxed)),
     };
     static_assert(std::size(values) <= DisplayStamp::VALUES);
     std::copy(std::begin(values), std::end(values), now.values);
     std::memcpy(now.levels, state.grandMasterLayer.output, sizeof now.levels);
     std::memcpy(now.frame, state.outputFrame, sizeof now.frame);
+    for (int channel = 0; channel < CONSOLE_CHANNELS; ++channel)
+        now.channelFlags[channel] = LoadChannelFlags(state, channel);
     const bool valid = m_shownStampValid.exchange(true, std::memory_order_acq_rel);
     // Member by member: the padding of the stamp is nobody's.
     if (valid && std::memcmp(now.values, m_shownStamp.values, sizeof now.values) == 0 &&
         std::memcmp(now.levels, m_shownStamp.levels, sizeof now.levels) == 0 &&
-        std::memcmp(now.frame, m_shownStamp.frame, sizeof now.frame) == 0)
+        std::memcmp(now.frame, m_shownStamp.frame, sizeof now.frame) == 0 &&
+        std::memcmp(now.channelFlags, m_shownStamp.channelFlags, sizeof now.channelFlags) == 0)
         return false;
     m_shownStamp = now;
     return true;

@@ -142,6 +142,8 @@ private:
         int32_t values[VALUES];
         uint8_t levels[CONSOLE_CHANNELS];
         uint8_t frame[DMX_FRAME_OUTPUTS];
+        // The channel grid draws the selection, the touched marks and the owners from them.
+        int32_t channelFlags[CONSOLE_CHANNELS];
     };
     void SignalDisplayRefresh(int32_t reason);
     // True when the views would draw something else than at the last signalled refresh.

@@ -359,6 +359,35 @@ TEST_F(ClockTest, AfterAnIdleSpellEachChangeReachesTheOutputAndTheDisplayAtTheNe
     }
 }
 
+// What the channel grid draws beside the levels: a selection, a park or an edit-target switch made
+// while the show stands still is drawn at the next tick too.
+TEST_F(ClockTest, AnIdleConsoleRedrawsAChangeOfTheChannelFlagsOrTheEditedLayer)
+{
+    struct Row {
+        const char* name;
+        std::function<void(LiveOutputState&)> change;
+    };
+    const Row rows[] = {
+        {"a channel selected", [](LiveOutputState& live) { SetChannelFlagBits(live, 4, CHF_SELECTED | CHF_TOUCHED); }},
+        {"a channel parked", [](LiveOutputState& live) { SetChannelFlagBits(live, 2, CHF_PARKED); }},
+        {"the blind buffer edited", [](LiveOutputState& live) { live.editTarget.store(EDIT_TARGET_BLIND); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        console.reset();
+        SetUp();
+        ASSERT_TRUE(console->StartThreads());
+        const uint64_t unneeded = console->Clock().refreshesUnneeded.load();
+        ASSERT_TRUE(PumpUntil(*console, [&] { return console->Clock().refreshesUnneeded.load() >= unneeded + 3; }));
+        const size_t refreshes = console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY);
+        row.change(console->Live());
+        EXPECT_TRUE(PumpUntil(*console, [&] {
+            return console->HandledCount(WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_DISPLAY) > refreshes;
+        }));
+        console->StopThreads();
+    }
+}
+
 TEST_F(ClockTest, AClockHeldUpCatchesUpWithoutHandingTwoFramesCloserThan5ms)
 {
     HandOverLog log;

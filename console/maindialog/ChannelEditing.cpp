@@ -1,13 +1,8 @@
 #include "console/maindialog/ChannelEditing.h"
 
-#include <cstring>
+#include "console/screen/ChannelGridRules.h"
 
-bool ChannelEligible(int32_t flags, int target)
-{
-    if (target < EDIT_TARGET_INDEPENDENT_FIRST ? (flags & CHF_INDEPENDENT) != 0 : (flags & CHF_PARKED) != 0)
-        return false;
-    return (flags & CHF_DEVICE) == 0 || target == EDIT_TARGET_STAGE || target == EDIT_TARGET_BLIND;
-}
+#include <cstring>
 
 int PageStartShowing(int channel, int pageStart)
 {
@@ -25,8 +20,7 @@ void ClearChannelSelection(LiveOutputState& live)
 
 bool SelectChannelIfEligible(LiveOutputState& live, int channel)
 {
-    if (channel < 0 || channel >= CONSOLE_CHANNELS ||
-        !ChannelEligible(LoadChannelFlags(live, channel), live.editTarget.load()))
+    if (channel < 0 || channel >= CONSOLE_CHANNELS || !IsChannelSelectable(live, channel))
         return false;
     SetChannelFlagBits(live, channel, CHF_SELECTED | CHF_TOUCHED);
     return true;

@@ -16,9 +16,7 @@ enum ChannelSelectionKind : int {
     SELECT_NONE = 6,
 };
 
-// Whether a channel with these flags may be selected while target is edited: the independents'
-// channels only by an independent, parked ones never by an independent, devices only on stage.
-bool ChannelEligible(int32_t flags, int target);
+// Which channels an edit target may select is the grid's rule (IsChannelSelectable).
 // The page start that shows channel: unchanged when the page already shows it, else the channel
 // rounded down to a page of 128.
 int PageStartShowing(int channel, int pageStart);

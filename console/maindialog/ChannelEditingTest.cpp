@@ -1,5 +1,6 @@
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/testsupport/EditLayerTestSupport.h"
+#include "console/screen/ChannelGridRules.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(ChannelEligibility, EachTargetSelectsOnlyTheChannelsItMayEdit)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << "flags " << row.flags << " target " << row.target);
-        EXPECT_EQ(ChannelEligible(row.flags, row.target), row.eligible);
+        EXPECT_EQ(IsChannelSelectable(row.flags, row.target), row.eligible);
     }
 }
 

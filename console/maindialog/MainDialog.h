@@ -12,6 +12,7 @@
 #include "console/setup/NetworkSetup.h"
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
+#include "console/maindialog/ChannelGridViews.h"
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
@@ -361,6 +362,7 @@ private:
     bool ComputeCellLayouts();
     bool MakeChildWindows();
     bool CreateSlotWindows();
+    bool MakeChannelViews();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -379,6 +381,7 @@ private:
     void ContinueStartupNetwork();
     void ApplyStartupNetworkSetup();
     void PrintButtonPlaces() const;
+    void PrintChannelGridPlaces() const;
     void TellShowClosed();
 
     // The show files group: the show menu, SAVE, the save-as menu and auto-save.
@@ -537,6 +540,7 @@ private:
     // The channel editing: the grid linked (or the stand-in), the edit target's copy, the two
     // owners of the level save and what they put aside.
     StandInChannelGrid m_standInGrid;
+    ChannelGridViews m_channelViews;
     ChannelGridLink* m_grid = &m_standInGrid;
     uint8_t m_editTarget = 0;
     int m_checkSaveOwner = 0;

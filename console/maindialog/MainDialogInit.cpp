@@ -12,6 +12,8 @@
 #include "console/maindialog/PowerStatus.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/records/ConsoleStore.h"
+#include "console/screen/ChannelHeader.h"
+#include "console/screen/ChannelView.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
@@ -205,7 +207,7 @@ bool CMainDialog::ComputeCellLayouts()
 // The child windows (the template's slots exist already), then "no output yet" in the status.
 bool CMainDialog::MakeChildWindows()
 {
-    if (!CreateSlotWindows())
+    if (!CreateSlotWindows() || !MakeChannelViews())
         return false;
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
@@ -230,6 +232,22 @@ bool CMainDialog::CreateSlotWindows()
     m_subView = SlotHandle(SLOT_SUB_VIEW);
     // The independents window over GO's place, a child of the frame, hidden.
     m_pIndependents->Make({frame, wxID_ANY, frame->ScreenToClient(go->GetScreenPosition()), go->GetSize(), false});
+    return true;
+}
+
+// The channel grid and its header over their slots' places, the dialog their owner; the slots then
+// hold the views, so that the dialog's refreshes and its enabling reach them.
+bool CMainDialog::MakeChannelViews()
+{
+    if (Slot(SLOT_CHANNEL_GRID) == nullptr || Slot(SLOT_CHANNEL_HEADER) == nullptr)
+        return false;
+    if (!m_channelViews.Create(this, IDC_MAIN_CHANNEL_GRID, IDC_MAIN_CHANNEL_HEADER, *this, *m_context.live))
+        return false;
+    m_slotModules[SLOT_CHANNEL_GRID]->Adopt(m_channelViews.Grid());
+    m_slotModules[SLOT_CHANNEL_HEADER]->Adopt(m_channelViews.Header());
+    SetChannelGrid(&m_channelViews);
+    ShowModes();
+    m_grid->ShowEditTarget(m_context.live->editTarget.load());
     return true;
 }
 

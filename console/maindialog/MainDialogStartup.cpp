@@ -2,6 +2,9 @@
 // network) and the start's abort; the show opening's success steps.
 #include "console/maindialog/MainDialog.h"
 
+#include "console/screen/ChannelHeader.h"
+#include "console/screen/ChannelView.h"
+
 #include "console/core/CueTransport.h"
 #include "console/core/StartupAbort.h"
 #include "console/core/UiWait.h"
@@ -74,7 +77,42 @@ void CMainDialog::PrintButtonPlaces() const
             const wxRect place = button->GetScreenRect();
             std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
         }
+    PrintChannelGridPlaces();
     std::fflush(stderr);
+}
+
+namespace {
+
+wxRect OnScreen(const wxWindow& view, const CellRect& cell)
+{
+    return wxRect(view.ClientToScreen(wxPoint(cell.left, cell.top)),
+                  wxSize(cell.right - cell.left, cell.bottom - cell.top));
+}
+
+void PrintPlace(const char* name, int index, const wxRect& place)
+{
+    std::fprintf(stderr, "%s:%d:%d:%d:%d:%d\n", name, index, place.x, place.y, place.width, place.height);
+}
+
+}  // namespace
+
+// The first page's cells (frame, number tab, level line) and the header's "Chk" and "Bal" cells on
+// the screen, for the tests that click them and look at their pixels.
+void CMainDialog::PrintChannelGridPlaces() const
+{
+    const CQZNXChannelView* grid = m_channelViews.Grid();
+    const CQZNXChannelHeader* header = m_channelViews.Header();
+    if (grid == nullptr || header == nullptr)
+        return;
+    for (int channel = 0; channel < 16; ++channel) {
+        PrintPlace("cell-frame", channel + 1, OnScreen(*grid, grid->CellFrame(channel)));
+        PrintPlace("cell-number", channel + 1, OnScreen(*grid, grid->NumberLine(channel)));
+        PrintPlace("cell-level", channel + 1, OnScreen(*grid, grid->LevelLine(channel)));
+    }
+    PrintPlace("header-check", 71,
+               wxRect(header->ClientToScreen(header->CheckFrame().GetPosition()), header->CheckFrame().GetSize()));
+    PrintPlace("header-bal", 72,
+               wxRect(header->ClientToScreen(header->BalFrame().GetPosition()), header->BalFrame().GetSize()));
 }
 
 void CMainDialog::ContinueStartupShow()

@@ -26,6 +26,8 @@
 #include "platform/RegistryStore.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/UserFolders.h"
+#include "console/screen/ChannelHeader.h"
+#include "console/screen/ChannelView.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -1243,13 +1245,17 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
-    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_CHANNEL_HEADER, SLOT_CHANNEL_GRID, SLOT_CUE_HEADER, SLOT_CUE_LIST,
-                          SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+    for (MainSlot slot :
+         {SLOT_LEVEL_EDITOR, SLOT_CUE_HEADER, SLOT_CUE_LIST, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(PixelAt(shot, window->GetScreenPosition() + wxPoint(3, 3)), slotFill);
     }
+    // The channel grid and its header are built: they hold their slots' places.
+    EXPECT_NE(dynamic_cast<CQZNXChannelView*>(dialog->Slot(SLOT_CHANNEL_GRID)), nullptr);
+    EXPECT_NE(dynamic_cast<CQZNXChannelHeader*>(dialog->Slot(SLOT_CHANNEL_HEADER)), nullptr);
+    EXPECT_NE(PixelAt(shot, dialog->Slot(SLOT_CHANNEL_GRID)->GetScreenPosition() + wxPoint(3, 3)), slotFill);
 }
 
 // A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;

@@ -3,6 +3,7 @@
 #include "console/maindialog/MainDialog.h"
 
 #include "console/core/CueTransport.h"
+#include "console/core/PlaybackGuard.h"
 #include "console/core/PlaybackClock.h"
 #include "console/maindialog/MainDialogParts.h"
 #include "console/records/LiveOutputState.h"
@@ -106,6 +107,11 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         break;
     case CONSOLE_CMD_REFRESH_DISPLAY:
         m_context.DisplayRefreshReason.store(m_context.workers->TakeDisplayRefresh());
+        {
+            // The tick writes the levels the grid's cells read: its picture is taken between two.
+            TransportAccess access(m_context.transport->Guard());
+            m_channelViews.Refresh(m_context.DisplayRefreshReason.load());
+        }
         for (const std::unique_ptr<ViewModule>& module : m_modules)
             module->OnDisplayRefresh();
         ShowTransport();

@@ -175,6 +175,8 @@ void CMainDialog::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    SetChannelGrid(nullptr);
+    m_channelViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
     DestroyPopups({POPUP_CUE_SHEET, POPUP_TAP_TEMPO, POPUP_RECORDER, POPUP_MACRO, POPUP_GRAND_MASTER,

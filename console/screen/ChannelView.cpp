@@ -153,8 +153,11 @@ bool CQZNXChannelView::ShowOpen() const
 
 void CQZNXChannelView::SetPageStart(int start)
 {
-    if (start >= 0 && start <= GRID_PAGE_LAST && start % GRID_CELLS == 0)
-        m_pageStart.store(start);
+    if (start < 0 || start > GRID_PAGE_LAST || start % GRID_CELLS != 0 || start == m_pageStart.load())
+        return;
+    m_pageStart.store(start);
+    // The tick redraws what the levels and flags change; the page is the grid's own.
+    RedrawOwnChange();
 }
 
 // ---- The display refresh -------------------------------------------------------------------
@@ -205,20 +208,37 @@ void CQZNXChannelView::Publish()
 
 void CQZNXChannelView::DrawChannelPage()
 {
-    {
+    do {
         std::lock_guard<std::mutex> lock(m_pictureLock);
+        m_redrawWanted.store(false);
         ComposeCells(false);
-    }
+    } while (m_redrawWanted.exchange(false));
     Publish();
 }
 
 void CQZNXChannelView::DrawLayerPage()
 {
-    {
+    do {
         std::lock_guard<std::mutex> lock(m_pictureLock);
+        m_redrawWanted.store(false);
         ComposeCells(true);
-    }
+    } while (m_redrawWanted.exchange(false));
     Publish();
+}
+
+// A change of the grid's own (its page, its layer mode) drawn at once, unless a refresh is taking
+// the picture now: that one then takes it again with the change.
+void CQZNXChannelView::RedrawOwnChange()
+{
+    if (m_owner == nullptr || m_owner->OpenShow() == nullptr)
+        return;
+    std::unique_lock<std::mutex> lock(m_pictureLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_redrawWanted.store(true);
+        return;
+    }
+    lock.unlock();
+    DrawPage();
 }
 
 void CQZNXChannelView::DrawPage()
@@ -439,15 +459,16 @@ void CQZNXChannelView::SetLayerMode(int mode)
 {
     if (mode != 0 && mode != 1) {
         m_layerMode.store(mode);
-        return;
+    } else {
+        std::lock_guard<std::mutex> lock(m_pictureLock);
+        const ShowObject* show = m_owner->OpenShow();
+        const int count = (mode == 1 && show) ? CopyLayerCells(*show, m_layerCellBuffer) : 0;
+        if (count > 0)
+            m_layerCellsCopied = count;
+        m_layerCellCount.store(count);
+        m_layerMode.store(count > 0 ? 1 : 0);
     }
-    std::lock_guard<std::mutex> lock(m_pictureLock);
-    const ShowObject* show = m_owner->OpenShow();
-    const int count = (mode == 1 && show) ? CopyLayerCells(*show, m_layerCellBuffer) : 0;
-    if (count > 0)
-        m_layerCellsCopied = count;
-    m_layerCellCount.store(count);
-    m_layerMode.store(count > 0 ? 1 : 0);
+    RedrawOwnChange();
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------

@@ -97,6 +97,7 @@ private:
     void CopyCellLayouts();
     void ComposeCells(bool layer);
     void Publish();
+    void RedrawOwnChange();
     void PaintCell(wxDC& dc, const GridCellPicture& cell, bool stage);
     void MakeGlyphStrips();
     static void DrawCentred(wxDC& dc, ui::GlyphStrip& strip, const wxRect& rect, const char* text);
@@ -148,6 +149,7 @@ private:
     int32_t m_balMode = 0;
     std::atomic<int32_t> m_paintingEnabled{1};
     std::atomic<int32_t> m_layerMode{0};
+    std::atomic<bool> m_redrawWanted{false};
     LayerCell* m_layerCells;
     int32_t m_layerCellsCopied = 0;
     std::atomic<int32_t> m_layerCellCount{0};

@@ -61,6 +61,12 @@ wxWindow* SlotModule::Make(const ViewPlace& place)
     return window;
 }
 
+void SlotModule::Adopt(wxWindow* view)
+{
+    DestroyWindow();
+    SetWindow(view);
+}
+
 void SlotModule::OnConsoleCommand(uint64_t subCode, int64_t)
 {
     std::fprintf(stderr, "slot:%llu\n", static_cast<unsigned long long>(subCode));

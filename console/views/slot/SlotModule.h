@@ -25,6 +25,9 @@ public:
     std::span<const int> ButtonIds() const override { return m_buttonIds; }
     void OnConsoleCommand(uint64_t subCode, int64_t lParam) override;
     void OnButton(int id) override;
+    // A built view takes the slot's place: the inert window goes and the view is the module's
+    // window from then on (its refreshes and its enabling reach the view).
+    void Adopt(wxWindow* view);
 
 private:
     const char* m_name;
