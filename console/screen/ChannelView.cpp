@@ -227,7 +227,8 @@ void CQZNXChannelView::DrawLayerPage()
 }
 
 // A change of the grid's own (its page, its layer mode) drawn at once, unless a refresh is taking
-// the picture now: that one then takes it again with the change.
+// the picture now: that one then takes it again with the change. The cells read the levels the
+// tick writes: drawn between two ticks, as the display refresh draws them.
 void CQZNXChannelView::RedrawOwnChange()
 {
     if (m_owner == nullptr || m_owner->OpenShow() == nullptr)
@@ -238,6 +239,7 @@ void CQZNXChannelView::RedrawOwnChange()
         return;
     }
     lock.unlock();
+    TransportAccess betweenTicks(m_owner->Transport().Guard());
     DrawPage();
 }
 
