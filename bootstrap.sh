@@ -56,11 +56,7 @@ case "$mode" in
         # Everything the tests start inherits this mark; the leftover check finds what still runs by it.
         export BREVANTOR_TEST_RUN="$(uname -n)-$$-$(date +%s%N)"
         stamp=$(mktemp "${TMPDIR:-/tmp}/brevantor-test-run.XXXXXX")
-        # The toolkit's file boxes add every file they show to the user's recent-files list, which
-        # grows and slows every later box: the tests keep theirs in a folder of the run's own.
-        XDG_DATA_HOME=$(mktemp -d "${TMPDIR:-/tmp}/brevantor-test-data.XXXXXX")
-        export XDG_DATA_HOME
-        trap 'rm -f "$stamp" "$stamp.tsan"; rm -rf "$XDG_DATA_HOME"' EXIT
+        trap 'rm -f "$stamp" "$stamp.tsan"' EXIT
         ./scripts/test-leftovers start "$stamp"
         status=0
         # own-display waits for its X server to end before it returns: xvfb-run only signals it.
