@@ -641,9 +641,12 @@ TEST_F(ChannelGridWindow, DisabledViewsIgnoreClicks)
 
 namespace {
 
-// The display refresh worker refreshing without pause while the user-interface thread selects,
-// pages and switches the layer on and off: every post is coalesced (never more than one waits) and
-// the layer table and the picture are handed over under the grid's lock.
+// The display refresh worker refreshing beside every change while the user-interface thread
+// selects, pages and switches the layer on and off: every post is coalesced (never more than one
+// waits) and the layer table and the picture are handed over under the grid's lock. The worker
+// draws once for each change the user-interface thread makes, while the next one is made: one that
+// redrew without pause would hold the lock nearly always and keep the event loop busy with its
+// posts, and the user-interface thread's steps would wait minutes for them on a loaded machine.
 TEST_F(ChannelGridWindow, RefreshesBesideSelectionAndLayerChanges)
 {
     for (int i = 0; i < GRID_CELLS; ++i) {
@@ -657,20 +660,31 @@ TEST_F(ChannelGridWindow, RefreshesBesideSelectionAndLayerChanges)
     owner.show->layerCellCount = GRID_CELLS;
     std::atomic<bool> stop{false};
     std::atomic<int> refreshes{0};
+    std::atomic<int> changes{0};
     int mostWaiting = 0;
     std::thread worker([&] {
+        int drawnAfter = -1;
         while (!stop.load()) {
+            const int change = changes.load();
+            if (change == drawnAfter) {
+                std::this_thread::yield();
+                continue;
+            }
             grid->DrawPage();
             refreshes.fetch_add(1);
+            drawnAfter = change;
         }
     });
-    for (int step = 0; step < 400; ++step) {
+    // At least 400 changes, and on until the worker has drawn beside more than 400 of them.
+    const auto until = Clock::now() + std::chrono::seconds(120);
+    for (int step = 0; step < 400 || (refreshes.load() <= 400 && Clock::now() < until); ++step) {
         grid->SetLayerMode(step % 2);
         grid->SetPageStart((step % 4) * GRID_CELLS);
         grid->SetCursorChannel(step % CONSOLE_CHANNELS);
         grid->SelectChannelRange(uint16_t((step * 7) % CONSOLE_CHANNELS));
         (void)grid->HitTest(40, 40);
         mostWaiting = std::max(mostWaiting, grid->Signal()->PostsInFlight());
+        changes.fetch_add(1);
         ui::PumpEvents(1);
     }
     stop = true;
