@@ -798,8 +798,9 @@ TEST_F(MainDialogTest, AThousandTransportKeysAgainstTheRunningTickLeaveAConsiste
         EXPECT_FALSE(dialog->Button(id)->ShownPressed()) << id;
 }
 
-// A thousand real clicks on GO, Hold and Back in turn while the playback clock ticks: the three
-// commands run, the sequence stays consistent (ThreadSanitizer runs this test too).
+// A thousand real clicks on GO, Hold and Back in turn while the playback clock ticks, a click on a
+// channel of the grid before each Back: the three commands run, the grid takes its clicks while the
+// display refresh draws it, the sequence stays consistent (ThreadSanitizer runs this test too).
 TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveAConsistentSequence)
 {
     if (access("/usr/bin/xdotool", X_OK) != 0)
@@ -812,9 +813,20 @@ TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveACo
         const wxRect rect = dialog->Button(ids[i])->GetScreenRect();
         middles[i] = rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
     }
+    auto* grid = dynamic_cast<CQZNXChannelView*>(dialog->Slot(SLOT_CHANNEL_GRID));
+    ASSERT_NE(grid, nullptr);
+    const auto cellMiddle = [grid](int channel) {
+        const CellRect& r = grid->CellFrame(channel);
+        return grid->ClientToScreen(wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
     // The clicks come from xdotool, one program for all of them, while this thread takes them.
     std::vector<std::string> args{"/usr/bin/xdotool"};
     for (int i = 0; i < 1000; ++i) {
+        if (i % 3 == 2) {
+            const wxPoint cell = cellMiddle(i / 3 % 16);
+            args.insert(args.end(),
+                        {"mousemove", std::to_string(cell.x), std::to_string(cell.y), "click", "--delay", "0", "1"});
+        }
         const wxPoint at = middles[i % 3];
         args.insert(args.end(), {"mousemove", std::to_string(at.x), std::to_string(at.y), "click", "--delay", "0", "1",
                                  "sleep", "0.01"});
@@ -838,6 +850,7 @@ TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveACo
     // GO, Hold and Back each ran: a fade, a held fade and a fade back were seen.
     for (const char* state : {"transport:1:", "transport:3:", "transport:4:"})
         EXPECT_NE(printed.find(state), std::string::npos) << state;
+    EXPECT_NE(printed.find("grid:click:cursor="), std::string::npos) << "the grid took no click";
     EXPECT_GE(Show().currentCue.load(), -1);
     EXPECT_LT(Show().currentCue.load(), Show().cueCount.load());
     EXPECT_LT(Show().nextCue.load(), Show().cueCount.load());
