@@ -36,6 +36,7 @@
 #include "console/screen/StaticListControls.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
+#include "console/patchedit/testsupport/PatchWindowFixture.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
@@ -93,24 +94,13 @@ int QuestWarnBox(const char* text)
 
 using Script = screentest::ModalScript;
 
-class PatchDialogs : public patch_test::PatchFixture {
+class PatchDialogs : public patch_test::PatchWindowFixture {
 protected:
     void SetUp() override
     {
-        if (!ui::testing::GuiAvailable())
-            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
-        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
-        if (wxDisplayDepth() < 24)
-            GTEST_SKIP() << "exact colours need 24 bits per pixel";
-        PatchFixture::SetUp();
-        ASSERT_EQ(LoadPackWithIds(pack, packCase.suffix, dialogIds.data(), nullptr, nullptr), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(packCase.sizeClass);
-        ASSERT_EQ(RegisterViewWindowClasses(), 1);
-        ASSERT_TRUE(CreateUiWaitTimer());
-        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-            app->SetConsoleKeysEnabled(true);
+        PatchWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         folder = std::filesystem::temp_directory_path() / ("brv-patch-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         g_boxes.clear();
@@ -124,10 +114,7 @@ protected:
     }
     void TearDown() override
     {
-        DestroyUiWaitTimer();
-        ui::PumpEvents(10);
-        UnregisterViewWindowClasses();
-        pack.Unload();
+        PatchWindowFixture::TearDown();
         std::filesystem::remove_all(folder);
     }
     bool Selected(int from, int to, CPatchDialog& dialog) const
@@ -140,11 +127,7 @@ protected:
         return true;
     }
 
-    PackCase packCase = kPackCases[0];
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     std::filesystem::path folder;
-    std::atomic<int32_t> autoSaveArmed{1};
     PatchDialogSetting setting;
 };
 
