@@ -133,7 +133,9 @@ protected:
 
 void FocusField(CPatchDialog& dialog)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    std::system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null")
+            .c_str());
     dialog.CommandField()->SetFocus();
     ui::PumpEvents(20);
 }
@@ -336,7 +338,9 @@ CPopupDmxAddr* OpenAddressPopup()
 
 void Focus(wxWindow& window)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null").c_str());
+    std::system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
+            .c_str());
     ui::PumpEvents(20);
 }
 
@@ -1101,8 +1105,8 @@ protected:
                 // The clicks are handled once the act has returned, by the loop that then runs
                 // the popup.
                 const wxPoint at = OutCellCentre(row);
-                std::system(("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                             " click --repeat 2 --delay 80 1")
+                std::system(("timeout 10 xdotool mousemove --sync " + std::to_string(at.x) + " " +
+                             std::to_string(at.y) + " click --repeat 2 --delay 80 1")
                                 .c_str());
                 *clicked = Clock::now();
             }
