@@ -47,6 +47,7 @@ namespace {
 using namespace facepack;
 using Clock = std::chrono::steady_clock;
 using Script = screentest::ModalScript;
+using patch_test::Focus;
 
 int ThreadCount()
 {
@@ -137,14 +138,6 @@ protected:
     MainDialogStandIn* main = nullptr;
     OutDimmersSetting setting;
 };
-
-void Focus(wxWindow& window)
-{
-    std::system(
-        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
-            .c_str());
-    ui::PumpEvents(20);
-}
 
 // Types keys into the level field; true once the window heard them, else the field is emptied
 // for another try (a key may come before the field has the focus).

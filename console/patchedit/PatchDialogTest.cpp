@@ -93,6 +93,7 @@ int QuestWarnBox(const char* text)
 }
 
 using Script = screentest::ModalScript;
+using patch_test::Focus;
 
 class PatchDialogs : public patch_test::PatchWindowFixture {
 protected:
@@ -334,14 +335,6 @@ CPopupDmxAddr* OpenAddressPopup()
         if (auto* popup = dynamic_cast<CPopupDmxAddr*>(window); popup && popup->IsShownOnScreen())
             return popup;
     return nullptr;
-}
-
-void Focus(wxWindow& window)
-{
-    std::system(
-        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
-            .c_str());
-    ui::PumpEvents(20);
 }
 
 void ClickAt(const wxPoint& onScreen, bool doubleClick = false)

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,8 +26,19 @@
 #include "ui/ResourceModule.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
 
 namespace patch_test {
+
+// The X server's focus to the window (bounded: one that cannot take it would hold --sync forever),
+// then its events so far; the control under it may still take the focus later.
+inline void Focus(wxWindow& window)
+{
+    std::system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
+            .c_str());
+    ui::PumpEvents(20);
+}
 
 class PatchWindowFixture : public PatchFixture {
 protected:
