@@ -53,7 +53,7 @@ bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
 
 bool Xdotool(const std::string& arguments)
 {
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The transport line "transport:<state>:<current>:<next>".
@@ -439,6 +439,22 @@ private:
     pid_t m_pid = -1;
 };
 
+// The runs over the engine's frames start alike: the show opened, GO pressed and cue 1 playing,
+// and `enginectl watch` beside the console (its lines in watchOut) seeing channel 1 at full.
+void PlayCueOneWatched(ConsoleSession& console, const std::string& watchOut, std::optional<EngineWatch>& watch)
+{
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    const size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
+    watch.emplace(BuiltProgramFolder() + "/enginectl", watchOut);
+    ASSERT_TRUE(watch->Started());
+    ASSERT_TRUE(watch->WaitForSlot(1, 255, 30000)) << watch->Out();
+}
+
 // Types text into the window of that title until its line shows the text applied (a key may
 // reach the window before its field has the focus).
 bool TypeIntoWindow(ConsoleSession& console, const std::string& title, const std::string& text, const std::string& line)
@@ -484,17 +500,9 @@ TEST_F(MainDialogRunTest, AConnectInThePatchEditorReachesTheEnginesFrames)
 {
     ASSERT_TRUE(OpenAtStart("Fixture"));
     ConsoleSession console(*site, {});
-    ASSERT_GT(console.Pid(), 0);
-    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
-    size_t seen = console.Transport().size();
-    ASSERT_TRUE(console.Click(GO));
-    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
-        return t.state == 0 && t.current == 1 && t.next == 2;
-    })) << console.Err();
-    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/watch.out");
-    ASSERT_TRUE(watch.Started());
-    ASSERT_TRUE(watch.WaitForSlot(1, 255, 30000)) << watch.Out();
-    EXPECT_FALSE(watch.WaitForSlot(200, 255, 0)) << watch.Out();
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(PlayCueOneWatched(console, site->Root() + "/watch.out", watch));
+    EXPECT_FALSE(watch->WaitForSlot(200, 255, 0)) << watch->Out();
 
     const size_t opened = console.Lines("patch:open:").size();
     ASSERT_TRUE(console.Click(PATCH));
@@ -502,7 +510,7 @@ TEST_F(MainDialogRunTest, AConnectInThePatchEditorReachesTheEnginesFrames)
     ASSERT_TRUE(TypeIntoPatchEditor(console, "1C")) << console.Err();
     ASSERT_TRUE(TypeIntoPatchEditor(console, "200*")) << console.Err();
     ASSERT_TRUE(KeyIntoPatchEditor(console, "Return", "patch:connect")) << console.Err();
-    EXPECT_TRUE(watch.WaitForSlot(200, 255, 30000)) << watch.Out();
+    EXPECT_TRUE(watch->WaitForSlot(200, 255, 30000)) << watch->Out();
 
     ASSERT_TRUE(KeyIntoPatchEditor(console, "Escape", "patch:closed")) << console.Err();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
@@ -534,16 +542,8 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     const std::string setupBefore = setupBytes();
     ASSERT_GT(setupBefore.size(), 3440u);
     ConsoleSession console(*site, {});
-    ASSERT_GT(console.Pid(), 0);
-    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
-    size_t seen = console.Transport().size();
-    ASSERT_TRUE(console.Click(GO));
-    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
-        return t.state == 0 && t.current == 1 && t.next == 2;
-    })) << console.Err();
-    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/watch.out");
-    ASSERT_TRUE(watch.Started());
-    ASSERT_TRUE(watch.WaitForSlot(1, 255, 30000)) << watch.Out();
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(PlayCueOneWatched(console, site->Root() + "/watch.out", watch));
 
     const size_t opened = console.Lines("outdimm:open:").size();
     ASSERT_TRUE(console.Click(OUTPUTS));
@@ -552,12 +552,12 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     // from a frame computed with the new patch.
     ASSERT_TRUE(TypeIntoOutputs(console, "40*", "outdimm:select:40")) << console.Err();
     ASSERT_TRUE(TypeIntoOutputs(console, "1C", "outdimm:patched:40:1")) << console.Err();
-    EXPECT_TRUE(watch.WaitForSlot(40, 255, 30000)) << watch.Out();
+    EXPECT_TRUE(watch->WaitForSlot(40, 255, 30000)) << watch->Out();
     ASSERT_TRUE(TypeIntoOutputs(console, "41*", "outdimm:select:41")) << console.Err();
     ASSERT_TRUE(TypeIntoOutputs(console, "200", "outdimm:field:200")) << console.Err();
     ASSERT_TRUE(KeyIntoOutputs(console, "Return", "outdimm:level:41:200")) << console.Err();
-    EXPECT_TRUE(watch.WaitForSlot(41, 200, 30000)) << watch.Out();
-    EXPECT_FALSE(watch.WaitForSlot(1, 0, 0)) << watch.Out();
+    EXPECT_TRUE(watch->WaitForSlot(41, 200, 30000)) << watch->Out();
+    EXPECT_FALSE(watch->WaitForSlot(1, 0, 0)) << watch->Out();
 
     int spin[4] = {};
     ASSERT_TRUE(WaitFor([&] { return !console.Lines("outdimm:spin:").empty(); }, 10000)) << console.Err();
@@ -577,7 +577,7 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     EXPECT_TRUE(WaitFor([&] { return !console.Lines("slot:768").empty(); }, 10000)) << console.Err();
 
     ASSERT_TRUE(KeyIntoOutputs(console, "Escape", "outdimm:closed")) << console.Err();
-    EXPECT_TRUE(watch.WaitForSlot(41, 0, 30000)) << watch.Out();
+    EXPECT_TRUE(watch->WaitForSlot(41, 0, 30000)) << watch->Out();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
     const std::string setupAfter = setupBytes();
     ASSERT_EQ(setupAfter.size(), setupBefore.size());

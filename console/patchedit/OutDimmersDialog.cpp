@@ -46,7 +46,8 @@ ui::ControlFactory LevelFieldClass()
 }  // namespace
 
 COutDimmersDialog::COutDimmersDialog(const OutDimmersSetting& setting)
-    : CConsoleDialog(2, 12), m_setting(setting), m_model(setting.targets), m_refresh(setting.targets)
+    : CConsoleDialog(2, 12), m_setting(setting), m_model(setting.targets), m_refresh(setting.targets),
+      m_hold(setting.autoSaveArmed, setting.autoSaveEnabled)
 {
     SetControlClass(IDC_OUT_DIMM_LEVEL, LevelFieldClass());
     SetControlClass(IDC_OUT_DIMM_SPIN, ConsoleControlClass<CNXSpinButtonCtrl>());
@@ -75,10 +76,7 @@ void COutDimmersDialog::TellTestMode(const std::string& line) const
 
 bool COutDimmersDialog::OnInitDialog()
 {
-    if (m_setting.autoSaveArmed)
-        m_setting.autoSaveArmed->store(0);
-    ui::ExchangeConsoleKeysEnabled(false);
-    m_keysTaken = true;
+    m_hold.Take();
     if (!CConsoleDialog::OnInitDialog() || !LevelField() || !MakeGrid())
         return false;
     PlaceSpin();
@@ -426,25 +424,19 @@ void COutDimmersDialog::OnCancel()
 // off, auto-save re-armed, the selection kept, the show's flag as the patch editor leaves it.
 void COutDimmersDialog::Close()
 {
-    if (m_closed)
+    if (!m_hold.BeginClose())
         return;
-    m_closed = true;
     if (m_grid)
         m_grid->SetSource(nullptr);
     m_refresh.Stop();
     if (m_opened) {
         ShowObject& show = m_model.Show();
         const int changed = m_model.Close();
-        if (m_setting.autoSaveArmed)
-            m_setting.autoSaveArmed->store(m_setting.autoSaveEnabled);
+        m_hold.RearmAutoSave();
         if (changed >= 0)
             PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
                                changed ? DATA_CHANGED_MODIFIED : DATA_CHANGED_SAVED);
         TellTestMode("closed");
-    } else if (m_setting.autoSaveArmed) {
-        m_setting.autoSaveArmed->store(m_setting.autoSaveEnabled);
     }
-    if (m_keysTaken)
-        ui::ExchangeConsoleKeysEnabled(true);
-    m_keysTaken = false;
+    m_hold.EndClose();
 }

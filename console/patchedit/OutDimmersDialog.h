@@ -11,6 +11,7 @@
 
 #include "console/screen/DialogLook.h"
 #include "console/setup/OutDimmerRefresh.h"
+#include "console/patchedit/PatchWindowHold.h"
 #include "console/setup/OutDimmersModel.h"
 #include "ui/WindowHandle.h"
 
@@ -84,12 +85,11 @@ private:
     OutDimmersSetting m_setting;
     OutDimmersModel m_model;
     OutDimmerRefresh m_refresh;
+    PatchWindowHold m_hold;
     CQZNXOutDimmerView* m_grid = nullptr;
     const SpinAccelStep* m_acceleration = SpinAccelTables[SPIN_SPEED_SLOW];
     int64_t m_spinHeldSinceMs = -1;
-    bool m_keysTaken = false;
     bool m_opened = false;
-    bool m_closed = false;
     bool m_reloading = false;
     bool m_menuOpen = false;
     int m_flashes = 0;

@@ -26,6 +26,7 @@
 
 #include "console/core/UiWait.h"
 #include "console/patchedit/OutDimmerView.h"
+#include "console/patchedit/testsupport/PatchWindowFixture.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/QZNXView.h"
@@ -46,6 +47,7 @@ namespace {
 using namespace facepack;
 using Clock = std::chrono::steady_clock;
 using Script = screentest::ModalScript;
+using patch_test::Focus;
 
 int ThreadCount()
 {
@@ -89,24 +91,14 @@ public:
     std::vector<std::pair<uint64_t, int64_t>> posted;
 };
 
-class OutDimmersWindow : public patch_test::PatchFixture {
+class OutDimmersWindow : public patch_test::PatchWindowFixture {
 protected:
+    OutDimmersWindow() { packCase = PackOfRun(); }
     void SetUp() override
     {
-        if (!ui::testing::GuiAvailable())
-            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
-        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
-        if (wxDisplayDepth() < 24)
-            GTEST_SKIP() << "exact colours need 24 bits per pixel";
-        PatchFixture::SetUp();
-        ASSERT_EQ(LoadPackWithIds(pack, packCase.suffix, dialogIds.data(), nullptr, nullptr), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(packCase.sizeClass);
-        ASSERT_EQ(RegisterViewWindowClasses(), 1);
-        ASSERT_TRUE(CreateUiWaitTimer());
-        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-            app->SetConsoleKeysEnabled(true);
+        PatchWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
             live->outputFrame[i] = static_cast<uint8_t>(i * 7);
         show.patch[40].maxLevel = 128;  // output 41
@@ -132,10 +124,7 @@ protected:
         tick.Stop();
         if (main)
             main->Destroy();
-        DestroyUiWaitTimer();
-        ui::PumpEvents(10);
-        UnregisterViewWindowClasses();
-        pack.Unload();
+        PatchWindowFixture::TearDown();
     }
     bool Open(COutDimmersDialog& dialog)
     {
@@ -143,24 +132,12 @@ protected:
     }
     uint8_t Override(int output) const { return live->outputOverrideLevels[output - 1]; }
 
-    PackCase packCase = PackOfRun();
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
-    std::atomic<int32_t> autoSaveArmed{1};
     std::atomic<uint64_t> ticks{0};
     ui::CallbackTimer tick;
     ProgramSetup2035 programSetup{};
     MainDialogStandIn* main = nullptr;
     OutDimmersSetting setting;
 };
-
-void Focus(wxWindow& window)
-{
-    std::system(
-        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
-            .c_str());
-    ui::PumpEvents(20);
-}
 
 // Types keys into the level field; true once the window heard them, else the field is emptied
 // for another try (a key may come before the field has the focus).

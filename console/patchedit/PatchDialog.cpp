@@ -38,7 +38,8 @@ int Box(int (*box)(const char*), const char* utf8)
 }  // namespace
 
 CPatchDialog::CPatchDialog(const PatchDialogSetting& setting)
-    : CConsoleDialog(2, 12), m_setting(setting), m_model(setting.targets)
+    : CConsoleDialog(2, 12), m_setting(setting), m_model(setting.targets),
+      m_hold(setting.autoSaveArmed, setting.autoSaveEnabled)
 {
 }
 
@@ -66,10 +67,7 @@ void CPatchDialog::TellTestMode(const std::string& line) const
 bool CPatchDialog::OnInitDialog()
 {
     ShowObject& show = m_model.Show();
-    if (m_setting.autoSaveArmed)
-        m_setting.autoSaveArmed->store(0);
-    ui::ExchangeConsoleKeysEnabled(false);
-    m_keysTaken = true;
+    m_hold.Take();
     m_model.TakeSnapshot();
     if (!WriteDevicePatchBackup(BackupPath(), show.devices)) {
         Box(m_setting.boxes.errorBox, "Erreur.\nBackup current DevicesPatch.");
@@ -554,9 +552,8 @@ void CPatchDialog::OnCancel()
 
 void CPatchDialog::Close()
 {
-    if (m_closed)
+    if (!m_hold.BeginClose())
         return;
-    m_closed = true;
     if (m_opened) {
         ShowObject& show = m_model.Show();
         SetPatchEditorChannel(show.setup, m_model.CurrentChannel());
@@ -564,17 +561,12 @@ void CPatchDialog::Close()
         if (m_model.RestoreModifiedIfUnchanged())
             PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
                                DATA_CHANGED_SAVED);
-        if (m_setting.autoSaveArmed)
-            m_setting.autoSaveArmed->store(m_setting.autoSaveEnabled);
+        m_hold.RearmAutoSave();
         if (show.modified.load())
             PostConsoleMessage(show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
                                DATA_CHANGED_MODIFIED);
         RemoveDevicePatchBackup(BackupPath());
         TellTestMode("closed");
-    } else if (m_setting.autoSaveArmed) {
-        m_setting.autoSaveArmed->store(m_setting.autoSaveEnabled);
     }
-    if (m_keysTaken)
-        ui::ExchangeConsoleKeysEnabled(true);
-    m_keysTaken = false;
+    m_hold.EndClose();
 }

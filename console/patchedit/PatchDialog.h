@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/screen/DialogLook.h"
+#include "console/patchedit/PatchWindowHold.h"
 #include "console/setup/PatchEditorModel.h"
 #include "ui/ResourceModule.h"
 #include "ui/WindowHandle.h"
@@ -96,7 +97,6 @@ private:
     CQZNXPatchChannelView* m_channels = nullptr;
     CQZNXPatchDimmerView* m_dimmers = nullptr;
     std::unique_ptr<ShowDeviceRecord> m_work = std::make_unique<ShowDeviceRecord>();
+    PatchWindowHold m_hold;
     bool m_opened = false;
-    bool m_closed = false;
-    bool m_keysTaken = false;
 };

@@ -36,6 +36,7 @@
 #include "console/screen/StaticListControls.h"
 #include "console/patchedit/SetDeviceDialog.h"
 #include "console/patchedit/UserCurveEditorDialog.h"
+#include "console/patchedit/testsupport/PatchWindowFixture.h"
 #include "console/prompts/PanelkitLink.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
@@ -92,25 +93,15 @@ int QuestWarnBox(const char* text)
 }
 
 using Script = screentest::ModalScript;
+using patch_test::Focus;
 
-class PatchDialogs : public patch_test::PatchFixture {
+class PatchDialogs : public patch_test::PatchWindowFixture {
 protected:
     void SetUp() override
     {
-        if (!ui::testing::GuiAvailable())
-            GTEST_SKIP() << "no display: DISPLAY is unset, window tests need Xvfb";
-        if (!ui::testing::ProgramOnPath("xdotool") || !ui::testing::ProgramOnPath("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick's import is not installed";
-        if (wxDisplayDepth() < 24)
-            GTEST_SKIP() << "exact colours need 24 bits per pixel";
-        PatchFixture::SetUp();
-        ASSERT_EQ(LoadPackWithIds(pack, packCase.suffix, dialogIds.data(), nullptr, nullptr), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        SetListFontForClass(packCase.sizeClass);
-        ASSERT_EQ(RegisterViewWindowClasses(), 1);
-        ASSERT_TRUE(CreateUiWaitTimer());
-        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-            app->SetConsoleKeysEnabled(true);
+        PatchWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         folder = std::filesystem::temp_directory_path() / ("brv-patch-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         g_boxes.clear();
@@ -124,10 +115,7 @@ protected:
     }
     void TearDown() override
     {
-        DestroyUiWaitTimer();
-        ui::PumpEvents(10);
-        UnregisterViewWindowClasses();
-        pack.Unload();
+        PatchWindowFixture::TearDown();
         std::filesystem::remove_all(folder);
     }
     bool Selected(int from, int to, CPatchDialog& dialog) const
@@ -140,17 +128,15 @@ protected:
         return true;
     }
 
-    PackCase packCase = kPackCases[0];
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
     std::filesystem::path folder;
-    std::atomic<int32_t> autoSaveArmed{1};
     PatchDialogSetting setting;
 };
 
 void FocusField(CPatchDialog& dialog)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    std::system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null")
+            .c_str());
     dialog.CommandField()->SetFocus();
     ui::PumpEvents(20);
 }
@@ -349,12 +335,6 @@ CPopupDmxAddr* OpenAddressPopup()
         if (auto* popup = dynamic_cast<CPopupDmxAddr*>(window); popup && popup->IsShownOnScreen())
             return popup;
     return nullptr;
-}
-
-void Focus(wxWindow& window)
-{
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null").c_str());
-    ui::PumpEvents(20);
 }
 
 void ClickAt(const wxPoint& onScreen, bool doubleClick = false)
@@ -1118,8 +1098,8 @@ protected:
                 // The clicks are handled once the act has returned, by the loop that then runs
                 // the popup.
                 const wxPoint at = OutCellCentre(row);
-                std::system(("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                             " click --repeat 2 --delay 80 1")
+                std::system(("timeout 10 xdotool mousemove --sync " + std::to_string(at.x) + " " +
+                             std::to_string(at.y) + " click --repeat 2 --delay 80 1")
                                 .c_str());
                 *clicked = Clock::now();
             }

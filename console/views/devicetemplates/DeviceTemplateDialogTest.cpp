@@ -279,7 +279,8 @@ TEST_P(DeviceTemplateDialogs, CtrlDoubleClickErasesOneParameterThenAll)
         list.GetSubItemRect(row, 1, cell);
         dialog.Raise();
         std::system(
-            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+            ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null")
+                .c_str());
         releaseCtrl();
         wxUIActionSimulator sim;
         sim.MouseMove(list.ClientToScreen(cell.GetPosition() + wxPoint(6, cell.height / 2)));
