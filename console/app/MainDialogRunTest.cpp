@@ -53,7 +53,7 @@ bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
 
 bool Xdotool(const std::string& arguments)
 {
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The transport line "transport:<state>:<current>:<next>".
