@@ -150,7 +150,9 @@ protected:
 
 void FocusField(CPatchDialog& dialog)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+    std::system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null")
+            .c_str());
     dialog.CommandField()->SetFocus();
     ui::PumpEvents(20);
 }
@@ -353,7 +355,9 @@ CPopupDmxAddr* OpenAddressPopup()
 
 void Focus(wxWindow& window)
 {
-    std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null").c_str());
+    std::system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
+            .c_str());
     ui::PumpEvents(20);
 }
 
@@ -1118,8 +1122,8 @@ protected:
                 // The clicks are handled once the act has returned, by the loop that then runs
                 // the popup.
                 const wxPoint at = OutCellCentre(row);
-                std::system(("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                             " click --repeat 2 --delay 80 1")
+                std::system(("timeout 10 xdotool mousemove --sync " + std::to_string(at.x) + " " +
+                             std::to_string(at.y) + " click --repeat 2 --delay 80 1")
                                 .c_str());
                 *clicked = Clock::now();
             }
@@ -1562,6 +1566,115 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
         ASSERT_EQ(show.patch[o].channel, o + 1) << o;
         ASSERT_EQ(show.patch[o].flags, 0u) << o;
     }
+}
+
+// Each entry of the list's right-click menu taken from a real right click over the selected row 7:
+// a completed choice selects row 0, a question answered No or a failed restore keeps row 7, as the
+// list's row colours on the screen show.
+TEST_F(PatchDialogs, PatchListMenuEntriesTakenWithTheMouseAndKeys)
+{
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    SetDevice(30, 100, 4);
+    show.patch[6].channel = 9;  // the opening's patch: output 7 on channel 9
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    constexpr int ROW = 6;
+    const char* const LIT = "#808080";
+    const char* const UNLIT = "#303030";
+    struct Round {
+        const char* what;
+        int place;   // the entry's place in the menu
+        int answer;  // the question's answer
+        bool withBackup;
+        std::size_t boxes;     // the boxes shown once it is done
+        long selected;         // the row selected after it
+        std::string channel7;  // channel 7's outputs after it
+        int output7;           // output 7's channel after it
+    };
+    const Round rounds[] = {
+        {"Clear All answered No", 1, 0, true, 1, ROW, "", 9},
+        {"Clear All", 1, 1, true, 2, 0, "", 0},
+        {"Set 1:1 answered No", 2, 0, true, 3, ROW, "", 0},
+        {"Set 1:1", 2, 1, true, 4, 0, "7", 7},
+        {"Restore Prev.", 3, 1, true, 5, 0, "", 9},
+        {"Restore Prev. without its backup", 3, 1, false, 6, ROW, "", 9},
+    };
+    const std::vector<std::string> boxes = {
+        "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+        "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+        "questwarn:\nCette fonction effacera tous les Devices.",
+        "questwarn:\nCette fonction effacera tous les Devices.",
+        "info:\nPatch précédent restauré.",
+        "error:Erreur.\nRestore previous DevicesPatch.",
+    };
+    struct Seen {
+        long selected = -2;
+        std::string channel7;
+        int output7 = -1;
+        std::string firstRow, row;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    auto lit = std::make_shared<int>(-1);
+    auto open = std::make_shared<bool>(false);
+    const auto rowColour = [](int row, const char* expected) {
+        CXReportList& report = *ShownDialog<CPatchListDialog>()->List();
+        wxRect cell;
+        report.GetSubItemRect(row, 1, cell);
+        return ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), expected);
+    };
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([] { return true; },
+                ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
+    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
+                [lit, open] {
+                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
+                    list.Bind(wxEVT_MENU_OPEN, [open](wxMenuEvent& event) {
+                        *open = true;
+                        event.Skip();
+                    });
+                    list.Bind(wxEVT_MENU_HIGHLIGHT, [lit](wxMenuEvent& event) {
+                        *lit = event.GetMenuId();
+                        event.Skip();
+                    });
+                });
+    for (const Round& round : rounds) {
+        script.Then([] { return true; },
+                    [&] {
+                        g_questionAnswer = round.answer;
+                        if (!round.withBackup)
+                            std::filesystem::remove(dialog.BackupPath());
+                        ShownDialog<CPatchListDialog>()->List()->SelectRow(ROW);
+                        // The row is lit before the menu opens over it.
+                        return rowColour(ROW, LIT) == LIT;
+                    });
+        AddMenuChoice(script, ROW, round.place, lit, open);
+        script.Then([&] { return g_boxes.size() == round.boxes; },
+                    [&] {
+                        const long selected = ShownDialog<CPatchListDialog>()->List()->SelectedRow();
+                        const bool first = selected == 0;
+                        seen.push_back({selected, ListCell(ROW, 1), show.patch[6].channel,
+                                        rowColour(0, first ? LIT : UNLIT), rowColour(ROW, first ? UNLIT : LIT)});
+                    });
+    }
+    script.Then([] { return true; }, [&] { ShownDialog<CPatchListDialog>()->EndDialog(ui::IDCANCEL); });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog, 240000);
+    dialog.RunModal();
+    script.Stop();
+
+    ASSERT_EQ(seen.size(), std::size(rounds));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Round& round = rounds[i];
+        const bool first = round.selected == 0;
+        EXPECT_EQ(seen[i],
+                  (Seen{round.selected, round.channel7, round.output7, first ? LIT : UNLIT, first ? UNLIT : LIT}))
+            << round.what << ": row " << seen[i].selected << " selected, channel 7 \"" << seen[i].channel7
+            << "\", output 7 on " << seen[i].output7 << ", row 1 " << seen[i].firstRow << ", row 7 " << seen[i].row;
+    }
+    EXPECT_EQ(g_boxes, boxes);
 }
 
 // The patch list in each size class on the screen made for it: its columns' widths grow with
