@@ -1488,21 +1488,12 @@ void AddMenuChoice(Script& script, int row, int place, std::shared_ptr<int> lit,
                 });
 }
 
-// The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
-// Clear All answered No and then Yes, Set 1:1: the editor clears the devices on the list's word.
-TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
+// The patch list opened from the editor's List ... button, its menu watched: open set once the
+// menu has opened, lit the entry lit last.
+void AddListOpenWatchingItsMenu(Script& script, CPatchDialog& dialog, std::shared_ptr<int> lit,
+                                std::shared_ptr<bool> open)
 {
-    setting.pack = &pack;
-    setting.startChannel = 0;
-    SetDevice(30, 100, 4);
-    CPatchDialog dialog(setting);
-    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
-    auto lit = std::make_shared<int>(-1);
-    auto open = std::make_shared<bool>(false);
-    std::vector<long> selected;
-    std::vector<std::string> outputs;
-    Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([&dialog] { return dialog.IsShownOnScreen(); }, [] {});
     script.Then([] { return true; },
                 ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
     script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
@@ -1517,6 +1508,23 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
                         event.Skip();
                     });
                 });
+}
+
+// The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
+// Clear All answered No and then Yes, Set 1:1: the editor clears the devices on the list's word.
+TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
+{
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    SetDevice(30, 100, 4);
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    auto lit = std::make_shared<int>(-1);
+    auto open = std::make_shared<bool>(false);
+    std::vector<long> selected;
+    std::vector<std::string> outputs;
+    Script script;
+    AddListOpenWatchingItsMenu(script, dialog, lit, open);
     AddListEdit(script, 4, "9", [&] { return show.patch[8].channel == 5; });
     // Restore Prev.: the patch of the editor's opening, row 0 selected.
     AddMenuChoice(script, 4, 3, lit, open);
@@ -1625,21 +1633,7 @@ TEST_F(PatchDialogs, PatchListMenuEntriesTakenWithTheMouseAndKeys)
         return ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), expected);
     };
     Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
-    script.Then([] { return true; },
-                ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
-    script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
-                [lit, open] {
-                    CPatchListDialog& list = *ShownDialog<CPatchListDialog>();
-                    list.Bind(wxEVT_MENU_OPEN, [open](wxMenuEvent& event) {
-                        *open = true;
-                        event.Skip();
-                    });
-                    list.Bind(wxEVT_MENU_HIGHLIGHT, [lit](wxMenuEvent& event) {
-                        *lit = event.GetMenuId();
-                        event.Skip();
-                    });
-                });
+    AddListOpenWatchingItsMenu(script, dialog, lit, open);
     for (const Round& round : rounds) {
         script.Then([] { return true; },
                     [&] {
