@@ -516,6 +516,89 @@ TEST_F(MainDialogRunTest, AConnectInThePatchEditorReachesTheEnginesFrames)
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
 }
 
+struct ScreenPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    wxPoint Inside(int dx, int dy) const { return wxPoint(x + dx, y + dy); }
+    wxPoint Centre() const { return wxPoint(x + width / 2, y + height / 2); }
+};
+
+// A place line "<name>:<index>:x:y:w:h" of the test mode.
+std::optional<ScreenPlace> PlaceLine(const ConsoleSession& console, const std::string& name, int index)
+{
+    for (const std::string& line : console.Lines(name + ":" + std::to_string(index) + ":")) {
+        ScreenPlace p;
+        if (std::sscanf(line.c_str(), "%d:%d:%d:%d", &p.x, &p.y, &p.width, &p.height) == 4)
+            return p;
+    }
+    return std::nullopt;
+}
+
+wxImage ScreenShot(const std::string& file)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (std::system(("timeout 10 import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+        return wxImage();
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    fs::remove(file);
+    return image;
+}
+
+uint32_t Rgb(const wxImage& image, const wxPoint& at)
+{
+    if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight())
+        return 0xFFFFFFFFu;
+    return uint32_t(image.GetRed(at.x, at.y)) << 16 | uint32_t(image.GetGreen(at.x, at.y)) << 8 |
+           image.GetBlue(at.x, at.y);
+}
+
+// The pixels of a place, row by row.
+std::vector<uint32_t> Crop(const wxImage& image, const ScreenPlace& place)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < place.height; ++y)
+        for (int x = 0; x < place.width; ++x)
+            out.push_back(Rgb(image, place.Inside(x, y)));
+    return out;
+}
+
+bool HasColour(const std::vector<uint32_t>& pixels, uint32_t colour)
+{
+    return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
+}
+
+// A text's pixels are smoothed into the ground at their edges: the text's colour within a step.
+bool HasTextColour(const std::vector<uint32_t>& pixels, uint32_t colour)
+{
+    const auto near = [colour](uint32_t c) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((c >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 0x30)
+                return false;
+        return true;
+    };
+    return std::any_of(pixels.begin(), pixels.end(), near);
+}
+
+// Screenshots until the check holds (the grid may still be painting), within 20 s; the last one.
+wxImage ShotWhen(const std::string& file, const std::function<bool(const wxImage&)>& holds)
+{
+    wxImage last;
+    WaitFor(
+        [&] {
+            last = ScreenShot(file);
+            return last.IsOk() && holds(last);
+        },
+        20000);
+    return last;
+}
+
+std::string Hex(uint32_t colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", colour);
+    return text;
+}
+
 bool TypeIntoOutputs(ConsoleSession& console, const std::string& text, const std::string& line)
 {
     return TypeIntoWindow(console, "Outputs / Dimmers", text, line);
@@ -553,6 +636,25 @@ TEST_F(MainDialogRunTest, TheOutputsWindowHoldsTheEnginesFramesUntilItCloses)
     ASSERT_TRUE(TypeIntoOutputs(console, "40*", "outdimm:select:40")) << console.Err();
     ASSERT_TRUE(TypeIntoOutputs(console, "1C", "outdimm:patched:40:1")) << console.Err();
     EXPECT_TRUE(watch->WaitForSlot(40, 255, 30000)) << watch->Out();
+    // The cell shows channel 1 in the selected cell's text colour on the channel fill; "0C"
+    // unpatches the output: the engine's frame follows, the cell's channel part is bare.
+    const std::optional<ScreenPlace> channelPart = PlaceLine(console, "outdimm:channel-cell", 40);
+    ASSERT_TRUE(channelPart) << console.Err();
+    const std::string shot = site->Root() + "/outputs-shot.png";
+    const auto channelPixels = [&](const wxImage& image) { return Crop(image, *channelPart); };
+    constexpr uint32_t CHANNEL_FILL = 0x000080, SELECTED_CHANNEL_TEXT = 0xFFFF00;
+    const auto lettered = [&](const wxImage& image) {
+        return HasTextColour(channelPixels(image), SELECTED_CHANNEL_TEXT);
+    };
+    EXPECT_TRUE(lettered(ShotWhen(shot, lettered)));
+    ASSERT_TRUE(TypeIntoOutputs(console, "0C", "outdimm:patched:40:0")) << console.Err();
+    EXPECT_TRUE(watch->WaitForSlot(40, 0, 30000)) << watch->Out();
+    const auto bare = [&](const wxImage& image) {
+        const std::vector<uint32_t> pixels = channelPixels(image);
+        return !pixels.empty() &&
+               std::all_of(pixels.begin(), pixels.end(), [](uint32_t c) { return c == CHANNEL_FILL; });
+    };
+    EXPECT_TRUE(bare(ShotWhen(shot, bare))) << Hex(channelPixels(ScreenShot(shot)).front());
     ASSERT_TRUE(TypeIntoOutputs(console, "41*", "outdimm:select:41")) << console.Err();
     ASSERT_TRUE(TypeIntoOutputs(console, "200", "outdimm:field:200")) << console.Err();
     ASSERT_TRUE(KeyIntoOutputs(console, "Return", "outdimm:level:41:200")) << console.Err();
@@ -882,89 +984,6 @@ std::string WriteGridFixture(const std::string& folder)
     second.levels[2] = 0;
     second.levels[7] = 255;
     return builder.Write(folder, "Grid");
-}
-
-struct ScreenPlace {
-    int x = 0, y = 0, width = 0, height = 0;
-    wxPoint Inside(int dx, int dy) const { return wxPoint(x + dx, y + dy); }
-    wxPoint Centre() const { return wxPoint(x + width / 2, y + height / 2); }
-};
-
-// A place line "<name>:<index>:x:y:w:h" of the test mode.
-std::optional<ScreenPlace> PlaceLine(const ConsoleSession& console, const std::string& name, int index)
-{
-    for (const std::string& line : console.Lines(name + ":" + std::to_string(index) + ":")) {
-        ScreenPlace p;
-        if (std::sscanf(line.c_str(), "%d:%d:%d:%d", &p.x, &p.y, &p.width, &p.height) == 4)
-            return p;
-    }
-    return std::nullopt;
-}
-
-wxImage ScreenShot(const std::string& file)
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    if (std::system(("timeout 10 import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
-        return wxImage();
-    wxImage image(file, wxBITMAP_TYPE_PNG);
-    fs::remove(file);
-    return image;
-}
-
-uint32_t Rgb(const wxImage& image, const wxPoint& at)
-{
-    if (!image.IsOk() || at.x < 0 || at.y < 0 || at.x >= image.GetWidth() || at.y >= image.GetHeight())
-        return 0xFFFFFFFFu;
-    return uint32_t(image.GetRed(at.x, at.y)) << 16 | uint32_t(image.GetGreen(at.x, at.y)) << 8 |
-           image.GetBlue(at.x, at.y);
-}
-
-// The pixels of a place, row by row.
-std::vector<uint32_t> Crop(const wxImage& image, const ScreenPlace& place)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < place.height; ++y)
-        for (int x = 0; x < place.width; ++x)
-            out.push_back(Rgb(image, place.Inside(x, y)));
-    return out;
-}
-
-bool HasColour(const std::vector<uint32_t>& pixels, uint32_t colour)
-{
-    return std::find(pixels.begin(), pixels.end(), colour) != pixels.end();
-}
-
-// A text's pixels are smoothed into the ground at their edges: the text's colour within a step.
-bool HasTextColour(const std::vector<uint32_t>& pixels, uint32_t colour)
-{
-    const auto near = [colour](uint32_t c) {
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((c >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 0x30)
-                return false;
-        return true;
-    };
-    return std::any_of(pixels.begin(), pixels.end(), near);
-}
-
-// Screenshots until the check holds (the grid may still be painting), within 20 s; the last one.
-wxImage ShotWhen(const std::string& file, const std::function<bool(const wxImage&)>& holds)
-{
-    wxImage last;
-    WaitFor(
-        [&] {
-            last = ScreenShot(file);
-            return last.IsOk() && holds(last);
-        },
-        20000);
-    return last;
-}
-
-std::string Hex(uint32_t colour)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", colour);
-    return text;
 }
 
 constexpr uint32_t TAB = 0x000080, FRAME = 0x505070, SELECTED_TAB = 0xC00000, SELECTED_NUMBER = 0xFFFF00,

@@ -285,6 +285,20 @@ void COutDimmersDialog::PatchSelected(int channel)
     m_reloading = false;
     UpdateView();
     TellTestMode("patched:" + std::to_string(m_model.Selected() + 1) + ":" + std::to_string(channel));
+    TellChannelCellPlace();
+}
+
+// In the test mode, the screen place of the selected output's channel part (tests read its text
+// off the screen).
+void COutDimmersDialog::TellChannelCellPlace() const
+{
+    const CQZNXOutDimmerView* grid = Grid();
+    if (!grid || m_model.Selected() < 0)
+        return;
+    const wxRect part = grid->ChannelRect(m_model.Selected() % OUT_DIMMER_PAGE_CELLS);
+    const wxPoint at = grid->ClientToScreen(part.GetPosition());
+    TellTestMode("channel-cell:" + std::to_string(m_model.Selected() + 1) + ":" + std::to_string(at.x) + ":" +
+                 std::to_string(at.y) + ":" + std::to_string(part.width) + ":" + std::to_string(part.height));
 }
 
 // The spin's steps: up (+1) raises the level; held, each repeat steps by the acceleration of the

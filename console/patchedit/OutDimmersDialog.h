@@ -81,6 +81,7 @@ private:
     void Flash();
     void Close();
     void TellTestMode(const std::string& line) const;
+    void TellChannelCellPlace() const;
 
     OutDimmersSetting m_setting;
     OutDimmersModel m_model;

@@ -3,6 +3,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -33,6 +34,15 @@ namespace {
 int Box(int (*box)(const char*), const char* utf8)
 {
     return box ? box(platform::Utf8ToCp1252(utf8).c_str()) : 0;
+}
+
+// True while a modal dialog whose parent is owner is open.
+bool ModalDialogOver(const wxWindow* owner)
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->GetParent() == owner && dialog->IsModal())
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -146,6 +156,10 @@ bool CPatchDialog::MakeGrids()
 
 void CPatchDialog::FocusCommandField()
 {
+    // A dialog the editor opened (the patch list, Patch Group, a device) keeps the focus and the
+    // top of the screen: the editor refreshing itself on that dialog's word would raise itself over it.
+    if (ModalDialogOver(this))
+        return;
     if (wxTextCtrl* field = CommandField())
         field->SetFocus();
 }

@@ -1464,21 +1464,12 @@ void AddMenuChoice(Script& script, int row, int place, std::shared_ptr<int> lit,
                 });
 }
 
-// The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
-// Clear All answered No and then Yes, Set 1:1: the editor clears the devices on the list's word.
-TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
+// The patch list opened from the editor's List ... button, its menu watched: open set once the
+// menu has opened, lit the entry lit last.
+void AddListOpenWatchingItsMenu(Script& script, CPatchDialog& dialog, std::shared_ptr<int> lit,
+                                std::shared_ptr<bool> open)
 {
-    setting.pack = &pack;
-    setting.startChannel = 0;
-    SetDevice(30, 100, 4);
-    CPatchDialog dialog(setting);
-    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
-    auto lit = std::make_shared<int>(-1);
-    auto open = std::make_shared<bool>(false);
-    std::vector<long> selected;
-    std::vector<std::string> outputs;
-    Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); }, [] {});
+    script.Then([&dialog] { return dialog.IsShownOnScreen(); }, [] {});
     script.Then([] { return true; },
                 ClickOpens(dialog, IDC_PATCH_LIST, [] { return ShownDialog<CPatchListDialog>() != nullptr; }));
     script.Then([] { return ShownDialog<CPatchListDialog>() != nullptr; },
@@ -1493,6 +1484,23 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
                         event.Skip();
                     });
                 });
+}
+
+// The menu's Restore Prev. chosen after a typed list; Restore again without the backup file,
+// Clear All answered No and then Yes, Set 1:1: the editor clears the devices on the list's word.
+TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
+{
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    SetDevice(30, 100, 4);
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    auto lit = std::make_shared<int>(-1);
+    auto open = std::make_shared<bool>(false);
+    std::vector<long> selected;
+    std::vector<std::string> outputs;
+    Script script;
+    AddListOpenWatchingItsMenu(script, dialog, lit, open);
     AddListEdit(script, 4, "9", [&] { return show.patch[8].channel == 5; });
     // Restore Prev.: the patch of the editor's opening, row 0 selected.
     AddMenuChoice(script, 4, 3, lit, open);
@@ -1542,6 +1550,101 @@ TEST_F(PatchDialogs, PatchListMenuRestoresAndClears)
         ASSERT_EQ(show.patch[o].channel, o + 1) << o;
         ASSERT_EQ(show.patch[o].flags, 0u) << o;
     }
+}
+
+// Each entry of the list's right-click menu taken from a real right click over the selected row 7:
+// a completed choice selects row 0, a question answered No or a failed restore keeps row 7, as the
+// list's row colours on the screen show.
+TEST_F(PatchDialogs, PatchListMenuEntriesTakenWithTheMouseAndKeys)
+{
+    setting.pack = &pack;
+    setting.startChannel = 0;
+    SetDevice(30, 100, 4);
+    show.patch[6].channel = 9;  // the opening's patch: output 7 on channel 9
+    CPatchDialog dialog(setting);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CPatchDialog::TEMPLATE_ENTRY]));
+    constexpr int ROW = 6;
+    const char* const LIT = "#808080";
+    const char* const UNLIT = "#303030";
+    struct Round {
+        const char* what;
+        int place;   // the entry's place in the menu
+        int answer;  // the question's answer
+        bool withBackup;
+        std::size_t boxes;     // the boxes shown once it is done
+        long selected;         // the row selected after it
+        std::string channel7;  // channel 7's outputs after it
+        int output7;           // output 7's channel after it
+    };
+    const Round rounds[] = {
+        {"Clear All answered No", 1, 0, true, 1, ROW, "", 9},
+        {"Clear All", 1, 1, true, 2, 0, "", 0},
+        {"Set 1:1 answered No", 2, 0, true, 3, ROW, "", 0},
+        {"Set 1:1", 2, 1, true, 4, 0, "7", 7},
+        {"Restore Prev.", 3, 1, true, 5, 0, "", 9},
+        {"Restore Prev. without its backup", 3, 1, false, 6, ROW, "", 9},
+    };
+    const std::vector<std::string> boxes = {
+        "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+        "questwarn:Cette fonction effacera tout le Patch et tous les Devices.",
+        "questwarn:\nCette fonction effacera tous les Devices.",
+        "questwarn:\nCette fonction effacera tous les Devices.",
+        "info:\nPatch précédent restauré.",
+        "error:Erreur.\nRestore previous DevicesPatch.",
+    };
+    struct Seen {
+        long selected = -2;
+        std::string channel7;
+        int output7 = -1;
+        std::string firstRow, row;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    auto lit = std::make_shared<int>(-1);
+    auto open = std::make_shared<bool>(false);
+    const auto rowColour = [](int row, const char* expected) {
+        CXReportList& report = *ShownDialog<CPatchListDialog>()->List();
+        wxRect cell;
+        report.GetSubItemRect(row, 1, cell);
+        return ScreenColourAt(report, cell.GetTopLeft() + wxPoint(cell.width - 4, cell.height / 2), expected);
+    };
+    Script script;
+    AddListOpenWatchingItsMenu(script, dialog, lit, open);
+    for (const Round& round : rounds) {
+        script.Then([] { return true; },
+                    [&] {
+                        g_questionAnswer = round.answer;
+                        if (!round.withBackup)
+                            std::filesystem::remove(dialog.BackupPath());
+                        ShownDialog<CPatchListDialog>()->List()->SelectRow(ROW);
+                        // The row is lit before the menu opens over it.
+                        return rowColour(ROW, LIT) == LIT;
+                    });
+        AddMenuChoice(script, ROW, round.place, lit, open);
+        script.Then([&] { return g_boxes.size() == round.boxes; },
+                    [&] {
+                        const long selected = ShownDialog<CPatchListDialog>()->List()->SelectedRow();
+                        const bool first = selected == 0;
+                        seen.push_back({selected, ListCell(ROW, 1), show.patch[6].channel,
+                                        rowColour(0, first ? LIT : UNLIT), rowColour(ROW, first ? UNLIT : LIT)});
+                    });
+    }
+    script.Then([] { return true; }, [&] { ShownDialog<CPatchListDialog>()->EndDialog(ui::IDCANCEL); });
+    script.Then([] { return ShownDialog<CPatchListDialog>() == nullptr; }, [&] { return CloseWithEscape(dialog); });
+    script.Start(dialog, 240000);
+    dialog.RunModal();
+    script.Stop();
+
+    ASSERT_EQ(seen.size(), std::size(rounds));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Round& round = rounds[i];
+        const bool first = round.selected == 0;
+        EXPECT_EQ(seen[i],
+                  (Seen{round.selected, round.channel7, round.output7, first ? LIT : UNLIT, first ? UNLIT : LIT}))
+            << round.what << ": row " << seen[i].selected << " selected, channel 7 \"" << seen[i].channel7
+            << "\", output 7 on " << seen[i].output7 << ", row 1 " << seen[i].firstRow << ", row 7 " << seen[i].row;
+    }
+    EXPECT_EQ(g_boxes, boxes);
 }
 
 // The patch list in each size class on the screen made for it: its columns' widths grow with

@@ -36,7 +36,15 @@ public:
             if (m_busy)
                 return;
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the dialog did not get through its steps (" << m_next << " done)";
+                if (!m_failed)
+                    ADD_FAILURE() << "the dialog did not get through its steps (" << m_next << " done)";
+                m_failed = true;
+                // A dialog a step opened over it ends first: the outer loop resumes only after the
+                // inner one has returned.
+                if (ui::TemplateDialog* inner = InnermostModal(dialog)) {
+                    inner->EndDialog(ui::IDCANCEL);
+                    return;
+                }
                 m_timer.Stop();
                 dialog.EndDialog(ui::IDCANCEL);
                 return;
@@ -55,6 +63,17 @@ public:
     std::size_t Done() const { return m_next; }
 
 private:
+    // The last opened modal dialog other than outer that has not ended, null when none.
+    static ui::TemplateDialog* InnermostModal(const ui::TemplateDialog& outer)
+    {
+        ui::TemplateDialog* inner = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<ui::TemplateDialog*>(window);
+                dialog && dialog != &outer && dialog->IsModal() && !dialog->HasEnded())
+                inner = dialog;
+        return inner;
+    }
+
     struct Step {
         std::function<bool()> ready;
         std::function<bool()> act;
@@ -62,6 +81,7 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     bool m_busy = false;
+    bool m_failed = false;
     ui::CallbackTimer m_timer;
 };
 
