@@ -109,6 +109,11 @@ void ChannelGridViews::ClearCueText()
     m_header->ClearCueText(0);
 }
 
+void ChannelGridViews::ShowCueText(const float* number, int which)
+{
+    m_header->ShowCueText(number, which);
+}
+
 void ChannelGridViews::ShowEditTarget(int code)
 {
     m_header->SetEditTargetCode(code);

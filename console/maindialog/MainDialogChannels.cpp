@@ -151,6 +151,7 @@ void CMainDialog::PostConsoleCommand(uint32_t subCode, int64_t lParam)
 void CMainDialog::SetChannelGrid(ChannelGridLink* grid)
 {
     m_grid = grid != nullptr ? grid : &m_standInGrid;
+    m_shownCueText = -2;
 }
 
 // ---------------------------------------------------------------------------------------------

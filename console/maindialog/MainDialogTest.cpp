@@ -63,6 +63,7 @@
 #include <atomic>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -2603,6 +2604,15 @@ public:
     void SetLayerMode(int mode) override { calls.push_back("layer:" + std::to_string(mode)); }
     void ShowLastSelected() override { calls.push_back("last"); }
     void ClearCueText() override { calls.push_back("cue-text"); }
+    void ShowCueText(const float* number, int which) override
+    {
+        char text[32];
+        if (number != nullptr)
+            std::snprintf(text, sizeof text, "%d:%g", which, *number);
+        else
+            std::snprintf(text, sizeof text, "%d:none", which);
+        cueTexts.push_back(text);
+    }
     void ShowEditTarget(int code) override { target = code; }
     void ShowModes(int effect, int check, int bal) override
     {
@@ -2634,6 +2644,7 @@ public:
     int extremes = 0;
     int target = 0;
     std::vector<std::string> calls;
+    std::vector<std::string> cueTexts;
 
 private:
     void Group(const char* what, const GroupRecord& group, int add)
@@ -2928,6 +2939,26 @@ TEST_F(MainDialogChannels, OutputsIsRefusedInAFadeAndRunsItsWindowWhenIdle)
     ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 10000));
     Click(IDC_MAIN_OUTPUTS);
     EXPECT_EQ(g_outputsRuns, 1);
+}
+
+// The header's stage cue text follows the current cue through a GO, its fade's end in the tick and
+// a Back, and is asked once per change.
+TEST_F(MainDialogChannels, TheHeadersCueTextFollowsTheCueAGoAndABackMakeCurrent)
+{
+    ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
+    EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:0"}) << "cue 0 at the show's start";
+    grid->cueTexts.clear();
+    Click(IDC_MAIN_GO);
+    ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE && Show().currentCue.load() == 1; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
+    ui::PumpEvents(5);
+    EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:1"});
+    grid->cueTexts.clear();
+    Click(IDC_MAIN_BACK);
+    ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE && Show().currentCue.load() == 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
+    ui::PumpEvents(5);
+    EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:0"});
 }
 
 TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowOverTheDialog)
