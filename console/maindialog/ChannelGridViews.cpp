@@ -114,6 +114,11 @@ void ChannelGridViews::ShowCueText(const float* number, int which)
     m_header->ShowCueText(number, which);
 }
 
+void ChannelGridViews::DrawModeCell()
+{
+    m_header->DrawModeCell();
+}
+
 void ChannelGridViews::ShowEditTarget(int code)
 {
     m_header->SetEditTargetCode(code);

@@ -37,6 +37,7 @@ public:
     void ShowLastSelected() override;
     void ClearCueText() override;
     void ShowCueText(const float* number, int which) override;
+    void DrawModeCell() override;
     void ShowEditTarget(int code) override;
     void ShowModes(int effect, int check, int bal) override;
     void FindSelectionLevelExtremes() override;

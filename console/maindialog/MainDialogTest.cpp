@@ -2614,6 +2614,7 @@ public:
         cueTexts.push_back(text);
     }
     void ShowEditTarget(int code) override { target = code; }
+    void DrawModeCell() override { calls.push_back("mode-cell"); }
     void ShowModes(int effect, int check, int bal) override
     {
         calls.push_back("modes:" + std::to_string(effect) + std::to_string(check) + std::to_string(bal));
@@ -2959,6 +2960,18 @@ TEST_F(MainDialogChannels, TheHeadersCueTextFollowsTheCueAGoAndABackMakeCurrent)
     ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
     ui::PumpEvents(5);
     EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:0"});
+}
+
+// Each grand-master command (level, blackout, XoutBO, freeze) has the header's state cell drawn
+// again from the marks it changed.
+TEST_F(MainDialogChannels, AGrandMasterCommandRedrawsTheHeadersStateCell)
+{
+    for (int64_t word : {0x3201, 0x0102, 0x0104, 0x0108, 0x0008}) {
+        SCOPED_TRACE(word);
+        grid->calls.clear();
+        dialog->OnConsoleCommand(CONSOLE_CMD_GRAND_MASTER, word);
+        EXPECT_EQ(grid->calls, std::vector<std::string>{"mode-cell"});
+    }
 }
 
 TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowOverTheDialog)

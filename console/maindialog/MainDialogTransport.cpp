@@ -74,6 +74,9 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         break;
     case CONSOLE_CMD_GRAND_MASTER:
         transport.ApplyGrandMasterCommand(static_cast<int32_t>(lParam));
+        // The state cell is drawn only when asked: without this a blackout or a freeze stayed
+        // unseen in the header until something else repainted it.
+        m_grid->DrawModeCell();
         break;
     case CONSOLE_CMD_KEY:
         OnConsoleKey(lParam);
