@@ -2948,18 +2948,21 @@ TEST_F(MainDialogChannels, TheHeadersCueTextFollowsTheCueAGoAndABackMakeCurrent)
 {
     ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
     EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:0"}) << "cue 0 at the show's start";
-    grid->cueTexts.clear();
-    Click(IDC_MAIN_GO);
-    ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE && Show().currentCue.load() == 1; }, 20000));
-    ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
-    ui::PumpEvents(5);
-    EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:1"});
-    grid->cueTexts.clear();
-    Click(IDC_MAIN_BACK);
-    ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE && Show().currentCue.load() == 0; }, 20000));
-    ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
-    ui::PumpEvents(5);
-    EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:0"});
+    const struct {
+        int button;
+        int current;
+        const char* shown;
+    } steps[] = {{IDC_MAIN_GO, 1, "18:1"}, {IDC_MAIN_BACK, 0, "18:0"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        grid->cueTexts.clear();
+        Click(step.button);
+        ASSERT_TRUE(
+            PumpUntil([&] { return State() == TRANSPORT_IDLE && Show().currentCue.load() == step.current; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
+        ui::PumpEvents(5);
+        EXPECT_EQ(grid->cueTexts, std::vector<std::string>{step.shown});
+    }
 }
 
 // Each grand-master command (level, blackout, XoutBO, freeze) has the header's state cell drawn
