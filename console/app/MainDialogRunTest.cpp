@@ -1305,6 +1305,7 @@ TEST_F(ChannelPathsRunTest, ClicksWithAndWithoutModifiersSelectAndTheChannelMenu
         WaitFor([&] { return console.Lines("patch:open:").size() > opened; }, 5000);
     }
     ASSERT_GT(console.Lines("patch:open:").size(), opened) << console.Err();
+    EXPECT_EQ(console.Lines("patch:open:").back(), "11") << "the editor opens on channel 12";
     ASSERT_TRUE(KeyIntoPatchEditor(console, "Escape", "patch:closed")) << console.Err();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
 }
