@@ -14,6 +14,7 @@
 #include "platform/MessagePort.h"
 #include "companions/midiengine/MidiEngineShared.h"
 #include "console/records/ConsoleMessages.h"
+#include "console/app/records/StartupRecords.h"
 #include "tools/corerun/testsupport/DeviceShowBuilder.h"
 
 #include <wx/image.h>
@@ -1122,6 +1123,272 @@ TEST_F(ChannelGridRunTest, CellTwoFollowsAGoFadeAndAChannelCheckedByAClickReache
     ASSERT_TRUE(
         Xdotool("mousemove " + std::to_string(check.Centre().x) + " " + std::to_string(check.Centre().y) + " click 1"));
     EXPECT_TRUE(watch.WaitForSlot(1, 255, 30000)) << "the stage back\n" << watch.Out();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The operator's paths through the grid, its header and the channel buttons
+
+constexpr int CLEAR = 1291;
+constexpr int PARK = 1292;
+constexpr int PAGE_NEXT = 1015, PAGE_PREVIOUS = 1016;
+constexpr int IDM_PARK_ITEM = 32787;
+constexpr uint32_t STAGE_FILL = 0x000080, TARGET_TEXT = 0xE0E0E0, BLACKOUT_FILL = 0x800000, BLACKOUT_TEXT = 0xFFFFFF;
+// The grand-master word: what it sets in the low byte, the value in the next.
+constexpr int64_t GRAND_MASTER_BLACKOUT_ON = 2 | 1 << 8, GRAND_MASTER_FREEZE_ON = 8 | 1 << 8;
+
+// The system library's box over the main dialog (titled with the product's name, smaller than any
+// frame of that title) answered with Return until it has gone.
+bool CloseBox()
+{
+    const auto box = [] {
+        std::optional<consoletest::ShownWindow> smallest;
+        for (const consoletest::ShownWindow& w : consoletest::ShownWindows(PRODUCT_NAME))
+            if (!smallest || w.width * w.height < smallest->width * smallest->height)
+                smallest = w;
+        return smallest;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::optional<consoletest::ShownWindow> shown;
+        if (!WaitFor([&] { return (shown = box()).has_value(); }, attempt == 0 ? 30000 : 3000))
+            return attempt > 0;
+        Xdotool("windowactivate " + shown->id);
+        std::system(("timeout 10 xdotool windowfocus --sync " + shown->id + " >/dev/null 2>&1").c_str());
+        Xdotool("key --clearmodifiers Return");
+        if (WaitFor([&] { return !box().has_value(); }, 5000))
+            return true;
+    }
+    return false;
+}
+
+class ChannelPathsRunTest : public ChannelGridRunTest {
+protected:
+    // Clicks at a point with the xdotool words given (a button, modifiers) until a line that starts
+    // with prefix comes; only a click that brought no line at all is made again, so a toggle is
+    // never made twice. The last such line.
+    std::string ClickFor(ConsoleSession& console, const wxPoint& at, const std::string& click,
+                         const std::string& prefix)
+    {
+        const size_t seen = console.Lines(prefix).size();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + click);
+            if (WaitFor([&] { return console.Lines(prefix).size() > seen; }, 5000))
+                break;
+        }
+        const std::vector<std::string> lines = console.Lines(prefix);
+        return lines.size() > seen ? lines.back() : std::string("(none)");
+    }
+    std::string CellClick(ConsoleSession& console, int channel, const std::string& click, const char* action)
+    {
+        return ClickFor(console, Cell(console, "cell-number", channel).Centre(), click,
+                        std::string("grid:") + action + ":");
+    }
+    // A page button pressed: the page the grid then shows.
+    std::string Page(ConsoleSession& console, int button)
+    {
+        return ClickFor(console, Cell(console, "header-page", button).Centre(), "click 1", "grid:page=");
+    }
+    // A menu of the main dialog's buttons opened by a click on the button, then an item chosen by
+    // the keyboard until the line it brings comes.
+    bool ChooseFromButtonMenu(ConsoleSession& console, int button, const std::string& menu, const std::string& keys,
+                              const std::string& line)
+    {
+        const size_t seen = console.Lines(line).size();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const size_t menus = console.Lines(menu).size();
+            console.Click(button);
+            if (!WaitFor([&] { return console.Lines(menu).size() > menus; }, 10000))
+                continue;
+            for (int press = 0; press < 3; ++press) {
+                Xdotool("key --delay 100 " + keys);
+                if (WaitFor([&] { return console.Lines(line).size() > seen; }, 3000))
+                    return true;
+            }
+            Xdotool("key Escape");
+        }
+        return false;
+    }
+};
+
+// The header after the operator's first GO and through its cells: the cue's number in place of the
+// bare prefix, the rising icon on channel 8 (cue 2 brings it up), "Stage", "Xo" and "Blind" at
+// the target cell's clicks, the page buttons wrapping the grid's pages, the state cell asking for
+// the grand master and "[BlackOut]" over freeze once both are set.
+TEST_F(ChannelPathsRunTest, TheHeaderShowsTheCueTheTargetsThePagesAndTheOutputState)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    ASSERT_TRUE(WaitFor([&] { return PlaceLine(console, "header-bal", 72).has_value(); }, 30000)) << console.Err();
+    const ScreenPlace cue = Cell(console, "header-cue", 0), target = Cell(console, "header-target", 17),
+                      state = Cell(console, "header-state", 75), number1 = Cell(console, "cell-number", 1),
+                      level8 = Cell(console, "cell-level", 8), level10 = Cell(console, "cell-level", 10);
+    const wxImage start = ShotWhen(ShotFile(), [&](const wxImage& image) {
+        return Rgb(image, target.Inside(1, 1)) == STAGE_FILL && HasTextColour(Crop(image, target), TARGET_TEXT);
+    });
+    ASSERT_EQ(Hex(Rgb(start, target.Inside(1, 1))), Hex(STAGE_FILL)) << "\"Stage\"";
+    EXPECT_TRUE(HasTextColour(Crop(start, target), TARGET_TEXT));
+    const std::vector<uint32_t> bareCue = Crop(start, cue), stage = Crop(start, target), page0 = Crop(start, number1);
+
+    const size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
+        return t.state == 0 && t.current == 1 && t.next == 2;
+    })) << console.Err();
+    EXPECT_TRUE(WaitFor([&] { return !console.Lines("header:cue=Cue : 1").empty(); }, 10000)) << console.Err();
+    const wxImage played = ShotWhen(ShotFile(), [&](const wxImage& image) {
+        return Crop(image, cue) != bareCue && Crop(image, level8) != Crop(image, level10);
+    });
+    EXPECT_NE(Crop(played, cue), bareCue) << "the header still reads \"Cue : \" with cue 1 current";
+    EXPECT_NE(Crop(played, level8), Crop(played, level10)) << "no rising icon on 008";
+
+    EXPECT_EQ(ClickFor(console, target.Centre(), "click 1", "header:target="), "18");
+    const wxImage xo = ShotWhen(ShotFile(), [&](const wxImage& image) { return Crop(image, target) != stage; });
+    const std::vector<uint32_t> xoLabel = Crop(xo, target);
+    EXPECT_NE(xoLabel, stage) << "\"Xo\"";
+    EXPECT_EQ(ClickFor(console, target.Centre(), "click 3", "header:target="), "19");
+    const wxImage blind = ShotWhen(ShotFile(), [&](const wxImage& image) {
+        return Crop(image, target) != stage && Crop(image, target) != xoLabel;
+    });
+    EXPECT_NE(Crop(blind, target), xoLabel) << "\"Blind\"";
+    EXPECT_EQ(ClickFor(console, target.Centre(), "click 1", "header:target="), "17");
+    EXPECT_EQ(Crop(ShotWhen(ShotFile(), [&](const wxImage& image) { return Crop(image, target) == stage; }), target),
+              stage)
+        << "\"Stage\" again";
+
+    EXPECT_EQ(Page(console, PAGE_NEXT), "128");
+    EXPECT_NE(Crop(ShotWhen(ShotFile(), [&](const wxImage& image) { return Crop(image, number1) != page0; }), number1),
+              page0)
+        << "cell 129 in the first place";
+    EXPECT_EQ(Page(console, PAGE_NEXT), "256");
+    EXPECT_EQ(Page(console, PAGE_NEXT), "384");
+    EXPECT_EQ(Page(console, PAGE_NEXT), "0") << "past the last page";
+    EXPECT_EQ(Crop(ShotWhen(ShotFile(), [&](const wxImage& image) { return Crop(image, number1) == page0; }), number1),
+              page0)
+        << "cell 001 in the first place";
+    EXPECT_EQ(Page(console, PAGE_PREVIOUS), "384") << "before the first page";
+    EXPECT_EQ(Page(console, PAGE_NEXT), "0");
+
+    EXPECT_NE(ClickFor(console, state.Centre(), "click 1", "slot:75"), "(none)") << console.Err();
+    ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_GRAND_MASTER, GRAND_MASTER_FREEZE_ON));
+    ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_GRAND_MASTER, GRAND_MASTER_BLACKOUT_ON));
+    const wxImage out = ShotWhen(ShotFile(), [&](const wxImage& image) {
+        return Rgb(image, state.Inside(2, 2)) == BLACKOUT_FILL && HasTextColour(Crop(image, state), BLACKOUT_TEXT);
+    });
+    EXPECT_EQ(Hex(Rgb(out, state.Inside(2, 2))), Hex(BLACKOUT_FILL)) << "\"[BlackOut]\"";
+    EXPECT_TRUE(HasTextColour(Crop(out, state), BLACKOUT_TEXT)) << "\"[BlackOut]\" in white, not \"[Freeze]\"";
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse's ways on the grid after cue 1, each waited for by the grid's line: a click, Ctrl
+// adding and taking away, Shift toggling the run from the cursor (the PAR on 9 left out), a double
+// click taking the channels with a level, the right button clearing; Shift with the right button
+// opens the channel menu on 12, whose "Patched To" opens the patch editor.
+TEST_F(ChannelPathsRunTest, ClicksWithAndWithoutModifiersSelectAndTheChannelMenuOpensThePatch)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_NO_FATAL_FAILURE(StartOnCueOne(console));
+    const std::string shift = "keydown shift click 1 keyup shift", ctrl = "keydown ctrl click 1 keyup ctrl";
+    EXPECT_EQ(CellClick(console, 6, "click 1", "click"), "cursor=5:selected=6");
+    EXPECT_EQ(CellClick(console, 7, ctrl, "click"), "cursor=6:selected=6,7");
+    EXPECT_EQ(CellClick(console, 10, ctrl, "click"), "cursor=9:selected=6,7,10");
+    EXPECT_EQ(CellClick(console, 5, shift, "click"), "cursor=4:selected=5,8,10");
+    EXPECT_EQ(CellClick(console, 8, ctrl, "click"), "cursor=4:selected=5,10") << "Ctrl takes a selected one away";
+    const ScreenPlace tab5 = Cell(console, "cell-number", 5), tab6 = Cell(console, "cell-number", 6),
+                      tab10 = Cell(console, "cell-number", 10);
+    const wxImage shot = ShotWhen(ShotFile(), [&](const wxImage& image) {
+        return Rgb(image, tab10.Inside(1, 1)) == SELECTED_TAB && Rgb(image, tab6.Inside(1, 1)) == TAB;
+    });
+    EXPECT_EQ(Hex(Rgb(shot, tab5.Inside(1, 1))), Hex(SELECTED_TAB));
+    EXPECT_EQ(Hex(Rgb(shot, tab10.Inside(1, 1))), Hex(SELECTED_TAB));
+    EXPECT_EQ(Hex(Rgb(shot, tab6.Inside(1, 1))), Hex(TAB));
+
+    EXPECT_EQ(CellClick(console, 12, "click --repeat 2 --delay 60 1", "double"), "cursor=5:selected=1,2,3,4,5,6");
+    EXPECT_EQ(CellClick(console, 12, "click 3", "right"), "cursor=5:selected=");
+
+    const std::string items =
+        ClickFor(console, Cell(console, "cell-number", 12).Centre(), "keydown shift click 3 keyup shift", "grid-menu|");
+    EXPECT_NE(items.find("Channel  : 012"), std::string::npos) << items;
+    EXPECT_NE(items.find("Patched To : 12"), std::string::npos) << items;
+    const size_t opened = console.Lines("patch:open:").size();
+    for (int press = 0; press < 3 && console.Lines("patch:open:").size() == opened; ++press) {
+        Xdotool("key --delay 100 Down Down Down Down Return");
+        WaitFor([&] { return console.Lines("patch:open:").size() > opened; }, 5000);
+    }
+    ASSERT_GT(console.Lines("patch:open:").size(), opened) << console.Err();
+    EXPECT_EQ(console.Lines("patch:open:").back(), "11") << "the editor opens on channel 12";
+    ASSERT_TRUE(KeyIntoPatchEditor(console, "Escape", "patch:closed")) << console.Err();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+}
+
+// Park and Clear, and Outputs while a fade is held: channel 3 parked at cue 1's level holds
+// through the GO to cue 2, which takes it to 0; "Outputs" in the held fade gives the transfer
+// warning and, idle, opens its window; a park with the PAR selected is refused with its warning;
+// Clear empties the selection and sends the devices home.
+TEST_F(ChannelPathsRunTest, AParkHoldsThroughAGoOutputsWaitsForTheFadeAndClearSendsTheDevicesHome)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_NO_FATAL_FAILURE(StartOnCueOne(console));
+    ASSERT_TRUE(console.MapEngine()) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.Level(3) == 1 && console.Level(1) == 255; }, 30000));
+    EXPECT_EQ(CellClick(console, 3, "click 1", "click"), "cursor=2:selected=3");
+    const std::string parked = "park:" + std::to_string(IDM_PARK_ITEM) + ":";
+    ASSERT_TRUE(ChooseFromButtonMenu(console, PARK, "popup-menu|Park|Release", "Down Return", parked)) << console.Err();
+    EXPECT_EQ(console.Lines(parked).back(), "1");
+
+    size_t seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 1; })) << console.Err();
+    seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(HOLD));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 3; })) << console.Err();
+    // In the held fade channel 8 still rises to cue 2: its icon stands left of the level text.
+    const auto iconPart = [](const ScreenPlace& p) { return ScreenPlace{p.x, p.y, p.width / 3, p.height}; };
+    const ScreenPlace icon8 = iconPart(Cell(console, "cell-level", 8)),
+                      icon10 = iconPart(Cell(console, "cell-level", 10));
+    const wxImage held =
+        ShotWhen(ShotFile(), [&](const wxImage& image) { return Crop(image, icon8) != Crop(image, icon10); });
+    EXPECT_NE(Crop(held, icon8), Crop(held, icon10)) << "no rising icon on 008 in the fade";
+    const char* const refused = "box:warn:\\nFonction indisponible pendant un transfert.";
+    const size_t boxes = console.Lines(refused).size();
+    ASSERT_TRUE(console.Click(OUTPUTS));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines(refused).size() > boxes; }, 30000)) << console.Err();
+    ASSERT_TRUE(CloseBox());
+    EXPECT_TRUE(console.Lines("outdimm:open:").empty()) << "the window opened in a fade";
+    seen = console.Transport().size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 0 && t.current == 2; }))
+        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.Level(8) == 255; }, 30000)) << "cue 2 not played";
+    EXPECT_EQ(console.Level(3), 1) << "the parked channel followed cue 2";
+
+    const size_t opened = console.Lines("outdimm:open:").size();
+    ASSERT_TRUE(console.Click(OUTPUTS));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("outdimm:open:").size() > opened; }, 30000)) << console.Err();
+    ASSERT_TRUE(KeyIntoOutputs(console, "Escape", "outdimm:closed")) << console.Err();
+
+    EXPECT_EQ(CellClick(console, 9, "click 1", "click"), "cursor=8:selected=9");
+    const char* const devices = "box:warn:\\nImpossible de parquer des Devices.";
+    ASSERT_TRUE(ChooseFromButtonMenu(console, PARK, "popup-menu|Park|Release", "Down Return", devices))
+        << console.Err();
+    ASSERT_TRUE(CloseBox());
+    EXPECT_EQ(console.Lines(parked).back(), "0");
+    EXPECT_EQ(console.Level(3), 1);
+
+    const size_t homed = console.Lines("slot:device-editor:HomeSelectedDevices").size();
+    ASSERT_TRUE(console.Click(CLEAR));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("slot:device-editor:HomeSelectedDevices").size() > homed; }, 30000))
+        << console.Err();
+    const std::string after = CellClick(console, 12, "click 3", "right");
+    EXPECT_EQ(after.substr(after.find(":selected=") + 1), "selected=") << "the selection emptied";
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();
 }
 

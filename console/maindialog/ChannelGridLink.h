@@ -31,6 +31,12 @@ public:
     virtual void SetLayerMode(int mode) = 0;
     virtual void ShowLastSelected() = 0;
     virtual void ClearCueText() = 0;
+    // The header's cue text of a playback (17 or 18 the stage, 19 the blind) takes the cue's
+    // number; null (or a number below 0.1) leaves the bare prefix.
+    virtual void ShowCueText(const float* number, int which) = 0;
+    // The header's state cell drawn again from the transport's marks (blackout, XoutBO, freeze) and
+    // the grand-master text.
+    virtual void DrawModeCell() = 0;
     // The header's edit-target cell takes the code; the header's mode cells and the grid's clicks
     // take the three modes (effect, "Chk", "Bal").
     virtual void ShowEditTarget(int code) = 0;
@@ -59,6 +65,8 @@ public:
     void SetLayerMode(int) override {}
     void ShowLastSelected() override {}
     void ClearCueText() override {}
+    void ShowCueText(const float*, int) override {}
+    void DrawModeCell() override {}
     void ShowEditTarget(int) override {}
     void ShowModes(int, int, int) override {}
     void FindSelectionLevelExtremes() override;

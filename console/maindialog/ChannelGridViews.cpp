@@ -109,6 +109,16 @@ void ChannelGridViews::ClearCueText()
     m_header->ClearCueText(0);
 }
 
+void ChannelGridViews::ShowCueText(const float* number, int which)
+{
+    m_header->ShowCueText(number, which);
+}
+
+void ChannelGridViews::DrawModeCell()
+{
+    m_header->DrawModeCell();
+}
+
 void ChannelGridViews::ShowEditTarget(int code)
 {
     m_header->SetEditTargetCode(code);

@@ -36,6 +36,8 @@ public:
     void SetLayerMode(int mode) override;
     void ShowLastSelected() override;
     void ClearCueText() override;
+    void ShowCueText(const float* number, int which) override;
+    void DrawModeCell() override;
     void ShowEditTarget(int code) override;
     void ShowModes(int effect, int check, int bal) override;
     void FindSelectionLevelExtremes() override;

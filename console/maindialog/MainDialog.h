@@ -430,6 +430,8 @@ private:
     void OnTransportButton(int id);
     void SetAutorunIcon(int icon);
     void ShowTransport();
+    void ShowCurrentCueText(const ShowObject* show, int32_t current);
+    void ClearCueTexts();
     void PressKeyButton(int id, bool press, void (CMainDialog::*command)());
     void OnGo();
     void OnPause();
@@ -552,6 +554,8 @@ private:
     bool m_threadsStarted = false;
     // The last transport state, current and next cue shown.
     std::array<int32_t, 3> m_shownTransport{-2, -2, -2};
+    // The current cue whose number the channel header shows (-2: none shown yet).
+    int32_t m_shownCueText = -2;
 };
 
 // The main dialog now running (null when none).

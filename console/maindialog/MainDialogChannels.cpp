@@ -9,6 +9,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/devices/DeviceOperations.h"
 #include "console/maindialog/MainDialogParts.h"
+#include "platform/TestMode.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -151,6 +152,7 @@ void CMainDialog::PostConsoleCommand(uint32_t subCode, int64_t lParam)
 void CMainDialog::SetChannelGrid(ChannelGridLink* grid)
 {
     m_grid = grid != nullptr ? grid : &m_standInGrid;
+    m_shownCueText = -2;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -502,6 +504,8 @@ void CMainDialog::RunParkCommand(int command)
         TransportAccess access(m_context.transport->Guard());
         done = m_grid->SetSelectedChannelsCapture(command == IDM_PARK ? 1 : 0);
     }
+    if (MainDialogTestMode())
+        platform::WriteTestLine("park:" + std::to_string(command) + ":" + std::to_string(done));
     if (done == 0) {
         m_context.WarnBox(PARK_DEVICES_WARNING);
         return;

@@ -11,6 +11,7 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/devices/MoverRuntime.h"
 #include "console/maindialog/MainDialogParts.h"
+#include "platform/TestMode.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ProgramSetupRecords.h"
@@ -173,6 +174,13 @@ int ChooseFromPopup(wxWindow* host, wxWindow* button, const std::vector<ShowMenu
         const int id = FIRST_ITEM_ID + static_cast<int>(i);
         menu.Append(id, wxString::FromUTF8(entry.text));
         menu.Enable(id, entry.enabled);
+    }
+    if (MainDialogTestMode()) {
+        std::string line = "popup-menu";
+        for (const ShowMenuEntry& entry : entries)
+            if (entry.command != 0)
+                line += std::string("|") + entry.text;
+        platform::WriteTestLine(line);
     }
     const wxRect place = button->GetRect();
     const int chosen =

@@ -68,11 +68,12 @@ void CMainDialog::ContinueStartup()
         PrintButtonPlaces();
 }
 
-// In test mode the places of the transport buttons, Patch, Outputs and Quit on the screen, for the tests
+// In test mode the places of the transport buttons, Patch, Outputs, Clear, Park and Quit on the screen, for the tests
 // that click them from outside.
 void CMainDialog::PrintButtonPlaces() const
 {
-    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_QUIT})
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_CLEAR,
+                   IDC_MAIN_PARK, IDC_MAIN_QUIT})
         if (wxWindow* button = Control(id)) {
             const wxRect place = button->GetScreenRect();
             std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
@@ -96,8 +97,8 @@ void PrintPlace(const char* name, int index, const wxRect& place)
 
 }  // namespace
 
-// The first page's cells (frame, number tab, level line) and the header's "Chk" and "Bal" cells on
-// the screen, for the tests that click them and look at their pixels.
+// The first page's cells (frame, number tab, level line) and the header's cells and page buttons
+// on the screen, for the tests that click them and look at their pixels.
 void CMainDialog::PrintChannelGridPlaces() const
 {
     const CQZNXChannelView* grid = m_channelViews.Grid();
@@ -109,6 +110,16 @@ void CMainDialog::PrintChannelGridPlaces() const
         PrintPlace("cell-number", channel + 1, OnScreen(*grid, grid->NumberLine(channel)));
         PrintPlace("cell-level", channel + 1, OnScreen(*grid, grid->LevelLine(channel)));
     }
+    const auto onHeader = [header](const wxRect& cell) {
+        return wxRect(header->ClientToScreen(cell.GetPosition()), cell.GetSize());
+    };
+    PrintPlace("header-cue", 0, onHeader(header->CueCell()));
+    PrintPlace("header-target", 17, onHeader(header->EditTargetCell()));
+    PrintPlace("header-state", 75, onHeader(header->StateFrame()));
+    for (int id : {IDC_HEADER_PAGE_NEXT, IDC_HEADER_PAGE_PREVIOUS})
+        if (const wxWindow* button = header->FindWindow(id))
+            PrintPlace("header-page", id, button->GetScreenRect());
+    // "Bal" last: a test reads the others once it is there.
     PrintPlace("header-check", 71,
                wxRect(header->ClientToScreen(header->CheckFrame().GetPosition()), header->CheckFrame().GetSize()));
     PrintPlace("header-bal", 72,
@@ -225,7 +236,7 @@ void CMainDialog::FinishShowOpening()
         module->OnShowSetUp();
     if (ShowObject* show = m_context.transport->Show())
         m_grid->SetLayerMode(show->setup.layerSetting);
-    m_grid->ClearCueText();
+    ClearCueTexts();
     m_grid->ShowLastSelected();
     RefreshChannelLevelEditor();
     m_context.StartupShowDone.store(1);
@@ -244,5 +255,5 @@ void CMainDialog::TellShowClosed()
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->OnShowClosed();
     m_grid->SetLayerMode(0);
-    m_grid->ClearCueText();
+    ClearCueTexts();
 }

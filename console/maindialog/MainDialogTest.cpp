@@ -63,6 +63,7 @@
 #include <atomic>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -2616,7 +2617,17 @@ public:
     void SetLayerMode(int mode) override { calls.push_back("layer:" + std::to_string(mode)); }
     void ShowLastSelected() override { calls.push_back("last"); }
     void ClearCueText() override { calls.push_back("cue-text"); }
+    void ShowCueText(const float* number, int which) override
+    {
+        char text[32];
+        if (number != nullptr)
+            std::snprintf(text, sizeof text, "%d:%g", which, *number);
+        else
+            std::snprintf(text, sizeof text, "%d:none", which);
+        cueTexts.push_back(text);
+    }
     void ShowEditTarget(int code) override { target = code; }
+    void DrawModeCell() override { calls.push_back("mode-cell"); }
     void ShowModes(int effect, int check, int bal) override
     {
         calls.push_back("modes:" + std::to_string(effect) + std::to_string(check) + std::to_string(bal));
@@ -2647,6 +2658,7 @@ public:
     int extremes = 0;
     int target = 0;
     std::vector<std::string> calls;
+    std::vector<std::string> cueTexts;
 
 private:
     void Group(const char* what, const GroupRecord& group, int add)
@@ -2941,6 +2953,41 @@ TEST_F(MainDialogChannels, OutputsIsRefusedInAFadeAndRunsItsWindowWhenIdle)
     ASSERT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 10000));
     Click(IDC_MAIN_OUTPUTS);
     EXPECT_EQ(g_outputsRuns, 1);
+}
+
+// The header's stage cue text follows the current cue through a GO, its fade's end in the tick and
+// a Back, and is asked once per change.
+TEST_F(MainDialogChannels, TheHeadersCueTextFollowsTheCueAGoAndABackMakeCurrent)
+{
+    ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
+    EXPECT_EQ(grid->cueTexts, std::vector<std::string>{"18:0"}) << "cue 0 at the show's start";
+    const struct {
+        int button;
+        int current;
+        const char* shown;
+    } steps[] = {{IDC_MAIN_GO, 1, "18:1"}, {IDC_MAIN_BACK, 0, "18:0"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        grid->cueTexts.clear();
+        Click(step.button);
+        ASSERT_TRUE(
+            PumpUntil([&] { return State() == TRANSPORT_IDLE && Show().currentCue.load() == step.current; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return !grid->cueTexts.empty(); }, 10000));
+        ui::PumpEvents(5);
+        EXPECT_EQ(grid->cueTexts, std::vector<std::string>{step.shown});
+    }
+}
+
+// Each grand-master command (level, blackout, XoutBO, freeze) has the header's state cell drawn
+// again from the marks it changed.
+TEST_F(MainDialogChannels, AGrandMasterCommandRedrawsTheHeadersStateCell)
+{
+    for (int64_t word : {0x3201, 0x0102, 0x0104, 0x0108, 0x0008}) {
+        SCOPED_TRACE(word);
+        grid->calls.clear();
+        dialog->OnConsoleCommand(CONSOLE_CMD_GRAND_MASTER, word);
+        EXPECT_EQ(grid->calls, std::vector<std::string>{"mode-cell"});
+    }
 }
 
 TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowOverTheDialog)

@@ -74,6 +74,9 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         break;
     case CONSOLE_CMD_GRAND_MASTER:
         transport.ApplyGrandMasterCommand(static_cast<int32_t>(lParam));
+        // The state cell is drawn only when asked: without this a blackout or a freeze stayed
+        // unseen in the header until something else repainted it.
+        m_grid->DrawModeCell();
         break;
     case CONSOLE_CMD_KEY:
         OnConsoleKey(lParam);
@@ -139,6 +142,7 @@ void CMainDialog::ShowTransport()
         show ? show->currentCue.load() : -1,
         show ? show->nextCue.load() : -1,
     };
+    ShowCurrentCueText(show, now[1]);
     if (now == m_shownTransport)
         return;
     m_shownTransport = now;
@@ -146,6 +150,26 @@ void CMainDialog::ShowTransport()
         std::fprintf(stderr, "transport:%d:%d:%d\n", now[0], now[1], now[2]);
         std::fflush(stderr);
     }
+}
+
+// Whatever moved the sequence (GO, Back, a fade's end in the tick, a restart), the header's stage
+// cue text follows the cue now current.
+void CMainDialog::ShowCurrentCueText(const ShowObject* show, int32_t current)
+{
+    if (current == m_shownCueText)
+        return;
+    m_shownCueText = current;
+    const CueRecord* cues = show != nullptr ? show->cues.load() : nullptr;
+    const bool valid = cues != nullptr && current >= 0 && current < show->cueCount.load();
+    m_grid->ShowCueText(valid ? &cues[current].number : nullptr, EDIT_TARGET_BLIND);
+}
+
+// The header's cue texts emptied (a show opened or closed); the next transport shows the current
+// cue again.
+void CMainDialog::ClearCueTexts()
+{
+    m_grid->ClearCueText();
+    m_shownCueText = -2;
 }
 
 void CMainDialog::OnGo()

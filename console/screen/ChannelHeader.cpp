@@ -5,6 +5,7 @@
 #include "console/screen/ChannelView.h"
 #include "console/screen/ColorBrushTable.h"
 
+#include "platform/TestMode.h"
 #include "ui/OwnerDrawControls.h"
 #include "ui/UiThread.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -232,6 +234,7 @@ void CQZNXChannelHeader::ShowCueText(const float* number, int which)
     char(&text)[16] = stage ? m_stageCue : m_blindCue;
     FormatHeaderCueText(number, text);
     std::memcpy(m_shownCue, text, sizeof m_shownCue);
+    TellCue();
     const bool stageShown = m_editTarget == EDIT_TARGET_STAGE || m_editTarget == EDIT_TARGET_BLIND;
     if (stage ? stageShown : m_editTarget == EDIT_TARGET_CAPTURE)
         Redraw(m_cueCell);
@@ -250,6 +253,7 @@ void CQZNXChannelHeader::ClearCueText(int which)
         std::snprintf(m_blindCue, sizeof m_blindCue, "Cue : ");
         std::memcpy(m_shownCue, m_blindCue, sizeof m_shownCue);
     }
+    TellCue();
     Redraw(m_cueCell);
 }
 
@@ -367,6 +371,12 @@ void CQZNXChannelHeader::TellTarget() const
 {
     if (std::getenv("BREVANTOR_TEST_MODE"))
         std::fprintf(stderr, "header:target=%d\n", m_editTarget);
+}
+
+// The cue text the header shows, for tests that wait for a GO to reach it.
+void CQZNXChannelHeader::TellCue() const
+{
+    platform::WriteTestLine(std::string("header:cue=") + m_shownCue);
 }
 
 void CQZNXChannelHeader::OnRightDown(wxMouseEvent& event)

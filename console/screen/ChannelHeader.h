@@ -80,6 +80,7 @@ private:
     void Redraw(const wxRect& rect);
     bool InLayerMode() const;
     void TellTarget() const;
+    void TellCue() const;
 
     ui::OwnerDrawButton* m_previous = nullptr;  // "<<"
     ui::OwnerDrawButton* m_next = nullptr;      // ">>"

@@ -1,5 +1,7 @@
 #include "console/screen/ChannelView.h"
 
+#include "platform/TestMode.h"
+
 #include "console/core/CueTransport.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
@@ -156,6 +158,7 @@ void CQZNXChannelView::SetPageStart(int start)
     if (start < 0 || start > GRID_PAGE_LAST || start % GRID_CELLS != 0 || start == m_pageStart.load())
         return;
     m_pageStart.store(start);
+    platform::WriteTestLine("grid:page=" + std::to_string(start));
     // The tick redraws what the levels and flags change; the page is the grid's own.
     RedrawOwnChange();
 }
