@@ -14,6 +14,7 @@
 #include "console/screen/RenameObjectDialog.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
+#include "console/screen/testsupport/FieldInk.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
@@ -231,6 +232,41 @@ TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
     // Delete took the selected "Acme < Spot".
     EXPECT_STREQ(library.templates[0].model, "Beam");
     EXPECT_STREQ(library.templates[1].model, "A");
+}
+
+// The names and the count typed through the X server show in the dialog's edit colours: grey text
+// on the edits' dark blue, read on screen inside each field (the fields' own description gives black
+// on black, which the dialog's colours stand over).
+TEST_P(DeviceTemplateDialogs, TypedNamesAndCountShowInTheEditColours)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    const std::string shotFile =
+        (fs::temp_directory_path() / ("brv-tplink-" + std::to_string(getpid()) + GetParam().suffix + ".png")).string();
+    const int fields[] = {IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT};
+    std::vector<shot_look::Look> looks;
+    Script script;
+    ThenNewSpotOfThreeParameters(script, dialog);
+    script.Then([] { return true; },
+                [&] {
+                    for (int id : fields)
+                        looks.push_back(shot_look::FieldTextOnScreen(dialog, *dialog.Field(id), shotFile));
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    std::filesystem::remove(shotFile);
+
+    const ColorBrush& edit = TheColorBrushTable().At(0, SCHEME_EDIT);
+    ASSERT_EQ(looks.size(), 3u);
+    for (std::size_t f = 0; f < looks.size(); ++f) {
+        SCOPED_TRACE(fields[f]);
+        EXPECT_EQ(shot_look::Html(looks[f].face), shot_look::Html(ui::FromColorRef(edit.back)));
+        EXPECT_GE(looks[f].strongest, 3.0)
+            << "ink " << shot_look::Html(looks[f].inkColour) << " on " << shot_look::Html(looks[f].face);
+        EXPECT_FALSE(looks[f].ink.IsEmpty());
+    }
 }
 
 TEST_P(DeviceTemplateDialogs, ConsoleKeysComeBackWhenItCloses)
