@@ -97,6 +97,22 @@ template <class Window> void TemplateWindow<Window>::HandlePaint(wxPaintEvent&)
 template class TemplateWindow<wxDialog>;
 template class TemplateWindow<wxPanel>;
 
+bool ApplyCtlColorsAround(wxWindow* control)
+{
+    UI_ASSERT_THREAD();
+    for (wxWindow* w = control ? control->GetParent() : nullptr; w; w = w->GetParent()) {
+        if (auto* dialog = dynamic_cast<TemplateWindow<wxDialog>*>(w)) {
+            dialog->ApplyCtlColors();
+            return true;
+        }
+        if (auto* page = dynamic_cast<TemplateWindow<wxPanel>*>(w)) {
+            page->ApplyCtlColors();
+            return true;
+        }
+    }
+    return false;
+}
+
 TemplateDialog::TemplateDialog() = default;
 TemplateDialog::~TemplateDialog() = default;
 

@@ -77,6 +77,11 @@ private:
     wxColour m_back;
 };
 
+// Asks the nearest window built from a template that holds the control for the colours of its
+// controls again, so that a control restyling itself keeps the colours its window answers for it.
+// False when no such window holds it.
+bool ApplyCtlColorsAround(wxWindow* control);
+
 extern template class TemplateWindow<wxDialog>;
 extern template class TemplateWindow<wxPanel>;
 

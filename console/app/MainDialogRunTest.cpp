@@ -16,6 +16,9 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/app/records/StartupRecords.h"
 #include "tools/corerun/testsupport/DeviceShowBuilder.h"
+#include "console/devices/DeviceTemplates.h"
+#include "console/devices/testsupport/TestTemplates.h"
+#include "screenpack/FacepackIds.h"
 
 #include <wx/image.h>
 
@@ -35,6 +38,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -203,6 +207,7 @@ constexpr int BACK = 1009;
 constexpr int QUIT = 1000;
 constexpr int PATCH = 1053;
 constexpr int OUTPUTS = 1522;
+constexpr int DEVICES = facepack::IDC_MAIN_DEVICES;
 
 class MainDialogRunTest : public consoletest::InstalledConsoleTest<MainDialogRunTest> {
 public:
@@ -903,6 +908,118 @@ bool PostConsoleCommand(pid_t console, uint64_t subCode, int64_t lParam)
 
 // The captions as xdotool's patterns.
 constexpr const char* CHRONO_PAUSED_ZERO = "Chrono    \\|\\|   \\[ 00 : 00 : 00 \\]";
+
+// The template library dialog's test-mode lines: "template:<what>:..." after the first `after` ones.
+struct TemplateLines {
+    ConsoleSession& console;
+    std::vector<std::string> All() const { return console.Lines("template:"); }
+    bool Has(size_t after, const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = All();
+        for (size_t i = after; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+    bool Click(int id) const
+    {
+        for (const std::string& line : All()) {
+            int got = 0, x = 0, y = 0, w = 0, h = 0;
+            if (std::sscanf(line.c_str(), "control:%d:%d:%d:%d:%d", &got, &x, &y, &w, &h) == 5 && got == id)
+                return Xdotool("mousemove " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) + " click 1");
+        }
+        return false;
+    }
+};
+
+// An input given again every three seconds until what it should bring is seen (bounded).
+bool Until(const std::function<bool()>& done, const std::function<void()>& input, int timeoutMs = 60000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        input();
+        if (WaitFor(done, 3000))
+            return true;
+    }
+    return done();
+}
+
+// "Devices" opens the template library over the console; a template made there by Copy of the one
+// the library holds, New Device, its names and count typed, Set, Paste and Add, reaches the library
+// file only at Save Now, whole; Escape closes the library and the console quits cleanly.
+TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWritesAnAddedTemplate)
+{
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    // The library holds one template at start: its parameters are copied into the new one.
+    const std::string genericFolder = site->UserMainFolder() + "/System/Generic";
+    const std::string libraryFile = genericFolder + "/" + DEVICE_LIBRARY_FILE_NAME;
+    {
+        std::unique_ptr<DeviceTemplateRecord, decltype(&std::free)> block(
+            static_cast<DeviceTemplateRecord*>(std::calloc(MAX_DEVICE_TEMPLATES, sizeof(DeviceTemplateRecord))),
+            &std::free);
+        ASSERT_NE(block, nullptr);
+        DeviceTemplateLibrary seed;
+        InitDeviceTemplateLibrary(seed, block.get(), genericFolder.c_str(), BREVANTOR_VERSION_TEXT);
+        ASSERT_EQ(AddDeviceTemplate(seed, TestWash("Zeta", "A")), 1);
+        ASSERT_EQ(SaveDeviceTemplateLibrary(seed), 1);
+    }
+    const std::string seeded = consoletest::ReadAll(libraryFile);
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    const TemplateLines lines{console};
+    ASSERT_TRUE(Until([&] { return lines.Has(0, "shown:"); }, [&] { console.Click(DEVICES); })) << console.Err();
+    EXPECT_TRUE(console.Lines("slot:button:").empty());
+    int count = -1;
+    for (const std::string& line : lines.All())
+        std::sscanf(line.c_str(), "shown:%d", &count);
+    ASSERT_EQ(count, 1);
+    size_t seen = lines.All().size();
+    ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_COPY) + ":"); },
+                      [&] { lines.Click(facepack::IDC_TEMPLATE_COPY); }))
+        << console.Err();
+    seen = lines.All().size();
+    ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_NEW) + ":"); },
+                      [&] { lines.Click(facepack::IDC_TEMPLATE_NEW); }))
+        << console.Err();
+    const std::pair<int, const char*> typed[] = {{facepack::IDC_TEMPLATE_MANUFACTURER, "Acme"},
+                                                 {facepack::IDC_TEMPLATE_MODEL, "Spot"},
+                                                 {facepack::IDC_TEMPLATE_COUNT, "3"}};
+    for (const auto& [id, text] : typed) {
+        SCOPED_TRACE(text);
+        seen = lines.All().size();
+        const std::string shown = "field:" + std::to_string(id) + ":" + text;
+        ASSERT_TRUE(Until([&] { return lines.Has(seen, shown); },
+                          [&] {
+                              lines.Click(id);
+                              Xdotool("key --clearmodifiers ctrl+a");
+                              Xdotool(std::string("type --delay 30 '") + text + "'");
+                          }))
+            << console.Err();
+    }
+    for (const int command : {facepack::IDC_TEMPLATE_SET, facepack::IDC_TEMPLATE_PASTE, facepack::IDC_TEMPLATE_ADD}) {
+        seen = lines.All().size();
+        ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(command) + ":"); },
+                          [&] { lines.Click(command); }))
+            << console.Err();
+    }
+    EXPECT_TRUE(
+        lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_ADD) + ":" + std::to_string(count + 1)))
+        << console.Err();
+    EXPECT_EQ(consoletest::ReadAll(libraryFile), seeded) << "written before Save Now";
+    seen = lines.All().size();
+    ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_SAVE) + ":"); },
+                      [&] { lines.Click(facepack::IDC_TEMPLATE_SAVE); }))
+        << console.Err();
+    ASSERT_TRUE(fs::exists(libraryFile));
+    EXPECT_EQ(fs::file_size(libraryFile), 84u + (count + 1u) * sizeof(DeviceTemplateRecord));
+    const std::string bytes = consoletest::ReadAll(libraryFile);
+    EXPECT_NE(bytes.find(std::string("Acme\0", 5)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("Spot\0", 5)), std::string::npos);
+    ASSERT_TRUE(Until([&] { return lines.Has(0, "closed"); }, [&] { Xdotool("key --clearmodifiers Escape"); }))
+        << console.Err();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+}
 
 TEST_F(MainDialogRunTest, TheStopwatchOpensAtItsPlaceAndItsCaptionButtonsStartResetAndCloseIt)
 {

@@ -1,6 +1,7 @@
 #include "console/screen/EditTextExtend.h"
 
 #include "platform/TextCodec.h"
+#include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -64,6 +65,8 @@ void CEditTextExtend::SetTextStyle(int flags, uint32_t back, uint32_t text, cons
     m_back = state.back;
     m_text = state.text;
     m_styled = state.styled;
+    // The window holding the field answers for its colours before the field does.
+    ui::ApplyCtlColorsAround(this);
 }
 
 bool CEditTextExtend::AnswerCtlColor(ui::CtlColorKind, ui::CtlColors& colors)

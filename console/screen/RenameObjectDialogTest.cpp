@@ -8,6 +8,7 @@
 #include "console/core/UiWait.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/StockEditFields.h"
+#include "console/screen/testsupport/FieldInk.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
@@ -150,7 +151,13 @@ TEST_P(RenameObjectDialogs, TypedNameWithinTheRulesAndTheRefusalFlash)
                     wxUIActionSimulator().Char(WXK_RETURN);
                 });
     script.Then([&] { return flashesSeen == 1; }, [&] { return Retype(dialog, "Acme2", "Acme2"); });
-    script.Then([] { return true; }, [&] { wxUIActionSimulator().Char(WXK_RETURN); });
+    // The typed name shows on screen in the dialog's edit colours.
+    shot_look::Look typed;
+    script.Then([] { return true; },
+                [&] {
+                    typed = shot_look::FieldTextOnScreen(dialog, *dialog.Edit(), file);
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                });
     script.Start(dialog);
     const int result = dialog.RunModal();
     script.Stop();
@@ -165,6 +172,10 @@ TEST_P(RenameObjectDialogs, TypedNameWithinTheRulesAndTheRefusalFlash)
     EXPECT_EQ(longTyped, std::string(30, 'x'));
     EXPECT_EQ(flashesSeen, 1);
     EXPECT_STREQ(dialog.name, "Acme2");
+    EXPECT_EQ(shot_look::Html(typed.face),
+              shot_look::Html(ui::FromColorRef(TheColorBrushTable().At(0, SCHEME_EDIT).back)));
+    EXPECT_GE(typed.strongest, 3.0) << "ink " << shot_look::Html(typed.inkColour) << " on "
+                                    << shot_look::Html(typed.face);
 }
 
 // The importers' form: one prompt object asked twice. The windows it makes are found by their

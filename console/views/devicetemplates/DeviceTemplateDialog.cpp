@@ -19,6 +19,7 @@
 #include "console/setup/DeviceAddressing.h"
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
 #include "console/views/devicetemplates/TemplateParameterPopup.h"
+#include "platform/TestMode.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/ListControls.h"
@@ -119,10 +120,53 @@ bool CDeviceTemplateDialog::OnInitDialog()
     LoadSelected();
     WriteStatus();
     BindQuickHelpKey(this, HELP_PAGE);
+    if (platform::TestMode())
+        BindTestLines();
     return true;
 }
 
+// In test mode, for the tests that drive the installed console from outside: the places of the
+// controls they click or type into once the dialog is on screen (then the library's count), each
+// field's text as it changes, the library's count after each command, and the dialog's end.
+void CDeviceTemplateDialog::BindTestLines()
+{
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] { WriteTestPlaces(); });
+    });
+    for (int id : {IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT})
+        Field(id)->Bind(wxEVT_TEXT, [this, id](wxCommandEvent& event) {
+            event.Skip();
+            platform::WriteTestLine("template:field:" + std::to_string(id) + ":" +
+                                    Field(id)->wxTextCtrl::GetValue().utf8_string());
+        });
+}
+
+void CDeviceTemplateDialog::WriteTestPlaces() const
+{
+    for (int id : {IDC_TEMPLATE_NEW, IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT,
+                   IDC_TEMPLATE_SET, IDC_TEMPLATE_COPY, IDC_TEMPLATE_PASTE, IDC_TEMPLATE_ADD, IDC_TEMPLATE_SAVE})
+        if (wxWindow* control = Control(id)) {
+            const wxRect place = control->GetScreenRect();
+            platform::WriteTestLine("template:control:" + std::to_string(id) + ":" + std::to_string(place.x) + ":" +
+                                    std::to_string(place.y) + ":" + std::to_string(place.width) + ":" +
+                                    std::to_string(place.height));
+        }
+    platform::WriteTestLine("template:shown:" + std::to_string(m_library.templateCount));
+}
+
 void CDeviceTemplateDialog::OnCommand(int id, int code)
+{
+    RunTemplateCommand(id, code);
+    if (!platform::TestMode() || id == IDC_TEMPLATE_LIBRARY)
+        return;
+    platform::WriteTestLine(HasEnded() ? std::string("template:closed")
+                                       : "template:command:" + std::to_string(id) + ":" +
+                                             std::to_string(m_library.templateCount));
+}
+
+void CDeviceTemplateDialog::RunTemplateCommand(int id, int code)
 {
     switch (id) {
     case IDC_TEMPLATE_LIBRARY:

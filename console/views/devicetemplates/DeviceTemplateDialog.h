@@ -73,6 +73,9 @@ protected:
     void OnOK() override;
 
 private:
+    void RunTemplateCommand(int id, int code);
+    void BindTestLines();
+    void WriteTestPlaces() const;
     void FillLibraryList();
     void SelectLine(int line);
     void LoadSelected();

@@ -11,9 +11,11 @@
 #include "console/devices/testsupport/TestTemplates.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/DialogLook.h"
 #include "console/screen/RenameObjectDialog.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
+#include "console/screen/testsupport/FieldInk.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
@@ -43,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -231,6 +234,109 @@ TEST_P(DeviceTemplateDialogs, OpensOnTheLibraryAndEditsItThroughRealInput)
     // Delete took the selected "Acme < Spot".
     EXPECT_STREQ(library.templates[0].model, "Beam");
     EXPECT_STREQ(library.templates[1].model, "A");
+}
+
+// The names and the count typed through the X server show in the dialog's edit colours: grey text
+// on the edits' dark blue, read on screen inside each field (the fields' own description gives black
+// on black, which the dialog's colours stand over).
+TEST_P(DeviceTemplateDialogs, TypedNamesAndCountShowInTheEditColours)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    const std::string shotFile =
+        (fs::temp_directory_path() / ("brv-tplink-" + std::to_string(getpid()) + GetParam().suffix + ".png")).string();
+    const int fields[] = {IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT};
+    std::vector<shot_look::Look> looks;
+    Script script;
+    ThenNewSpotOfThreeParameters(script, dialog);
+    script.Then([] { return true; },
+                [&] {
+                    for (int id : fields)
+                        looks.push_back(shot_look::FieldTextOnScreen(dialog, *dialog.Field(id), shotFile));
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    std::filesystem::remove(shotFile);
+
+    const ColorBrush& edit = TheColorBrushTable().At(0, SCHEME_EDIT);
+    ASSERT_EQ(looks.size(), 3u);
+    for (std::size_t f = 0; f < looks.size(); ++f) {
+        SCOPED_TRACE(fields[f]);
+        EXPECT_EQ(shot_look::Html(looks[f].face), shot_look::Html(ui::FromColorRef(edit.back)));
+        EXPECT_GE(looks[f].strongest, 3.0)
+            << "ink " << shot_look::Html(looks[f].inkColour) << " on " << shot_look::Html(looks[f].face);
+        EXPECT_FALSE(looks[f].ink.IsEmpty());
+    }
+}
+
+// The dialog as its size class's own screen shows it (TPLDLG_OWN_SCREEN names that screen, as the
+// screen-size runs below set it): whole on the screen, its red frame, the library list's and the
+// parameter list's grounds at their computed places.
+TEST_P(DeviceTemplateDialogs, ShowsWholeInItsColoursOnScreen)
+{
+    CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CDeviceTemplateDialog::TEMPLATE_ID));
+    const std::string shotFile =
+        (fs::temp_directory_path() / ("brv-tplshot-" + std::to_string(getpid()) + GetParam().suffix + ".png")).string();
+    const auto html = [](uint32_t colorRef) { return shot_look::Html(ui::FromColorRef(colorRef)); };
+    const std::string frameWanted = html(FramePalette[12]);
+    const std::string libraryWanted = html(TheColorBrushTable().At(0, SCHEME_LISTBOX).back);
+    std::string frame, libraryGround, parameterGround;
+    wxRect onScreen;
+    Script script;
+    script.Then(
+        [&] { return dialog.IsShownOnScreen(); },
+        [&] {
+            onScreen = dialog.GetScreenRect();
+            frame = templatetest::ColourOnScreen(dialog, dialog.ClientToScreen(wxPoint(1, 1)), shotFile, frameWanted);
+            libraryGround = templatetest::ListGroundOnScreen(dialog, *dialog.Library(), shotFile, libraryWanted);
+            parameterGround = templatetest::ListGroundOnScreen(dialog, *dialog.Parameters(), shotFile, "#303030");
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    std::filesystem::remove(shotFile);
+
+    EXPECT_EQ(script.Done(), 1u);
+    if (const char* screen = std::getenv("TPLDLG_OWN_SCREEN")) {
+        SCOPED_TRACE(screen);
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(onScreen))
+            << onScreen.x << "," << onScreen.y << " " << onScreen.width << "x" << onScreen.height;
+    }
+    EXPECT_EQ(frame, frameWanted);
+    EXPECT_EQ(libraryGround, libraryWanted);
+    EXPECT_EQ(parameterGround, "#303030");
+}
+
+// The same on each size class's own screen, with the pack of that class.
+TEST(DeviceTemplateDialogScreens, ShowsWholeOnEachSizeClasssOwnScreen)
+{
+    const char* source = std::getenv("BREVANTOR_SOURCE");
+    if (!source || std::getenv("TPLDLG_OWN_SCREEN"))
+        GTEST_SKIP() << "the source folder is needed (and this is already a screen-size run)";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::pair<const char*, const char*> sizes[] = {
+        {"1280x800", "LO"}, {"1440x900", "ML"}, {"1280x1024", "MH"}, {"1920x1080", "HI"}};
+    for (const auto& [size, suffix] : sizes) {
+        SCOPED_TRACE(size);
+        const std::string log =
+            (fs::temp_directory_path() / ("brv-tplscreen-" + std::to_string(getpid()) + "-" + suffix + ".log"))
+                .string();
+        const std::string command =
+            "OWN_DISPLAY_SCREEN=" + std::string(size) + "x24 TPLDLG_OWN_SCREEN=" + size + " timeout 300 '" + source +
+            "/scripts/own-display' '" + self +
+            "' --gtest_filter='EveryClass/DeviceTemplateDialogs.ShowsWholeInItsColoursOnScreen/" + suffix + "' >'" +
+            log + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(log);
+        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(log);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    }
 }
 
 TEST_P(DeviceTemplateDialogs, ConsoleKeysComeBackWhenItCloses)

@@ -201,25 +201,32 @@ private:
 
 namespace templatetest {
 
-// The colour on screen ("#rrggbb") of a list's ground below its rows (the middle of its last
-// lines), polled through screenshots into shotFile until it is the one wanted (bounded); the last
-// seen.
-inline std::string ListGroundOnScreen(wxWindow& window, wxWindow& list, const std::string& shotFile,
-                                      const std::string& wanted)
+// The colour on screen ("#rrggbb") at a screen point, polled through screenshots into shotFile until
+// it is the one wanted (bounded); the last seen.
+inline std::string ColourOnScreen(wxWindow& window, const wxPoint& probe, const std::string& shotFile,
+                                  const std::string& wanted)
 {
-    const wxPoint probe = list.GetScreenPosition() + wxPoint(list.GetSize().x / 2, list.GetSize().y - 6);
-    std::string ground;
-    for (int attempt = 0; attempt < 50 && ground != wanted; ++attempt) {
+    std::string seen;
+    for (int attempt = 0; attempt < 50 && seen != wanted; ++attempt) {
         window.Raise();
         ui::PumpEvents(20);
         const wxImage shot = ui::testing::GrabScreen(shotFile);
-        if (shot.IsOk())
-            ground =
+        if (shot.IsOk() && wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(probe))
+            seen =
                 wxColour(shot.GetRed(probe.x, probe.y), shot.GetGreen(probe.x, probe.y), shot.GetBlue(probe.x, probe.y))
                     .GetAsString(wxC2S_HTML_SYNTAX)
                     .utf8_string();
     }
-    return ground;
+    return seen;
+}
+
+// The colour on screen of a list's ground below its rows (the middle of its last lines), polled as
+// ColourOnScreen does.
+inline std::string ListGroundOnScreen(wxWindow& window, wxWindow& list, const std::string& shotFile,
+                                      const std::string& wanted)
+{
+    const wxPoint probe = list.GetScreenPosition() + wxPoint(list.GetSize().x / 2, list.GetSize().y - 6);
+    return ColourOnScreen(window, probe, shotFile, wanted);
 }
 
 }  // namespace templatetest
