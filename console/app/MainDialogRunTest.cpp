@@ -131,6 +131,12 @@ public:
             },
             timeoutMs);
     }
+    // The main dialog prints its buttons' places in one batch, Quit last: once Quit's is there, all are.
+    bool ButtonsPlaced() const
+    {
+        int place[4] = {};
+        return ButtonPlace(facepack::IDC_MAIN_QUIT, place);
+    }
     // The screen rectangle of a button as the test mode reports it (x, y, width, height).
     bool ButtonPlace(int id, int place[4]) const
     {
@@ -255,7 +261,7 @@ void WaitForTheShowOpened(ConsoleSession& console)
     ASSERT_TRUE(console.WaitTransport(
         0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
         << console.Err();
-    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 30000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 30000)) << console.Err();
     console.EndAnswering();
 }
 
@@ -699,7 +705,7 @@ TEST_F(MainDialogRunTest, WithoutAShowGoAndSpaceDoNothing)
 {
     ConsoleSession console(*site, {});
     ASSERT_GT(console.Pid(), 0);
-    ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
     console.EndAnswering();
     ASSERT_TRUE(console.MapEngine()) << console.Err();
     ASSERT_TRUE(console.Click(GO));
@@ -731,7 +737,7 @@ TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheCon
     });
     const bool opened = WaitFor(
         [&] { return console.Err().find("box:error:Erreur.\\nOuverture de spectacle.") != std::string::npos; }, 60000);
-    const bool reported = WaitFor([&] { return !console.Lines("button:").empty(); }, 60000);
+    const bool reported = WaitFor([&] { return console.ButtonsPlaced(); }, 60000);
     running.store(false);
     answer.join();
     ASSERT_TRUE(opened) << console.Err();
@@ -862,7 +868,7 @@ TEST_F(MainDialogRunTest, TheStartAndQuitSoundsPlayOnlyWhileTheSoundsAreOn)
         ASSERT_TRUE(recording.WaitRunning());
         ConsoleSession console(*site, {});
         ASSERT_GT(console.Pid(), 0);
-        ASSERT_TRUE(WaitFor([&] { return !console.Lines("button:").empty(); }, 120000)) << console.Err();
+        ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
         console.EndAnswering();
         // The start sound (0.35 s) is heard whole, a tenth of a second of quiet after it, before the
         // quit: on a loaded machine the monitor's recording can lag the dialog's opening.

@@ -396,9 +396,10 @@ TEST_F(TidyawayWindowTest, TheFirstStepRemovesTheVirtualWifiProfile)
         const std::string address = nm.Environment().substr(std::strlen("DBUS_SYSTEM_BUS_ADDRESS="));
         ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", address.c_str());
         ASSERT_EQ(kitbench::CreateHostedNetwork("zepharinodu"), kitbench::WifiResult::Done) << nm.Log();
-        if (refused)
+        if (refused) {
             ASSERT_TRUE(nm.Refuse("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
                                   "DeactivateConnection", "o", ""));
+        }
         CTidyawayDlg dialog(m_folders, m_places);
         auto drivers = [&] { return static_cast<wxCheckBox*>(dialog.Control(IDC_TIDYAWAY_DRIVERS)); };
         ASSERT_TRUE(RunScript(dialog, {ClickUntil(dialog, IDC_TIDYAWAY_DRIVERS, [&] { return !drivers()->GetValue(); }),
