@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/startup/testsupport/OwnXServer.h"
+#include "ui/testkit/OwnScreen.h"
 #include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "fleetscope/ArtnetChase.h"
@@ -1102,7 +1102,7 @@ TEST_P(SenderScreenTest, TheStatusShowsRedThenGreenAtItsPlace)
         std::string name = std::getenv("DISPLAY");
         ~DisplayKept() { ::setenv("DISPLAY", name.c_str(), 1); }
     } kept;
-    startuptest::OwnXServer screen(width, height);
+    ui::testing::OwnXServer screen(width, height);
     ASSERT_FALSE(screen.Display().empty());
     ::setenv("DISPLAY", screen.Display().c_str(), 1);
     LaunchShown();
