@@ -16,10 +16,10 @@
 #include <sstream>
 #include <thread>
 
-#include "ui/testkit/OwnScreen.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "ui/testkit/OwnScreen.h"
 
 namespace fleetscope {
 namespace {

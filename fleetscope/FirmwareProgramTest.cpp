@@ -17,13 +17,13 @@
 #include <sstream>
 #include <thread>
 
-#include "ui/testkit/OwnScreen.h"
 #include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "fleetscope/ArtnetChase.h"
 #include "fleetscope/FirmwareImage.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "ui/testkit/OwnScreen.h"
 
 namespace fleetscope {
 namespace {

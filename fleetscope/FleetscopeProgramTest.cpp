@@ -19,11 +19,11 @@
 #include <sstream>
 #include <thread>
 
-#include "ui/testkit/OwnScreen.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/NodeProtocol.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "ui/testkit/OwnScreen.h"
 
 namespace fleetscope {
 namespace {

@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/testkit/OwnScreen.h"
 #include "platform/testsupport/ShellOutput.h"
+#include "ui/testkit/OwnScreen.h"
 
 extern char** environ;
 

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "console/screen/UiImageTable.h"
-#include "ui/testkit/OwnScreen.h"
 #include "engines/common/TestFolders.h"
 #include "platform/Process.h"
 #include "platform/RegistryStore.h"
@@ -33,6 +32,7 @@
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
+#include "ui/testkit/OwnScreen.h"
 
 #include <wx/image.h>
 #include <wx/uiaction.h>
