@@ -16,10 +16,10 @@
 #include <sstream>
 #include <thread>
 
-#include "console/startup/testsupport/OwnXServer.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "ui/testkit/OwnScreen.h"
 
 namespace fleetscope {
 namespace {
@@ -666,7 +666,7 @@ struct ScreenCase {
 // Each on an X server of that size, started by the test.
 class DatagateScreenTest : public DatagateEditorTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
-    std::unique_ptr<startuptest::OwnXServer> screen;
+    std::unique_ptr<ui::testing::OwnXServer> screen;
     std::string shownBefore;
 
     void TearDown() override
@@ -681,7 +681,7 @@ TEST_P(DatagateScreenTest, TheEditorIsCentredItsLabelGreenAndItsPanelScrollsInSt
 {
     const ScreenCase& c = GetParam();
     shownBefore = std::getenv("DISPLAY");
-    screen = std::make_unique<startuptest::OwnXServer>(c.width, c.height);
+    screen = std::make_unique<ui::testing::OwnXServer>(c.width, c.height);
     ASSERT_FALSE(screen->Display().empty());
     ::setenv("DISPLAY", screen->Display().c_str(), 1);
     Start(GateScript());

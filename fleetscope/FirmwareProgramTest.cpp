@@ -17,13 +17,13 @@
 #include <sstream>
 #include <thread>
 
-#include "console/startup/testsupport/OwnXServer.h"
 #include "engines/testsupport/NetPeers.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "fleetscope/ArtnetChase.h"
 #include "fleetscope/FirmwareImage.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "ui/testkit/OwnScreen.h"
 
 namespace fleetscope {
 namespace {
@@ -1102,7 +1102,7 @@ TEST_P(SenderScreenTest, TheStatusShowsRedThenGreenAtItsPlace)
         std::string name = std::getenv("DISPLAY");
         ~DisplayKept() { ::setenv("DISPLAY", name.c_str(), 1); }
     } kept;
-    startuptest::OwnXServer screen(width, height);
+    ui::testing::OwnXServer screen(width, height);
     ASSERT_FALSE(screen.Display().empty());
     ::setenv("DISPLAY", screen.Display().c_str(), 1);
     LaunchShown();

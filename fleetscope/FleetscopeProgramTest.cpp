@@ -19,11 +19,11 @@
 #include <sstream>
 #include <thread>
 
-#include "console/startup/testsupport/OwnXServer.h"
 #include "fleetscope/testsupport/ProgramTestKit.h"
 #include "engines/testsupport/ScratchFolder.h"
 #include "nodemanager/NodeProtocol.h"
 #include "nodemanager/testkit/NodeTestNetwork.h"
+#include "ui/testkit/OwnScreen.h"
 
 namespace fleetscope {
 namespace {
@@ -786,7 +786,7 @@ TEST_F(FleetscopeProgramTest, TheFrameStandsCentredInEverySizeWithConfigureGreye
 {
     for (const auto& [width, height] : testing::FOUR_SCREENS) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        startuptest::OwnXServer server(width, height);
+        ui::testing::OwnXServer server(width, height);
         ASSERT_FALSE(server.Display().empty());
         ::setenv("DISPLAY", server.Display().c_str(), 1);
         program.Stop();
@@ -1464,7 +1464,7 @@ Rect ClientPlace(const std::string& line)
 TEST_P(WingScreenTest, TheEntriesStandWhereThePictureHasThemAndTheButtonsOnScreen)
 {
     const auto [width, height] = GetParam();
-    startuptest::OwnXServer screen(width, height);
+    ui::testing::OwnXServer screen(width, height);
     ASSERT_FALSE(screen.Display().empty());
     ::setenv("DISPLAY", screen.Display().c_str(), 1);
     StartNodes(

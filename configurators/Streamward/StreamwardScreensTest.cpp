@@ -7,144 +7,43 @@
 #include "configurators/Streamward/StreamwardResources.h"
 #include "configurators/Streamward/StreamwardTestSupport.h"
 
-#include "netsvc/testkit/TestNetworkNamespace.h"
-#include "platform/PlatformTestSupport.h"
 #include "toolshared/dialogs/ToolMessageDialog.h"
 #include "ui/GuiTestMain.h"
+#include "ui/testkit/OwnScreen.h"
 
 #include <wx/image.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace streamward;
-using netsvc::testing::BackgroundProgram;
-using netsvc::testing::RunProgram;
+using ui::testing::At;
+using ui::testing::FromColorRef;
+using ui::testing::OwnScreenRun;
+using ui::testing::Place;
+using ui::testing::Rgb;
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb FromColorRef(uint32_t c)
-{
-    return {int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)};
-}
-
-Rgb At(const wxImage& shot, int x, int y)
-{
-    return {shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)};
-}
-
-struct Place {
-    int x = 0, y = 0, w = 0, h = 0;
-    int cx() const { return x + w / 2; }
-    int cy() const { return y + h / 2; }
-};
-
-// One program on one screen of its own.
-class ScreenRun {
+// One program on one screen of its own, its places written.
+class ScreenRun : public OwnScreenRun {
 public:
+    ScreenRun() : OwnScreenRun("streamward-screen") {}
     bool Start(int width, int height, std::string& error)
     {
-        m_folder = platform::test::ScratchFolder() + "/" + platform::test::UniqueName("streamward-screen");
-        fs::create_directories(m_folder);
-        if (!m_xvfb.Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                           std::to_string(width) + "x" + std::to_string(height) + "x24"},
-                          m_folder + "/xvfb.log")) {
-            error = "Xvfb did not start";
+        if (!StartScreen(width, height, error))
             return false;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (m_display.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::istringstream lines(m_xvfb.Log());
-            for (std::string line; std::getline(lines, line);)
-                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                    m_display = ":" + line;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (m_display.empty()) {
-            error = "Xvfb gave no display: " + m_xvfb.Log();
-            return false;
-        }
-        const char* bin = std::getenv("BREVANTOR_BIN");
-        if (!bin ||
-            !m_program.Start({"env", "DISPLAY=" + m_display, "BREVANTOR_TEST_MODE=1", std::string(bin) + "/Streamward"},
-                             m_folder + "/streamward.log")) {
+        if (!StartProgram("Streamward", {})) {
             error = "Streamward did not start";
             return false;
         }
-        if (!m_program.WaitForLog("place:dialog:", 20000)) {
-            error = "no places written: " + m_program.Log();
+        if (!WaitForLog("place:dialog:", 20000)) {
+            error = "no places written: " + Log();
             return false;
         }
         return true;
     }
-    ~ScreenRun()
-    {
-        m_program.Stop();
-        m_xvfb.Stop();
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    Place PlaceOf(const std::string& name) const
-    {
-        Place p;
-        std::istringstream lines(m_program.Log());
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("place:" + name + ":", 0) == 0)
-                std::sscanf(line.c_str() + name.size() + 7, "%d,%d,%d,%d", &p.x, &p.y, &p.w, &p.h);
-        return p;
-    }
-    int Xdotool(const std::vector<std::string>& args, std::string* output = nullptr) const
-    {
-        std::vector<std::string> full = {"env", "DISPLAY=" + m_display, "xdotool"};
-        full.insert(full.end(), args.begin(), args.end());
-        return RunProgram(full, output);
-    }
-    void ClickAt(int x, int y) const { Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
-    // Repeats the input until the program writes the line (a click may land before the control
-    // under it listens).
-    bool InputUntil(const std::function<void()>& input, const std::string& line)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            input();
-            if (m_program.WaitForLog(line, 2000))
-                return true;
-        }
-        return false;
-    }
-    // Grabs the screen until look holds (at most 10 s); the last shot in shot.
-    bool PollScreen(const std::function<bool(const wxImage&)>& look, wxImage& shot) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int n = 0;; ++n) {
-            const std::string file = m_folder + "/shot" + std::to_string(n) + ".png";
-            if (RunProgram({"env", "DISPLAY=" + m_display, "import", "-window", "root", file}) == 0) {
-                shot = wxImage(file, wxBITMAP_TYPE_PNG);
-                std::error_code ignored;
-                fs::remove(file, ignored);
-                if (shot.IsOk() && look(shot))
-                    return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    std::string Log() const { return m_program.Log(); }
-    int WaitForExit(int ms) { return m_program.Wait(ms); }
-
-private:
-    std::string m_folder, m_display;
-    BackgroundProgram m_xvfb, m_program;
 };
 
 // xdotool's "getwindowgeometry --shell" lines (X=, Y=, WIDTH=, HEIGHT=).
@@ -267,13 +166,12 @@ TEST_F(StreamwardScreensTest, FrameEnablePictureTargetEntryAndErrorBoxOnEveryScr
             run.InputUntil([&] { run.ClickAt(box.x + box.w * 234 / 254, box.y + box.h * 18 / 35); }, "area:error:"))
             << run.Log();
         // Escape from an edit ends the program.
-        int exitCode = -1;
-        for (int attempt = 0; attempt < 5 && exitCode < 0; ++attempt) {
+        EXPECT_EQ(run.InputUntilExit([&] {
             run.ClickAt(universe.cx(), universe.cy());
             run.Xdotool({"key", "Escape"});
-            exitCode = run.WaitForExit(2000);
-        }
-        EXPECT_EQ(exitCode, 0) << run.Log();
+        }),
+                  0)
+            << run.Log();
     }
 }
 

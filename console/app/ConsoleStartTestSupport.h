@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/startup/testsupport/OwnXServer.h"
 #include "platform/testsupport/ShellOutput.h"
+#include "ui/testkit/OwnScreen.h"
 
 extern char** environ;
 
@@ -309,7 +309,7 @@ public:
     bool Ready() const { return !m_server.Display().empty(); }
 
 private:
-    startuptest::OwnXServer m_server;
+    ui::testing::OwnXServer m_server;
     std::string m_saved;
 };
 

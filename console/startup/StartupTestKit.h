@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "console/screen/UiImageTable.h"
-#include "console/startup/testsupport/OwnXServer.h"
 #include "engines/common/TestFolders.h"
 #include "platform/Process.h"
 #include "platform/RegistryStore.h"
@@ -33,6 +32,7 @@
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
+#include "ui/testkit/OwnScreen.h"
 
 #include <wx/image.h>
 #include <wx/uiaction.h>
@@ -239,7 +239,7 @@ inline bool RanOnItsOwnScreen(const ClassScreen& screen)
         return false;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    OwnXServer server(screen.width, screen.height);
+    ui::testing::OwnXServer server(screen.width, screen.height);
     if (server.Display().empty()) {
         ADD_FAILURE() << "Xvfb did not start at " << screen.width << "x" << screen.height;
         return true;

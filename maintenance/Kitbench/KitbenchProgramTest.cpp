@@ -7,15 +7,14 @@
 #include "maintenance/Kitbench/hostednetwork/PrivateBusTestSupport.h"
 
 #include "netsvc/testkit/TestNetworkNamespace.h"
-#include "platform/PlatformTestSupport.h"
 #include "platform/RegistryStore.h"
 #include "ui/GuiTestMain.h"
+#include "ui/testkit/OwnScreen.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,33 +30,16 @@ using kitbench::testing::MockOnPrivateBus;
 using kitbench::testing::NetworkManagerOnPrivateBus;
 using kitbench::testing::NO_OBJECTS;
 using kitbench::testing::PowerProfilesOnPrivateBus;
-using netsvc::testing::BackgroundProgram;
 using netsvc::testing::RunProgram;
 using platform::RegistryStore;
+using ui::testing::At;
+using ui::testing::FromColorRef;
+using ui::testing::OwnScreenRun;
+using ui::testing::Place;
+using ui::testing::Rgb;
 
 const char* const MACHINE_SUBKEY = "SOFTWARE\\Kelmarin\\Brevantor\\CurrentVersion";
 const char* const PRODUCT_PAGE = "https://www.kelmarin.example/brevantor";
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-Rgb FromColorRef(uint32_t c)
-{
-    return {int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)};
-}
-
-Rgb At(const wxImage& shot, int x, int y)
-{
-    return {shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)};
-}
-
-struct Place {
-    int x = 0, y = 0, w = 0, h = 0;
-    int cx() const { return x + w / 2; }
-    int cy() const { return y + h / 2; }
-};
 
 void WriteMachineValue(const char* name, const std::string& text)
 {
@@ -70,131 +52,40 @@ void WriteMachineValue(const char* name, const std::string& text)
 
 // The program on one screen of its own, with stand-ins for the system's tools alone on its PATH:
 // systemctl and apt-config answer that the system updates itself, xdg-open writes what it was given.
-class ScreenRun {
+class ScreenRun : public OwnScreenRun {
 public:
-    ScreenRun()
+    ScreenRun() : OwnScreenRun("kitbench-screen")
     {
-        m_folder = platform::test::ScratchFolder() + "/" + platform::test::UniqueName("kitbench-screen");
-        fs::create_directories(m_folder + "/bin");
+        fs::create_directories(Folder() + "/bin");
         StandIn("systemctl", "echo active");
         StandIn("apt-config", "echo \"UU='1'\"");
-        StandIn("xdg-open", "printf '%s|' \"$@\" > '" + m_folder + "/opened.new'; /bin/mv '" + m_folder +
-                                "/opened.new' '" + m_folder + "/opened'");
+        StandIn("xdg-open", "printf '%s|' \"$@\" > '" + Folder() + "/opened.new'; /bin/mv '" + Folder() +
+                                "/opened.new' '" + Folder() + "/opened'");
     }
-    ~ScreenRun()
-    {
-        m_program.Stop();
-        m_xvfb.Stop();
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    // -noreset: the settings the program gave the server stay once its last client has gone.
     bool StartScreen(int width, int height, std::string& error)
     {
-        // -noreset: the settings the program gave the server stay once its last client has gone.
-        if (!m_xvfb.Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                           std::to_string(width) + "x" + std::to_string(height) + "x24"},
-                          m_folder + "/xvfb.log")) {
-            error = "Xvfb did not start";
-            return false;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (m_display.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::istringstream lines(m_xvfb.Log());
-            for (std::string line; std::getline(lines, line);)
-                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                    m_display = ":" + line;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        error = m_display.empty() ? "Xvfb gave no display: " + m_xvfb.Log() : "";
-        return !m_display.empty();
+        return OwnScreenRun::StartScreen(width, height, error, ui::testing::ServerReset::Never);
     }
     // environment: more "NAME=value" entries for the program.
     bool StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
     {
-        const char* bin = std::getenv("BREVANTOR_BIN");
-        if (bin == nullptr)
-            return false;
-        std::vector<std::string> args = {"env", "DISPLAY=" + m_display, "BREVANTOR_TEST_MODE=1",
-                                         "PATH=" + m_folder + "/bin"};
-        args.insert(args.end(), environment.begin(), environment.end());
-        args.push_back(std::string(bin) + "/Kitbench");
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        return m_program.Start(args, m_folder + "/kitbench.log");
-    }
-    bool WaitForLog(const std::string& text, int ms) { return m_program.WaitForLog(text, ms); }
-    Place PlaceOf(const std::string& name) const
-    {
-        Place p;
-        std::istringstream lines(m_program.Log());
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("place:" + name + ":", 0) == 0)
-                std::sscanf(line.c_str() + name.size() + 7, "%d,%d,%d,%d", &p.x, &p.y, &p.w, &p.h);
-        return p;
-    }
-    void Xdotool(const std::vector<std::string>& args) const
-    {
-        std::vector<std::string> full = {"env", "DISPLAY=" + m_display, "xdotool"};
-        full.insert(full.end(), args.begin(), args.end());
-        RunProgram(full);
-    }
-    void ClickAt(int x, int y) const { Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
-    // Repeats the input until the program writes the line (a click may land before the control
-    // under it listens).
-    bool InputUntil(const std::function<void()>& input, const std::string& line)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            input();
-            if (m_program.WaitForLog(line, 2000))
-                return true;
-        }
-        return false;
-    }
-    // Repeats the input until the program has ended; its exit code, or -1.
-    int InputUntilExit(const std::function<void()>& input)
-    {
-        int code = -1;
-        for (int attempt = 0; attempt < 5 && code < 0; ++attempt) {
-            input();
-            code = m_program.Wait(2000);
-        }
-        return code;
-    }
-    // Grabs the screen until look holds (at most 10 s).
-    bool PollScreen(const std::function<bool(const wxImage&)>& look) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int n = 0;; ++n) {
-            const std::string file = m_folder + "/shot" + std::to_string(n) + ".png";
-            if (RunProgram({"env", "DISPLAY=" + m_display, "import", "-window", "root", file}) == 0) {
-                const wxImage shot(file, wxBITMAP_TYPE_PNG);
-                std::error_code ignored;
-                fs::remove(file, ignored);
-                if (shot.IsOk() && look(shot))
-                    return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        std::vector<std::string> entries = {"PATH=" + Folder() + "/bin"};
+        entries.insert(entries.end(), environment.begin(), environment.end());
+        return OwnScreenRun::StartProgram("Kitbench", arguments, entries);
     }
     std::string Opened() const
     {
         std::string arguments;
-        std::getline(std::ifstream(m_folder + "/opened"), arguments);
+        std::getline(std::ifstream(Folder() + "/opened"), arguments);
         return arguments;
     }
-    std::string Log() const { return m_program.Log(); }
-    const std::string& Folder() const { return m_folder; }
-    const std::string& Display() const { return m_display; }
     void StandIn(const char* name, const std::string& body)
     {
-        const std::string file = m_folder + "/bin/" + name;
+        const std::string file = Folder() + "/bin/" + name;
         std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
         fs::permissions(file, fs::perms::owner_all);
     }
-
-    std::string m_folder, m_display;
-    BackgroundProgram m_xvfb, m_program;
 };
 
 int LinesStarting(const std::string& log, const std::string& prefix)
@@ -341,11 +232,13 @@ TEST_F(KitbenchProgram, ThePowerPageKeepsTheMachineAwake)
         ASSERT_TRUE(run.StartScreen(1280, 800, error)) << error;
         PowerProfilesOnPrivateBus profiles;
         ASSERT_TRUE(profiles.Start(run.Folder(), error)) << error;
-        if (!row.performanceOffered)
+        if (!row.performanceOffered) {
             ASSERT_TRUE(profiles.SetProperty("Profiles", "<[{'Profile': <'balanced'>}]>"));
-        if (row.profileRefused)
+        }
+        if (row.profileRefused) {
             ASSERT_TRUE(
                 profiles.Refuse("/net/hadess/PowerProfiles", "org.freedesktop.DBus.Properties", "Set", "ssv", ""));
+        }
         const std::string xsetLog = run.Folder() + "/xset.log";
         if (row.xset)
             run.StandIn("xset", "echo \"$@\" >> '" + xsetLog + "'\n" + row.xset);
@@ -413,9 +306,10 @@ TEST_F(KitbenchProgram, TheWifiPageMakesAndRemovesTheVirtualNetwork)
         NetworkManagerOnPrivateBus nm;
         ASSERT_TRUE(nm.Start(run.Folder(), error)) << error;
         const std::string settings = "/org/freedesktop/NetworkManager/Settings";
-        if (row.what == Case::AddRefused)
+        if (row.what == Case::AddRefused) {
             ASSERT_TRUE(nm.Refuse(settings, "org.freedesktop.NetworkManager.Settings", "AddConnectionUnsaved",
                                   "a{sa{sv}}", "o"));
+        }
         if (row.what == Case::ShortKey) {
             RegistryStore::CreateKey(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Kitbench");
             RegistryStore::WriteValue(platform::RegHive::CurrentUser, "Software\\Kelmarin\\Kitbench",
@@ -458,12 +352,14 @@ TEST_F(KitbenchProgram, TheWifiPageMakesAndRemovesTheVirtualNetwork)
         case Case::NoBus:
             break;
         }
-        if (row.what == Case::ShortKey)
+        if (row.what == Case::ShortKey) {
             EXPECT_EQ(nm.Log().find("AddConnection"), std::string::npos) << "NetworkManager never asked";
+        }
         if (row.what == Case::MadeAndRemoved || row.what == Case::StopRefused) {
-            if (row.what == Case::StopRefused)
+            if (row.what == Case::StopRefused) {
                 ASSERT_TRUE(nm.Refuse("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
                                       "DeactivateConnection", "o", ""));
+            }
             const std::string removedBox = row.what == Case::StopRefused
                                                ? "box:3:\\nErreur de suppression Virtual WiFi."
                                                : "box:1:\\nRouteur Virtual WiFi supprim\u00e9.";

@@ -63,7 +63,7 @@ TEST_F(HostedNetworkOnMock, MadeStartedStoppedAndRemoved)
 
 TEST_F(HostedNetworkOnMock, AKeyThatIsNoPassPhraseIsRefusedBeforeNetworkManagerIsAsked)
 {
-    for (const std::string key :
+    for (const std::string& key :
          {std::string("abc1234"), std::string(64, 'k'), std::string("caf\xe9-caf\xe9"), std::string("tab\tkey1")}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(CreateHostedNetwork(key), WifiResult::CreationError);
