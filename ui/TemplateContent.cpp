@@ -505,33 +505,48 @@ wxColour TemplateContent::ApplyColors(wxWindow* host, const ColorAnswer& answer)
         host->SetBackgroundColour(own.back);
         host->SetForegroundColour(own.text);
     }
-    for (Made& made : m_made) {
-        CtlColorKind kind = CtlColorKindOf(made.kind, made.style);
-        CtlColors colors;
-        // An edit takes its window's colours when the window answers for it, and its own (the
-        // reflected answer) only when the window declines: the dialogs colour their fields with their
-        // scheme, and a field's own colours are those of its description (black on black for the name
-        // and count fields of the template library). Other controls that colour themselves come first.
-        auto* self = dynamic_cast<CtlColorAnswerer*>(made.window);
-        const bool windowFirst = kind == CTLCOLOR_EDIT;
-        bool answered = windowFirst && answer(kind, made.window, colors);
-        if (!answered && self)
-            answered = self->AnswerCtlColor(kind, colors);
-        if (!answered && !windowFirst)
-            answered = answer(kind, made.window, colors);
-        // A stock push button keeps the theme's face and text: a colour answer for buttons colours the
-        // ground around a themed button, and its text colour on the face reads grey on grey.
-        bool stockButton = (made.kind == ControlKind::PushButton || made.kind == ControlKind::DefPushButton) && !self;
-        if (answered && !stockButton) {
-            if (colors.back.IsOk())
-                made.window->SetBackgroundColour(colors.back);
-            if (colors.text.IsOk())
-                made.window->SetForegroundColour(colors.text);
-            made.window->Refresh();
-        }
-    }
+    for (const Made& made : m_made)
+        ApplyMadeColors(made, answer);
     host->Refresh();
     return hostBack;
+}
+
+bool TemplateContent::ApplyColorsTo(wxWindow* control, const ColorAnswer& answer)
+{
+    UI_ASSERT_THREAD();
+    for (const Made& made : m_made)
+        if (made.window == control) {
+            ApplyMadeColors(made, answer);
+            return true;
+        }
+    return false;
+}
+
+void TemplateContent::ApplyMadeColors(const Made& made, const ColorAnswer& answer)
+{
+    CtlColorKind kind = CtlColorKindOf(made.kind, made.style);
+    CtlColors colors;
+    // An edit takes its window's colours when the window answers for it, and its own (the
+    // reflected answer) only when the window declines: the dialogs colour their fields with their
+    // scheme, and a field's own colours are those of its description (black on black for the name
+    // and count fields of the template library). Other controls that colour themselves come first.
+    auto* self = dynamic_cast<CtlColorAnswerer*>(made.window);
+    const bool windowFirst = kind == CTLCOLOR_EDIT;
+    bool answered = windowFirst && answer(kind, made.window, colors);
+    if (!answered && self)
+        answered = self->AnswerCtlColor(kind, colors);
+    if (!answered && !windowFirst)
+        answered = answer(kind, made.window, colors);
+    // A stock push button keeps the theme's face and text: a colour answer for buttons colours the
+    // ground around a themed button, and its text colour on the face reads grey on grey.
+    bool stockButton = (made.kind == ControlKind::PushButton || made.kind == ControlKind::DefPushButton) && !self;
+    if (answered && !stockButton) {
+        if (colors.back.IsOk())
+            made.window->SetBackgroundColour(colors.back);
+        if (colors.text.IsOk())
+            made.window->SetForegroundColour(colors.text);
+        made.window->Refresh();
+    }
 }
 
 }  // namespace ui

@@ -153,6 +153,9 @@ public:
     // Colours the host (as CTLCOLOR_DLG) and every control: a control that answers for itself first,
     // then the host's answer. Returns the host's own background when it was answered.
     wxColour ApplyColors(wxWindow* host, const ColorAnswer& answer);
+    // The same for one control only (a control that restyled itself); false when it is not one of
+    // this content's.
+    bool ApplyColorsTo(wxWindow* control, const ColorAnswer& answer);
 
 private:
     struct Made {
@@ -162,6 +165,7 @@ private:
         uint32_t style;
         int group;  // radio group number, -1 for other kinds
     };
+    static void ApplyMadeColors(const Made& made, const ColorAnswer& answer);
     // Unnamed controls (labels, frames) share id -1: every control is kept, the named ones by id too.
 
     wxWindow* MakeControl(wxWindow* host, const ControlTemplate& ct, const ResourceSource* images);

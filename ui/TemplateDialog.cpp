@@ -55,6 +55,14 @@ template <class Window> void TemplateWindow<Window>::ApplyCtlColors()
     });
 }
 
+template <class Window> bool TemplateWindow<Window>::ApplyCtlColorsTo(wxWindow* control)
+{
+    UI_ASSERT_THREAD();
+    return m_content.ApplyColorsTo(control, [this](CtlColorKind kind, wxWindow* window, CtlColors& colors) {
+        return OnCtlColor(kind, window, colors);
+    });
+}
+
 template <class Window> void TemplateWindow<Window>::RenderClient(wxDC& dc)
 {
     PaintBackground(dc, m_back);
@@ -101,14 +109,10 @@ bool ApplyCtlColorsAround(wxWindow* control)
 {
     UI_ASSERT_THREAD();
     for (wxWindow* w = control ? control->GetParent() : nullptr; w; w = w->GetParent()) {
-        if (auto* dialog = dynamic_cast<TemplateWindow<wxDialog>*>(w)) {
-            dialog->ApplyCtlColors();
-            return true;
-        }
-        if (auto* page = dynamic_cast<TemplateWindow<wxPanel>*>(w)) {
-            page->ApplyCtlColors();
-            return true;
-        }
+        if (auto* dialog = dynamic_cast<TemplateWindow<wxDialog>*>(w))
+            return dialog->ApplyCtlColorsTo(control);
+        if (auto* page = dynamic_cast<TemplateWindow<wxPanel>*>(w))
+            return page->ApplyCtlColorsTo(control);
     }
     return false;
 }

@@ -51,6 +51,8 @@ public:
 
     // Asks every control and the window for its colours again and repaints.
     void ApplyCtlColors();
+    // The same for one of its controls only; false when the control is not one of the template's.
+    bool ApplyCtlColorsTo(wxWindow* control);
     // The client area as the window paints it: its background, then PaintClient.
     void RenderClient(wxDC& dc);
 
@@ -77,9 +79,9 @@ private:
     wxColour m_back;
 };
 
-// Asks the nearest window built from a template that holds the control for the colours of its
-// controls again, so that a control restyling itself keeps the colours its window answers for it.
-// False when no such window holds it.
+// Asks the nearest window built from a template that holds the control for the control's colours
+// again, so that a control restyling itself keeps the colours its window answers for it. False when
+// no such window holds it.
 bool ApplyCtlColorsAround(wxWindow* control);
 
 extern template class TemplateWindow<wxDialog>;
