@@ -75,6 +75,7 @@ struct TransportViews {
     std::atomic<int32_t> indicatorRunning{0};    // the transport indicator's brush
     std::atomic<int32_t> cueRows[CUE_ROWS]{};    // current - 1, current, next .. next + 3
     DeviceCueRows deviceCueRows;                 // the same six rows of the device-cue list
+    std::atomic<int32_t> clickedCueIndex{-1};    // the cue list's double-clicked cue, -1 none
     std::atomic<float> outgoingCueNumber{0.0f};  // "Cue : %.1f", below 0.1 shows "Cue : "
     std::atomic<int32_t> manualIndicator{0};     // 0 off, 2 arming, 1 armed
     std::atomic<int32_t> macroLamp{0};

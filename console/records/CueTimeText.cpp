@@ -1,0 +1,14 @@
+#include "CueTimeText.h"
+
+#include <cstdio>
+
+char* FormatCueTimeCell(uint32_t tenths, char (&text)[CUE_TIME_TEXT_SIZE]) {
+    const uint32_t seconds = tenths / 10;
+    if (tenths == 0)
+        std::snprintf(text, sizeof text, "     ");
+    else if (seconds < 60)
+        std::snprintf(text, sizeof text, "%3u.%u", seconds, tenths % 10);
+    else
+        std::snprintf(text, sizeof text, "%2u:%02u", seconds / 60, seconds % 60);
+    return text;
+}
