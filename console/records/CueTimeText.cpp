@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-char* FormatCueTimeCell(uint32_t tenths, char (&text)[CUE_TIME_TEXT_SIZE]) {
+char* FormatCueTimeCell(uint32_t tenths, char (&text)[CUE_TIME_TEXT_SIZE])
+{
     const uint32_t seconds = tenths / 10;
     if (tenths == 0)
         std::snprintf(text, sizeof text, "     ");
