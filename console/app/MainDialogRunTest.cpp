@@ -951,8 +951,10 @@ bool Until(const std::function<bool()>& done, const std::function<void()>& input
 }
 
 // "Devices" opens the template library over the console; a template made there by Copy of the one
-// the library holds, New Device, its names and count typed, Set, Paste and Add, reaches the library
-// file only at Save Now, whole; Escape closes the library and the console quits cleanly.
+// the library holds, New Device, its names and count typed, Set, Paste and Add (the new line
+// selected), then renamed by a new model name and Rename (still the selected line), reaches the
+// library file only at Save Now, whole and renamed; Escape closes the library and the console quits
+// cleanly.
 TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWritesAnAddedTemplate)
 {
     ASSERT_TRUE(OpenAtStart("Fixture"));
@@ -1012,6 +1014,26 @@ TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWrite
     EXPECT_TRUE(
         lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_ADD) + ":" + std::to_string(count + 1)))
         << console.Err();
+    EXPECT_TRUE(lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_ADD) + ":" +
+                                    std::to_string(count + 1) + ":Acme < Spot"))
+        << "the added template is not the selected line";
+    // Rename: the model typed anew, the template renamed in place and still the selected line.
+    seen = lines.All().size();
+    ASSERT_TRUE(
+        Until([&] { return lines.Has(seen, "field:" + std::to_string(facepack::IDC_TEMPLATE_MODEL) + ":Spot 2"); },
+              [&] {
+                  lines.Click(facepack::IDC_TEMPLATE_MODEL);
+                  Xdotool("key --clearmodifiers ctrl+a");
+                  Xdotool("type --delay 30 'Spot 2'");
+              }))
+        << console.Err();
+    seen = lines.All().size();
+    ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_RENAME) + ":"); },
+                      [&] { lines.Click(facepack::IDC_TEMPLATE_RENAME); }))
+        << console.Err();
+    EXPECT_TRUE(lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_RENAME) + ":" +
+                                    std::to_string(count + 1) + ":Acme < Spot 2"))
+        << console.Err();
     EXPECT_EQ(consoletest::ReadAll(libraryFile), seeded) << "written before Save Now";
     seen = lines.All().size();
     ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_SAVE) + ":"); },
@@ -1021,7 +1043,8 @@ TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWrite
     EXPECT_EQ(fs::file_size(libraryFile), 84u + (count + 1u) * sizeof(DeviceTemplateRecord));
     const std::string bytes = consoletest::ReadAll(libraryFile);
     EXPECT_NE(bytes.find(std::string("Acme\0", 5)), std::string::npos);
-    EXPECT_NE(bytes.find(std::string("Spot\0", 5)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("Spot 2\0", 7)), std::string::npos);
+    EXPECT_EQ(bytes.find(std::string("Spot\0", 5)), std::string::npos) << "the old model name is still stored";
     ASSERT_TRUE(Until([&] { return lines.Has(0, "closed"); }, [&] { Xdotool("key --clearmodifiers Escape"); }))
         << console.Err();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();

@@ -7,7 +7,7 @@
 TEST(CueTimeText, CellsAtTheEdgesOfEachForm)
 {
     struct Case {
-        uint32_t tenths;
+        uint16_t tenths;
         const char* text;
     };
     const Case cases[] = {{0, "     "},   {1, "  0.1"},     {599, " 59.9"},    {600, " 1:00"},
