@@ -146,9 +146,9 @@ void CDeviceTemplateDialog::BindTestLines()
 
 void CDeviceTemplateDialog::WriteTestPlaces() const
 {
-    for (int id :
-         {IDC_TEMPLATE_NEW, IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT, IDC_TEMPLATE_SET,
-          IDC_TEMPLATE_COPY, IDC_TEMPLATE_PASTE, IDC_TEMPLATE_ADD, IDC_TEMPLATE_RENAME, IDC_TEMPLATE_SAVE})
+    for (int id : {IDC_TEMPLATE_NEW, IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT,
+                   IDC_TEMPLATE_SET, IDC_TEMPLATE_COPY, IDC_TEMPLATE_PASTE, IDC_TEMPLATE_ADD, IDC_TEMPLATE_RENAME,
+                   IDC_TEMPLATE_SAVE, IDC_TEMPLATE_MENU})
         if (wxWindow* control = Control(id)) {
             const wxRect place = control->GetScreenRect();
             platform::WriteTestLine("template:control:" + std::to_string(id) + ":" + std::to_string(place.x) + ":" +
