@@ -48,9 +48,9 @@ inline void RunOnEachOwnScreen(const std::function<std::string(const OwnScreenCl
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     for (const OwnScreenClass& screen : OWN_SCREENS) {
         SCOPED_TRACE(screen.size);
-        const std::string log = (fs::temp_directory_path() / ("brv-ownscreen-" + std::to_string(getpid()) + "-" +
-                                                              screen.suffix + ".log"))
-                                    .string();
+        const std::string log =
+            (fs::temp_directory_path() / ("brv-ownscreen-" + std::to_string(getpid()) + "-" + screen.suffix + ".log"))
+                .string();
         const std::string command = "OWN_DISPLAY_SCREEN=" + std::string(screen.size) + "x24 " + OWN_SCREEN_VARIABLE +
                                     "=" + screen.size + " " + OWN_SCREEN_CLASS_VARIABLE + "=" + screen.suffix +
                                     " timeout 300 '" + source + "/scripts/own-display' '" + self +
