@@ -37,8 +37,8 @@ struct RowTimes {
 
 RowTimes OwnTimes(const DeviceCueRecord& cue, const DeviceCueRecord* previous)
 {
-    return {{cue.waitTime, cue.inDelay, cue.inTime, previous ? previous->outDelay : 0u,
-             previous ? previous->outTime : 0u}};
+    return {
+        {cue.waitTime, cue.inDelay, cue.inTime, previous ? previous->outDelay : 0u, previous ? previous->outTime : 0u}};
 }
 
 // The running crossfade's countdowns; the tick writes them, the caller holds the guard.

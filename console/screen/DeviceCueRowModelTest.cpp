@@ -149,7 +149,7 @@ TEST(DeviceCueRowModel, LinksAreTheConsolesLinkTextsAndZeroIsSixBlanks)
     const struct {
         float link;
         const char* text;
-    } rows[] = {{0.0f, "      "}, {2.5f, "2.5"},         {10001.0f, "M1"}, {10064.5f, ""},
+    } rows[] = {{0.0f, "      "},    {2.5f, "2.5"},    {10001.0f, "M1"}, {10064.5f, ""},
                 {100001.5f, "D1.5"}, {400000.0f, "V"}, {-3.0f, ""},      {9999.9f, "9999.9"}};
     for (const auto& row : rows) {
         DeviceCueShow f;
