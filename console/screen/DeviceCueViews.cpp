@@ -173,7 +173,7 @@ bool CQZNXDEVCueView::CreateOverPlaceholder(wxWindow* parent, unsigned placehold
     return true;
 }
 
-// Every character is drawn once, white on black, and its coverage kept: a refresh copies and
+// Every character is drawn once, white on black, and its pixels kept: a refresh copies and
 // tints those pixels instead of laying text out.
 void CQZNXDEVCueView::MakeGlyphAtlas()
 {
@@ -202,7 +202,9 @@ void CQZNXDEVCueView::MakeGlyphAtlas()
             for (int x = 0; x < cw; ++x) {
                 const int px = i * cw + x;
                 const int level = std::max({image.GetRed(px, y), image.GetGreen(px, y), image.GetBlue(px, y)});
-                m_glyphs[(std::size_t(i) * ch + y) * cw + x] = uint8_t(level);
+                // Whole pixels only: small list fonts keep their exact ink, as on the console's
+                // screens, instead of a smoothed edge with no pixel of the row's colour.
+                m_glyphs[(std::size_t(i) * ch + y) * cw + x] = level >= 96 ? 255 : 0;
             }
 }
 

@@ -124,7 +124,7 @@ private:
     DeviceCueRowEdges m_rows{};
     bool m_drawing = false;  // set once the view is made
     DeviceCueRowModel m_model;
-    // Coverage (0..255) of every Windows-1252 character from 0x20, each m_charWidth x m_charHeight.
+    // The pixels (0 or 255) of every Windows-1252 character from 0x20, each m_charWidth x m_charHeight.
     std::vector<uint8_t> m_glyphs;
     // The frame as RGB rows, kept with the view and copied into the back buffer.
     std::vector<uint8_t> m_pixels;
