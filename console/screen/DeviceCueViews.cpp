@@ -68,41 +68,41 @@ DeviceCueRowEdges ComputeDeviceCueRows(int clientHeight, int charHeight)
     return rows;
 }
 
-wxColour DeviceCueFillColour(DeviceCueRowFill fill)
+uint32_t DeviceCueFillColour(DeviceCueRowFill fill)
 {
     switch (fill) {
     case DeviceCueRowFill::ActiveIdle:
-        return wxColour(48, 64, 80);
+        return 0x304050;
     case DeviceCueRowFill::NextIdle:
-        return wxColour(24, 32, 40);
+        return 0x182028;
     case DeviceCueRowFill::Go:
     case DeviceCueRowFill::GoPaused:
-        return wxColour(128, 48, 24);
+        return 0x803018;
     case DeviceCueRowFill::Back:
-        return wxColour(48, 48, 128);
+        return 0x303080;
     case DeviceCueRowFill::BackPaused:
-        return wxColour(64, 64, 144);
+        return 0x404090;
     case DeviceCueRowFill::None:
         break;
     }
-    return wxColour(0, 0, 0);
+    return 0x000000;
 }
 
-wxColour DeviceCueInkColour(DeviceCueRowInk ink)
+uint32_t DeviceCueInkColour(DeviceCueRowInk ink)
 {
     switch (ink) {
     case DeviceCueRowInk::ActiveIdle:
-        return wxColour(200, 200, 232);
+        return 0xC8C8E8;
     case DeviceCueRowInk::NextIdle:
-        return wxColour(176, 176, 208);
+        return 0xB0B0D0;
     case DeviceCueRowInk::Running:
-        return wxColour(224, 224, 224);
+        return 0xE0E0E0;
     case DeviceCueRowInk::MoveInBlack:
-        return wxColour(255, 192, 0);
+        return 0xFFC000;
     case DeviceCueRowInk::Ordinary:
         break;
     }
-    return wxColour(136, 136, 168);
+    return 0x8888A8;
 }
 
 // Hatch lines one pixel wide every eight, as a hatched brush lays them from the view's origin:
@@ -270,7 +270,8 @@ void CQZNXDEVCueView::FillRow(int rowNumber, DeviceCueRowFill fill)
 {
     if (fill == DeviceCueRowFill::None)
         return;
-    const wxColour colour = DeviceCueFillColour(fill);
+    const uint32_t rgb = DeviceCueFillColour(fill);
+    const uint8_t colour[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
     const int top = std::max(0, m_rows.top[rowNumber]);
     const int bottom = std::min(m_height, m_rows.top[rowNumber] + m_rows.height);
     for (int y = top; y < bottom; ++y) {
@@ -278,9 +279,9 @@ void CQZNXDEVCueView::FillRow(int rowNumber, DeviceCueRowFill fill)
         for (int x = 0; x < m_width; ++x, p += 3) {
             if (!DeviceCueHatchAt(fill, x, y))
                 continue;
-            p[0] = colour.Red();
-            p[1] = colour.Green();
-            p[2] = colour.Blue();
+            p[0] = colour[0];
+            p[1] = colour[1];
+            p[2] = colour[2];
         }
     }
 }
@@ -289,8 +290,9 @@ void CQZNXDEVCueView::DrawRow(const DeviceCueRowText& row, int rowNumber)
 {
     if (!row.shown || rowNumber < 0 || rowNumber >= DEVICE_CUE_ROWS)
         return;
-    const wxColour colour = DeviceCueInkColour(row.style.ink);
-    const uint8_t ink[3] = {colour.Red(), colour.Green(), colour.Blue()};
+    // Plain bytes: a toolkit colour is a shared object, made on the heap.
+    const uint32_t rgb = DeviceCueInkColour(row.style.ink);
+    const uint8_t ink[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
     const int top = TextTop(rowNumber);
     DrawText(0, top, row.number, ink);
     DrawText(1, top, row.name, ink);

@@ -60,9 +60,9 @@ struct DeviceCueRowEdges {
 };
 DeviceCueRowEdges ComputeDeviceCueRows(int clientHeight, int charHeight);
 
-// The colours the rows are painted with (RGB).
-wxColour DeviceCueFillColour(DeviceCueRowFill fill);
-wxColour DeviceCueInkColour(DeviceCueRowInk ink);
+// The colours the rows are painted with, as 0xRRGGBB.
+uint32_t DeviceCueFillColour(DeviceCueRowFill fill);
+uint32_t DeviceCueInkColour(DeviceCueRowInk ink);
 // True where a hatched fill has a line at pixel (x, y) of the view.
 bool DeviceCueHatchAt(DeviceCueRowFill fill, int x, int y);
 
