@@ -74,6 +74,8 @@ public:
         m_wake.notify_one();
     }
     int Done() const { return m_done.load(); }
+    // The ticks come one clock period apart, as the playback clock's do (none: back to back).
+    void SetPeriod(std::chrono::microseconds period) { m_period.store(period.count()); }
     bool Idle() const { return m_pending.load() == 0; }
 
 private:
@@ -87,6 +89,8 @@ private:
             --m_asked;
             lock.unlock();
             OneTick();
+            if (const long period = m_period.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(period));
             lock.lock();
         }
     }
@@ -121,6 +125,7 @@ private:
     bool m_stop = false;
     std::atomic<int> m_done{0};
     std::atomic<int> m_pending{0};
+    std::atomic<long> m_period{0};
     std::thread m_thread;
 };
 
@@ -345,6 +350,44 @@ TEST_P(DeviceCueListWindow, RowsAfterAResetDuringAGoPausedAndInTheMoveInBlack)
         InkIn(CellOnScreen(2, 0), 0xFFC000, "next row's number in amber"),
         InkIn(CellOnScreen(2, 1), 0xFFC000, "next row's name in amber"),
     });
+}
+
+// The playback thread ticks on while the list refreshes after its ticks and the operator presses
+// GO, PAUSE and BACK: the refresh reads what the tick writes only between two ticks
+// (ThreadSanitizer checks it), and the last refresh shows the last state.
+TEST_P(DeviceCueListWindow, RefreshesKeepUpWithATickThatRunsOn)
+{
+    constexpr int kTicks = 2000;
+    const int before = ticks->Done();
+    const uint64_t refreshes = list->RefreshCount();
+    ticks->SetPeriod(std::chrono::microseconds(250));
+    ticks->Tick(kTicks);
+    for (int press = 0; ticks->Done() < before + kTicks; ++press) {
+        Operate([&] {
+            switch (press % 3) {
+            case 0:
+                DeviceCueGo(*core.store, *core.show, core.Rows());
+                break;
+            case 1:
+                DeviceCuePause(*core.store);
+                break;
+            default:
+                DeviceCueBack(*core.store, *core.show, core.Rows());
+                break;
+            }
+        });
+        // Also straight from here: a report whose user-interface side runs under the toolkit's
+        // event dispatch is hidden by the toolkit's suppressions.
+        list->DrawRows();
+        ui::PumpEvents(1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return ticks->Idle(); }));
+    ui::PumpEvents(20);
+    EXPECT_GT(list->RefreshCount(), refreshes);
+    list->DrawRows();
+    EXPECT_EQ(list->Model().state, core.store->transportState.load());
+    for (int r = 0; r < DEVICE_CUE_ROWS; ++r)
+        EXPECT_EQ(list->Model().indexes[r], core.Rows().rows[r].load()) << "row " << r;
 }
 
 // A double click on the rows reaches the list, which does nothing with it: no row, index or state
