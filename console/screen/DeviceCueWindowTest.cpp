@@ -249,6 +249,32 @@ protected:
             return text;
         };
     }
+    // The header's caption and row's text of a column both reach into its outer "0": the last
+    // one of a right-aligned column, the first of the left-aligned name.
+    Check LinesUp(int column, int row, uint32_t ink)
+    {
+        return [=, this](const wxImage& shot) -> std::string {
+            const bool left = kDeviceCueColumns[column].align == ColumnAlign::Left;
+            const int cw = list->CharWidth();
+            const int edge =
+                list->ClientToScreen(wxPoint(left ? list->Columns().left[column] : list->Columns().right[column], 0)).x;
+            const wxRect outer(left ? edge : edge - cw, 0, cw, 1);
+            const auto reaches = [&](const wxRect& cell, uint32_t rgb) {
+                for (int y = cell.y; y < cell.y + cell.height; ++y)
+                    for (int x = outer.x; x < outer.x + outer.width; ++x)
+                        if (PixelOf(shot, wxPoint(x, y)) == rgb)
+                            return true;
+                return false;
+            };
+            const int beyond =
+                left ? -1 : RightmostOf(shot, wxRect(edge, CellOnScreen(row, column).y, cw, list->CharHeight()), ink);
+            if (!reaches(HeaderCellOnScreen(column), DEVICE_CUE_HEADER_TEXT) ||
+                !reaches(CellOnScreen(row, column), ink) || beyond >= 0)
+                return std::string("column ") + kDeviceCueColumns[column].caption + ": caption and row " +
+                       std::to_string(row) + " do not share the \"0\" at " + std::to_string(outer.x);
+            return "";
+        };
+    }
     // Polls the screen until every check holds (the paint may land a moment after the refresh).
     void ExpectPixels(const std::vector<Check>& checks)
     {
@@ -302,16 +328,16 @@ TEST_P(DeviceCueListWindow, RowsAfterAResetDuringAGoPausedAndInTheMoveInBlack)
         InkIn(CellOnScreen(2, 0), 0xB0B0D0, "next row's number"),
         InkIn(CellOnScreen(3, 1), 0x8888A8, "row 3's name"),
         InkIn(HeaderCellOnScreen(8), DEVICE_CUE_HEADER_TEXT, "the header's Tout_"),
-        [&](const wxImage& shot) -> std::string {
-            // "Tout_" and row 2's " 4.0" end at the same right edge, computed from the "0".
-            const int headerRight = RightmostOf(shot, HeaderCellOnScreen(8), DEVICE_CUE_HEADER_TEXT);
-            const int rowRight = RightmostOf(shot, CellOnScreen(2, 8), 0xB0B0D0);
-            const int edge = list->ClientToScreen(wxPoint(list->Columns().right[8], 0)).x;
-            if (headerRight < edge - cw || headerRight >= edge || rowRight < edge - cw || rowRight >= edge)
-                return "Tout column ends at " + std::to_string(headerRight) + " and " + std::to_string(rowRight) +
-                       ", not in the last \"0\" before " + std::to_string(edge);
-            return "";
-        },
+        // Captions and row texts end (or, for the name, start) in the same "0" of their column:
+        // the header and the rows share the edges computed from the "0".
+        LinesUp(0, 2, 0xB0B0D0),
+        LinesUp(1, 2, 0xB0B0D0),
+        LinesUp(3, 3, 0x8888A8),
+        LinesUp(4, 2, 0xB0B0D0),
+        LinesUp(5, 2, 0xB0B0D0),
+        LinesUp(6, 2, 0xB0B0D0),
+        LinesUp(7, 2, 0xB0B0D0),
+        LinesUp(8, 2, 0xB0B0D0),
     });
 
     // GO: both rows take the GO fill and the running ink; the next row counts the wait down.
