@@ -1,6 +1,7 @@
 #include "console/context/ConsoleContext.h"
 
 #include "console/core/CueTransport.h"
+#include "console/core/PlaybackGuard.h"
 #include "console/core/PlaybackClock.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/records/ShowObject.h"
@@ -49,4 +50,26 @@ void ConsoleContext::PlaySound(StartupSound sound) const
 {
     if (SoundsOn() && soundPlayer != nullptr)
         soundPlayer(sound);
+}
+
+namespace {
+
+void StepContextEffectTestRun(void* context)
+{
+    static_cast<ConsoleContext*>(context)->EffectTestRun.Tick();
+}
+
+}  // namespace
+
+void ConsoleContext::ConnectEffectTestRun()
+{
+    if (clock == nullptr || live == nullptr)
+        return;
+    EffectTestRun.Attach(clock, live);
+    // Between ticks: the tick reads its hooks without a lock.
+    TransportAccess access(clock->Transport().Guard());
+    if (clock->hooks.context != nullptr && clock->hooks.context != this)
+        return;
+    clock->hooks.context = this;
+    clock->hooks.effectTestRun = &StepContextEffectTestRun;
 }

@@ -7,8 +7,8 @@
 //
 // Players are built on the user-interface thread and stepped on the playback clock thread; the
 // owner keeps the two apart with the playback guard (see EffectTestRun.h).
+#include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowRecords.h"

@@ -31,7 +31,8 @@ struct EffectTestSettings {
 class EffectTestRun {
 public:
     EffectTestRun() = default;
-    ~EffectTestRun();
+    // The owner closes the test run while the core exists; nothing here reaches the core then.
+    ~EffectTestRun() = default;
     EffectTestRun(const EffectTestRun&) = delete;
     EffectTestRun& operator=(const EffectTestRun&) = delete;
 
@@ -58,7 +59,7 @@ public:
     int TakeStepToSelect();
     int PublishedStep() const { return m_publishedStep.load(std::memory_order_acquire); }
 
-    // The editor's opening: the edit layer's source and output levels (and its percent) saved,
+    // The editor's opening: the edit layer's source and output levels saved,
     // so that closing gives both back whether or not the layer is scaled. The levels the layer
     // shows also go to the live state's shared save area, as before.
     void SaveEditLayer();
@@ -94,5 +95,4 @@ private:
     LevelLayer* m_savedLayer = nullptr;
     uint8_t m_savedSource[CONSOLE_CHANNELS]{};
     uint8_t m_savedOutput[CONSOLE_CHANNELS]{};
-    double m_savedPercent = 0.0;
 };
