@@ -73,3 +73,16 @@ void ConsoleContext::ConnectEffectTestRun()
     clock->hooks.context = this;
     clock->hooks.effectTestRun = &StepContextEffectTestRun;
 }
+
+void ConsoleContext::DisconnectEffectTestRun()
+{
+    if (clock == nullptr || live == nullptr)
+        return;
+    EffectTestRun.Close();
+    TransportAccess access(clock->Transport().Guard());
+    if (clock->hooks.effectTestRun == &StepContextEffectTestRun)
+        clock->hooks.effectTestRun = nullptr;
+    if (clock->hooks.context == this && clock->hooks.submasterStrips == nullptr &&
+        clock->hooks.recorderClock == nullptr)
+        clock->hooks.context = nullptr;
+}
