@@ -4,6 +4,7 @@
 // it from the start-up's hand-over and hands it to each module it makes; no view reaches another
 // view, the dialog or a global of the console through anything but this.
 #include "console/context/StatusWord.h"
+#include "console/core/EffectTestRun.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/setup/NetworkSetup.h"
 
@@ -146,6 +147,16 @@ public:
     int QuestBox(const char* text) const { return boxes.questBox != nullptr ? boxes.questBox(text) : 0; }
     int QuestInfoBox(const char* text) const { return boxes.questInfoBox != nullptr ? boxes.questInfoBox(text) : 0; }
     ConsoleFileServices files;
+
+    // The effect editor's test run, which the playback tick steps while the test-run flag (the
+    // clock's effectTestRunOn) is set. ConnectEffectTestRun binds it to the core parts and fills
+    // the clock's hook, with this context as the hooks' context; the main dialog calls it once it
+    // holds its core.
+    ::EffectTestRun EffectTestRun;
+    void ConnectEffectTestRun();
+    // The test run closed and the hook emptied (the main dialog's end, its clock stopped or not).
+    void DisconnectEffectTestRun();
+    bool EffectTestRunning() const { return EffectTestRun.Running(); }
 
     // The program's sound player ("Sounds ON" of the program settings decides whether it plays).
     void (*soundPlayer)(StartupSound sound) = nullptr;

@@ -55,12 +55,24 @@ int FindSubMasterPageByName(const ShowObject& show, std::string_view name)
     return -1;
 }
 
+namespace {
+
+// A stored slot never keeps the two state bits a strip may hold but the page does not.
+void ClearUnstoredSlotBits(SubMasterPage& page)
+{
+    for (SubMasterSlot& slot : page.slots)
+        slot.state &= ~static_cast<uint32_t>(SUBSTATE_NEVER_STORED);
+}
+
+}  // namespace
+
 int AddSubMasterPage(ShowObject& show, const SubMasterPage& page)
 {
     const int count = show.subMasterPageCount;
     if (!show.subMasterPages || count < 0 || count >= MAX_SUBMASTER_PAGES)
         return 0;
     std::memcpy(&show.subMasterPages[count], &page, sizeof page);
+    ClearUnstoredSlotBits(show.subMasterPages[count]);
     show.subMasterPageCount = count + 1;
     MarkShowModified(show);
     return 1;
@@ -71,6 +83,7 @@ int ReplaceSubMasterPage(ShowObject& show, int index, const SubMasterPage& page)
     if (!show.subMasterPages || index < 0 || index >= show.subMasterPageCount)
         return 0;
     std::memmove(&show.subMasterPages[index], &page, sizeof page);
+    ClearUnstoredSlotBits(show.subMasterPages[index]);
     MarkShowModified(show);
     return 1;
 }

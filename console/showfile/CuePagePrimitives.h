@@ -19,7 +19,8 @@ void ShiftCueOutTimesBack(ShowObject& show);
 // Index of the first page whose name equals name exactly (case-sensitive), -1 when none does.
 int FindSubMasterPageByName(const ShowObject& show, std::string_view name);
 
-// Appends a copy of page; 0 when 512 pages exist (nothing changed), else 1.
+// Appends a copy of page; 0 when 512 pages exist (nothing changed), else 1. Stored slots keep
+// bits 0x8 and 0x10 of their state clear, whatever the page held (also for ReplaceSubMasterPage).
 int AddSubMasterPage(ShowObject& show, const SubMasterPage& page);
 
 // Copies page over page index; 0 when the index is outside the page count (nothing changed).
