@@ -551,8 +551,9 @@ TEST_F(CueRecordingTest, ADeletionBeforeTheCurrentCueKeepsItCurrentAndAnIndexOut
         EXPECT_EQ(Show().currentCue.load(), row.current);
         EXPECT_EQ(Show().nextCue.load(), row.next);
         EXPECT_EQ(Cue(Show().currentCue.load()).number, currentNumber);
-        if (row.removes)
+        if (row.removes) {
             EXPECT_EQ(console->Transport().Views().cueRows[1].load(), row.current);
+        }
     }
 }
 
@@ -643,5 +644,152 @@ TEST_F(GoToTest, NextSetsTheNextCueAndStaysIdleAndAManualCrossfadeRefusesBoth)
     }
     BetweenTicks([&] { Live().transportState.store(TRANSPORT_IDLE); });
 }
+
+TEST_F(CueRecordingTest, EscapeOnEachDialogGivesTheConsoleItsKeysBackAndChangesNothing)
+{
+    dialog->SetEditTarget(EDIT_TARGET_STAGE, 0);
+    const int32_t count = Show().cueCount.load();
+    const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
+    auto escape = [](wxWindow& open) {
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&open)) + " 2>/dev/null").c_str());
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        return true;
+    };
+    auto run = [&](auto& driver, int id, auto find) {
+        bool keysWhileOpen = true;
+        driver.Then([&](auto& open) {
+            keysWhileOpen = ConsoleKeysOn();
+            return escape(open);
+        });
+        driver.Start();
+        Click(id);
+        EXPECT_TRUE(PumpUntil([&] { return driver.Done() && find() == nullptr; }, 30000)) << id;
+        driver.Stop();
+        EXPECT_FALSE(keysWhileOpen) << id;
+        EXPECT_TRUE(ConsoleKeysOn()) << id;
+    };
+    DialogDriver<CRecordCueDialog> record;
+    run(record, IDC_MAIN_RECORD, &DialogDriver<CRecordCueDialog>::Find);
+    DialogDriver<CCueLoadDialog> load;
+    run(load, IDC_MAIN_LOAD, &DialogDriver<CCueLoadDialog>::Find);
+    DialogDriver<CGoToDialog> goTo;
+    run(goTo, IDC_MAIN_GOTO, &DialogDriver<CGoToDialog>::Find);
+    EXPECT_EQ(Show().cueCount.load(), count);
+    EXPECT_EQ(Show().currentCue.load(), current);
+    EXPECT_EQ(Show().nextCue.load(), next);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    EXPECT_EQ(dialog->Button(IDC_MAIN_RECORD)->FrameColour(), static_cast<int64_t>(TheGridPaintTable().frameNormal));
+}
+
+// The tick merges and fades while records, loads and deletions rewrite the cue table and the
+// layers it reads: every write waits for the tick's end.
+TEST_F(CueRecordingTest, RecordsLoadsAndDeletionsWhileAFadeRunsKeepTheirTableWhole)
+{
+    CueTransport& transport = console->Transport();
+    BetweenTicks([&] { Live().editTarget.store(EDIT_TARGET_STAGE); });
+    transport.OnGo();
+    for (int i = 0; i < 60; ++i) {
+        const float number = 20.0f + static_cast<float>(i);
+        const RecordOutcome cue = RecordCueLevels(transport, number, 3, 0, static_cast<uint16_t>(i));
+        const RecordOutcome device = RecordDeviceCueLevels(transport, number, 3, 0);
+        ASSERT_GE(cue.index, 1);
+        ASSERT_GE(device.index, 1);
+        LinkRecordedCues(transport, cue.index, device.index);
+        LoadCueIntoEditTarget(transport, 1 + i % 3);
+        if (i % 4 == 3) {
+            BetweenTicks([&] {
+                CueRecord* cues = Show().cues.load();
+                const int32_t count = Show().cueCount.load();
+                std::memmove(&cues[1], &cues[2], sizeof(CueRecord) * static_cast<size_t>(count - 2));
+                Show().cueCount.store(count - 1);
+            });
+            FollowCueDeletion(transport, 1, true);
+        }
+        if (i % 10 == 0)
+            transport.OnGo();
+        ui::PumpEvents(5);
+    }
+    // The table stays sorted and every index names a cue.
+    const CueRecord* cues = Show().cues.load();
+    for (int i = 1; i < Show().cueCount.load(); ++i)
+        EXPECT_LE(cues[i - 1].number, cues[i].number) << i;
+    EXPECT_LT(Show().currentCue.load(), Show().cueCount.load());
+    EXPECT_LT(Show().nextCue.load(), Show().cueCount.load());
+}
+
+// The go-to popup on the screen of each size class: at the place computed from the Goto button,
+// in its frame colour.
+class GoToPopupInEachSize : public CueRecordingFixture, public ::testing::WithParamInterface<PackCase> {
+protected:
+    void SetUp() override
+    {
+        if (!startuptest::OnOwnScreen())
+            return;
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        desktop.MainIntrfPos = MAIN_POSITION_CENTRED;
+        startOptions = START_OPTION_FULL_SCREEN;
+        Start(GetParam().suffix, GetParam().sizeClass);
+    }
+    void TearDown() override
+    {
+        if (console)
+            CueRecordingFixture::TearDown();
+    }
+};
+
+TEST_P(GoToPopupInEachSize, ThePopupStandsAQuarterOfTheButtonAboveItsBottomInItsFrame)
+{
+    const startuptest::ClassScreen screen = startuptest::kClassScreens[GetParam().sizeClass];
+    if (!startuptest::ScreenshotToolsPresent())
+        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
+    if (startuptest::RanOnItsOwnScreen(screen))
+        return;
+    ASSERT_EQ(wxGetDisplaySize(), wxSize(screen.width, screen.height));
+    const std::string file =
+        (fs::temp_directory_path() / ("bv-goto-" + std::to_string(getpid()) + GetParam().suffix + ".png")).string();
+    const std::string frameRed = wxColour(0xC0, 0x00, 0x00).GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+    wxPoint place, expected;
+    std::string frameSeen, aboveSeen;
+    DialogDriver<CGoToDialog> driver;
+    driver.Then([&](CGoToDialog& popup) {
+        place = popup.GetScreenPosition();
+        expected = CGoToDialog::PlaceFor(dialog->FindWindow(IDC_MAIN_GOTO)->GetScreenRect());
+        const wxPoint origin = popup.ClientToScreen(wxPoint(0, 0));
+        for (int attempt = 0; attempt < 50 && frameSeen != frameRed; ++attempt) {
+            popup.Raise();
+            ui::PumpEvents(20);
+            const wxImage shot = ui::testing::GrabScreen(file);
+            if (!shot.IsOk())
+                continue;
+            auto pixel = [&](wxPoint p) {
+                return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y))
+                    .GetAsString(wxC2S_HTML_SYNTAX)
+                    .ToStdString();
+            };
+            frameSeen = pixel(origin + wxPoint(1, 1));
+            if (origin.y > 2)
+                aboveSeen = pixel(origin + wxPoint(1, -3));
+            if (const char* keep = std::getenv("BREVANTOR_KEEP_SHOTS"); keep && *keep)
+                shot.SaveFile(std::string(keep) + "/goto-popup-" + GetParam().suffix + ".png", wxBITMAP_TYPE_PNG);
+        }
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        return true;
+    });
+    driver.Start();
+    Click(IDC_MAIN_GOTO);
+    EXPECT_TRUE(PumpUntil([&] { return driver.Done() && DialogDriver<CGoToDialog>::Find() == nullptr; }, 30000));
+    driver.Stop();
+    EXPECT_EQ(place, expected);
+    EXPECT_EQ(frameSeen, frameRed);
+    // Just above the popup the main screen shows, not the frame.
+    EXPECT_NE(aboveSeen, frameRed);
+    EXPECT_TRUE(ConsoleKeysOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, GoToPopupInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 }  // namespace
