@@ -148,8 +148,7 @@ void CMainDialog::MakeModules()
     m_pChannelHeader = AddModule("Channel header", -1);
     m_pChannelView = AddModule("Channels", -1);
     m_pCueHeader = AddModule("Cue header", -1);
-    m_pCueView = AddModule("Cues", -1, {CONSOLE_CMD_CUE_DELETED, CONSOLE_CMD_LOAD_CUE},
-                           {IDC_MAIN_RECORD, IDC_MAIN_LOAD, IDC_MAIN_GOTO, IDC_MAIN_NEXT});
+    m_pCueView = AddModule("Cues", -1);
     m_pStateView = AddModule("Status", -1);
     m_pSubPageHeader = AddModule("Page header", -1, {CONSOLE_CMD_STORE_SUBPAGE, CONSOLE_CMD_SUBPAGE_MENU},
                                  {IDC_MAIN_PAGE_PREVIOUS, IDC_MAIN_PAGE_RELOAD, IDC_MAIN_PAGE_NEXT});
@@ -186,7 +185,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup()})
         m_commands.Add(*group);
 }
 

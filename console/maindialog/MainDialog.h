@@ -213,6 +213,15 @@ inline constexpr int VK_SPACE = 32;
 using OutputsWindowRunner = void (*)(wxWindow* parent, ConsoleContext& context);
 void SetOutputsWindowRunner(OutputsWindowRunner runner);
 
+// The submaster strips' states as "Record ..." at the stage reads them: bit k set when strip k's
+// state has 0x20, which leaves that strip out of the record (null: no strips, nothing left out).
+using StripRecordMaskSource = uint16_t (*)();
+void SetStripRecordMaskSource(StripRecordMaskSource source);
+inline constexpr char CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
+                                           "ation de Cue.";
+inline constexpr char DEVICE_CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
+                                                  "ation de DeviceCue.";
+
 class CMainDialog : public ui::TemplatePage, public ChannelGridOwner {
 public:
     CMainDialog();
@@ -475,6 +484,20 @@ private:
     bool RetestStripOnce(int) { return false; }
     // The level editor's four preset buttons from the show, once the editor exists.
     void LoadLevelButtons() {}
+
+    // The cue recording group: "Record ...", "Load ...", a cue as a group, the deletion notice,
+    // and the "Goto" and "Next" buttons with their go-to popup.
+    static const HandlerGroup& CueRecordingGroup();
+    void OnCueRecordingCommand(uint64_t subCode, int64_t lParam);
+    void OnCueRecordingButton(int id);
+    void OnRecordCue();
+    int RecordCue(float number, int32_t kind, int update);
+    int RecordDeviceCue(float number, int32_t kind, int update);
+    void OnLoadCue();
+    void LoadCueAsGroup();
+    void OnCueDeleted(int deleted);
+    void OnGoToButton(int id);
+    void MarkRecordButton(bool active);
 
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.
