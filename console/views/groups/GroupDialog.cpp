@@ -252,11 +252,10 @@ void CGroupDialog::OnListClick(long item, bool doubleClick)
     m_current = int(item);
     SetCurrentGroup(ItemIndex(item));
     SelectItem(item);
-    if (!doubleClick) {
-        Select(false);
-        return;
-    }
-    Select(true);
+    Select(false);
+    // A top-level window closed by AutoClose is destroyed later, never under this call.
+    if (doubleClick)
+        Select(true);
 }
 
 void CGroupDialog::Select(bool withLevels)
