@@ -7,6 +7,7 @@
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
+#include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
@@ -38,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -609,6 +611,44 @@ TEST_F(GroupEditor, F1OpensQuickHelpTopicFour)
     }
     SetQuickHelpRoute(nullptr);
     EXPECT_EQ(g_helpPages, std::vector<int>{4});
+}
+
+// The tick merges and writes the edited layer while "Level Select" writes the group's levels into
+// it and "Modify" reads it: both go between ticks, through the transport's guard.
+TEST_F(GroupEditor, LevelSelectAndModifyKeepOutOfTheTick)
+{
+    SetGroups({{"Pair", {{1, 10}, {2, 200}}}});
+    CGroupDialog* dialog = Open();
+    dialog->OnListClick(0, false);
+    PlaybackGuard& guard = transport->Guard();
+    LevelLayer& stage = live->currentCueLayer;
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread tick([&] {
+        uint32_t sum = 0;
+        while (!stop.load()) {
+            if (!guard.EnterTick())
+                continue;
+            for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
+                sum += stage.source[ch];
+            stage.source[7] = uint8_t(sum);
+            guard.LeaveTick();
+            ticks.fetch_add(1);
+        }
+    });
+    while (ticks.load() == 0)
+        std::this_thread::yield();
+    for (int round = 0; round < 200; ++round) {
+        dialog->Select(true);
+        SetChannelFlagBits(*live, 7, CHF_SELECTED);
+        dialog->Modify();
+    }
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(stage.source[1], 10);
+    EXPECT_EQ(stage.source[2], 200);
+    EXPECT_EQ(show->groups[0].members[7], 1);
+    EXPECT_EQ(g_boxes.size(), 200u);
 }
 
 // ---------------------------------------------------------------------------------------------
