@@ -3011,6 +3011,30 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     EXPECT_NE(dialog->Popup(POPUP_GROUP), nullptr);
 }
 
+// The Groups Editor sits over the desktop frame, not inside the dialog: the dialog's end takes it
+// along, inside a pumped wait too, and nothing of it runs on once the dialog has gone.
+TEST_F(MainDialogChannels, TheGroupsEditorGoesWithTheDialog)
+{
+    Show().groupCount = 1;
+    Click(IDC_MAIN_GROUPS);
+    wxWindow* editor = dialog->Popup(POPUP_GROUP);
+    ASSERT_NE(editor, nullptr);
+    const ui::WindowHandle handle = ui::HandleOf(editor);
+    dialog->SetChannelGrid(nullptr);
+    bool ran = false;
+    ui::RunOnUiThread([&] {
+        ui::TemplatePage* page = DesktopFrame->MainDialog;
+        DesktopFrame->MainDialog = nullptr;
+        MainDialogHandle.store(ui::kNoWindow);
+        ui::DestroyWindow(page);
+        ran = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ran; }, 5000));
+    dialog = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return ui::WindowFromHandle(handle) == nullptr; }, 5000));
+    Settle(100);
+}
+
 // The Groups Editor the dialog opens selects through the dialog's grid, loads levels under the
 // transport's guard, and hands "Cue as group ..." (528) back to the dialog's cue pick.
 TEST_F(MainDialogChannels, TheGroupsEditorSelectsThroughTheGridAndAsksTheDialogForTheCuePick)
