@@ -392,6 +392,11 @@ TEST_P(GroupEditorInEachSize, ARowClickedSelectsItsGroupAndTheRowsShowTheDarkLis
     EXPECT_TRUE(ShotHolds(*dialog, rowOnScreen(0), {REPORT_BACK, REPORT_TEXT}, seen)) << "row 0 shows " << seen;
     EXPECT_TRUE(ShotHolds(*dialog, rowOnScreen(1), {REPORT_SELECTED_BACK, REPORT_SELECTED_TEXT}, seen))
         << "row 1 shows " << seen;
+    // The console's frame: its outermost line along the client area's top edge.
+    const uint32_t frame = dialog->Frame().colour;
+    const uint32_t frameRgb = (frame & 0xFF) << 16 | (frame & 0xFF00) | (frame >> 16 & 0xFF);
+    const wxRect topLine(dialog->ClientToScreen(wxPoint(0, 0)), wxSize(dialog->GetClientSize().x, 1));
+    EXPECT_TRUE(ShotHolds(*dialog, topLine, {frameRgb}, seen)) << "the frame shows " << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, GroupEditorInEachSize, ::testing::ValuesIn(kPackCases),
