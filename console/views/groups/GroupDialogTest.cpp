@@ -462,6 +462,34 @@ TEST_F(GroupEditor, AddMakesAGroupOfTheSelectionWithTheEditedLayersLevels)
     EXPECT_TRUE(g_boxes.empty());
 }
 
+// Escape in the name popup makes nothing, and the console's keys come back.
+TEST_F(GroupEditor, EscapeInTheNamePopupMakesNoGroupAndGivesTheKeysBack)
+{
+    SetGroups({{"Front", {{1, 100}}}});
+    CGroupDialog* dialog = Open();
+    SetChannelFlagBits(*live, 5, CHF_SELECTED);
+    screentest::ModalScript script;
+    bool keysWhileOpen = true;
+    script.Then([] { return OpenNamePopup() != nullptr; },
+                [&] {
+                    CXPOPUPTextCtrlModal* popup = OpenNamePopup();
+                    keysWhileOpen = context.ConsoleKeysEnabled.load();
+                    FocusWindow(*popup);
+                    popup->Edit()->SetFocus();
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(*dialog);
+    ClickControl(*dialog, IDC_GROUPS_ADD);
+    ASSERT_TRUE(Reached([&] { return script.Done() == 1 && OpenNamePopup() == nullptr; }, 1500));
+    script.Stop();
+    ui::PumpEvents(50);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_TRUE(context.ConsoleKeysEnabled.load());
+    EXPECT_EQ(show->groupCount, 1);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Front"});
+    EXPECT_TRUE(g_boxes.empty());
+}
+
 TEST_F(GroupEditor, TheFullTableAndADeviceRefuseTheGroupWithTheirBoxes)
 {
     struct Row {
