@@ -3011,6 +3011,28 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     EXPECT_NE(dialog->Popup(POPUP_GROUP), nullptr);
 }
 
+// The Groups Editor follows the show: a show set up fills its list, a show closed empties it, so
+// that no row is left naming a group of a show that went.
+TEST_F(MainDialogChannels, TheGroupsEditorsListFollowsTheShowsOpeningAndClosing)
+{
+    Click(IDC_MAIN_GROUPS);
+    auto* editor = dynamic_cast<CGroupDialog*>(dialog->Popup(POPUP_GROUP));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->List()->GetItemCount(), 0);
+    for (int i = 0; i < 2; ++i) {
+        std::memset(&Show().groups[i], 0, sizeof(GroupRecord));
+        Show().groups[i].name[0] = char('A' + i);
+    }
+    Show().groupCount = 2;
+    dialog->FinishShowOpening();
+    EXPECT_EQ(editor->List()->GetItemCount(), 2);
+    dialog->CloseShow();
+    EXPECT_EQ(editor->List()->GetItemCount(), 0);
+    editor->Delete();
+    editor->Modify();
+    EXPECT_TRUE(g_boxes.empty());
+}
+
 // The Groups Editor sits over the desktop frame, not inside the dialog: the dialog's end takes it
 // along, inside a pumped wait too, and nothing of it runs on once the dialog has gone.
 TEST_F(MainDialogChannels, TheGroupsEditorGoesWithTheDialog)
