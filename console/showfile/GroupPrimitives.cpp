@@ -1,5 +1,6 @@
 #include "console/showfile/GroupPrimitives.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -45,10 +46,15 @@ bool DeleteGroup(ShowObject& show, int index)
     return true;
 }
 
+// By address value: a record from elsewhere is no pointer into the table to subtract from.
 int GroupIndexOf(const ShowObject& show, const GroupRecord* record)
 {
-    if (show.groups == nullptr || record == nullptr || record < show.groups)
+    if (show.groups == nullptr || record == nullptr)
         return -1;
-    const std::ptrdiff_t index = record - show.groups;
-    return HoldsIndex(show, int(index)) && index < MAX_GROUPS ? int(index) : -1;
+    const auto first = reinterpret_cast<std::uintptr_t>(show.groups);
+    const auto at = reinterpret_cast<std::uintptr_t>(record);
+    if (at < first || (at - first) % sizeof(GroupRecord) != 0 || (at - first) / sizeof(GroupRecord) >= MAX_GROUPS)
+        return -1;
+    const int index = int((at - first) / sizeof(GroupRecord));
+    return HoldsIndex(show, index) ? index : -1;
 }
