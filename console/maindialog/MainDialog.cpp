@@ -168,7 +168,9 @@ void CMainDialog::MakeModules()
     m_pEffectEditDialog = AddModule("Effect editor", 14, {}, {IDC_MAIN_NEW, IDC_MAIN_LIST});
     m_modules.push_back(std::make_unique<ChronoModule>(m_context, m_pack));
     m_pChronoDialog = static_cast<ChronoModule*>(m_modules.back().get());
-    m_pGroupDialog = AddModule("Groups", 20);
+    m_modules.push_back(std::make_unique<GroupsModule>(m_context, m_pack));
+    m_pGroupDialog = static_cast<GroupsModule*>(m_modules.back().get());
+    m_pGroupDialog->SetCalls(GroupEditorCallsOfDialog());
     m_pTapTempoDialog = AddModule("Tap tempo", 70, {CONSOLE_CMD_TAP_TEMPO, CONSOLE_CMD_AUDIO_CONTROL});
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,

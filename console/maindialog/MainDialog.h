@@ -18,6 +18,7 @@
 #include "console/context/ConsoleContext.h"
 #include "console/screen/ChannelGridOwner.h"
 #include "console/views/chrono/ChronoModule.h"
+#include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
@@ -340,6 +341,7 @@ public:
     void OnPark();
     void RunParkCommand(int command);
     void OnGroups();
+    GroupEditorCalls GroupEditorCallsOfDialog();
     void OnOutputs();
     int EditTargetCopy() const { return m_editTarget; }
     // The Outputs / Dimmers window, modal, on the open show.
@@ -544,7 +546,7 @@ private:
     SlotModule* m_pGrandMasterDialog = nullptr;
     SlotModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
-    SlotModule* m_pGroupDialog = nullptr;
+    GroupsModule* m_pGroupDialog = nullptr;
     SlotModule* m_pTapTempoDialog = nullptr;
     SlotModule* m_pCueViewParamSheet = nullptr;
     ui::WindowHandle m_subView = ui::kNoWindow;

@@ -514,18 +514,37 @@ void CMainDialog::RunParkCommand(int command)
     NotifyLevelEditor();
 }
 
-// The group dialog made again over the frame, on the dialog's own rectangle.
+// The group dialog made again over the frame; it opens on the corner of the dialog's own
+// rectangle (screen coordinates).
 void CMainDialog::OnGroups()
 {
     m_pGroupDialog->DestroyWindow();
     wxWindow* parent = DesktopFrame != nullptr ? static_cast<wxWindow*>(DesktopFrame) : this;
     const wxRect place = GetScreenRect();
-    const wxPoint origin = parent->ScreenToClient(place.GetPosition());
-    if (wxWindow* window = m_pGroupDialog->Make({parent, wxID_ANY, origin, place.GetSize()})) {
+    if (wxWindow* window = m_pGroupDialog->Make({parent, wxID_ANY, place.GetPosition(), place.GetSize()})) {
         window->Show();
         window->Raise();
     }
     NotifyLevelEditor();
+}
+
+// What the group dialog asks of the grid and the level editor. The grid is the stand-in once the
+// dialog has let its views go.
+GroupEditorCalls CMainDialog::GroupEditorCallsOfDialog()
+{
+    GroupEditorCalls calls;
+    calls.selectGroup = [this](const GroupRecord& group, int add) { m_grid->SelectGroup(group, add); };
+    calls.loadGroupLevels = [this](const GroupRecord& group, int add) { m_grid->LoadGroupLevels(group, add); };
+    calls.deselectGroupChannels = [this](const GroupRecord& group) {
+        if (!m_destroyed)
+            DeselectGroupChannels(group);
+    };
+    calls.refreshLevelEditor = [this] {
+        if (!m_destroyed)
+            NotifyLevelEditor();
+    };
+    calls.skipNextLevelApply = [] { ReportSlot("editor:SkipNextApply"); };
+    return calls;
 }
 
 void CMainDialog::OnOutputs()

@@ -6,6 +6,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/screen/StaticListControls.h"
 #include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
@@ -3004,10 +3005,86 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     wxWindow* groups = dialog->Popup(POPUP_GROUP);
     ASSERT_NE(groups, nullptr);
     EXPECT_TRUE(groups->IsShown());
-    EXPECT_EQ(groups->GetScreenRect(), dialog->GetScreenRect());
+    EXPECT_EQ(groups->GetScreenRect().GetBottomLeft(), dialog->GetScreenRect().GetBottomLeft());
     // A second click makes it again: one window.
     Click(IDC_MAIN_GROUPS);
     EXPECT_NE(dialog->Popup(POPUP_GROUP), nullptr);
+}
+
+// The Groups Editor follows the show: a show set up fills its list, a show closed empties it, so
+// that no row is left naming a group of a show that went.
+TEST_F(MainDialogChannels, TheGroupsEditorsListFollowsTheShowsOpeningAndClosing)
+{
+    Click(IDC_MAIN_GROUPS);
+    auto* editor = dynamic_cast<CGroupDialog*>(dialog->Popup(POPUP_GROUP));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->List()->GetItemCount(), 0);
+    for (int i = 0; i < 2; ++i) {
+        std::memset(&Show().groups[i], 0, sizeof(GroupRecord));
+        Show().groups[i].name[0] = char('A' + i);
+    }
+    Show().groupCount = 2;
+    dialog->FinishShowOpening();
+    EXPECT_EQ(editor->List()->GetItemCount(), 2);
+    dialog->CloseShow();
+    EXPECT_EQ(editor->List()->GetItemCount(), 0);
+    editor->Delete();
+    editor->Modify();
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+// The Groups Editor sits over the desktop frame, not inside the dialog: the dialog's end takes it
+// along, inside a pumped wait too, and nothing of it runs on once the dialog has gone.
+TEST_F(MainDialogChannels, TheGroupsEditorGoesWithTheDialog)
+{
+    Show().groupCount = 1;
+    Click(IDC_MAIN_GROUPS);
+    wxWindow* editor = dialog->Popup(POPUP_GROUP);
+    ASSERT_NE(editor, nullptr);
+    const ui::WindowHandle handle = ui::HandleOf(editor);
+    dialog->SetChannelGrid(nullptr);
+    bool ran = false;
+    ui::RunOnUiThread([&] {
+        ui::TemplatePage* page = DesktopFrame->MainDialog;
+        DesktopFrame->MainDialog = nullptr;
+        MainDialogHandle.store(ui::kNoWindow);
+        ui::DestroyWindow(page);
+        ran = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ran; }, 5000));
+    dialog = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return ui::WindowFromHandle(handle) == nullptr; }, 5000));
+    Settle(100);
+}
+
+// The Groups Editor the dialog opens selects through the dialog's grid, loads levels under the
+// transport's guard, and hands "Cue as group ..." (528) back to the dialog's cue pick.
+TEST_F(MainDialogChannels, TheGroupsEditorSelectsThroughTheGridAndAsksTheDialogForTheCuePick)
+{
+    GroupRecord& group = Show().groups[0];
+    std::memset(&group, 0, sizeof group);
+    std::strcpy(group.name, "Pair");
+    group.members[10] = group.members[20] = 1;
+    group.levels[10] = 10;
+    group.levels[20] = 200;
+    Show().groupCount = 1;
+    Click(IDC_MAIN_GROUPS);
+    auto* editor = dynamic_cast<CGroupDialog*>(dialog->Popup(POPUP_GROUP));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->List()->GetItemCount(), 1);
+    grid->calls.clear();
+    ::testing::internal::CaptureStderr();
+    editor->OnListClick(0, true);
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"select:1 10@10 20@200", "load:1 10@10 20@200"}));
+    EXPECT_NE(printed.find("slot:editor:SkipNextApply\n"), std::string::npos) << printed;
+    EXPECT_EQ(Show().currentGroup, 0);
+    ::testing::internal::CaptureStderr();
+    editor->RunCommand(IDC_GROUPS_CUE_AS_GROUP);
+    Settle(100);
+    printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("slot:528\n"), std::string::npos) << printed;
+    EXPECT_EQ(dialog->Popup(POPUP_GROUP), nullptr);
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ ShowObject* InitShowObject(ShowObject* show)
     ZeroRecord(show->reserved3);
     ZeroRecord(show->connectBlock);
     ZeroRecord(show->reserved4);
+    show->currentGroup = NO_INDEX;
+    show->groupAutoClose = 0;
     SetChannelNumbering(*show);
     ZeroRecord(show->versionText);
     show->notifyWindow.store(nullptr);
@@ -241,6 +243,7 @@ void ClearShowTables(ShowObject& show)
     show.effectCount.store(0);
     ZeroTable(show.effects, MAX_EFFECTS);
     show.groupCount = 0;
+    show.currentGroup = NO_INDEX;
     ZeroTable(show.groups, MAX_GROUPS);
     show.subMasterPageCount = 0;
     ZeroTable(show.subMasterPages, MAX_SUBMASTER_PAGES);

@@ -72,7 +72,9 @@ struct ShowObject {
     uint8_t deviceParkLevels[DEVICE_OUTPUTS];  // store's device park levels taken at save
     uint8_t reserved3[512];
     uint8_t connectBlock[CONNECT_BLOCK_SIZE];
-    uint8_t reserved4[16];
+    int32_t currentGroup;    // the group last chosen in the Groups Editor, -1 none; kept for the run
+    uint8_t groupAutoClose;  // the Groups Editor's AutoClose box; kept for the run
+    uint8_t reserved4[11];
     int16_t channelNumbers[CONSOLE_CHANNELS];  // 0..511
     int16_t channelLinks[CONSOLE_CHANNELS];    // -1
     char versionText[128];                     // the running program's version text
