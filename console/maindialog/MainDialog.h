@@ -13,10 +13,12 @@
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
 #include "console/maindialog/ChannelGridViews.h"
+#include "console/maindialog/CueListViews.h"
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
 #include "console/screen/ChannelGridOwner.h"
+#include "console/screen/CueListOwner.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/slot/SlotModule.h"
@@ -213,7 +215,7 @@ inline constexpr int VK_SPACE = 32;
 using OutputsWindowRunner = void (*)(wxWindow* parent, ConsoleContext& context);
 void SetOutputsWindowRunner(OutputsWindowRunner runner);
 
-class CMainDialog : public ui::TemplatePage, public ChannelGridOwner {
+class CMainDialog : public ui::TemplatePage, public ChannelGridOwner, public CueListOwner {
 public:
     CMainDialog();
     ~CMainDialog() override;
@@ -310,6 +312,12 @@ public:
     // The level editor on a channel (a device channel on stage: the device view instead).
     void OpenChannelLevelEditor(int channel) override;
     void PostConsoleCommand(uint32_t subCode, int64_t lParam) override;
+    // What the cue list and its header ask of the dialog beyond the above.
+    const ui::ResourceSource* PopupPack() override { return m_pack; }
+    int AutorunIndicator() override { return m_autorunIcon.load(); }
+    int GlobalCharWidth() override;
+    // The cue list and its header (null before they are made and after the dialog's end).
+    CueListViews& CueList() { return m_cueListViews; }
     // The channel grid the dialog selects through (null: the stand-in again).
     void SetChannelGrid(ChannelGridLink* grid);
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
@@ -363,6 +371,7 @@ private:
     bool MakeChildWindows();
     bool CreateSlotWindows();
     bool MakeChannelViews();
+    bool MakeCueListViews();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -543,6 +552,7 @@ private:
     // owners of the level save and what they put aside.
     StandInChannelGrid m_standInGrid;
     ChannelGridViews m_channelViews;
+    CueListViews m_cueListViews;
     ChannelGridLink* m_grid = &m_standInGrid;
     uint8_t m_editTarget = 0;
     int m_checkSaveOwner = 0;
