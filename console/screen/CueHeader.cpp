@@ -2,6 +2,7 @@
 
 #include "console/core/CueTransport.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/CueHatch.h"
 #include "console/screen/UiImageTable.h"
 
 #include <wx/dc.h>
@@ -34,12 +35,8 @@ wxRect ToRect(const CellRect& r)
     return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-wxBrush MakeFill(int kind, uint32_t colorRef)
+wxBrush MakeFill(uint32_t colorRef)
 {
-    if (kind == CUE_FILL_PAUSED_GO)
-        return wxBrush(ui::FromColorRef(colorRef), wxBRUSHSTYLE_BDIAGONAL_HATCH);
-    if (kind == CUE_FILL_PAUSED_BACK)
-        return wxBrush(ui::FromColorRef(colorRef), wxBRUSHSTYLE_FDIAGONAL_HATCH);
     return wxBrush(ui::FromColorRef(colorRef));
 }
 
@@ -63,7 +60,12 @@ bool CQZNXCueHeader::CreateOverPlaceholder(wxWindow* parent, unsigned placeholde
     m_charWidth = std::max(zero.x, 1);
     m_charHeight = zero.y;
     for (int kind = 0; kind < CUE_FILL_COUNT; ++kind)
-        m_fills[kind] = MakeFill(kind, kHeaderFills[kind]);
+        m_fills[kind] = MakeFill(kHeaderFills[kind]);
+    // The hatch keeps the fill under it: one stipple per hatch and fill a paused state can keep.
+    for (int under = 0; under < CUE_FILL_COUNT; ++under) {
+        m_hatches[0][under] = MakeCueHatch(kHeaderFills[CUE_FILL_PAUSED_GO], kHeaderFills[under], false);
+        m_hatches[1][under] = MakeCueHatch(kHeaderFills[CUE_FILL_PAUSED_BACK], kHeaderFills[under], true);
+    }
     const wxSize client = GetClientSize();
     const int top = (client.y - m_charHeight) / 2;
     LayOutCueColumns(m_charWidth / 2, top, client.x - m_charWidth / 2, top + m_charHeight, m_charWidth, m_columns);
@@ -149,12 +151,11 @@ void CQZNXCueHeader::PaintXfCell(wxDC& dc)
     m_xfFill = xf.fill;
     const wxRect cell = ToRect(m_columns[CUE_COL_XF]);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(m_fills[xf.fill]);
+    if (xf.hatch == CUE_FILL_NONE)
+        dc.SetBrush(m_fills[xf.fill]);
+    else
+        dc.SetBrush(m_hatches[xf.hatch == CUE_FILL_PAUSED_BACK ? 1 : 0][xf.fill]);
     dc.DrawRectangle(cell);
-    if (xf.hatch != CUE_FILL_NONE) {
-        dc.SetBrush(m_fills[xf.hatch]);
-        dc.DrawRectangle(cell);
-    }
     dc.SetTextForeground(ui::FromColorRef(kTitleText));
     dc.DrawLabel(CueHeaderTitles[CUE_COL_XF], cell, wxALIGN_CENTRE);
 }

@@ -49,7 +49,8 @@ private:
     CellRect m_columns[CUE_LIST_COLUMNS] = {};
     CellRect m_slots[3] = {};
     wxBrush m_fills[CUE_FILL_COUNT];
-    int32_t m_xfFill = CUE_FILL_ACTIVE;  // a state without its own fill keeps the last one
+    wxBrush m_hatches[2][CUE_FILL_COUNT];  // paused GO, paused BACK over each fill
+    int32_t m_xfFill = CUE_FILL_ACTIVE;    // a state without its own fill keeps the last one
     // The three sets (manual crossfade 3, AutoRun 3, macro 2) and their icons scaled once to the
     // slots' size, so a paint only copies them.
     IconSet m_sets[3];

@@ -5,6 +5,7 @@
 #include "console/devices/DeviceCueTransport.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/CueHatch.h"
 #include "console/screen/EditPopups.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/StockEditCallbacks.h"
@@ -59,12 +60,11 @@ bool Contains(const CellRect& r, const wxPoint& p)
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+// A paused row's hatch lies over the black background.
 wxBrush MakeFill(int kind, uint32_t colorRef)
 {
-    if (kind == CUE_FILL_PAUSED_GO)
-        return wxBrush(ui::FromColorRef(colorRef), wxBRUSHSTYLE_BDIAGONAL_HATCH);
-    if (kind == CUE_FILL_PAUSED_BACK)
-        return wxBrush(ui::FromColorRef(colorRef), wxBRUSHSTYLE_FDIAGONAL_HATCH);
+    if (kind == CUE_FILL_PAUSED_GO || kind == CUE_FILL_PAUSED_BACK)
+        return MakeCueHatch(colorRef, 0x000000, kind == CUE_FILL_PAUSED_BACK);
     return wxBrush(ui::FromColorRef(colorRef));
 }
 
@@ -325,7 +325,7 @@ void CQZNXCueView::RefreshPlayback()
     transport.ReloadCuePair();
     LoadDeviceCueCrossfade(transport.Store(), GetActiveDeviceCue(*show), GetNextDeviceCue(*show), show->setup);
     SetDeviceCueRows(transport.Views().deviceCueRows, *show);
-    platform::WriteTestLine("cuelist:reload");
+    ++m_reloads;
 }
 
 // ---- Double click --------------------------------------------------------------------------

@@ -72,6 +72,8 @@ public:
     wxRect AnchorRect() const { return m_anchor; }
     // What the last refresh composed (tests, benchmarks).
     const CueListPicture& ShownPicture() const { return m_shown; }
+    // Reloads run so far (a double click that hits no cue runs none).
+    uint64_t Reloads() const { return m_reloads; }
 
     // The double click at a client point; ctrl as with the Ctrl key held.
     void DoubleClickAt(const wxPoint& at, bool ctrl);
@@ -125,6 +127,7 @@ private:
     wxPoint m_placeholderAt;
     wxRect m_anchor;
     std::atomic<int32_t> m_rowsEnabled{1};
+    uint64_t m_reloads = 0;
 
     // The refresh's picture (under the lock) and the one painted.
     mutable std::mutex m_pictureLock;
