@@ -264,7 +264,16 @@ void CQZNXCueView::PaintText(wxDC& dc, const CellRect& cell, const char* text, i
 {
     if (text[0] == '\0')
         return;
-    dc.DrawLabel(wxString(text, wxCSConv(wxFONTENCODING_CP1252)), ToRect(cell), align | wxALIGN_CENTRE_VERTICAL);
+    dc.DrawLabel(wxString::FromAscii(text), ToRect(cell), align | wxALIGN_CENTRE_VERTICAL);
+}
+
+// The name is the one text of the row in Windows-1252 (every other is made of digits and letters).
+void CQZNXCueView::PaintName(wxDC& dc, const CellRect& cell, const char* name)
+{
+    if (name[0] == '\0')
+        return;
+    static const wxCSConv windows1252(wxFONTENCODING_CP1252);
+    dc.DrawLabel(wxString(name, windows1252), ToRect(cell), wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
 }
 
 void CQZNXCueView::PaintRow(wxDC& dc, int r, const CueRowPicture& row)
@@ -287,7 +296,7 @@ void CQZNXCueView::PaintRow(wxDC& dc, int r, const CueRowPicture& row)
     PaintText(dc, cell[CUE_COL_LABEL], row.label, wxALIGN_LEFT);
     PaintText(dc, cell[CUE_COL_SEQ], row.seq, wxALIGN_RIGHT);
     PaintText(dc, cell[CUE_COL_CUE], row.number, wxALIGN_RIGHT);
-    PaintText(dc, cell[CUE_COL_NAME], row.name, wxALIGN_LEFT);
+    PaintName(dc, cell[CUE_COL_NAME], row.name);
     PaintText(dc, cell[CUE_COL_ACTIONS], row.actions, wxALIGN_CENTRE_HORIZONTAL);
     PaintText(dc, cell[CUE_COL_LINK], row.link, wxALIGN_LEFT);
     PaintText(dc, cell[CUE_COL_WAIT], row.wait, wxALIGN_LEFT);

@@ -89,6 +89,7 @@ private:
     CueListSnapshot TakeSnapshot() const;
     void PaintRow(wxDC& dc, int r, const CueRowPicture& row);
     void PaintText(wxDC& dc, const CellRect& cell, const char* text, int align);
+    void PaintName(wxDC& dc, const CellRect& cell, const char* name);
     void OnLeftDoubleClick(wxMouseEvent& event);
 
     // The field editors: the field's rectangle (client coordinates); i the clicked cue.
