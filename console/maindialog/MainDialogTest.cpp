@@ -299,6 +299,9 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
         const bool stayEnabled = id == IDC_MAIN_SHOWS || id == IDC_MAIN_HELP || id == IDC_MAIN_QUIT;
         EXPECT_EQ(button->IsEnabled(), stayEnabled);
     }
+    // The cue list and its header are disabled with the controls: a double click does nothing.
+    EXPECT_FALSE(dialog->Slot(SLOT_CUE_LIST)->IsEnabled());
+    EXPECT_FALSE(dialog->Slot(SLOT_CUE_HEADER)->IsEnabled());
     EXPECT_EQ(dialog->Button(IDC_MAIN_GO)->GetLabel(), "GO");
     EXPECT_EQ(dialog->Button(IDC_MAIN_GO)->ColourIndex(), 1);
     EXPECT_EQ(dialog->Button(IDC_MAIN_HELP)->ColourIndex(), 2);
@@ -720,6 +723,15 @@ TEST_F(MainDialogTest, GoClickedRunsTheFadeToItsEndThenHoldGoAndBackFollowTheCli
     EXPECT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1 && State() == TRANSPORT_IDLE; }, 8000));
     EXPECT_EQ(Show().nextCue.load(), 2);
     EXPECT_EQ(console->Live().currentCueLayer.source[0], 255);
+    // The display refresh after the ticks draws the cue list: cue 1 "Xo", cue 2 "Xi".
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const CQZNXCueView* list = dialog->CueList().List();
+            return list && list->IsEnabled() && std::string(list->ShownPicture().rows[1].number) == "1.0" &&
+                   std::string(list->ShownPicture().rows[2].number) == "2.0" &&
+                   std::string(list->ShownPicture().rows[1].label) == "Xo";
+        },
+        8000));
     Click(IDC_MAIN_GO);
     EXPECT_EQ(State(), TRANSPORT_GO);
     Click(IDC_MAIN_HOLD);
