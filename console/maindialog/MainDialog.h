@@ -13,10 +13,12 @@
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
 #include "console/maindialog/ChannelGridViews.h"
+#include "console/maindialog/CueListViews.h"
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
 #include "console/screen/ChannelGridOwner.h"
+#include "console/screen/CueListOwner.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
@@ -223,7 +225,7 @@ inline constexpr char CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
 inline constexpr char DEVICE_CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
                                                   "ation de DeviceCue.";
 
-class CMainDialog : public ui::TemplatePage, public ChannelGridOwner {
+class CMainDialog : public ui::TemplatePage, public ChannelGridOwner, public CueListOwner {
 public:
     CMainDialog();
     ~CMainDialog() override;
@@ -320,6 +322,12 @@ public:
     // The level editor on a channel (a device channel on stage: the device view instead).
     void OpenChannelLevelEditor(int channel) override;
     void PostConsoleCommand(uint32_t subCode, int64_t lParam) override;
+    // What the cue list and its header ask of the dialog beyond the above.
+    const ui::ResourceSource* PopupPack() override { return m_pack; }
+    int AutorunIndicator() override { return m_autorunIcon.load(); }
+    int GlobalCharWidth() override;
+    // The cue list and its header (null before they are made and after the dialog's end).
+    CueListViews& CueList() { return m_cueListViews; }
     // The channel grid the dialog selects through (null: the stand-in again).
     void SetChannelGrid(ChannelGridLink* grid);
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
@@ -374,6 +382,7 @@ private:
     bool MakeChildWindows();
     bool CreateSlotWindows();
     bool MakeChannelViews();
+    bool MakeCueListViews();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -568,6 +577,7 @@ private:
     // owners of the level save and what they put aside.
     StandInChannelGrid m_standInGrid;
     ChannelGridViews m_channelViews;
+    CueListViews m_cueListViews;
     ChannelGridLink* m_grid = &m_standInGrid;
     uint8_t m_editTarget = 0;
     int m_checkSaveOwner = 0;

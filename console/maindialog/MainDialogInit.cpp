@@ -15,6 +15,8 @@
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/CueHeader.h"
+#include "console/screen/CueView.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
@@ -208,7 +210,7 @@ bool CMainDialog::ComputeCellLayouts()
 // The child windows (the template's slots exist already), then "no output yet" in the status.
 bool CMainDialog::MakeChildWindows()
 {
-    if (!CreateSlotWindows() || !MakeChannelViews())
+    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeCueListViews())
         return false;
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
@@ -250,6 +252,25 @@ bool CMainDialog::MakeChannelViews()
     ShowModes();
     m_grid->ShowEditTarget(m_context.live->editTarget.load());
     return true;
+}
+
+// The cue list and its header over their slots' places; the slots then hold them, so that the
+// dialog's enabling and the header's redraws reach them. A template without the two slots has no
+// cue list.
+bool CMainDialog::MakeCueListViews()
+{
+    if (Slot(SLOT_CUE_HEADER) == nullptr || Slot(SLOT_CUE_LIST) == nullptr)
+        return true;
+    if (!m_cueListViews.Create(this, IDC_MAIN_CUE_HEADER, IDC_MAIN_CUE_LIST, *this))
+        return false;
+    m_slotModules[SLOT_CUE_HEADER]->Adopt(m_cueListViews.Header());
+    m_slotModules[SLOT_CUE_LIST]->Adopt(m_cueListViews.List());
+    return true;
+}
+
+int CMainDialog::GlobalCharWidth()
+{
+    return DesktopFrame != nullptr ? DesktopFrame->GlobalCharSize.x : 0;
 }
 
 // Button faces and frames.

@@ -2,6 +2,8 @@
 // network) and the start's abort; the show opening's success steps.
 #include "console/maindialog/MainDialog.h"
 
+#include "console/screen/CueView.h"
+
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
 
@@ -237,6 +239,8 @@ void CMainDialog::FinishShowOpening()
     if (ShowObject* show = m_context.transport->Show())
         m_grid->SetLayerMode(show->setup.layerSetting);
     ClearCueTexts();
+    if (CQZNXCueView* cueList = m_cueListViews.List())
+        cueList->SetRowsEnabled(1);
     m_grid->ShowLastSelected();
     RefreshChannelLevelEditor();
     m_context.StartupShowDone.store(1);

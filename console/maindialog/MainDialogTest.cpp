@@ -29,6 +29,8 @@
 #include "platform/UserFolders.h"
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
+#include "console/screen/CueHeader.h"
+#include "console/screen/CueView.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -298,6 +300,9 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
         const bool stayEnabled = id == IDC_MAIN_SHOWS || id == IDC_MAIN_HELP || id == IDC_MAIN_QUIT;
         EXPECT_EQ(button->IsEnabled(), stayEnabled);
     }
+    // The cue list and its header are disabled with the controls: a double click does nothing.
+    EXPECT_FALSE(dialog->Slot(SLOT_CUE_LIST)->IsEnabled());
+    EXPECT_FALSE(dialog->Slot(SLOT_CUE_HEADER)->IsEnabled());
     EXPECT_EQ(dialog->Button(IDC_MAIN_GO)->GetLabel(), "GO");
     EXPECT_EQ(dialog->Button(IDC_MAIN_GO)->ColourIndex(), 1);
     EXPECT_EQ(dialog->Button(IDC_MAIN_HELP)->ColourIndex(), 2);
@@ -719,6 +724,15 @@ TEST_F(MainDialogTest, GoClickedRunsTheFadeToItsEndThenHoldGoAndBackFollowTheCli
     EXPECT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1 && State() == TRANSPORT_IDLE; }, 8000));
     EXPECT_EQ(Show().nextCue.load(), 2);
     EXPECT_EQ(console->Live().currentCueLayer.source[0], 255);
+    // The display refresh after the ticks draws the cue list: cue 1 "Xo", cue 2 "Xi".
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const CQZNXCueView* list = dialog->CueList().List();
+            return list && list->IsEnabled() && std::string(list->ShownPicture().rows[1].number) == "1.0" &&
+                   std::string(list->ShownPicture().rows[2].number) == "2.0" &&
+                   std::string(list->ShownPicture().rows[1].label) == "Xo";
+        },
+        8000));
     Click(IDC_MAIN_GO);
     EXPECT_EQ(State(), TRANSPORT_GO);
     Click(IDC_MAIN_HOLD);
@@ -1262,8 +1276,7 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
-    for (MainSlot slot :
-         {SLOT_LEVEL_EDITOR, SLOT_CUE_HEADER, SLOT_CUE_LIST, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
@@ -1273,6 +1286,10 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     EXPECT_NE(dynamic_cast<CQZNXChannelView*>(dialog->Slot(SLOT_CHANNEL_GRID)), nullptr);
     EXPECT_NE(dynamic_cast<CQZNXChannelHeader*>(dialog->Slot(SLOT_CHANNEL_HEADER)), nullptr);
     EXPECT_NE(PixelAt(shot, dialog->Slot(SLOT_CHANNEL_GRID)->GetScreenPosition() + wxPoint(3, 3)), slotFill);
+    // So are the cue list and its header.
+    EXPECT_NE(dynamic_cast<CQZNXCueView*>(dialog->Slot(SLOT_CUE_LIST)), nullptr);
+    EXPECT_NE(dynamic_cast<CQZNXCueHeader*>(dialog->Slot(SLOT_CUE_HEADER)), nullptr);
+    EXPECT_NE(PixelAt(shot, dialog->Slot(SLOT_CUE_LIST)->GetScreenPosition() + wxPoint(3, 3)), slotFill);
 }
 
 // A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;

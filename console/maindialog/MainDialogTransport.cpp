@@ -114,6 +114,7 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
             // The tick writes the levels the grid's cells read: its picture is taken between two.
             TransportAccess access(m_context.transport->Guard());
             m_channelViews.Refresh(m_context.DisplayRefreshReason.load());
+            m_cueListViews.Refresh(m_context.DisplayRefreshReason.load());
         }
         for (const std::unique_ptr<ViewModule>& module : m_modules)
             module->OnDisplayRefresh();

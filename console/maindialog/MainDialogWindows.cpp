@@ -177,6 +177,7 @@ void CMainDialog::OnDestroy()
     m_destroyed = true;
     SetChannelGrid(nullptr);
     m_channelViews.Forget();
+    m_cueListViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
     DestroyPopups({POPUP_CUE_SHEET, POPUP_TAP_TEMPO, POPUP_RECORDER, POPUP_MACRO, POPUP_GRAND_MASTER,
