@@ -19,6 +19,7 @@
 #include "console/screen/ChannelGridOwner.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
+#include "console/views/effects/EffectsModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -519,7 +520,7 @@ private:
     SlotModule* m_pVSRecDialog = nullptr;
     SlotModule* m_pMacroDialog = nullptr;
     SlotModule* m_pGrandMasterDialog = nullptr;
-    SlotModule* m_pEffectEditDialog = nullptr;
+    EffectsModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
     SlotModule* m_pGroupDialog = nullptr;
     SlotModule* m_pTapTempoDialog = nullptr;
