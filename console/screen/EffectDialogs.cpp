@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char kInvalidName[] = "Erreur.\nNom d'effet invalide.";
 constexpr const char kNameInUse[] = "Erreur.\nNom d'effet d\xE9j\xE0 utilis\xE9.";
-constexpr const char kCreateFailed[] = "Erreur.\nCr\xE9""ation d'effet.";
+constexpr const char kCreateFailed[] = "Erreur.\nCr\xE9"
+                                       "ation d'effet.";
 constexpr const char kDeleteFailed[] = "Erreur.\nSuppression d'effet.";
 
 std::string EffectNameOf(const EffectRecord& effect)
@@ -68,7 +69,9 @@ const char* EffectNameRefusal(const ShowObject& show, const char* name)
 // ---------------------------------------------------------------------------------------------
 // "Add new effect ..."
 
-CEffectsDialog::CEffectsDialog(const EffectDialogServices& services) : CConsoleDialog(2, 12), m_services(services) {}
+CEffectsDialog::CEffectsDialog(const EffectDialogServices& services) : CConsoleDialog(2, 12), m_services(services)
+{
+}
 
 // The toolkit sends the destroy event from its own destructor: a chooser on its caller's stack
 // ends here.
@@ -186,8 +189,7 @@ void CEffectsDialog::OnDestroy()
 // ---------------------------------------------------------------------------------------------
 // "Effects List"
 
-CEffectListDialog::CEffectListDialog(const EffectDialogServices& services)
-    : CConsoleDialog(2, 12), m_services(services)
+CEffectListDialog::CEffectListDialog(const EffectDialogServices& services) : CConsoleDialog(2, 12), m_services(services)
 {
     SetControlClass(IDC_EFFECTS_LIST_NAMES, CListBoxExtend::Class());
 }

@@ -43,15 +43,15 @@ const int CEffectEditDialog::TEMPLATE_ENTRY = IDD_EDIT_EFFECT_ENTRY;
 namespace {
 
 constexpr const char kDevicesRefused[] = "\nDevices non support\xE9s dans les effets.";
-constexpr const char kCreateFailed[] = "Erreur.\nCr\xE9""ation d'effet.";
+constexpr const char kCreateFailed[] = "Erreur.\nCr\xE9"
+                                       "ation d'effet.";
 constexpr const char kModifyFailed[] = "Erreur.\nModification d'effet.";
 
 // Every control Set EFF Channels and a modified effect's opening enable.
-constexpr int kEditControls[] = {IDC_EFFECT_REC_STEP,    IDC_EFFECT_INSERT_STEP, IDC_EFFECT_DELETE_STEP,
-                                 IDC_EFFECT_STEP_UP,     IDC_EFFECT_STEP_DOWN,   IDC_EFFECT_CLEAR_ALL,
-                                 IDC_EFFECT_TYPE,        IDC_EFFECT_MODE,        IDC_EFFECT_START,
-                                 IDC_EFFECT_STOP,        IDC_EFFECT_SPEED,       IDC_EFFECT_TRIGGER,
-                                 IDC_EFFECT_RECORD,      IDC_EFFECT_STEPS};
+constexpr int kEditControls[] = {
+    IDC_EFFECT_REC_STEP,  IDC_EFFECT_INSERT_STEP, IDC_EFFECT_DELETE_STEP, IDC_EFFECT_STEP_UP, IDC_EFFECT_STEP_DOWN,
+    IDC_EFFECT_CLEAR_ALL, IDC_EFFECT_TYPE,        IDC_EFFECT_MODE,        IDC_EFFECT_START,   IDC_EFFECT_STOP,
+    IDC_EFFECT_SPEED,     IDC_EFFECT_TRIGGER,     IDC_EFFECT_RECORD,      IDC_EFFECT_STEPS};
 
 int64_t NowMs()
 {
@@ -245,13 +245,13 @@ bool CEffectEditDialog::OnInitDialog()
     context.EffectTestRun.Stop();
     m_working = EffectRecord{};
     m_working.speed = 100;
-    context.EffectTestRun.SetStepWindow(reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(Handle())), WM_CONSOLE_COMMAND,
-                                        CONSOLE_CMD_EFFECT_STEP_REACHED);
+    context.EffectTestRun.SetStepWindow(reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(Handle())),
+                                        WM_CONSOLE_COMMAND, CONSOLE_CMD_EFFECT_STEP_REACHED);
     context.EffectTestRun.SaveEditLayer();
     // 2. An effect of the show: its copy, its channels marked on the grid.
     ShowObject* show = context.Show();
-    const bool modify = mode == EFFECT_EDIT_MODIFY && show != nullptr && show->effects != nullptr &&
-                        effectIndex >= 0 && effectIndex < show->effectCount.load();
+    const bool modify = mode == EFFECT_EDIT_MODIFY && show != nullptr && show->effects != nullptr && effectIndex >= 0 &&
+                        effectIndex < show->effectCount.load();
     EnableControls(false);
     if (modify) {
         m_working = show->effects[effectIndex];
@@ -592,9 +592,9 @@ void CEffectEditDialog::Record()
         return;
     std::memset(m_working.name, 0, sizeof m_working.name);
     std::memcpy(m_working.name, name, strnlen(name, sizeof m_working.name - 1));
-    m_working.mode = EffectModeByte(std::max(0, ChoiceSelection(Control(IDC_EFFECT_MODE))),
-                                    ChoiceSelection(Control(IDC_EFFECT_TYPE)) == 1,
-                                    ChoiceSelection(Control(IDC_EFFECT_TRIGGER)));
+    m_working.mode =
+        EffectModeByte(std::max(0, ChoiceSelection(Control(IDC_EFFECT_MODE))),
+                       ChoiceSelection(Control(IDC_EFFECT_TYPE)) == 1, ChoiceSelection(Control(IDC_EFFECT_TRIGGER)));
     m_working.speed = static_cast<uint16_t>(m_speed);
     if (mode == EFFECT_EDIT_MODIFY) {
         if (ReplaceEffect(*show, effectIndex, m_working) == 0) {
@@ -666,9 +666,9 @@ void CEffectEditDialog::BindListEvents()
         scrolling.push_back(child);
     for (wxWindow* window : scrolling) {
         window->Bind(wxEVT_MOUSEWHEEL, scrolled);
-        for (const auto& type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
-                                 wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_TOP,
-                                 wxEVT_SCROLLWIN_BOTTOM})
+        for (const auto& type :
+             {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM})
             window->Bind(type, scrolled);
     }
 }
@@ -819,7 +819,9 @@ void CEffectEditDialog::OnMessage(ui::UiMessageEvent& event)
 }
 
 // Enter does nothing: a time typed in the list's editor ends there.
-void CEffectEditDialog::OnOK() {}
+void CEffectEditDialog::OnOK()
+{
+}
 
 void CEffectEditDialog::OnCancel()
 {

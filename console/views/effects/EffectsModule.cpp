@@ -18,8 +18,7 @@ constexpr int kEffectButtons[] = {IDC_MAIN_NEW, IDC_MAIN_LIST};
 
 }  // namespace
 
-EffectsModule::EffectsModule(ConsoleContext& context, const ui::ResourceSource* const& pack,
-                             const int& screenSizeClass)
+EffectsModule::EffectsModule(ConsoleContext& context, const ui::ResourceSource* const& pack, const int& screenSizeClass)
     : ViewModule(context), m_pack(pack), m_screenSizeClass(screenSizeClass)
 {
 }
