@@ -617,6 +617,7 @@ void CEffectEditDialog::Record()
     if (ui::WindowFromHandle(self) == nullptr)
         return;
     PostToMain(CONSOLE_CMD_EFFECT_CHANGED, FindEffectByName(*show, m_working.name));
+    OnDestroy();
     Destroy();
 }
 
@@ -823,13 +824,17 @@ void CEffectEditDialog::OnOK()
 {
 }
 
+// The end runs at once, not when the toolkit gets round to the window: a pumped wait may hold
+// its destruction back.
 void CEffectEditDialog::OnCancel()
 {
+    OnDestroy();
     Destroy();
 }
 
 void CEffectEditDialog::OnCloseBox(wxCloseEvent&)
 {
+    OnDestroy();
     Destroy();
 }
 
