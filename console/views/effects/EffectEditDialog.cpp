@@ -27,6 +27,7 @@
 
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -609,8 +610,10 @@ void CEffectEditDialog::Record()
         }
         MarkShowModified(*show);
     }
-    // One flash of the caption, then a moment for the operator to see it.
-    RequestUserAttention(wxUSER_ATTENTION_INFO);
+    // One flash of the caption, then a moment for the operator to see it. The toolkit's request
+    // yields through the running event loop: a host pumping events without one shows none.
+    if (wxEventLoopBase::GetActive() != nullptr)
+        RequestUserAttention(wxUSER_ATTENTION_INFO);
     TellTestMode("recorded");
     const ui::WindowHandle self = Handle();
     WaitPumpingMessages(EFFECT_RECORD_WAIT_MS);
