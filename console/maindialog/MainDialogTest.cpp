@@ -15,6 +15,7 @@
 #include "console/setup/DevicePatchBackup.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/CuePagePrimitives.h"
+#include "console/showfile/EffectPrimitives.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/testsupport/SmallShow.h"
@@ -29,6 +30,7 @@
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/ChannelGridRules.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/EffectDialogs.h"
 #include "console/screen/StaticListControls.h"
@@ -3278,6 +3280,48 @@ TEST_P(MainDialogEffects, NewRefusesABadNameThenOpensTheEditorAtTheDialogsCorner
     EXPECT_EQ(Show().effectCount.load(), 0);
 }
 
+// The list's behaviour does not change with the screen size: one class.
+class MainDialogEffectList : public MainDialogEffects {};
+
+TEST_P(MainDialogEffectList, ListLoadsAnEffectIntoTheEditorWithItsChannelsMarked)
+{
+    if (startuptest::RanOnItsOwnScreen(startuptest::kClassScreens[GetParam().sizeClass]))
+        return;
+    // Without effects "List ..." opens nothing.
+    Click(IDC_MAIN_LIST);
+    EXPECT_EQ(ShownWindow<CEffectListDialog>(), nullptr);
+    EffectRecord chase{};
+    std::strcpy(chase.name, "Chase");
+    chase.channelCount = 2;
+    chase.channels[0] = 4;
+    chase.channels[1] = 9;
+    chase.stepCount = 1;
+    chase.stepTimes[0] = 10;
+    chase.speed = 40;
+    int added = 0;
+    ASSERT_EQ(AddEffect(Show(), chase, added), 1);
+
+    ModalSteps steps;
+    steps.Then([] { return ShownWindow<CEffectListDialog>() != nullptr; }, [] { Key(WXK_RETURN); });
+    steps.Start();
+    Click(IDC_MAIN_LIST);
+    ASSERT_TRUE(PumpUntil([&] { return steps.Done() && Editor() != nullptr && Editor()->IsShown(); }, 20000));
+    CEffectEditDialog* editor = Editor();
+    EXPECT_EQ(editor->GetLabel().ToStdString(), "Edit Effect - Chase");
+    EXPECT_EQ(editor->Speed(), 40);
+    EXPECT_FALSE(editor->Control(IDC_EFFECT_SET_CHANNELS)->IsEnabled());
+    EXPECT_TRUE(editor->Control(IDC_EFFECT_RECORD)->IsEnabled());
+    EXPECT_TRUE(Live().channelFlags[4].load() & CHF_EFFECT_CHANNEL);
+    EXPECT_TRUE(Live().channelFlags[9].load() & CHF_EFFECT_CHANNEL);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 1);
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return Editor() == nullptr; }, 5000));
+    EXPECT_FALSE(Live().channelFlags[4].load() & CHF_EFFECT_CHANNEL);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, MainDialogEffectList, ::testing::Values(PackCase{"ML", 1}),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogEffects, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 

@@ -125,10 +125,7 @@ protected:
         console.reset();
         PackDialogTest::TearDown();
     }
-    EffectDialogServices Services()
-    {
-        return {&console->Show(), &pack, &RecordBox, ui::HandleOf(mainWindow)};
-    }
+    EffectDialogServices Services() { return {&console->Show(), &pack, &RecordBox, ui::HandleOf(mainWindow)}; }
     CEffectEditDialog* Open(int mode, int index, const char* name)
     {
         EffectEditorSetting setting{context.get(), &pack, GetParam().sizeClass, ui::HandleOf(mainWindow)};
