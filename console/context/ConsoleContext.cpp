@@ -7,6 +7,9 @@
 #include "console/records/ShowObject.h"
 #include "ui/UiApp.h"
 
+#include <wx/utils.h>
+#include <wx/thread.h>
+
 ConsoleContext::ConsoleContext(std::atomic<int32_t>& quitPosted) : QuitPosted(quitPosted)
 {
     if (auto* app = dynamic_cast<ui::UiApp*>(wxTheApp))
@@ -59,6 +62,16 @@ void StepContextEffectTestRun(void* context)
     static_cast<ConsoleContext*>(context)->EffectTestRun.Tick();
 }
 
+// The pointer's screen position for the random step order's seed; only the user-interface thread
+// of a running toolkit asks the window system.
+bool PointerPosition(int* x, int* y)
+{
+    if (wxTheApp == nullptr || !wxThread::IsMain())
+        return false;
+    wxGetMousePosition(x, y);
+    return true;
+}
+
 }  // namespace
 
 void ConsoleContext::ConnectEffectTestRun()
@@ -66,10 +79,24 @@ void ConsoleContext::ConnectEffectTestRun()
     if (clock == nullptr || live == nullptr)
         return;
     EffectTestRun.Attach(clock, live);
+    CEffCounterRANDSRT::SetPointerSource(&PointerPosition);
     // Between ticks: the tick reads its hooks without a lock.
     TransportAccess access(clock->Transport().Guard());
     if (clock->hooks.context != nullptr && clock->hooks.context != this)
         return;
     clock->hooks.context = this;
     clock->hooks.effectTestRun = &StepContextEffectTestRun;
+}
+
+void ConsoleContext::DisconnectEffectTestRun()
+{
+    if (clock == nullptr || live == nullptr)
+        return;
+    EffectTestRun.Close();
+    TransportAccess access(clock->Transport().Guard());
+    if (clock->hooks.effectTestRun == &StepContextEffectTestRun)
+        clock->hooks.effectTestRun = nullptr;
+    if (clock->hooks.context == this && clock->hooks.submasterStrips == nullptr &&
+        clock->hooks.recorderClock == nullptr)
+        clock->hooks.context = nullptr;
 }

@@ -154,6 +154,8 @@ public:
     // holds its core.
     ::EffectTestRun EffectTestRun;
     void ConnectEffectTestRun();
+    // The test run closed and the hook emptied (the main dialog's end, its clock stopped or not).
+    void DisconnectEffectTestRun();
     bool EffectTestRunning() const { return EffectTestRun.Running(); }
 
     // The program's sound player ("Sounds ON" of the program settings decides whether it plays).

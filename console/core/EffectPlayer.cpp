@@ -198,29 +198,24 @@ void EffectCounterSlot::Destroy()
 // ---------------------------------------------------------------------------------------------
 // Table, clock, layer
 
-void BuildEffectFadeTable(EffectFadeTable& table, const uint8_t (*stepLevels)[EFFECT_MAX_CHANNELS], int current,
-                          int next, bool soft, const uint32_t* stepTimes, int speed, EffectStepClock& clock)
+namespace {
+
+constexpr int LAST_ROW = EFFECT_FADE_ROWS - 1;
+
+// Rows 0 and 600 from the two steps (a step outside 0..31 reads as zero levels), and the clock.
+void SetFadeEnds(EffectFadeTable& table, const uint8_t (*stepLevels)[EFFECT_MAX_CHANNELS], int current, int next,
+                 const uint32_t* stepTimes, int speed, EffectStepClock& clock)
 {
-    std::memset(&table, 0, sizeof table);
     const bool currentValid = current >= 0 && current < EFFECT_MAX_STEPS;
     const bool nextValid = next >= 0 && next < EFFECT_MAX_STEPS;
     if (currentValid)
         std::memcpy(table.rows[0], stepLevels[current], EFFECT_MAX_CHANNELS);
+    else
+        std::memset(table.rows[0], 0, EFFECT_MAX_CHANNELS);
     if (nextValid)
-        std::memcpy(table.rows[EFFECT_FADE_ROWS - 1], stepLevels[next], EFFECT_MAX_CHANNELS);
-    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
-        const double first = table.rows[0][c];
-        if (!soft) {
-            for (int r = 1; r < EFFECT_FADE_ROWS - 1; ++r)
-                table.rows[r][c] = table.rows[0][c];
-            continue;
-        }
-        // Each row from the two ends, not a running sum: a sum of 600 steps drifts, and the
-        // middle row of 0 to 255 would read 127 instead of 128.
-        const double span = table.rows[EFFECT_FADE_ROWS - 1][c] - first;
-        for (int r = 1; r < EFFECT_FADE_ROWS - 1; ++r)
-            table.rows[r][c] = RoundLevel(first + span * r / EFFECT_ROW_SPAN);
-    }
+        std::memcpy(table.rows[LAST_ROW], stepLevels[next], EFFECT_MAX_CHANNELS);
+    else
+        std::memset(table.rows[LAST_ROW], 0, EFFECT_MAX_CHANNELS);
     uint32_t time = currentValid ? stepTimes[current] : 1;
     if (time == 0)
         time = 1;
@@ -230,18 +225,67 @@ void BuildEffectFadeTable(EffectFadeTable& table, const uint8_t (*stepLevels)[EF
     clock.increment = EFFECT_ROW_SPAN / static_cast<double>(time) * static_cast<double>(percent) / 100.0;
 }
 
+// Row r (1..599) from rows 0 and 600. Hard: row 0 again. Soft: first + (last - first) x r / 600
+// rounded, in whole numbers (600 x first + 300 + (last - first) x r, over 600), so that it is
+// exact: a running sum of the fractional step drifts, and the middle row of 0 to 255 would read
+// 127 instead of 128.
+void FillFadeRow(EffectFadeTable& table, int r, bool soft)
+{
+    if (r <= 0 || r >= LAST_ROW)
+        return;
+    uint8_t* row = table.rows[r];
+    const uint8_t* first = table.rows[0];
+    if (!soft) {
+        std::memcpy(row, first, EFFECT_MAX_CHANNELS);
+        return;
+    }
+    const uint8_t* last = table.rows[LAST_ROW];
+    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
+        // Never below 300: the falling part (first x r) stays under first x 600.
+        const int32_t numerator = first[c] * LAST_ROW + LAST_ROW / 2 + (last[c] - first[c]) * r;
+        row[c] = static_cast<uint8_t>(static_cast<uint32_t>(numerator) / static_cast<uint32_t>(LAST_ROW));
+    }
+}
+
+}  // namespace
+
+void BuildEffectFadeTable(EffectFadeTable& table, const uint8_t (*stepLevels)[EFFECT_MAX_CHANNELS], int current,
+                          int next, bool soft, const uint32_t* stepTimes, int speed, EffectStepClock& clock)
+{
+    SetFadeEnds(table, stepLevels, current, next, stepTimes, speed, clock);
+    for (int r = 1; r < LAST_ROW; ++r)
+        FillFadeRow(table, r, soft);
+}
+
 int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const uint8_t* levels, int count)
 {
     count = std::clamp(count, 0, EFFECT_MAX_CHANNELS);
-    const bool scaled = layer.scaled != 0;
-    const double percent = layer.percent;
+    if (!layer.scaled) {
+        for (int i = 0; i < count; ++i)
+            if (channels[i] < CONSOLE_CHANNELS)
+                layer.source[channels[i]] = levels[i];
+        return count;
+    }
+    // As the layer's scaling computes it; a percent past 100 stops at full. A whole percent (what
+    // the faders set) gives the same levels in whole numbers, without a division per channel.
+    const double percent = std::clamp(layer.percent, 0.0, 100.0);
+    const uint32_t wholePercent = static_cast<uint32_t>(percent);
+    if (static_cast<double>(wholePercent) == percent) {
+        for (int i = 0; i < count; ++i) {
+            const uint16_t channel = channels[i];
+            if (channel >= CONSOLE_CHANNELS)
+                continue;
+            layer.source[channel] = levels[i];
+            layer.output[channel] = static_cast<uint8_t>((levels[i] * wholePercent + 50u) / 100u);
+        }
+        return count;
+    }
     for (int i = 0; i < count; ++i) {
         const uint16_t channel = channels[i];
         if (channel >= CONSOLE_CHANNELS)
             continue;
         layer.source[channel] = levels[i];
-        if (scaled)
-            layer.output[channel] = RoundLevel(levels[i] * percent / 100.0);
+        layer.output[channel] = static_cast<uint8_t>(static_cast<int>(levels[i] * percent / 100.0 + 0.5));
     }
     return count;
 }
@@ -268,10 +312,13 @@ int EffectPlayableChannels(const EffectRecord& effect)
 
 namespace {
 
+// The table's two ends and the clock for the player's pair of steps. The rows between are filled
+// as the clock reaches them (FillFadeRow), each to the value the whole table would hold: a tick
+// computes the one row it plays instead of 599 at every step change.
 void BuildPlayerTable(EffectPlayer& player, const EffectRecord& effect)
 {
-    BuildEffectFadeTable(player.table, effect.stepLevels, player.current, player.next,
-                         (effect.mode & EFFECT_MODE_SOFT) != 0, effect.stepTimes, effect.speed, player.clock);
+    SetFadeEnds(player.table, effect.stepLevels, player.current, player.next, effect.stepTimes, effect.speed,
+                player.clock);
     player.row = 0;
 }
 
@@ -294,9 +341,10 @@ void LoadEffectPlayer(EffectPlayer& player, const EffectRecord& effect)
     BuildPlayerTable(player, effect);
 }
 
-int WriteEffectPlayerRow(const EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer)
+int WriteEffectPlayerRow(EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer)
 {
-    const int row = std::clamp<int>(player.row, 0, EFFECT_FADE_ROWS - 1);
+    const int row = std::clamp<int>(player.row, 0, LAST_ROW);
+    FillFadeRow(player.table, row, (effect.mode & EFFECT_MODE_SOFT) != 0);
     return WriteEffectStepToLayer(layer, effect.channels, player.table.rows[row], EffectPlayableChannels(effect));
 }
 

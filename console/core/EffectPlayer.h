@@ -162,8 +162,10 @@ int EffectPlayableChannels(const EffectRecord& effect);
 // Sets a player up for an effect: the counter of its order, Init with the step count, current and
 // next from the counter, the table for them. Writes nothing to a layer.
 void LoadEffectPlayer(EffectPlayer& player, const EffectRecord& effect);
-// The player's row into layer (the effect's channels): the write after a load or a step.
-int WriteEffectPlayerRow(const EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer);
+// The player's row into layer (the effect's channels): the write after a load or a step. The
+// player's table holds its two ends and the rows its clock has reached: the row is filled here,
+// to the value BuildEffectFadeTable gives it.
+int WriteEffectPlayerRow(EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer);
 // One playback tick of a player stepped by time: the clock advances (from 600 it wraps to 0), a
 // step change takes the next step (current = next, next = Next, table rebuilt) and the row is
 // written into layer. A step changes when the clock wraps; an increment of 0.5 and more also

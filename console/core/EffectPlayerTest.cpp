@@ -401,3 +401,35 @@ TEST(EffectSteps, AGapRowIsAnInsertedStepAndTheCountFollowsTheHighestRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EffectPlayer, EachRowPlayedIsTheRowOfTheWholeTable)
+{
+    EffectRecord effect{};
+    effect.stepCount = 3;
+    effect.channelCount = EFFECT_MAX_CHANNELS;
+    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
+        effect.channels[c] = static_cast<uint16_t>(c);
+        for (int s = 0; s < 3; ++s)
+            effect.stepLevels[s][c] = static_cast<uint8_t>((s * 97 + c * 41) & 0xFF);
+    }
+    effect.stepTimes[0] = 7;
+    effect.stepTimes[1] = 13;
+    effect.stepTimes[2] = 3;
+    effect.mode = EFFECT_MODE_SOFT;
+    effect.speed = 70;
+    auto player = std::make_unique<EffectPlayer>();
+    auto layer = std::make_unique<LevelLayer>();
+    auto whole = std::make_unique<EffectFadeTable>();
+    LoadEffectPlayer(*player, effect);
+    for (int t = 0; t < 200; ++t) {
+        StepEffectPlayerByTime(*player, effect, *layer);
+        EffectStepClock clock{};
+        BuildEffectFadeTable(*whole, effect.stepLevels, player->current, player->next, true, effect.stepTimes,
+                             effect.speed, clock);
+        ASSERT_EQ(std::memcmp(layer->source, whole->rows[player->row], EFFECT_MAX_CHANNELS), 0) << t;
+    }
+}
+
+}  // namespace

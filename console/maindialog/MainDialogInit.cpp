@@ -77,6 +77,7 @@ bool CMainDialog::OnInitDialog()
     if (!TakeConsoleCore())
         return Abort(CONSOLE_ERROR_CREATE_FAILED);
     ClaimConsole();
+    m_context.ConnectEffectTestRun();
     ResetMidiSide();
     TakeSettings();
     // The place in the frame is CreateMainDialog's (MainIntrfPos, or centred).

@@ -208,6 +208,7 @@ void CMainDialog::StopClocksAndThreads()
     if (m_threadsStarted && m_context.approachClock != nullptr)
         m_context.approachClock->Stop();
     m_threadsStarted = false;
+    m_context.DisconnectEffectTestRun();
     if (m_core.transport != nullptr) {
         m_context.transport->SetWindows(nullptr, nullptr);
         m_context.clock->SetMainDialog(nullptr);
