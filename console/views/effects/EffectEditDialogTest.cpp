@@ -381,6 +381,46 @@ TEST_P(EffectWindows, TheChooserRefusesANameInUseAndTheListDeletesTheThirdOfFive
     list.Destroy();
 }
 
+TEST_P(EffectWindows, RowsOneAndThreeRecordedGiveThreeStepsAndTapTempoGreysTheSpeed)
+{
+    ShowObject& show = console->Show();
+    EffectRecord effect = BuiltChase();
+    int added = 0;
+    ASSERT_EQ(AddEffect(show, effect, added), 1);
+    ASSERT_NE(Open(EFFECT_EDIT_MODIFY, 0, "Chase"), nullptr);
+    EXPECT_FALSE(editor->Control(IDC_EFFECT_SET_CHANNELS)->IsEnabled());
+    editor->ClearAll();
+    EXPECT_EQ(editor->Working().stepCount, 0);
+    SetEditLevel(0, 255);
+    editor->RecStep();
+    // The third row picked with the pointer and recorded: the row between plays as an inserted step.
+    editor->Raise();
+    Mouse(CellCentre(2, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 2; }));
+    SetEditLevel(2, 255);
+    editor->RecStep();
+    EXPECT_EQ(editor->Working().stepCount, 3);
+    EXPECT_EQ(editor->Working().stepTimes[1], 1u);
+    EXPECT_EQ(editor->Working().stepLevels[1][0], 0);
+    EXPECT_EQ(editor->List()->GetItemText(1, EFFECT_COLUMN_REC).ToStdString(), "R");
+
+    auto* trigger = dynamic_cast<wxItemContainer*>(editor->Control(IDC_EFFECT_TRIGGER));
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(editor->Control(IDC_EFFECT_SPEED)->IsEnabled());
+    trigger->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, IDC_EFFECT_TRIGGER);
+    chosen.SetInt(1);
+    chosen.SetEventObject(editor->Control(IDC_EFFECT_TRIGGER));
+    editor->Control(IDC_EFFECT_TRIGGER)->GetEventHandler()->ProcessEvent(chosen);
+    EXPECT_FALSE(editor->Control(IDC_EFFECT_SPEED)->IsEnabled()) << "TapTempo drives the steps";
+
+    // The effect went from the show meanwhile: the modification is refused, the editor stays.
+    show.effectCount.store(0);
+    editor->Record();
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"Erreur.\nModification d'effet."});
+    EXPECT_TRUE(editor->IsShown());
+}
+
 // Start, Stop and closing take turns with a running tick: run under ThreadSanitizer.
 TEST_P(EffectWindows, AThousandStartsStopsAndClosingsAgainstTheRunningTick)
 {
