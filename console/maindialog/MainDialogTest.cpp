@@ -34,7 +34,7 @@
 #include "console/screen/DialogLook.h"
 #include "console/screen/EffectDialogs.h"
 #include "console/screen/StaticListControls.h"
-#include "console/views/effects/EffectEditDialog.h"
+#include "console/views/effects/EffectsModule.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"

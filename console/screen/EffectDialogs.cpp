@@ -6,7 +6,6 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/screen/StaticListControls.h"
-#include "console/showfile/EffectPrimitives.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiApp.h"
@@ -57,11 +56,12 @@ void ShowError(const EffectDialogServices& services, const char* text)
 
 }  // namespace
 
-const char* EffectNameRefusal(const ShowObject& show, const char* name)
+const char* EffectNameRefusal(const EffectDialogServices& services, const char* name)
 {
     if (name == nullptr || static_cast<unsigned char>(name[0]) < '!')
         return kInvalidName;
-    if (FindEffectByName(show, name) >= 0)
+    if (services.show != nullptr && services.findEffectByName != nullptr &&
+        services.findEffectByName(*services.show, name) >= 0)
         return kNameInUse;
     return nullptr;
 }
@@ -146,7 +146,7 @@ void CEffectsDialog::OnOK()
     std::string typed = platform::Utf8ToCp1252(edit->GetValue().utf8_string());
     if (typed.size() > EFFECT_NAME_CHARS)
         typed.resize(EFFECT_NAME_CHARS);
-    if (const char* refusal = EffectNameRefusal(*m_services.show, typed.c_str())) {
+    if (const char* refusal = EffectNameRefusal(m_services, typed.c_str())) {
         Refuse(refusal);
         return;
     }
@@ -160,7 +160,7 @@ void CEffectsDialog::OnOK()
         std::memset(copy.name, 0, sizeof copy.name);
         std::memcpy(copy.name, typed.data(), typed.size());
         int added = 0;
-        if (AddEffect(show, copy, added) == 0 || added == 0) {
+        if (m_services.addEffect == nullptr || m_services.addEffect(show, copy, added) == 0 || added == 0) {
             Refuse(kCreateFailed);
             return;
         }
@@ -267,7 +267,7 @@ void CEffectListDialog::DeleteSelected()
     auto* list = Control<CListBoxExtend>(IDC_EFFECTS_LIST_NAMES);
     const int line = list != nullptr ? list->GetSelection() : wxNOT_FOUND;
     if (line == wxNOT_FOUND || line >= EffectCount(m_services.show) || m_services.show == nullptr ||
-        DeleteEffect(*m_services.show, line) == 0) {
+        m_services.deleteEffect == nullptr || m_services.deleteEffect(*m_services.show, line) == 0) {
         ShowError(m_services, kDeleteFailed);
         return;
     }

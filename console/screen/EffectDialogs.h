@@ -19,19 +19,24 @@ inline constexpr int EFFECT_DIALOGS_HELP_PAGE = 11;
 // The longest effect name the chooser takes (the record keeps 12 characters and the terminator).
 inline constexpr int EFFECT_NAME_CHARS = 12;
 
-// What the effect dialogs need of the console: the show, its message boxes and where the list's
-// deletions are told (CONSOLE_CMD_EFFECT_DELETED to the main dialog).
+// What the effect dialogs need of the console: the show and the primitives that change its
+// effect table (the show files' AddEffect, DeleteEffect and FindEffectByName, which a view
+// hands over), its message boxes and where the list's deletions are told
+// (CONSOLE_CMD_EFFECT_DELETED to the main dialog). A missing primitive refuses its command.
 struct EffectDialogServices {
     ShowObject* show = nullptr;
     const ui::ResourceSource* pack = nullptr;  // the chooser opens the list from it
     int (*errorBox)(const char* text) = nullptr;
     ui::WindowHandle mainDialog = ui::kNoWindow;
+    int (*addEffect)(ShowObject& show, const EffectRecord& effect, int& added) = nullptr;
+    int (*deleteEffect)(ShowObject& show, int index) = nullptr;
+    int (*findEffectByName)(const ShowObject& show, const char* name) = nullptr;
 };
 
 // Why a typed name is refused, as the chooser shows it; null when the name is taken. A name is
 // invalid when its first character is below "!" (empty, a blank, a control character), and taken
 // when an effect of the show already has it (case-sensitive).
-const char* EffectNameRefusal(const ShowObject& show, const char* name);
+const char* EffectNameRefusal(const EffectDialogServices& services, const char* name);
 
 class CEffectsDialog : public CConsoleDialog {
 public:

@@ -125,7 +125,11 @@ protected:
         console.reset();
         PackDialogTest::TearDown();
     }
-    EffectDialogServices Services() { return {&console->Show(), &pack, &RecordBox, ui::HandleOf(mainWindow)}; }
+    EffectDialogServices Services()
+    {
+        return {&console->Show(), &pack,         &RecordBox,       ui::HandleOf(mainWindow),
+                &AddEffect,       &DeleteEffect, &FindEffectByName};
+    }
     CEffectEditDialog* Open(int mode, int index, const char* name)
     {
         EffectEditorSetting setting{context.get(), &pack, GetParam().sizeClass, ui::HandleOf(mainWindow)};
@@ -361,10 +365,10 @@ TEST_P(EffectWindows, TheChooserRefusesANameInUseAndTheListDeletesTheThirdOfFive
         int added = 0;
         ASSERT_EQ(AddEffect(show, effect, added), 1);
     }
-    EXPECT_STREQ(EffectNameRefusal(show, "C"), "Erreur.\nNom d'effet d\xE9j\xE0 utilis\xE9.");
-    EXPECT_EQ(EffectNameRefusal(show, "c"), nullptr) << "names compare case-sensitively";
-    EXPECT_STREQ(EffectNameRefusal(show, ""), "Erreur.\nNom d'effet invalide.");
-    EXPECT_STREQ(EffectNameRefusal(show, "\tx"), "Erreur.\nNom d'effet invalide.");
+    EXPECT_STREQ(EffectNameRefusal(Services(), "C"), "Erreur.\nNom d'effet d\xE9j\xE0 utilis\xE9.");
+    EXPECT_EQ(EffectNameRefusal(Services(), "c"), nullptr) << "names compare case-sensitively";
+    EXPECT_STREQ(EffectNameRefusal(Services(), ""), "Erreur.\nNom d'effet invalide.");
+    EXPECT_STREQ(EffectNameRefusal(Services(), "\tx"), "Erreur.\nNom d'effet invalide.");
 
     CEffectListDialog list(Services());
     list.use = EFFECT_LIST_PICK_OR_DELETE;

@@ -3,6 +3,7 @@
 #include "console/context/ConsoleContext.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
+#include "console/showfile/EffectPrimitives.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
@@ -49,6 +50,9 @@ EffectDialogServices EffectsModule::Services() const
     services.pack = m_pack;
     services.errorBox = context.boxes.errorBox;
     services.mainDialog = context.TheMainDialog != nullptr ? ui::HandleOf(context.TheMainDialog) : ui::kNoWindow;
+    services.addEffect = &AddEffect;
+    services.deleteEffect = &DeleteEffect;
+    services.findEffectByName = &FindEffectByName;
     return services;
 }
 
