@@ -408,7 +408,9 @@ void CEffectEditDialog::ShowSpeedMenu()
     const int checked = setup != nullptr ? SpinSpeedOfByte(setup->effectSubmasterSpeed) : 0;
     menu.Check(kFirstItem + checked, true);
     TellTestMode("speed-menu:" + std::to_string(checked));
+    m_menuOpen = true;
     const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition()));
+    m_menuOpen = false;
     if (chosen >= kFirstItem && chosen <= kFirstItem + 2)
         ChooseSpeed(ID_SPIN_SPEED_SLOW + chosen - kFirstItem);
 }

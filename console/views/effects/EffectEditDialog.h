@@ -89,6 +89,8 @@ public:
     CXReportList* List() const;
     CXPOPUPTextCtrlChild& TimePopup() { return m_popup; }
     int LastTime() const { return m_lastTime; }
+    // Whether the speed menu is up now.
+    bool SpeedMenuOpen() const { return m_menuOpen; }
 
     // The buttons' commands as a click gives them (tests and the keys alike).
     void SetEffectChannels();
@@ -146,4 +148,5 @@ private:
     int m_lastTime = 0;
     CXPOPUPTextCtrlChild m_popup;
     bool m_open = false;
+    bool m_menuOpen = false;
 };

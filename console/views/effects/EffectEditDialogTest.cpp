@@ -18,12 +18,15 @@
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
 
+#include "ui/OwnerDraw.h"
+
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -335,7 +338,22 @@ TEST_P(EffectWindows, TheSpeedMenuWritesByteTwoAndAFullTableRefusesTheRecording)
     setup.outputsViewSpeed = 0;
     ASSERT_NE(Open(EFFECT_EDIT_NEW, -1, "Full"), nullptr);
     EXPECT_EQ(editor->SpeedAcceleration(), SpinAccelTables[1]) << "byte 0 at creation";
-    editor->ChooseSpeed(ID_SPIN_SPEED_FAST);
+    // The right button on the speed control (enabled with the channels): the menu, "Fast" chosen
+    // with the keys.
+    SelectChannels(0, 3);
+    editor->SetEffectChannels();
+    editor->Raise();
+    bool keysSent = false;
+    ui::CallbackTimer menuKeys([&] {
+        if (!keysSent && editor->SpeedMenuOpen()) {
+            keysSent = true;
+            std::system("xdotool key --delay 80 Down Down Down Return 2>/dev/null");
+        }
+    });
+    menuKeys.StartEvery(40);
+    Mouse(editor->Control(IDC_EFFECT_SPEED)->GetScreenRect().GetPosition() + wxPoint(3, 3), wxMOUSE_BTN_RIGHT, false);
+    ASSERT_TRUE(PumpUntil([&] { return keysSent && !editor->SpeedMenuOpen(); }));
+    menuKeys.Stop();
     EXPECT_EQ(setup.effectSubmasterSpeed, 2);
     EXPECT_EQ(setup.channelEditorSpeed, 1);
     EXPECT_EQ(setup.outputsViewSpeed, 0);
