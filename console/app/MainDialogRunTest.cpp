@@ -16,6 +16,7 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/app/records/StartupRecords.h"
 #include "tools/corerun/testsupport/DeviceShowBuilder.h"
+#include "console/devices/DeviceTemplateFiles.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/devices/testsupport/TestTemplates.h"
 #include "screenpack/FacepackIds.h"
@@ -951,8 +952,10 @@ bool Until(const std::function<bool()>& done, const std::function<void()>& input
 }
 
 // "Devices" opens the template library over the console; a template made there by Copy of the one
-// the library holds, New Device, its names and count typed, Set, Paste and Add, reaches the library
-// file only at Save Now, whole; Escape closes the library and the console quits cleanly.
+// the library holds, New Device, its names and count typed, Set, Paste and Add (the new line
+// selected), then renamed by a new model name and Rename (still the selected line), reaches the
+// library file only at Save Now, whole and renamed; Escape closes the library and the console quits
+// cleanly.
 TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWritesAnAddedTemplate)
 {
     ASSERT_TRUE(OpenAtStart("Fixture"));
@@ -1012,6 +1015,26 @@ TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWrite
     EXPECT_TRUE(
         lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_ADD) + ":" + std::to_string(count + 1)))
         << console.Err();
+    EXPECT_TRUE(lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_ADD) + ":" +
+                                    std::to_string(count + 1) + ":Acme < Spot"))
+        << "the added template is not the selected line";
+    // Rename: the model typed anew, the template renamed in place and still the selected line.
+    seen = lines.All().size();
+    ASSERT_TRUE(
+        Until([&] { return lines.Has(seen, "field:" + std::to_string(facepack::IDC_TEMPLATE_MODEL) + ":Spot 2"); },
+              [&] {
+                  lines.Click(facepack::IDC_TEMPLATE_MODEL);
+                  Xdotool("key --clearmodifiers ctrl+a");
+                  Xdotool("type --delay 30 'Spot 2'");
+              }))
+        << console.Err();
+    seen = lines.All().size();
+    ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_RENAME) + ":"); },
+                      [&] { lines.Click(facepack::IDC_TEMPLATE_RENAME); }))
+        << console.Err();
+    EXPECT_TRUE(lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_RENAME) + ":" +
+                                    std::to_string(count + 1) + ":Acme < Spot 2"))
+        << console.Err();
     EXPECT_EQ(consoletest::ReadAll(libraryFile), seeded) << "written before Save Now";
     seen = lines.All().size();
     ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_SAVE) + ":"); },
@@ -1021,7 +1044,76 @@ TEST_F(MainDialogRunTest, TheDevicesButtonOpensTheTemplateLibraryAndSaveNowWrite
     EXPECT_EQ(fs::file_size(libraryFile), 84u + (count + 1u) * sizeof(DeviceTemplateRecord));
     const std::string bytes = consoletest::ReadAll(libraryFile);
     EXPECT_NE(bytes.find(std::string("Acme\0", 5)), std::string::npos);
-    EXPECT_NE(bytes.find(std::string("Spot\0", 5)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("Spot 2\0", 7)), std::string::npos);
+    EXPECT_EQ(bytes.find(std::string("Spot\0", 5)), std::string::npos) << "the old model name is still stored";
+    ASSERT_TRUE(Until([&] { return lines.Has(0, "closed"); }, [&] { Xdotool("key --clearmodifiers Escape"); }))
+        << console.Err();
+    EXPECT_EQ(QuitByButton(console), 0) << console.Err();
+}
+
+// A template file whose names the library holds already, imported through the "=" menu: the file
+// box takes the file's path, the rename prompt asks for a new manufacturer, then for a new model
+// (kept); the template is added under the new pair, selected, and Save Now stores it.
+TEST_F(MainDialogRunTest, AnImportedTemplateWhoseNamesAreTakenIsRenamedThroughThePrompt)
+{
+    ASSERT_TRUE(OpenAtStart("Fixture"));
+    const std::string genericFolder = site->UserMainFolder() + "/System/Generic";
+    const std::string libraryFile = genericFolder + "/" + DEVICE_LIBRARY_FILE_NAME;
+    {
+        std::unique_ptr<DeviceTemplateRecord, decltype(&std::free)> block(
+            static_cast<DeviceTemplateRecord*>(std::calloc(MAX_DEVICE_TEMPLATES, sizeof(DeviceTemplateRecord))),
+            &std::free);
+        ASSERT_NE(block, nullptr);
+        DeviceTemplateLibrary seed;
+        InitDeviceTemplateLibrary(seed, block.get(), genericFolder.c_str(), BREVANTOR_VERSION_TEXT);
+        ASSERT_EQ(AddDeviceTemplate(seed, TestWash("Acme", "Spot")), 1);
+        ASSERT_EQ(SaveDeviceTemplateLibrary(seed), 1);
+    }
+    const std::string importFile = site->UserMainFolder() + "/acme-spot.dvt";
+    ASSERT_TRUE(WriteDeviceTemplateFile(importFile, TestWash("Acme", "Spot"), BREVANTOR_VERSION_TEXT));
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
+    const TemplateLines lines{console};
+    ASSERT_TRUE(Until([&] { return lines.Has(0, "shown:"); }, [&] { console.Click(DEVICES); })) << console.Err();
+
+    // The menu's second entry, "Import Device Template ...", by the keyboard.
+    const auto shownWindow = [](const std::string& title) { return !consoletest::ShownWindows(title).empty(); };
+    ASSERT_TRUE(Until([&] { return shownWindow("Import Device Template"); },
+                      [&] {
+                          lines.Click(facepack::IDC_TEMPLATE_MENU);
+                          WaitFor([] { return false; }, 500);
+                          Xdotool("key --clearmodifiers Down Down Return");
+                      }))
+        << console.Err();
+    // Each window answered by the keyboard once it has the focus: the file's whole path typed into
+    // the box's location field, the names into the prompt's field.
+    const auto typeInto = [](const std::string& title, const std::string& keys, const std::string& text) {
+        const std::vector<consoletest::ShownWindow> shown = consoletest::ShownWindows(title);
+        if (shown.empty())
+            return;
+        Xdotool("windowfocus --sync " + shown.front().id);
+        if (!keys.empty())
+            Xdotool("key --clearmodifiers " + keys);
+        if (!text.empty())
+            Xdotool("type --delay 30 '" + text + "'");
+        Xdotool("key --clearmodifiers Return");
+    };
+    ASSERT_TRUE(Until([&] { return shownWindow("Rename Device Manufacturer"); },
+                      [&] { typeInto("Import Device Template", "ctrl+l", importFile); }))
+        << console.Err();
+    ASSERT_TRUE(Until([&] { return shownWindow("Rename Device Model"); },
+                      [&] { typeInto("Rename Device Manufacturer", "ctrl+a", "Acme2"); }))
+        << console.Err();
+    const std::string imported = "command:" + std::to_string(facepack::IDC_TEMPLATE_MENU) + ":2:Acme2 < Spot";
+    ASSERT_TRUE(Until([&] { return lines.Has(0, imported); }, [&] { typeInto("Rename Device Model", "", ""); }))
+        << console.Err();
+    const size_t seen = lines.All().size();
+    ASSERT_TRUE(Until([&] { return lines.Has(seen, "command:" + std::to_string(facepack::IDC_TEMPLATE_SAVE) + ":"); },
+                      [&] { lines.Click(facepack::IDC_TEMPLATE_SAVE); }))
+        << console.Err();
+    EXPECT_EQ(fs::file_size(libraryFile), 84u + 2u * sizeof(DeviceTemplateRecord));
+    EXPECT_NE(consoletest::ReadAll(libraryFile).find(std::string("Acme2\0", 6)), std::string::npos);
     ASSERT_TRUE(Until([&] { return lines.Has(0, "closed"); }, [&] { Xdotool("key --clearmodifiers Escape"); }))
         << console.Err();
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();

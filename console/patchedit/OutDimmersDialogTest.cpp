@@ -32,6 +32,7 @@
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/setup/PatchTestFixture.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
@@ -68,10 +69,10 @@ bool Wait(const std::function<bool()>& done, int ms = 3000)
     return done();
 }
 
-// The pack of this run: OUTDIMM_PACK names one (the screen-size runs), else the smallest.
+// The pack of this run: the own-screen runs name their class's, else the smallest.
 PackCase PackOfRun()
 {
-    if (const char* suffix = std::getenv("OUTDIMM_PACK"))
+    if (const char* suffix = screentest::OwnScreenClassName())
         for (const PackCase& c : kPackCases)
             if (std::string(c.suffix) == suffix)
                 return c;
@@ -512,28 +513,8 @@ TEST_F(OutDimmersWindow, TheGridShowsEachKindOfOutputInItsColours)
 // The same grid on each screen size, with the pack of that size's class.
 TEST_F(OutDimmersWindow, TheGridShowsItsColoursOnEachScreenSize)
 {
-    const char* source = std::getenv("BREVANTOR_SOURCE");
-    if (!source || std::getenv("OUTDIMM_PACK"))
-        GTEST_SKIP() << "the source folder is needed (and this is already a screen-size run)";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::pair<const char*, const char*> sizes[] = {
-        {"1280x800", "LO"}, {"1440x900", "ML"}, {"1280x1024", "MH"}, {"1920x1080", "HI"}};
-    for (const auto& [size, suffix] : sizes) {
-        SCOPED_TRACE(size);
-        const std::string log = (std::filesystem::temp_directory_path() /
-                                 ("brv-outdimm-" + std::to_string(getpid()) + "-" + suffix + ".log"))
-                                    .string();
-        const std::string command = "OWN_DISPLAY_SCREEN=" + std::string(size) + "x24 OUTDIMM_PACK=" + suffix +
-                                    " timeout 300 '" + source + "/scripts/own-display' '" + self +
-                                    "' --gtest_filter='OutDimmersWindow.TheGridShowsEachKindOfOutputInItsColours' >'" +
-                                    log + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(log);
-        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::filesystem::remove(log);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
-    }
+    screentest::RunOnEachOwnScreen(
+        [](const screentest::OwnScreenClass&) { return "OutDimmersWindow.TheGridShowsEachKindOfOutputInItsColours"; });
 }
 
 // Fifty openings and closings while the refresh ticks leave no window, drawing object or thread.

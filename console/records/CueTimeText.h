@@ -8,4 +8,4 @@ inline constexpr int CUE_TIME_TEXT_SIZE = 8;  // five characters and the termina
 // Writes the text of a time of t tenths of a second into text and returns text: 0 gives five
 // blanks; below a minute "%3d.%d" (seconds, tenths); from a minute "%2d:%02d" (minutes, seconds,
 // the tenths dropped).
-char* FormatCueTimeCell(uint32_t tenths, char (&text)[CUE_TIME_TEXT_SIZE]);
+char* FormatCueTimeCell(uint16_t tenths, char (&text)[CUE_TIME_TEXT_SIZE]);

@@ -10,6 +10,7 @@
 #include "console/screen/StockEditFields.h"
 #include "console/screen/testsupport/FieldInk.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "screenpack/Facepack.h"
@@ -250,6 +251,53 @@ TEST_P(RenameObjectDialogs, OnePromptAsksTwiceWithNewTextsAndCancelKeepsTheName)
     EXPECT_EQ(shown, (std::vector<std::string>{"Acme", "Other"}));
     EXPECT_STREQ(manufacturer, "Acme");
     EXPECT_STREQ(model, "Spot");
+}
+
+// The prompt where it opens by itself, as its size class's own screen shows it: whole on the
+// screen (in the own-screen runs), its red frame.
+TEST_P(RenameObjectDialogs, ShowsWholeInItsFrameOnScreen)
+{
+    CRenameObjectDialog dialog;
+    dialog.SetTexts("Rename Device Model", "Spot\nCe nom existe d\xE9j\xE0.", "Spot");
+    dialog.fieldRules = &StockEditFieldSpecs[EDITSPEC_NAME30];
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CRenameObjectDialog::TEMPLATE_ENTRY]));
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("brv-renameshot-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
+                                 .string();
+    const std::string frameRed = wxColour(0xC0, 0x00, 0x00).GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+    std::string frameSeen;
+    wxRect onScreen;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    onScreen = dialog.GetScreenRect();
+                    const wxPoint origin = dialog.ClientToScreen(wxPoint(0, 0));
+                    for (int attempt = 0; attempt < 50 && frameSeen != frameRed; ++attempt) {
+                        dialog.Raise();
+                        ui::PumpEvents(20);
+                        const wxImage shot = ui::testing::GrabScreen(file);
+                        if (shot.IsOk())
+                            frameSeen = Pixel(shot, origin + wxPoint(1, 1));
+                    }
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    const int result = dialog.RunModal();
+    script.Stop();
+    std::filesystem::remove(file);
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(script.Done(), 1u);
+    EXPECT_EQ(frameSeen, frameRed);
+    if (const char* screen = screentest::OwnScreen()) {
+        SCOPED_TRACE(screen);
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(onScreen))
+            << onScreen.x << "," << onScreen.y << " " << onScreen.width << "x" << onScreen.height;
+    }
+}
+
+TEST(RenameObjectDialogScreens, ShowsWholeOnEachSizeClasssOwnScreen)
+{
+    screentest::RunOnEachOwnScreen("RenameObjectDialogs.ShowsWholeInItsFrameOnScreen");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, RenameObjectDialogs, ::testing::ValuesIn(kPackCases),

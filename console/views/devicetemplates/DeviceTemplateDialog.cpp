@@ -127,7 +127,8 @@ bool CDeviceTemplateDialog::OnInitDialog()
 
 // In test mode, for the tests that drive the installed console from outside: the places of the
 // controls they click or type into once the dialog is on screen (then the library's count), each
-// field's text as it changes, the library's count after each command, and the dialog's end.
+// field's text as it changes, the library's count and the selected line after each command, and the
+// dialog's end.
 void CDeviceTemplateDialog::BindTestLines()
 {
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
@@ -146,7 +147,8 @@ void CDeviceTemplateDialog::BindTestLines()
 void CDeviceTemplateDialog::WriteTestPlaces() const
 {
     for (int id : {IDC_TEMPLATE_NEW, IDC_TEMPLATE_MANUFACTURER, IDC_TEMPLATE_MODEL, IDC_TEMPLATE_COUNT,
-                   IDC_TEMPLATE_SET, IDC_TEMPLATE_COPY, IDC_TEMPLATE_PASTE, IDC_TEMPLATE_ADD, IDC_TEMPLATE_SAVE})
+                   IDC_TEMPLATE_SET, IDC_TEMPLATE_COPY, IDC_TEMPLATE_PASTE, IDC_TEMPLATE_ADD, IDC_TEMPLATE_RENAME,
+                   IDC_TEMPLATE_SAVE, IDC_TEMPLATE_MENU})
         if (wxWindow* control = Control(id)) {
             const wxRect place = control->GetScreenRect();
             platform::WriteTestLine("template:control:" + std::to_string(id) + ":" + std::to_string(place.x) + ":" +
@@ -161,9 +163,13 @@ void CDeviceTemplateDialog::OnCommand(int id, int code)
     RunTemplateCommand(id, code);
     if (!platform::TestMode() || id == IDC_TEMPLATE_LIBRARY)
         return;
-    platform::WriteTestLine(HasEnded() ? std::string("template:closed")
-                                       : "template:command:" + std::to_string(id) + ":" +
-                                             std::to_string(m_library.templateCount));
+    if (HasEnded()) {
+        platform::WriteTestLine("template:closed");
+        return;
+    }
+    const int line = SelectedLine();
+    platform::WriteTestLine("template:command:" + std::to_string(id) + ":" + std::to_string(m_library.templateCount) +
+                            ":" + (line >= 0 ? Library()->GetString(line).utf8_string() : std::string()));
 }
 
 void CDeviceTemplateDialog::RunTemplateCommand(int id, int code)

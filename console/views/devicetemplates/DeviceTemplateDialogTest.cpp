@@ -17,6 +17,7 @@
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/FieldInk.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "console/setup/DeviceAddressing.h"
@@ -271,9 +272,9 @@ TEST_P(DeviceTemplateDialogs, TypedNamesAndCountShowInTheEditColours)
     }
 }
 
-// The dialog as its size class's own screen shows it (TPLDLG_OWN_SCREEN names that screen, as the
+// The dialog as its size class's own screen shows it (BREVANTOR_OWN_SCREEN names that screen, as the
 // screen-size runs below set it): whole on the screen, its red frame, the library list's and the
-// parameter list's grounds at their computed places.
+// parameter list's grounds at their computed places, and a parameter row's ground and ink.
 TEST_P(DeviceTemplateDialogs, ShowsWholeInItsColoursOnScreen)
 {
     CDeviceTemplateDialog dialog(library, GetParam().sizeClass);
@@ -284,6 +285,7 @@ TEST_P(DeviceTemplateDialogs, ShowsWholeInItsColoursOnScreen)
     const std::string frameWanted = html(FramePalette[12]);
     const std::string libraryWanted = html(TheColorBrushTable().At(0, SCHEME_LISTBOX).back);
     std::string frame, libraryGround, parameterGround;
+    templatetest::RowColours parameterRow;
     wxRect onScreen;
     Script script;
     script.Then(
@@ -293,6 +295,7 @@ TEST_P(DeviceTemplateDialogs, ShowsWholeInItsColoursOnScreen)
             frame = templatetest::ColourOnScreen(dialog, dialog.ClientToScreen(wxPoint(1, 1)), shotFile, frameWanted);
             libraryGround = templatetest::ListGroundOnScreen(dialog, *dialog.Library(), shotFile, libraryWanted);
             parameterGround = templatetest::ListGroundOnScreen(dialog, *dialog.Parameters(), shotFile, "#303030");
+            parameterRow = templatetest::RowColoursOnScreen(dialog, *dialog.Parameters(), 2, shotFile, "#303030");
             wxUIActionSimulator().Char(WXK_ESCAPE);
         });
     script.Start(dialog);
@@ -301,7 +304,7 @@ TEST_P(DeviceTemplateDialogs, ShowsWholeInItsColoursOnScreen)
     std::filesystem::remove(shotFile);
 
     EXPECT_EQ(script.Done(), 1u);
-    if (const char* screen = std::getenv("TPLDLG_OWN_SCREEN")) {
+    if (const char* screen = screentest::OwnScreen()) {
         SCOPED_TRACE(screen);
         EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(onScreen))
             << onScreen.x << "," << onScreen.y << " " << onScreen.width << "x" << onScreen.height;
@@ -309,34 +312,17 @@ TEST_P(DeviceTemplateDialogs, ShowsWholeInItsColoursOnScreen)
     EXPECT_EQ(frame, frameWanted);
     EXPECT_EQ(libraryGround, libraryWanted);
     EXPECT_EQ(parameterGround, "#303030");
+    // A parameter's row: A0 A0 A0 on 30 30 30 (the smallest font's strokes may stop a step short of
+    // their ink; never past it).
+    EXPECT_EQ(parameterRow.ground, "#303030");
+    EXPECT_TRUE(parameterRow.ink == "#a0a0a0" || parameterRow.ink == "#9f9f9f" || parameterRow.ink == "#9e9e9e")
+        << parameterRow.ink;
 }
 
 // The same on each size class's own screen, with the pack of that class.
 TEST(DeviceTemplateDialogScreens, ShowsWholeOnEachSizeClasssOwnScreen)
 {
-    const char* source = std::getenv("BREVANTOR_SOURCE");
-    if (!source || std::getenv("TPLDLG_OWN_SCREEN"))
-        GTEST_SKIP() << "the source folder is needed (and this is already a screen-size run)";
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::pair<const char*, const char*> sizes[] = {
-        {"1280x800", "LO"}, {"1440x900", "ML"}, {"1280x1024", "MH"}, {"1920x1080", "HI"}};
-    for (const auto& [size, suffix] : sizes) {
-        SCOPED_TRACE(size);
-        const std::string log =
-            (fs::temp_directory_path() / ("brv-tplscreen-" + std::to_string(getpid()) + "-" + suffix + ".log"))
-                .string();
-        const std::string command =
-            "OWN_DISPLAY_SCREEN=" + std::string(size) + "x24 TPLDLG_OWN_SCREEN=" + size + " timeout 300 '" + source +
-            "/scripts/own-display' '" + self +
-            "' --gtest_filter='EveryClass/DeviceTemplateDialogs.ShowsWholeInItsColoursOnScreen/" + suffix + "' >'" +
-            log + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(log);
-        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        fs::remove(log);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
-    }
+    screentest::RunOnEachOwnScreen("DeviceTemplateDialogs.ShowsWholeInItsColoursOnScreen");
 }
 
 TEST_P(DeviceTemplateDialogs, ConsoleKeysComeBackWhenItCloses)

@@ -10,6 +10,7 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/setup/DeviceAddressing.h"
 #include "console/views/devicetemplates/TemplateLibraryEditing.h"
@@ -423,6 +424,43 @@ TEST_P(ParameterPopups, HeadingClicksRestoreTheKindsDefaults)
     EXPECT_EQ(wordAfterFine, (std::vector<std::string>{"0", "65535", "32768"}));
     // Cancelled: the record keeps its values.
     EXPECT_EQ(t.parameters[1].homeValue, 0);
+}
+
+// The popup as its size class's own screen shows it: whole on the screen (in the own-screen runs),
+// its sub-function list's ground at its computed place.
+TEST_P(ParameterPopups, ShowsWholeWithItsListOnScreen)
+{
+    DeviceTemplateRecord t = Spot();
+    CPopupDevTemplParam popup(t, 0, GetParam().sizeClass, &pack, TestTemplateBoxes::Boxes());
+    ASSERT_TRUE(popup.CreateFromTemplate(nullptr, pack, CPopupDevTemplParam::TEMPLATE_ID));
+    const std::string shotFile = (std::filesystem::temp_directory_path() /
+                                  ("brv-paramshot-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
+                                     .string();
+    std::string ground;
+    wxRect onScreen;
+    Script script;
+    script.Then([&] { return popup.IsShownOnScreen(); },
+                [&] {
+                    onScreen = popup.GetScreenRect();
+                    ground = ListGroundOnScreen(popup, *popup.SubFunctions(), shotFile, "#303030");
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(popup);
+    popup.RunModal();
+    script.Stop();
+    std::filesystem::remove(shotFile);
+    EXPECT_EQ(script.Done(), 1u);
+    if (const char* screen = screentest::OwnScreen()) {
+        SCOPED_TRACE(screen);
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(onScreen))
+            << onScreen.x << "," << onScreen.y << " " << onScreen.width << "x" << onScreen.height;
+    }
+    EXPECT_EQ(ground, "#303030");
+}
+
+TEST(ParameterPopupScreens, ShowsWholeOnEachSizeClasssOwnScreen)
+{
+    screentest::RunOnEachOwnScreen("ParameterPopups.ShowsWholeWithItsListOnScreen");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, ParameterPopups, ::testing::ValuesIn(kPackCases),

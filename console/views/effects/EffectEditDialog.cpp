@@ -113,7 +113,7 @@ std::string EffectStepTimeText(uint32_t tenths)
     if (tenths == 0)
         return {};
     char cell[CUE_TIME_TEXT_SIZE];
-    std::string text = FormatCueTimeCell(tenths, cell);
+    std::string text = FormatCueTimeCell(static_cast<uint16_t>(std::min<uint32_t>(tenths, UINT16_MAX)), cell);
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};

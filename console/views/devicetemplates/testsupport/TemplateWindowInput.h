@@ -14,10 +14,12 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace templatetest {
@@ -227,6 +229,53 @@ inline std::string ListGroundOnScreen(wxWindow& window, wxWindow& list, const st
 {
     const wxPoint probe = list.GetScreenPosition() + wxPoint(list.GetSize().x / 2, list.GetSize().y - 6);
     return ColourOnScreen(window, probe, shotFile, wanted);
+}
+
+// The colours of a report list's row on screen: its ground (the commonest colour inside the row)
+// and its ink (the brightest), from one screenshot taken once the list's ground below the rows is
+// seen (bounded as ColourOnScreen is).
+struct RowColours {
+    std::string ground;
+    std::string ink;
+};
+inline RowColours RowColoursOnScreen(wxWindow& window, wxListCtrl& list, long row, const std::string& shotFile,
+                                     const std::string& listGround)
+{
+    RowColours colours;
+    wxRect rect;
+    if (ListGroundOnScreen(window, list, shotFile, listGround) != listGround || !list.GetItemRect(row, rect))
+        return colours;
+    const wxImage shot = ui::testing::GrabScreen(shotFile);
+    if (!shot.IsOk())
+        return colours;
+    rect.SetPosition(list.ClientToScreen(rect.GetPosition()));
+    rect.Deflate(1);
+    rect.Intersect(wxRect(0, 0, shot.GetWidth(), shot.GetHeight()));
+    std::map<uint32_t, int> counts;
+    uint32_t brightest = 0;
+    int brightestSum = -1;
+    for (int y = rect.GetTop(); y <= rect.GetBottom(); ++y)
+        for (int x = rect.GetLeft(); x <= rect.GetRight(); ++x) {
+            const uint8_t r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+            const uint32_t rgb = (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+            ++counts[rgb];
+            if (r + g + b > brightestSum) {
+                brightestSum = r + g + b;
+                brightest = rgb;
+            }
+        }
+    if (counts.empty())
+        return colours;
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto html = [](uint32_t rgb) {
+        char text[16];
+        std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFFu);
+        return std::string(text);
+    };
+    colours.ground = html(commonest->first);
+    colours.ink = html(brightest);
+    return colours;
 }
 
 }  // namespace templatetest
