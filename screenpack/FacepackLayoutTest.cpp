@@ -40,6 +40,7 @@ const Overlay kDeliberateOverlays[] = {
     {IDD_OPEN_PARTIAL_SHOW, IDC_PART_SHOW_BROWSE, IDC_PART_SHOW_LIST,
      "with shows taken from any folder the browse key stands in the list's place"},
     {IDD_OUTPUTS, IDC_OUT_DIMM_SPIN, IDC_OUT_DIMM_SPIN_PLACE, "the level spin stands on its hidden placeholder"},
+    {IDD_EDIT_EFFECT, IDC_EFFECT_SPEED, IDC_EFFECT_SPEED_PLACE, "the speed spin stands on its hidden placeholder"},
 };
 
 bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)

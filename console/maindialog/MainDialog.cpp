@@ -165,7 +165,8 @@ void CMainDialog::MakeModules()
         AddModule("Recorder", 78, {CONSOLE_CMD_VSEQ_REC_START, CONSOLE_CMD_VSEQ_REC_STOP, CONSOLE_CMD_VSEQ_REC_CANCEL});
     m_pMacroDialog = AddModule("Macros", -1);
     m_pGrandMasterDialog = AddModule("Grand master", 18, {CONSOLE_CMD_GRAND_MASTER_PANEL});
-    m_pEffectEditDialog = AddModule("Effect editor", 14, {}, {IDC_MAIN_NEW, IDC_MAIN_LIST});
+    m_modules.push_back(std::make_unique<EffectsModule>(m_context, m_pack, m_core.screen.screenSizeClass));
+    m_pEffectEditDialog = static_cast<EffectsModule*>(m_modules.back().get());
     m_modules.push_back(std::make_unique<ChronoModule>(m_context, m_pack));
     m_pChronoDialog = static_cast<ChronoModule*>(m_modules.back().get());
     m_modules.push_back(std::make_unique<GroupsModule>(m_context, m_pack));

@@ -22,6 +22,7 @@
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
+#include "console/views/effects/EffectsModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -553,7 +554,7 @@ private:
     SlotModule* m_pVSRecDialog = nullptr;
     SlotModule* m_pMacroDialog = nullptr;
     SlotModule* m_pGrandMasterDialog = nullptr;
-    SlotModule* m_pEffectEditDialog = nullptr;
+    EffectsModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
     GroupsModule* m_pGroupDialog = nullptr;
     SlotModule* m_pTapTempoDialog = nullptr;

@@ -16,6 +16,7 @@
 #include "console/setup/DevicePatchBackup.h"
 #include "console/showfile/SetupFolders.h"
 #include "console/showfile/CuePagePrimitives.h"
+#include "console/showfile/EffectPrimitives.h"
 #include "console/showfile/ShowFileOperations.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "console/showfile/testsupport/SmallShow.h"
@@ -32,7 +33,11 @@
 #include "console/screen/CueHeader.h"
 #include "console/screen/CueView.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/ChannelGridRules.h"
 #include "console/screen/DialogLook.h"
+#include "console/screen/EffectDialogs.h"
+#include "console/screen/StaticListControls.h"
+#include "console/views/effects/EffectsModule.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
@@ -3185,5 +3190,233 @@ TEST_F(MainDialogChannels, TheLevelEditorComesForwardOnItsChannelAndTheDeviceEdi
     EXPECT_EQ(told, (std::vector<std::string>{"device:0", "level:" + std::to_string(cursorWord),
                                               "level:" + std::to_string(cursorWord)}));
 }
+
+}  // namespace
+
+namespace {
+
+// Steps run from a timer while a modal loop of the main dialog runs (the effect chooser, the
+// effects list): each waits for its condition, then acts once. Past the limit the modal windows
+// are cancelled, so a test that goes wrong never hangs.
+class ModalSteps {
+public:
+    void Then(std::function<bool()> ready, std::function<void()> act) { m_steps.push_back({ready, act}); }
+    void Start(int limitMs = 30000)
+    {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        m_timer.SetCallback([this] { Round(); });
+        m_timer.StartEvery(40);
+    }
+    bool Done() const { return m_next == m_steps.size(); }
+
+private:
+    void Round()
+    {
+        if (m_busy)
+            return;
+        if (std::chrono::steady_clock::now() > m_deadline) {
+            m_timer.Stop();
+            ADD_FAILURE() << "the modal steps stopped after " << m_next;
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* modal = dynamic_cast<ui::TemplateDialog*>(top); modal != nullptr && modal->IsModal())
+                    modal->EndDialog(ui::IDCANCEL);
+            return;
+        }
+        if (m_next < m_steps.size() && m_steps[m_next].first()) {
+            m_busy = true;
+            m_steps[m_next++].second();
+            m_busy = false;
+        }
+        if (Done())
+            m_timer.Stop();
+    }
+
+    std::vector<std::pair<std::function<bool()>, std::function<void()>>> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+    std::chrono::steady_clock::time_point m_deadline;
+    ui::CallbackTimer m_timer;
+};
+
+template <class T> T* ShownWindow()
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* window = dynamic_cast<T*>(top); window != nullptr && window->IsShown())
+            return window;
+    return nullptr;
+}
+
+// The main dialog with its show opened, in each screen size: the effect commands and the editor
+// they open.
+class MainDialogEffects : public MainDialogFixture, public ::testing::WithParamInterface<PackCase> {
+protected:
+    // Each class runs on a screen of its size, in a test program of its own.
+    void SetUp() override
+    {
+        if (!startuptest::OnOwnScreen())
+            return;
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        programSetup.effectSubmasterSpeed = 0;
+        programSetup.channelEditorSpeed = 1;
+        programSetup.outputsViewSpeed = 2;
+        Start(GetParam().suffix, GetParam().sizeClass);
+        ASSERT_NE(dialog, nullptr);
+        dialog->FinishShowOpening();
+        Settle(50);
+    }
+    LiveOutputState& Live() { return console->Live(); }
+    CEffectEditDialog* Editor() { return dynamic_cast<CEffectEditDialog*>(dialog->Popup(POPUP_EFFECT_EDITOR)); }
+    // Types text into the focused window and waits until field shows it.
+    static void Type(const char* text)
+    {
+        wxUIActionSimulator sim;
+        sim.Text(text);
+    }
+    static void Key(int key)
+    {
+        wxUIActionSimulator sim;
+        sim.Char(key);
+    }
+    static std::string FieldText(int id)
+    {
+        auto* chooser = ShownWindow<CEffectsDialog>();
+        auto* edit = chooser != nullptr ? dynamic_cast<wxTextCtrl*>(chooser->Control(id)) : nullptr;
+        return edit != nullptr ? edit->GetValue().ToStdString() : std::string("(none)");
+    }
+    // "New ...", the name typed, OK: the editor on the new effect.
+    void NewEffect(const char* name)
+    {
+        ModalSteps steps;
+        steps.Then([] { return ShownWindow<CEffectsDialog>() != nullptr; }, [name] { Type(name); });
+        steps.Then([name] { return FieldText(IDC_ADD_EFFECT_NAME) == name; }, [] { Key(WXK_RETURN); });
+        steps.Start();
+        Click(IDC_MAIN_NEW);
+        ASSERT_TRUE(PumpUntil([&] { return steps.Done() && Editor() != nullptr && Editor()->IsShown(); }, 20000));
+    }
+    wxColour ScreenPixel(wxPoint at)
+    {
+        const wxImage shot = GrabScreen();
+        return shot.IsOk() && at.x < shot.GetWidth() && at.y < shot.GetHeight() ? PixelAt(shot, at) : wxColour();
+    }
+};
+
+TEST_P(MainDialogEffects, NewRefusesABadNameThenOpensTheEditorAtTheDialogsCornerWithTheEffectCellLit)
+{
+    if (!startuptest::ScreenshotToolsPresent())
+        GTEST_SKIP() << "screenshots need Xvfb and ImageMagick's import";
+    if (startuptest::RanOnItsOwnScreen(startuptest::kClassScreens[GetParam().sizeClass]))
+        return;
+    // Chk on: "New ..." opens nothing, "List ..." neither.
+    MainConsoleContext().CheckMode.store(1);
+    Click(IDC_MAIN_NEW);
+    Click(IDC_MAIN_LIST);
+    EXPECT_EQ(ShownWindow<CEffectsDialog>(), nullptr);
+    EXPECT_EQ(ShownWindow<CEffectListDialog>(), nullptr);
+    EXPECT_EQ(Editor(), nullptr);
+    MainConsoleContext().CheckMode.store(0);
+
+    ModalSteps steps;
+    steps.Then([] { return ShownWindow<CEffectsDialog>() != nullptr; }, [] { Type(" x"); });
+    steps.Then([] { return FieldText(IDC_ADD_EFFECT_NAME) == " x"; }, [] { Key(WXK_RETURN); });
+    steps.Then([] { return !g_boxes.empty(); },
+               [] {
+                   auto* edit = dynamic_cast<wxTextCtrl*>(ShownWindow<CEffectsDialog>()->Control(IDC_ADD_EFFECT_NAME));
+                   long from = -1, to = -1;
+                   edit->GetSelection(&from, &to);
+                   EXPECT_EQ(from, 0);
+                   EXPECT_EQ(to, 2) << "the refused name is selected";
+                   Type("Chase");
+               });
+    steps.Then([] { return FieldText(IDC_ADD_EFFECT_NAME) == "Chase"; }, [] { Key(WXK_RETURN); });
+    steps.Start();
+    Click(IDC_MAIN_NEW);
+    ASSERT_TRUE(PumpUntil([&] { return steps.Done() && Editor() != nullptr && Editor()->IsShown(); }, 20000));
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur.\nNom d'effet invalide."});
+
+    CEffectEditDialog* editor = Editor();
+    EXPECT_EQ(editor->GetLabel().ToStdString(), "Edit Effect - Chase");
+    const wxRect main = dialog->GetScreenRect();
+    const wxRect own = editor->GetScreenRect();
+    EXPECT_EQ(own.GetRight(), main.GetRight());
+    EXPECT_EQ(own.GetBottom(), main.GetBottom());
+    EXPECT_TRUE(editor->Control(IDC_EFFECT_SET_CHANNELS)->IsEnabled());
+    for (int id : {IDC_EFFECT_REC_STEP, IDC_EFFECT_INSERT_STEP, IDC_EFFECT_START, IDC_EFFECT_STOP, IDC_EFFECT_RECORD,
+                   IDC_EFFECT_TYPE, IDC_EFFECT_MODE, IDC_EFFECT_TRIGGER, IDC_EFFECT_SPEED})
+        EXPECT_FALSE(editor->Control(id)->IsEnabled()) << id;
+    EXPECT_FALSE(dialog->Control(IDC_MAIN_NEW)->IsEnabled());
+    EXPECT_FALSE(dialog->Control(IDC_MAIN_LIST)->IsEnabled());
+    EXPECT_EQ(MainConsoleContext().EffectMode.load(), 1);
+    // The step list's columns grow with the screen size.
+    const int widths[] = {60, 68, 75, 83};
+    EXPECT_EQ(editor->List()->GetColumnWidth(EFFECT_COLUMN_TIME), widths[GetParam().sizeClass]);
+
+    // The "Effect" cell of the channel header: green inside its light frame.
+    auto* header = dynamic_cast<CQZNXChannelHeader*>(dialog->Slot(SLOT_CHANNEL_HEADER));
+    ASSERT_NE(header, nullptr);
+    const wxRect frame = header->EffectFrame();
+    const wxPoint inside = header->ClientToScreen(frame.GetPosition() + wxPoint(2, 2));
+    const wxPoint edge = header->ClientToScreen(frame.GetPosition() + wxPoint(0, frame.height / 2));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(inside) == wxColour(0x00, 0x80, 0x00); }, 5000))
+        << ScreenPixel(inside).GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_EQ(ScreenPixel(edge), wxColour(0xD0, 0xD0, 0xD0));
+
+    // Escape: the editor goes and the console is as it was.
+    editor->Raise();
+    editor->SetFocus();
+    Settle(50);
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return Editor() == nullptr; }, 5000));
+    EXPECT_TRUE(dialog->Control(IDC_MAIN_NEW)->IsEnabled());
+    EXPECT_TRUE(dialog->Control(IDC_MAIN_LIST)->IsEnabled());
+    EXPECT_EQ(MainConsoleContext().EffectMode.load(), 0);
+    EXPECT_EQ(Show().effectCount.load(), 0);
+}
+
+// The list's behaviour does not change with the screen size: one class.
+class MainDialogEffectList : public MainDialogEffects {};
+
+TEST_P(MainDialogEffectList, ListLoadsAnEffectIntoTheEditorWithItsChannelsMarked)
+{
+    if (startuptest::RanOnItsOwnScreen(startuptest::kClassScreens[GetParam().sizeClass]))
+        return;
+    // Without effects "List ..." opens nothing.
+    Click(IDC_MAIN_LIST);
+    EXPECT_EQ(ShownWindow<CEffectListDialog>(), nullptr);
+    EffectRecord chase{};
+    std::strcpy(chase.name, "Chase");
+    chase.channelCount = 2;
+    chase.channels[0] = 4;
+    chase.channels[1] = 9;
+    chase.stepCount = 1;
+    chase.stepTimes[0] = 10;
+    chase.speed = 40;
+    int added = 0;
+    ASSERT_EQ(AddEffect(Show(), chase, added), 1);
+
+    ModalSteps steps;
+    steps.Then([] { return ShownWindow<CEffectListDialog>() != nullptr; }, [] { Key(WXK_RETURN); });
+    steps.Start();
+    Click(IDC_MAIN_LIST);
+    ASSERT_TRUE(PumpUntil([&] { return steps.Done() && Editor() != nullptr && Editor()->IsShown(); }, 20000));
+    CEffectEditDialog* editor = Editor();
+    EXPECT_EQ(editor->GetLabel().ToStdString(), "Edit Effect - Chase");
+    EXPECT_EQ(editor->Speed(), 40);
+    EXPECT_FALSE(editor->Control(IDC_EFFECT_SET_CHANNELS)->IsEnabled());
+    EXPECT_TRUE(editor->Control(IDC_EFFECT_RECORD)->IsEnabled());
+    EXPECT_TRUE(Live().channelFlags[4].load() & CHF_EFFECT_CHANNEL);
+    EXPECT_TRUE(Live().channelFlags[9].load() & CHF_EFFECT_CHANNEL);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 1);
+    Key(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return Editor() == nullptr; }, 5000));
+    EXPECT_FALSE(Live().channelFlags[4].load() & CHF_EFFECT_CHANNEL);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, MainDialogEffectList, ::testing::Values(PackCase{"ML", 1}),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Packs, MainDialogEffects, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 }  // namespace

@@ -57,6 +57,10 @@ void CMainDialog::OnWindowsCommand(uint64_t subCode, int64_t lParam)
         OnMinimizeState(lParam);
         break;
     case CONSOLE_CMD_REFRESH_LEVEL_EDITOR:
+        // The grid and its header show the effect editor's mode and channels too.
+        ShowModes();
+        if (wxWindow* grid = Slot(SLOT_CHANNEL_GRID))
+            grid->Refresh();
         NotifyLevelEditor();
         break;
     case CONSOLE_CMD_DEVICE_CUES_KEY:
