@@ -28,6 +28,7 @@
 #include "platform/UserFolders.h"
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
+#include "console/screen/StateView.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -1261,8 +1262,7 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
-    for (MainSlot slot :
-         {SLOT_LEVEL_EDITOR, SLOT_CUE_HEADER, SLOT_CUE_LIST, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_CUE_HEADER, SLOT_CUE_LIST, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
@@ -1272,6 +1272,9 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     EXPECT_NE(dynamic_cast<CQZNXChannelView*>(dialog->Slot(SLOT_CHANNEL_GRID)), nullptr);
     EXPECT_NE(dynamic_cast<CQZNXChannelHeader*>(dialog->Slot(SLOT_CHANNEL_HEADER)), nullptr);
     EXPECT_NE(PixelAt(shot, dialog->Slot(SLOT_CHANNEL_GRID)->GetScreenPosition() + wxPoint(3, 3)), slotFill);
+    // So is the status panel, black between its icons.
+    ASSERT_NE(dynamic_cast<CQZNXStateView*>(dialog->Slot(SLOT_STATUS_LINE)), nullptr);
+    EXPECT_EQ(PixelAt(shot, dialog->Slot(SLOT_STATUS_LINE)->GetScreenPosition() + wxPoint(1, 1)), *wxBLACK);
 }
 
 // A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;

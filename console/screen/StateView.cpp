@@ -444,6 +444,8 @@ void CQZNXStateView::OnCreate()
     g_menuPowerReader = m_parts.powerReader;
     m_created = true;
     ClockTick();
+    // The bitmap holds a picture from the start: the first paint may come before the first period.
+    PaintInto(m_memory, m_parts.word != nullptr ? m_parts.word->load(std::memory_order_acquire) : 0);
 }
 
 void CQZNXStateView::MakeIconSets()

@@ -98,8 +98,9 @@ TEST(StatusIcons, EachSlotShowsTheIconItsStateChooses)
         const StatusIconChoice choice = ChooseStatusIcons(c.word);
         const int slot = static_cast<int>(c.slot);
         EXPECT_EQ(choice.icon[slot], c.icon);
-        if (c.icon != NONE)
+        if (c.icon != NONE) {
             EXPECT_EQ(choice.set[slot], c.set);
+        }
     }
 }
 
@@ -569,8 +570,9 @@ TEST_P(StatusPanelWindow, EveryIconAndBothTextsFitWithoutOverlap)
     }
     const wxRect view = line->GetRect();
     for (wxWindow* child : page->GetChildren())
-        if (child != line && child->GetId() != IDC_MAIN_STATUS_LINE && child->IsShown())
+        if (child != line && child->GetId() != IDC_MAIN_STATUS_LINE && child->IsShown()) {
             EXPECT_FALSE(view.Intersects(child->GetRect())) << "control " << child->GetId() << " under the panel";
+        }
 }
 
 // A word with an icon in every slot: each is on screen at its computed place in its own colour.
