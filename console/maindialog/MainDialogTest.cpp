@@ -1782,6 +1782,44 @@ TEST_F(ShowLifeCycle, AutoSaveRewritesAModifiedShowOnceWhileArmed)
     close(watch);
 }
 
+// The show notifies the status panel: a change marks SAVE and, with auto-save armed, the panel's
+// request saves the show silently, which marks it saved again. The panel's menu items lead to
+// their setup pages.
+TEST_F(ShowLifeCycle, AChangeReachesTheStatusPanelWhoseRequestSavesTheShow)
+{
+    programSetup.autoSave = 1;
+    StartWithoutAShow();
+    MakeGala();
+    auto* line = dynamic_cast<CQZNXStateView*>(dialog->Slot(SLOT_STATUS_LINE));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(Current()->notifyWindow.load(), reinterpret_cast<ConsoleWindow>(uintptr_t(ui::HandleOf(line))));
+    MainConsoleContext().AutoSaveArmed.store(1);
+    ASSERT_TRUE(PostConsoleMessage(Current()->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
+                                   DATA_CHANGED_MODIFIED));
+    EXPECT_TRUE(PumpUntil([&] { return Current()->modified.load() == 0; }, 8000)) << "no auto-save came";
+    EXPECT_TRUE(PumpUntil([&] { return (MainConsoleContext().StatusWord.load() & STATUS_SHOW_SAVED) != 0; }, 8000));
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_SHOW_NOT_SAVED, 0u);
+    EXPECT_EQ(dialog->Button(IDC_MAIN_SAVE)->FrameColour(), TheGridPaintTable().frameNormal);
+    // Without auto-save the change stays marked, SAVE in its highlight frame.
+    MainConsoleContext().AutoSaveArmed.store(0);
+    PostConsoleMessage(Current()->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
+                       DATA_CHANGED_MODIFIED);
+    EXPECT_TRUE(PumpUntil([&] { return (MainConsoleContext().StatusWord.load() & STATUS_SHOW_NOT_SAVED) != 0; }, 8000));
+    EXPECT_EQ(dialog->Button(IDC_MAIN_SAVE)->FrameColour(), TheGridPaintTable().frameHighlighted);
+
+    ::testing::internal::CaptureStderr();
+    for (int item : {IDM_STATUS_AUTOSAVE, IDM_STATUS_NETWORK, IDM_STATUS_MIDI, IDM_STATUS_SHOW})
+        line->OnRButtonDown(wxPoint(2, 2), item);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const size_t program = printed.find("slot:setup:1001\n"), network = printed.find("slot:setup:1005\n"),
+                 midi = printed.find("slot:setup:1004\n");
+    EXPECT_NE(program, std::string::npos) << printed;
+    EXPECT_NE(network, std::string::npos) << printed;
+    EXPECT_NE(midi, std::string::npos) << printed;
+    EXPECT_TRUE(program < network && network < midi) << printed;
+    EXPECT_NE(printed.find("SHOW :  Not Saved"), std::string::npos) << printed;
+}
+
 // "Save As Version" takes the first free number; loaded, the console goes on with the version.
 TEST_F(ShowLifeCycle, SaveAsVersionTakesTheNextFreeNumberUpToNinetyNine)
 {
