@@ -272,6 +272,11 @@ bool CMainDialog::MakeStatusLine()
         reading = {status.acLineStatus, status.batteryFlag, status.batteryLifePercent};
         return true;
     };
+    // The cue sound follows the panel's sound flag from then on, not the setting read directly.
+    parts.soundSwitch = [](bool on) {
+        SetCueSoundOn(on);
+        SetCueSoundSetup(nullptr);
+    };
     parts.openGeneralSetup = [](void* dialog, int page) { static_cast<CMainDialog*>(dialog)->OpenGeneralSetup(page); };
     parts.context = this;
     auto* line = new CQZNXStateView();

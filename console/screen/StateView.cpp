@@ -625,11 +625,13 @@ void CQZNXStateView::SetStatus(uint64_t event)
         MarkSaveButton(true);
         break;
     case StatusFollowUp::SoundOff:
-        m_soundFlag.store(0, std::memory_order_relaxed);
+    case StatusFollowUp::SoundOn: {
+        const bool on = event == 0x8000000000;
+        m_soundFlag.store(on ? 1 : 0, std::memory_order_relaxed);
+        if (m_parts.soundSwitch != nullptr)
+            m_parts.soundSwitch(on);
         break;
-    case StatusFollowUp::SoundOn:
-        m_soundFlag.store(1, std::memory_order_relaxed);
-        break;
+    }
     case StatusFollowUp::None:
         break;
     }

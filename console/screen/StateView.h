@@ -71,6 +71,7 @@ void FormatStatusTime(const std::tm& local, char (&text)[64]);
 
 // One event of the status line applied to the word (the flashes with their counter); what the
 // panel does after it besides.
+inline constexpr uint64_t STATUS_EVENT_SOUNDS_OFF = 0x4000000000;  // the event that clears STATUS_SOUNDS_ON
 enum class StatusFollowUp { None, SavedLook, ModifiedLook, SoundOff, SoundOn };
 StatusFollowUp ApplyStatusEvent(std::atomic<uint64_t>& word, StatusFlashes* flashes, uint64_t event,
                                 StatusPowerReader powerReader);
@@ -94,6 +95,8 @@ struct StatusLineParts {
     ui::WindowHandle mainDialog = ui::kNoWindow;  // 8193, 8194, CONSOLE_CMD_AUTOSAVE go there
     int saveButtonId = 1003;                      // the SAVE button of the main dialog
     StatusPowerReader powerReader = nullptr;
+    // The sound flag's other reader: the cue sound plays only while it is on (null: none).
+    void (*soundSwitch)(bool on) = nullptr;
     // The setup sheet on a page (1001 Program, 1005 Network, 1004 Midi).
     void (*openGeneralSetup)(void* context, int page) = nullptr;
     void* context = nullptr;
