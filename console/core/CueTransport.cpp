@@ -61,6 +61,9 @@ CueTransport::CueTransport(LiveOutputState& state, ConsoleStore& store) : m_stat
 
 void CueTransport::AttachShow(ShowObject* show)
 {
+    // Between two operations: a worker that reads the show inside the guard (the status line's
+    // AutoRun check) is out of it before the show is detached, and so before it is freed.
+    TransportAccess access(m_guard);
     m_state.patchTable.store(show ? show->patch : nullptr, std::memory_order_release);
     m_state.curveTable.store(show ? show->curves : nullptr, std::memory_order_release);
     m_show.store(show, std::memory_order_release);
@@ -133,7 +136,7 @@ void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
     m_midiFeedback.Append(messages, count);
     if (platform::LocalEvent* event = m_midiOutEvent.load(std::memory_order_acquire))
         event->Set();
-    m_views.midiActivity.fetch_add(1, std::memory_order_relaxed);
+    m_views.statusFlashes.Flash(STATUS_MIDI_OUT);
 }
 
 void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, uint16_t time)
@@ -554,7 +557,7 @@ void CueTransport::ArmManualCrossfade(int controller, int value)
     if (!show ||
         (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
         return;
-    m_views.midiInputMark.store(1, std::memory_order_relaxed);
+    m_views.statusFlashes.Flash(STATUS_MIDI_IN);
     if (m_views.manualIndicator.load(std::memory_order_relaxed) != 2) {
         m_views.manualIndicator.store(2, std::memory_order_relaxed);
         m_views.headerRedraws.fetch_add(1, std::memory_order_relaxed);
@@ -599,7 +602,7 @@ void CueTransport::MoveManualCrossfade(int controller, int value)
     if (!show ||
         (m_state.transportState.load(std::memory_order_relaxed) & (TRANSPORT_GO | TRANSPORT_PAUSED | TRANSPORT_BACK)))
         return;
-    m_views.midiInputMark.store(1, std::memory_order_relaxed);
+    m_views.statusFlashes.Flash(STATUS_MIDI_IN);
     if ((midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) {
         const MidiShortMessage echo{MIDI_CONTROL_CHANGE, static_cast<uint8_t>(controller),
                                     static_cast<uint8_t>(value & 0x7F)};

@@ -18,6 +18,7 @@
 #include "console/core/FeedbackMailbox.h"
 #include "console/core/NetFeedbackCode.h"
 #include "console/core/PlaybackGuard.h"
+#include "console/core/StatusBits.h"
 #include "console/core/TransportCommandQueue.h"
 #include "console/devices/DeviceCueTransport.h"
 #include "console/records/ConsoleMessages.h"
@@ -82,11 +83,9 @@ struct TransportViews {
     std::atomic<int32_t> blackoutMark{0};
     std::atomic<int32_t> xoutBlackoutMark{0};
     std::atomic<int32_t> freezeMark{0};
-    char grandMasterCaption[16] = "";  // "[GM %3d%%]"; user-interface thread only
-    std::atomic<int32_t> midiInputMark{0};
-    std::atomic<int32_t> midiActivity{0};
-    std::atomic<int32_t> networkActivity{0};  // activity count of the status line
-    std::atomic<uint32_t> headerRedraws{0};   // counts "redraw the cue list header"
+    char grandMasterCaption[16] = "";        // "[GM %3d%%]"; user-interface thread only
+    StatusFlashes statusFlashes;             // the status line's MIDI and network flashes
+    std::atomic<uint32_t> headerRedraws{0};  // counts "redraw the cue list header"
 };
 
 // MidiStatusFlags, the main dialog's MIDI state byte: MIDI feedback goes out only while
@@ -135,6 +134,7 @@ public:
 
     // The show the transport plays (null: none). Part of a show change: the caller holds the
     // guard's show change around it. Points the output stage at the show's patch and curves.
+    // Takes the transport side of the guard, so that no reader of the show inside it remains.
     void AttachShow(ShowObject* show);
     ShowObject* Show() const { return m_show.load(std::memory_order_acquire); }
 

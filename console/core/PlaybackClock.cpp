@@ -97,9 +97,9 @@ bool PlaybackClock::DisplayChanged()
         views.blackoutMark.load(std::memory_order_relaxed),
         views.xoutBlackoutMark.load(std::memory_order_relaxed),
         views.freezeMark.load(std::memory_order_relaxed),
-        views.midiInputMark.load(std::memory_order_relaxed),
-        views.midiActivity.load(std::memory_order_relaxed),
-        views.networkActivity.load(std::memory_order_relaxed),
+        views.statusFlashes.counterA.load(std::memory_order_relaxed),
+        views.statusFlashes.counterB.load(std::memory_order_relaxed),
+        views.statusFlashes.counterC.load(std::memory_order_relaxed),
         static_cast<int32_t>(views.headerRedraws.load(std::memory_order_relaxed)),
         static_cast<int32_t>(state.editTarget.load(std::memory_order_relaxed)),
     };
@@ -417,7 +417,6 @@ constexpr uint64_t MAX_CATCH_UP_EVENTS = 200;
 constexpr uint64_t MIN_FRAME_HANDOVER_NS = 5'000'000;
 constexpr int MACRO_TEXT_LIMIT = 255;
 constexpr uint32_t METER_LEVEL_MESSAGE = 1026;
-constexpr int32_t NETWORK_ACTIVITY_COUNT = 2;
 
 }  // namespace
 
@@ -627,14 +626,29 @@ void ConsoleWorkerThreads::AudioMeterBody()
     PostConsoleMessage(m_clock.MainDialog(), METER_LEVEL_MESSAGE, 0, level);
 }
 
+void ConsoleWorkerThreads::SetStatusClockClient(StatusClockClient* client)
+{
+    m_statusClient.store(client, std::memory_order_seq_cst);
+    // The thread may be inside the previous client: it leaves it before this returns.
+    while (m_statusClientBusy.load(std::memory_order_seq_cst))
+        m_statusClientBusy.wait(true, std::memory_order_seq_cst);
+}
+
 void ConsoleWorkerThreads::StatusClockBody()
 {
+    // The status line's own work of the period (flashes, clock texts, AutoRun check), drawing nothing.
+    bool pictureChanged = false;
+    m_statusClientBusy.store(true, std::memory_order_seq_cst);
+    if (StatusClockClient* client = m_statusClient.load(std::memory_order_seq_cst))
+        pictureChanged = client->OnStatusClock();
+    m_statusClientBusy.store(false, std::memory_order_seq_cst);
+    m_statusClientBusy.notify_all();
+
     const ConsoleWindow line = m_statusLine.load(std::memory_order_acquire);
     const std::atomic<uint64_t>* wordSource = m_statusWord.load(std::memory_order_acquire);
-    const StatusShown now{line, wordSource ? wordSource->load(std::memory_order_relaxed) : 0,
-                          m_clock.Transport().Views().networkActivity.load(std::memory_order_relaxed), true};
-    if (wordSource && m_statusShown.valid && now.line == m_statusShown.line && now.word == m_statusShown.word &&
-        now.networkActivity == m_statusShown.networkActivity) {
+    const StatusShown now{line, wordSource ? wordSource->load(std::memory_order_relaxed) : 0, true};
+    if (!pictureChanged && wordSource && m_statusShown.valid && now.line == m_statusShown.line &&
+        now.word == m_statusShown.word) {
         statusRedrawsUnneeded.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -674,7 +688,7 @@ void ConsoleWorkerThreads::OscSendBody()
             continue;
         if (m_services.sendOscPacket(m_services.context, queue.entries[i].bytes, length)) {
             oscPacketsSent.fetch_add(1, std::memory_order_relaxed);
-            m_clock.Transport().Views().networkActivity.store(NETWORK_ACTIVITY_COUNT, std::memory_order_relaxed);
+            m_clock.Transport().Views().statusFlashes.Flash(STATUS_NET_OUT);
         }
     }
 }

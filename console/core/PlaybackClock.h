@@ -159,6 +159,16 @@ private:
     std::atomic<bool> m_shownStampValid{false};  // cleared when the refresh thread changes
 };
 
+// The status line's work on the status clock thread, each period; it draws nothing there.
+class StatusClockClient {
+public:
+    // True when the line's picture (its texts) changed and must be drawn again.
+    virtual bool OnStatusClock() = 0;
+
+protected:
+    ~StatusClockClient() = default;
+};
+
 // The seven worker threads and the two clocks of the main dialog.
 class ConsoleWorkerThreads {
 public:
@@ -186,6 +196,9 @@ public:
     // redraw only when the word, the network activity or the line changed since its last post;
     // without, at every period.
     void SetStatusWord(const std::atomic<uint64_t>* word) { m_statusWord.store(word, std::memory_order_release); }
+    // What the status clock runs each period before it decides to post (null: nothing). Returns
+    // once the thread no longer runs the client set before, which may then go.
+    void SetStatusClockClient(StatusClockClient* client);
     // Where MIDI feedback goes: the sender, when one is set, posts each packed message to the
     // MIDI engine's endpoint; otherwise MIDICMD_SEND_SHORT is posted to the window (tests).
     void SetMidiEngineWindow(ConsoleWindow window) { m_midiEngine.store(window, std::memory_order_release); }
@@ -243,13 +256,14 @@ private:
     std::atomic<DisplayRefreshHook> m_refreshHook{nullptr};
     std::atomic<ConsoleWindow> m_statusLine{nullptr};
     std::atomic<const std::atomic<uint64_t>*> m_statusWord{nullptr};
-    // The status clock thread's own: what its last post drew (line, word, network activity).
+    // The status clock thread's own: what its last post drew (line, word).
     struct StatusShown {
         ConsoleWindow line = nullptr;
         uint64_t word = 0;
-        int32_t networkActivity = 0;
         bool valid = false;
     } m_statusShown;
+    std::atomic<StatusClockClient*> m_statusClient{nullptr};
+    std::atomic<bool> m_statusClientBusy{false};
     std::atomic<ConsoleWindow> m_midiEngine{nullptr};
     std::atomic<MidiEngineSender> m_midiSender{nullptr};
     uint64_t m_clockStartNanos = 0;

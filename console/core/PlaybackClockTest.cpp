@@ -493,7 +493,7 @@ TEST_F(ClockTest, ACuesOscMessagesLeaveAsWholePacketsOfTheirOwnLength)
     ASSERT_EQ(length, static_cast<ssize_t>(sizeof packet));
     EXPECT_EQ(std::memcmp(received, packet, sizeof packet), 0);
     EXPECT_EQ(workers.oscPacketsSent.load(), 1u);
-    EXPECT_EQ(console->Transport().Views().networkActivity.load(), 2);
+    EXPECT_EQ(console->Transport().Views().statusFlashes.counterB.load(), 2);
 }
 
 // A stand-in for the macro language: the runner's lines become posted transport commands.

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+class CQZNXStateView;
+
 struct ConsoleStore;
 struct LiveOutputState;
 struct ShowObject;
@@ -250,6 +252,9 @@ public:
     bool ShowLoaded() const { return m_showLoaded; }
     // The show life cycle. The building blocks answer 1 or 0.
     int CloseShow();
+    // The setup sheet opened on a page (1001 Program, 1004 Midi, 1005 Network); until the sheet
+    // exists it returns at once ("slot:setup:<page>" in the test mode).
+    void OpenGeneralSetup(int page);
     int CreateNewShow(const std::string& name);
     int OpenShow(const std::string& name);
     int OpenShowFromFolder(const std::string& name, SetupFoldersNVX& folders);
@@ -384,6 +389,7 @@ private:
     bool CreateSlotWindows();
     bool MakeChannelViews();
     bool MakeCueListViews();
+    bool MakeStatusLine();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -579,6 +585,7 @@ private:
     StandInChannelGrid m_standInGrid;
     ChannelGridViews m_channelViews;
     CueListViews m_cueListViews;
+    CQZNXStateView* m_stateLine = nullptr;  // the status panel over 1241 (a child window)
     ChannelGridLink* m_grid = &m_standInGrid;
     uint8_t m_editTarget = 0;
     int m_checkSaveOwner = 0;

@@ -17,6 +17,7 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/CueHeader.h"
 #include "console/screen/CueView.h"
+#include "console/screen/StateView.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
@@ -210,7 +211,7 @@ bool CMainDialog::ComputeCellLayouts()
 // The child windows (the template's slots exist already), then "no output yet" in the status.
 bool CMainDialog::MakeChildWindows()
 {
-    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeCueListViews())
+    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeCueListViews() || !MakeStatusLine())
         return false;
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
@@ -273,6 +274,44 @@ int CMainDialog::GlobalCharWidth()
     return DesktopFrame != nullptr ? DesktopFrame->GlobalCharSize.x : 0;
 }
 
+// The status panel over its slot's place; it then is the slot's window, the show's notify window
+// and the status clock's client.
+bool CMainDialog::MakeStatusLine()
+{
+    if (Slot(SLOT_STATUS_LINE) == nullptr || m_context.transport == nullptr)
+        return true;
+    StatusLineParts parts;
+    parts.word = &m_context.StatusWord;
+    parts.flashes = &m_context.transport->Views().statusFlashes;
+    parts.transport = m_context.transport;
+    parts.autoSaveArmed = &m_context.AutoSaveArmed;
+    parts.mainDialog = m_self;
+    parts.saveButtonId = IDC_MAIN_SAVE;
+    parts.powerReader = [](StatusPowerReading& reading) {
+        SystemPowerStatus status;
+        if (!ReadSystemPowerStatus(status))
+            return false;
+        reading = {status.acLineStatus, status.batteryFlag, status.batteryLifePercent};
+        return true;
+    };
+    // The cue sound follows the panel's sound flag from then on, not the setting read directly.
+    parts.soundSwitch = [](bool on) {
+        SetCueSoundOn(on);
+        SetCueSoundSetup(nullptr);
+    };
+    parts.openGeneralSetup = [](void* dialog, int page) { static_cast<CMainDialog*>(dialog)->OpenGeneralSetup(page); };
+    parts.context = this;
+    auto* line = new CQZNXStateView();
+    if (!line->CreateOverPlaceholder(this, IDC_MAIN_STATUS_LINE, parts)) {
+        line->Destroy();
+        return false;
+    }
+    m_stateLine = line;
+    m_slotModules[SLOT_STATUS_LINE]->Adopt(line);
+    parts.flashes->word.store(&m_context.StatusWord);
+    return true;
+}
+
 // Button faces and frames.
 void CMainDialog::DressButtons()
 {
@@ -319,6 +358,7 @@ bool CMainDialog::StartClocksAndThreads()
     m_context.clock->SetMainDialog(self);
     m_context.workers->SetStatusLine(AsConsoleWindow(SlotHandle(SLOT_STATUS_LINE)));
     m_context.workers->SetStatusWord(&m_context.StatusWord);
+    m_context.workers->SetStatusClockClient(m_stateLine);
     // The Outputs / Dimmers window, while open, repaints its grid after each display refresh.
     m_context.workers->SetDisplayRefreshHook(&SignalOutDimmerRefresh);
     if (!m_context.workers->Start())

@@ -348,7 +348,7 @@ void CMainDialog::TakeAudioSetting(const ShowObject& show, bool clearMeterBits)
 
 void CMainDialog::SetAutorunMarkFromShow(const ShowObject& show)
 {
-    SetAutorunIcon((show.setup.autorunWord & AUTORUN_ENABLED) != 0 ? 1 : 0);
+    SetAutorunIcon((__atomic_load_n(&show.setup.autorunWord, __ATOMIC_ACQUIRE) & AUTORUN_ENABLED) != 0 ? 1 : 0);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The main dialog's start-up group: the second start-up phase (the start-up show, then the
 // network) and the start's abort; the show opening's success steps.
 #include "console/maindialog/MainDialog.h"
+#include "console/screen/StateView.h"
 
 #include "console/screen/CueView.h"
 
@@ -195,8 +196,10 @@ void CMainDialog::ContinueStartupNetwork()
         return;
     ApplyStartupNetworkSetup();
     ConnectFeedbackFromSetup(m_context.transport, m_context.NetworkSetup);
-    // The sounds' item of the status line.
-    if (m_context.SoundsOn())
+    // The sounds' item of the status line, and its sound flag that the cue sound follows.
+    if (m_stateLine != nullptr)
+        m_stateLine->SetStatus(m_context.SoundsOn() ? STATUS_SOUNDS_ON : STATUS_EVENT_SOUNDS_OFF);
+    else if (m_context.SoundsOn())
         m_context.SetStatusBits(STATUS_SOUNDS_ON);
     else
         m_context.ClearStatusBits(STATUS_SOUNDS_ON);

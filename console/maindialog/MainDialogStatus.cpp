@@ -2,7 +2,10 @@
 // events, both items of the status word.
 #include "console/maindialog/MainDialog.h"
 
+#include "console/maindialog/MainDialogParts.h"
 #include "console/maindialog/PowerStatus.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -20,6 +23,14 @@ void CMainDialog::OnStatusCommand(uint64_t subCode, int64_t)
 {
     if (subCode == CONSOLE_CMD_POWER_STATUS)
         UpdatePowerStatusItem(m_context.StatusWord);
+}
+
+void CMainDialog::OpenGeneralSetup(int page)
+{
+    if (MainDialogTestMode()) {
+        std::fprintf(stderr, "slot:setup:%d\n", page);
+        std::fflush(stderr);
+    }
 }
 
 void CMainDialog::OnNetworkServiceEvent(int64_t code)

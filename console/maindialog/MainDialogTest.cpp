@@ -32,6 +32,7 @@
 #include "console/screen/ChannelView.h"
 #include "console/screen/CueHeader.h"
 #include "console/screen/CueView.h"
+#include "console/screen/StateView.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/ChannelGridRules.h"
 #include "console/screen/DialogLook.h"
@@ -1281,7 +1282,7 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
-    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
@@ -1295,6 +1296,9 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     EXPECT_NE(dynamic_cast<CQZNXCueView*>(dialog->Slot(SLOT_CUE_LIST)), nullptr);
     EXPECT_NE(dynamic_cast<CQZNXCueHeader*>(dialog->Slot(SLOT_CUE_HEADER)), nullptr);
     EXPECT_NE(PixelAt(shot, dialog->Slot(SLOT_CUE_LIST)->GetScreenPosition() + wxPoint(3, 3)), slotFill);
+    // So is the status panel, black between its icons.
+    ASSERT_NE(dynamic_cast<CQZNXStateView*>(dialog->Slot(SLOT_STATUS_LINE)), nullptr);
+    EXPECT_EQ(PixelAt(shot, dialog->Slot(SLOT_STATUS_LINE)->GetScreenPosition() + wxPoint(1, 1)), *wxBLACK);
 }
 
 // A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;
@@ -1800,6 +1804,44 @@ TEST_F(ShowLifeCycle, AutoSaveRewritesAModifiedShowOnceWhileArmed)
     EXPECT_EQ(Current()->modified.load(), 1);
     EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_AUTOSAVING, 0u);
     close(watch);
+}
+
+// The show notifies the status panel: a change marks SAVE and, with auto-save armed, the panel's
+// request saves the show silently, which marks it saved again. The panel's menu items lead to
+// their setup pages.
+TEST_F(ShowLifeCycle, AChangeReachesTheStatusPanelWhoseRequestSavesTheShow)
+{
+    programSetup.autoSave = 1;
+    StartWithoutAShow();
+    MakeGala();
+    auto* line = dynamic_cast<CQZNXStateView*>(dialog->Slot(SLOT_STATUS_LINE));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(Current()->notifyWindow.load(), reinterpret_cast<ConsoleWindow>(uintptr_t(ui::HandleOf(line))));
+    MainConsoleContext().AutoSaveArmed.store(1);
+    ASSERT_TRUE(PostConsoleMessage(Current()->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
+                                   DATA_CHANGED_MODIFIED));
+    EXPECT_TRUE(PumpUntil([&] { return Current()->modified.load() == 0; }, 8000)) << "no auto-save came";
+    EXPECT_TRUE(PumpUntil([&] { return (MainConsoleContext().StatusWord.load() & STATUS_SHOW_SAVED) != 0; }, 8000));
+    EXPECT_EQ(MainConsoleContext().StatusWord.load() & STATUS_SHOW_NOT_SAVED, 0u);
+    EXPECT_EQ(dialog->Button(IDC_MAIN_SAVE)->FrameColour(), TheGridPaintTable().frameNormal);
+    // Without auto-save the change stays marked, SAVE in its highlight frame.
+    MainConsoleContext().AutoSaveArmed.store(0);
+    PostConsoleMessage(Current()->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
+                       DATA_CHANGED_MODIFIED);
+    EXPECT_TRUE(PumpUntil([&] { return (MainConsoleContext().StatusWord.load() & STATUS_SHOW_NOT_SAVED) != 0; }, 8000));
+    EXPECT_EQ(dialog->Button(IDC_MAIN_SAVE)->FrameColour(), TheGridPaintTable().frameHighlighted);
+
+    ::testing::internal::CaptureStderr();
+    for (int item : {IDM_STATUS_AUTOSAVE, IDM_STATUS_NETWORK, IDM_STATUS_MIDI, IDM_STATUS_SHOW})
+        line->OnRButtonDown(wxPoint(2, 2), item);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const size_t program = printed.find("slot:setup:1001\n"), network = printed.find("slot:setup:1005\n"),
+                 midi = printed.find("slot:setup:1004\n");
+    EXPECT_NE(program, std::string::npos) << printed;
+    EXPECT_NE(network, std::string::npos) << printed;
+    EXPECT_NE(midi, std::string::npos) << printed;
+    EXPECT_TRUE(program < network && network < midi) << printed;
+    EXPECT_NE(printed.find("SHOW :  Not Saved"), std::string::npos) << printed;
 }
 
 // "Save As Version" takes the first free number; loaded, the console goes on with the version.

@@ -92,7 +92,9 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         break;
     case CONSOLE_CMD_AUTORUN_APPLY: {
         ShowObject* show = transport.Show();
-        SetAutorunIcon(show != nullptr && (show->setup.autorunWord & AUTORUN_ENABLED) ? 1 : 0);
+        // The status clock sets the word's started bit atomically: read it so.
+        SetAutorunIcon(
+            show != nullptr && (__atomic_load_n(&show->setup.autorunWord, __ATOMIC_ACQUIRE) & AUTORUN_ENABLED) ? 1 : 0);
         break;
     }
     case CONSOLE_CMD_AUTORUN_START:

@@ -215,6 +215,8 @@ void CMainDialog::StopClocksAndThreads()
         m_context.clock->SetMainDialog(nullptr);
         m_context.workers->SetStatusLine(nullptr);
         m_context.workers->SetStatusWord(nullptr);
+        m_context.workers->SetStatusClockClient(nullptr);
+        m_context.transport->Views().statusFlashes.word.store(nullptr);
         if (m_context.store->notifyWindow.load() == AsConsoleWindow(m_self))
             m_context.store->notifyWindow.store(nullptr);
     }

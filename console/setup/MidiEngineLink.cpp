@@ -1,5 +1,7 @@
 #include "console/setup/MidiEngineLink.h"
 
+#include "console/core/StatusBits.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -315,10 +317,11 @@ bool MidiEngineLink::OpenMidiPorts(int32_t showMidiMode)
     ResetMidiEncoderState(encoder);
     const bool on =
         ((flags & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) || ((flags & MIDI_STATUS_INPUT) == MIDI_STATUS_INPUT);
-    uint64_t word = statusWord.load() & ~(STATUS_MIDI_ON | STATUS_MIDI_OUT_ACTIVITY | STATUS_MIDI_IN_ACTIVITY);
-    if (on)
-        word |= STATUS_MIDI_ON;
-    statusWord.store(word);
+    // One step: the flashes other threads raise meanwhile are not lost.
+    uint64_t word = statusWord.load();
+    while (!statusWord.compare_exchange_weak(word, (word & ~(STATUS_MIDI_ON | STATUS_MIDI_FLASHES)) |
+                                                       (on ? STATUS_MIDI_ON : 0))) {
+    }
     Flags().store(flags);
     return true;
 }
@@ -333,6 +336,6 @@ bool MidiEngineLink::CloseMidiPorts()
     Send(MIDICMD_CLOSE_INPUTS);
     ResetMidiEncoderState(encoder);
     Flags().store(0);
-    statusWord.fetch_and(~(STATUS_MIDI_ON | STATUS_MIDI_OUT_ACTIVITY | STATUS_MIDI_IN_ACTIVITY));
+    statusWord.fetch_and(~(STATUS_MIDI_ON | STATUS_MIDI_FLASHES));
     return true;
 }

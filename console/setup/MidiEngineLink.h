@@ -6,6 +6,8 @@
 // Commands go from the user-interface thread; each is a request that waits at most
 // MIDI_COMMAND_TIMEOUT_MS for its numbered reply while the interface stays alive, and counts as
 // failed (result 0) without one. SEND_SHORT and QUIT are posted.
+#include "console/core/StatusBits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -29,10 +31,7 @@ inline constexpr int MIDI_WARNING_MS = 700;
 // How long a post waits for room in the engine's queue (the system keeps few datagrams per port).
 inline constexpr int MIDI_POST_WAIT_MS = 200;
 
-// The status word's MIDI bits.
-inline constexpr uint64_t STATUS_MIDI_ON = 0x800;
-inline constexpr uint64_t STATUS_MIDI_OUT_ACTIVITY = 0x1000;
-inline constexpr uint64_t STATUS_MIDI_IN_ACTIVITY = 0x2000;
+// The status word's MIDI bits: console/core/StatusBits.h.
 
 // The console's texts (Windows-1252).
 inline constexpr char MIDI_NO_OUT_WARNING[] = "    NO MIDI OUT !";

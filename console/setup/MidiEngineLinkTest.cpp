@@ -380,7 +380,7 @@ TEST_P(OpenPortsTest, SetsTheStatusAndWarnsAsTheShowAsks)
     EXPECT_EQ(m_link.endlessEncoderMode, 2);
     m_link.encoder.stepMultiplier[3] = 64;
     m_link.encoder.customStep[3] = 1;
-    m_link.statusWord = STATUS_MIDI_OUT_ACTIVITY | 0x8000;
+    m_link.statusWord = STATUS_MIDI_OUT | 0x8000;
     EXPECT_TRUE(m_link.OpenMidiPorts(row.mode));
     EXPECT_EQ(m_link.StatusFlags(), row.flags);
     EXPECT_EQ(m_link.statusWord.load(), row.statusWord | 0x8000) << "other bits of the word stay";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -156,8 +157,18 @@ bool WriteBlock(ShowObject& show, const ShowSectionLayout& layout, const ShowByt
     const SectionMemory memory = MemoryOf(show, layout.index);
     if (!memory.data)
         return false;
-    if (layout.index == SECTION_SETUP_SHOW)
-        show.setup.autorunWord &= ~AUTORUN_RUNNING;  // a running autorun is never stored
+    if (layout.index == SECTION_SETUP_SHOW && layout.recordSize == sizeof(SetupShow)) {
+        // A running autorun is never stored, but the show keeps running it: the copy written has
+        // the bit cleared. The status clock sets the bit atomically, so the word is read so too.
+        SetupShow copy;
+        constexpr size_t word = offsetof(SetupShow, autorunWord);
+        const auto* live = static_cast<const uint8_t*>(memory.data);
+        std::memcpy(&copy, live, word);
+        std::memcpy(reinterpret_cast<uint8_t*>(&copy) + word + sizeof copy.autorunWord,
+                    live + word + sizeof copy.autorunWord, sizeof copy - word - sizeof copy.autorunWord);
+        copy.autorunWord = __atomic_load_n(&show.setup.autorunWord, __ATOMIC_ACQUIRE) & ~AUTORUN_RUNNING;
+        return WriteHeader(sink, layout.index, layout.recordSize) && sink(&copy, sizeof copy);
+    }
     return WriteHeader(sink, layout.index, layout.recordSize) && sink(memory.data, layout.recordSize);
 }
 

@@ -166,7 +166,8 @@ TEST_F(ShowSections, RunningAutorunIsNeverStored)
     ResetToEmptyShow(*m_show);
     m_show->setup.autorunWord = AUTORUN_ENABLED | AUTORUN_RUNNING;
     ASSERT_EQ(WriteShowFile(*m_show, m_tree.Folders()), 1);
-    EXPECT_EQ(m_show->setup.autorunWord, AUTORUN_ENABLED);
+    // The show saved during its autorun goes on running it: its stop time still stops it.
+    EXPECT_EQ(m_show->setup.autorunWord, AUTORUN_ENABLED | AUTORUN_RUNNING);
     SetupShow stored;
     const std::vector<uint8_t> bytes = ReadBytes(path);
     std::memcpy(&stored, bytes.data() + 64 + 64 + 372 + 64, sizeof stored);
