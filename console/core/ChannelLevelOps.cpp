@@ -230,8 +230,7 @@ void LoadCueLevelsIntoSelection(LiveOutputState& live, const uint8_t* cueLevels)
     ReloadSelectionLevelExtremes(live);
 }
 
-void WriteSelectedDevicesParamPair(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t first,
-                                   uint8_t second)
+void WriteSelectedDevicesParamPair(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t first, uint8_t second)
 {
     uint8_t* frame = store.editFrame.load();
     if (flags == nullptr || frame == nullptr)

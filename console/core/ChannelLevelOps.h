@@ -61,13 +61,12 @@ void LoadCueLevelsIntoSelection(LiveOutputState& live, const uint8_t* cueLevels)
 // For every device whose flag has bit 0x1: first at its parameter k's output and second at
 // k + 1's, in the store's device edit frame. A parameter past the device's count or an output
 // outside the two universes is skipped.
-void WriteSelectedDevicesParamPair(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t first,
-                                   uint8_t second);
+void WriteSelectedDevicesParamPair(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t first, uint8_t second);
 // Every parameter's home value of every flagged device, in the device edit frame.
 void WriteSelectedDevicesHome(ConsoleStore& store, const int32_t* flags);
 
 // The level editor's units.
-int PercentOfLevel(int level);  // (level x 100 / 255 + 0.5), 8 bits kept
+int PercentOfLevel(int level);    // (level x 100 / 255 + 0.5), 8 bits kept
 int LevelOfPercent(int percent);  // (percent x 255 / 100 + 0.5), 8 bits kept
 
 // The field's text as a level: DMX below 256, percent 0..100. -1 (refused) for anything but

@@ -202,8 +202,8 @@ TEST(ChannelLevelOps, LevelFieldReadsBoundedInItsUnit)
         int level;
     };
     const Row rows[] = {
-        {"50", false, 128}, {"100", false, 255}, {"101", false, -1},   {"0", false, 0},
-        {"255", true, 255}, {"256", true, -1},   {"300", true, -1},    {"", true, -1},
+        {"50", false, 128}, {"100", false, 255}, {"101", false, -1},       {"0", false, 0},
+        {"255", true, 255}, {"256", true, -1},   {"300", true, -1},        {"", true, -1},
         {"1a", true, -1},   {"-5", true, -1},    {"4294967297", true, -1}, {"00000000000012", true, 12},
     };
     for (const Row& row : rows) {
@@ -224,11 +224,21 @@ TEST(ChannelLevelOps, TypedCommandsReadTheirChannelBounded)
         int channel;
     };
     const Row rows[] = {
-        {"12", K::Typing, -1},       {"5+", K::Add, 4},          {"5-", K::Remove, 4},
-        {"12.", K::SelectOnly, 11},  {"12c", K::SelectOnly, 11}, {"10/", K::Range, 9},
-        {"10T", K::Range, 9},        {"A", K::WithLevel, -1},    {"u", K::Unselect, -1},
-        {"513+", K::Refused, -1},    {"0+", K::Refused, -1},     {"+", K::Refused, -1},
-        {"4294967297+", K::Refused, -1}, {"12x", K::Refused, -1}, {"512.", K::SelectOnly, 511},
+        {"12", K::Typing, -1},
+        {"5+", K::Add, 4},
+        {"5-", K::Remove, 4},
+        {"12.", K::SelectOnly, 11},
+        {"12c", K::SelectOnly, 11},
+        {"10/", K::Range, 9},
+        {"10T", K::Range, 9},
+        {"A", K::WithLevel, -1},
+        {"u", K::Unselect, -1},
+        {"513+", K::Refused, -1},
+        {"0+", K::Refused, -1},
+        {"+", K::Refused, -1},
+        {"4294967297+", K::Refused, -1},
+        {"12x", K::Refused, -1},
+        {"512.", K::SelectOnly, 511},
         {"1 2+", K::Refused, -1},
     };
     for (const Row& row : rows) {
