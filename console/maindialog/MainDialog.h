@@ -17,6 +17,7 @@
 #include "console/maindialog/NetCommandBuffer.h"
 #include "console/context/ConsoleContext.h"
 #include "console/screen/ChannelGridOwner.h"
+#include "console/screen/ChannelsEditorDialog.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/slot/SlotModule.h"
@@ -213,7 +214,7 @@ inline constexpr int VK_SPACE = 32;
 using OutputsWindowRunner = void (*)(wxWindow* parent, ConsoleContext& context);
 void SetOutputsWindowRunner(OutputsWindowRunner runner);
 
-class CMainDialog : public ui::TemplatePage, public ChannelGridOwner {
+class CMainDialog : public ui::TemplatePage, public ChannelGridOwner, public ChannelsEditorHost {
 public:
     CMainDialog();
     ~CMainDialog() override;
@@ -315,13 +316,19 @@ public:
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
 
     // Channel selection and level editing.
-    void ApplyChannelSelection(int channel, int kind);
+    void ApplyChannelSelection(int channel, int kind) override;
     void SelectChannelsFromMask(const uint8_t* mask);
-    void SelectFlaggedChannels(const int32_t* list);
+    void SelectFlaggedChannels(const int32_t* list) override;
     void DeselectGroupChannels(const GroupRecord& group);
     void RefreshChannelLevelEditor();
     void NotifyEditorChannel();
-    void NotifyLevelsEdited();
+    void NotifyLevelsEdited() override;
+    // What the level editor asks beside the grid's calls.
+    ProgramSetup2035* ProgramSettings() override { return m_context.programSetup; }
+    std::atomic<bool>& ConsoleKeys() override { return m_context.ConsoleKeysEnabled; }
+    int CursorChannel() override { return m_grid->CursorChannel(); }
+    // The level editor built at 1524's place (null until then and once it has gone).
+    CNXChannelsEditorDialog* LevelEditorPanel() const;
     void LoadCurrentSubPage();
     void ReloadCurrentCueLevels();
     void ReloadCueLevelsIfCurrent(const CueRecord* current, const CueRecord* next);
@@ -363,6 +370,7 @@ private:
     bool MakeChildWindows();
     bool CreateSlotWindows();
     bool MakeChannelViews();
+    bool MakeLevelEditor();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -473,8 +481,8 @@ private:
     void RefreshStripLabels() {}
     void LoadStripFromSlot(int, const SubMasterSlot&) {}
     bool RetestStripOnce(int) { return false; }
-    // The level editor's four preset buttons from the show, once the editor exists.
-    void LoadLevelButtons() {}
+    // The level editor's four preset buttons from the show.
+    void LoadLevelButtons();
 
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.

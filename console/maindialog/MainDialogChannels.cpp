@@ -202,6 +202,22 @@ void CMainDialog::OpenChannelLevelEditor(int channel)
     levelEditor->SetFocus();
 }
 
+// The editor asks for selections in the dialog's own numbering.
+static_assert(SELECT_ONLY == EDITOR_SELECT_ONLY && SELECT_RANGE == EDITOR_SELECT_RANGE &&
+              SELECT_ADD == EDITOR_SELECT_ADD && SELECT_REMOVE == EDITOR_SELECT_REMOVE &&
+              SELECT_WITH_LEVEL == EDITOR_SELECT_WITH_LEVEL && SELECT_NONE == EDITOR_SELECT_NONE);
+
+CNXChannelsEditorDialog* CMainDialog::LevelEditorPanel() const
+{
+    return dynamic_cast<CNXChannelsEditorDialog*>(ui::WindowFromHandle(SlotHandle(SLOT_LEVEL_EDITOR)));
+}
+
+void CMainDialog::LoadLevelButtons()
+{
+    if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
+        editor->LoadLevelButtons();
+}
+
 void CMainDialog::RefreshChannelLevelEditor()
 {
     LoadLevelButtons();
@@ -478,7 +494,8 @@ void CMainDialog::ToggleBalMode()
 void CMainDialog::OnClear()
 {
     m_grid->ClearSelectionAndLevels();
-    ReportSlot("editor:ResetLevelField");
+    if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
+        editor->ResetLevelField();
     ConsoleStore& store = *m_context.store;
     if (store.transportState.load() != DEVCUE_IDLE)
         return;

@@ -28,6 +28,7 @@
 #include "platform/UserFolders.h"
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
+#include "console/screen/ChannelsEditorDialog.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -1261,8 +1262,7 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
-    for (MainSlot slot :
-         {SLOT_LEVEL_EDITOR, SLOT_CUE_HEADER, SLOT_CUE_LIST, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+    for (MainSlot slot : {SLOT_CUE_HEADER, SLOT_CUE_LIST, SLOT_STATUS_LINE, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
@@ -1272,6 +1272,13 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     EXPECT_NE(dynamic_cast<CQZNXChannelView*>(dialog->Slot(SLOT_CHANNEL_GRID)), nullptr);
     EXPECT_NE(dynamic_cast<CQZNXChannelHeader*>(dialog->Slot(SLOT_CHANNEL_HEADER)), nullptr);
     EXPECT_NE(PixelAt(shot, dialog->Slot(SLOT_CHANNEL_GRID)->GetScreenPosition() + wxPoint(3, 3)), slotFill);
+    // The level editor is built on 1524's place, in scheme 1's dialog colour.
+    auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetRect(), dialog->Slot(SLOT_DEVICE_EDITOR)->GetRect());
+    const wxColour editorBack = ui::FromColorRef(TheColorBrushTable().At(1, SCHEME_DIALOG).back);
+    EXPECT_EQ(PixelAt(shot, editor->GetScreenPosition() + wxPoint(1, 1)), editorBack);
+    EXPECT_EQ(PixelAt(shot, editor->GetScreenPosition() + editor->GetSize() - wxSize(2, 2)), editorBack);
 }
 
 // A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;
@@ -2998,7 +3005,9 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     Click(IDC_MAIN_CLEAR);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(grid->calls, std::vector<std::string>{"clear"});
-    EXPECT_NE(printed.find("slot:editor:ResetLevelField\n"), std::string::npos) << printed;
+    auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->LevelField()->GetValue(), "0");
     EXPECT_NE(printed.find("slot:device-editor:HomeSelectedDevices\n"), std::string::npos) << printed;
     Click(IDC_MAIN_GROUPS);
     wxWindow* groups = dialog->Popup(POPUP_GROUP);
