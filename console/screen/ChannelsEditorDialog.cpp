@@ -37,10 +37,9 @@ const int CNXChannelsEditorDialog::TEMPLATE_ID = IDD_CHANNELS_EDITOR;
 const int CNXChanLevelButtonPopup::TEMPLATE_ID = IDD_CHAN_LEVEL_BUTTON_POPUP;
 const int CChanCCCDialog::TEMPLATE_ID = IDD_CHAN_CCC_POPUP;
 const int CNXChannelsEditorDialog::kControlled[kControlledCount] = {
-    IDC_CHANED_FULL,    IDC_CHANED_DEFAULT, IDC_CHANED_ZERO,    IDC_CHANED_MINUS,   IDC_CHANED_PLUS,  IDC_CHANED_LEVEL,
-    IDC_CHANED_APPLY,   IDC_CHANED_PRESET1, IDC_CHANED_PRESET2, IDC_CHANED_PRESET3, IDC_CHANED_PRESET4,
-    IDC_CHANED_CUT,     IDC_CHANED_COPY,    IDC_CHANED_PASTE,   IDC_CHANED_CCC,     IDC_CHANED_DMX_UNIT,
-    IDC_CHANED_SPIN};
+    IDC_CHANED_FULL,  IDC_CHANED_DEFAULT, IDC_CHANED_ZERO,    IDC_CHANED_MINUS,    IDC_CHANED_PLUS,    IDC_CHANED_LEVEL,
+    IDC_CHANED_APPLY, IDC_CHANED_PRESET1, IDC_CHANED_PRESET2, IDC_CHANED_PRESET3,  IDC_CHANED_PRESET4, IDC_CHANED_CUT,
+    IDC_CHANED_COPY,  IDC_CHANED_PASTE,   IDC_CHANED_CCC,     IDC_CHANED_DMX_UNIT, IDC_CHANED_SPIN};
 
 namespace {
 
@@ -484,11 +483,17 @@ void CNXChannelsEditorDialog::OnApplyLevel()
     SetLevels(m_level);
 }
 
+// Read between two ticks: a fade's tick writes the stage's layer.
+uint8_t CNXChannelsEditorDialog::EditLevelOfChannel()
+{
+    TransportAccess access(m_host.Transport().Guard());
+    const LevelLayer* layer = m_host.Transport().Live().editLayer.load();
+    return layer != nullptr && m_channel >= 0 && m_channel < CONSOLE_CHANNELS ? layer->source[m_channel] : 0;
+}
+
 void CNXChannelsEditorDialog::ShowEditLevelOfChannel()
 {
-    const LevelLayer* layer = m_host.Transport().Live().editLayer.load();
-    const uint8_t level = layer != nullptr && m_channel >= 0 && m_channel < CONSOLE_CHANNELS ? layer->source[m_channel] : 0;
-    ShowLevel(level);
+    ShowLevel(EditLevelOfChannel());
     m_host.NotifyLevelsEdited();
 }
 
@@ -526,7 +531,10 @@ void CNXChannelsEditorDialog::ShowPasteBrush()
 
 void CNXChannelsEditorDialog::OnCopyChannels()
 {
-    CopySelectedChannels(m_host.Transport().Live(), TheChannelClipboard());
+    {
+        TransportAccess access(m_host.Transport().Guard());
+        CopySelectedChannels(m_host.Transport().Live(), TheChannelClipboard());
+    }
     ShowPasteBrush();
     FocusField();
 }
@@ -550,9 +558,8 @@ void CNXChannelsEditorDialog::OnPasteChannels()
         PasteClipboardLevels(m_host.Transport().Live(), clipboard);
     }
     m_host.SelectFlaggedChannels(clipboard.flags);
-    const LevelLayer* layer = m_host.Transport().Live().editLayer.load();
     m_skipNextApply = 1;
-    ShowLevel(layer != nullptr ? layer->source[m_channel] : 0);
+    ShowLevel(EditLevelOfChannel());
     m_host.NotifyLevelsEdited();
     ui::PostUiMessage(ui::HandleOf(this), WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_EDITOR, 0);
     FocusField();
@@ -593,9 +600,8 @@ void CNXChannelsEditorDialog::OnLevelsFromCue()
         for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch)
             flags[ch] = LoadChannelFlags(m_host.Transport().Live(), ch);
         m_host.SelectFlaggedChannels(flags);
-        const LevelLayer* layer = m_host.Transport().Live().editLayer.load();
         m_skipNextApply = 1;
-        ShowLevel(layer != nullptr ? layer->source[m_channel] : 0);
+        ShowLevel(EditLevelOfChannel());
         m_host.NotifyLevelsEdited();
     }
     ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_EDITOR, 0);

@@ -178,6 +178,7 @@ private:
     std::string FieldText() const;
     void SetLevels(uint8_t level);
     void Shift(int delta);
+    uint8_t EditLevelOfChannel();
     void ShowEditLevelOfChannel();
     void ShowPasteBrush();
     void FocusField();

@@ -6,6 +6,7 @@
 
 #include "console/core/ChannelLevelOps.h"
 #include "console/core/CueTransport.h"
+#include "console/core/PlaybackClock.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/screen/ChannelGridRules.h"
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,7 +56,14 @@ struct Host : ChannelsEditorHost {
     std::unique_ptr<LiveOutputState> live = std::make_unique<LiveOutputState>();
     std::unique_ptr<ConsoleStore> store = std::make_unique<ConsoleStore>();
     std::unique_ptr<CueTransport> transport;
+    std::unique_ptr<PlaybackClock> clock;
     screentest::EditShowFixture show;
+    std::vector<PatchEntry> patch = std::vector<PatchEntry>(PATCH_ENTRY_COUNT);
+    // The playback tick runs on its own thread the whole test, merging the levels the editor
+    // writes, as the console's clock thread does.
+    std::atomic<bool> ticking{true};
+    std::atomic<int> ticks{0};
+    std::thread ticker;
     ProgramSetup2035 setup{};
     std::atomic<bool> keys{true};
     int cursor = -1;
@@ -71,6 +80,29 @@ struct Host : ChannelsEditorHost {
         show.Show().setup.defaultLevel = 180;
         show.Show().setup.defaultLevelStep = 25;
         setup.channelEditorSpeed = 0;
+        for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+            patch[i].channel = int16_t(i + 1);
+        show.Show().patch = patch.data();
+        transport->AttachShow(&show.Show());
+        clock = std::make_unique<PlaybackClock>(*transport);
+        ticker = std::thread([this] {
+            while (ticking.load()) {
+                clock->RunPlaybackTick();
+                ticks.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~Host()
+    {
+        ticking.store(false);
+        ticker.join();
+    }
+    // A level as the tick last merged it onto the stage's output.
+    uint8_t Merged(int channel)
+    {
+        TransportAccess access(transport->Guard());
+        return live->channelLevels[channel - 1];
     }
     CueTransport& Transport() override { return *transport; }
     ShowObject* OpenShow() override { return &show.Show(); }
@@ -121,6 +153,7 @@ struct Host : ChannelsEditorHost {
     bool Selected(int channel) const { return LoadChannelFlags(*live, channel - 1) & CHF_SELECTED; }
     void Select(int channel, int level)
     {
+        TransportAccess access(transport->Guard());
         live->currentCueLayer.source[channel - 1] = static_cast<uint8_t>(level);
         SelectChannel(*live, channel - 1);
     }
@@ -147,7 +180,8 @@ protected:
         editor->Show();
         frame->Show();
         Settle(100);
-        std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(frame)) + " 2>/dev/null").c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(frame)) + " 2>/dev/null").c_str());
         editor->LevelField()->SetFocus();
         Settle(50);
     }
@@ -219,6 +253,9 @@ TEST_P(ChannelsEditor, TypedSelectionsThenPercentLevelReachTheChannels)
     for (int ch = 1; ch <= 10; ++ch)
         EXPECT_EQ(host.Level(ch), 128) << ch;
     EXPECT_EQ(host.Level(11), 0);
+    // The running tick merges them.
+    ASSERT_TRUE(WaitFor([&] { return host.Merged(10) == 128; }));
+    EXPECT_EQ(host.Merged(11), 0);
 
     // DMX unit: 300 and 513+ are refused with a flash and change nothing; 5- only deselects 5.
     Click(IDC_CHANED_DMX_UNIT);
@@ -354,7 +391,10 @@ TEST_P(ChannelsEditor, ThePresetPopupRefusesAbove100AndSetsThePreset)
     Click(IDC_CHANED_PRESET1);
     ASSERT_TRUE(WaitFor([&] { return host.Level(2) == 255; }));
     // An empty preset does nothing.
-    host.live->currentCueLayer.source[1] = 7;
+    {
+        TransportAccess access(host.transport->Guard());
+        host.live->currentCueLayer.source[1] = 7;
+    }
     Click(IDC_CHANED_PRESET2);
     Settle(50);
     EXPECT_EQ(host.Level(2), 7);
@@ -394,8 +434,7 @@ TEST_P(ChannelsEditor, CccTakesACuesLevelsAndSelectsItsLitChannels)
                     keysHeld = !host.keys.load();
                     typeIn("7");
                 });
-    script.Then([&] { return popupOpen() != nullptr && popupOpen()->Edit()->GetValue() == "7"; },
-                [&] { typeIn("3"); });
+    script.Then([&] { return popupOpen() != nullptr && popupOpen()->Edit()->GetValue() == "7"; }, [&] { typeIn("3"); });
     script.Start(*frame);
     Click(IDC_CHANED_CCC);
     ASSERT_TRUE(WaitFor([&] { return host.Selected(10); }));
