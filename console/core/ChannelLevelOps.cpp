@@ -106,32 +106,26 @@ void WriteEditLevel(LevelLayer& layer, int channel, int v)
 void SetSelectedChannelLevels(LiveOutputState& live, int16_t level)
 {
     LevelLayer* layer = live.editLayer.load();
-    int highest = -1;
-    int lowest = -1;
-    int highLevel = 0;
-    int lowLevel = 255;
-    const bool qualifiesHigh = level >= 0;
-    const bool qualifiesLow = level <= 255;
-    // One level for every channel: its clipped and scaled forms once, before the loop.
+    // One level for every channel: its clipped and scaled forms once, and the extremes after the
+    // loop (every selected copy is equal, so a tie makes the last selected channel both).
     const uint8_t source = static_cast<uint8_t>(std::clamp<int>(level, 0, 255));
     const bool scaled = layer != nullptr && layer->scaled;
     const uint8_t output = scaled ? ScaleLevel(source, layer->percent) : 0;
+    uint8_t* sources = layer != nullptr ? layer->source : nullptr;
+    uint8_t* outputs = scaled ? layer->output : nullptr;
+    int last = -1;
     for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
         if (!Selected(live, ch))
             continue;
         StoreSelectionCopy(live, ch, level);
-        if (layer != nullptr) {
-            layer->source[ch] = source;
-            if (scaled)
-                layer->output[ch] = output;
-        }
-        if (qualifiesHigh && level >= highLevel)
-            highest = ch, highLevel = level;
-        if (qualifiesLow && level <= lowLevel)
-            lowest = ch, lowLevel = level;
+        if (sources != nullptr)
+            sources[ch] = source;
+        if (outputs != nullptr)
+            outputs[ch] = output;
+        last = ch;
     }
-    live.highestSelected = highest;
-    live.lowestSelected = lowest;
+    live.highestSelected = level >= 0 ? last : -1;
+    live.lowestSelected = level <= 255 ? last : -1;
 }
 
 void ShiftSelectedChannelLevels(LiveOutputState& live, int16_t delta)
