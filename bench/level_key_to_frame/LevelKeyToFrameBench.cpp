@@ -89,7 +89,7 @@ int main(int argc, char** argv)
                 keys.Text(i % 2 == 0 ? "100" : "0");
                 const uint64_t ticks = console.Clock().ticksRun.load();
                 PumpUntil([&] { return console.Clock().ticksRun.load() >= ticks + 3; }, 5000);
-                const uint64_t settle = platform::MonotonicNanos() + static_cast<uint64_t>(phase(random)) * 100'000;
+                const uint64_t settle = platform::MonotonicNanos() + static_cast<uint64_t>(phase(random)) * 1'000'000;
                 PumpUntil([&] { return platform::MonotonicNanos() >= settle; }, 1000);
                 watch.Arm();
                 entered = 0;

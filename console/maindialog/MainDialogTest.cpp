@@ -3102,3 +3102,44 @@ TEST_F(MainDialogChannels, TheLevelEditorComesForwardOnItsChannelAndTheDeviceEdi
 }
 
 }  // namespace
+
+namespace {
+
+// The level editor at 1524's place, driven by the dialog: 8711 brings it over the device panel,
+// DisableControls and EnableControls reach its 17 controls, the show's presets come in with
+// RefreshChannelLevelEditor and go back with a save's copy, and a typed "U" deselects through the
+// dialog's own selection.
+TEST_F(MainDialogChannels, TheDialogDrivesTheLevelEditorOnItsPlace)
+{
+    auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    wxWindow* deviceEditor = dialog->Slot(SLOT_DEVICE_EDITOR);
+    editor->Hide();
+    deviceEditor->Show();
+    dialog->OnConsoleCommand(CONSOLE_CMD_SHOW_CHANNEL_EDITOR, -1);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_FALSE(deviceEditor->IsShown());
+
+    dialog->DisableControls();
+    EXPECT_TRUE(PumpUntil([&] { return !editor->Control(IDC_CHANED_CCC)->IsEnabled(); }, 5000));
+    for (int id : CNXChannelsEditorDialog::kControlled)
+        EXPECT_FALSE(editor->Control(id)->IsEnabled()) << id;
+    dialog->EnableControls();
+    EXPECT_TRUE(PumpUntil([&] { return editor->Control(IDC_CHANED_CCC)->IsEnabled(); }, 5000));
+
+    Show().setup.levelPresets = 0x000080FF;
+    dialog->RefreshChannelLevelEditor();
+    EXPECT_EQ(editor->Preset(0)->Level(), 255);
+    EXPECT_EQ(editor->Preset(1)->Level(), 128);
+    EXPECT_EQ(editor->Preset(2)->Level(), 0);
+    Show().setup.levelPresets = 0;
+    dialog->CopyViewsToShow(Show());
+    EXPECT_EQ(Show().setup.levelPresets, 0x000080FF);
+
+    dialog->ApplyChannelSelection(3, SELECT_ONLY);
+    ASSERT_EQ(Selected(), std::vector<int>{3});
+    editor->LevelField()->SetValue("U");
+    EXPECT_TRUE(Selected().empty());
+}
+
+}  // namespace
