@@ -324,7 +324,9 @@ public:
     void NotifyEditorChannel();
     void NotifyLevelsEdited() override;
     // What the level editor asks beside the grid's calls.
-    ProgramSetup2035* ProgramSettings() override { return m_context.programSetup; }
+    int SpinSpeed() override;
+    uint32_t SpinIncrement(uint32_t heldSeconds) override;
+    bool ChooseSpinSpeed(int speed) override;
     std::atomic<bool>& ConsoleKeys() override { return m_context.ConsoleKeysEnabled; }
     int CursorChannel() override { return m_grid->CursorChannel(); }
     // The level editor built at 1524's place (null until then and once it has gone).

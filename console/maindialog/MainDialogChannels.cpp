@@ -6,6 +6,7 @@
 
 #include "console/core/CueTransport.h"
 #include "console/core/PlaybackGuard.h"
+#include "console/setup/OutDimmersModel.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/devices/DeviceOperations.h"
 #include "console/maindialog/MainDialogParts.h"
@@ -210,6 +211,28 @@ static_assert(SELECT_ONLY == EDITOR_SELECT_ONLY && SELECT_RANGE == EDITOR_SELECT
 CNXChannelsEditorDialog* CMainDialog::LevelEditorPanel() const
 {
     return dynamic_cast<CNXChannelsEditorDialog*>(ui::WindowFromHandle(SlotHandle(SLOT_LEVEL_EDITOR)));
+}
+
+// The level editor's spin: byte 0 of the spin speeds (channelEditorSpeed), with the acceleration
+// tables the patch windows' spins share.
+int CMainDialog::SpinSpeed()
+{
+    return m_context.programSetup != nullptr ? SpinSpeedOfByte(m_context.programSetup->channelEditorSpeed) : 0;
+}
+
+uint32_t CMainDialog::SpinIncrement(uint32_t heldSeconds)
+{
+    return SpinIncrementAfter(m_context.programSetup != nullptr ? m_context.programSetup->channelEditorSpeed : 0,
+                              heldSeconds);
+}
+
+bool CMainDialog::ChooseSpinSpeed(int speed)
+{
+    if (m_context.programSetup == nullptr || speed < SPIN_SPEED_SLOW || speed > SPIN_SPEED_FAST)
+        return false;
+    m_context.programSetup->channelEditorSpeed = static_cast<uint8_t>(speed);
+    PostConsoleCommand(CONSOLE_CMD_SETUP_CHANGED, 1);
+    return true;
 }
 
 void CMainDialog::LoadLevelButtons()

@@ -29,6 +29,7 @@
 #include "console/screen/ChannelHeader.h"
 #include "console/screen/ChannelView.h"
 #include "console/screen/ChannelsEditorDialog.h"
+#include "console/setup/OutDimmersModel.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -3140,6 +3141,16 @@ TEST_F(MainDialogChannels, TheDialogDrivesTheLevelEditorOnItsPlace)
     ASSERT_EQ(Selected(), std::vector<int>{3});
     editor->LevelField()->SetValue("U");
     EXPECT_TRUE(Selected().empty());
+
+    // "Fast" from the spin's menu: byte 0 of the spin speeds is 2, the other speed bytes stay.
+    ProgramSetup2035* setup = MainConsoleContext().programSetup;
+    if (setup != nullptr) {
+        setup->outputsViewSpeed = 1;
+        editor->ChooseSpinSpeed(2);
+        EXPECT_EQ(setup->channelEditorSpeed, 2);
+        EXPECT_EQ(setup->outputsViewSpeed, 1);
+        EXPECT_EQ(dialog->SpinIncrement(7), SpinAccelTables[2][7].increment);
+    }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "console/core/CueTransport.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleMessages.h"
-#include "console/records/ProgramSetupRecords.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/ControlCodes.h"
@@ -24,7 +23,6 @@
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/SliderControls.h"
 #include "console/screen/StaticListControls.h"
-#include "console/setup/OutDimmersModel.h"
 #include "platform/PumpedWait.h"
 #include "platform/TestMode.h"
 #include "platform/Timer.h"
@@ -687,12 +685,6 @@ void CNXChannelsEditorDialog::OnLevelFieldChange()
     }
 }
 
-uint8_t CNXChannelsEditorDialog::SpinSpeedByte() const
-{
-    const ProgramSetup2035* setup = m_host.ProgramSettings();
-    return setup != nullptr ? setup->channelEditorSpeed : 0;
-}
-
 void CNXChannelsEditorDialog::MoveSpinToPlacement()
 {
     if (CNXSpinButtonCtrl* spin = Spin(); spin != nullptr && !m_spinPlacement.IsEmpty())
@@ -706,7 +698,7 @@ void CNXChannelsEditorDialog::SpinStep(int64_t step)
     if (m_spinHeldSinceMs < 0)
         m_spinHeldSinceMs = now;
     const uint32_t held = static_cast<uint32_t>((now - m_spinHeldSinceMs) / 1000);
-    const int delta = static_cast<int>(step) * static_cast<int>(SpinIncrementAfter(SpinSpeedByte(), held));
+    const int delta = static_cast<int>(step) * static_cast<int>(m_host.SpinIncrement(held));
     Shift(DmxUnit() ? delta : static_cast<int>(delta * 255 / 100));
 }
 
@@ -718,22 +710,20 @@ void CNXChannelsEditorDialog::ShowSpinSpeedMenu()
     menu.AppendCheckItem(kFirstItem, "Slow");
     menu.AppendCheckItem(kFirstItem + 1, "Medium");
     menu.AppendCheckItem(kFirstItem + 2, "Fast");
-    menu.Check(kFirstItem + SpinSpeedOfByte(SpinSpeedByte()), true);
-    TellTestMode("speed-menu:" + std::to_string(ID_SPIN_SPEED_SLOW + SpinSpeedOfByte(SpinSpeedByte())));
+    const int speed = std::clamp(m_host.SpinSpeed(), 0, 2);
+    menu.Check(kFirstItem + speed, true);
+    TellTestMode("speed-menu:" + std::to_string(speed));
     const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxGetMousePosition()));
     if (chosen != wxID_NONE)
-        ChooseSpinSpeed(ID_SPIN_SPEED_SLOW + chosen - kFirstItem);
+        ChooseSpinSpeed(chosen - kFirstItem);
     FocusField();
 }
 
-void CNXChannelsEditorDialog::ChooseSpinSpeed(int commandId)
+void CNXChannelsEditorDialog::ChooseSpinSpeed(int speed)
 {
-    ProgramSetup2035* setup = m_host.ProgramSettings();
-    if (setup == nullptr || commandId < ID_SPIN_SPEED_SLOW || commandId > ID_SPIN_SPEED_FAST)
+    if (speed < 0 || speed > 2 || !m_host.ChooseSpinSpeed(speed))
         return;
-    setup->channelEditorSpeed = static_cast<uint8_t>(commandId - ID_SPIN_SPEED_SLOW);
-    m_host.PostConsoleCommand(CONSOLE_CMD_SETUP_CHANGED, 1);
-    TellTestMode("speed:" + std::to_string(setup->channelEditorSpeed));
+    TellTestMode("speed:" + std::to_string(speed));
 }
 
 void CNXChannelsEditorDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)

@@ -18,7 +18,6 @@
 #include "ui/TemplateDialog.h"
 
 class CueTransport;
-struct ProgramSetup2035;
 struct ShowObject;
 class CXFramedButton;
 class CNXSpinButtonCtrl;
@@ -42,8 +41,13 @@ public:
     virtual CueTransport& Transport() = 0;
     // The open show (null: none).
     virtual ShowObject* OpenShow() = 0;
-    // The program settings (null: none loaded): byte channelEditorSpeed is the spin's speed.
-    virtual ProgramSetup2035* ProgramSettings() = 0;
+    // The spin's speed, byte 0 of the program settings' spin speeds: 0 Slow, 1 Medium, 2 Fast.
+    virtual int SpinSpeed() = 0;
+    // The increment of a spin held for this long, by the shared acceleration table of that speed.
+    virtual uint32_t SpinIncrement(uint32_t heldSeconds) = 0;
+    // The speed menu's choice (0..2) stored, the other speed bytes kept, and 768 with 1 posted to
+    // the host; false (nothing stored) without program settings.
+    virtual bool ChooseSpinSpeed(int speed) = 0;
     // The console keys' flag: 0 while a popup of the editor is open.
     virtual std::atomic<bool>& ConsoleKeys() = 0;
     // The grid's cursor channel (-1 none).
@@ -162,8 +166,8 @@ public:
     const wxRect& SpinPlacement() const { return m_spinPlacement; }
     // Times the field was flashed (tests read it).
     int Flashes() const { return m_flashes; }
-    // The speed menu's choice (32849..32851).
-    void ChooseSpinSpeed(int commandId);
+    // The speed menu's choice: 0 Slow, 1 Medium, 2 Fast.
+    void ChooseSpinSpeed(int speed);
 
 protected:
     bool OnInitPage() override;
@@ -186,7 +190,6 @@ private:
     void SpinStep(int64_t step);
     void ShowSpinSpeedMenu();
     void MoveSpinToPlacement();
-    uint8_t SpinSpeedByte() const;
     void TellTestMode(const std::string& line) const;
 
     ChannelsEditorHost& m_host;

@@ -18,7 +18,6 @@
 #include "console/screen/testsupport/EditShowFixture.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
-#include "console/setup/OutDimmersModel.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/OwnerDraw.h"
@@ -106,7 +105,14 @@ struct Host : ChannelsEditorHost {
     }
     CueTransport& Transport() override { return *transport; }
     ShowObject* OpenShow() override { return &show.Show(); }
-    ProgramSetup2035* ProgramSettings() override { return &setup; }
+    int SpinSpeed() override { return setup.channelEditorSpeed; }
+    uint32_t SpinIncrement(uint32_t) override { return setup.channelEditorSpeed == 2 ? 3 : 1; }
+    bool ChooseSpinSpeed(int speed) override
+    {
+        setup.channelEditorSpeed = static_cast<uint8_t>(speed);
+        PostConsoleCommand(CONSOLE_CMD_SETUP_CHANGED, 1);
+        return true;
+    }
     std::atomic<bool>& ConsoleKeys() override { return keys; }
     int CursorChannel() override { return cursor; }
     void OpenChannelLevelEditor(int) override {}
@@ -460,11 +466,9 @@ TEST_P(ChannelsEditor, DisableGreysItsControlsAndTheSpinSpeedIsKept)
     ui::SendUiMessage(ui::HandleOf(editor), WM_CONSOLE_COMMAND, CONSOLE_CMD_MINIMIZE_STATE, 0);
     EXPECT_EQ(editor->Spin()->GetRect(), editor->SpinPlacement());
     EXPECT_EQ(editor->SpinPlacement(), editor->Control(IDC_CHANED_SPIN_PLACE)->GetRect());
-    // "Fast": byte 0 is 2, the other speed bytes stay.
-    host.setup.outputsViewSpeed = 1;
-    editor->ChooseSpinSpeed(ID_SPIN_SPEED_FAST);
+    // "Fast" reaches the host, which stores it.
+    editor->ChooseSpinSpeed(2);
     EXPECT_EQ(host.setup.channelEditorSpeed, 2);
-    EXPECT_EQ(host.setup.outputsViewSpeed, 1);
     EXPECT_EQ(host.posts.back(), "768:1");
     // The spin steps by the fast table in DMX.
     Click(IDC_CHANED_DMX_UNIT);
