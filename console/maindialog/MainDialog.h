@@ -19,6 +19,7 @@
 #include "console/context/ConsoleContext.h"
 #include "console/screen/ChannelGridOwner.h"
 #include "console/screen/CueListOwner.h"
+#include "console/screen/ChannelsEditorDialog.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
@@ -228,7 +229,7 @@ inline constexpr char CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
 inline constexpr char DEVICE_CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
                                                   "ation de DeviceCue.";
 
-class CMainDialog : public ui::TemplatePage, public ChannelGridOwner, public CueListOwner {
+class CMainDialog : public ui::TemplatePage, public ChannelGridOwner, public CueListOwner, public ChannelsEditorHost {
 public:
     CMainDialog();
     ~CMainDialog() override;
@@ -339,13 +340,21 @@ public:
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
 
     // Channel selection and level editing.
-    void ApplyChannelSelection(int channel, int kind);
+    void ApplyChannelSelection(int channel, int kind) override;
     void SelectChannelsFromMask(const uint8_t* mask);
-    void SelectFlaggedChannels(const int32_t* list);
+    void SelectFlaggedChannels(const int32_t* list) override;
     void DeselectGroupChannels(const GroupRecord& group);
     void RefreshChannelLevelEditor();
     void NotifyEditorChannel();
-    void NotifyLevelsEdited();
+    void NotifyLevelsEdited() override;
+    // What the level editor asks beside the grid's calls.
+    int SpinSpeed() override;
+    uint32_t SpinIncrement(uint32_t heldSeconds) override;
+    bool ChooseSpinSpeed(int speed) override;
+    std::atomic<bool>& ConsoleKeys() override { return m_context.ConsoleKeysEnabled; }
+    int CursorChannel() override { return m_grid->CursorChannel(); }
+    // The level editor built at 1524's place (null until then and once it has gone).
+    CNXChannelsEditorDialog* LevelEditorPanel() const;
     void LoadCurrentSubPage();
     void ReloadCurrentCueLevels();
     void ReloadCueLevelsIfCurrent(const CueRecord* current, const CueRecord* next);
@@ -390,6 +399,7 @@ private:
     bool MakeChannelViews();
     bool MakeCueListViews();
     bool MakeStatusLine();
+    bool MakeLevelEditor();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
@@ -500,8 +510,8 @@ private:
     void RefreshStripLabels() {}
     void LoadStripFromSlot(int, const SubMasterSlot&) {}
     bool RetestStripOnce(int) { return false; }
-    // The level editor's four preset buttons from the show, once the editor exists.
-    void LoadLevelButtons() {}
+    // The level editor's four preset buttons from the show.
+    void LoadLevelButtons();
 
     // The cue recording group: "Record ...", "Load ...", a cue as a group, the deletion notice,
     // and the "Goto" and "Next" buttons with their go-to popup.

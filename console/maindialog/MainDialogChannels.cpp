@@ -4,8 +4,11 @@
 // buttons, and the reload of the cue pair after a cue edit.
 #include "console/maindialog/MainDialog.h"
 
+#include "console/screen/ChannelsEditorDialog.h"
+
 #include "console/core/CueTransport.h"
 #include "console/core/PlaybackGuard.h"
+#include "console/setup/OutDimmersModel.h"
 #include "console/desktop/DesktopFrame.h"
 #include "console/devices/DeviceOperations.h"
 #include "console/maindialog/MainDialogParts.h"
@@ -200,6 +203,44 @@ void CMainDialog::OpenChannelLevelEditor(int channel)
     ui::PostUiMessage(SlotHandle(SLOT_LEVEL_EDITOR), WM_CONSOLE_COMMAND, CONSOLE_CMD_EDITOR_CHANNEL,
                       static_cast<int64_t>(channel) << 16 | level);
     levelEditor->SetFocus();
+}
+
+// The editor asks for selections in the dialog's own numbering.
+static_assert(SELECT_ONLY == EDITOR_SELECT_ONLY && SELECT_RANGE == EDITOR_SELECT_RANGE &&
+              SELECT_ADD == EDITOR_SELECT_ADD && SELECT_REMOVE == EDITOR_SELECT_REMOVE &&
+              SELECT_WITH_LEVEL == EDITOR_SELECT_WITH_LEVEL && SELECT_NONE == EDITOR_SELECT_NONE);
+
+CNXChannelsEditorDialog* CMainDialog::LevelEditorPanel() const
+{
+    return dynamic_cast<CNXChannelsEditorDialog*>(ui::WindowFromHandle(SlotHandle(SLOT_LEVEL_EDITOR)));
+}
+
+// The level editor's spin: byte 0 of the spin speeds (channelEditorSpeed), with the acceleration
+// tables the patch windows' spins share.
+int CMainDialog::SpinSpeed()
+{
+    return m_context.programSetup != nullptr ? SpinSpeedOfByte(m_context.programSetup->channelEditorSpeed) : 0;
+}
+
+uint32_t CMainDialog::SpinIncrement(uint32_t heldSeconds)
+{
+    return SpinIncrementAfter(m_context.programSetup != nullptr ? m_context.programSetup->channelEditorSpeed : 0,
+                              heldSeconds);
+}
+
+bool CMainDialog::ChooseSpinSpeed(int speed)
+{
+    if (m_context.programSetup == nullptr || speed < SPIN_SPEED_SLOW || speed > SPIN_SPEED_FAST)
+        return false;
+    m_context.programSetup->channelEditorSpeed = static_cast<uint8_t>(speed);
+    PostConsoleCommand(CONSOLE_CMD_SETUP_CHANGED, 1);
+    return true;
+}
+
+void CMainDialog::LoadLevelButtons()
+{
+    if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
+        editor->LoadLevelButtons();
 }
 
 void CMainDialog::RefreshChannelLevelEditor()
@@ -478,7 +519,8 @@ void CMainDialog::ToggleBalMode()
 void CMainDialog::OnClear()
 {
     m_grid->ClearSelectionAndLevels();
-    ReportSlot("editor:ResetLevelField");
+    if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
+        editor->ResetLevelField();
     ConsoleStore& store = *m_context.store;
     if (store.transportState.load() != DEVCUE_IDLE)
         return;
@@ -543,7 +585,10 @@ GroupEditorCalls CMainDialog::GroupEditorCallsOfDialog()
         if (!m_destroyed)
             NotifyLevelEditor();
     };
-    calls.skipNextLevelApply = [] { ReportSlot("editor:SkipNextApply"); };
+    calls.skipNextLevelApply = [this] {
+        if (auto* editor = m_destroyed ? nullptr : dynamic_cast<CNXChannelsEditorDialog*>(Slot(SLOT_LEVEL_EDITOR)))
+            editor->SkipNextApply();
+    };
     return calls;
 }
 

@@ -211,7 +211,7 @@ bool CMainDialog::ComputeCellLayouts()
 // The child windows (the template's slots exist already), then "no output yet" in the status.
 bool CMainDialog::MakeChildWindows()
 {
-    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeCueListViews() || !MakeStatusLine())
+    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeLevelEditor() || !MakeCueListViews() || !MakeStatusLine())
         return false;
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);
@@ -309,6 +309,24 @@ bool CMainDialog::MakeStatusLine()
     m_stateLine = line;
     m_slotModules[SLOT_STATUS_LINE]->Adopt(line);
     parts.flashes->word.store(&m_context.StatusWord);
+    return true;
+}
+
+// The channel level editor over 1524's place (the device editor beside it took the same place),
+// the slot then holding it, so that the dialog's posts, showing and enabling reach it.
+bool CMainDialog::MakeLevelEditor()
+{
+    wxWindow* place = Slot(SLOT_LEVEL_EDITOR);
+    if (place == nullptr || m_pack == nullptr)
+        return false;
+    auto* editor = new CNXChannelsEditorDialog(*this);
+    if (!editor->Create(this, *m_pack, place->GetPosition(), place->GetSize())) {
+        editor->Destroy();
+        return false;
+    }
+    editor->SetId(place->GetId());
+    editor->Show(place->IsShown());
+    m_slotModules[SLOT_LEVEL_EDITOR]->Adopt(editor);
     return true;
 }
 

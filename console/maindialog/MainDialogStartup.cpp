@@ -254,6 +254,8 @@ void CMainDialog::CopyViewsToShow(ShowObject& show)
 {
     for (const std::unique_ptr<ViewModule>& module : m_modules)
         module->SaveToShow(show);
+    if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
+        editor->SavePresets(show);
 }
 
 // The modules learn that no show is open (an opening that failed closes what it began).

@@ -33,6 +33,9 @@
 #include "console/screen/CueHeader.h"
 #include "console/screen/CueView.h"
 #include "console/screen/StateView.h"
+#include "console/screen/ChannelsEditorDialog.h"
+#include "console/screen/CueLoadDialog.h"
+#include "console/setup/OutDimmersModel.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/ChannelGridRules.h"
 #include "console/screen/DialogLook.h"
@@ -1282,7 +1285,7 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
-    for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
+    for (MainSlot slot : {SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
@@ -1299,6 +1302,13 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     // So is the status panel, black between its icons.
     ASSERT_NE(dynamic_cast<CQZNXStateView*>(dialog->Slot(SLOT_STATUS_LINE)), nullptr);
     EXPECT_EQ(PixelAt(shot, dialog->Slot(SLOT_STATUS_LINE)->GetScreenPosition() + wxPoint(1, 1)), *wxBLACK);
+    // The level editor is built on 1524's place, in scheme 1's dialog colour.
+    auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetRect(), dialog->Slot(SLOT_DEVICE_EDITOR)->GetRect());
+    const wxColour editorBack = ui::FromColorRef(TheColorBrushTable().At(1, SCHEME_DIALOG).back);
+    EXPECT_EQ(PixelAt(shot, editor->GetScreenPosition() + wxPoint(1, 1)), editorBack);
+    EXPECT_EQ(PixelAt(shot, editor->GetScreenPosition() + editor->GetSize() - wxSize(2, 2)), editorBack);
 }
 
 // A point of the dialog that no child window covers (two pixels clear of each), in screen pixels;
@@ -3063,7 +3073,9 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     Click(IDC_MAIN_CLEAR);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(grid->calls, std::vector<std::string>{"clear"});
-    EXPECT_NE(printed.find("slot:editor:ResetLevelField\n"), std::string::npos) << printed;
+    auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->LevelField()->GetValue(), "0");
     EXPECT_NE(printed.find("slot:device-editor:HomeSelectedDevices\n"), std::string::npos) << printed;
     Click(IDC_MAIN_GROUPS);
     wxWindow* groups = dialog->Popup(POPUP_GROUP);
@@ -3141,13 +3153,23 @@ TEST_F(MainDialogChannels, TheGroupsEditorSelectsThroughTheGridAndAsksTheDialogF
     editor->OnListClick(0, true);
     std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(grid->calls, (std::vector<std::string>{"select:1 10@10 20@200", "load:1 10@10 20@200"}));
-    EXPECT_NE(printed.find("slot:editor:SkipNextApply\n"), std::string::npos) << printed;
+    auto* levelEditor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(levelEditor, nullptr);
+    EXPECT_TRUE(levelEditor->NextApplySkipped()) << printed;
     EXPECT_EQ(Show().currentGroup, 0);
-    ::testing::internal::CaptureStderr();
+    // 528 reaches the dialog's cue pick: its pick dialog opens (cancelled here).
+    bool pickShown = false;
+    ui::CallbackTimer cancel([&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* pick = dynamic_cast<CCueLoadDialog*>(top); pick != nullptr && pick->IsModal()) {
+                pickShown = true;
+                pick->EndDialog(ui::IDCANCEL);
+            }
+    });
+    cancel.StartEvery(40);
     editor->RunCommand(IDC_GROUPS_CUE_AS_GROUP);
-    Settle(100);
-    printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("slot:528\n"), std::string::npos) << printed;
+    EXPECT_TRUE(PumpUntil([&] { return pickShown; }, 10000));
+    cancel.Stop();
     EXPECT_EQ(dialog->Popup(POPUP_GROUP), nullptr);
 }
 
@@ -3460,5 +3482,52 @@ INSTANTIATE_TEST_SUITE_P(Packs, MainDialogEffectList, ::testing::Values(PackCase
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Packs, MainDialogEffects, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+// The level editor at 1524's place, driven by the dialog: 8711 brings it over the device panel,
+// DisableControls and EnableControls reach its 17 controls, the show's presets come in with
+// RefreshChannelLevelEditor and go back with a save's copy, and a typed "U" deselects through the
+// dialog's own selection.
+TEST_F(MainDialogChannels, TheDialogDrivesTheLevelEditorOnItsPlace)
+{
+    auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    wxWindow* deviceEditor = dialog->Slot(SLOT_DEVICE_EDITOR);
+    editor->Hide();
+    deviceEditor->Show();
+    dialog->OnConsoleCommand(CONSOLE_CMD_SHOW_CHANNEL_EDITOR, -1);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_FALSE(deviceEditor->IsShown());
+
+    dialog->DisableControls();
+    EXPECT_TRUE(PumpUntil([&] { return !editor->Control(IDC_CHANED_CCC)->IsEnabled(); }, 5000));
+    for (int id : CNXChannelsEditorDialog::kControlled)
+        EXPECT_FALSE(editor->Control(id)->IsEnabled()) << id;
+    dialog->EnableControls();
+    EXPECT_TRUE(PumpUntil([&] { return editor->Control(IDC_CHANED_CCC)->IsEnabled(); }, 5000));
+
+    Show().setup.levelPresets = 0x000080FF;
+    dialog->RefreshChannelLevelEditor();
+    EXPECT_EQ(editor->Preset(0)->Level(), 255);
+    EXPECT_EQ(editor->Preset(1)->Level(), 128);
+    EXPECT_EQ(editor->Preset(2)->Level(), 0);
+    Show().setup.levelPresets = 0;
+    dialog->CopyViewsToShow(Show());
+    EXPECT_EQ(Show().setup.levelPresets, 0x000080FF);
+
+    dialog->ApplyChannelSelection(3, SELECT_ONLY);
+    ASSERT_EQ(Selected(), std::vector<int>{3});
+    editor->LevelField()->SetValue("U");
+    EXPECT_TRUE(Selected().empty());
+
+    // "Fast" from the spin's menu: byte 0 of the spin speeds is 2, the other speed bytes stay.
+    ProgramSetup2035* setup = MainConsoleContext().programSetup;
+    if (setup != nullptr) {
+        setup->outputsViewSpeed = 1;
+        editor->ChooseSpinSpeed(2);
+        EXPECT_EQ(setup->channelEditorSpeed, 2);
+        EXPECT_EQ(setup->outputsViewSpeed, 1);
+        EXPECT_EQ(dialog->SpinIncrement(7), SpinAccelTables[2][7].increment);
+    }
+}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "console/screen/ChannelGridRules.h"
 
+#include "console/core/ChannelLevelOps.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -68,10 +70,7 @@ void StoreSelectionLevel(LiveOutputState& state, int channel, int16_t level)
 
 bool IsChannelSelectable(int32_t flags, int editTarget)
 {
-    const int32_t blocking = editTarget < EDIT_TARGET_INDEPENDENT_FIRST ? CHF_INDEPENDENT : CHF_PARKED;
-    if (flags & blocking)
-        return false;
-    return !(flags & CHF_DEVICE) || IsStageTarget(editTarget);
+    return ChannelSelectableFor(flags, editTarget);
 }
 
 bool IsChannelSelectable(const LiveOutputState& state, int channel)
