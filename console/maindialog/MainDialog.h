@@ -400,6 +400,7 @@ private:
     bool MakeCueListViews();
     bool MakeStatusLine();
     bool MakeLevelEditor();
+    void SkipNextLevelApply();
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();

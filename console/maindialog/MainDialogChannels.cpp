@@ -570,6 +570,14 @@ void CMainDialog::OnGroups()
     NotifyLevelEditor();
 }
 
+// Levels written into the selection another way than the level editor's field (a group's or a
+// cue's levels): the editor's next apply, which a refresh runs, leaves them.
+void CMainDialog::SkipNextLevelApply()
+{
+    if (auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(Slot(SLOT_LEVEL_EDITOR)))
+        editor->SkipNextApply();
+}
+
 // What the group dialog asks of the grid and the level editor. The grid is the stand-in once the
 // dialog has let its views go.
 GroupEditorCalls CMainDialog::GroupEditorCallsOfDialog()
@@ -586,8 +594,8 @@ GroupEditorCalls CMainDialog::GroupEditorCallsOfDialog()
             NotifyLevelEditor();
     };
     calls.skipNextLevelApply = [this] {
-        if (auto* editor = m_destroyed ? nullptr : dynamic_cast<CNXChannelsEditorDialog*>(Slot(SLOT_LEVEL_EDITOR)))
-            editor->SkipNextApply();
+        if (!m_destroyed)
+            SkipNextLevelApply();
     };
     return calls;
 }

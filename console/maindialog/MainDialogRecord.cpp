@@ -218,6 +218,9 @@ void CMainDialog::LoadCueAsGroup()
     if (answer == ui::IDOK && picked > 0 && m_context.Show() == show) {
         auto group = std::make_unique<GroupRecord>();
         if (CueAsGroup(*show, picked, *group)) {
+            // The level editor's refresh below must not apply its field over the cue's levels.
+            if (withLevels)
+                SkipNextLevelApply();
             // The selection's levels are the edit layer's, which the tick merges.
             TransportAccess access(m_context.transport->Guard());
             if (withLevels)

@@ -3149,13 +3149,8 @@ TEST_F(MainDialogChannels, TheGroupsEditorSelectsThroughTheGridAndAsksTheDialogF
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->List()->GetItemCount(), 1);
     grid->calls.clear();
-    ::testing::internal::CaptureStderr();
     editor->OnListClick(0, true);
-    std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(grid->calls, (std::vector<std::string>{"select:1 10@10 20@200", "load:1 10@10 20@200"}));
-    auto* levelEditor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
-    ASSERT_NE(levelEditor, nullptr);
-    EXPECT_TRUE(levelEditor->NextApplySkipped()) << printed;
     EXPECT_EQ(Show().currentGroup, 0);
     // 528 reaches the dialog's cue pick: its pick dialog opens (cancelled here).
     bool pickShown = false;

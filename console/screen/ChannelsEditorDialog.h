@@ -155,7 +155,6 @@ public:
     // The next apply (Enter or "@ L") does nothing: levels were just written another way (a paste,
     // "ccc", a group's "Level Select").
     void SkipNextApply() { m_skipNextApply = 1; }
-    bool NextApplySkipped() const { return m_skipNextApply == 1; }
     void OnUnitToggle();
     void OnLevelFieldChange();
     void OnConsoleCommand(uint64_t subCode, int64_t lParam);

@@ -486,74 +486,44 @@ void CQZNXCueView::EditCrossfadeTime(const CellRect& field, bool nextCue)
     Modified();
 }
 
-void CQZNXCueView::EditInTime(const CellRect& field)
+// One time of cue i and of its device cue, asked in the popup over the field and stored.
+void CQZNXCueView::EditTimeOfCue(const CellRect& field, int i, uint16_t CueRecord::*cueField,
+                                 uint16_t DeviceCueRecord::*deviceField, const char* what)
 {
-    const int i = ClickedIndex();
     const CueRecord* cue = CueAt(*m_owner->OpenShow(), i);
     int32_t value = 0;
-    if (!cue || !AskTime(field, cue->defaultInTime, value, "in"))
+    if (!cue || !AskTime(field, cue->*cueField, value, what))
         return;
     {
         TransportAccess access(m_owner->Transport().Guard());
-        StoreTime(i, &CueRecord::defaultInTime, &DeviceCueRecord::inTime, uint16_t(value));
+        StoreTime(i, cueField, deviceField, uint16_t(value));
     }
     Modified();
+}
+
+void CQZNXCueView::EditInTime(const CellRect& field)
+{
+    EditTimeOfCue(field, ClickedIndex(), &CueRecord::defaultInTime, &DeviceCueRecord::inTime, "in");
 }
 
 void CQZNXCueView::EditInDelay(const CellRect& field)
 {
-    const int i = ClickedIndex();
-    const CueRecord* cue = CueAt(*m_owner->OpenShow(), i);
-    int32_t value = 0;
-    if (!cue || !AskTime(field, cue->defaultInDelay, value, "indelay"))
-        return;
-    {
-        TransportAccess access(m_owner->Transport().Guard());
-        StoreTime(i, &CueRecord::defaultInDelay, &DeviceCueRecord::inDelay, uint16_t(value));
-    }
-    Modified();
+    EditTimeOfCue(field, ClickedIndex(), &CueRecord::defaultInDelay, &DeviceCueRecord::inDelay, "indelay");
 }
 
 void CQZNXCueView::EditOutTime(const CellRect& field)
 {
-    const int i = ClickedIndex() - 1;
-    const CueRecord* cue = CueAt(*m_owner->OpenShow(), i);
-    int32_t value = 0;
-    if (!cue || !AskTime(field, cue->defaultOutTime, value, "out"))
-        return;
-    {
-        TransportAccess access(m_owner->Transport().Guard());
-        StoreTime(i, &CueRecord::defaultOutTime, &DeviceCueRecord::outTime, uint16_t(value));
-    }
-    Modified();
+    EditTimeOfCue(field, ClickedIndex() - 1, &CueRecord::defaultOutTime, &DeviceCueRecord::outTime, "out");
 }
 
 void CQZNXCueView::EditOutDelay(const CellRect& field)
 {
-    const int i = ClickedIndex() - 1;
-    const CueRecord* cue = CueAt(*m_owner->OpenShow(), i);
-    int32_t value = 0;
-    if (!cue || !AskTime(field, cue->defaultOutDelay, value, "outdelay"))
-        return;
-    {
-        TransportAccess access(m_owner->Transport().Guard());
-        StoreTime(i, &CueRecord::defaultOutDelay, &DeviceCueRecord::outDelay, uint16_t(value));
-    }
-    Modified();
+    EditTimeOfCue(field, ClickedIndex() - 1, &CueRecord::defaultOutDelay, &DeviceCueRecord::outDelay, "outdelay");
 }
 
 void CQZNXCueView::EditWaitTime(const CellRect& field)
 {
-    const int i = ClickedIndex();
-    const CueRecord* cue = CueAt(*m_owner->OpenShow(), i);
-    int32_t value = 0;
-    if (!cue || !AskTime(field, cue->wait, value, "wait"))
-        return;
-    {
-        TransportAccess access(m_owner->Transport().Guard());
-        StoreTime(i, &CueRecord::wait, &DeviceCueRecord::waitTime, uint16_t(value));
-    }
-    Modified();
+    EditTimeOfCue(field, ClickedIndex(), &CueRecord::wait, &DeviceCueRecord::waitTime, "wait");
 }
 
 void CQZNXCueView::EditLink(const CellRect& field)

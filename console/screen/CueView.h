@@ -103,6 +103,8 @@ private:
     void EditName(const CellRect& field);
     // A time popup over the field showing initial; true with value on OK.
     bool AskTime(const CellRect& field, int32_t initial, int32_t& value, const char* what);
+    void EditTimeOfCue(const CellRect& field, int i, uint16_t CueRecord::*cueField,
+                       uint16_t DeviceCueRecord::*deviceField, const char* what);
     // A time written to a cue field and its device-cue field by index, inside the guard.
     void StoreTime(int cueIndex, uint16_t CueRecord::*cueField, uint16_t DeviceCueRecord::*deviceField, uint16_t value);
     void Modified();

@@ -516,34 +516,30 @@ void CEffectEditDialog::InsertStep()
 
 void CEffectEditDialog::DeleteStep()
 {
-    if (DeleteEffectStep(m_working, m_selected) < 0)
+    if (DeleteEffectStep(m_working, m_selected) >= 0)
+        ShowStepsChangedAt(m_selected);
+}
+
+// After a change of the steps: the list again, row selected and its levels written (nothing when
+// the change was refused, row < 0).
+void CEffectEditDialog::ShowStepsChangedAt(int row)
+{
+    if (row < 0)
         return;
     FillList();
-    SelectRow(m_selected);
+    SelectRow(row);
     WriteSelectedRow();
     PostToMain(CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
 }
 
 void CEffectEditDialog::StepUp()
 {
-    const int row = MoveEffectStepUp(m_working, m_selected);
-    if (row < 0)
-        return;
-    FillList();
-    SelectRow(row);
-    WriteSelectedRow();
-    PostToMain(CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
+    ShowStepsChangedAt(MoveEffectStepUp(m_working, m_selected));
 }
 
 void CEffectEditDialog::StepDown()
 {
-    const int row = MoveEffectStepDown(m_working, m_selected);
-    if (row < 0)
-        return;
-    FillList();
-    SelectRow(row);
-    WriteSelectedRow();
-    PostToMain(CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
+    ShowStepsChangedAt(MoveEffectStepDown(m_working, m_selected));
 }
 
 void CEffectEditDialog::ClearAll()

@@ -97,6 +97,7 @@ public:
     void RecStep();
     void InsertStep();
     void DeleteStep();
+    void ShowStepsChangedAt(int row);
     void StepUp();
     void StepDown();
     void ClearAll();
