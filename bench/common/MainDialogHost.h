@@ -34,6 +34,7 @@
 #include "platform/Process.h"
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/TemplatePageProbe.h"
 #include "ui/ResourceModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/UiApp.h"
@@ -169,12 +170,8 @@ public:
         core.screen = {&m_pack, m_dialogIds.data(), size.index};
         SetMainDialogCore(core);
         SetDesktopPack(&m_pack, m_dialogIds.data());
-        auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
-        auto* probe = new ui::TemplatePage();
-        const bool made = probe->CreateFromTemplate(holder, m_pack, m_dialogIds[facepack::IDD_MAIN_CONSOLE_ENTRY]);
-        const wxSize page = probe->GetSize();
-        holder->Destroy();
-        if (!made)
+        wxSize page;
+        if (!ui::testing::MeasureTemplatePage(m_pack, m_dialogIds[facepack::IDD_MAIN_CONSOLE_ENTRY], page))
             return "main dialog template";
         m_desktop.MainTemplateRect = {0, 0, page.x, page.y};
         auto* frame = new CDesktopFrame(m_desktop);

@@ -19,15 +19,6 @@ constexpr int RANDOM_DRAWS = 64;
 // step back a tick.
 constexpr double SPAN_TOLERANCE = 1e-7;
 
-uint8_t RoundLevel(double v)
-{
-    if (v <= 0.0)
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(v + 0.5);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -89,8 +89,9 @@ TEST(EffectCounters, RandomNeverStartsOnZeroNeverRepeatsAndReachesEveryStep)
             for (size_t i = 0; i < draws.size(); ++i) {
                 ASSERT_GE(draws[i], 0);
                 ASSERT_LT(draws[i], steps);
-                if (i > 0)
+                if (i > 0) {
                     ASSERT_NE(draws[i], draws[i - 1]);
+                }
                 seen.insert(draws[i]);
             }
             EXPECT_EQ(static_cast<int>(seen.size()), steps);

@@ -25,6 +25,7 @@
 #include "toolshared/InterfaceSettings.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/TemplatePageProbe.h"
 #include "ui/GuiTestMain.h"
 #include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
@@ -113,12 +114,7 @@ protected:
         g_order.clear();
         SetSystemInitSlot({});
         // The client area takes the main page's size, as the start-up measures it.
-        auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
-        auto* probe = new ui::TemplatePage();
-        bool made = probe->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]);
-        pageSize = probe->GetSize();
-        holder->Destroy();
-        ASSERT_TRUE(made);
+        ASSERT_TRUE(ui::testing::MeasureTemplatePage(pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY], pageSize));
         desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
     }
     void TearDown() override

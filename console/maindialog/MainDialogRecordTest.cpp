@@ -27,6 +27,8 @@
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/PumpWait.h"
+#include "ui/TemplatePageProbe.h"
 #include "ui/ControlBindings.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
@@ -80,16 +82,7 @@ uint16_t StripMask()
     return g_stripMask;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < end) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
-}
+using ui::testing::PumpUntil;
 
 void Settle(int ms)
 {
@@ -216,12 +209,7 @@ protected:
         ConsoleEnd().QuitPosted.store(0);
         ConsoleEnd().ConsoleErrorCode.store(0);
         SetPowerSupplyFolder(powerFolder.Path().string());
-        auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
-        auto* probe = new ui::TemplatePage();
-        const bool made = probe->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]);
-        pageSize = probe->GetSize();
-        holder->Destroy();
-        ASSERT_TRUE(made);
+        ASSERT_TRUE(ui::testing::MeasureTemplatePage(pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY], pageSize));
         desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
         auto* frame = new CDesktopFrame(desktop);
         ASSERT_TRUE(frame->CreateFrame(nullptr));

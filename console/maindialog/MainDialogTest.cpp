@@ -51,6 +51,8 @@
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/PumpWait.h"
+#include "ui/TemplatePageProbe.h"
 #include "ui/GuiTestMain.h"
 #include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
@@ -134,16 +136,7 @@ void Settle(int ms)
 }
 
 // Pumps until the condition holds or timeoutMs passed; whether it held.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
-}
+using ui::testing::PumpUntil;
 
 // The colour the X server shows inside the button's edges ("#RRGGBB"), once it is fill or after a
 // few seconds of shots: the server draws after the toolkit asked.
@@ -201,12 +194,7 @@ protected:
         ConsoleEnd().ConsoleErrorCode.store(0);
         MainConsoleContext().StatusWord.store(0);
         SetPowerSupplyFolder(powerFolder.Path().string());
-        auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
-        auto* probe = new ui::TemplatePage();
-        const bool made = probe->CreateFromTemplate(holder, pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY]);
-        pageSize = probe->GetSize();
-        holder->Destroy();
-        ASSERT_TRUE(made);
+        ASSERT_TRUE(ui::testing::MeasureTemplatePage(pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY], pageSize));
         desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
         auto* frame = new CDesktopFrame(desktop);
         ASSERT_TRUE(frame->CreateFrame(nullptr));

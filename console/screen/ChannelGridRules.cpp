@@ -13,11 +13,6 @@ bool EditsIndependent(int target)
     return target >= EDIT_TARGET_INDEPENDENT_FIRST && target <= EDIT_TARGET_INDEPENDENT_LAST;
 }
 
-bool IsStageTarget(int target)
-{
-    return target == EDIT_TARGET_STAGE || target == EDIT_TARGET_BLIND;
-}
-
 int PercentOf(double level, double full)
 {
     return static_cast<int>(level * 100.0 / full + 0.5);

@@ -10,6 +10,7 @@
 #include "console/screen/testsupport/RecordingGridOwner.h"
 
 #include "screenpack/FacepackIds.h"
+#include "ui/PumpWait.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDrawControls.h"
@@ -45,13 +46,7 @@ using FakeOwner = screentest::RecordingGridOwner;
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 5)
 {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
+    return ui::testing::PumpUntil(done, seconds * 1000);
 }
 
 wxIcon SolidIcon(uint32_t colorRef)

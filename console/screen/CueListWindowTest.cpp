@@ -14,6 +14,7 @@
 #include "console/screen/testsupport/PackDialogTest.h"
 
 #include "screenpack/FacepackIds.h"
+#include "ui/PumpWait.h"
 #include "ui/DrawingObjects.h"
 #include "ui/OwnerDraw.h"
 #include "ui/TemplateContent.h"
@@ -44,13 +45,7 @@ constexpr uint32_t kIconColours[6] = {0x404040, 0x00FF00, 0x00FFC0, 0xFF00FF, 0x
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 10)
 {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
+    return ui::testing::PumpUntil(done, seconds * 1000);
 }
 
 wxIcon SolidIcon(uint32_t colorRef, int size)

@@ -8,6 +8,7 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/testsupport/DeviceCueShow.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/PumpWait.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
 
@@ -38,13 +39,7 @@ constexpr unsigned kListPlaceholder = 1039;
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 10)
 {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
+    return ui::testing::PumpUntil(done, seconds * 1000);
 }
 
 // The playback thread of the host: runs the ticks asked for, each stepping the device crossfade

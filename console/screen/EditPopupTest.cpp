@@ -11,6 +11,7 @@
 #include "console/screen/testsupport/ToolkitAnimations.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/PumpWait.h"
 #include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
@@ -45,13 +46,7 @@ bool ConsoleKeysOn()
 // Pumps until the condition holds, at most five seconds.
 bool PumpUntil(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        ui::PumpEvents(10);
-    }
-    return true;
+    return ui::testing::PumpUntil(done, 5000);
 }
 
 std::string TextOf(wxTextCtrl* edit)

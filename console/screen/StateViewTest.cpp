@@ -11,6 +11,7 @@
 #include "console/screen/testsupport/PackDialogTest.h"
 
 #include "screenpack/FacepackIds.h"
+#include "ui/PumpWait.h"
 #include "ui/DrawingObjects.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -352,13 +353,7 @@ namespace {
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 5)
 {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
+    return ui::testing::PumpUntil(done, seconds * 1000);
 }
 
 // Icon i of set s in a colour of its own, so the screen tells which one is drawn where.

@@ -320,7 +320,7 @@ bool MidiEngineLink::OpenMidiPorts(int32_t showMidiMode)
     // One step: the flashes other threads raise meanwhile are not lost.
     uint64_t word = statusWord.load();
     while (!statusWord.compare_exchange_weak(word, (word & ~(STATUS_MIDI_ON | STATUS_MIDI_FLASHES)) |
-                                                       (on ? STATUS_MIDI_ON : 0))) {
+                                                       (on ? uint64_t{STATUS_MIDI_ON} : uint64_t{0}))) {
     }
     Flags().store(flags);
     return true;

@@ -13,6 +13,7 @@
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/TemplatePageProbe.h"
 #include "ui/GuiTestMain.h"
 #include "ui/TemplateDialog.h"
 #include "ui/OwnerDraw.h"
@@ -247,12 +248,9 @@ TEST_F(RunCommandTest, OnAFreshRunFolderReachesTheMainPageWithTheVirtualEngineAn
         iconIds(kIconIdTableSize, 0);
     ASSERT_EQ(LoadPackWithIds(module, pack.suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
     ASSERT_EQ(CreateColorBrushes(), 1);
-    auto* holder = new wxFrame(nullptr, wxID_ANY, "probe");
-    auto* probe = new ui::TemplatePage();
-    ASSERT_TRUE(probe->CreateFromTemplate(holder, module, dialogIds[facepack::IDD_MAIN_CONSOLE_ENTRY]));
-    const wxSize page = probe->GetSize();
-    const wxColour ground = probe->GetBackgroundColour();
-    holder->Destroy();
+    wxSize page;
+    wxColour ground;
+    ASSERT_TRUE(ui::testing::MeasureTemplatePage(module, dialogIds[facepack::IDD_MAIN_CONSOLE_ENTRY], page, &ground));
     ui::PumpEvents(20);
     module.Unload();
     EXPECT_TRUE(

@@ -7,6 +7,7 @@
 #include "console/records/ConsoleMessages.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
+#include "ui/PumpWait.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
@@ -36,16 +37,7 @@ namespace {
 using namespace facepack;
 
 // Pumps until ready() or the limit (a failure bound, not a pause).
-bool PumpUntil(const std::function<bool()>& ready, int limitMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready())
-            return true;
-        ui::PumpEvents(20);
-    }
-    return ready();
-}
+using ui::testing::PumpUntil;
 
 using platform::testing::ShellOutput;
 

@@ -14,6 +14,7 @@
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/showfile/EffectPrimitives.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/PumpWait.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
@@ -58,16 +59,7 @@ bool KeysOn()
     return on;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        ui::PumpEvents(10);
-    }
-    return done();
-}
+using ui::testing::PumpUntil;
 
 // "Chase" as a builder writes it: channels 0-2, one at 255 per step, 1 s each.
 EffectRecord BuiltChase()

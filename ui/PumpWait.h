@@ -1,0 +1,23 @@
+#pragma once
+// A window test's wait for a state: the toolkit's events are pumped until the state holds or the
+// time is up, so that what the state waits for (posts, timers, paints) can happen. Test-only.
+#include "ui/UiThread.h"
+
+#include <chrono>
+#include <functional>
+
+namespace ui::testing {
+
+// True once done holds, false when it still does not after timeoutMs.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        ui::PumpEvents(10);
+    }
+    return done();
+}
+
+}  // namespace ui::testing
