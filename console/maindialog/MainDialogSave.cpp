@@ -283,10 +283,18 @@ void CMainDialog::SaveShowByRequest(int64_t request, int64_t)
         SaveStripsToPage();
     }
     m_context.SetStatusBits(STATUS_AUTOSAVING);
+    // The waits pump messages: a quit met there closes the dialog, or destroys it with the desktop
+    // frame, and the show goes with it. Nothing of the dialog is touched after such a wait.
+    const ui::WindowHandle self = m_self;
+    const auto gone = [&] { return ui::WindowFromHandle(self) == nullptr || m_destroyed || m_context.Show() != show; };
     WaitPumpingMessages(100);
+    if (gone())
+        return;
     CopyLiveRecordsToShow(*show);
     const int written = WriteShowFile(*show, CurrentFolders());
     WaitPumpingMessages(100);
+    if (gone())
+        return;
     m_context.ClearStatusBits(STATUS_AUTOSAVING);
     if (written == 1) {
         SetShowTitle();

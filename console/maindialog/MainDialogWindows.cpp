@@ -184,6 +184,10 @@ void CMainDialog::OnDestroy()
     m_cueListViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
+    // The threads have stopped: the show the dialog made leaves the transport and goes now, while
+    // its tables are there (a quit releases them before a deferred destruction of the dialog).
+    if (m_ownShow != nullptr && m_context.transport != nullptr)
+        DropShowObject();
     DestroyPopups({POPUP_CUE_SHEET, POPUP_TAP_TEMPO, POPUP_RECORDER, POPUP_MACRO, POPUP_GRAND_MASTER,
                    POPUP_EFFECT_EDITOR, POPUP_CHRONO, POPUP_GROUP});
     for (MainSlot slot : {SLOT_LOGO, SLOT_SUB_VIEW, SLOT_SUB_HEADER, SLOT_STATUS_LINE, SLOT_CUE_LIST, SLOT_CUE_HEADER,

@@ -498,7 +498,9 @@ TEST_F(OutDimmersWindow, TheGridShowsEachKindOfOutputInItsColours)
             return true;
         });
     script.Then([] { return true; }, [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
-    script.Start(dialog);
+    // Seven screenshots of a whole screen in one step: under the thread check on a loaded machine
+    // they take more than the usual minute.
+    script.Start(dialog, 240000);
     dialog.RunModal();
     script.Stop();
     EXPECT_TRUE(selectedFill);
