@@ -749,10 +749,12 @@ void CNXChannelsEditorDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
                 control->Enable(subCode == CONSOLE_CMD_ENABLE_EDITOR);
         break;
     case CONSOLE_CMD_EDITOR_CHANNEL: {
+        // The grid's cursor moved: the field shows its level. Applying it here would give every
+        // other selected channel the level of the one just clicked (a Ctrl click adding a dark
+        // channel would darken the selection).
         const int channel = static_cast<int>((lParam >> 16) & 0xFFFF);
         m_channel = channel < CONSOLE_CHANNELS ? channel : 0;
         ShowLevel(static_cast<uint8_t>(lParam & 0xFF));
-        OnApplyLevel();
         break;
     }
     case CONSOLE_CMD_EDIT_WHEEL: {

@@ -310,13 +310,14 @@ TEST_P(ChannelsEditor, StepsKeepTheShapeAndDefaultTwiceGivesFull)
     ASSERT_TRUE(WaitFor([&] { return host.Level(10) == 0; }));
 }
 
-// 100 loaded in percent shows 39; applied untouched it stays 100 and is not made 99.
+// 100 loaded in percent shows 39; applied untouched it stays 100 and is not made 99. The cursor's
+// move that loads it changes no level of the selection.
 TEST_P(ChannelsEditor, AnUntouchedPercentFieldAppliesTheLevelItWasLoadedWith)
 {
     host.Select(3, 0);
     ui::SendUiMessage(ui::HandleOf(editor), WM_CONSOLE_COMMAND, CONSOLE_CMD_EDITOR_CHANNEL, (2 << 16) | 100);
     EXPECT_EQ(editor->LevelField()->GetValue(), "39");
-    EXPECT_EQ(host.Level(3), 100);
+    EXPECT_EQ(host.Level(3), 0);
     Click(IDC_CHANED_APPLY);
     EXPECT_EQ(host.Level(3), 100);
     Type("39", true);
