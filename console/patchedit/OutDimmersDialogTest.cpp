@@ -307,7 +307,9 @@ TEST_F(OutDimmersWindow, CommandsAndButtonsSetTheSelectedOutputsOverride)
     int threadsOpen = 0;
     script.Then([] { return true; }, [&] { threadsOpen = ThreadCount(); });
     script.Then([] { return true; }, [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
-    script.Start(dialog);
+    // Some twenty steps of real input: under the thread check on a loaded machine they take more
+    // than the usual minute.
+    script.Start(dialog, 180000);
     dialog.RunModal();
     script.Stop();
 

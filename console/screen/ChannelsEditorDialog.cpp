@@ -738,7 +738,14 @@ void CNXChannelsEditorDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
         if (!IsShown())
             break;
         const int cursor = m_host.CursorChannel();
-        m_host.OpenChannelLevelEditor(cursor >= 0 ? cursor : 0);
+        const int channel = cursor >= 0 ? cursor : 0;
+        m_host.OpenChannelLevelEditor(channel);
+        if (!IsShown())
+            break;
+        // The field takes the cursor channel's level before the apply: the channel notice the
+        // opening posts comes later, and the field may still show a level of before.
+        m_channel = channel;
+        ShowLevel(EditLevelOfChannel());
         OnApplyLevel();
         break;
     }
