@@ -62,6 +62,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -1411,17 +1412,21 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
     wxRect menuBox;
     int looks = 0;
     wxTimer look;
-    // Inside the menu's own loop: the screen is looked at until the menu is drawn (bounded), then
-    // Escape closes it.
+    wxStopWatch lookingFor;
+    // Inside the menu's own loop: the screen is looked at until the menu is drawn (bounded in
+    // time), then Escape closes it. The timer is one-shot and armed again after each look: a
+    // screenshot can take longer than the period under a thread check, and a repeating timer
+    // would then keep the toolkit from ever painting the menu.
     look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         const wxImage shot = GrabScreen();
         const wxRect box = shot.IsOk() ? ChangedBox(before, shot, wxRect(button).Inflate(3)) : wxRect();
         ++looks;
-        if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || looks >= 50) {
-            look.Stop();
+        if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || lookingFor.Time() >= 60000) {
             open = shot;
             menuBox = box;
             wxUIActionSimulator().Char(WXK_ESCAPE);
+        } else {
+            look.StartOnce(100);
         }
     });
     dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
@@ -1429,7 +1434,8 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
             for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
                 if (!item->IsSeparator())
                     enabled[item->GetItemLabelText().utf8_string()] = item->IsEnabled();
-            look.Start(100);
+            lookingFor.Start();
+            look.StartOnce(100);
         }
         opened = true;
         event.Skip();
@@ -1447,7 +1453,7 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
         PumpUntil([&] { return opened; }, 5000);
     }
     ASSERT_TRUE(opened) << "the click on Shows opened no menu";
-    ASSERT_TRUE(PumpUntil([&] { return closed && !look.IsRunning(); }, 30000)) << "the menu did not close";
+    ASSERT_TRUE(PumpUntil([&] { return closed && !look.IsRunning(); }, 90000)) << "the menu did not close";
     std::map<std::string, bool> expected;
     for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
         if (entry.command != 0)
