@@ -188,7 +188,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &LayersGroup()})
         m_commands.Add(*group);
 }
 
@@ -338,6 +338,12 @@ void CMainDialog::OnCommand(int id, int code)
         owner->module->OnButton(id);
     else
         (this->*owner->group->onButton)(id);
+}
+
+void CMainDialog::PostCommand(int id)
+{
+    // A dialog destroyed before the call drops it with its pending events.
+    CallAfter([this, id] { OnCommand(id, ui::BN_CLICKED); });
 }
 
 void CMainDialog::ErrorBox(const char* text) const

@@ -130,6 +130,9 @@ enum ParkMenuCommand : int {
     IDM_RELEASE = 32788,
 };
 
+// The setup menu's "Layer Editor".
+inline constexpr int IDM_LAYER_EDITOR = 32794;
+
 // One entry of a popup menu: command 0 is a separator.
 struct ShowMenuEntry {
     int command;
@@ -338,6 +341,8 @@ public:
     // The channel grid the dialog selects through (null: the stand-in again).
     void SetChannelGrid(ChannelGridLink* grid);
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
+    // A command as a main button or a menu entry gives it, run later from the event loop.
+    void PostCommand(int id);
 
     // Channel selection and level editing.
     void ApplyChannelSelection(int channel, int kind) override;
@@ -527,6 +532,11 @@ private:
     void OnCueDeleted(int deleted);
     void OnGoToButton(int id);
     void MarkRecordButton(bool active);
+
+    // The layer group: "Layer Editor" and its run.
+    static const HandlerGroup& LayersGroup();
+    void OnLayersButton(int id);
+    void OpenLayerEditor();
 
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.

@@ -110,9 +110,9 @@ protected:
     void Focus(wxWindow& window)
     {
         window.Raise();
-        std::system(("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) +
-                     " 2>/dev/null")
-                        .c_str());
+        std::system(
+            ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&window)) + " 2>/dev/null")
+                .c_str());
     }
     // Types text into the entry field through the X server; true once the field holds it.
     bool Type(CLayerEditorDialog& dialog, const std::string& text)
@@ -204,9 +204,9 @@ TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
                     // Cell 13 is empty, cell 0 placed, cell 12 (channel 20, inserted last) selected.
                     const wxRect empty = strip.CellFrame(13), first = strip.CellFrame(0), last = strip.CellFrame(12);
                     emptyFrame = StripPixel(dialog, empty.GetPosition() + wxPoint(empty.width / 2, 0), "#303030");
-                    placedFill = StripPixel(dialog, wxPoint(strip.Cell(0).numberRect.left + 1,
-                                                            strip.Cell(0).numberRect.top + 1),
-                                            "#000080");
+                    placedFill =
+                        StripPixel(dialog, wxPoint(strip.Cell(0).numberRect.left + 1, strip.Cell(0).numberRect.top + 1),
+                                   "#000080");
                     selectedFrame = StripPixel(dialog, last.GetPosition() + wxPoint(last.width / 2, 0), "#C00000");
                     (void)first;
                 });
@@ -274,8 +274,8 @@ TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
     EXPECT_EQ(placedFill, "#000080");
     EXPECT_EQ(selectedFrame, "#C00000");
     EXPECT_EQ(selectedAfterDrag, "#C00000");
-    const std::vector<std::string> dragged = {"0:1",  "1:2",   "2:3",   "4:5",   "5:6",   "6:7", "7:8",
-                                              "8:9",  "9:10",  "10:11", "11:12", "12:20", "40:4"};
+    const std::vector<std::string> dragged = {"0:1", "1:2",  "2:3",   "4:5",   "5:6",   "6:7", "7:8",
+                                              "8:9", "9:10", "10:11", "11:12", "12:20", "40:4"};
     EXPECT_EQ(afterDrag, dragged);
     EXPECT_EQ(afterOccupiedDrop, dragged);
     EXPECT_EQ(boxesComma, std::vector<std::string>{"warn:\nNum\xC3\xA9ro(s) de circuit(s) invalides"});
@@ -283,8 +283,8 @@ TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
     EXPECT_TRUE(boxesBackwards.empty());
     EXPECT_EQ(boxesPlaced, std::vector<std::string>{"warn:\nCircuit d\xC3\xA9j\xC3\xA0 utilis\xC3\xA9."});
     // The first free cell after the deletes is cell 1.
-    EXPECT_EQ(afterMiddleInsert, (std::vector<std::string>{"0:1", "1:100", "4:5", "5:6", "6:7", "7:8", "8:9",
-                                                            "9:10", "10:11", "11:12", "12:20", "40:4"}));
+    EXPECT_EQ(afterMiddleInsert, (std::vector<std::string>{"0:1", "1:100", "4:5", "5:6", "6:7", "7:8", "8:9", "9:10",
+                                                           "10:11", "11:12", "12:20", "40:4"}));
     // Stored packed in cell order, with the rectangles of each cell's place.
     ASSERT_EQ(show->layerCellCount, 12);
     const int cells[] = {0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40};
@@ -294,9 +294,9 @@ TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
         EXPECT_EQ(cell.cellIndex, cells[i]);
         EXPECT_EQ(cell.channel + 1, channels[i]);
         EXPECT_EQ(cell.placed, 1);
-        EXPECT_EQ(cell.frameRect, (CellRect{strip.CellFrame(cells[i]).x, strip.CellFrame(cells[i]).y,
-                                             strip.CellFrame(cells[i]).GetRight() + 1,
-                                             strip.CellFrame(cells[i]).GetBottom() + 1}));
+        EXPECT_EQ(cell.frameRect,
+                  (CellRect{strip.CellFrame(cells[i]).x, strip.CellFrame(cells[i]).y,
+                            strip.CellFrame(cells[i]).GetRight() + 1, strip.CellFrame(cells[i]).GetBottom() + 1}));
         char label[4];
         std::snprintf(label, sizeof label, "%03d", channels[i]);
         EXPECT_STREQ(cell.label, label);
@@ -321,12 +321,18 @@ TEST_P(LayerEditor, LongRangesGiveEachWarningOnceAndAnswerAtOnce)
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"1-600", IDC_LAYER_INSERT, 128,
+        {"1-600",
+         IDC_LAYER_INSERT,
+         128,
          {"warn:\nTrop de circuits (max. 128).", "warn:\nNum\xC3\xA9ro(s) de circuit(s) invalide(s)."}},
-        {"1-999999999", IDC_LAYER_INSERT, 128,
+        {"1-999999999",
+         IDC_LAYER_INSERT,
+         128,
          {"warn:\nTrop de circuits (max. 128).", "warn:\nNum\xC3\xA9ro(s) de circuit(s) invalide(s)."}},
         {"1-999999999", IDC_LAYER_DELETE, 0, {"warn:Erreur.\nNum\xC3\xA9ro de circuits."}},
-        {"1-999999999/0-99999999999999", IDC_LAYER_INSERT, 128,
+        {"1-999999999/0-99999999999999",
+         IDC_LAYER_INSERT,
+         128,
          {"warn:\nTrop de circuits (max. 128).", "warn:\nNum\xC3\xA9ro(s) de circuit(s) invalide(s)."}},
     };
     for (const Case& c : cases) {
@@ -387,7 +393,8 @@ TEST_P(LayerEditor, ChannelsFromTheShowAndTooManyOfThem)
     EXPECT_TRUE(dialog.HasEnded());
     EXPECT_EQ(dialog.Result(), ui::IDCANCEL);
     EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Le nombre de circuits d\xC3\xA9passe 128.\nImpossible de "
-                                                "cr\xC3\xA9" "er un Layer."});
+                                                "cr\xC3\xA9"
+                                                "er un Layer."});
     EXPECT_EQ(std::memcmp(before.data(), show->layerCells, before.size()), 0);
     EXPECT_EQ(show->layerCellCount, 1);
 }

@@ -1,0 +1,42 @@
+// The main dialog's layer group: "Layer Editor" (menu row 32794) runs the editor of the show's
+// user layer modally; after OK the channel grid, when it shows the layer, takes the stored layer
+// again, or leaves layer mode when nothing is left in it.
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/MainDialogParts.h"
+
+#include "console/records/ShowObject.h"
+#include "console/views/layers/LayerEditorDialog.h"
+#include "screenpack/FacepackIds.h"
+
+namespace {
+
+constexpr int LAYER_BUTTONS[] = {IDM_LAYER_EDITOR};
+
+}  // namespace
+
+const HandlerGroup& CMainDialog::LayersGroup()
+{
+    static const HandlerGroup group{"Layers", {}, LAYER_BUTTONS, nullptr, &CMainDialog::OnLayersButton};
+    return group;
+}
+
+void CMainDialog::OnLayersButton(int)
+{
+    OpenLayerEditor();
+}
+
+void CMainDialog::OpenLayerEditor()
+{
+    if (m_pack == nullptr || m_context.Show() == nullptr)
+        return;
+    int result = ui::IDCANCEL;
+    {
+        CLayerEditorDialog dialog(m_context);
+        if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_LAYER_EDITOR))
+            result = dialog.RunModal();
+    }
+    // The grid's layer mode with the show's layer count of 0 leaves layer mode; otherwise it
+    // copies the stored cells and takes their count.
+    if (result == ui::IDOK && m_grid->LayerMode())
+        m_grid->SetLayerMode(1);
+}
