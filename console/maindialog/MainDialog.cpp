@@ -180,6 +180,8 @@ void CMainDialog::MakeModules()
     m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW}, {IDC_MAIN_PALETTES});
     m_modules.push_back(std::make_unique<DeviceTemplatesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
+    m_modules.push_back(std::make_unique<LayersModule>(m_context, m_pack));
+    m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());
 }
 
 void CMainDialog::BuildCommandTable()

@@ -24,6 +24,7 @@
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/effects/EffectsModule.h"
+#include "console/views/layers/LayersModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -592,6 +593,7 @@ private:
     SlotModule* m_pSetupSheet = nullptr;
     SlotModule* m_pDeviceView = nullptr;
     SlotModule* m_pHelp = nullptr;
+    LayersModule* m_pLayerEditor = nullptr;
     CommandTable m_commands;
 
     MainDialogCore m_core;

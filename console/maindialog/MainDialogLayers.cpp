@@ -4,10 +4,6 @@
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/MainDialogParts.h"
 
-#include "console/records/ShowObject.h"
-#include "console/views/layers/LayerEditorDialog.h"
-#include "screenpack/FacepackIds.h"
-
 namespace {
 
 constexpr int LAYER_BUTTONS[] = {IDM_LAYER_EDITOR};
@@ -27,14 +23,9 @@ void CMainDialog::OnLayersButton(int)
 
 void CMainDialog::OpenLayerEditor()
 {
-    if (m_pack == nullptr || m_context.Show() == nullptr)
+    if (m_pLayerEditor == nullptr)
         return;
-    int result = ui::IDCANCEL;
-    {
-        CLayerEditorDialog dialog(m_context);
-        if (dialog.CreateFromTemplate(this, *m_pack, facepack::IDD_LAYER_EDITOR))
-            result = dialog.RunModal();
-    }
+    const int result = m_pLayerEditor->RunEditor(this);
     // The grid's layer mode with the show's layer count of 0 leaves layer mode; otherwise it
     // copies the stored cells and takes their count.
     if (result == ui::IDOK && m_grid->LayerMode())

@@ -73,7 +73,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/views/layers/LayerEditorDialog.h"
+#include "console/views/layers/LayersModule.h"
 #include "console/maindialog/ChannelGridViews.h"
 #include <algorithm>
 #include <atomic>
