@@ -8,12 +8,14 @@
 #include "console/core/CueTransport.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
+#include "console/screen/QuickHelpRoute.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/GuiTestMain.h"
+#include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -48,6 +50,8 @@ int WarnBox(const char* text)
     g_boxes.push_back("warn:" + platform::Cp1252ToUtf8(text));
     return 1;
 }
+
+std::vector<int> g_helpPages;
 
 std::string Html(const wxImage& shot, wxPoint p)
 {
@@ -88,6 +92,7 @@ protected:
         context.boxes.errorBox = &ErrorBox;
         context.boxes.warnBox = &WarnBox;
         g_boxes.clear();
+        g_helpPages.clear();
         shotFile = (std::filesystem::temp_directory_path() /
                     ("brv-layers-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
                        .string();
@@ -189,6 +194,9 @@ protected:
 
 TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
 {
+    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
+    if (app != nullptr)
+        app->SetConsoleKeysEnabled(true);
     CLayerEditorDialog dialog(context);
     ASSERT_TRUE(Open(dialog));
     CQZNXLayerChannelView& strip = *dialog.Strip();
@@ -196,7 +204,12 @@ TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
     std::vector<std::string> afterDrag, afterOccupiedDrop, afterMiddleInsert, boxesComma, boxesPlaced, boxesBackwards;
 
     Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); }, [&] { return Type(dialog, "1-12/20"); });
+    bool keysWhileOpen = true;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    keysWhileOpen = app != nullptr && app->ConsoleKeysEnabled();
+                    return Type(dialog, "1-12/20");
+                });
     script.Then([] { return true; }, [&] { Click(dialog, IDC_LAYER_INSERT); });
     script.Then([&] { return strip.Count() == 13; },
                 [&] {
@@ -261,14 +274,22 @@ TEST_P(LayerEditor, TypedChannelsDraggedCellsAndTheStoredLayer)
     script.Then([&] { return strip.Count() == 12; },
                 [&] {
                     afterMiddleInsert = Placed(strip);
-                    Click(dialog, ui::IDOK);
+                    Focus(dialog);
+                    wxUIActionSimulator().Char(WXK_F1);
                 });
+    // F1 (the caption's help) asks for the layers' quick-help page.
+    script.Then([&] { return !g_helpPages.empty(); }, [&] { Click(dialog, ui::IDOK); });
+    SetQuickHelpRoute([](wxWindow*, int page) { g_helpPages.push_back(page); });
     script.Start(dialog);
     const int result = dialog.RunModal();
     script.Stop();
+    SetQuickHelpRoute(nullptr);
 
     EXPECT_EQ(result, ui::IDOK);
-    EXPECT_EQ(script.Done(), 16u);
+    EXPECT_EQ(script.Done(), 17u);
+    EXPECT_EQ(g_helpPages, std::vector<int>{LAYER_EDITOR_HELP_PAGE});
+    // The console's keys are off while the editor runs.
+    EXPECT_FALSE(keysWhileOpen);
     EXPECT_EQ(count13, "13  Channels");
     EXPECT_EQ(emptyFrame, "#303030");
     EXPECT_EQ(placedFill, "#000080");
@@ -348,6 +369,21 @@ TEST_P(LayerEditor, LongRangesGiveEachWarningOnceAndAnswerAtOnce)
     }
     EXPECT_EQ(dialog.CountText(), "128  Channels");
     dialog.EndDialog(ui::IDCANCEL);
+}
+
+// The console's keys come back once the editor has gone.
+TEST_P(LayerEditor, TheConsoleKeysAreBackOnceTheEditorHasGone)
+{
+    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
+    if (GetParam().sizeClass != 0 || app == nullptr)
+        GTEST_SKIP() << "one class is enough; needs the console's application object";
+    app->SetConsoleKeysEnabled(true);
+    {
+        CLayerEditorDialog dialog(context);
+        ASSERT_TRUE(Open(dialog));
+        EXPECT_FALSE(app->ConsoleKeysEnabled());
+    }
+    EXPECT_TRUE(app->ConsoleKeysEnabled());
 }
 
 // "Get Channels from Show": one channel of each of the seven kinds, ascending; 129 channels close
