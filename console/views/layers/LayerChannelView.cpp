@@ -106,6 +106,10 @@ void CQZNXLayerChannelView::OnCreate()
             placed.set(entry.channel);
             LayerCell& cell = m_cells[entry.cellIndex];
             cell = entry;
+            // The rectangles of its place here, as the store writes them.
+            cell.numberRect = m_chanCellText[entry.cellIndex];
+            cell.levelRect = m_chanCellBottomText[entry.cellIndex];
+            cell.frameRect = m_chanCellRect[entry.cellIndex];
             WriteLabel(cell);
             std::memset(cell.zero, 0, sizeof cell.zero);
             m_flags[entry.cellIndex] = LAYER_CELL_OCCUPIED;

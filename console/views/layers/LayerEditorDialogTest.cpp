@@ -10,6 +10,7 @@
 #include "console/records/LiveOutputState.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/screen/testsupport/ModalScript.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "platform/TextCodec.h"
@@ -457,6 +458,48 @@ TEST_P(LayerEditor, DamagedStoredLayerIsSkippedNotIndexed)
     EXPECT_EQ(show->layerCells[0].cellIndex, 5);
     EXPECT_EQ(show->layerCells[1].cellIndex, 70);
     EXPECT_EQ(show->layerCells[2].placed, 0);
+}
+
+// Where the console puts it (centred), the editor shows whole with its strip drawn; run again on
+// each size class's own screen.
+TEST_P(LayerEditor, ShowsWholeWithItsStripOnScreen)
+{
+    PlaceInShow(0, 0);
+    CLayerEditorDialog dialog(context);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CLayerEditorDialog::TEMPLATE_ENTRY]));
+    wxRect onScreen;
+    std::string emptyFrame, placedFill;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    onScreen = dialog.GetScreenRect();
+                    const CQZNXLayerChannelView& strip = *dialog.Strip();
+                    const wxRect last = strip.CellFrame(MAX_LAYER_CELLS - 1);
+                    emptyFrame = StripPixel(dialog, last.GetPosition() + wxPoint(last.width / 2, 0), "#303030");
+                    placedFill =
+                        StripPixel(dialog, wxPoint(strip.Cell(0).numberRect.left + 1, strip.Cell(0).numberRect.top + 1),
+                                   "#000080");
+                    Focus(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+    script.Start(dialog);
+    const int result = dialog.RunModal();
+    script.Stop();
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(script.Done(), 1u);
+    EXPECT_EQ(emptyFrame, "#303030");
+    EXPECT_EQ(placedFill, "#000080");
+    EXPECT_EQ(show->layerCellCount, 1);  // closed without OK: nothing stored
+    if (const char* screen = screentest::OwnScreen()) {
+        SCOPED_TRACE(screen);
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(onScreen))
+            << onScreen.x << "," << onScreen.y << " " << onScreen.width << "x" << onScreen.height;
+    }
+}
+
+TEST(LayerEditorScreens, ShowsWholeOnEachSizeClasssOwnScreen)
+{
+    screentest::RunOnEachOwnScreen("LayerEditor.ShowsWholeWithItsStripOnScreen");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, LayerEditor, ::testing::ValuesIn(kPackCases),
