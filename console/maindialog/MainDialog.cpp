@@ -180,6 +180,8 @@ void CMainDialog::MakeModules()
     m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW}, {IDC_MAIN_PALETTES});
     m_modules.push_back(std::make_unique<DeviceTemplatesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
+    m_modules.push_back(std::make_unique<LayersModule>(m_context, m_pack));
+    m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());
 }
 
 void CMainDialog::BuildCommandTable()
@@ -188,7 +190,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &LayersGroup()})
         m_commands.Add(*group);
 }
 
@@ -338,6 +340,12 @@ void CMainDialog::OnCommand(int id, int code)
         owner->module->OnButton(id);
     else
         (this->*owner->group->onButton)(id);
+}
+
+void CMainDialog::PostCommand(int id)
+{
+    // A dialog destroyed before the call drops it with its pending events.
+    CallAfter([this, id] { OnCommand(id, ui::BN_CLICKED); });
 }
 
 void CMainDialog::ErrorBox(const char* text) const

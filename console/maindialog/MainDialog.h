@@ -24,6 +24,7 @@
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/effects/EffectsModule.h"
+#include "console/views/layers/LayersModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
@@ -129,6 +130,9 @@ enum ParkMenuCommand : int {
     IDM_PARK = 32787,
     IDM_RELEASE = 32788,
 };
+
+// The setup menu's "Layer Editor".
+inline constexpr int IDM_LAYER_EDITOR = 32794;
 
 // One entry of a popup menu: command 0 is a separator.
 struct ShowMenuEntry {
@@ -338,6 +342,8 @@ public:
     // The channel grid the dialog selects through (null: the stand-in again).
     void SetChannelGrid(ChannelGridLink* grid);
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
+    // A command as a main button or a menu entry gives it, run later from the event loop.
+    void PostCommand(int id);
 
     // Channel selection and level editing.
     void ApplyChannelSelection(int channel, int kind) override;
@@ -528,6 +534,11 @@ private:
     void OnGoToButton(int id);
     void MarkRecordButton(bool active);
 
+    // The layer group: "Layer Editor" and its run.
+    static const HandlerGroup& LayersGroup();
+    void OnLayersButton(int id);
+    void OpenLayerEditor();
+
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.
     static const HandlerGroup& WindowsGroup();
@@ -582,6 +593,7 @@ private:
     SlotModule* m_pSetupSheet = nullptr;
     SlotModule* m_pDeviceView = nullptr;
     SlotModule* m_pHelp = nullptr;
+    LayersModule* m_pLayerEditor = nullptr;
     CommandTable m_commands;
 
     MainDialogCore m_core;

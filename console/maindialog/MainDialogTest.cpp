@@ -74,6 +74,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/views/layers/LayersModule.h"
+#include "console/maindialog/ChannelGridViews.h"
 #include <algorithm>
 #include <atomic>
 
@@ -653,7 +655,12 @@ TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
     EXPECT_EQ(table.SubCodes().size(), std::size(handled)) << "a sub-code the console does not send has an owner";
     for (int id : MainButtonIds)
         EXPECT_NE(table.ButtonOwner(id), nullptr) << id;
-    EXPECT_EQ(table.Buttons().size(), static_cast<size_t>(MAIN_BUTTON_COUNT));
+    // Besides the main buttons, the menu entries the dialog runs (ids from 32768 on).
+    size_t mainButtons = 0;
+    for (const auto& row : table.Buttons())
+        mainButtons += row.first < 32768 ? 1 : 0;
+    EXPECT_EQ(mainButtons, static_cast<size_t>(MAIN_BUTTON_COUNT));
+    EXPECT_EQ(table.ButtonOwner(IDM_LAYER_EDITOR)->Name(), "Layers");
     // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
     for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
         EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
@@ -3517,6 +3524,93 @@ TEST_F(MainDialogChannels, TheDialogDrivesTheLevelEditorOnItsPlace)
         EXPECT_EQ(setup->outputsViewSpeed, 1);
         EXPECT_EQ(dialog->SpinIncrement(7), SpinAccelTables[2][7].increment);
     }
+}
+
+// "Layer Editor" from the setup menu: the editor runs modally on the show; after OK the grid in
+// layer mode takes the stored layer, and leaves layer mode when the layer was emptied.
+class MainDialogLayers : public MainDialogTest {
+protected:
+    static CLayerEditorDialog* OpenEditor()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* editor = dynamic_cast<CLayerEditorDialog*>(window); editor && editor->IsShownOnScreen())
+                return editor;
+        return nullptr;
+    }
+    // Opens the editor through the menu's command and runs act in it once it shows; true when it
+    // has closed again.
+    bool RunEditor(const std::function<void(CLayerEditorDialog&)>& act)
+    {
+        bool acted = false;
+        ui::CallbackTimer watch([&] {
+            CLayerEditorDialog* editor = OpenEditor();
+            if (editor == nullptr || acted)
+                return;
+            acted = true;
+            act(*editor);
+        });
+        watch.StartEvery(50);
+        dialog->PostCommand(IDM_LAYER_EDITOR);
+        const bool closed = PumpUntil([&] { return acted && OpenEditor() == nullptr; }, 20000);
+        watch.Stop();
+        return closed;
+    }
+    CQZNXChannelView* Grid() const
+    {
+        auto* views = dynamic_cast<ChannelGridViews*>(&dialog->ChannelGrid());
+        return views != nullptr ? views->Grid() : nullptr;
+    }
+};
+
+TEST_F(MainDialogLayers, OkReloadsTheGridsLayerAndAnEmptiedLayerLeavesLayerMode)
+{
+    dialog->FinishShowOpening();
+    Settle(50);
+    ASSERT_NE(Grid(), nullptr);
+    // One channel placed, the grid in layer mode.
+    LayerCell& first = Show().layerCells[0];
+    first = {};
+    first.channel = 29;
+    first.placed = 1;
+    first.cellIndex = 0;
+    Show().layerCellCount = 1;
+    dialog->ChannelGrid().SetLayerMode(1);
+    ASSERT_TRUE(dialog->ChannelGrid().LayerMode());
+
+    ASSERT_TRUE(RunEditor([](CLayerEditorDialog& editor) {
+        editor.RunCommand(IDC_LAYER_CLEAR);
+        editor.Entry()->ChangeValue("1-12/20");
+        editor.RunCommand(IDC_LAYER_INSERT);
+        editor.RunCommand(ui::IDOK);
+    }));
+    ASSERT_EQ(Show().layerCellCount, 13);
+    EXPECT_TRUE(dialog->ChannelGrid().LayerMode());
+    EXPECT_EQ(Grid()->LayerCellCount(), 13);
+    // The grid's cells are the stored ones: 001 to 012, then 020.
+    for (int i = 0; i < 13; ++i) {
+        const CellRect& frame = Show().layerCells[i].frameRect;
+        EXPECT_EQ(Grid()->HitTest((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2), i < 12 ? i : 19)
+            << i;
+    }
+
+    // Closed without OK: nothing stored, the grid as it was.
+    ASSERT_TRUE(RunEditor([](CLayerEditorDialog& editor) {
+        editor.RunCommand(IDC_LAYER_CLEAR);
+        editor.EndDialog(ui::IDCANCEL);
+    }));
+    EXPECT_EQ(Show().layerCellCount, 13);
+    EXPECT_EQ(Grid()->LayerCellCount(), 13);
+
+    // Every channel deleted, then OK: the grid leaves layer mode.
+    ASSERT_TRUE(RunEditor([](CLayerEditorDialog& editor) {
+        editor.Entry()->ChangeValue("1-512");
+        editor.RunCommand(IDC_LAYER_DELETE);
+        editor.RunCommand(ui::IDOK);
+    }));
+    EXPECT_EQ(Show().layerCellCount, 0);
+    EXPECT_FALSE(dialog->ChannelGrid().LayerMode());
+    EXPECT_EQ(Grid()->LayerCellCount(), 0);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace
