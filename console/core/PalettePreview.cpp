@@ -4,7 +4,9 @@
 
 static_assert(sizeof(DeviceLevelBlock::saveArea) >= DEVICE_MAX_PARAMETERS, "one saved byte per parameter");
 
-PalettePreview::PalettePreview(ConsoleStore& store, PlaybackGuard& guard) : m_store(store), m_guard(guard) {}
+PalettePreview::PalettePreview(ConsoleStore& store, PlaybackGuard& guard) : m_store(store), m_guard(guard)
+{
+}
 
 PalettePreview::~PalettePreview()
 {

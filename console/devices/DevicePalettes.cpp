@@ -234,8 +234,7 @@ bool ReadDevicePaletteFile(const std::string& path, const char* programVersionTe
     return ParseDevicePaletteFile(bytes, static_cast<std::size_t>(got), programVersionText, out);
 }
 
-bool WriteDevicePaletteFile(const std::string& path, const DevicePaletteRecord& palette,
-                            const char* programVersionText)
+bool WriteDevicePaletteFile(const std::string& path, const DevicePaletteRecord& palette, const char* programVersionText)
 {
     DevicePaletteFile file{};
     file.header = BuildDevicePaletteFileHeader(programVersionText);

@@ -100,8 +100,7 @@ protected:
     // The prompt as the operator answers it: each call takes the next answer (empty: Cancel).
     PaletteRenamePrompt Answers(std::vector<std::string> answers)
     {
-        return [this, answers = std::move(answers)](const char* caption, const char* message, char* name,
-                                                    size_t size) {
+        return [this, answers = std::move(answers)](const char* caption, const char* message, char* name, size_t size) {
             asked.push_back(std::string(caption) + "|" + message + "|" + name);
             if (asked.size() > answers.size() || answers[asked.size() - 1].empty())
                 return false;
@@ -193,7 +192,9 @@ TEST(ApplyPalette, WritesEachEntryIntoEveryParameterOfItsKindAndNothingElse)
     bounded.entryCount = 200;  // as a damaged show may hold it
     bounded.entryAux[63] = 0;
     const Row rows[] = {
-        {"RedAndGreen", Palette("p", 2, {{4, 255}, {6, 128}}), Device(0, {{2, 0}, {4, 1}, {6, 2}, {8, 3}}),
+        {"RedAndGreen",
+         Palette("p", 2, {{4, 255}, {6, 128}}),
+         Device(0, {{2, 0}, {4, 1}, {6, 2}, {8, 3}}),
          {{1, 255}, {2, 128}}},
         {"TwoDimmers", Palette("p", 1, {{2, 77}}), Device(1, {{2, 10}, {4, 11}, {2, 30}}), {{522, 77}, {542, 77}}},
         {"LaterEntryWins", Palette("p", 2, {{4, 1}, {4, 9}}), Device(0, {{4, 5}}), {{5, 9}}},
@@ -294,24 +295,39 @@ Bytes& At(Bytes& b, size_t offset, std::initializer_list<uint8_t> values)
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DevicePaletteRefusalTest,
-    ::testing::Values(
-        RefusalCase{"Whole", [](Bytes&) {}, true},
-        RefusalCase{"HeaderInOtherCase", [](Bytes& b) { b[0] = 'b'; }, true},
-        RefusalCase{"ShortRestZero", [](Bytes& b) { b.resize(48 + 44 + 2); }, true},
-        RefusalCase{"EntryCount65", [](Bytes& b) { At(b, 48 + 40, {65, 0, 0, 0}); }, false},
-        RefusalCase{"NegativeEntryCount", [](Bytes& b) { At(b, 48 + 40, {0xFF, 0xFF, 0xFF, 0xFF}); }, false},
-        RefusalCase{"Kind136", [](Bytes& b) { b[48 + 44] = 136; }, false},
-        RefusalCase{"SixteenBitKind49", [](Bytes& b) { b[48 + 45] = 49; }, false},
-        RefusalCase{"Family10", [](Bytes& b) { At(b, 48 + 32, {10, 0, 0, 0}); }, false},
-        RefusalCase{"FamilyNone", [](Bytes& b) { At(b, 48 + 32, {0, 0, 0, 0}); }, false},
-        RefusalCase{"UnterminatedName", [](Bytes& b) { std::memset(&b[48], 'x', 32); }, false},
-        RefusalCase{"OneBytePast", [](Bytes& b) { b.push_back(0); }, false},
-        RefusalCase{"HeaderOnlyHalf", [](Bytes& b) { b.resize(40); }, false},
-        RefusalCase{"OtherVersion", [](Bytes& b) { b[32] = '5'; }, false},
-        RefusalCase{"OtherText", [](Bytes& b) { b[10] = 'X'; }, false}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Files, DevicePaletteRefusalTest,
+                         ::testing::Values(RefusalCase{"Whole", [](Bytes&) {}, true},
+                                           RefusalCase{"HeaderInOtherCase", [](Bytes& b) { b[0] = 'b'; }, true},
+                                           RefusalCase{"ShortRestZero", [](Bytes& b) { b.resize(48 + 44 + 2); }, true},
+                                           RefusalCase{"EntryCount65",
+                                                       [](Bytes& b) {
+                                                           At(b, 48 + 40, {65, 0, 0, 0});
+                                                       },
+                                                       false},
+                                           RefusalCase{"NegativeEntryCount",
+                                                       [](Bytes& b) {
+                                                           At(b, 48 + 40, {0xFF, 0xFF, 0xFF, 0xFF});
+                                                       },
+                                                       false},
+                                           RefusalCase{"Kind136", [](Bytes& b) { b[48 + 44] = 136; }, false},
+                                           RefusalCase{"SixteenBitKind49", [](Bytes& b) { b[48 + 45] = 49; }, false},
+                                           RefusalCase{"Family10",
+                                                       [](Bytes& b) {
+                                                           At(b, 48 + 32, {10, 0, 0, 0});
+                                                       },
+                                                       false},
+                                           RefusalCase{"FamilyNone",
+                                                       [](Bytes& b) {
+                                                           At(b, 48 + 32, {0, 0, 0, 0});
+                                                       },
+                                                       false},
+                                           RefusalCase{"UnterminatedName",
+                                                       [](Bytes& b) { std::memset(&b[48], 'x', 32); }, false},
+                                           RefusalCase{"OneBytePast", [](Bytes& b) { b.push_back(0); }, false},
+                                           RefusalCase{"HeaderOnlyHalf", [](Bytes& b) { b.resize(40); }, false},
+                                           RefusalCase{"OtherVersion", [](Bytes& b) { b[32] = '5'; }, false},
+                                           RefusalCase{"OtherText", [](Bytes& b) { b[10] = 'X'; }, false}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.what; });
 
 TEST_F(DevicePalettesTest, AFifoADirectoryAndAMissingFileAreRefusedWithoutBlocking)
 {
