@@ -125,7 +125,7 @@ int RemoveDevicePalette(ShowObject& show, int index)
 
 int BoundedPaletteEntryCount(const DevicePaletteRecord& palette)
 {
-    return std::clamp<int32_t>(palette.entryCount, 0, PALETTE_MAX_ENTRIES);
+    return std::clamp<int32_t>(palette.entryCount, 0, PALETTE_RECORD_ENTRIES);
 }
 
 bool IsPaletteKind(int kind)
@@ -144,7 +144,7 @@ bool IsSoundDevicePalette(const DevicePaletteRecord& palette)
 {
     std::string_view name;
     if (!FieldText(palette.paletteName, sizeof palette.paletteName, name) || !IsPaletteFamily(palette.family) ||
-        palette.entryCount < 0 || palette.entryCount > PALETTE_MAX_ENTRIES)
+        palette.entryCount < 0 || palette.entryCount > PALETTE_RECORD_ENTRIES)
         return false;
     for (int i = 0; i < palette.entryCount; ++i) {
         const int kind = palette.entryKind[i];
@@ -211,9 +211,9 @@ bool ParseDevicePaletteFile(const void* bytes, std::size_t size, const char* pro
     if (!IsSoundDevicePalette(record))
         return false;
     const int count = record.entryCount;
-    std::fill(record.entryKind + count, record.entryKind + PALETTE_MAX_ENTRIES, 0);
-    std::fill(record.entryValue + count, record.entryValue + PALETTE_MAX_ENTRIES, 0);
-    std::fill(record.entryAux + count, record.entryAux + PALETTE_MAX_ENTRIES, 0);
+    std::fill(record.entryKind + count, record.entryKind + PALETTE_RECORD_ENTRIES, 0);
+    std::fill(record.entryValue + count, record.entryValue + PALETTE_RECORD_ENTRIES, 0);
+    std::fill(record.entryAux + count, record.entryAux + PALETTE_RECORD_ENTRIES, 0);
     std::memset(record.reserved, 0, sizeof record.reserved);
     std::memcpy(&out, &record, sizeof out);
     return true;

@@ -15,7 +15,7 @@
 #include "console/devices/DeviceTemplates.h"
 #include "console/records/ShowObject.h"
 
-inline constexpr int PALETTE_MAX_ENTRIES = 64;
+inline constexpr int PALETTE_RECORD_ENTRIES = 64;
 inline constexpr int32_t PALETTE_FAMILY_ALL = 255;
 inline constexpr int32_t PALETTE_COLOR_LIST_FORM = 0x80;
 inline constexpr int32_t PALETTE_COLOR_RGB_FORM = 0x81;

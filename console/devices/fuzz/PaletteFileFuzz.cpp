@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     if (!IsSoundDevicePalette(record))
         std::abort();
-    for (int i = record.entryCount; i < PALETTE_MAX_ENTRIES; ++i)
+    for (int i = record.entryCount; i < PALETTE_RECORD_ENTRIES; ++i)
         if (record.entryKind[i] != 0 || record.entryValue[i] != 0 || record.entryAux[i] != 0)
             std::abort();
 
