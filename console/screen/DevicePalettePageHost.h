@@ -49,6 +49,10 @@ public:
     // pages size their columns by it.
     virtual double DialogScale() const = 0;
 
+    // The console's warning box owned by the sheet (the 16-bit refusal: "\nPalettes 16 bits non
+    // supportées.", text in UTF-8); modal, returns when closed.
+    virtual void ShowWarningBox(const char* text) = 0;
+
 protected:
     ~DevicePalettePageHost() = default;
 };
