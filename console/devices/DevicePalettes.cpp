@@ -47,7 +47,7 @@ std::string_view StoredVersion(const char* programVersionText)
 
 bool IsPaletteFamily(int32_t family)
 {
-    return (family >= FAMILY_INTENSITY && family <= FAMILY_EXTRA) || family == PALETTE_FAMILY_ALL;
+    return (family >= FAMILY_INTENSITY && family <= FAMILY_EXTRA) || family == PALETTE_ALL_FAMILIES;
 }
 
 bool Editable(const ShowObject& show, int index)

@@ -16,7 +16,7 @@
 #include "console/records/ShowObject.h"
 
 inline constexpr int PALETTE_RECORD_ENTRIES = 64;
-inline constexpr int32_t PALETTE_FAMILY_ALL = 255;
+inline constexpr int32_t PALETTE_ALL_FAMILIES = 255;
 inline constexpr int32_t PALETTE_COLOR_LIST_FORM = 0x80;
 inline constexpr int32_t PALETTE_COLOR_RGB_FORM = 0x81;
 inline constexpr int32_t PALETTE_RGB_MAX_MODE = 8;

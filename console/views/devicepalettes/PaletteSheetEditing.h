@@ -71,9 +71,9 @@ bool BuildListPagePalette(int pageCommand, const DevicePaletteRecord& working, c
 // The RGB picker's settings of an RGB-form palette.
 struct RgbPaletteSettings {
     uint8_t red = 0, green = 0, blue = 0;
-    uint8_t white = 0;   // entry 3 when its kind is White (10) or Amber (12), else 0
-    int preset = 0;      // byte 1 of colorOptions
-    int mode = -1;       // byte 2 of colorOptions; -1 when past 8 (the picker keeps its own)
-    uint8_t hue = 0;     // entryAux 0
+    uint8_t white = 0;  // entry 3 when its kind is White (10) or Amber (12), else 0
+    int preset = 0;     // byte 1 of colorOptions
+    int mode = -1;      // byte 2 of colorOptions; -1 when past 8 (the picker keeps its own)
+    uint8_t hue = 0;    // entryAux 0
 };
 RgbPaletteSettings RgbSettingsOf(const DevicePaletteRecord& palette);

@@ -75,20 +75,13 @@ TEST(PaletteSheetEditing, EachFamilyAndFormGoesToItsPage)
         int page;
     };
     const Row rows[] = {
-        {0, 0, PaletteView::None, 0},
-        {1, 0, PaletteView::ListPage, 1079},
-        {2, 0x80, PaletteView::ListPage, 1080},
-        {2, 0x481 | (3 << 16), PaletteView::RgbPage, 1080},
-        {2, 0, PaletteView::None, 0},
-        {3, 0, PaletteView::ListPage, 1087},
-        {4, 0, PaletteView::ListPage, 1081},
-        {5, 0, PaletteView::ListPage, 1082},
-        {6, 0, PaletteView::ListPage, 1083},
-        {7, 0, PaletteView::ListPage, 1085},
-        {8, 0, PaletteView::ListPage, 1084},
-        {9, 0, PaletteView::ListPage, 1086},
-        {255, 0, PaletteView::ListPage, 1088},
-        {10, 0, PaletteView::None, 0},
+        {0, 0, PaletteView::None, 0},           {1, 0, PaletteView::ListPage, 1079},
+        {2, 0x80, PaletteView::ListPage, 1080}, {2, 0x481 | (3 << 16), PaletteView::RgbPage, 1080},
+        {2, 0, PaletteView::None, 0},           {3, 0, PaletteView::ListPage, 1087},
+        {4, 0, PaletteView::ListPage, 1081},    {5, 0, PaletteView::ListPage, 1082},
+        {6, 0, PaletteView::ListPage, 1083},    {7, 0, PaletteView::ListPage, 1085},
+        {8, 0, PaletteView::ListPage, 1084},    {9, 0, PaletteView::ListPage, 1086},
+        {255, 0, PaletteView::ListPage, 1088},  {10, 0, PaletteView::None, 0},
         {-1, 0, PaletteView::None, 0},
     };
     for (const Row& row : rows) {
@@ -151,7 +144,7 @@ TEST(PaletteSheetEditing, RgbSettingsComeFromTheEntriesAndTheOptionsBytes)
     EXPECT_EQ(s.preset, 4);
     EXPECT_EQ(s.mode, 2);
     EXPECT_EQ(s.hue, 99);
-    p.entryKind[3] = 14;               // Cyan: no white level
+    p.entryKind[3] = 14;                 // Cyan: no white level
     p.colorOptions = 0x181 | (9 << 16);  // a mode past 8
     s = RgbSettingsOf(p);
     EXPECT_EQ(s.white, 0);

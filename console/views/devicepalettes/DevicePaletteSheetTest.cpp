@@ -1,0 +1,300 @@
+// "Device Palettes" in every size class, over a show of three devices (a PAR at outputs 1-5, a Spot
+// at 11-14, a device with a gap at 21, 22, 30) and a second PAR at 23-27 beside the gap: the sheet
+// as it opens, the device choice's outputs, Add, Modify and Delete, the full table, the export and
+// the import, and the restore at closing.
+#include "console/views/devicepalettes/DevicePaletteSheet.h"
+
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "console/screen/DevicePalettePages.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/testsupport/PackDialogTest.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "ui/ControlBindings.h"
+#include "ui/UiApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace facepack;
+
+std::vector<std::string>& Boxes()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+int ErrorBox(const char* text)
+{
+    Boxes().push_back(std::string("error:") + text);
+    return 1;
+}
+int WarnBox(const char* text)
+{
+    Boxes().push_back(std::string("warn:") + text);
+    return 1;
+}
+
+struct Parameter {
+    uint8_t kind;
+    const char* name;
+    int address;  // 1-based
+};
+
+class DevicePaletteSheets : public screentest::PackDialogTest {
+protected:
+    void SetUp() override
+    {
+        PackDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        store = std::make_unique<ConsoleStore>();
+        devices = std::make_unique<ShowDeviceRecord[]>(MAX_SHOW_DEVICES);
+        palettes.assign(MAX_DEVICE_PALETTES, DevicePaletteRecord{});
+        InitShowObject(&show);
+        show.devices = devices.get();
+        show.deviceCount = MAX_SHOW_DEVICES;
+        show.palettes = palettes.data();
+        show.paletteCount = 1;
+        Place(1, "Acme", "PAR", {{2, "Dimmer", 1}, {4, "Red", 2}, {6, "Green", 3}, {8, "Blue", 4}, {12, "Amber", 5}});
+        Place(2, "Acme", "Spot", {{1, "Shutter/Strobe", 11}, {2, "Dimmer", 12}, {23, "Gobos1 Select", 13}, {4, "Red", 14}});
+        Place(3, "Bolt", "Gap", {{2, "Dimmer", 21}, {4, "Red", 22}, {6, "Green", 30}});
+        Place(4, "Acme", "PAR", {{2, "Dimmer", 23}, {4, "Red", 24}, {6, "Green", 25}, {8, "Blue", 26}, {12, "Amber", 27}});
+        Frame()[1] = 77;
+        Frame()[29] = 99;
+        Frame()[22] = 55;
+        Boxes().clear();
+        folder = ::testing::TempDir() + "/palsheet-" + std::to_string(getpid()) + GetParam().suffix;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+            app->SetConsoleKeysEnabled(true);
+    }
+    void TearDown() override
+    {
+        PackDialogTest::TearDown();
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    void Place(int channel, const char* manufacturer, const char* model, std::vector<Parameter> parameters)
+    {
+        ShowDeviceRecord& d = devices[channel - 1];
+        d.channel = channel;
+        std::snprintf(d.deviceTemplate.manufacturer, sizeof d.deviceTemplate.manufacturer, "%s", manufacturer);
+        std::snprintf(d.deviceTemplate.model, sizeof d.deviceTemplate.model, "%s", model);
+        d.deviceTemplate.parameterCount = static_cast<uint8_t>(parameters.size());
+        LiveDeviceRecord& live = store->devices[channel - 1];
+        live.channel = channel;
+        live.parameterCount = static_cast<uint8_t>(parameters.size());
+        for (size_t j = 0; j < parameters.size(); ++j) {
+            d.deviceTemplate.parameters[j].kind = parameters[j].kind;
+            d.addresses[j] = static_cast<uint16_t>(parameters[j].address - 1);
+            live.parameters[j].kind = parameters[j].kind;
+            std::snprintf(live.parameters[j].name, sizeof live.parameters[j].name, "%s", parameters[j].name);
+            live.addresses[j] = static_cast<uint16_t>(parameters[j].address - 1);
+        }
+    }
+    uint8_t* Frame() { return store->currentLevels.levels; }
+    // Output n (1-based) of universe 1.
+    int Out(int n) { return Frame()[n - 1]; }
+
+    DevicePaletteSheetServices Services()
+    {
+        DevicePaletteSheetServices s;
+        s.show = &show;
+        s.store = store.get();
+        s.guard = &guard;
+        s.programVersionText = "4.3.5.1";
+        s.errorBox = &ErrorBox;
+        s.warnBox = &WarnBox;
+        s.autoSaveArmed = &autoSaveArmed;
+        s.autoSaveEnabled = 1;
+        return s;
+    }
+    std::unique_ptr<CDevPaletteSheet> Open()
+    {
+        auto sheet = std::make_unique<CDevPaletteSheet>(Services(), pack, GetParam().sizeClass);
+        EXPECT_TRUE(sheet->CreateFromTemplate(nullptr, pack, CDevPaletteSheet::TEMPLATE_ID));
+        return sheet;
+    }
+    static int ComboLine(CDevPaletteSheet& sheet, const std::string& text)
+    {
+        wxComboBox* combo = sheet.Devices();
+        for (unsigned i = 0; i < combo->GetCount(); ++i)
+            if (combo->GetString(i).utf8_string() == text)
+                return static_cast<int>(i);
+        return -1;
+    }
+    static void Close(std::unique_ptr<CDevPaletteSheet>& sheet)
+    {
+        sheet->Destroy();
+        sheet.release();  // the toolkit deletes the window
+        ui::PumpEvents(10);
+    }
+
+    std::unique_ptr<ConsoleStore> store;
+    std::unique_ptr<ShowDeviceRecord[]> devices;
+    std::vector<DevicePaletteRecord> palettes;
+    ShowObject show;
+    PlaybackGuard guard;
+    std::atomic<int32_t> autoSaveArmed{1};
+    std::string folder;
+};
+
+bool ConsoleKeysOn()
+{
+    auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance());
+    return app && app->ConsoleKeysEnabled();
+}
+
+TEST_P(DevicePaletteSheets, OpensOnTheEmptyPageWithTheDevicesListedAndKeysAndAutoSaveOff)
+{
+    auto sheet = Open();
+    EXPECT_EQ(sheet->GetTitle().utf8_string(), "Device Palettes");
+    EXPECT_TRUE(sheet->NullPageShown());
+    EXPECT_EQ(sheet->CurrentPage(), 0);
+    for (int id = 1079; id <= 1088; ++id)
+        EXPECT_FALSE(ui::IsControlChecked(sheet->Control(id))) << id;
+    ASSERT_EQ(sheet->Palettes()->GetCount(), 1u);
+    EXPECT_EQ(sheet->Palettes()->GetString(0).utf8_string(), "");
+    ASSERT_EQ(sheet->Devices()->GetCount(), 5u);
+    EXPECT_EQ(sheet->Devices()->GetString(0).utf8_string(), "");
+    EXPECT_EQ(sheet->Devices()->GetString(1).utf8_string(), "[1]Acme < PAR");
+    EXPECT_EQ(sheet->Control(IDC_DEVPAL_MODE)->GetLabel().utf8_string(), " Mode : Blind");
+    EXPECT_FALSE(ConsoleKeysOn());
+    EXPECT_EQ(autoSaveArmed.load(), 0);
+    Close(sheet);
+    EXPECT_TRUE(ConsoleKeysOn());
+    EXPECT_EQ(autoSaveArmed.load(), 1);
+}
+
+TEST_P(DevicePaletteSheets, ChoosingADeviceDarkensItsOwnOutputsAndTheEmptyEntryOrClosingGivesThemBack)
+{
+    auto sheet = Open();
+    sheet->ChooseDevice(ComboLine(*sheet, "[1]Acme < PAR"));
+    EXPECT_TRUE(sheet->Live());
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(Out(n), 0) << n;
+    EXPECT_EQ(sheet->Control(IDC_DEVPAL_MODE)->GetLabel().utf8_string(), " Mode : Live");
+    EXPECT_EQ(sheet->Control<wxListBox>(IDC_DEVPAL_PARAMETERS)->GetCount(), 5u);
+    sheet->ChooseDevice(0);
+    EXPECT_EQ(Out(2), 77);
+    EXPECT_FALSE(sheet->Live());
+
+    sheet->ChooseDevice(ComboLine(*sheet, "[3]Bolt < Gap"));
+    EXPECT_EQ(Out(21), 0);
+    EXPECT_EQ(Out(22), 0);
+    EXPECT_EQ(Out(30), 0);
+    EXPECT_EQ(Out(23), 55);  // the neighbour in the gap
+    sheet->ChooseDevice(ComboLine(*sheet, "[2]Acme < Spot"));
+    EXPECT_EQ(Out(30), 99);
+    Close(sheet);
+    EXPECT_EQ(Out(2), 77);
+    EXPECT_EQ(Out(30), 99);
+    EXPECT_EQ(Out(23), 55);
+}
+
+TEST_P(DevicePaletteSheets, AddModifyAndDeleteGoThroughTheTableAndLivePreviewsTheSelection)
+{
+    auto sheet = Open();
+    sheet->Add();  // the empty page: nothing
+    EXPECT_EQ(show.paletteCount, 1);
+    sheet->ChooseDevice(ComboLine(*sheet, "[1]Acme < PAR"));
+    sheet->ShowPage(1080);
+    EXPECT_EQ(sheet->CurrentPage(), 1080);
+    CDevPalPageList* color = sheet->ListPage(1080);
+    ASSERT_NE(color, nullptr);
+    DevicePaletteRecord& working = color->PalettePageRecord();
+    working.entryCount = 1;
+    working.entryKind[0] = 4;
+    working.entryValue[0] = 200;
+    sheet->NameField()->SetValidatedText(" bad");
+    sheet->Add();
+    EXPECT_EQ(show.paletteCount, 1);  // a leading blank is refused
+    sheet->NameField()->SetValidatedText("Red");
+    sheet->Add();
+    ASSERT_EQ(show.paletteCount, 2);
+    EXPECT_EQ(show.palettes[1].family, 2);
+    EXPECT_EQ(show.palettes[1].colorOptions, 0x80);
+    EXPECT_EQ(sheet->Palettes()->GetSelection(), 1);
+
+    // Selected: cleared and applied, the intensity opened.
+    sheet->SelectPalette(0);
+    sheet->Palettes()->SetSelection(1);
+    sheet->SelectPalette(1);
+    EXPECT_EQ(sheet->CurrentPage(), 1080);
+    EXPECT_TRUE(ui::IsControlChecked(sheet->Control(1080)));
+    EXPECT_EQ(Out(1), 255);
+    EXPECT_EQ(Out(2), 200);
+
+    working.entryValue[0] = 90;
+    sheet->Modify();
+    EXPECT_EQ(show.palettes[1].entryValue[0], 90);
+    EXPECT_EQ(sheet->Palettes()->GetSelection(), 1);
+    EXPECT_EQ(Out(2), 90);
+
+    sheet->Delete();
+    EXPECT_EQ(show.paletteCount, 1);
+    EXPECT_TRUE(sheet->NullPageShown());
+    Close(sheet);
+    EXPECT_EQ(Out(2), 77);
+}
+
+TEST_P(DevicePaletteSheets, TheFullTableRefusesTheNextAddWithItsErrorBox)
+{
+    const DevicePaletteRecord one{"x", 1, 0, 0, {}, {}, {}, {}};
+    for (int i = 1; i < MAX_DEVICE_PALETTES; ++i)
+        ASSERT_EQ(AppendDevicePalette(show, one), i);
+    auto sheet = Open();
+    EXPECT_EQ(sheet->Palettes()->GetCount(), static_cast<unsigned>(MAX_DEVICE_PALETTES));
+    sheet->ShowPage(1079);
+    sheet->NameField()->SetValidatedText("More");
+    sheet->Add();
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"error:Erreur\nCr\xE9"
+                                                 "ation de palette."}));
+    EXPECT_EQ(show.paletteCount, MAX_DEVICE_PALETTES);
+    Close(sheet);
+}
+
+TEST_P(DevicePaletteSheets, ExportAndImportGoThroughTheFileAndTheImportedPaletteIsShown)
+{
+    DevicePaletteRecord gobo{};
+    std::snprintf(gobo.paletteName, sizeof gobo.paletteName, "Gobo 3");
+    gobo.family = 3;
+    gobo.entryCount = 1;
+    gobo.entryKind[0] = 23;
+    gobo.entryValue[0] = 64;
+    ASSERT_EQ(AppendDevicePalette(show, gobo), 1);
+    auto sheet = Open();
+    const std::string file = folder + "/g.dvp";
+    sheet->ExportSelected(file);  // nothing selected
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"error:Erreur.\nS\xE9lection de Palette."}));
+    EXPECT_FALSE(fs::exists(file));
+    sheet->Palettes()->SetSelection(1);
+    sheet->ExportSelected(file);
+    EXPECT_EQ(fs::file_size(file), 348u);
+    sheet->Delete();
+    ASSERT_EQ(sheet->Palettes()->GetCount(), 1u);
+    sheet->ImportFrom(file);
+    ASSERT_EQ(show.paletteCount, 2);
+    EXPECT_EQ(std::memcmp(&show.palettes[1], &gobo, sizeof gobo), 0);
+    EXPECT_EQ(sheet->CurrentPage(), 1087);
+    EXPECT_EQ(sheet->Palettes()->GetSelection(), 1);
+    Close(sheet);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, DevicePaletteSheets, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
+
+}  // namespace
