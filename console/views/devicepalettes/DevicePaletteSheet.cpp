@@ -34,7 +34,7 @@ constexpr int HELP_PAGE_DEVICES = 27;
 
 // The radio buttons top to bottom, with the list page each one shows.
 constexpr int PAGE_COMMANDS[CDevPaletteSheet::PAGE_COUNT] = {
-    PALETTE_PAGE_INTENSITY, PALETTE_PAGE_COLOR, PALETTE_PAGE_GOBOS,   PALETTE_PAGE_FOCUS, PALETTE_PAGE_FRAME,
+    PALETTE_PAGE_INTENSITY, PALETTE_PAGE_COLOR,  PALETTE_PAGE_GOBOS,   PALETTE_PAGE_FOCUS, PALETTE_PAGE_FRAME,
     PALETTE_PAGE_MOVE,      PALETTE_PAGE_EFFECT, PALETTE_PAGE_CONTROL, PALETTE_PAGE_EXTRA, PALETTE_PAGE_ALL,
 };
 
@@ -532,7 +532,8 @@ void CDevPaletteSheet::ImportFrom(const std::string& path)
     if (index <= 0)
         return;
     const ShowObject& show = *m_services.show;
-    Palettes()->Append(Shown(std::string(show.palettes[index].paletteName, strnlen(show.palettes[index].paletteName, 32))));
+    Palettes()->Append(
+        Shown(std::string(show.palettes[index].paletteName, strnlen(show.palettes[index].paletteName, 32))));
     Palettes()->SetSelection(index);
     SelectPalette(index);
 }

@@ -18,10 +18,13 @@
 
 #include "console/screen/DevicePalettePages.h"
 #include "console/screen/EditTextExtend.h"
+#include "console/screen/QZNXView.h"
+#include "console/screen/RgbPickerPage.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/ControlBindings.h"
+#include "platform/Timer.h"
 #include "ui/UiApp.h"
 
 namespace {
@@ -58,6 +61,7 @@ protected:
         PackDialogTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        ASSERT_EQ(RegisterViewWindowClasses(), 1);
         store = std::make_unique<ConsoleStore>();
         devices = std::make_unique<ShowDeviceRecord[]>(MAX_SHOW_DEVICES);
         palettes.assign(MAX_DEVICE_PALETTES, DevicePaletteRecord{});
@@ -67,9 +71,11 @@ protected:
         show.palettes = palettes.data();
         show.paletteCount = 1;
         Place(1, "Acme", "PAR", {{2, "Dimmer", 1}, {4, "Red", 2}, {6, "Green", 3}, {8, "Blue", 4}, {12, "Amber", 5}});
-        Place(2, "Acme", "Spot", {{1, "Shutter/Strobe", 11}, {2, "Dimmer", 12}, {23, "Gobos1 Select", 13}, {4, "Red", 14}});
+        Place(2, "Acme", "Spot",
+              {{1, "Shutter/Strobe", 11}, {2, "Dimmer", 12}, {23, "Gobos1 Select", 13}, {4, "Red", 14}});
         Place(3, "Bolt", "Gap", {{2, "Dimmer", 21}, {4, "Red", 22}, {6, "Green", 30}});
-        Place(4, "Acme", "PAR", {{2, "Dimmer", 23}, {4, "Red", 24}, {6, "Green", 25}, {8, "Blue", 26}, {12, "Amber", 27}});
+        Place(4, "Acme", "PAR",
+              {{2, "Dimmer", 23}, {4, "Red", 24}, {6, "Green", 25}, {8, "Blue", 26}, {12, "Amber", 27}});
         Frame()[1] = 77;
         Frame()[29] = 99;
         Frame()[22] = 55;
@@ -82,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        UnregisterViewWindowClasses();
         PackDialogTest::TearDown();
         if (!folder.empty())
             fs::remove_all(folder);
@@ -172,6 +179,7 @@ TEST_P(DevicePaletteSheets, OpensOnTheEmptyPageWithTheDevicesListedAndKeysAndAut
     EXPECT_EQ(sheet->Devices()->GetString(0).utf8_string(), "");
     EXPECT_EQ(sheet->Devices()->GetString(1).utf8_string(), "[1]Acme < PAR");
     EXPECT_EQ(sheet->Control(IDC_DEVPAL_MODE)->GetLabel().utf8_string(), " Mode : Blind");
+    EXPECT_NE(sheet->RgbPage(), nullptr);
     EXPECT_FALSE(ConsoleKeysOn());
     EXPECT_EQ(autoSaveArmed.load(), 0);
     Close(sheet);
@@ -291,6 +299,38 @@ TEST_P(DevicePaletteSheets, ExportAndImportGoThroughTheFileAndTheImportedPalette
     EXPECT_EQ(std::memcmp(&show.palettes[1], &gobo, sizeof gobo), 0);
     EXPECT_EQ(sheet->CurrentPage(), 1087);
     EXPECT_EQ(sheet->Palettes()->GetSelection(), 1);
+    Close(sheet);
+}
+
+TEST_P(DevicePaletteSheets, AnRgbPaletteIsBuiltByThePickerAndReselectedOnIt)
+{
+    auto sheet = Open();
+    ASSERT_NE(sheet->RgbPage(), nullptr);
+    sheet->ShowPage(1080);
+    sheet->PostPaletteCommand(CONSOLE_CMD_PAL_COLOR_RGB, 0);
+    const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+    while (!sheet->RgbForm() && platform::MonotonicMicros() < deadline)
+        ui::PumpEvents(5);
+    ASSERT_TRUE(sheet->RgbForm());
+    EXPECT_TRUE(sheet->RgbPage()->IsShown());
+    EXPECT_FALSE(sheet->ListPage(1080)->IsShown());
+    sheet->NameField()->SetValidatedText("Sunset");
+    sheet->Add();
+    ASSERT_EQ(show.paletteCount, 2);
+    const DevicePaletteRecord& sunset = show.palettes[1];
+    EXPECT_STREQ(sunset.paletteName, "Sunset");
+    EXPECT_EQ(sunset.family, 2);
+    EXPECT_EQ(sunset.colorOptions & 0xFF, 0x81);
+    EXPECT_EQ(sunset.entryCount, 4);
+
+    sheet->ShowPage(1079);  // every page hidden: the colour form is the list again
+    EXPECT_FALSE(sheet->RgbForm());
+    sheet->Palettes()->SetSelection(1);
+    sheet->SelectPalette(1);
+    EXPECT_TRUE(sheet->RgbForm());
+    EXPECT_EQ(sheet->CurrentPage(), 1080);
+    EXPECT_TRUE(sheet->RgbPage()->IsShown());
+    EXPECT_TRUE(ui::IsControlChecked(sheet->Control(1080)));
     Close(sheet);
 }
 
