@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <wx/combobox.h>
 #include <wx/listbox.h>
@@ -101,10 +102,68 @@ CXPOPUPEditTextCtrl* CDevPaletteSheet::NameField() const
     return Control<CXPOPUPEditTextCtrl>(IDC_DEVPAL_NAME);
 }
 
-CDevPalPageList* CDevPaletteSheet::ListPage(int pageCommand) const
+CDevPalPageList* CDevPaletteSheet::ListPage(int pageCommand)
 {
     const int slot = PageSlot(pageCommand);
-    return slot >= 0 ? m_pages[slot] : nullptr;
+    if (slot < 0)
+        return nullptr;
+    if (!m_pages[slot]) {
+        CDevPalPageList* page = nullptr;
+        switch (pageCommand) {
+        case PALETTE_PAGE_INTENSITY:
+            page = new CDevPalPageIntensity(*this);
+            break;
+        case PALETTE_PAGE_COLOR:
+            page = new CDevPalPageColor(*this);
+            break;
+        case PALETTE_PAGE_GOBOS:
+            page = new CDevPalPageGobos(*this);
+            break;
+        case PALETTE_PAGE_FOCUS:
+            page = new CDevPalPageFocus(*this);
+            break;
+        case PALETTE_PAGE_FRAME:
+            page = new CDevPalPageFrame(*this);
+            break;
+        case PALETTE_PAGE_MOVE:
+            page = new CDevPalPageMove(*this);
+            break;
+        case PALETTE_PAGE_EFFECT:
+            page = new CDevPalPageEffect(*this);
+            break;
+        case PALETTE_PAGE_CONTROL:
+            page = new CDevPalPageControl(*this);
+            break;
+        case PALETTE_PAGE_EXTRA:
+            page = new CDevPalPageExtra(*this);
+            break;
+        default:
+            page = new CDevPalPageAll(*this);
+            break;
+        }
+        if (!page->Create(this, m_pack, m_place)) {
+            page->Destroy();
+            return nullptr;
+        }
+        page->Hide();
+        m_pages[slot] = page;
+    }
+    return m_pages[slot];
+}
+
+CDevPalPageColorRGB* CDevPaletteSheet::RgbPage()
+{
+    if (!m_rgb && !m_rgbRefused) {
+        auto* page = new CDevPalPageColorRGB(*this);
+        if (!page->Create(this, m_pack, m_place)) {
+            page->Destroy();
+            m_rgbRefused = true;
+            return nullptr;
+        }
+        page->Hide();
+        m_rgb = page;
+    }
+    return m_rgb;
 }
 
 bool CDevPaletteSheet::NullPageShown() const
@@ -142,32 +201,13 @@ bool CDevPaletteSheet::OnInitDialog()
     if (!Palettes() || !Devices() || !NameField())
         return false;
 
-    // The pages, each at the placeholder's top-left corner, hidden.
-    wxPoint place(0, 0);
+    // The empty page now, every other page when it is first needed, each at the placeholder's
+    // top-left corner, hidden.
     if (wxWindow* holder = Control(IDC_DEVPAL_PAGE_PLACE))
-        place = holder->GetPosition();
+        m_place = holder->GetPosition();
     m_null = new CDevPalPageNull();
-    m_pages[0] = new CDevPalPageIntensity(*this);
-    m_pages[1] = new CDevPalPageColor(*this);
-    m_pages[2] = new CDevPalPageGobos(*this);
-    m_pages[3] = new CDevPalPageFocus(*this);
-    m_pages[4] = new CDevPalPageFrame(*this);
-    m_pages[5] = new CDevPalPageMove(*this);
-    m_pages[6] = new CDevPalPageEffect(*this);
-    m_pages[7] = new CDevPalPageControl(*this);
-    m_pages[8] = new CDevPalPageExtra(*this);
-    m_pages[9] = new CDevPalPageAll(*this);
-    m_rgb = new CDevPalPageColorRGB(*this);
-    if (!m_null->Create(this, m_pack, place))
+    if (!m_null->Create(this, m_pack, m_place))
         return false;
-    for (CDevPalPageList* page : m_pages)
-        if (!page->Create(this, m_pack, place))
-            return false;
-    // Without its picker the sheet still edits every list page; the RGB form is then not offered.
-    if (!m_rgb->Create(this, m_pack, place)) {
-        m_rgb->Destroy();
-        m_rgb = nullptr;
-    }
     HideAllPages();
 
     ApplyEditFieldSpec(*NameField(), StockEditFieldSpecs[EDITSPEC_NAME30]);
@@ -184,8 +224,13 @@ void CDevPaletteSheet::FillDeviceChoice()
 {
     wxComboBox* combo = Devices();
     combo->Clear();
-    for (const DeviceChoiceLine& line : DeviceChoiceLines(*m_services.show))
-        combo->Append(Shown(line.text), reinterpret_cast<void*>(static_cast<intptr_t>(line.itemData)));
+    wxArrayString texts;
+    std::vector<void*> data;
+    for (const DeviceChoiceLine& line : DeviceChoiceLines(*m_services.show)) {
+        texts.Add(Shown(line.text));
+        data.push_back(reinterpret_cast<void*>(static_cast<intptr_t>(line.itemData)));
+    }
+    combo->Append(texts, data.data());
 }
 
 void CDevPaletteSheet::FillPaletteList()
@@ -296,8 +341,8 @@ void CDevPaletteSheet::SelectPalette(int line)
     }
     NameField()->SetValidatedText(std::string(record.paletteName, strnlen(record.paletteName, 32)));
     const PaletteDestination destination = PaletteDestinationOf(record);
-    if (destination.view == PaletteView::ListPage) {
-        CDevPalPageList* page = ListPage(destination.page);
+    CDevPalPageList* page = destination.view == PaletteView::ListPage ? ListPage(destination.page) : nullptr;
+    if (page) {
         if (!page->IsShown())
             ShowOnly(page);
         m_currentPage = destination.page;
@@ -312,13 +357,14 @@ void CDevPaletteSheet::SelectPalette(int line)
             m_previewEntry = {pair.kind, pair.value};
             SendPaletteCommand(CONSOLE_CMD_PAL_PREVIEW_ONE, flag);
         }
-    } else if (destination.view == PaletteView::RgbPage && m_rgb) {
+    } else if (destination.view == PaletteView::RgbPage && RgbPage()) {
         CDevPalPageList* color = ListPage(PALETTE_PAGE_COLOR);
-        if (!color->IsShown())
+        if (color && !color->IsShown())
             ShowOnly(color);
         m_currentPage = PALETTE_PAGE_COLOR;
         m_rgb->LoadRecord(record);
-        color->Hide();
+        if (color)
+            color->Hide();
         m_rgb->Show();
         m_rgbForm = true;
     }
@@ -335,7 +381,7 @@ bool CDevPaletteSheet::BuildFromCurrentPage(DevicePaletteRecord& out)
         FlashInvalidField(field);
         return false;
     }
-    if (m_currentPage == PALETTE_PAGE_COLOR && m_rgbForm && m_rgb) {
+    if (m_currentPage == PALETTE_PAGE_COLOR && m_rgbForm && RgbPage()) {
         m_rgb->BuildRecord(out);
         std::memset(out.paletteName, 0, sizeof out.paletteName);
         std::memcpy(out.paletteName, name.data(), std::min(name.size(), sizeof out.paletteName - 1));
@@ -436,7 +482,7 @@ void CDevPaletteSheet::HandlePaletteCommand(int code, int lParam)
         m_rgbForm = false;
         return;
     case CONSOLE_CMD_PAL_COLOR_RGB:
-        if (!m_rgb)
+        if (!RgbPage())
             return;
         if (CDevPalPageList* color = ListPage(PALETTE_PAGE_COLOR))
             color->Hide();

@@ -73,8 +73,9 @@ public:
     wxListBox* Palettes() const;
     wxComboBox* Devices() const;
     CXPOPUPEditTextCtrl* NameField() const;
-    CDevPalPageList* ListPage(int pageCommand) const;
-    CDevPalPageColorRGB* RgbPage() const { return m_rgb; }
+    // The pages are made the first time they are needed, each at the placeholder's corner, hidden.
+    CDevPalPageList* ListPage(int pageCommand);
+    CDevPalPageColorRGB* RgbPage();
     bool NullPageShown() const;
 
     // The commands as the controls give them (the tests call them directly too).
@@ -120,6 +121,8 @@ private:
     CDevPalPageNull* m_null = nullptr;
     CDevPalPageList* m_pages[PAGE_COUNT] = {};
     CDevPalPageColorRGB* m_rgb = nullptr;
+    wxPoint m_place;
+    bool m_rgbRefused = false;  // the picker could not be made: the RGB form is not offered
     int m_currentPage = 0;
     bool m_rgbForm = false;
     int m_deviceChannel = -1;  // console channel index of the device copy, -1 none
