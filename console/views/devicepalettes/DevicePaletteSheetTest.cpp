@@ -334,6 +334,37 @@ TEST_P(DevicePaletteSheets, AnRgbPaletteIsBuiltByThePickerAndReselectedOnIt)
     Close(sheet);
 }
 
+// A palette as a damaged show may hold it: 200 entries, a kind past the table, a family no page has.
+TEST_P(DevicePaletteSheets, APaletteFromAShowIsSelectedAndAppliedBounded)
+{
+    DevicePaletteRecord damaged{};
+    std::snprintf(damaged.paletteName, sizeof damaged.paletteName, "Damaged");
+    damaged.family = 2;
+    damaged.colorOptions = 0x80;
+    damaged.entryCount = 200;
+    for (int i = 0; i < 64; ++i)
+        damaged.entryKind[i] = i == 1 ? 200 : 6;
+    damaged.entryKind[0] = 4;
+    damaged.entryValue[0] = 123;
+    damaged.entryValue[63] = 45;
+    DevicePaletteRecord stray = damaged;
+    stray.family = 42;
+    ASSERT_EQ(AppendDevicePalette(show, damaged), 1);
+    ASSERT_EQ(AppendDevicePalette(show, stray), 2);
+    auto sheet = Open();
+    sheet->ChooseDevice(ComboLine(*sheet, "[1]Acme < PAR"));
+    sheet->Palettes()->SetSelection(1);
+    sheet->SelectPalette(1);
+    EXPECT_EQ(sheet->CurrentPage(), 1080);
+    EXPECT_EQ(Out(2), 123);
+    EXPECT_EQ(Out(3), 45);  // the last of the 64 entries read
+    sheet->Palettes()->SetSelection(2);
+    sheet->SelectPalette(2);  // no page for the family: nothing changes
+    EXPECT_EQ(sheet->CurrentPage(), 1080);
+    Close(sheet);
+    EXPECT_EQ(Out(2), 77);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, DevicePaletteSheets, ::testing::ValuesIn(kPackCases),
                          [](const auto& info) { return PackCaseName(info.param); });
 
