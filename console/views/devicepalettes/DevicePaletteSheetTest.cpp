@@ -21,6 +21,7 @@
 #include "console/screen/QZNXView.h"
 #include "console/screen/RgbPickerPage.h"
 #include "console/screen/testsupport/PackDialogTest.h"
+#include "console/screen/testsupport/ShotLook.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/ControlBindings.h"
@@ -363,6 +364,40 @@ TEST_P(DevicePaletteSheets, APaletteFromAShowIsSelectedAndAppliedBounded)
     EXPECT_EQ(sheet->CurrentPage(), 1080);
     Close(sheet);
     EXPECT_EQ(Out(2), 77);
+}
+
+// On screen: the sheet's ground between the page buttons and the palette list is the console
+// dialogs' colour, at a point computed from the two controls' places.
+TEST_P(DevicePaletteSheets, TheGroundBetweenTheButtonsAndTheListIsTheDialogColourOnScreen)
+{
+    ui::CtlColors colors;
+    ASSERT_TRUE(DefaultDialogCtlColor(colors, ui::CTLCOLOR_DLG));
+    auto sheet = Open();
+    sheet->Show();
+    const wxRect radio = sheet->Control(1079)->GetRect();
+    const wxRect list = sheet->Palettes()->GetRect();
+    ASSERT_LT(radio.GetRight() + 2, list.GetLeft());
+    const wxPoint ground =
+        sheet->ClientToScreen(wxPoint((radio.GetRight() + list.GetLeft()) / 2, list.GetTop() + list.GetHeight() / 2));
+    const std::string file = folder + "/shot.png";
+    wxImage shot;
+    const uint64_t deadline = platform::MonotonicMicros() + 10'000'000;
+    while (platform::MonotonicMicros() < deadline) {
+        ui::PumpEvents(20);
+        if (!sheet->IsShownOnScreen())
+            continue;
+        shot = ui::testing::GrabScreen(file);
+        if (shot.IsOk() && ground.x < shot.GetWidth() && ground.y < shot.GetHeight() &&
+            shot_look::PixelAt(shot, ground.x, ground.y) == colors.back)
+            break;
+    }
+    ASSERT_TRUE(shot.IsOk());
+    ASSERT_LT(ground.x, shot.GetWidth());
+    ASSERT_LT(ground.y, shot.GetHeight());
+    EXPECT_EQ(shot_look::PixelAt(shot, ground.x, ground.y).GetAsString(wxC2S_HTML_SYNTAX),
+              colors.back.GetAsString(wxC2S_HTML_SYNTAX))
+        << "at " << ground.x << "," << ground.y;
+    Close(sheet);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DevicePaletteSheets, ::testing::ValuesIn(kPackCases),
