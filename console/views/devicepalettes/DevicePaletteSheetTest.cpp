@@ -6,11 +6,13 @@
 
 #include <wx/combobox.h>
 #include <wx/listbox.h>
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -397,6 +399,62 @@ TEST_P(DevicePaletteSheets, TheGroundBetweenTheButtonsAndTheListIsTheDialogColou
     EXPECT_EQ(shot_look::PixelAt(shot, ground.x, ground.y).GetAsString(wxC2S_HTML_SYNTAX),
               colors.back.GetAsString(wxC2S_HTML_SYNTAX))
         << "at " << ground.x << "," << ground.y;
+    Close(sheet);
+}
+
+// Real input: a click on a page button shows its page checked; a click on the list's first line
+// shows the empty page, and the key down to a palette shows it on its page, previewed on the Live
+// device.
+TEST_P(DevicePaletteSheets, RealClicksAndKeysChooseThePageAndThePalette)
+{
+    DevicePaletteRecord gobo{};
+    std::snprintf(gobo.paletteName, sizeof gobo.paletteName, "Gobo 3");
+    gobo.family = 3;
+    gobo.entryCount = 1;
+    gobo.entryKind[0] = 23;
+    gobo.entryValue[0] = 64;
+    ASSERT_EQ(AppendDevicePalette(show, gobo), 1);
+    auto sheet = Open();
+    sheet->Show();
+    sheet->ChooseDevice(ComboLine(*sheet, "[2]Acme < Spot"));
+    const auto until = [&](const std::function<bool()>& done) {
+        const uint64_t deadline = platform::MonotonicMicros() + 10'000'000;
+        while (!done() && platform::MonotonicMicros() < deadline)
+            ui::PumpEvents(10);
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return sheet->IsShownOnScreen(); }));
+    wxUIActionSimulator pointer;
+    const auto clickAt = [&](wxWindow* window, const wxPoint& inside) {
+        pointer.MouseMove(window->ClientToScreen(inside));
+        ui::PumpEvents(20);
+        pointer.MouseClick();
+    };
+    wxWindow* focus = sheet->Control(1081);
+    const wxSize size = focus->GetClientSize();
+    for (int attempt = 0; attempt < 3 && sheet->CurrentPage() != 1081; ++attempt) {
+        clickAt(focus, wxPoint(size.x / 2, size.y / 2));
+        until([&] { return sheet->CurrentPage() == 1081; });
+    }
+    EXPECT_EQ(sheet->CurrentPage(), 1081);
+    EXPECT_TRUE(sheet->ListPage(1081)->IsShown());
+
+    // The first line clicked (record 0: the empty page), then the key down to the palette.
+    wxListBox* list = sheet->Palettes();
+    for (int attempt = 0; attempt < 3 && list->GetSelection() != 0; ++attempt) {
+        clickAt(list, wxPoint(list->GetClientSize().x / 2, 4));
+        until([&] { return list->GetSelection() == 0; });
+    }
+    EXPECT_TRUE(sheet->NullPageShown());
+    for (int attempt = 0; attempt < 3 && sheet->CurrentPage() != 1087; ++attempt) {
+        pointer.Char(WXK_DOWN);
+        until([&] { return sheet->CurrentPage() == 1087; });
+    }
+    EXPECT_EQ(list->GetSelection(), 1);
+    EXPECT_EQ(sheet->CurrentPage(), 1087);
+    EXPECT_TRUE(ui::IsControlChecked(sheet->Control(1087)));
+    EXPECT_EQ(Out(13), 64);   // the gobo
+    EXPECT_EQ(Out(11), 255);  // the shutter opened
     Close(sheet);
 }
 
