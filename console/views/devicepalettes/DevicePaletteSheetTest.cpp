@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "console/screen/DevicePalettePages.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QZNXView.h"
+#include "console/screen/RenameObjectDialog.h"
 #include "console/screen/RgbPickerPage.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/screen/testsupport/ShotLook.h"
@@ -28,7 +30,9 @@
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/ControlBindings.h"
 #include "platform/Timer.h"
+#include "ui/OwnerDraw.h"
 #include "ui/UiApp.h"
+#include "ui/WindowHandle.h"
 
 namespace {
 
@@ -455,6 +459,61 @@ TEST_P(DevicePaletteSheets, RealClicksAndKeysChooseThePageAndThePalette)
     EXPECT_TRUE(ui::IsControlChecked(sheet->Control(1087)));
     EXPECT_EQ(Out(13), 64);   // the gobo
     EXPECT_EQ(Out(11), 255);  // the shutter opened
+    Close(sheet);
+}
+
+// The import of a palette named like one of the table: "Rename Palette" asks, the same name typed
+// asks again, a new one is appended, equal but the name, and shown on its page.
+TEST_P(DevicePaletteSheets, AnImportedNameThatClashesIsAskedForAgainUntilItIsNew)
+{
+    DevicePaletteRecord gobo{};
+    std::snprintf(gobo.paletteName, sizeof gobo.paletteName, "Gobo 3");
+    gobo.family = 3;
+    gobo.entryCount = 1;
+    gobo.entryKind[0] = 23;
+    gobo.entryValue[0] = 64;
+    ASSERT_EQ(AppendDevicePalette(show, gobo), 1);
+    const std::string file = folder + "/g.dvp";
+    ASSERT_TRUE(WriteDevicePaletteFile(file, gobo, "4.3.5.1"));
+    auto sheet = Open();
+    sheet->Show();
+    std::vector<std::string> asked;
+    const std::vector<std::string> answers = {"Gobo 3", "Gobo 4"};
+    ui::CallbackTimer answer;
+    answer.SetCallback([&] {
+        CRenameObjectDialog* prompt = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* p = dynamic_cast<CRenameObjectDialog*>(window); p && p->IsShownOnScreen())
+                prompt = p;
+        if (prompt && asked.size() < answers.size() && prompt->Edit()) {
+            const std::string text = answers[asked.size()];
+            prompt->Raise();
+            std::system(
+                ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(prompt)) + " 2>/dev/null")
+                    .c_str());
+            prompt->Edit()->SetFocus();
+            prompt->Edit()->SelectAll();
+            wxUIActionSimulator().Text(text.c_str());
+            for (int i = 0; i < 50 && prompt->Edit()->GetValue().utf8_string() != text; ++i)
+                ui::PumpEvents(20);
+            if (prompt->Edit()->GetValue().utf8_string() == text) {
+                asked.push_back(prompt->GetTitle().utf8_string() + "|" + text);
+                wxUIActionSimulator().Char(WXK_RETURN);
+            }
+        }
+        answer.StartOnce(100);
+    });
+    answer.StartOnce(100);
+    sheet->ImportFrom(file);
+    answer.Stop();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Rename Palette|Gobo 3", "Rename Palette|Gobo 4"}));
+    ASSERT_EQ(show.paletteCount, 3);
+    DevicePaletteRecord renamed = gobo;
+    std::memset(renamed.paletteName, 0, sizeof renamed.paletteName);
+    std::strcpy(renamed.paletteName, "Gobo 4");
+    EXPECT_EQ(std::memcmp(&show.palettes[2], &renamed, sizeof renamed), 0);
+    EXPECT_EQ(sheet->Palettes()->GetSelection(), 2);
+    EXPECT_EQ(sheet->CurrentPage(), 1087);
     Close(sheet);
 }
 
