@@ -177,8 +177,9 @@ void CMainDialog::MakeModules()
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
     m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_EDITOR});
-    m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW}, {IDC_MAIN_PALETTES});
+    m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW});
     m_modules.push_back(std::make_unique<DeviceTemplatesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
+    m_modules.push_back(std::make_unique<DevicePalettesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
     m_modules.push_back(std::make_unique<LayersModule>(m_context, m_pack));
     m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());

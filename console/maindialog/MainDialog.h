@@ -23,6 +23,7 @@
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
+#include "console/views/devicepalettes/DevicePalettesModule.h"
 #include "console/views/effects/EffectsModule.h"
 #include "console/views/layers/LayersModule.h"
 #include "console/views/slot/SlotModule.h"

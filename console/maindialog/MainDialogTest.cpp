@@ -2673,6 +2673,56 @@ TEST_F(MainDialogTest, TheDevicesButtonRunsTheTemplateLibraryDialog)
     EXPECT_EQ(printed.find("slot:button:1249"), std::string::npos) << printed;
 }
 
+// "Palettes ..." runs the device palettes sheet modally (no slot line) on the empty page, with the
+// console's keys and the automatic save off while it is open and back after; Escape closes it.
+TEST_F(MainDialogTest, ThePalettesButtonRunsTheDevicePalettesSheet)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    dialog->FinishShowOpening();
+    Settle(50);
+    auto openSheet = []() -> wxDialog* {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(window);
+                d && d->IsShownOnScreen() && d->GetTitle() == "Device Palettes")
+                return d;
+        return nullptr;
+    };
+    bool opened = false;
+    bool keysWhileOpen = true;
+    int32_t autoSaveWhileOpen = -1;
+    // One shot, re-armed at the end of its handler: a slow focus never piles up its ticks.
+    ui::CallbackTimer watch;
+    watch.SetCallback([&] {
+        if (wxDialog* sheet = openSheet()) {
+            if (!opened) {
+                opened = true;
+                keysWhileOpen = MainConsoleContext().ConsoleKeysEnabled.load();
+                autoSaveWhileOpen = MainConsoleContext().AutoSaveArmed.load();
+            }
+            std::system(
+                ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(sheet)) + " 2>/dev/null").c_str());
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        }
+        watch.StartOnce(200);
+    });
+    watch.StartOnce(200);
+    ::testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        Click(IDC_MAIN_PALETTES);
+        PumpUntil([&] { return opened; }, 5000);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return opened && openSheet() == nullptr; }, 20000));
+    watch.Stop();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_EQ(autoSaveWhileOpen, 0);
+    EXPECT_TRUE(MainConsoleContext().ConsoleKeysEnabled.load());
+    EXPECT_EQ(MainConsoleContext().AutoSaveArmed.load(), MainConsoleContext().AutoSaveEnabled);
+    EXPECT_EQ(printed.find("slot:button:1033"), std::string::npos) << printed;
+}
+
 }  // namespace
 
 namespace {
