@@ -311,7 +311,8 @@ bool CDevPalPageColorRGB::MakeView(CQZNXRGBView*& view, unsigned placeholderId, 
 bool CDevPalPageColorRGB::OnInitPage()
 {
     if (!MakeView(m_field, IDC_RGB_FIELD, RGBVIEW_FIELD) || !MakeView(m_strip, IDC_RGB_STRIP, RGBVIEW_STRIP) ||
-        !MakeView(m_whiteStrip, IDC_RGB_WHITE, RGBVIEW_WHITE) || !MakeView(m_swatchView, IDC_RGB_SWATCH, RGBVIEW_SWATCH))
+        !MakeView(m_whiteStrip, IDC_RGB_WHITE, RGBVIEW_WHITE) ||
+        !MakeView(m_swatchView, IDC_RGB_SWATCH, RGBVIEW_SWATCH))
         return false;
     wxComboBox* combo = ModeCombo();
     if (!combo)
