@@ -110,9 +110,11 @@ protected:
         ASSERT_EQ(RegisterViewWindowClasses(), 1);
         sheet = new TestSheet(kScale[GetParam().sizeClass]);
         // The PAR of outputs 1-5 and the Spot of outputs 11-14.
-        sheet->device = {{KindNamed("Dimmer"), 0}, {KindNamed("Red"), 1},   {KindNamed("Green"), 2},
-                         {KindNamed("Blue"), 3},   {KindNamed("Amber"), 4}, {KindNamed("Shutter/Strobe"), 10},
-                         {KindNamed("Dimmer"), 11}, {KindNamed("Gobos1 Select"), 12}, {KindNamed("Red"), 13}};
+        sheet->device = {{KindNamed("Dimmer"), 0},  {KindNamed("Red"), 1},
+                         {KindNamed("Green"), 2},   {KindNamed("Blue"), 3},
+                         {KindNamed("Amber"), 4},   {KindNamed("Shutter/Strobe"), 10},
+                         {KindNamed("Dimmer"), 11}, {KindNamed("Gobos1 Select"), 12},
+                         {KindNamed("Red"), 13}};
         sheet->SetClientSize(700, 520);
         const wxSize screen = wxGetDisplaySize();
         sheet->Move(screen.x - 740, screen.y - 580);
@@ -163,16 +165,15 @@ protected:
     // Typed into the value field, then Enter, as the keyboard gives them.
     static void TypeValue(CDevPalPageList& page, const std::string& text)
     {
-        std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(page.GetParent())) +
-                     " 2>/dev/null")
-                        .c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(page.GetParent())) + " 2>/dev/null")
+                .c_str());
         page.ValueField()->SetFocus();
         ui::testing::PumpUntil([&] { return wxWindow::FindFocus() == page.ValueField(); }, 3000);
         ui::PumpEvents(30);
         page.ValueField()->SelectAll();
         std::system(("xdotool type --delay 30 '" + text + "'").c_str());
-        EXPECT_TRUE(
-            ui::testing::PumpUntil([&] { return page.ValueField()->GetValue().utf8_string() == text; }, 3000))
+        EXPECT_TRUE(ui::testing::PumpUntil([&] { return page.ValueField()->GetValue().utf8_string() == text; }, 3000))
             << page.ValueField()->GetValue().utf8_string();
         wxUIActionSimulator().Char(WXK_RETURN);
         ui::PumpEvents(50);
@@ -212,9 +213,9 @@ TEST(RgbPictures, FieldStripWhiteAndSwatchPixels)
     const struct {
         int mode, x, y, n;
         RgbTriple colour;
-    } field[] = {{0, 10, 20, 0, {10, 20, 0}},    {1, 10, 20, 7, {7, 10, 20}},      {2, 10, 20, 5, {20, 5, 10}},
-                 {3, 0, 30, 80, {30, 30, 80}},   {4, 99, 100, 150, {150, 100, 100}}, {5, 3, 200, 10, {200, 200, 200}},
-                 {6, 0, 90, 40, {90, 90, 40}},   {7, 0, 20, 40, {20, 20, 20}},     {8, 0, 200, 40, {200, 40, 200}}};
+    } field[] = {{0, 10, 20, 0, {10, 20, 0}},  {1, 10, 20, 7, {7, 10, 20}},        {2, 10, 20, 5, {20, 5, 10}},
+                 {3, 0, 30, 80, {30, 30, 80}}, {4, 99, 100, 150, {150, 100, 100}}, {5, 3, 200, 10, {200, 200, 200}},
+                 {6, 0, 90, 40, {90, 90, 40}}, {7, 0, 20, 40, {20, 20, 20}},       {8, 0, 200, 40, {200, 40, 200}}};
     for (const auto& c : field)
         EXPECT_EQ(RgbFieldPixel(c.mode, c.x, c.y, c.n), c.colour) << c.mode;
     EXPECT_EQ(RgbWhitePixel(RGBVIEW_AMBER, 128), (RgbTriple{128, 109, 96}));
@@ -346,6 +347,41 @@ TEST_P(PalettePages, DeleteMovesTheLaterEntriesUp)
     for (int i = 0; i < 70; ++i)
         page->ChooseKind(ComboIndexOf(*page, "Red"));
     EXPECT_EQ(rec.entryCount, PALETTE_MAX_ENTRIES);
+}
+
+// A list page as the screen shows it: every control inside the page, the entry list dark.
+TEST_P(PalettePages, ListPageOnScreenAtComputedPixels)
+{
+    CDevPalPageExtra* page = Make(new CDevPalPageExtra(*sheet));
+    ASSERT_NE(page, nullptr);
+    page->ChooseKind(0);
+    const wxRect inside(wxPoint(0, 0), page->GetClientSize());
+    for (int id : {IDC_DEVPAL_KIND, IDC_DEVPAL_ENTRIES, IDC_DEVPAL_VALUE, IDC_DEVPAL_SPIN, IDC_DEVPAL_DELETE,
+                   IDC_DEVPAL_CLEAR_ALL})
+        EXPECT_TRUE(inside.Contains(page->Control(id)->GetRect())) << id;
+    EXPECT_EQ(page->Spin()->GetRect().width, page->ValueField()->GetRect().width);
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("brv-palpageshot-" + std::to_string(getpid()) + GetParam().suffix + ".png"))
+                                 .string();
+    CXReportList* list = page->EntryList();
+    // Below the one row, inside the list: its background.
+    wxRect row;
+    list->GetItemRect(0, row);
+    const wxPoint at = list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, row.GetBottom() + 20));
+    wxColour seen;
+    ui::testing::PumpUntil([&] {
+        const wxImage shot = ui::testing::GrabScreen(file);
+        if (shot.IsOk())
+            seen = wxColour(shot.GetRed(at.x, at.y), shot.GetGreen(at.x, at.y), shot.GetBlue(at.x, at.y));
+        return seen == wxColour(0x30, 0x30, 0x30);
+    });
+    std::filesystem::remove(file);
+    EXPECT_EQ(seen.GetAsString(wxC2S_HTML_SYNTAX), "#303030");
+}
+
+TEST(PalettePageScreens, ListPageOnEachSizeClasssOwnScreen)
+{
+    screentest::RunOnEachOwnScreen("PalettePages.ListPageOnScreenAtComputedPixels");
 }
 
 class RgbPicker : public PalettePages {
