@@ -488,6 +488,43 @@ TEST_P(RgbPicker, AmberPresetRecordAndItsReload)
     EXPECT_EQ(other->Mode(), 3);
 }
 
+// The up-down controls: a real step on each; the primaries redraw the swatch without the white,
+// the white only previews, H only moves.
+TEST_P(RgbPicker, SpinStepsOfTheFiveLevels)
+{
+    CDevPalPageColorRGB* page = Make(new CDevPalPageColorRGB(*sheet));
+    ASSERT_NE(page, nullptr);
+    page->ViewClicked(RGBVIEW_AMBER, 100);  // white 100: the swatch blended
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return sheet->setsApplied == SetsPosted(); }));
+    const auto stepUp = [&](int id) {
+        auto* spin = dynamic_cast<CNXSpinButtonCtrl*>(page->Control(id));
+        ASSERT_NE(spin, nullptr);
+        const int before = static_cast<int>(sheet->posted.size());
+        const wxRect up = spin->UpRect();
+        ClickAt(spin, up.GetPosition() + wxPoint(up.width / 2, up.height / 2));
+        if (id != IDC_RGB_H_SPIN)
+            ASSERT_TRUE(ui::testing::PumpUntil(
+                [&] { return static_cast<int>(sheet->posted.size()) > before && sheet->setsApplied == SetsPosted(); }));
+        else
+            ASSERT_TRUE(ui::testing::PumpUntil([&] { return page->H() == 1; }));
+    };
+    stepUp(IDC_RGB_RED_SPIN);
+    EXPECT_EQ(page->Red(), 1);
+    EXPECT_EQ(sheet->frame[1], 1);
+    EXPECT_EQ(BackPixel(page->Swatch(), 2, 2), (RgbTriple{1, 0, 0}));  // no white in it
+    EXPECT_EQ(page->Control(IDC_RGB_RED_TEXT)->GetLabel(), "1");
+    stepUp(IDC_RGB_WHITE_SPIN);
+    EXPECT_EQ(page->White(), 101);
+    EXPECT_EQ(sheet->frame[4], 101);
+    EXPECT_EQ(BackPixel(page->Swatch(), 2, 2), (RgbTriple{1, 0, 0}));  // not redrawn
+    const std::size_t posted = sheet->posted.size();
+    stepUp(IDC_RGB_H_SPIN);
+    EXPECT_EQ(sheet->posted.size(), posted);
+    DevicePaletteRecord rec{};
+    page->BuildRecord(rec);
+    EXPECT_EQ((std::vector<int>{rec.entryAux[0], rec.entryAux[3], rec.entryAux[4]}), (std::vector<int>{1, 1, 0}));
+}
+
 // The field in the nine modes, the swatch at white 128 over black with Warm White: in the back
 // buffers and on screen at computed pixels.
 TEST_P(RgbPicker, PicturesOnScreenAtComputedPixels)
