@@ -545,9 +545,25 @@ TEST_P(RgbPicker, PicturesOnScreenAtComputedPixels)
         for (wxPoint p : points)
             if (p.x < size.x && p.y < size.y)
                 EXPECT_EQ(BackPixel(page->Field(), p.x, p.y), RgbFieldPixel(mode, p.x, p.y, 90));
-        if (mode == 0 || mode == 4 || mode == 8) {
-            ui::PumpEvents(50);
-            const wxImage shot = ui::testing::GrabScreen(file);
+        {
+            // On screen once the repaint of the mode is there: every point as computed, or the
+            // last screenshot taken reports what differs.
+            wxImage shot;
+            const auto allShown = [&] {
+                for (wxPoint p : points) {
+                    if (p.x >= size.x || p.y >= size.y)
+                        continue;
+                    const wxPoint at = page->Field()->ClientToScreen(p);
+                    if (!(RgbTriple{shot.GetRed(at.x, at.y), shot.GetGreen(at.x, at.y), shot.GetBlue(at.x, at.y)} ==
+                          RgbFieldPixel(mode, p.x, p.y, 90)))
+                        return false;
+                }
+                return true;
+            };
+            ui::testing::PumpUntil([&] {
+                shot = ui::testing::GrabScreen(file);
+                return shot.IsOk() && allShown();
+            });
             ASSERT_TRUE(shot.IsOk());
             for (wxPoint p : points) {
                 if (p.x >= size.x || p.y >= size.y)
