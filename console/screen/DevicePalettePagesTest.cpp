@@ -10,6 +10,7 @@
 #include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/OwnerDraw.h"
 #include "ui/PumpWait.h"
 
 #include <wx/combobox.h>
@@ -486,6 +487,31 @@ TEST_P(RgbPicker, AmberPresetRecordAndItsReload)
     other->LoadRecord(cold);
     EXPECT_EQ(other->White(), 140);
     EXPECT_EQ(other->Mode(), 3);
+}
+
+// The white preset menu of 1101 by real input: opened by a click, "Amber" chosen by the keyboard.
+TEST_P(RgbPicker, PresetMenuChoosesAmber)
+{
+    CDevPalPageColorRGB* page = Make(new CDevPalPageColorRGB(*sheet));
+    ASSERT_NE(page, nullptr);
+    wxWindow* button = page->Control(IDC_RGB_PRESET);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), "W");
+    // While the menu runs its own loop, the keys reach it; one try, re-armed until the preset moved.
+    ui::CallbackTimer keys;
+    keys.SetCallback([&] {
+        std::system("xdotool key --delay 60 Down Down Down Down Return 2>/dev/null");
+        if (page->PresetCode() != 4)
+            keys.StartOnce(400);
+    });
+    keys.StartOnce(400);
+    ClickAt(button, wxPoint(button->GetClientSize().x / 2, button->GetClientSize().y / 2));
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return page->PresetCode() == 4; }));
+    keys.Stop();
+    EXPECT_EQ(button->GetLabel(), "A");
+    EXPECT_EQ(page->Control(IDC_RGB_WHITE_LABEL)->GetLabel(), "A");
+    EXPECT_EQ(page->WhiteStrip()->Role(), RGBVIEW_AMBER);
+    EXPECT_EQ(BackPixel(page->WhiteStrip(), 2, 128), RgbWhitePixel(RGBVIEW_AMBER, 128));
 }
 
 // The up-down controls: a real step on each; the primaries redraw the swatch without the white,

@@ -518,13 +518,16 @@ void CDevPalPageColorRGB::ChoosePreset(int command)
 
 void CDevPalPageColorRGB::ShowPresetMenu()
 {
+    // The toolkit takes menu ids below 0x7FFF: the items carry their place in the menu.
+    constexpr int kFirstItem = wxID_HIGHEST + 1;
     wxMenu menu;
-    for (const WhitePreset& preset : kPresets) {
-        menu.AppendCheckItem(preset.command, preset.menuText);
-        menu.Check(preset.command, preset.code == m_presetCode);
+    for (int i = 0; i < 4; ++i) {
+        menu.AppendCheckItem(kFirstItem + i, kPresets[i].menuText);
+        menu.Check(kFirstItem + i, kPresets[i].code == m_presetCode);
     }
-    const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition()));
-    ChoosePreset(chosen);
+    const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition())) - kFirstItem;
+    if (chosen >= 0 && chosen < 4)
+        ChoosePreset(kPresets[chosen].command);
 }
 
 void CDevPalPageColorRGB::RightClickOn(CQZNXRGBView& view)
