@@ -119,8 +119,9 @@ int main(int argc, char** argv)
     }
     const double f = bench::Percentile(fieldMs, 0.99), b = bench::Percentile(bareMs, 0.99);
     std::printf("BENCH rgb_field_redraw_p99 %.3f ms ratio=%.2f target=1.5\n", f, b > 0 ? f / b : 0.0);
-    std::printf("# bare 256 x 256 image fill and paint p99 %.3f ms; medians %.3f / %.3f ms; %d runs, %d paints missed\n",
-                b, bench::Median(fieldMs), bench::Median(bareMs), runs, missed);
+    std::printf(
+        "# bare 256 x 256 image fill and paint p99 %.3f ms; medians %.3f / %.3f ms; %d runs, %d paints missed\n", b,
+        bench::Median(fieldMs), bench::Median(bareMs), runs, missed);
     frame->Destroy();
     ui::PumpEvents(20);
     wxTheApp->OnExit();
