@@ -147,7 +147,9 @@ bool CDevPalPageList::OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::C
     return DefaultDialogCtlColor(colors, kind);
 }
 
-void CDevPalPageList::PaintClient(wxDC&) {}
+void CDevPalPageList::PaintClient(wxDC&)
+{
+}
 
 void CDevPalPageList::OnCommand(int id, int code)
 {

@@ -13,6 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/rawbmp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -200,29 +201,47 @@ void CQZNXRGBView::Compose()
     const wxSize size = GetClientSize();
     const int width = std::max(size.x, 1);
     const int height = std::max(size.y, 1);
-    wxImage image(width, height, true);  // black where the picture ends
-    unsigned char* data = image.GetData();
+    // The back buffer is kept between redraws and written in place, row by row.
+    if (!m_back.IsOk() || m_back.GetWidth() != width || m_back.GetHeight() != height)
+        m_back = wxBitmap(width, height, 24);
+    wxNativePixelData data(m_back);
+    if (!data)
+        return;
     const int rows = Role() == RGBVIEW_SWATCH ? height : std::min(height, 256);
     const int columns = Role() == RGBVIEW_FIELD ? std::min(width, 256) : width;
-    for (int y = 0; y < rows; ++y) {
-        unsigned char* p = data + std::size_t(y) * width * 3;
-        if (Role() == RGBVIEW_FIELD) {
-            for (int x = 0; x < columns; ++x, p += 3) {
-                const RgbTriple c = RgbFieldPixel(m_mode, x, y, m_fixed);
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
-            }
-        } else {
-            const RgbTriple c = PixelAt(0, y);
-            for (int x = 0; x < columns; ++x, p += 3) {
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
+    const uint8_t n = static_cast<uint8_t>(std::clamp(m_fixed, 0, 255));
+    wxNativePixelData::Iterator line(data);
+    for (int y = 0; y < height; ++y, line.OffsetY(data, 1)) {
+        wxNativePixelData::Iterator p = line;
+        int x = 0;
+        if (y < rows) {
+            if (Role() == RGBVIEW_FIELD && m_mode >= 0 && m_mode <= 2) {
+                // The two axes run with x and y, the third component is n: the pixels of
+                // RgbFieldPixel a row at a time.
+                const uint8_t row = static_cast<uint8_t>(y);
+                for (; x < columns; ++x, ++p) {
+                    const uint8_t v = static_cast<uint8_t>(x);
+                    p.Red() = m_mode == 0 ? v : m_mode == 1 ? n : row;
+                    p.Green() = m_mode == 0 ? row : m_mode == 1 ? v : n;
+                    p.Blue() = m_mode == 0 ? n : m_mode == 1 ? row : v;
+                }
+            } else {
+                // Every other picture is one colour per row.
+                const RgbTriple c = Role() == RGBVIEW_FIELD ? RgbFieldPixel(m_mode, 0, y, m_fixed) : PixelAt(0, y);
+                for (; x < columns; ++x, ++p) {
+                    p.Red() = c.r;
+                    p.Green() = c.g;
+                    p.Blue() = c.b;
+                }
             }
         }
+        // Black where the picture ends.
+        for (; x < width; ++x, ++p) {
+            p.Red() = 0;
+            p.Green() = 0;
+            p.Blue() = 0;
+        }
     }
-    m_back = wxBitmap(image, 24);
 }
 
 void CQZNXRGBView::Redraw()
@@ -311,7 +330,8 @@ bool CDevPalPageColorRGB::MakeView(CQZNXRGBView*& view, unsigned placeholderId, 
 bool CDevPalPageColorRGB::OnInitPage()
 {
     if (!MakeView(m_field, IDC_RGB_FIELD, RGBVIEW_FIELD) || !MakeView(m_strip, IDC_RGB_STRIP, RGBVIEW_STRIP) ||
-        !MakeView(m_whiteStrip, IDC_RGB_WHITE, RGBVIEW_WHITE) || !MakeView(m_swatchView, IDC_RGB_SWATCH, RGBVIEW_SWATCH))
+        !MakeView(m_whiteStrip, IDC_RGB_WHITE, RGBVIEW_WHITE) ||
+        !MakeView(m_swatchView, IDC_RGB_SWATCH, RGBVIEW_SWATCH))
         return false;
     wxComboBox* combo = ModeCombo();
     if (!combo)
@@ -498,13 +518,16 @@ void CDevPalPageColorRGB::ChoosePreset(int command)
 
 void CDevPalPageColorRGB::ShowPresetMenu()
 {
+    // The toolkit takes menu ids below 0x7FFF: the items carry their place in the menu.
+    constexpr int kFirstItem = wxID_HIGHEST + 1;
     wxMenu menu;
-    for (const WhitePreset& preset : kPresets) {
-        menu.AppendCheckItem(preset.command, preset.menuText);
-        menu.Check(preset.command, preset.code == m_presetCode);
+    for (int i = 0; i < 4; ++i) {
+        menu.AppendCheckItem(kFirstItem + i, kPresets[i].menuText);
+        menu.Check(kFirstItem + i, kPresets[i].code == m_presetCode);
     }
-    const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition()));
-    ChoosePreset(chosen);
+    const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition())) - kFirstItem;
+    if (chosen >= 0 && chosen < 4)
+        ChoosePreset(kPresets[chosen].command);
 }
 
 void CDevPalPageColorRGB::RightClickOn(CQZNXRGBView& view)

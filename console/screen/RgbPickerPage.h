@@ -33,7 +33,7 @@ enum RgbViewRole : int {
 
 inline constexpr int RGB_PICKER_MODES = 9;
 inline constexpr const char* RgbPickerModeText[RGB_PICKER_MODES] = {
-    "Red/Green + Blue", "Green/Blue + Red", "Blue/Red + Green", "Gray + Blue", "Gray + Red",
+    "Red/Green + Blue", "Green/Blue + Red", "Blue/Red + Green", "Gray + Blue",  "Gray + Red",
     "Gray + Green",     "Yellow + Gray",    "Cyan + Gray",      "Violet + Gray"};
 
 // The white preset commands of the 1101 menu, in menu order.
