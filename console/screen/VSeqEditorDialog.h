@@ -41,7 +41,7 @@ protected:
     void OnOK() override;
 
 private:
-    void Refresh();
+    void UpdateShownFrame();
     void PageBy(int direction);
     void OnDestroyEvent(wxWindowDestroyEvent& event);
     void OnDestroy();
