@@ -104,7 +104,8 @@ bool CVSeqEditorDialog::OnInitDialog()
     m_layerMode = m_show.setup.layerSetting != 0 ? 1 : 0;
     m_layerCount = 0;
     if (m_layerMode && m_show.layerCells != nullptr)
-        m_layerCount = m_show.layerCellCount >= 0 && m_show.layerCellCount <= MAX_LAYER_CELLS ? m_show.layerCellCount : 0;
+        m_layerCount =
+            m_show.layerCellCount >= 0 && m_show.layerCellCount <= MAX_LAYER_CELLS ? m_show.layerCellCount : 0;
     m_view->SetLayer(m_layerMode, m_layerMode ? m_show.layerCells : nullptr, m_layerCount);
 
     m_record = m_show.recordingSeq;

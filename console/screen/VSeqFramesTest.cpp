@@ -48,11 +48,16 @@ TEST(VSeqFrames, StepsStayInsideTheCount)
         FrameStep step;
         int expected;
     } rows[] = {
-        {{}, 0, FrameStep::Next, 0},          {{}, 0, FrameStep::Last, 0},
-        {{}, 0, FrameStep::Previous, 0},      {{1, 2, 3}, 0, FrameStep::Next, 1},
-        {{1, 2, 3}, 2, FrameStep::Next, 2},   {{1, 2, 3}, 0, FrameStep::Last, 2},
-        {{1, 2, 3}, 2, FrameStep::First, 0},  {{1, 2, 3}, 0, FrameStep::Previous, 0},
-        {{1, 2, 3}, 2, FrameStep::Previous, 1}, {{1, 2, 3}, 3, FrameStep::Next, 3},
+        {{}, 0, FrameStep::Next, 0},
+        {{}, 0, FrameStep::Last, 0},
+        {{}, 0, FrameStep::Previous, 0},
+        {{1, 2, 3}, 0, FrameStep::Next, 1},
+        {{1, 2, 3}, 2, FrameStep::Next, 2},
+        {{1, 2, 3}, 0, FrameStep::Last, 2},
+        {{1, 2, 3}, 2, FrameStep::First, 0},
+        {{1, 2, 3}, 0, FrameStep::Previous, 0},
+        {{1, 2, 3}, 2, FrameStep::Previous, 1},
+        {{1, 2, 3}, 3, FrameStep::Next, 3},
         {{1, 2, 3}, -3, FrameStep::Previous, 0},
     };
     for (const auto& row : rows) {
@@ -157,8 +162,8 @@ TEST(VSeqFrames, LevelAndTimeTexts)
         uint8_t level;
         const char* percent;
         const char* dmx;
-    } levels[] = {{0, "", ""}, {1, "", "001"}, {2, "01", "002"}, {128, "50", "128"}, {252, "99", "252"},
-                  {255, "FF", "255"}};
+    } levels[] = {{0, "", ""},        {1, "", "001"},     {2, "01", "002"},
+                  {128, "50", "128"}, {252, "99", "252"}, {255, "FF", "255"}};
     for (const auto& row : levels) {
         char text[8];
         FormatVSeqLevel(row.level, false, text);

@@ -38,9 +38,8 @@ bool CVSeqListDialog::OnInitDialog()
         const wxFont font = MakeListFont();
         list->SetTextStyle(TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_SYS_BACK | TEXT_STYLE_SYS_TEXT, 0, 0, &font);
         list->Clear();
-        const int count = m_show.virtualSeqs != nullptr
-                              ? std::clamp<int>(m_show.virtualSeqCount.load(), 0, MAX_VIRTUAL_SEQS)
-                              : 0;
+        const int count =
+            m_show.virtualSeqs != nullptr ? std::clamp<int>(m_show.virtualSeqCount.load(), 0, MAX_VIRTUAL_SEQS) : 0;
         for (int i = 0; i < count; ++i) {
             const VirtualSeqRecord& sequence = m_show.virtualSeqs[i];
             const std::string name = platform::FieldText(sequence.name, sizeof sequence.name);

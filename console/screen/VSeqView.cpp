@@ -156,8 +156,8 @@ void CQZNXVSeqView::Render()
                     // A damaged show's entry naming no channel of the console is left out.
                     if (entry.channel >= CONSOLE_CHANNELS)
                         continue;
-                    PaintCell(dc, {&entry.numberRect, &entry.levelRect, &entry.frameRect, entry.label,
-                                   int(entry.channel)});
+                    PaintCell(dc,
+                              {&entry.numberRect, &entry.levelRect, &entry.frameRect, entry.label, int(entry.channel)});
                 }
             } else {
                 for (int k = 0; k < MAX_LAYER_CELLS; ++k) {
