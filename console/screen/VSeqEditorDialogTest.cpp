@@ -218,9 +218,9 @@ TEST_P(VSeqEditorWindows, CellsLevelsPagesAndTheLastFrameDeletedTwice)
                    InkNear(Colours(shot, *view, number), RGB_CELL, RGB_NUMBER) &&
                    InkNear(Colours(shot, *view, device), RGB_DEVICE_CELL, RGB_DEVICE_NUMBER);
         });
-        // Level 1 is 0 % (no text), 255 is "FF".
+        // Level 1 is 0 % (no text, as channel 3 at 0 shows), 255 is "FF".
         percentSeen = ScreenShows(dialog, [&](const wxImage& shot) {
-            return Colours(shot, *view, Inside(view->LevelRect(0))) == std::set<uint32_t>{0} &&
+            return Colours(shot, *view, Inside(view->LevelRect(0))) == Colours(shot, *view, Inside(view->LevelRect(2))) &&
                    InkNear(Colours(shot, *view, Inside(view->LevelRect(1))), 0, RGB_LEVEL);
         });
         Click(dialog, IDC_VSEQ_EDITOR_DMX);
