@@ -116,7 +116,8 @@ protected:
     }
     static void Key(wxWindow& dialog, int key)
     {
-        std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
         ui::PumpEvents(10);
         wxUIActionSimulator().Char(key);
     }
@@ -192,8 +193,8 @@ protected:
     bool registered = false;
 };
 
-constexpr uint32_t RGB_CELL = 0x404040, RGB_DEVICE_CELL = 0x004040, RGB_NUMBER = 0xA0A0A0,
-                   RGB_DEVICE_NUMBER = 0x00A0A0, RGB_LEVEL = 0x808080;
+constexpr uint32_t RGB_CELL = 0x404040, RGB_DEVICE_CELL = 0x004040, RGB_NUMBER = 0xA0A0A0, RGB_DEVICE_NUMBER = 0x00A0A0,
+                   RGB_LEVEL = 0x808080;
 
 TEST_P(VSeqEditorWindows, CellsLevelsPagesAndTheLastFrameDeletedTwice)
 {
@@ -220,7 +221,8 @@ TEST_P(VSeqEditorWindows, CellsLevelsPagesAndTheLastFrameDeletedTwice)
         });
         // Level 1 is 0 % (no text, as channel 3 at 0 shows), 255 is "FF".
         percentSeen = ScreenShows(dialog, [&](const wxImage& shot) {
-            return Colours(shot, *view, Inside(view->LevelRect(0))) == Colours(shot, *view, Inside(view->LevelRect(2))) &&
+            return Colours(shot, *view, Inside(view->LevelRect(0))) ==
+                       Colours(shot, *view, Inside(view->LevelRect(2))) &&
                    InkNear(Colours(shot, *view, Inside(view->LevelRect(1))), 0, RGB_LEVEL);
         });
         Click(dialog, IDC_VSEQ_EDITOR_DMX);
@@ -328,23 +330,26 @@ TEST_P(VSeqEditorWindows, ADamagedRecordIsClampedToItsTable)
     std::vector<std::string> seen;
     int layerCount = -1;
     Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); }, [&] {
-        layerCount = dialog.View()->LayerCount();
-        seen.push_back(Text(dialog, IDC_VSEQ_EDITOR_COUNT));
-        Click(dialog, IDC_VSEQ_EDITOR_LAST);
-    });
-    script.Then([&] { return dialog.FrameIndex() == VSEQ_MAX_FRAMES - 1; }, [&] {
-        Click(dialog, IDC_VSEQ_EDITOR_NEXT);
-        ui::PumpEvents(50);
-        Click(dialog, IDC_VSEQ_EDITOR_DELETE);
-    });
-    script.Then([&] { return dialog.FrameCount() == VSEQ_MAX_FRAMES - 1; }, [&] {
-        seen.push_back(Text(dialog, IDC_VSEQ_EDITOR_FRAME));
-        Click(dialog, IDC_VSEQ_EDITOR_DELETE);
-        ui::PumpEvents(50);
-        seen.push_back(Text(dialog, IDC_VSEQ_EDITOR_COUNT));
-        Click(dialog, ui::IDOK);
-    });
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    layerCount = dialog.View()->LayerCount();
+                    seen.push_back(Text(dialog, IDC_VSEQ_EDITOR_COUNT));
+                    Click(dialog, IDC_VSEQ_EDITOR_LAST);
+                });
+    script.Then([&] { return dialog.FrameIndex() == VSEQ_MAX_FRAMES - 1; },
+                [&] {
+                    Click(dialog, IDC_VSEQ_EDITOR_NEXT);
+                    ui::PumpEvents(50);
+                    Click(dialog, IDC_VSEQ_EDITOR_DELETE);
+                });
+    script.Then([&] { return dialog.FrameCount() == VSEQ_MAX_FRAMES - 1; },
+                [&] {
+                    seen.push_back(Text(dialog, IDC_VSEQ_EDITOR_FRAME));
+                    Click(dialog, IDC_VSEQ_EDITOR_DELETE);
+                    ui::PumpEvents(50);
+                    seen.push_back(Text(dialog, IDC_VSEQ_EDITOR_COUNT));
+                    Click(dialog, ui::IDOK);
+                });
     script.Start(dialog);
     EXPECT_EQ(dialog.RunModal(), ui::IDOK);
     script.Stop();
@@ -370,13 +375,14 @@ TEST_P(VSeqEditorWindows, TheListPicksASequenceByItsLine)
         ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CVSeqListDialog::TEMPLATE_ENTRY]));
         std::vector<std::string> lines;
         Script script;
-        script.Then([&] { return dialog.IsShownOnScreen(); }, [&] {
-            auto* list = dialog.Control<CListBoxExtend>(IDC_VSEQ_LOAD_LIST);
-            for (size_t i = 0; i < list->Count(); ++i)
-                lines.push_back(list->ItemText(i).utf8_string());
-            list->SetSelection(1);
-            Click(dialog, ok ? ui::IDOK : ui::IDCANCEL);
-        });
+        script.Then([&] { return dialog.IsShownOnScreen(); },
+                    [&] {
+                        auto* list = dialog.Control<CListBoxExtend>(IDC_VSEQ_LOAD_LIST);
+                        for (size_t i = 0; i < list->Count(); ++i)
+                            lines.push_back(list->ItemText(i).utf8_string());
+                        list->SetSelection(1);
+                        Click(dialog, ok ? ui::IDOK : ui::IDCANCEL);
+                    });
         script.Start(dialog);
         const int result = dialog.RunModal();
         script.Stop();
@@ -393,12 +399,13 @@ TEST_P(VSeqEditorWindows, ShowsWholeOnScreen)
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CVSeqEditorDialog::TEMPLATE_ENTRY]));
     wxRect onScreen, view, ok;
     Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); }, [&] {
-        onScreen = dialog.GetScreenRect();
-        view = dialog.View()->GetScreenRect();
-        ok = dialog.FindWindow(ui::IDOK)->GetScreenRect();
-        wxUIActionSimulator().Char(WXK_ESCAPE);
-    });
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    onScreen = dialog.GetScreenRect();
+                    view = dialog.View()->GetScreenRect();
+                    ok = dialog.FindWindow(ui::IDOK)->GetScreenRect();
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
     script.Start(dialog);
     EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
     script.Stop();
