@@ -121,6 +121,15 @@ protected:
         ui::PumpEvents(10);
         wxUIActionSimulator().Char(key);
     }
+    // Escape, pressed again until it lands (a key sent before the window has the focus is lost).
+    static void PressEscapeUntilClosed(Script& script, wxWindow& dialog)
+    {
+        script.Then([] { return true; },
+                    [&dialog] {
+                        Key(dialog, WXK_ESCAPE);
+                        return false;
+                    });
+    }
     static std::string Text(wxWindow& dialog, int id)
     {
         wxWindow* control = dialog.FindWindow(id);
@@ -297,8 +306,8 @@ TEST_P(VSeqEditorWindows, AllEmptyTrimsToNothingAndTheStepsKeepZero)
                         ui::PumpEvents(50);
                         seen = {Text(dialog, IDC_VSEQ_EDITOR_FRAME), Text(dialog, IDC_VSEQ_EDITOR_COUNT),
                                 Text(dialog, IDC_VSEQ_EDITOR_TIME)};
-                        wxUIActionSimulator().Char(WXK_ESCAPE);
                     });
+        PressEscapeUntilClosed(script, dialog);
         script.Start(dialog);
         const int result = dialog.RunModal();
         script.Stop();
@@ -359,6 +368,53 @@ TEST_P(VSeqEditorWindows, ADamagedRecordIsClampedToItsTable)
     EXPECT_EQ(records[0].frameIndex, VSEQ_MAX_FRAMES - 1);
 }
 
+// In layer mode the grid draws the show's layer cells where they are placed, and no page; an entry
+// naming a channel past the console's is left out.
+TEST_P(VSeqEditorWindows, LayerModeDrawsThePlacedCellsOnly)
+{
+    auto layer = std::make_unique<LayerCell[]>(MAX_LAYER_CELLS);
+    std::memset(layer.get(), 0, sizeof(LayerCell) * MAX_LAYER_CELLS);
+    const CellLayouts& layouts = TheCellLayouts();
+    const int placedAt[] = {20, 40};
+    const uint16_t channels[] = {1, 700};
+    for (int i = 0; i < 2; ++i) {
+        layer[i].numberRect = layouts.ChanCellText[placedAt[i]];
+        layer[i].levelRect = layouts.ChanCellBottomText[placedAt[i]];
+        layer[i].frameRect = layouts.ChanCellRect[placedAt[i]];
+        layer[i].channel = channels[i];
+        std::snprintf(layer[i].label, sizeof layer[i].label, "%03d", channels[i] % 1000);
+        layer[i].placed = 1;
+        layer[i].cellIndex = uint8_t(placedAt[i]);
+    }
+    show.layerCells = layer.get();
+    show.layerCellCount = 2;
+    show.setup.layerSetting = 1;
+    CVSeqEditorDialog dialog(show, 0, live.get());
+    ASSERT_TRUE(Open(dialog));
+    wxImage painted;
+    Script script;
+    // Escape is pressed again until it lands (a key sent before the window has the focus is lost).
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    if (!painted.IsOk())
+                        painted = dialog.View()->BackBuffer().ConvertToImage();
+                    Key(dialog, WXK_ESCAPE);
+                    return false;
+                });
+    script.Start(dialog);
+    EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
+    script.Stop();
+    ASSERT_TRUE(painted.IsOk());
+    auto at = [&](const CellRect& r) {
+        return (uint32_t(painted.GetRed(r.left + 1, r.top + 1)) << 16) |
+               (uint32_t(painted.GetGreen(r.left + 1, r.top + 1)) << 8) | painted.GetBlue(r.left + 1, r.top + 1);
+    };
+    EXPECT_EQ(at(layouts.ChanCellText[20]), RGB_CELL);
+    EXPECT_EQ(at(layouts.ChanCellText[40]), 0u);
+    EXPECT_EQ(at(layouts.ChanCellText[0]), 0u);
+    EXPECT_EQ(at(layouts.ChanCellText[1]), 0u);
+}
+
 TEST_P(VSeqEditorWindows, AnIndexOutsideTheTableCancels)
 {
     for (int index : {-1, 2, 64}) {
@@ -404,8 +460,8 @@ TEST_P(VSeqEditorWindows, ShowsWholeOnScreen)
                     onScreen = dialog.GetScreenRect();
                     view = dialog.View()->GetScreenRect();
                     ok = dialog.FindWindow(ui::IDOK)->GetScreenRect();
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
                 });
+    PressEscapeUntilClosed(script, dialog);
     script.Start(dialog);
     EXPECT_EQ(dialog.RunModal(), ui::IDCANCEL);
     script.Stop();
