@@ -29,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 using bench::Percentile;
 constexpr int kWidth = 640, kHeight = 400, kSteps = 600;
 
-
 void PaintBare(wxDC& dc, const CQZNXVSeqView& view, const uint8_t* levels)
 {
     dc.SetBackground(*wxBLACK_BRUSH);
