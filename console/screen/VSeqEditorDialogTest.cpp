@@ -54,8 +54,8 @@ protected:
         PackDialogTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(RegisterViewWindowClasses(), 1);
-        registered = true;
+        // The classes may be left registered by a test before (then 0 here, and kept).
+        registered = RegisterViewWindowClasses() == 1;
         {
             CCellRectTemplate cells;
             ASSERT_TRUE(cells.CreateFromTemplate(nullptr, pack, dialogIds[IDD_CELL_RECT_TEMPLATE_ENTRY]));
