@@ -1,0 +1,365 @@
+// The installed console run to its main dialog on DrivexV, with an effect made in it as an operator
+// makes one: "New ..." and a name typed, the channels clicked in the grid and taken, a step recorded
+// at each of three cues, Start and Stop, Record.
+// The engine's frames are read by `enginectl watch` beside the console. The show: a one-to-one
+// patch, cues 1-3 of 0 s with channel 1, 2 and 3 at full, cue 4 dark, a device on channel 12.
+#include "console/app/ConsoleStartTestSupport.h"
+
+#include "engines/common/TestFolders.h"
+#include "screenpack/FacepackIds.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
+{
+    return consoletest::WaitUntil(ready, timeoutMs, 10);
+}
+
+bool Xdotool(const std::string& arguments)
+{
+    return std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string Centre() const { return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2); }
+};
+
+// One run of the installed console past its start dialog, its standard error read as it grows.
+class EffectsSession {
+public:
+    EffectsSession(consoletest::ScratchInstall& site) : m_site(site)
+    {
+        m_pid = site.Start({}, {});
+        if (m_pid <= 0)
+            return;
+        m_answering = std::thread([this] {
+            consoletest::AnswerWindows({{consoletest::START_DIALOG_TITLE, consoletest::RUN_CLICK}}, m_running);
+        });
+    }
+    ~EffectsSession()
+    {
+        EndAnswering();
+        if (m_pid > 0 && m_status < 0) {
+            kill(m_pid, SIGKILL);
+            consoletest::WaitStatus(m_pid, 10000);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+    std::string Err() const { return consoletest::ReadAll(m_site.ErrFile()); }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(Err());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line.substr(prefix.size()));
+        return out;
+    }
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& l : Lines(line))
+            if (l.empty())
+                return true;
+        return false;
+    }
+    // A place line "<prefix><index>:x:y:w:h" of the test mode.
+    std::optional<Place> PlaceOf(const std::string& prefix) const
+    {
+        for (const std::string& line : Lines(prefix)) {
+            Place p;
+            if (std::sscanf(line.c_str(), "%d:%d:%d:%d", &p.x, &p.y, &p.width, &p.height) == 4)
+                return p;
+        }
+        return std::nullopt;
+    }
+    // Clicks (xdotool's click arguments) at a place until a line starting with `line` is added.
+    bool ClickFor(const std::string& placeLine, const std::string& click, const std::string& line)
+    {
+        const std::optional<Place> place = PlaceOf(placeLine);
+        if (!place)
+            return false;
+        const size_t seen = Lines(line).size();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Xdotool("mousemove " + place->Centre() + " " + click);
+            if (WaitFor([&] { return Lines(line).size() > seen; }, 5000))
+                return true;
+        }
+        return false;
+    }
+    // Presses keys in the window of that title until a line starting with `line` is added.
+    bool KeysFor(const std::string& title, const std::string& keys, const std::string& line)
+    {
+        const size_t seen = Lines(line).size();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const bool sent = Xdotool("search --onlyvisible --name '^" + title + "' windowfocus --sync " + keys);
+            if (WaitFor([&] { return Lines(line).size() > seen; }, sent ? 5000 : 1000))
+                return true;
+        }
+        return false;
+    }
+    void EndAnswering()
+    {
+        m_running.store(false);
+        if (m_answering.joinable())
+            m_answering.join();
+    }
+    int Quit()
+    {
+        const std::optional<Place> quit = PlaceOf("button:" + std::to_string(facepack::IDC_MAIN_QUIT) + ":");
+        if (!quit || !Xdotool("mousemove " + quit->Centre() + " click 1"))
+            return -2;
+        std::atomic<bool> running{true};
+        // The save question of a changed show: answered with its default.
+        std::thread answer([&] {
+            while (running.load())
+                consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
+        });
+        m_status = consoletest::WaitStatus(m_pid, 60000);
+        running.store(false);
+        answer.join();
+        return m_status;
+    }
+
+private:
+    consoletest::ScratchInstall& m_site;
+    pid_t m_pid = -1;
+    int m_status = -1;
+    std::atomic<bool> m_running{true};
+    std::thread m_answering;
+};
+
+// `enginectl watch` beside the console: its frame lines give the slots each frame changed.
+class EngineWatch {
+public:
+    EngineWatch(const std::string& outFile) : m_out(outFile)
+    {
+        m_pid = consoletest::SpawnWithOutput({BuiltProgramFolder() + "/enginectl", "watch"}, outFile);
+    }
+    ~EngineWatch()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGINT);
+            consoletest::WaitStatus(m_pid, 10000);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    std::string Out() const { return consoletest::ReadAll(m_out); }
+    size_t FrameCount() const { return Frames().size(); }
+    // Slots 1..3 after each frame line (their levels carried from frame to frame, 0 at first).
+    std::vector<std::array<int, 3>> Frames() const
+    {
+        std::vector<std::array<int, 3>> frames;
+        std::array<int, 3> levels{};
+        std::istringstream in(Out());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("frame ", 0) != 0)
+                continue;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) {
+                int slot = 0, level = 0;
+                if (std::sscanf(word.c_str(), "%d=%d", &slot, &level) == 2 && slot >= 1 && slot <= 3)
+                    levels[slot - 1] = level;
+            }
+            frames.push_back(levels);
+        }
+        return frames;
+    }
+    // The lit slot (1..3) of each frame from `from` on: 0 none, -1 several.
+    std::vector<int> LitFrom(size_t from) const
+    {
+        std::vector<int> lit;
+        const std::vector<std::array<int, 3>> frames = Frames();
+        for (size_t i = from; i < frames.size(); ++i) {
+            int which = 0;
+            for (int s = 0; s < 3; ++s)
+                if (frames[i][s] == 255)
+                    which = which == 0 ? s + 1 : -1;
+            lit.push_back(which);
+        }
+        return lit;
+    }
+
+private:
+    std::string m_out;
+    pid_t m_pid = -1;
+};
+
+std::string WriteEffectsFixture(const std::string& folder)
+{
+    device_show::DeviceShowBuilder builder;
+    if (!builder.Ready() || !builder.Patch(12, "PAR RGB", 300))
+        return {};
+    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+    for (int n = 1; n <= 4; ++n) {
+        builder.AddCue(static_cast<float>(n), 0);
+        CueRecord& cue = builder.show.cues.load()[builder.show.cueCount.load() - 1];
+        if (n <= 3)
+            cue.levels[n - 1] = 255;
+    }
+    return builder.Write(folder, "Effects");
+}
+
+constexpr int GO = 1212;
+
+class EffectsRunTest : public consoletest::InstalledConsoleTest<EffectsRunTest> {
+public:
+    static constexpr const char* MARK = "p16r";
+    static constexpr const char* FOLDER = "bv effects";
+
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BREVANTOR_TEST_MODE", "1", 1);
+        InstalledConsoleTest::SetUpTestSuite();
+    }
+    void SetUp() override
+    {
+        InstalledConsoleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fs::create_directories(site->UserMainFolder() + "/Shows");
+        ASSERT_FALSE(WriteEffectsFixture(site->UserMainFolder() + "/Shows").empty());
+        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+        ASSERT_EQ(consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1",
+                                         "lastShow", "Effects"}),
+                  0);
+    }
+    void TearDown() override { EndConsolesLeft(); }
+};
+
+std::string Button(int id)
+{
+    return "button:" + std::to_string(id) + ":";
+}
+std::string EditorButton(int id)
+{
+    return "effect-editor:button:" + std::to_string(id) + ":";
+}
+std::string EditorCell(int row, int column)
+{
+    return "effect-editor:cell:" + std::to_string(row) + ":" + std::to_string(column) + ":";
+}
+
+// GO clicked, and the transport line of cue `cue` current waited for.
+bool GoTo(EffectsSession& console, int cue)
+{
+    const std::string line = "transport:0:" + std::to_string(cue) + ":";
+    const size_t seen = console.Lines(line).size();
+    const std::optional<Place> go = console.PlaceOf(Button(GO));
+    return go && Xdotool("mousemove " + go->Centre() + " click 1") &&
+           WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
+}
+
+// New, channels 1-3 from the grid, a step at each of cues 1-3, cue 4, Start: the engine's frames light channels 1, 2 and 3 in turn; Stop holds the selected step;
+// Record stores the effect and announces it.
+TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAndIsRecorded)
+{
+    EffectsSession console(*site);
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(Button(facepack::IDC_MAIN_QUIT)).has_value(); }, 120000))
+        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("header-bal:72:").has_value(); }, 30000)) << console.Err();
+    console.EndAnswering();
+    EngineWatch watch(site->Root() + "/effects-watch.out");
+    ASSERT_TRUE(watch.Started());
+    ASSERT_TRUE(GoTo(console, 1)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return !watch.Frames().empty() && watch.Frames().back()[0] == 255; }, 30000))
+        << watch.Out();
+
+    // "New ...": the chooser takes the name typed, and the editor opens.
+    const std::optional<Place> newButton = console.PlaceOf(Button(facepack::IDC_MAIN_NEW));
+    ASSERT_TRUE(newButton.has_value()) << console.Err();
+    ASSERT_TRUE(Xdotool("mousemove " + newButton->Centre() + " click 1"));
+    ASSERT_TRUE(consoletest::WaitForWindow("Add new effect \\.\\.\\.", 30000).has_value()) << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Add new effect' windowfocus --sync type --delay 50 'Chase'"));
+    ASSERT_TRUE(console.KeysFor("Add new effect", "key --clearmodifiers Return", "effect-editor:open:"))
+        << console.Err();
+    EXPECT_TRUE(consoletest::WaitForWindow("Edit Effect - Chase", 10000).has_value());
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(EditorCell(3, 1)).has_value(); }, 10000)) << console.Err();
+    // Without a window manager the stacking is the X server's: the editor is raised above the
+    // desktop frame that the chooser's end presented, as a manager keeps an owned window.
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Edit Effect - Chase$' windowraise"));
+
+    // Channels 1-3 clicked in the grid (Ctrl adds), taken by "Set EFF Channels".
+    ASSERT_TRUE(console.ClickFor("cell-number:1:", "click 1", "grid:click:")) << console.Err();
+    ASSERT_TRUE(console.ClickFor("cell-number:2:", "keydown ctrl click 1 keyup ctrl", "grid:click:"));
+    ASSERT_TRUE(console.ClickFor("cell-number:3:", "keydown ctrl click 1 keyup ctrl", "grid:click:"));
+    ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_SET_CHANNELS), "click 1", "effect-editor:channels:"))
+        << console.Err();
+    EXPECT_EQ(console.Lines("effect-editor:channels:").back(), "3");
+
+    // A step at each of cues 1, 2, 3.
+    for (int cue = 1; cue <= 3; ++cue) {
+        if (cue > 1) {
+            ASSERT_TRUE(GoTo(console, cue)) << console.Err();
+        }
+        ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_REC_STEP), "click 1", "effect-editor:rec:"))
+            << console.Err();
+        EXPECT_EQ(console.Lines("effect-editor:rec:").back(), std::to_string(cue - 1) + ":" + std::to_string(cue));
+    }
+
+    // Cue 4 dark, then Start. The steps last 0.1 s, one frame each: the engine shows 1, 2, 3 in
+    // turn, a change every frame (the first step's one frame falls before the first tick plays).
+    ASSERT_TRUE(GoTo(console, 4)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return !watch.Frames().empty() && watch.Frames().back() == std::array<int, 3>{}; },
+                        30000))
+        << watch.Out();
+    const size_t beforeStart = watch.FrameCount();
+    ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_START), "click 1", "effect-editor:start:"))
+        << console.Err();
+    EXPECT_EQ(console.Lines("effect-editor:start:").back(), "3");
+    ASSERT_TRUE(WaitFor([&] { return watch.LitFrom(beforeStart).size() >= 30; }, 30000)) << watch.Out();
+    const std::vector<int> lit = watch.LitFrom(beforeStart);
+    ASSERT_FALSE(lit.empty());
+    for (size_t i = 1; i < lit.size(); ++i)
+        ASSERT_EQ(lit[i], lit[i - 1] % 3 + 1) << "frame " << i << "\n" << watch.Out();
+
+    // Stop: the effect ends; the selected row's step stays in the edit layer, the stage, so the
+    // engine then holds one frame still.
+    ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_STOP), "click 1", "effect-editor:stop"));
+    size_t frames = watch.FrameCount();
+    const bool still = WaitFor(
+        [&] {
+            const size_t now = watch.FrameCount();
+            if (now != frames) {
+                frames = now;
+                return false;
+            }
+            return WaitFor([&] { return watch.FrameCount() != now; }, 1500) == false;
+        },
+        20000);
+    EXPECT_TRUE(still) << watch.Out();
+    const std::array<int, 3> held = watch.Frames().back();
+    EXPECT_LE(std::count(held.begin(), held.end(), 255), 1) << watch.Out();
+
+    // Record: the editor goes, 2560 is announced.
+    ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_RECORD), "click 1", "effect-editor:closed"))
+        << console.Err();
+    EXPECT_TRUE(console.Has("effect-editor:recorded"));
+    EXPECT_TRUE(WaitFor([&] { return console.Has("slot:2560"); }, 10000)) << console.Err();
+
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
+}  // namespace
