@@ -1,6 +1,6 @@
 // The installed console run to its main dialog on DrivexV, with an effect made in it as an operator
 // makes one: "New ..." and a name typed, the channels clicked in the grid and taken, a step recorded
-// at each of three cues, Start and Stop, Record.
+// at each of three cues, a time typed and pasted, Start and Stop, Record, the effects list opened.
 // The engine's frames are read by `enginectl watch` beside the console. The show: a one-to-one
 // patch, cues 1-3 of 0 s with channel 1, 2 and 3 at full, cue 4 dark, a device on channel 12.
 #include "console/app/ConsoleStartTestSupport.h"
@@ -185,6 +185,22 @@ public:
         }
         return frames;
     }
+    // The time (ms) of each frame line from `from` on.
+    std::vector<double> TimesFrom(size_t from) const
+    {
+        std::vector<double> times;
+        std::istringstream in(Out());
+        size_t index = 0;
+        for (std::string line; std::getline(in, line);) {
+            int frame = 0;
+            double t = 0;
+            if (std::sscanf(line.c_str(), "frame %d t=%lf", &frame, &t) != 2)
+                continue;
+            if (index++ >= from)
+                times.push_back(t);
+        }
+        return times;
+    }
     // The lit slot (1..3) of each frame from `from` on: 0 none, -1 several.
     std::vector<int> LitFrom(size_t from) const
     {
@@ -241,8 +257,8 @@ protected:
         fs::create_directories(site->UserMainFolder() + "/Shows");
         ASSERT_FALSE(WriteEffectsFixture(site->UserMainFolder() + "/Shows").empty());
         const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        ASSERT_EQ(consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1",
-                                         "lastShow", "Effects"}),
+        ASSERT_EQ(consoletest::RunQuiet(
+                      {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "Effects"}),
                   0);
     }
     void TearDown() override { EndConsolesLeft(); }
@@ -271,8 +287,8 @@ bool GoTo(EffectsSession& console, int cue)
            WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
 }
 
-// New, channels 1-3 from the grid, a step at each of cues 1-3, cue 4, Start: the engine's frames light channels 1, 2 and 3 in turn; Stop holds the selected step;
-// Record stores the effect and announces it.
+// New, channels 1-3 from the grid, a step at each of cues 1-3, cue 4, Start: the engine's frames light channels 1, 2
+// and 3 in turn; Stop holds the selected step; Record stores the effect and announces it.
 TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAndIsRecorded)
 {
     EffectsSession console(*site);
@@ -293,8 +309,11 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
     ASSERT_TRUE(Xdotool("mousemove " + newButton->Centre() + " click 1"));
     ASSERT_TRUE(consoletest::WaitForWindow("Add new effect \\.\\.\\.", 30000).has_value()) << console.Err();
     ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Add new effect' windowfocus --sync type --delay 50 'Chase'"));
-    ASSERT_TRUE(console.KeysFor("Add new effect", "key --clearmodifiers Return", "effect-editor:open:"))
-        << console.Err();
+    // Return pressed with the chooser focused, not sent at its window: the key closes the window,
+    // and xdotool would fail on it between the press and the release, leaving Return held.
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Add new effect' windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("effect-editor:open:").empty(); }, 30000)) << console.Err();
     EXPECT_TRUE(consoletest::WaitForWindow("Edit Effect - Chase", 10000).has_value());
     ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(EditorCell(3, 1)).has_value(); }, 10000)) << console.Err();
     // Without a window manager the stacking is the X server's: the editor is raised above the
@@ -319,21 +338,42 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
         EXPECT_EQ(console.Lines("effect-editor:rec:").back(), std::to_string(cue - 1) + ":" + std::to_string(cue));
     }
 
-    // Cue 4 dark, then Start. The steps last 0.1 s, one frame each: the engine shows 1, 2, 3 in
-    // turn, a change every frame (the first step's one frame falls before the first tick plays).
+    // "1" typed into the first time cell, pasted with the right button into the two others.
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Edit Effect - Chase$' windowfocus --sync"));
+    ASSERT_TRUE(console.ClickFor(EditorCell(0, 1), "click --repeat 2 --delay 80 1", "effect-editor:time-editor:"))
+        << console.Err();
+    ASSERT_TRUE(Xdotool("key --clearmodifiers ctrl+a"));
+    ASSERT_TRUE(Xdotool("type --delay 50 '1'"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("effect-editor:time:0:").empty(); }, 10000)) << console.Err();
+    EXPECT_EQ(console.Lines("effect-editor:time:0:").back(), "10");
+    for (int row = 1; row <= 2; ++row) {
+        ASSERT_TRUE(Xdotool("mousemove " + console.PlaceOf(EditorCell(row, 0))->Centre() + " click 1"));
+        ASSERT_TRUE(console.ClickFor(EditorCell(row, 1), "click 3", "effect-editor:pasted:")) << console.Err();
+        EXPECT_EQ(console.Lines("effect-editor:pasted:").back(), std::to_string(row) + ":10");
+    }
+
+    // Cue 4 dark, then Start: 1, 2, 3 in turn at the engine, ten frames each; the first step's
+    // first frame falls before the first tick plays, so it shows nine.
     ASSERT_TRUE(GoTo(console, 4)) << console.Err();
-    ASSERT_TRUE(WaitFor([&] { return !watch.Frames().empty() && watch.Frames().back() == std::array<int, 3>{}; },
-                        30000))
+    ASSERT_TRUE(
+        WaitFor([&] { return !watch.Frames().empty() && watch.Frames().back() == std::array<int, 3>{}; }, 30000))
         << watch.Out();
     const size_t beforeStart = watch.FrameCount();
+    // Raised again: without a window manager the frame's redraw after the time editor stacks it
+    // over the editor.
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Edit Effect - Chase$' windowraise"));
     ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_START), "click 1", "effect-editor:start:"))
         << console.Err();
     EXPECT_EQ(console.Lines("effect-editor:start:").back(), "3");
-    ASSERT_TRUE(WaitFor([&] { return watch.LitFrom(beforeStart).size() >= 30; }, 30000)) << watch.Out();
+    // The watch prints a frame when a slot changes: one line a step.
+    ASSERT_TRUE(WaitFor([&] { return watch.LitFrom(beforeStart).size() >= 5; }, 30000)) << watch.Out();
     const std::vector<int> lit = watch.LitFrom(beforeStart);
-    ASSERT_FALSE(lit.empty());
-    for (size_t i = 1; i < lit.size(); ++i)
-        ASSERT_EQ(lit[i], lit[i - 1] % 3 + 1) << "frame " << i << "\n" << watch.Out();
+    EXPECT_EQ(std::vector<int>(lit.begin(), lit.begin() + 5), (std::vector<int>{1, 2, 3, 1, 2})) << watch.Out();
+    // Ten frames a step: the watch's frame times (ms) of the changes, 1 s apart.
+    const std::vector<double> times = watch.TimesFrom(beforeStart);
+    for (size_t i = 2; i < std::min<size_t>(times.size(), 5); ++i)
+        EXPECT_NEAR(times[i] - times[i - 1], 1000.0, 150.0) << i << "\n" << watch.Out();
 
     // Stop: the effect ends; the selected row's step stays in the edit layer, the stage, so the
     // engine then holds one frame still.
@@ -358,6 +398,16 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
         << console.Err();
     EXPECT_TRUE(console.Has("effect-editor:recorded"));
     EXPECT_TRUE(WaitFor([&] { return console.Has("slot:2560"); }, 10000)) << console.Err();
+
+    // "List ...": the effects list shows, Escape closes it and opens nothing.
+    const std::optional<Place> listButton = console.PlaceOf(Button(facepack::IDC_MAIN_LIST));
+    ASSERT_TRUE(listButton.has_value());
+    ASSERT_TRUE(Xdotool("mousemove " + listButton->Centre() + " click 1"));
+    ASSERT_TRUE(consoletest::WaitForWindow("Effects List", 20000).has_value()) << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Effects List$' windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Escape"));
+    EXPECT_TRUE(WaitFor([] { return consoletest::ShownWindows("Effects List").empty(); }, 20000));
+    EXPECT_EQ(console.Lines("effect-editor:open:").size(), 1u) << "the list chose nothing";
 
     EXPECT_EQ(console.Quit(), 0) << console.Err();
 }
