@@ -287,8 +287,9 @@ bool GoTo(EffectsSession& console, int cue)
            WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
 }
 
-// New, channels 1-3 from the grid, a step at each of cues 1-3, cue 4, Start: the engine's frames light channels 1, 2
-// and 3 in turn; Stop holds the selected step; Record stores the effect and announces it.
+// New, channels 1-3 from the grid, a step at each of cues 1-3, "1" typed into the first time and
+// pasted into the others, cue 4, Start: the engine's frames light channels 1, 2 and 3 in turn, a
+// second each; Stop holds the selected step; Record announces the effect; the list shows it.
 TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAndIsRecorded)
 {
     EffectsSession console(*site);
