@@ -1,9 +1,14 @@
 // The level editor of the installed console, played from outside: commands and levels typed into
 // its field (xdotool), the frames the engine was handed read by `enginectl watch`. The show: cue 1
-// (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128; nothing is played.
-#include "console/app/ConsoleRunSession.h"
+// (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128, cue 3 (2.0 s) channel 3 to 64;
+// nothing is played.
+#include "console/app/ConsoleRunTestSupport.h"
 #include "console/app/ConsoleStartTestSupport.h"
+#include "console/core/CueTransport.h"
+#include "console/showfile/ShowFileIo.h"
+#include "console/showfile/ShowSections.h"
 #include "engines/common/TestFolders.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
 #include "screenpack/FacepackIds.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,7 +45,7 @@ protected:
         showFile = site->UserMainFolder() + "/Shows/Levels.bvw";
         fs::create_directories(site->UserMainFolder() + "/Shows");
         const std::string script = site->Root() + "/levels.core";
-        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\nsave " << showFile << "\n";
+        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\ncue 3 20 3=64\nsave " << showFile << "\n";
         showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
     }
     void SetUp() override
@@ -84,6 +90,19 @@ protected:
         }
         return false;
     }
+    // Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's
+    // file was written since `before`.
+    bool SaveByButton(ConsoleSession& console, fs::file_time_type before)
+    {
+        if (!console.Click(facepack::IDC_MAIN_SAVE))
+            return false;
+        std::atomic<bool> running{true};
+        std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
+        const bool written = WaitFor([&] { return fs::last_write_time(showFile) != before; }, 60000);
+        running.store(false);
+        answer.join();
+        return written;
+    }
     // Clicks Quit, answering the boxes the quit may show; the exit status.
     int Quit(ConsoleSession& console)
     {
@@ -105,6 +124,16 @@ protected:
     static bool showWritten;
 };
 std::string LevelsRunTest::showFile;
+
+// The show file as the console saved it, read into a show of its own; null when it does not read.
+std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
+{
+    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
+    ShowFileSource file;
+    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
+        return nullptr;
+    return saved;
+}
 bool LevelsRunTest::showWritten = false;
 
 // In percent: "1." selects channel 1 alone, "10/" the range to 10, "50" Enter sets them to 128,
@@ -122,6 +151,53 @@ TEST_F(LevelsRunTest, ARangeTypedInTheEditorAndAPercentLevelReachTheEnginesFrame
         EXPECT_TRUE(watch->WaitForSlot(slot, 128, 30000)) << slot << "\n" << watch->Out();
     EXPECT_FALSE(watch->WaitForSlot(11, 128, 0)) << watch->Out();
     EXPECT_EQ(Quit(console), 0) << console.Err();
+}
+
+// Channel 4 clicked and a level typed at the stage, Record with "2.5" typed into its dialog, SAVE: the file holds cue
+// 2.5 between cues 2 and 3 with the typed level, the others as they were.
+TEST_F(LevelsRunTest, ACueRecordedFromATypedLevelIsInTheSavedShow)
+{
+    ConsoleSession console(*site, {});
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(Open(console, watch));
+    // Channel 4 selected by a click on its cell.
+    int cell[4] = {};
+    ASSERT_TRUE(console.Place("cell-number:", 4, cell)) << console.Err();
+    const size_t clicks = console.Lines("grid:click:").size();
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cell[0] + cell[2] / 2) + " " +
+                        std::to_string(cell[1] + cell[3] / 2) + " click 1"));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("grid:click:").size() > clicks; }, 10000)) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "50", "Return", "editor:levels:128")) << console.Err();
+    ASSERT_TRUE(watch->WaitForSlot(4, 128, 30000)) << watch->Out();
+
+    const auto before = fs::last_write_time(showFile);
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_RECORD));
+    ASSERT_TRUE(Xdotool("search --sync --onlyvisible --name '^Record New Cue' windowfocus --sync type --delay 60 "
+                        "'2.5'"))
+        << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Update Existing Cue|^Record New Cue' windowfocus --sync key "
+                        "--clearmodifiers Return"));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            return std::system("xdotool search --onlyvisible --name '^Record New Cue' "
+                               ">/dev/null 2>&1") != 0;
+        },
+        10000));
+    ASSERT_TRUE(SaveByButton(console, before)) << console.Err();
+    EXPECT_EQ(Quit(console), 0) << console.Err();
+
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr) << showFile;
+    ShowObject& show = saved->show;
+    ASSERT_EQ(show.cueCount.load(), 5);
+    const CueRecord* cues = show.cues.load();
+    const float numbers[] = {0.0f, 1.0f, 2.0f, 2.5f, 3.0f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(cues[i].number, numbers[i]) << i;
+    EXPECT_EQ(cues[3].levels[3], 128);
+    EXPECT_EQ(cues[3].levels[0], 0) << "nothing played: the stage holds only the typed level";
+    EXPECT_EQ(cues[4].levels[2], 64);
+    EXPECT_EQ(cues[4].levels[3], 0);
 }
 
 }  // namespace

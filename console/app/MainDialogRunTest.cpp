@@ -2,7 +2,7 @@
 // as an operator plays it: clicks on GO, Hold and Back and the transport keys (xdotool), the
 // transport lines of the test mode, and the frames the engine was handed read from the engine's
 // shared block. The show: cue 1 (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
-#include "console/app/ConsoleRunSession.h"
+#include "console/app/ConsoleRunTestSupport.h"
 #include "console/app/ConsoleStartTestSupport.h"
 #include "console/audio/SoundServerTestSupport.h"
 
