@@ -603,6 +603,7 @@ private:
     bool m_showLoaded = false;
     ShowObject* m_ownShow = nullptr;
     bool m_autoSaving = false;
+    bool m_quitAfterAutoSave = false;  // a quit asked during an automatic save's waits
     int m_controlsEnabled = 0;
     // The channel editing: the grid linked (or the stand-in), the edit target's copy, the two
     // owners of the level save and what they put aside.

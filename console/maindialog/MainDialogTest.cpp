@@ -12,6 +12,7 @@
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/EditLayerTestSupport.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/patchedit/PatchDialog.h"
 #include "console/setup/DevicePatchBackup.h"
 #include "console/showfile/SetupFolders.h"
@@ -132,12 +133,6 @@ wxColour PixelAt(const wxImage& image, wxPoint p)
     return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
 }
 
-void Settle(int ms)
-{
-    for (int i = 0; i < ms / 10; ++i)
-        ui::PumpEvents(10);
-}
-
 // Pumps until the condition holds or timeoutMs passed; whether it held.
 using ui::testing::PumpUntil;
 
@@ -157,126 +152,17 @@ std::string ColourDrawnIn(wxWindow* button, const wxColour& fill)
     return seen.IsOk() ? seen.GetAsString(wxC2S_HTML_SYNTAX).ToStdString() : "(no shot)";
 }
 
-// The desktop frame and the main dialog over a console core with a two-cue show: cue 1 (3.0 s)
-// brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
-class MainDialogFixture : public ui::testing::GuiTest {
+// The shared fixture with this file's boxes: errors are recorded, questions answered by
+// g_questAnswer.
+class MainDialogFixture : public maindialog::test::MainDialogFixture {
 protected:
     void Start(const char* suffix, int sizeClass)
     {
-        ASSERT_EQ(LoadPackWithIds(pack, suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        ASSERT_EQ(CreateGridPaintObjects(), 1);
-        SetListFontForClass(sizeClass);
-        console = std::make_unique<HeadlessConsole>();
-        ASSERT_TRUE(console->Ready());
-        CueRecord* first = console->AddCue(1.0f, 30);
-        ASSERT_NE(first, nullptr);
-        first->levels[0] = 255;
-        CueRecord* second = console->AddCue(2.0f, 20);
-        ASSERT_NE(second, nullptr);
-        second->levels[1] = 128;
-        console->Restart();
-        console->Workers().RefuseThreadAt(refusedThread);
-        // The windows' poster carries the core's messages from here on.
-        SetConsoleMessagePoster(nullptr);
-        MainDialogCore core = CoreOf(*console);
-        core.libraryBlock = LibraryBlock();
-        core.libraryFolder = libraryFolder.Path().string();
-        core.versionText = versionText;
-        core.networkFolder = networkFolder.Path().string();
-        core.midiLink = midiLink;
-        core.programSetup = &programSetup;
-        core.screen = {&pack, dialogIds.data(), sizeClass};
-        SetMainDialogCore(withoutStore ? MainDialogCore{} : core);
         g_boxes.clear();
         g_questAnswer = 0;
-        SetMainDialogBoxes({&RecordError, &AnswerQuestion});
-        SetDesktopPack(&pack, dialogIds.data());
-        desktop.StartOptions = startOptions;
-        ConsoleEnd().QuitPosted.store(0);
-        ConsoleEnd().ConsoleErrorCode.store(0);
-        MainConsoleContext().StatusWord.store(0);
-        SetPowerSupplyFolder(powerFolder.Path().string());
-        ASSERT_TRUE(ui::testing::MeasureTemplatePage(pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY], pageSize));
-        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
-        auto* frame = new CDesktopFrame(desktop);
-        ASSERT_TRUE(frame->CreateFrame(nullptr));
-        Settle(100);
-        InstallMainDialog();
-        ASSERT_EQ(CreateMainDialog(), 1);
-        dialog = ConsoleMainDialog();
-        if (!withoutStore && refusedThread == 0) {
-            ASSERT_NE(dialog, nullptr);
-        }
-        keys = InstallTransportKeyFilter();
-        // The second start-up phase, posted by the initialisation; the start went on.
-        Settle(200);
-        if (withoutStore || refusedThread != 0)
-            return;
-        ASSERT_EQ(ConsoleMainDialog(), dialog);
-        ASSERT_EQ(ConsoleEnd().ConsoleErrorCode.load(), 0);
+        boxes = {&RecordError, &AnswerQuestion};
+        maindialog::test::MainDialogFixture::Start(suffix, sizeClass);
     }
-    void TearDown() override
-    {
-        RemoveTransportKeyFilter(keys);
-        keys = nullptr;
-        maindialog::test::DestroyDesktop();
-        ui::PumpEvents(50);
-        SetMainDialogFactory(nullptr);
-        SetMainDialogBoxes({});
-        SetMainDialogCore({});
-        SetSystemFileFolders({});
-        SetPowerSupplyFolder("/sys/class/power_supply");
-        SetDesktopPack(nullptr, nullptr);
-        console.reset();
-        pack.Unload();
-    }
-    ShowObject& Show() { return console->Show(); }
-    int32_t State() { return console->Live().transportState.load(); }
-    void Click(int id)
-    {
-        wxWindow* button = dialog->FindWindow(id);
-        ASSERT_NE(button, nullptr);
-        wxUIActionSimulator sim;
-        const wxRect rect = button->GetScreenRect();
-        sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-        Settle(30);
-        sim.MouseClick();
-        Settle(60);
-    }
-    void MouseAway()
-    {
-        wxUIActionSimulator sim;
-        sim.MouseMove(wxPoint(1, 1));
-        Settle(50);
-    }
-
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
-    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
-    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
-    // The library's block, as the system initialisation allocates it: once for the program.
-    static DeviceTemplateRecord* LibraryBlock()
-    {
-        static auto* block =
-            static_cast<DeviceTemplateRecord*>(std::calloc(MAX_DEVICE_TEMPLATES, sizeof(DeviceTemplateRecord)));
-        return block;
-    }
-
-    ScratchFolder powerFolder;
-    ScratchFolder libraryFolder;
-    ScratchFolder networkFolder;
-    MidiEngineLink* midiLink = nullptr;
-    bool withoutStore = false;
-    int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
-    ProgramSetup2035 programSetup{};
-    std::string versionText = "2.0.35-test";
-    uint32_t startOptions = 0;
-    DesktopValues desktop;
-    std::unique_ptr<HeadlessConsole> console;
-    wxSize pageSize;
-    CMainDialog* dialog = nullptr;
-    wxEventFilter* keys = nullptr;
 };
 
 class MainDialogTest : public MainDialogFixture {
