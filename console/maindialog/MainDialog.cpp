@@ -161,8 +161,9 @@ void CMainDialog::MakeModules()
     m_slotModules = {m_pChannelsEditor, m_pDevChanEditor,  m_pChannelHeader, m_pChannelView,
                      m_pCueHeader,      m_pCueView,        m_pStateView,     m_pSubPageHeader,
                      m_pSubMasterView,  m_pSubMastersLogo, m_pDeviceCues,    m_pIndependents};
-    m_pVSRecDialog =
-        AddModule("Recorder", 78, {CONSOLE_CMD_VSEQ_REC_START, CONSOLE_CMD_VSEQ_REC_STOP, CONSOLE_CMD_VSEQ_REC_CANCEL});
+    m_modules.push_back(std::make_unique<VSeqModule>(m_context, m_pack));
+    m_pVSRecDialog = static_cast<VSeqModule*>(m_modules.back().get());
+    m_pVSRecDialog->SetCalls({[this] { FinishVSeqRecording(); }});
     m_pMacroDialog = AddModule("Macros", -1);
     m_pGrandMasterDialog = AddModule("Grand master", 18, {CONSOLE_CMD_GRAND_MASTER_PANEL});
     m_modules.push_back(std::make_unique<EffectsModule>(m_context, m_pack, m_core.screen.screenSizeClass));
@@ -188,7 +189,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &VSeqGroup()})
         m_commands.Add(*group);
 }
 

@@ -240,9 +240,10 @@ void CMainDialog::SaveSystemFilesAtQuit()
     DestroyPopups({POPUP_CUE_SHEET, POPUP_TAP_TEMPO, POPUP_GROUP, POPUP_CHRONO, POPUP_EFFECT_EDITOR, POPUP_MACRO,
                    POPUP_GRAND_MASTER});
     m_pIndependents->DestroyWindow();
-    DestroyPopups({POPUP_RECORDER});
+    // The recording's target cleared between ticks before its recorder goes.
     if (m_core.clock != nullptr)
-        m_context.clock->recordingSequence.store(nullptr);
+        m_pVSRecDialog->Disconnect();
+    DestroyPopups({POPUP_RECORDER});
 }
 
 // The library written first (its own error box on a failure), so that its copy is the new file;
