@@ -112,8 +112,7 @@ int CMainDialog::OpenVSeqEditor(int index)
     ShowObject* show = m_context.Show();
     if (show == nullptr || m_pack == nullptr)
         return ui::IDCANCEL;
-    const int result =
-        vseqEditorRunner ? vseqEditorRunner(index) : RunVSeqEditorDialog(this, *m_pack, *show, index);
+    const int result = vseqEditorRunner ? vseqEditorRunner(index) : RunVSeqEditorDialog(this, *m_pack, *show, index);
     NotifyLevelEditor();
     return result;
 }

@@ -117,6 +117,8 @@ VirtualSeqRecord* VSeqModule::StopTarget()
 
 void VSeqModule::CloseRecorder()
 {
+    // The tick posts to no window from here on, whenever the toolkit destroys this one.
+    Context().RecorderClock.window.store(ui::kNoWindow);
     DestroyWindow();
     m_buffer = nullptr;
 }
