@@ -1,4 +1,5 @@
 #include "console/maindialog/MainDialog.h"
+#include "ui/UiThread.h"
 
 #include "console/maindialog/MainDialogParts.h"
 #include "console/core/HeadlessConsole.h"
@@ -189,7 +190,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &VSeqGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup()})
         m_commands.Add(*group);
 }
 
@@ -330,6 +331,9 @@ int64_t CMainDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
 
 void CMainDialog::OnCommand(int id, int code)
 {
+    // The setup menu's rows, which are no main buttons.
+    if (code == ui::BN_CLICKED && OnSetupMenuRow(id))
+        return;
     const CommandOwner* owner = m_commands.ButtonOwner(id);
     if (code != ui::BN_CLICKED || m_core.transport == nullptr || owner == nullptr) {
         ui::TemplatePage::OnCommand(id, code);
@@ -339,6 +343,15 @@ void CMainDialog::OnCommand(int id, int code)
         owner->module->OnButton(id);
     else
         (this->*owner->group->onButton)(id);
+}
+
+void CMainDialog::PostCommand(int id)
+{
+    const ui::WindowHandle self = ui::HandleOf(this);
+    ui::RunOnUiThread([self, id] {
+        if (auto* dialog = dynamic_cast<CMainDialog*>(ui::WindowFromHandle(self)))
+            dialog->OnCommand(id, ui::BN_CLICKED);
+    });
 }
 
 void CMainDialog::ErrorBox(const char* text) const

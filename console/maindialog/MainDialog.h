@@ -246,6 +246,8 @@ public:
     // Runs the editor in place of its window when set (tests); its result.
     std::function<int(int index)> vseqEditorRunner;
     VSeqModule* VSeqRecorderModule() const { return m_pVSRecDialog; }
+    // A command (a button or a menu row) run later on the user-interface thread, as a click.
+    void PostCommand(int id);
     CMainDialog();
     ~CMainDialog() override;
 
@@ -544,8 +546,8 @@ private:
     void MarkRecordButton(bool active);
 
     // The virtual sequences: the setup (32790), the end of a recording (5122) and the editor.
-    static const HandlerGroup& VSeqGroup();
-    void OnVSeqButton(int id);
+    // A setup menu row run (32790 "Virtual Sequencer"); false for another id.
+    bool OnSetupMenuRow(int id);
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.
     static const HandlerGroup& WindowsGroup();

@@ -16,23 +16,18 @@ using namespace facepack;
 namespace {
 
 constexpr int kVSeqSetupCommand = 32790;  // setup menu: "Virtual Sequencer"
-constexpr int kVSeqButtons[] = {kVSeqSetupCommand};
 constexpr const char kCreateFailed[] = "Erreur de cr\xE9"
                                        "ation de s\xE9quence virtuelle.";
 constexpr const char kModifyFailed[] = "Erreur de modification de s\xE9quence virtuelle.";
 
 }  // namespace
 
-const HandlerGroup& CMainDialog::VSeqGroup()
+bool CMainDialog::OnSetupMenuRow(int id)
 {
-    static const HandlerGroup group{"Virtual sequences", {}, kVSeqButtons, nullptr, &CMainDialog::OnVSeqButton};
-    return group;
-}
-
-void CMainDialog::OnVSeqButton(int id)
-{
-    if (id == kVSeqSetupCommand)
-        OpenVSeqSetup();
+    if (id != kVSeqSetupCommand)
+        return false;
+    OpenVSeqSetup();
+    return true;
 }
 
 int CMainDialog::OpenVSeqSetup()

@@ -72,9 +72,9 @@ TEST_F(VSeqTable, DeletingTheThirdOfFiveRenumbersTheStoredStripsThatNameSequence
         uint32_t stateAfter;
         uint16_t contentAfter;
     } strips[] = {
-        {SUBSTATE_VSEQ, 3, SUBSTATE_VSEQ, 2},    // the fourth now the third
-        {SUBSTATE_VSEQ, 2, 0, 0},                // the deleted one: a new strip
-        {SUBSTATE_VSEQ, 1, SUBSTATE_VSEQ, 1},    // before it: kept
+        {SUBSTATE_VSEQ, 3, SUBSTATE_VSEQ, 2},      // the fourth now the third
+        {SUBSTATE_VSEQ, 2, 0, 0},                  // the deleted one: a new strip
+        {SUBSTATE_VSEQ, 1, SUBSTATE_VSEQ, 1},      // before it: kept
         {SUBSTATE_EFFECT, 3, SUBSTATE_EFFECT, 3},  // an effect: not a sequence
         {SUBSTATE_EFFECT | SUBSTATE_VSEQ, 4, SUBSTATE_EFFECT | SUBSTATE_VSEQ, 4},
     };
@@ -121,8 +121,8 @@ TEST(VSeqTime, MinutesSecondsAndTenths)
     struct Row {
         int tenths;
         const char* text;
-    } rows[] = {{0, "0:00.0"}, {9, "0:00.9"}, {10, "0:01.0"}, {599, "0:59.9"}, {600, "1:00.0"}, {2400, "4:00.0"},
-                {-1, "0:00.0"}};
+    } rows[] = {{0, "0:00.0"},   {9, "0:00.9"},    {10, "0:01.0"}, {599, "0:59.9"},
+                {600, "1:00.0"}, {2400, "4:00.0"}, {-1, "0:00.0"}};
     for (const Row& row : rows) {
         char text[VSEQ_TIME_TEXT_SIZE];
         FormatVSeqTime(row.tenths, text);
