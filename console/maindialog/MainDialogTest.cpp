@@ -3672,4 +3672,28 @@ TEST_F(MainDialogVSeqTest, TheSetupOpenedAgainMidRecordingOrTheRecorderClosedLea
     EXPECT_TRUE(edited.empty());
 }
 
+TEST_F(MainDialogVSeqTest, ARecordingLeftRunningStopsItselfAtItsTwoThousandFourHundredthFrame)
+{
+    RecorderByNew("Long");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    {
+        // The first 2,398 frames stood in by the index, between ticks.
+        TransportAccess access(console->Transport().Guard());
+        Show().recordingSeq->frameIndex = VSEQ_MAX_FRAMES - 2;
+    }
+    for (int i = 0; i < 3; ++i)
+        Clock().RunPlaybackTick();
+    ASSERT_TRUE(PumpUntil([&] { return Show().virtualSeqCount.load() == 1; }, 10000));
+    EXPECT_EQ(Show().virtualSeqs[0].frameCount, VSEQ_MAX_FRAMES);
+    char time[VSEQ_TIME_TEXT_SIZE];
+    FormatVSeqTime(Show().virtualSeqs[0].frameCount, time);
+    EXPECT_STREQ(time, "4:00.0");
+    EXPECT_EQ(edited, std::vector<int>{0});
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    // The stops the tick posted meanwhile find no recording: nothing more is stored.
+    Settle(100);
+    EXPECT_EQ(Show().virtualSeqCount.load(), 1);
+    EXPECT_EQ(edited.size(), 1u);
+}
+
 }  // namespace

@@ -20,12 +20,18 @@
 #include "ui/UiThread.h"
 
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +67,28 @@ std::string LabelOf(ui::TemplateDialog& dialog, int id)
 {
     wxWindow* control = dialog.Control(id);
     return control != nullptr ? control->GetLabel().utf8_string() : "<none>";
+}
+
+// The window's screenshot (import -window), or an invalid image.
+wxImage ShotOf(wxWindow& window)
+{
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("brv-vseq-shot-" + std::to_string(getpid()) + ".png")).string();
+    window.Update();
+    ui::PumpEvents(40);
+    const std::string id = std::to_string(ui::NativeWindowId(&window));
+    if (std::system(("timeout 10 import -window " + id + " '" + file + "' 2>/dev/null").c_str()) != 0)
+        return wxImage();
+    wxImage shot(file, wxBITMAP_TYPE_PNG);
+    std::filesystem::remove(file);
+    return shot;
+}
+
+uint32_t RgbAt(const wxImage& shot, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight())
+        return 0xFFFFFFFF;
+    return uint32_t(shot.GetRed(x, y)) << 16 | shot.GetGreen(x, y) << 8 | shot.GetBlue(x, y);
 }
 
 class VSeqWindows : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
@@ -235,6 +263,47 @@ TEST_P(VSeqWindows, TheRecorderClosedWhileRecordingStoresNothing)
     const int32_t frames = Show().recordingSeq->frameIndex;
     Clock().RunPlaybackTick();
     EXPECT_EQ(Show().recordingSeq->frameIndex, frames);
+}
+
+// A real click on Start: the recorder records, its button shows it; the shot shows the recorder's
+// four-line frame (palette colour 0) along the client area's left edge, in every pack.
+TEST_P(VSeqWindows, StartClickedTurnsTheRecorderOnAndItsFrameIsDrawn)
+{
+    CVSRecDialog* recorder = OpenRecorder("Seq1");
+    ASSERT_NE(recorder, nullptr);
+    recorder->Raise();
+    ASSERT_TRUE(Reached([&] { return recorder->IsShownOnScreen(); }));
+    wxWindow* start = recorder->Control(IDC_VSREC_START);
+    ASSERT_NE(start, nullptr);
+    for (int attempt = 0; attempt < 5 && recorder->Recording() == 0; ++attempt) {
+        std::system(
+            ("timeout 10 xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(recorder)) + " 2>/dev/null")
+                .c_str());
+        wxUIActionSimulator sim;
+        sim.MouseMove(start->GetScreenRect().GetPosition() + start->GetSize() / 2);
+        ui::PumpEvents(30);
+        sim.MouseClick();
+        Reached([&] { return recorder->Recording() == 1; }, 3);
+    }
+    EXPECT_EQ(recorder->Recording(), 1);
+
+    const uint32_t frameColour = 0x0040A0;  // palette 0 (0xA04000 as the records hold colours)
+    const wxPoint client = recorder->ClientToScreen(wxPoint(0, 0)) - recorder->GetScreenPosition();
+    const wxSize size = recorder->GetClientSize();
+    bool framed = false;
+    uint32_t seen = 0;
+    for (int attempt = 0; attempt < 20 && !framed; ++attempt) {
+        const wxImage shot = ShotOf(*recorder);
+        if (!shot.IsOk())
+            continue;
+        framed = true;
+        for (int line = 0; line < 4; ++line)
+            for (int y : {size.y / 4, size.y / 2, size.y * 3 / 4}) {
+                seen = RgbAt(shot, client.x + line, client.y + y);
+                framed = framed && seen == frameColour;
+            }
+    }
+    EXPECT_TRUE(framed) << std::hex << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, VSeqWindows, ::testing::ValuesIn(kPackCases),
