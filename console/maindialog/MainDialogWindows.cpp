@@ -184,6 +184,9 @@ void CMainDialog::OnDestroy()
     m_cueListViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
+    // No recording points into the show, and the clock's hook into the recorder, past this.
+    if (m_core.clock != nullptr)
+        m_pVSRecDialog->Disconnect();
     // The threads have stopped: the show the dialog made leaves the transport and goes now, while
     // its tables are there (a quit releases them before a deferred destruction of the dialog).
     if (m_ownShow != nullptr && m_context.transport != nullptr)
