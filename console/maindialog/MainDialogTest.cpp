@@ -41,8 +41,6 @@
 #include "console/screen/DialogLook.h"
 #include "console/screen/EffectDialogs.h"
 #include "console/screen/EditTextExtend.h"
-#include "console/views/vseq/VSeqDialogs.h"
-#include "console/views/vseq/VSeqTable.h"
 #include "console/screen/StaticListControls.h"
 #include "console/views/effects/EffectsModule.h"
 #include "console/screen/OwnerDrawButtons.h"

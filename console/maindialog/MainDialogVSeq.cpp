@@ -6,7 +6,6 @@
 #include "console/maindialog/VSeqEditorRun.h"
 
 #include "console/records/ShowObject.h"
-#include "console/views/vseq/VSeqTable.h"
 #include "screenpack/FacepackIds.h"
 
 #include <cstring>

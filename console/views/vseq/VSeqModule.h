@@ -8,6 +8,7 @@
 // thread, one post at a time.
 #include "console/views/ViewModule.h"
 #include "console/views/vseq/VSeqDialogs.h"
+#include "console/views/vseq/VSeqTable.h"
 
 #include <functional>
 #include <span>
