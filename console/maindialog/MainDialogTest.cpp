@@ -3694,4 +3694,20 @@ TEST_F(MainDialogVSeqTest, ARecordingLeftRunningStopsItselfAtItsTwoThousandFourH
     EXPECT_EQ(edited.size(), 1u);
 }
 
+TEST_F(MainDialogVSeqTest, TheQuitEndsARunningRecordingBeforeItsRecorderGoes)
+{
+    RecorderByNew("Seq1");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(2);
+    dialog->SaveSystemFilesAtQuit();
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    EXPECT_EQ(Clock().hooks.recorderClock, nullptr);
+    EXPECT_EQ(Recording().Window(), nullptr);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+    const int32_t frames = Show().recordingSeq->frameIndex;
+    Clock().RunPlaybackTick();
+    EXPECT_EQ(Show().recordingSeq->frameIndex, frames);
+    EXPECT_EQ(Show().virtualSeqCount.load(), 0);
+}
+
 }  // namespace
