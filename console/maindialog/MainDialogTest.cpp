@@ -3571,13 +3571,17 @@ protected:
         dialog->PostCommand(32790);
         ASSERT_TRUE(PumpUntil([&] { return Recording().Recorder() != nullptr; }, 20000));
     }
-    // Ticks until the recording holds frames frames (the clock's threads may tick too).
+    // Waits for count ticks of the dialog's own clock thread (a tick is never run beside it).
+    bool Ticks(int count)
+    {
+        const uint64_t start = Clock().ticksRun.load();
+        return PumpUntil([&] { return Clock().ticksRun.load() >= start + uint64_t(count); }, 20000);
+    }
+    // The recording runs for frames ticks.
     void RecordFrames(int frames)
     {
-        const VirtualSeqRecord* scratch = Show().recordingSeq;
-        ASSERT_EQ(Clock().recordingSequence.load(), scratch);
-        for (int i = 0; i < frames; ++i)
-            Clock().RunPlaybackTick();
+        ASSERT_EQ(Clock().recordingSequence.load(), Show().recordingSeq);
+        ASSERT_TRUE(Ticks(frames));
     }
     std::vector<int> edited;
 };
@@ -3655,7 +3659,7 @@ TEST_F(MainDialogVSeqTest, TheSetupOpenedAgainMidRecordingOrTheRecorderClosedLea
     }
     EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
     std::memset(Show().recordingSeq, 0, sizeof(VirtualSeqRecord));
-    Clock().RunPlaybackTick();
+    Ticks(2);
     EXPECT_EQ(Show().recordingSeq->frameIndex, 0);
     EXPECT_EQ(Show().virtualSeqCount.load(), 0);
 
@@ -3679,9 +3683,7 @@ TEST_F(MainDialogVSeqTest, ARecordingLeftRunningStopsItselfAtItsTwoThousandFourH
         TransportAccess access(console->Transport().Guard());
         Show().recordingSeq->frameIndex = VSEQ_MAX_FRAMES - 2;
     }
-    for (int i = 0; i < 3; ++i)
-        Clock().RunPlaybackTick();
-    ASSERT_TRUE(PumpUntil([&] { return Show().virtualSeqCount.load() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return Show().virtualSeqCount.load() == 1; }, 20000));
     EXPECT_EQ(Show().virtualSeqs[0].frameCount, VSEQ_MAX_FRAMES);
     char time[VSEQ_TIME_TEXT_SIZE];
     FormatVSeqTime(Show().virtualSeqs[0].frameCount, time);
@@ -3705,7 +3707,7 @@ TEST_F(MainDialogVSeqTest, TheQuitEndsARunningRecordingBeforeItsRecorderGoes)
     EXPECT_EQ(Recording().Window(), nullptr);
     EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
     const int32_t frames = Show().recordingSeq->frameIndex;
-    Clock().RunPlaybackTick();
+    Ticks(2);
     EXPECT_EQ(Show().recordingSeq->frameIndex, frames);
     EXPECT_EQ(Show().virtualSeqCount.load(), 0);
 }
