@@ -23,6 +23,7 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/PumpedWait.h"
 #include "platform/Timer.h"
+#include "platform/testsupport/ThreadWaits.h"
 
 namespace {
 
@@ -150,6 +151,30 @@ TEST_F(TransportOnEngineTest, TheClockAtItsDefaultSpeedTicksOnEveryTenthEvent)
         clock.OnClockEvent();
     EXPECT_EQ(clock.ticksRun.load(), 30u);
     EXPECT_EQ(Frame()[CH1], 255);
+}
+
+// The engine's output thread takes each frame on the clock thread's processor once the tick has
+// gone back to sleep: the clock thread is switched in once a tick, not once more to let it run.
+TEST_F(TransportOnEngineTest, WithTheEngineTakingEachFrameTheClockThreadRunsOnceATick)
+{
+    Transport().OnGo();
+    ASSERT_TRUE(console->StartThreads());
+    const auto pumpUntil = [&](uint64_t ticks) {
+        const uint64_t deadline = platform::MonotonicMicros() + 10'000'000;
+        while (console->Clock().ticksRun.load() < ticks && platform::MonotonicMicros() < deadline)
+            console->PumpMessages(5);
+        return console->Clock().ticksRun.load() >= ticks;
+    };
+    ASSERT_TRUE(pumpUntil(3));
+    const uint64_t ticks = console->Clock().ticksRun.load();
+    const uint64_t switchIns = platform::test::SwitchInsOfThread("PlaybackClock");
+    ASSERT_GT(switchIns, 0u);
+    EXPECT_TRUE(pumpUntil(ticks + 20));
+    const uint64_t ran = console->Clock().ticksRun.load() - ticks;
+    const uint64_t switched = platform::test::SwitchInsOfThread("PlaybackClock") - switchIns;
+    console->StopThreads();
+    // A preemption by the loaded machine now and then, never one a tick.
+    EXPECT_LE(switched, ran + ran / 4 + 2) << ran << " ticks";
 }
 
 TEST_F(TransportOnEngineTest, GoDuringAFadeStartsANewFadeFromTheStageToTheCueAfter)

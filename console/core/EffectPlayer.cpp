@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/records/TickPasses.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -216,26 +217,29 @@ void SetFadeEnds(EffectFadeTable& table, const uint8_t (*stepLevels)[EFFECT_MAX_
     clock.increment = EFFECT_ROW_SPAN / static_cast<double>(time) * static_cast<double>(percent) / 100.0;
 }
 
-// Row r (1..599) from rows 0 and 600. Hard: row 0 again. Soft: first + (last - first) x r / 600
-// rounded, in whole numbers (600 x first + 300 + (last - first) x r, over 600), so that it is
-// exact: a running sum of the fractional step drifts, and the middle row of 0 to 255 would read
-// 127 instead of 128.
-void FillFadeRow(EffectFadeTable& table, int r, bool soft)
+// Row r (1..599) of a Soft fade from its ends: first + (last - first) x r / 600 rounded, in whole
+// numbers (600 x first + 300 + (last - first) x r, over 600), so that it is exact: a running sum
+// of the fractional step drifts, and the middle row of 0 to 255 would read 127 instead of 128.
+WITH_AVX2_BUILD void SoftFadeRow(const uint8_t* __restrict first, const uint8_t* __restrict last, int r,
+                                 uint8_t* __restrict row)
 {
-    if (r <= 0 || r >= LAST_ROW)
-        return;
-    uint8_t* row = table.rows[r];
-    const uint8_t* first = table.rows[0];
-    if (!soft) {
-        std::memcpy(row, first, EFFECT_MAX_CHANNELS);
-        return;
-    }
-    const uint8_t* last = table.rows[LAST_ROW];
     for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
         // Never below 300: the falling part (first x r) stays under first x 600.
         const int32_t numerator = first[c] * LAST_ROW + LAST_ROW / 2 + (last[c] - first[c]) * r;
         row[c] = static_cast<uint8_t>(static_cast<uint32_t>(numerator) / static_cast<uint32_t>(LAST_ROW));
     }
+}
+
+// Row r (1..599) from rows 0 and 600. Hard: row 0 again. Soft: the crossfade's row.
+void FillFadeRow(EffectFadeTable& table, int r, bool soft)
+{
+    if (r <= 0 || r >= LAST_ROW)
+        return;
+    if (!soft) {
+        std::memcpy(table.rows[r], table.rows[0], EFFECT_MAX_CHANNELS);
+        return;
+    }
+    SoftFadeRow(table.rows[0], table.rows[LAST_ROW], r, table.rows[r]);
 }
 
 }  // namespace
@@ -248,10 +252,61 @@ void BuildEffectFadeTable(EffectFadeTable& table, const uint8_t (*stepLevels)[EF
         FillFadeRow(table, r, soft);
 }
 
+namespace {
+
+// The step's levels into the layer's channels; with scaled, their scaled levels too. The levels
+// are bytes, which may alias anything: through restricted pointers the loop need not read the
+// channel list and the levels again after every store.
+void ScatterEffectLevels(uint8_t* __restrict source, uint8_t* __restrict output, const uint16_t* __restrict channels,
+                         const uint8_t* __restrict levels, const uint8_t* __restrict scaled, int count)
+{
+    // Four places at a time, their loads before their stores: a store to the layer is not taken
+    // for a write to the step's levels, and the next loads need not wait for it.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint16_t c0 = channels[i], c1 = channels[i + 1], c2 = channels[i + 2], c3 = channels[i + 3];
+        const uint8_t l0 = levels[i], l1 = levels[i + 1], l2 = levels[i + 2], l3 = levels[i + 3];
+        const uint8_t s0 = scaled[i], s1 = scaled[i + 1], s2 = scaled[i + 2], s3 = scaled[i + 3];
+        if ((c0 | c1 | c2 | c3) < CONSOLE_CHANNELS) {
+            source[c0] = l0;
+            source[c1] = l1;
+            source[c2] = l2;
+            source[c3] = l3;
+            output[c0] = s0;
+            output[c1] = s1;
+            output[c2] = s2;
+            output[c3] = s3;
+            continue;
+        }
+        break;
+    }
+    for (; i < count; ++i) {
+        const uint16_t channel = channels[i];
+        if (channel >= CONSOLE_CHANNELS)
+            continue;
+        source[channel] = levels[i];
+        output[channel] = scaled[i];
+    }
+}
+
+// A step's levels at a whole percent, rounded: all the step's places at once.
+WITH_AVX2_BUILD void ScaleByWholePercent(const uint8_t* __restrict step, uint32_t percent, uint8_t* __restrict scaled)
+{
+    // level x percent + 50 is at most 25,550: the sum and its division stay in 16 bits.
+    const uint16_t wide = static_cast<uint16_t>(std::min<uint32_t>(percent, 100));
+    for (int i = 0; i < EFFECT_MAX_CHANNELS; ++i) {
+        const uint16_t sum = static_cast<uint16_t>(step[i] * wide + 50);
+        scaled[i] = static_cast<uint8_t>(sum / 100);
+    }
+}
+
+}  // namespace
+
 int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const uint8_t* levels, int count)
 {
     count = std::clamp(count, 0, EFFECT_MAX_CHANNELS);
     if (!layer.scaled) {
+        // Unscaled, the output is not kept: the levels go to the source alone.
         for (int i = 0; i < count; ++i)
             if (channels[i] < CONSOLE_CHANNELS)
                 layer.source[channels[i]] = levels[i];
@@ -259,25 +314,19 @@ int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const ui
     }
     // As the layer's scaling computes it; a percent past 100 stops at full. A whole percent (what
     // the faders set) gives the same levels in whole numbers, without a division per channel.
+    // The scaled levels are computed for all the step's places at once, before the scatter.
+    uint8_t step[EFFECT_MAX_CHANNELS] = {};
+    uint8_t scaled[EFFECT_MAX_CHANNELS];
+    std::memcpy(step, levels, static_cast<size_t>(count));
     const double percent = std::clamp(layer.percent, 0.0, 100.0);
     const uint32_t wholePercent = static_cast<uint32_t>(percent);
     if (static_cast<double>(wholePercent) == percent) {
-        for (int i = 0; i < count; ++i) {
-            const uint16_t channel = channels[i];
-            if (channel >= CONSOLE_CHANNELS)
-                continue;
-            layer.source[channel] = levels[i];
-            layer.output[channel] = static_cast<uint8_t>((levels[i] * wholePercent + 50u) / 100u);
-        }
-        return count;
+        ScaleByWholePercent(step, wholePercent, scaled);
+    } else {
+        for (int i = 0; i < EFFECT_MAX_CHANNELS; ++i)
+            scaled[i] = static_cast<uint8_t>(static_cast<int>(step[i] * percent / 100.0 + 0.5));
     }
-    for (int i = 0; i < count; ++i) {
-        const uint16_t channel = channels[i];
-        if (channel >= CONSOLE_CHANNELS)
-            continue;
-        layer.source[channel] = levels[i];
-        layer.output[channel] = static_cast<uint8_t>(static_cast<int>(levels[i] * percent / 100.0 + 0.5));
-    }
+    ScatterEffectLevels(layer.source, layer.output, channels, step, scaled, count);
     return count;
 }
 
@@ -303,8 +352,8 @@ int EffectPlayableChannels(const EffectRecord& effect)
 
 namespace {
 
-// The table's two ends and the clock for the player's pair of steps. The rows between are filled
-// as the clock reaches them (FillFadeRow), each to the value the whole table would hold: a tick
+// The table's two ends and the clock for the player's pair of steps. The rows between are
+// computed as the clock reaches them, each to the value the whole table would hold: a tick
 // computes the one row it plays instead of 599 at every step change.
 void BuildPlayerTable(EffectPlayer& player, const EffectRecord& effect)
 {
@@ -334,9 +383,17 @@ void LoadEffectPlayer(EffectPlayer& player, const EffectRecord& effect)
 
 int WriteEffectPlayerRow(EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer)
 {
+    // The row is computed from the table's two ends on the stack: writing it into the table would
+    // touch a new part of a 19 KB table on every tick of every player, and the tick's working
+    // levels would leave the cache for it.
     const int row = std::clamp<int>(player.row, 0, LAST_ROW);
-    FillFadeRow(player.table, row, (effect.mode & EFFECT_MODE_SOFT) != 0);
-    return WriteEffectStepToLayer(layer, effect.channels, player.table.rows[row], EffectPlayableChannels(effect));
+    const uint8_t* levels = player.table.rows[row == LAST_ROW ? LAST_ROW : 0];
+    uint8_t softRow[EFFECT_MAX_CHANNELS];
+    if (row > 0 && row < LAST_ROW && (effect.mode & EFFECT_MODE_SOFT) != 0) {
+        SoftFadeRow(player.table.rows[0], player.table.rows[LAST_ROW], row, softRow);
+        levels = softRow;
+    }
+    return WriteEffectStepToLayer(layer, effect.channels, levels, EffectPlayableChannels(effect));
 }
 
 bool StepEffectPlayerByTime(EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer)

@@ -163,8 +163,8 @@ int EffectPlayableChannels(const EffectRecord& effect);
 // next from the counter, the table for them. Writes nothing to a layer.
 void LoadEffectPlayer(EffectPlayer& player, const EffectRecord& effect);
 // The player's row into layer (the effect's channels): the write after a load or a step. The
-// player's table holds its two ends and the rows its clock has reached: the row is filled here,
-// to the value BuildEffectFadeTable gives it.
+// player's table holds its two ends (rows 0 and 600): the row between is computed from them here,
+// to the value BuildEffectFadeTable gives it, and is not kept in the table.
 int WriteEffectPlayerRow(EffectPlayer& player, const EffectRecord& effect, LevelLayer& layer);
 // One playback tick of a player stepped by time: the clock advances (from 600 it wraps to 0), a
 // step change takes the next step (current = next, next = Next, table rebuilt) and the row is

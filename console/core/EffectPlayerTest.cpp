@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -321,6 +322,37 @@ TEST(EffectLayerWrite, SkipsForeignChannelsHoldsTheCountAndScalesAnActiveLayer)
     EXPECT_EQ(WriteEffectStepToLayer(*untouched, channels, levels, -5), 0);
     const LevelLayer zero{};
     EXPECT_EQ(std::memcmp(untouched.get(), &zero, sizeof zero), 0);
+}
+
+// A scaled layer through all 32 places, with foreign channels among them, at whole, fractional
+// and out-of-range percents: every kept channel gets its level and its rounded scaled level.
+TEST(EffectLayerWrite, AScaledLayerTakesEveryLevelAtEveryPercent)
+{
+    uint16_t channels[EFFECT_MAX_CHANNELS];
+    uint8_t levels[EFFECT_MAX_CHANNELS];
+    for (int i = 0; i < EFFECT_MAX_CHANNELS; ++i) {
+        channels[i] = static_cast<uint16_t>(500 - 7 * i);
+        levels[i] = static_cast<uint8_t>(255 - i * 37 % 256);
+    }
+    channels[5] = 512;  // in the second group of four
+    channels[30] = 0xFFFF;
+    for (const double percent : {0.0, 1.0, 37.0, 50.0, 99.0, 100.0, 33.3, 150.0, -4.0}) {
+        auto layer = std::make_unique<LevelLayer>();
+        std::memset(layer.get(), 0, sizeof *layer);
+        layer->scaled = 1;
+        layer->percent = percent;
+        EXPECT_EQ(WriteEffectStepToLayer(*layer, channels, levels, EFFECT_MAX_CHANNELS), EFFECT_MAX_CHANNELS);
+        const double held = std::clamp(percent, 0.0, 100.0);
+        for (int i = 0; i < EFFECT_MAX_CHANNELS; ++i) {
+            if (channels[i] >= CONSOLE_CHANNELS)
+                continue;
+            EXPECT_EQ(layer->source[channels[i]], levels[i]) << percent << " " << i;
+            EXPECT_EQ(layer->output[channels[i]],
+                      static_cast<uint8_t>(static_cast<int>(levels[i] * held / 100.0 + 0.5)))
+                << percent << " " << i;
+        }
+        EXPECT_EQ(layer->source[500 - 7 * 5], 0) << "the foreign place writes nothing";
+    }
 }
 
 TEST(EffectPlayer, ADamagedRecordPlaysWithinItsLimits)

@@ -339,18 +339,6 @@ void WaitForLevelsTaken(EngineLinkState& link, EngineSharedBlock& block)
     }
 }
 
-// The engine's real-time output thread keeps to the processor of the hand-off, at the hand-off
-// thread's own priority: woken there, it would wait for the rest of the tick (the display's check
-// and its wake of another processor, the clock's re-arming), whose length varies with how the
-// machine's processors sleep. Yielding lets the packet leave first. A thread without real-time
-// scheduling keeps the processor: there the yield would hand it to any thread at all.
-void YieldToOutputThread()
-{
-    const int policy = sched_getscheduler(0);
-    if (policy == SCHED_FIFO || policy == SCHED_RR)
-        sched_yield();
-}
-
 }  // namespace
 
 void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffTimes* times)
@@ -370,10 +358,13 @@ void SendEngineLevels(const uint8_t levels[ENGINE_CHANNEL_COUNT], EngineHandOffT
     const int cpu = sched_getcpu();
     StoreShared(block.handOffCpu, static_cast<int32_t>(cpu >= 0 ? cpu + 1 : 0));
     StoreShared(block.levelsSequence, link.levelsSequence, std::memory_order_release);
+    // The engine's real-time output thread keeps to the processor of the hand-off, at this
+    // thread's priority: it runs there as soon as the tick goes back to sleep, a few microseconds
+    // later, with no wake of another processor on the way. No yield to it here: a yield switches
+    // the tick's thread out and back in once more every tick, twice the wake-ups of an idle clock.
     link.events[ENGINE_EVENT_SENDDMX].Set();
     if (times)
         times->set = platform::MonotonicNanos();
-    YieldToOutputThread();
 }
 
 uint32_t EngineFramesSkipped()

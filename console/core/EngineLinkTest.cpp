@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 #include <gtest/gtest.h>
@@ -261,17 +262,26 @@ TEST_F(EngineLinkTest, FramesHandedOverBackToBackAreEachTakenInOrderNoneSkipped)
 }
 
 // The clock's way: real-time and kept to one processor, where the engine's real-time output
-// thread follows it. The woken output thread takes each frame before the hand-off returns, not
-// once the rest of the tick has let the processor go.
-TEST_F(EngineLinkTest, ARealTimeHandOffLetsTheEnginesOutputThreadTakeTheFrameBeforeItReturns)
+// thread follows it. The hand-off keeps its processor (no yield to the woken output thread, which
+// would switch the clock out and back in every tick), and each frame is taken once it sleeps.
+TEST_F(EngineLinkTest, ARealTimeHandOffKeepsItsProcessorAndEachFrameIsTakenOnceItSleeps)
 {
     ASSERT_EQ(StartEngine(SCREEN_SIZE_LO), 1);
     const EngineSharedBlock* block = EngineBlock();
     ASSERT_NE(block, nullptr);
     const auto taken = [block] { return std::atomic_ref<const uint32_t>(block->levelsTaken).load(); };
+    // Times this thread was switched out while it could still run.
+    const auto preempted = [] {
+        std::ifstream status("/proc/thread-self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                return std::stoull(line.substr(line.find(':') + 1));
+        return 0ull;
+    };
     constexpr uint32_t FRAMES = 20;
     bool realTime = false;
-    std::vector<uint32_t> takenAtReturn;
+    std::vector<uint32_t> takenAfterSleep;
+    unsigned long long switchedOut = 0;
     std::thread clock([&] {
         realTime = platform::RequestTimelyScheduling().realTime;
         if (!realTime)
@@ -283,12 +293,15 @@ TEST_F(EngineLinkTest, ARealTimeHandOffLetsTheEnginesOutputThreadTakeTheFrameBef
         uint8_t levels[ENGINE_CHANNEL_COUNT] = {};
         for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
             levels[0] = static_cast<uint8_t>(frame);
+            const unsigned long long before = preempted();
             SendEngineLevels(levels);
-            takenAtReturn.push_back(taken());
-            // Asleep until the engine has taken it, so that the output thread is back at its wait.
+            // The first two hand-offs may find the output thread still on another processor.
+            if (frame >= 3)
+                switchedOut += preempted() - before;
             const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
             while (taken() != frame && platform::MonotonicMicros() < deadline)
                 platform::SleepMicros(1000);
+            takenAfterSleep.push_back(taken());
         }
     });
     clock.join();
@@ -296,10 +309,11 @@ TEST_F(EngineLinkTest, ARealTimeHandOffLetsTheEnginesOutputThreadTakeTheFrameBef
         StopEngine();
         GTEST_SKIP() << "no real-time scheduling here";
     }
-    ASSERT_EQ(takenAtReturn.size(), FRAMES);
-    // The first two hand-offs may find the output thread still on another processor.
-    for (uint32_t frame = 3; frame <= FRAMES; ++frame)
-        EXPECT_EQ(takenAtReturn[frame - 1], frame) << "frame " << frame;
+    ASSERT_EQ(takenAfterSleep.size(), FRAMES);
+    for (uint32_t frame = 1; frame <= FRAMES; ++frame)
+        EXPECT_EQ(takenAfterSleep[frame - 1], frame) << "frame " << frame;
+    // A preemption by the loaded machine now and then, not one a hand-off.
+    EXPECT_LE(switchedOut, 3u);
     EXPECT_EQ(StopEngine(), 1);
 }
 

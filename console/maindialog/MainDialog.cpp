@@ -179,9 +179,12 @@ void CMainDialog::MakeModules()
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
     m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_EDITOR});
-    m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW}, {IDC_MAIN_PALETTES});
+    m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW});
     m_modules.push_back(std::make_unique<DeviceTemplatesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
+    m_modules.push_back(std::make_unique<DevicePalettesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
+    m_modules.push_back(std::make_unique<LayersModule>(m_context, m_pack));
+    m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());
 }
 
 void CMainDialog::BuildCommandTable()
@@ -190,7 +193,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &LayersGroup()})
         m_commands.Add(*group);
 }
 
@@ -347,11 +350,8 @@ void CMainDialog::OnCommand(int id, int code)
 
 void CMainDialog::PostCommand(int id)
 {
-    const ui::WindowHandle self = ui::HandleOf(this);
-    ui::RunOnUiThread([self, id] {
-        if (auto* dialog = dynamic_cast<CMainDialog*>(ui::WindowFromHandle(self)))
-            dialog->OnCommand(id, ui::BN_CLICKED);
-    });
+    // A dialog destroyed before the call drops it with its pending events.
+    CallAfter([this, id] { OnCommand(id, ui::BN_CLICKED); });
 }
 
 void CMainDialog::ErrorBox(const char* text) const

@@ -23,7 +23,9 @@
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
+#include "console/views/devicepalettes/DevicePalettesModule.h"
 #include "console/views/effects/EffectsModule.h"
+#include "console/views/layers/LayersModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
 #include "ui/TemplateDialog.h"
@@ -130,6 +132,9 @@ enum ParkMenuCommand : int {
     IDM_PARK = 32787,
     IDM_RELEASE = 32788,
 };
+
+// The setup menu's "Layer Editor".
+inline constexpr int IDM_LAYER_EDITOR = 32794;
 
 // One entry of a popup menu: command 0 is a separator.
 struct ShowMenuEntry {
@@ -246,8 +251,6 @@ public:
     // Runs the editor in place of its window when set (tests); its result.
     std::function<int(int index)> vseqEditorRunner;
     VSeqModule* VSeqRecorderModule() const { return m_pVSRecDialog; }
-    // A command (a button or a menu row) run later on the user-interface thread, as a click.
-    void PostCommand(int id);
     CMainDialog();
     ~CMainDialog() override;
 
@@ -355,6 +358,8 @@ public:
     // The channel grid the dialog selects through (null: the stand-in again).
     void SetChannelGrid(ChannelGridLink* grid);
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
+    // A command as a main button or a menu entry gives it, run later from the event loop.
+    void PostCommand(int id);
 
     // Channel selection and level editing.
     void ApplyChannelSelection(int channel, int kind) override;
@@ -545,9 +550,13 @@ private:
     void OnGoToButton(int id);
     void MarkRecordButton(bool active);
 
-    // The virtual sequences: the setup (32790), the end of a recording (5122) and the editor.
     // A setup menu row run (32790 "Virtual Sequencer"); false for another id.
     bool OnSetupMenuRow(int id);
+    // The layer group: "Layer Editor" and its run.
+    static const HandlerGroup& LayersGroup();
+    void OnLayersButton(int id);
+    void OpenLayerEditor();
+
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.
     static const HandlerGroup& WindowsGroup();
@@ -602,6 +611,7 @@ private:
     SlotModule* m_pSetupSheet = nullptr;
     SlotModule* m_pDeviceView = nullptr;
     SlotModule* m_pHelp = nullptr;
+    LayersModule* m_pLayerEditor = nullptr;
     CommandTable m_commands;
 
     MainDialogCore m_core;
@@ -610,6 +620,7 @@ private:
     bool m_showLoaded = false;
     ShowObject* m_ownShow = nullptr;
     bool m_autoSaving = false;
+    bool m_quitAfterAutoSave = false;  // a quit asked during an automatic save's waits
     int m_controlsEnabled = 0;
     // The channel editing: the grid linked (or the stand-in), the edit target's copy, the two
     // owners of the level save and what they put aside.

@@ -12,6 +12,7 @@
 #include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
@@ -83,12 +84,6 @@ uint16_t StripMask()
 }
 
 using ui::testing::PumpUntil;
-
-void Settle(int ms)
-{
-    for (int i = 0; i < ms / 10; ++i)
-        ui::PumpEvents(10);
-}
 
 bool ConsoleKeysOn()
 {
@@ -164,18 +159,28 @@ std::string FieldText(wxTextCtrl* edit)
     return edit != nullptr ? edit->wxTextCtrl::GetValue().utf8_string() : "<none>";
 }
 
-// The desktop frame and the main dialog over a console core with cues 1, 2, 3 (channel 7 with
-// its own out time on 3), 5, 12.4 and 12.6.
-class CueRecordingFixture : public ui::testing::GuiTest {
+// The main dialog over a console core with cues 1, 2, 3 (channel 7 with its own out time on 3), 5,
+// 12.4 and 12.6, its show opened; errors and questions recorded (questions answered no), the
+// strips' record mask from the test.
+class CueRecordingFixture : public maindialog::test::MainDialogFixture {
 protected:
     void Start(const char* suffix, int sizeClass)
     {
-        ASSERT_EQ(LoadPackWithIds(pack, suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        ASSERT_EQ(CreateGridPaintObjects(), 1);
-        SetListFontForClass(sizeClass);
-        console = std::make_unique<HeadlessConsole>();
-        ASSERT_TRUE(console->Ready());
+        g_boxes.clear();
+        g_stripMask = 0;
+        boxes = {&RecordBox, &AnswerNo};
+        transportKeys = false;
+        SetStripRecordMaskSource(&StripMask);
+        maindialog::test::MainDialogFixture::Start(suffix, sizeClass);
+        if (HasFatalFailure())
+            return;
+        dialog->FinishShowOpening();
+        Settle(50);
+        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
+            app->SetConsoleKeysEnabled(true);
+    }
+    void AddCues() override
+    {
         for (float number : {1.0f, 2.0f, 3.0f, 5.0f, 12.4f, 12.6f}) {
             CueRecord* cue = console->AddCue(number, 10);
             ASSERT_NE(cue, nullptr);
@@ -190,75 +195,15 @@ protected:
         console->Show().setup.gotoTime = 30;
         console->Show().setup.defaultCrossfadeTime = 50;
         console->Show().setup.gotoType = GOTO_WAY_DEFAULT_XFADE;
-        console->Restart();
-        SetConsoleMessagePoster(nullptr);
-        MainDialogCore core = CoreOf(*console);
-        core.libraryBlock = LibraryBlock();
-        core.libraryFolder = libraryFolder.Path().string();
-        core.versionText = "2.0.35-test";
-        core.networkFolder = networkFolder.Path().string();
-        core.programSetup = &programSetup;
-        core.screen = {&pack, dialogIds.data(), sizeClass};
-        SetMainDialogCore(core);
-        g_boxes.clear();
-        g_stripMask = 0;
-        SetStripRecordMaskSource(&StripMask);
-        SetMainDialogBoxes({&RecordBox, &AnswerNo});
-        SetDesktopPack(&pack, dialogIds.data());
-        desktop.StartOptions = startOptions;
-        ConsoleEnd().QuitPosted.store(0);
-        ConsoleEnd().ConsoleErrorCode.store(0);
-        SetPowerSupplyFolder(powerFolder.Path().string());
-        ASSERT_TRUE(ui::testing::MeasureTemplatePage(pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY], pageSize));
-        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
-        auto* frame = new CDesktopFrame(desktop);
-        ASSERT_TRUE(frame->CreateFrame(nullptr));
-        Settle(100);
-        InstallMainDialog();
-        ASSERT_EQ(CreateMainDialog(), 1);
-        dialog = ConsoleMainDialog();
-        ASSERT_NE(dialog, nullptr);
-        Settle(200);
-        ASSERT_EQ(ConsoleEnd().ConsoleErrorCode.load(), 0);
-        dialog->FinishShowOpening();
-        Settle(50);
-        if (auto* app = dynamic_cast<ui::UiApp*>(wxApp::GetInstance()))
-            app->SetConsoleKeysEnabled(true);
     }
     void TearDown() override
     {
         SetStripRecordMaskSource(nullptr);
-        maindialog::test::DestroyDesktop();
-        ui::PumpEvents(50);
-        SetMainDialogFactory(nullptr);
-        SetMainDialogBoxes({});
-        SetMainDialogCore({});
-        SetPowerSupplyFolder("/sys/class/power_supply");
-        SetDesktopPack(nullptr, nullptr);
-        console.reset();
-        pack.Unload();
+        maindialog::test::MainDialogFixture::TearDown();
     }
-    static DeviceTemplateRecord* LibraryBlock()
-    {
-        static auto* block =
-            static_cast<DeviceTemplateRecord*>(std::calloc(MAX_DEVICE_TEMPLATES, sizeof(DeviceTemplateRecord)));
-        return block;
-    }
-    ShowObject& Show() { return console->Show(); }
     LiveOutputState& Live() { return console->Live(); }
     CueRecord& Cue(int index) { return Show().cues.load()[index]; }
     int32_t State() { return Live().transportState.load(); }
-    void Click(int id)
-    {
-        wxWindow* button = dialog->FindWindow(id);
-        ASSERT_NE(button, nullptr);
-        wxUIActionSimulator sim;
-        const wxRect rect = button->GetScreenRect();
-        sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-        Settle(30);
-        sim.MouseClick();
-        Settle(60);
-    }
     // Writes of the test into what the tick reads, between two ticks.
     void BetweenTicks(const std::function<void()>& write)
     {
@@ -266,20 +211,6 @@ protected:
         write();
     }
     int32_t CueIndexOf(float number) { return FindCueByNumber(Show(), number); }
-
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
-    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
-    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
-    ScratchFolder powerFolder;
-    ScratchFolder libraryFolder;
-    ScratchFolder networkFolder;
-    ProgramSetup2035 programSetup{};
-    uint32_t startOptions = 0;
-    DesktopValues desktop;
-    std::unique_ptr<HeadlessConsole> console;
-    wxSize pageSize;
-    CMainDialog* dialog = nullptr;
 };
 
 class CueRecordingTest : public CueRecordingFixture {

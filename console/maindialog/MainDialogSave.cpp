@@ -303,4 +303,8 @@ void CMainDialog::SaveShowByRequest(int64_t request, int64_t)
     }
     RearmAutoSave();
     m_autoSaving = false;
+    if (m_quitAfterAutoSave) {
+        m_quitAfterAutoSave = false;
+        OnQuit();
+    }
 }

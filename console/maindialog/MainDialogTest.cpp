@@ -12,6 +12,7 @@
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/EditLayerTestSupport.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+#include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/patchedit/PatchDialog.h"
 #include "console/setup/DevicePatchBackup.h"
 #include "console/showfile/SetupFolders.h"
@@ -63,6 +64,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -74,6 +76,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/views/layers/LayersModule.h"
+#include "console/maindialog/ChannelGridViews.h"
 #include <algorithm>
 #include <atomic>
 
@@ -130,12 +134,6 @@ wxColour PixelAt(const wxImage& image, wxPoint p)
     return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
 }
 
-void Settle(int ms)
-{
-    for (int i = 0; i < ms / 10; ++i)
-        ui::PumpEvents(10);
-}
-
 // Pumps until the condition holds or timeoutMs passed; whether it held.
 using ui::testing::PumpUntil;
 
@@ -155,126 +153,17 @@ std::string ColourDrawnIn(wxWindow* button, const wxColour& fill)
     return seen.IsOk() ? seen.GetAsString(wxC2S_HTML_SYNTAX).ToStdString() : "(no shot)";
 }
 
-// The desktop frame and the main dialog over a console core with a two-cue show: cue 1 (3.0 s)
-// brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
-class MainDialogFixture : public ui::testing::GuiTest {
+// The shared fixture with this file's boxes: errors are recorded, questions answered by
+// g_questAnswer.
+class MainDialogFixture : public maindialog::test::MainDialogFixture {
 protected:
     void Start(const char* suffix, int sizeClass)
     {
-        ASSERT_EQ(LoadPackWithIds(pack, suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
-        ASSERT_EQ(CreateColorBrushes(), 1);
-        ASSERT_EQ(CreateGridPaintObjects(), 1);
-        SetListFontForClass(sizeClass);
-        console = std::make_unique<HeadlessConsole>();
-        ASSERT_TRUE(console->Ready());
-        CueRecord* first = console->AddCue(1.0f, 30);
-        ASSERT_NE(first, nullptr);
-        first->levels[0] = 255;
-        CueRecord* second = console->AddCue(2.0f, 20);
-        ASSERT_NE(second, nullptr);
-        second->levels[1] = 128;
-        console->Restart();
-        console->Workers().RefuseThreadAt(refusedThread);
-        // The windows' poster carries the core's messages from here on.
-        SetConsoleMessagePoster(nullptr);
-        MainDialogCore core = CoreOf(*console);
-        core.libraryBlock = LibraryBlock();
-        core.libraryFolder = libraryFolder.Path().string();
-        core.versionText = versionText;
-        core.networkFolder = networkFolder.Path().string();
-        core.midiLink = midiLink;
-        core.programSetup = &programSetup;
-        core.screen = {&pack, dialogIds.data(), sizeClass};
-        SetMainDialogCore(withoutStore ? MainDialogCore{} : core);
         g_boxes.clear();
         g_questAnswer = 0;
-        SetMainDialogBoxes({&RecordError, &AnswerQuestion});
-        SetDesktopPack(&pack, dialogIds.data());
-        desktop.StartOptions = startOptions;
-        ConsoleEnd().QuitPosted.store(0);
-        ConsoleEnd().ConsoleErrorCode.store(0);
-        MainConsoleContext().StatusWord.store(0);
-        SetPowerSupplyFolder(powerFolder.Path().string());
-        ASSERT_TRUE(ui::testing::MeasureTemplatePage(pack, dialogIds[IDD_MAIN_CONSOLE_ENTRY], pageSize));
-        desktop.MainTemplateRect = {0, 0, pageSize.x, pageSize.y};
-        auto* frame = new CDesktopFrame(desktop);
-        ASSERT_TRUE(frame->CreateFrame(nullptr));
-        Settle(100);
-        InstallMainDialog();
-        ASSERT_EQ(CreateMainDialog(), 1);
-        dialog = ConsoleMainDialog();
-        if (!withoutStore && refusedThread == 0) {
-            ASSERT_NE(dialog, nullptr);
-        }
-        keys = InstallTransportKeyFilter();
-        // The second start-up phase, posted by the initialisation; the start went on.
-        Settle(200);
-        if (withoutStore || refusedThread != 0)
-            return;
-        ASSERT_EQ(ConsoleMainDialog(), dialog);
-        ASSERT_EQ(ConsoleEnd().ConsoleErrorCode.load(), 0);
+        boxes = {&RecordError, &AnswerQuestion};
+        maindialog::test::MainDialogFixture::Start(suffix, sizeClass);
     }
-    void TearDown() override
-    {
-        RemoveTransportKeyFilter(keys);
-        keys = nullptr;
-        maindialog::test::DestroyDesktop();
-        ui::PumpEvents(50);
-        SetMainDialogFactory(nullptr);
-        SetMainDialogBoxes({});
-        SetMainDialogCore({});
-        SetSystemFileFolders({});
-        SetPowerSupplyFolder("/sys/class/power_supply");
-        SetDesktopPack(nullptr, nullptr);
-        console.reset();
-        pack.Unload();
-    }
-    ShowObject& Show() { return console->Show(); }
-    int32_t State() { return console->Live().transportState.load(); }
-    void Click(int id)
-    {
-        wxWindow* button = dialog->FindWindow(id);
-        ASSERT_NE(button, nullptr);
-        wxUIActionSimulator sim;
-        const wxRect rect = button->GetScreenRect();
-        sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-        Settle(30);
-        sim.MouseClick();
-        Settle(60);
-    }
-    void MouseAway()
-    {
-        wxUIActionSimulator sim;
-        sim.MouseMove(wxPoint(1, 1));
-        Settle(50);
-    }
-
-    ui::ResourceModule pack;
-    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
-    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
-    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
-    // The library's block, as the system initialisation allocates it: once for the program.
-    static DeviceTemplateRecord* LibraryBlock()
-    {
-        static auto* block =
-            static_cast<DeviceTemplateRecord*>(std::calloc(MAX_DEVICE_TEMPLATES, sizeof(DeviceTemplateRecord)));
-        return block;
-    }
-
-    ScratchFolder powerFolder;
-    ScratchFolder libraryFolder;
-    ScratchFolder networkFolder;
-    MidiEngineLink* midiLink = nullptr;
-    bool withoutStore = false;
-    int refusedThread = 0;  // the worker thread refused at its start (its place), 0: none
-    ProgramSetup2035 programSetup{};
-    std::string versionText = "2.0.35-test";
-    uint32_t startOptions = 0;
-    DesktopValues desktop;
-    std::unique_ptr<HeadlessConsole> console;
-    wxSize pageSize;
-    CMainDialog* dialog = nullptr;
-    wxEventFilter* keys = nullptr;
 };
 
 class MainDialogTest : public MainDialogFixture {
@@ -653,7 +542,12 @@ TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
     EXPECT_EQ(table.SubCodes().size(), std::size(handled)) << "a sub-code the console does not send has an owner";
     for (int id : MainButtonIds)
         EXPECT_NE(table.ButtonOwner(id), nullptr) << id;
-    EXPECT_EQ(table.Buttons().size(), static_cast<size_t>(MAIN_BUTTON_COUNT));
+    // Besides the main buttons, the menu entries the dialog runs (ids from 32768 on).
+    size_t mainButtons = 0;
+    for (const auto& row : table.Buttons())
+        mainButtons += row.first < 32768 ? 1 : 0;
+    EXPECT_EQ(mainButtons, static_cast<size_t>(MAIN_BUTTON_COUNT));
+    EXPECT_EQ(table.ButtonOwner(IDM_LAYER_EDITOR)->Name(), "Layers");
     // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
     for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
         EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
@@ -1412,17 +1306,21 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
     wxRect menuBox;
     int looks = 0;
     wxTimer look;
-    // Inside the menu's own loop: the screen is looked at until the menu is drawn (bounded), then
-    // Escape closes it.
+    wxStopWatch lookingFor;
+    // Inside the menu's own loop: the screen is looked at until the menu is drawn (bounded in
+    // time), then Escape closes it. The timer is one-shot and armed again after each look: a
+    // screenshot can take longer than the period under a thread check, and a repeating timer
+    // would then keep the toolkit from ever painting the menu.
     look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         const wxImage shot = GrabScreen();
         const wxRect box = shot.IsOk() ? ChangedBox(before, shot, wxRect(button).Inflate(3)) : wxRect();
         ++looks;
-        if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || looks >= 50) {
-            look.Stop();
+        if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || lookingFor.Time() >= 60000) {
             open = shot;
             menuBox = box;
             wxUIActionSimulator().Char(WXK_ESCAPE);
+        } else {
+            look.StartOnce(100);
         }
     });
     dialog->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
@@ -1430,7 +1328,8 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
             for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
                 if (!item->IsSeparator())
                     enabled[item->GetItemLabelText().utf8_string()] = item->IsEnabled();
-            look.Start(100);
+            lookingFor.Start();
+            look.StartOnce(100);
         }
         opened = true;
         event.Skip();
@@ -1448,7 +1347,7 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
         PumpUntil([&] { return opened; }, 5000);
     }
     ASSERT_TRUE(opened) << "the click on Shows opened no menu";
-    ASSERT_TRUE(PumpUntil([&] { return closed && !look.IsRunning(); }, 30000)) << "the menu did not close";
+    ASSERT_TRUE(PumpUntil([&] { return closed && !look.IsRunning(); }, 90000)) << "the menu did not close";
     std::map<std::string, bool> expected;
     for (const ShowMenuEntry& entry : dialog->ShowsMenuEntries())
         if (entry.command != 0)
@@ -2661,6 +2560,56 @@ TEST_F(MainDialogTest, TheDevicesButtonRunsTheTemplateLibraryDialog)
     EXPECT_EQ(printed.find("slot:button:1249"), std::string::npos) << printed;
 }
 
+// "Palettes ..." runs the device palettes sheet modally (no slot line) on the empty page, with the
+// console's keys and the automatic save off while it is open and back after; Escape closes it.
+TEST_F(MainDialogTest, ThePalettesButtonRunsTheDevicePalettesSheet)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    dialog->FinishShowOpening();
+    Settle(50);
+    auto openSheet = []() -> wxDialog* {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(window);
+                d && d->IsShownOnScreen() && d->GetTitle() == "Device Palettes")
+                return d;
+        return nullptr;
+    };
+    bool opened = false;
+    bool keysWhileOpen = true;
+    int32_t autoSaveWhileOpen = -1;
+    // One shot, re-armed at the end of its handler: a slow focus never piles up its ticks.
+    ui::CallbackTimer watch;
+    watch.SetCallback([&] {
+        if (wxDialog* sheet = openSheet()) {
+            if (!opened) {
+                opened = true;
+                keysWhileOpen = MainConsoleContext().ConsoleKeysEnabled.load();
+                autoSaveWhileOpen = MainConsoleContext().AutoSaveArmed.load();
+            }
+            std::system(
+                ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(sheet)) + " 2>/dev/null").c_str());
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        }
+        watch.StartOnce(200);
+    });
+    watch.StartOnce(200);
+    ::testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        Click(IDC_MAIN_PALETTES);
+        PumpUntil([&] { return opened; }, 5000);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return opened && openSheet() == nullptr; }, 20000));
+    watch.Stop();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_EQ(autoSaveWhileOpen, 0);
+    EXPECT_TRUE(MainConsoleContext().ConsoleKeysEnabled.load());
+    EXPECT_EQ(MainConsoleContext().AutoSaveArmed.load(), MainConsoleContext().AutoSaveEnabled);
+    EXPECT_EQ(printed.find("slot:button:1033"), std::string::npos) << printed;
+}
+
 }  // namespace
 
 namespace {
@@ -3710,6 +3659,93 @@ TEST_F(MainDialogVSeqTest, TheQuitEndsARunningRecordingBeforeItsRecorderGoes)
     Ticks(2);
     EXPECT_EQ(Show().recordingSeq->frameIndex, frames);
     EXPECT_EQ(Show().virtualSeqCount.load(), 0);
+}
+
+// "Layer Editor" from the setup menu: the editor runs modally on the show; after OK the grid in
+// layer mode takes the stored layer, and leaves layer mode when the layer was emptied.
+class MainDialogLayers : public MainDialogTest {
+protected:
+    static CLayerEditorDialog* OpenEditor()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* editor = dynamic_cast<CLayerEditorDialog*>(window); editor && editor->IsShownOnScreen())
+                return editor;
+        return nullptr;
+    }
+    // Opens the editor through the menu's command and runs act in it once it shows; true when it
+    // has closed again.
+    bool RunEditor(const std::function<void(CLayerEditorDialog&)>& act)
+    {
+        bool acted = false;
+        ui::CallbackTimer watch([&] {
+            CLayerEditorDialog* editor = OpenEditor();
+            if (editor == nullptr || acted)
+                return;
+            acted = true;
+            act(*editor);
+        });
+        watch.StartEvery(50);
+        dialog->PostCommand(IDM_LAYER_EDITOR);
+        const bool closed = PumpUntil([&] { return acted && OpenEditor() == nullptr; }, 20000);
+        watch.Stop();
+        return closed;
+    }
+    CQZNXChannelView* Grid() const
+    {
+        auto* views = dynamic_cast<ChannelGridViews*>(&dialog->ChannelGrid());
+        return views != nullptr ? views->Grid() : nullptr;
+    }
+};
+
+TEST_F(MainDialogLayers, OkReloadsTheGridsLayerAndAnEmptiedLayerLeavesLayerMode)
+{
+    dialog->FinishShowOpening();
+    Settle(50);
+    ASSERT_NE(Grid(), nullptr);
+    // One channel placed, the grid in layer mode.
+    LayerCell& first = Show().layerCells[0];
+    first = {};
+    first.channel = 29;
+    first.placed = 1;
+    first.cellIndex = 0;
+    Show().layerCellCount = 1;
+    dialog->ChannelGrid().SetLayerMode(1);
+    ASSERT_TRUE(dialog->ChannelGrid().LayerMode());
+
+    ASSERT_TRUE(RunEditor([](CLayerEditorDialog& editor) {
+        editor.RunCommand(IDC_LAYER_CLEAR);
+        editor.Entry()->ChangeValue("1-12/20");
+        editor.RunCommand(IDC_LAYER_INSERT);
+        editor.RunCommand(ui::IDOK);
+    }));
+    ASSERT_EQ(Show().layerCellCount, 13);
+    EXPECT_TRUE(dialog->ChannelGrid().LayerMode());
+    EXPECT_EQ(Grid()->LayerCellCount(), 13);
+    // The grid's cells are the stored ones: 001 to 012, then 020.
+    for (int i = 0; i < 13; ++i) {
+        const CellRect& frame = Show().layerCells[i].frameRect;
+        EXPECT_EQ(Grid()->HitTest((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2), i < 12 ? i : 19)
+            << i;
+    }
+
+    // Closed without OK: nothing stored, the grid as it was.
+    ASSERT_TRUE(RunEditor([](CLayerEditorDialog& editor) {
+        editor.RunCommand(IDC_LAYER_CLEAR);
+        editor.EndDialog(ui::IDCANCEL);
+    }));
+    EXPECT_EQ(Show().layerCellCount, 13);
+    EXPECT_EQ(Grid()->LayerCellCount(), 13);
+
+    // Every channel deleted, then OK: the grid leaves layer mode.
+    ASSERT_TRUE(RunEditor([](CLayerEditorDialog& editor) {
+        editor.Entry()->ChangeValue("1-512");
+        editor.RunCommand(IDC_LAYER_DELETE);
+        editor.RunCommand(ui::IDOK);
+    }));
+    EXPECT_EQ(Show().layerCellCount, 0);
+    EXPECT_FALSE(dialog->ChannelGrid().LayerMode());
+    EXPECT_EQ(Grid()->LayerCellCount(), 0);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 }  // namespace

@@ -118,6 +118,12 @@ void CMainDialog::NotifyLevelEditor()
 
 void CMainDialog::OnQuit()
 {
+    // Asked inside an automatic save's waits, the quit waits for the save's end: its shutdown
+    // pumps and closes the desktop under the save otherwise.
+    if (m_autoSaving) {
+        m_quitAfterAutoSave = true;
+        return;
+    }
     // Until the quit dialog exists the request is agreed once.
     int32_t none = 0;
     if (!m_context.QuitPosted.compare_exchange_strong(none, 1))

@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -202,30 +203,41 @@ bool Wheel(COutDimmersDialog& dialog, bool up, bool ctrl, const std::function<bo
     return Wait(landed);
 }
 
-// Whether the screen holds colour (0xRRGGBB) at a window's client point, or anywhere in a client
-// rectangle; polled until it does (bounded), as the X server may not have shown the last paint.
-bool ScreenShows(wxWindow& window, const wxRect& client, uint32_t rgb)
+// A colour (0xRRGGBB) looked for anywhere in a rectangle of a window's client area.
+struct ScreenProbe {
+    wxRect client;
+    uint32_t rgb = 0;
+    bool seen = false;
+};
+
+// Looks at the screen until every probe's colour shows in its rectangle (bounded), as the X server
+// may not have shown the last paint; one screenshot serves every probe not yet seen, since a
+// whole-screen shot is slow under a thread check on a loaded machine.
+void LookForColours(wxWindow& window, std::vector<ScreenProbe>& probes)
 {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("brv-outdimm-shot-" + std::to_string(getpid()) + ".png")).string();
-    const wxRect at(window.ClientToScreen(client.GetTopLeft()), client.GetSize());
-    const wxColour wanted((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto allSeen = [&] {
+        return std::all_of(probes.begin(), probes.end(), [](const ScreenProbe& probe) { return probe.seen; });
+    };
+    for (int attempt = 0; attempt < 50 && !allSeen(); ++attempt) {
         window.Update();
         ui::PumpEvents(40);
         if (std::system(("import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
-            return false;
+            return;
         const wxImage shot(file, wxBITMAP_TYPE_PNG);
         std::filesystem::remove(file);
         if (!shot.IsOk())
             continue;
-        for (int y = at.y; y < at.GetBottom() + 1; ++y)
-            for (int x = at.x; x < at.GetRight() + 1; ++x)
-                if (shot.GetRed(x, y) == wanted.Red() && shot.GetGreen(x, y) == wanted.Green() &&
-                    shot.GetBlue(x, y) == wanted.Blue())
-                    return true;
+        for (ScreenProbe& probe : probes) {
+            const wxRect at(window.ClientToScreen(probe.client.GetTopLeft()), probe.client.GetSize());
+            const wxColour wanted((probe.rgb >> 16) & 0xFF, (probe.rgb >> 8) & 0xFF, probe.rgb & 0xFF);
+            for (int y = at.y; y < at.GetBottom() + 1 && !probe.seen; ++y)
+                for (int x = at.x; x < at.GetRight() + 1 && !probe.seen; ++x)
+                    probe.seen = shot.GetRed(x, y) == wanted.Red() && shot.GetGreen(x, y) == wanted.Green() &&
+                                 shot.GetBlue(x, y) == wanted.Blue();
+        }
     }
-    return false;
 }
 
 TEST_F(OutDimmersWindow, CommandsAndButtonsSetTheSelectedOutputsOverride)
@@ -487,21 +499,29 @@ TEST_F(OutDimmersWindow, TheGridShowsEachKindOfOutputInItsColours)
             const auto corner = [&](int place) {
                 return wxRect(grid.CellFrame(place).GetTopLeft() + wxPoint(1, 1), wxSize(1, 1));
             };
-            selectedFill = ScreenShows(grid, corner(1), 0xC00000);
-            numberText = ScreenShows(grid, grid.NumberRect(1), 0xFFFF00);
-            levelText = ScreenShows(grid, grid.LevelRect(1), 0xFF0000);
-            device = ScreenShows(grid, corner(99), 0x8888D0);
-            patched = ScreenShows(grid, corner(3), 0x707070);
-            other = ScreenShows(grid, corner(2), 0x404040);
             const wxRect channel = grid.ChannelRect(2);
-            channelFill = ScreenShows(
-                grid, wxRect(channel.GetTopLeft() + wxPoint(channel.width / 2, channel.height / 2), wxSize(1, 1)),
-                0x000080);
+            std::vector<ScreenProbe> probes = {
+                {corner(1), 0xC00000},
+                {grid.NumberRect(1), 0xFFFF00},
+                {grid.LevelRect(1), 0xFF0000},
+                {corner(99), 0x8888D0},
+                {corner(3), 0x707070},
+                {corner(2), 0x404040},
+                {wxRect(channel.GetTopLeft() + wxPoint(channel.width / 2, channel.height / 2), wxSize(1, 1)), 0x000080},
+            };
+            LookForColours(grid, probes);
+            selectedFill = probes[0].seen;
+            numberText = probes[1].seen;
+            levelText = probes[2].seen;
+            device = probes[3].seen;
+            patched = probes[4].seen;
+            other = probes[5].seen;
+            channelFill = probes[6].seen;
             return true;
         });
     script.Then([] { return true; }, [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
-    // Seven screenshots of a whole screen in one step: under the thread check on a loaded machine
-    // they take more than the usual minute.
+    // Screenshots of a whole screen in one step: under the thread check on a loaded machine they
+    // take more than the usual minute.
     script.Start(dialog, 240000);
     dialog.RunModal();
     script.Stop();

@@ -507,6 +507,10 @@ wxRect CNXSpinButtonCtrl::DownRect() const
 
 void CNXSpinButtonCtrl::Step()
 {
+    if (m_onStep) {
+        m_onStep(m_pressed);
+        return;
+    }
     ui::PostUiMessage(ui::HandleOf(GetParent()), WM_CONSOLE_COMMAND, CONSOLE_CMD_SPIN_DELTA, m_pressed);
 }
 

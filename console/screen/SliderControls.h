@@ -189,6 +189,9 @@ public:
     wxRect UpRect() const;
     wxRect DownRect() const;
     int Pressed() const { return m_pressed; }  // +1, -1 or 0
+    // When set, a step calls it with +1 or -1 in place of the post (a window of several spins tells
+    // them apart this way).
+    void SetStepHandler(std::function<void(int)> onStep) { m_onStep = std::move(onStep); }
 
     void Draw(wxDC& dc) override;
 
@@ -200,4 +203,5 @@ private:
     int m_pressed = 0;
     bool m_repeating = false;
     ui::CallbackTimer m_repeat;
+    std::function<void(int)> m_onStep;
 };

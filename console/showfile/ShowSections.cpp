@@ -498,6 +498,11 @@ bool TakeSection(ShowObject& show, const ShowFileSource& file, const SectionExte
             return false;
         TerminateTableTexts(layout.index, memory.data, extent.count);
         SetCount(memory, static_cast<int32_t>(extent.count));
+        // Palette 0 stands for no palette: a table without it gets it, zero.
+        if (layout.index == SECTION_DEVICE_PALETTES && extent.count == 0) {
+            std::memset(memory.data, 0, layout.recordSize);
+            SetCount(memory, 1);
+        }
         return true;
     case SectionPayload::LayerCells:
         if (!file.ReadAt(tableOffset, memory.data, LAYER_CELL_TABLE_BYTES))

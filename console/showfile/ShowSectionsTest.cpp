@@ -295,3 +295,17 @@ TEST_F(ShowSections, AFailingSinkStopsTheWriteAtThatSection)
 }
 
 }  // namespace
+
+TEST_F(ShowSections, APaletteTableWithoutRecordZeroIsReadWithItZero)
+{
+    WriteNewShow();
+    m_show->paletteCount = 0;
+    ASSERT_EQ(WriteShowFile(*m_show, m_tree.Folders()), 1);
+    ResetToEmptyShow(*m_show);
+    std::memset(&m_show->palettes[0], 'x', sizeof(DevicePaletteRecord));
+    m_show->paletteCount = 3;
+    ASSERT_EQ(ReadShowFile(*m_show, m_tree.Folders(), "Hamlet"), 1);
+    EXPECT_EQ(m_show->paletteCount, 1);
+    const DevicePaletteRecord zero{};
+    EXPECT_EQ(std::memcmp(&m_show->palettes[0], &zero, sizeof zero), 0);
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +16,65 @@
 
 namespace opendmx {
 namespace {
+
+// The simulated interface, with one write that keeps the frame thread far past its next tick (a
+// thread held off its processor, a slow bus).
+class OneSlowWriteDriver : public ftdi::FtdiDriver {
+public:
+    OneSlowWriteDriver(ftdi::FtdiDriver& inner, uint64_t slowWrite, std::chrono::milliseconds delay)
+        : m_inner(inner), m_slowWrite(slowWrite), m_delay(delay)
+    {
+    }
+    ftdi::FtdiStatus CreateDeviceList(uint32_t& count) override { return m_inner.CreateDeviceList(count); }
+    ftdi::FtdiStatus GetDeviceList(ftdi::FtdiDeviceNode* nodes, uint32_t& count) override
+    {
+        return m_inner.GetDeviceList(nodes, count);
+    }
+    ftdi::FtdiStatus ListDeviceCount(uint32_t& count) override { return m_inner.ListDeviceCount(count); }
+    ftdi::FtdiStatus Open(uint32_t index, ftdi::FtdiHandle& handle) override { return m_inner.Open(index, handle); }
+    ftdi::FtdiStatus Close(ftdi::FtdiHandle handle) override { return m_inner.Close(handle); }
+    ftdi::FtdiStatus ResetDevice(ftdi::FtdiHandle handle) override { return m_inner.ResetDevice(handle); }
+    ftdi::FtdiStatus Purge(ftdi::FtdiHandle handle, uint32_t mask) override { return m_inner.Purge(handle, mask); }
+    ftdi::FtdiStatus SetTimeouts(ftdi::FtdiHandle handle, uint32_t readMs, uint32_t writeMs) override
+    {
+        return m_inner.SetTimeouts(handle, readMs, writeMs);
+    }
+    ftdi::FtdiStatus SetDivisor(ftdi::FtdiHandle handle, uint16_t divisor) override
+    {
+        return m_inner.SetDivisor(handle, divisor);
+    }
+    ftdi::FtdiStatus SetDataCharacteristics(ftdi::FtdiHandle handle, uint8_t bits, uint8_t stopBits,
+                                            uint8_t parity) override
+    {
+        return m_inner.SetDataCharacteristics(handle, bits, stopBits, parity);
+    }
+    ftdi::FtdiStatus SetFlowControl(ftdi::FtdiHandle handle, uint16_t flow) override
+    {
+        return m_inner.SetFlowControl(handle, flow);
+    }
+    ftdi::FtdiStatus ClearRts(ftdi::FtdiHandle handle) override { return m_inner.ClearRts(handle); }
+    ftdi::FtdiStatus SetBreakOn(ftdi::FtdiHandle handle) override { return m_inner.SetBreakOn(handle); }
+    ftdi::FtdiStatus SetBreakOff(ftdi::FtdiHandle handle) override { return m_inner.SetBreakOff(handle); }
+    ftdi::FtdiStatus Write(ftdi::FtdiHandle handle, const void* data, uint32_t size, uint32_t& written) override
+    {
+        const ftdi::FtdiStatus status = m_inner.Write(handle, data, size, written);
+        if (m_writes.fetch_add(1) == m_slowWrite)
+            std::this_thread::sleep_for(m_delay);
+        return status;
+    }
+    ftdi::FtdiStatus Read(ftdi::FtdiHandle handle, void* buffer, uint32_t size, uint32_t& read) override
+    {
+        return m_inner.Read(handle, buffer, size, read);
+    }
+    ftdi::FtdiStatus CyclePort(ftdi::FtdiHandle handle) override { return m_inner.CyclePort(handle); }
+    ftdi::FtdiStatus LibraryVersion(uint32_t& version) override { return m_inner.LibraryVersion(version); }
+
+private:
+    ftdi::FtdiDriver& m_inner;
+    const uint64_t m_slowWrite;
+    const std::chrono::milliseconds m_delay;
+    std::atomic<uint64_t> m_writes{0};
+};
 
 class OpenDmxFrameSenderTest : public ::testing::Test {
 protected:
@@ -117,6 +177,31 @@ TEST_F(OpenDmxFrameSenderTest, AClearedFrameGoesOutEmptyUntilNewLevelsCome)
     const ftdi::OpenDmxStream stream = Stream();
     ASSERT_GE(stream.frames.size(), 2u);
     EXPECT_EQ(stream.frames[0].slots, std::vector<uint8_t>(OPEN_DMX_FRAME_SIZE, 0));
+}
+
+// The frames keep to the timer's grid: a frame sent late takes from the wait before the next one,
+// it does not move every later frame by its lateness.
+TEST_F(OpenDmxFrameSenderTest, AFrameSentLateLeavesTheFramesAfterItOnTheirDueTimes)
+{
+    constexpr int64_t PERIOD_MS = 100;
+    constexpr int64_t PERIOD_NS = PERIOD_MS * 1'000'000;
+    constexpr int64_t TOLERANCE_NS = 10'000'000;
+    // The third write holds the thread 1.3 periods, and the line's wire time after it comes on
+    // top: the fourth frame leaves about half a period late.
+    OneSlowWriteDriver slow(*m_driver, 2, std::chrono::milliseconds(PERIOD_MS * 13 / 10));
+    OpenDmxFrameSender sender(slow);
+    RunFrames(sender, PERIOD_MS, 8);
+    const ftdi::OpenDmxStream stream = Stream();
+    ASSERT_GE(stream.frames.size(), 8u);
+    // How far a frame's break is from the grid of the second frame (the first may start late).
+    const auto offGrid = [&](std::size_t i) {
+        const int64_t since = static_cast<int64_t>(stream.frames[i].breakStartNs - stream.frames[1].breakStartNs);
+        const int64_t phase = since % PERIOD_NS;
+        return std::min(phase, PERIOD_NS - phase);
+    };
+    EXPECT_GT(offGrid(3), TOLERANCE_NS) << "the slow write did not make the fourth frame late";
+    for (std::size_t i = 4; i < 8; ++i)
+        EXPECT_LT(offGrid(i), TOLERANCE_NS) << "frame " << i << " moved off the grid by the late one";
 }
 
 }  // namespace

@@ -25,4 +25,23 @@ inline uint64_t WaitsOfThread(const std::string& name)
     return 0;
 }
 
+// How often the first thread of that name was switched in on a processor (the third figure of
+// its schedstat): one for each wake, and one more for each time it was switched out running (a
+// yield, a preemption). 0 when there is none.
+inline uint64_t SwitchInsOfThread(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name)
+            continue;
+        std::ifstream stat(task.path() / "schedstat");
+        uint64_t runNs = 0, waitNs = 0, switchIns = 0;
+        stat >> runNs >> waitNs >> switchIns;
+        return switchIns;
+    }
+    return 0;
+}
+
 }  // namespace platform::test

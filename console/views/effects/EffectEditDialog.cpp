@@ -226,7 +226,30 @@ bool CEffectEditDialog::Create(wxWindow* owner)
     FocusList();
     TellTestMode("open:" + std::to_string(GetScreenRect().GetRight()) + ":" +
                  std::to_string(GetScreenRect().GetBottom()));
+    TellPlacesInTestMode();
     return true;
+}
+
+// In test mode the places of the buttons and of the first rows' cells on the screen, for the
+// tests that click them from outside: "button:<id>:x:y:w:h", "cell:<row>:<column>:x:y:w:h".
+void CEffectEditDialog::TellPlacesInTestMode() const
+{
+    if (!std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    const auto place = [](const wxRect& r) {
+        return std::to_string(r.x) + ":" + std::to_string(r.y) + ":" + std::to_string(r.width) + ":" +
+               std::to_string(r.height);
+    };
+    for (int id : {IDC_EFFECT_SET_CHANNELS, IDC_EFFECT_REC_STEP, IDC_EFFECT_INSERT_STEP, IDC_EFFECT_DELETE_STEP,
+                   IDC_EFFECT_STEP_UP, IDC_EFFECT_STEP_DOWN, IDC_EFFECT_CLEAR_ALL, IDC_EFFECT_START, IDC_EFFECT_STOP,
+                   IDC_EFFECT_RECORD})
+        if (const wxWindow* button = Control(id))
+            TellTestMode("button:" + std::to_string(id) + ":" + place(button->GetScreenRect()));
+    if (const CXReportList* list = List())
+        for (int row = 0; row < 4 && row < list->GetItemCount(); ++row)
+            for (int column : {EFFECT_COLUMN_STEP, EFFECT_COLUMN_TIME})
+                TellTestMode("cell:" + std::to_string(row) + ":" + std::to_string(column) + ":" +
+                             place(ReportCellOnScreen(*list, row, column)));
 }
 
 CXReportList* CEffectEditDialog::List() const

@@ -117,6 +117,7 @@ protected:
 private:
     void PrepareList();
     void FillList();
+    void TellPlacesInTestMode() const;
     void ShowRow(int row);
     void SelectRow(int row);
     void WriteSelectedRow();

@@ -12,8 +12,10 @@
 #include "console/screen/EffectDialogs.h"
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/PackDialogTest.h"
+#include "console/screen/testsupport/ShotLook.h"
 #include "console/showfile/EffectPrimitives.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
@@ -24,11 +26,15 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -433,6 +439,155 @@ TEST_P(EffectWindows, RowsOneAndThreeRecordedGiveThreeStepsAndTapTempoGreysTheSp
     editor->Record();
     EXPECT_EQ(g_boxes, std::vector<std::string>{"Erreur.\nModification d'effet."});
     EXPECT_TRUE(editor->IsShown());
+}
+
+// Insert, Delete, Up, Down and Clear All by real input: rows picked with clicks and the list's
+// arrow keys, the buttons clicked or pressed with the space bar, and after each the rows as the
+// screen shows them (the times, the "R" marks, the selected row's face) and the edit layer
+// holding the selected step.
+TEST_P(EffectWindows, TheStepButtonsAndTheListsKeysEditTheRowsOnScreen)
+{
+    ShowObject& show = console->Show();
+    EffectRecord effect = BuiltChase();
+    for (int s = 0; s < 3; ++s)
+        effect.stepTimes[s] = static_cast<uint32_t>(10 * (s + 1));  // "1.0", "2.0", "3.0"
+    int added = 0;
+    ASSERT_EQ(AddEffect(show, effect, added), 1);
+    ASSERT_NE(Open(EFFECT_EDIT_MODIFY, 0, "Chase"), nullptr);
+    editor->Raise();
+    ui::PumpEvents(30);
+    CXReportList* list = editor->List();
+    const std::string shotFile =
+        (std::filesystem::temp_directory_path() / ("bv-effect-steps-" + std::to_string(getpid()) + ".png")).string();
+
+    auto click = [&](int id) {
+        wxWindow* button = editor->Control(id);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsEnabled()) << id;
+        const wxRect r = button->GetScreenRect();
+        Mouse(r.GetPosition() + wxPoint(r.width / 2, r.height / 2), wxMOUSE_BTN_LEFT, false);
+    };
+    auto key = [&](int code) {
+        wxUIActionSimulator sim;
+        sim.Char(code);
+        ui::PumpEvents(40);
+    };
+    // The steps' times as the list shows them, up to the first empty row.
+    auto timesShown = [&] {
+        std::vector<std::string> times;
+        for (int r = 0; r < EFFECT_LIST_ROWS; ++r) {
+            const std::string text = list->GetItemText(r, EFFECT_COLUMN_TIME).ToStdString();
+            if (text.empty())
+                break;
+            times.push_back(text);
+        }
+        return times;
+    };
+    // Which of channels 0..2 the edit layer lights (-1 none).
+    auto editLit = [&] {
+        for (int c = 0; c < 3; ++c)
+            if (Edited().source[c] == 255)
+                return c;
+        return -1;
+    };
+    // The screen: the selected row's face stands apart from the other rows', and the "R" column
+    // holds ink on the recorded rows only. Polled, as the toolkit paints when it gets to it.
+    auto screenShows = [&](int selected, int recorded) {
+        std::string fault;
+        const bool shown = PumpUntil([&] {
+            const wxImage shot = ui::testing::GrabScreen(shotFile);
+            if (!shot.IsOk())
+                return false;
+            const wxRect whole(0, 0, shot.GetWidth(), shot.GetHeight());
+            const int other = selected == 0 ? 1 : 0;
+            const wxRect chosen = ReportCellOnScreen(*list, selected, EFFECT_COLUMN_STEP).Deflate(2);
+            const wxRect plain = ReportCellOnScreen(*list, other, EFFECT_COLUMN_STEP).Deflate(2);
+            if (!whole.Contains(chosen) || !whole.Contains(plain)) {
+                fault = "the rows are off the screen";
+                return false;
+            }
+            const shot_look::Look chosenLook = shot_look::LookAt(shot, chosen);
+            const shot_look::Look plainLook = shot_look::LookAt(shot, plain);
+            if (chosenLook.face == plainLook.face) {
+                fault = "row " + std::to_string(selected) + " does not look selected";
+                return false;
+            }
+            for (int r = 0; r <= recorded && r < EFFECT_LIST_ROWS; ++r) {
+                const wxRect mark = ReportCellOnScreen(*list, r, EFFECT_COLUMN_REC).Deflate(2);
+                const bool inked = shot_look::LookAt(shot, mark).strongest > 2.0;
+                if (inked != (r < recorded)) {
+                    fault = "row " + std::to_string(r) + (inked ? " shows a mark" : " shows no mark");
+                    return false;
+                }
+            }
+            fault.clear();
+            return true;
+        });
+        std::remove(shotFile.c_str());
+        return shown ? std::string() : fault;
+    };
+
+    // The second row picked with the pointer, Up clicked: it is the first now, and selected.
+    Mouse(CellCentre(1, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 1; }));
+    EXPECT_EQ(editLit(), 1);
+    click(IDC_EFFECT_STEP_UP);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 0; }));
+    EXPECT_EQ(timesShown(), (std::vector<std::string>{"2.0", "1.0", "3.0"}));
+    EXPECT_EQ(editLit(), 1);
+    EXPECT_EQ(screenShows(0, 3), "");
+
+    // The list's Down key to the second row, Down clicked: "1.0" goes last.
+    Mouse(CellCentre(0, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return list->HasFocus(); }));
+    key(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 1; }));
+    EXPECT_EQ(editLit(), 0);
+    click(IDC_EFFECT_STEP_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 2; }));
+    EXPECT_EQ(timesShown(), (std::vector<std::string>{"2.0", "3.0", "1.0"}));
+    EXPECT_EQ(screenShows(2, 3), "");
+
+    // Insert at the first row: a dark step of 0.1 s before the others.
+    Mouse(CellCentre(0, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 0; }));
+    click(IDC_EFFECT_INSERT_STEP);
+    ASSERT_TRUE(PumpUntil([&] { return editor->Working().stepCount == 4; }));
+    EXPECT_EQ(timesShown(), (std::vector<std::string>{"0.1", "2.0", "3.0", "1.0"}));
+    EXPECT_EQ(editor->SelectedRow(), 0);
+    EXPECT_EQ(editLit(), -1) << "the inserted step is dark";
+    EXPECT_EQ(screenShows(0, 4), "");
+
+    // Delete pressed with the space bar on the third row: "3.0" goes.
+    Mouse(CellCentre(2, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 2; }));
+    editor->Control(IDC_EFFECT_DELETE_STEP)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return editor->Control(IDC_EFFECT_DELETE_STEP)->HasFocus(); }));
+    key(WXK_SPACE);
+    ASSERT_TRUE(PumpUntil([&] { return editor->Working().stepCount == 3; }));
+    EXPECT_EQ(timesShown(), (std::vector<std::string>{"0.1", "2.0", "1.0"}));
+    EXPECT_EQ(editor->SelectedRow(), 2);
+    EXPECT_EQ(editLit(), 0);
+    EXPECT_EQ(screenShows(2, 3), "");
+
+    // Up on the first row and Down on the last recorded one change nothing.
+    Mouse(CellCentre(0, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 0; }));
+    click(IDC_EFFECT_STEP_UP);
+    Mouse(CellCentre(2, EFFECT_COLUMN_STEP), wxMOUSE_BTN_LEFT, false);
+    ASSERT_TRUE(PumpUntil([&] { return editor->SelectedRow() == 2; }));
+    click(IDC_EFFECT_STEP_DOWN);
+    EXPECT_EQ(timesShown(), (std::vector<std::string>{"0.1", "2.0", "1.0"}));
+    EXPECT_EQ(editor->SelectedRow(), 2);
+
+    // Clear All: no step left, no mark, the first row selected and the edit layer dark.
+    click(IDC_EFFECT_CLEAR_ALL);
+    ASSERT_TRUE(PumpUntil([&] { return editor->Working().stepCount == 0; }));
+    EXPECT_TRUE(timesShown().empty());
+    EXPECT_EQ(editor->SelectedRow(), 0);
+    EXPECT_EQ(editLit(), -1);
+    EXPECT_EQ(screenShows(0, 0), "");
+    EXPECT_EQ(show.effects[0].stepCount, 3) << "the show's effect waits for Record";
 }
 
 // Start, Stop and closing take turns with a running tick: run under ThreadSanitizer.

@@ -1,0 +1,203 @@
+// The level editor of the installed console, played from outside: commands and levels typed into
+// its field (xdotool), the frames the engine was handed read by `enginectl watch`. The show: cue 1
+// (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128, cue 3 (2.0 s) channel 3 to 64;
+// nothing is played.
+#include "console/app/ConsoleRunTestSupport.h"
+#include "console/app/ConsoleStartTestSupport.h"
+#include "console/core/CueTransport.h"
+#include "console/showfile/ShowFileIo.h"
+#include "console/showfile/ShowSections.h"
+#include "engines/common/TestFolders.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
+#include "screenpack/FacepackIds.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using consoletest::ConsoleSession;
+using consoletest::EngineWatch;
+using consoletest::TransportLine;
+using consoletest::WaitFor;
+using consoletest::Xdotool;
+
+class LevelsRunTest : public consoletest::InstalledConsoleTest<LevelsRunTest> {
+public:
+    static constexpr const char* MARK = "lvr";
+    static constexpr const char* FOLDER = "bv levels";
+
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BREVANTOR_TEST_MODE", "1", 1);
+        InstalledConsoleTest::SetUpTestSuite();
+        if (!site->Ready())
+            return;
+        showFile = site->UserMainFolder() + "/Shows/Levels.bvw";
+        fs::create_directories(site->UserMainFolder() + "/Shows");
+        const std::string script = site->Root() + "/levels.core";
+        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\ncue 3 20 3=64\nsave " << showFile << "\n";
+        showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
+    }
+    void SetUp() override
+    {
+        InstalledConsoleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
+        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+        ASSERT_EQ(consoletest::RunQuiet(
+                      {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "Levels"}),
+                  0);
+    }
+    // The console on the show, its places reported, the engine watched from outside.
+    void Open(ConsoleSession& console, std::optional<EngineWatch>& watch)
+    {
+        ASSERT_GT(console.Pid(), 0);
+        ASSERT_TRUE(console.WaitTransport(
+            0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
+            << console.Err();
+        ASSERT_TRUE(WaitFor([&] { return console.Place("editor-field:", facepack::IDC_CHANED_LEVEL, field); }, 30000))
+            << console.Err();
+        console.EndAnswering();
+        watch.emplace(BuiltProgramFolder() + "/enginectl", site->Root() + "/levels-watch.out");
+        ASSERT_TRUE(watch->Started());
+    }
+    // Double-clicks into the editor's field, so that what it shows is selected, and types text (a
+    // key name after it, if any) until the editor's line comes. The main keyboard's slash is a
+    // console key; the field's slash is the numeric pad's (KP_Divide).
+    bool TypeInField(ConsoleSession& console, const std::string& text, const std::string& key, const std::string& line)
+    {
+        const size_t seen = console.Lines(line).size();
+        const std::string at = std::to_string(field[0] + field[2] / 2) + " " + std::to_string(field[1] + field[3] / 2);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
+            if (!text.empty())
+                Xdotool("type --delay 60 '" + text + "'");
+            if (!key.empty())
+                Xdotool("key --clearmodifiers " + key);
+            if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+                return true;
+        }
+        return false;
+    }
+    // Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's
+    // file was written since `before`.
+    bool SaveByButton(ConsoleSession& console, fs::file_time_type before)
+    {
+        if (!console.Click(facepack::IDC_MAIN_SAVE))
+            return false;
+        std::atomic<bool> running{true};
+        std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
+        const bool written = WaitFor([&] { return fs::last_write_time(showFile) != before; }, 60000);
+        running.store(false);
+        answer.join();
+        return written;
+    }
+    // Clicks Quit, answering the boxes the quit may show; the exit status.
+    int Quit(ConsoleSession& console)
+    {
+        if (!console.Click(facepack::IDC_MAIN_QUIT))
+            return -2;
+        std::atomic<bool> running{true};
+        std::thread answer([&] {
+            while (running.load())
+                consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
+        });
+        const int status = console.Wait(60000);
+        running.store(false);
+        answer.join();
+        return status;
+    }
+
+    int field[4] = {};
+    static std::string showFile;
+    static bool showWritten;
+};
+std::string LevelsRunTest::showFile;
+
+// The show file as the console saved it, read into a show of its own; null when it does not read.
+std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
+{
+    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
+    ShowFileSource file;
+    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
+        return nullptr;
+    return saved;
+}
+bool LevelsRunTest::showWritten = false;
+
+// In percent: "1." selects channel 1 alone, "10/" the range to 10, "50" Enter sets them to 128,
+// and the engine's frames carry 128 on outputs 1-10 and nothing on 11.
+TEST_F(LevelsRunTest, ARangeTypedInTheEditorAndAPercentLevelReachTheEnginesFrames)
+{
+    ConsoleSession console(*site, {});
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(Open(console, watch));
+
+    ASSERT_TRUE(TypeInField(console, "1.", "", "editor:command:1.")) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "10", "KP_Divide", "editor:command:10/")) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "50", "Return", "editor:levels:128")) << console.Err();
+    for (int slot = 1; slot <= 10; ++slot)
+        EXPECT_TRUE(watch->WaitForSlot(slot, 128, 30000)) << slot << "\n" << watch->Out();
+    EXPECT_FALSE(watch->WaitForSlot(11, 128, 0)) << watch->Out();
+    EXPECT_EQ(Quit(console), 0) << console.Err();
+}
+
+// Channel 4 clicked and a level typed at the stage, Record with "2.5" typed into its dialog, SAVE: the file holds cue
+// 2.5 between cues 2 and 3 with the typed level, the others as they were.
+TEST_F(LevelsRunTest, ACueRecordedFromATypedLevelIsInTheSavedShow)
+{
+    ConsoleSession console(*site, {});
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(Open(console, watch));
+    // Channel 4 selected by a click on its cell.
+    int cell[4] = {};
+    ASSERT_TRUE(console.Place("cell-number:", 4, cell)) << console.Err();
+    const size_t clicks = console.Lines("grid:click:").size();
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cell[0] + cell[2] / 2) + " " +
+                        std::to_string(cell[1] + cell[3] / 2) + " click 1"));
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("grid:click:").size() > clicks; }, 10000)) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "50", "Return", "editor:levels:128")) << console.Err();
+    ASSERT_TRUE(watch->WaitForSlot(4, 128, 30000)) << watch->Out();
+
+    const auto before = fs::last_write_time(showFile);
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_RECORD));
+    ASSERT_TRUE(Xdotool("search --sync --onlyvisible --name '^Record New Cue' windowfocus --sync type --delay 60 "
+                        "'2.5'"))
+        << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Update Existing Cue|^Record New Cue' windowfocus --sync key "
+                        "--clearmodifiers Return"));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            return std::system("xdotool search --onlyvisible --name '^Record New Cue' "
+                               ">/dev/null 2>&1") != 0;
+        },
+        10000));
+    ASSERT_TRUE(SaveByButton(console, before)) << console.Err();
+    EXPECT_EQ(Quit(console), 0) << console.Err();
+
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr) << showFile;
+    ShowObject& show = saved->show;
+    ASSERT_EQ(show.cueCount.load(), 5);
+    const CueRecord* cues = show.cues.load();
+    const float numbers[] = {0.0f, 1.0f, 2.0f, 2.5f, 3.0f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(cues[i].number, numbers[i]) << i;
+    EXPECT_EQ(cues[3].levels[3], 128);
+    EXPECT_EQ(cues[3].levels[0], 0) << "nothing played: the stage holds only the typed level";
+    EXPECT_EQ(cues[4].levels[2], 64);
+    EXPECT_EQ(cues[4].levels[3], 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// "Load Virtual Sequence": the operator picks one of the show's recorded sequences by name (a
+// submaster strip takes it as its content). Run modally by its caller, on the stack, for one use.
+#include "console/screen/DialogLook.h"
+
+#include <cstdint>
+
+struct ShowObject;
+
+class CVSeqListDialog : public CConsoleDialog {
+public:
+    static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
+
+    explicit CVSeqListDialog(ShowObject& show);
+    ~CVSeqListDialog() override;
+
+    // The picked sequence's index, -1 when the dialog ended without OK or nothing was selected.
+    int32_t PickedIndex = -1;
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id, int code) override;
+    void OnOK() override;
+
+private:
+    void OnDestroyEvent(wxWindowDestroyEvent& event);
+    void OnDestroy();
+
+    ShowObject& m_show;
+    bool m_open = false;
+};
