@@ -5,6 +5,7 @@
 // view, the dialog or a global of the console through anything but this.
 #include "console/context/StatusWord.h"
 #include "console/core/EffectTestRun.h"
+#include "ui/WindowHandle.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/setup/NetworkSetup.h"
 
@@ -162,4 +163,15 @@ public:
     void (*soundPlayer)(StartupSound sound) = nullptr;
     bool SoundsOn() const;
     void PlaySound(StartupSound sound) const;
+
+    // The virtual-sequence recorder's clock as the tick publishes it through its recorderClock
+    // hook: the ticks counted since the recorder opened, and one post at a time to the recorder
+    // window (its handle; none while no recorder is open). The window clears the pending flag
+    // before it reads the count.
+    struct RecorderClockFeed {
+        std::atomic<int32_t> ticks{0};
+        std::atomic<int32_t> postPending{0};
+        std::atomic<ui::WindowHandle> window{ui::kNoWindow};
+    };
+    RecorderClockFeed RecorderClock;
 };

@@ -1,4 +1,5 @@
 #include "console/maindialog/MainDialog.h"
+#include "ui/UiThread.h"
 
 #include "console/maindialog/MainDialogParts.h"
 #include "console/core/HeadlessConsole.h"
@@ -161,8 +162,9 @@ void CMainDialog::MakeModules()
     m_slotModules = {m_pChannelsEditor, m_pDevChanEditor,  m_pChannelHeader, m_pChannelView,
                      m_pCueHeader,      m_pCueView,        m_pStateView,     m_pSubPageHeader,
                      m_pSubMasterView,  m_pSubMastersLogo, m_pDeviceCues,    m_pIndependents};
-    m_pVSRecDialog =
-        AddModule("Recorder", 78, {CONSOLE_CMD_VSEQ_REC_START, CONSOLE_CMD_VSEQ_REC_STOP, CONSOLE_CMD_VSEQ_REC_CANCEL});
+    m_modules.push_back(std::make_unique<VSeqModule>(m_context, m_pack));
+    m_pVSRecDialog = static_cast<VSeqModule*>(m_modules.back().get());
+    m_pVSRecDialog->SetCalls({[this] { FinishVSeqRecording(); }});
     m_pMacroDialog = AddModule("Macros", -1);
     m_pGrandMasterDialog = AddModule("Grand master", 18, {CONSOLE_CMD_GRAND_MASTER_PANEL});
     m_modules.push_back(std::make_unique<EffectsModule>(m_context, m_pack, m_core.screen.screenSizeClass));
@@ -332,6 +334,9 @@ int64_t CMainDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
 
 void CMainDialog::OnCommand(int id, int code)
 {
+    // The setup menu's rows, which are no main buttons.
+    if (code == ui::BN_CLICKED && OnSetupMenuRow(id))
+        return;
     const CommandOwner* owner = m_commands.ButtonOwner(id);
     if (code != ui::BN_CLICKED || m_core.transport == nullptr || owner == nullptr) {
         ui::TemplatePage::OnCommand(id, code);

@@ -27,6 +27,7 @@
 #include "console/views/effects/EffectsModule.h"
 #include "console/views/layers/LayersModule.h"
 #include "console/views/slot/SlotModule.h"
+#include "console/views/vseq/VSeqModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -236,6 +237,20 @@ inline constexpr char DEVICE_CUE_CREATE_ERROR[] = "Erreur.\nEchec de cr\xe9"
 
 class CMainDialog : public ui::TemplatePage, public ChannelGridOwner, public CueListOwner, public ChannelsEditorHost {
 public:
+    // The virtual-sequence setup run modal, then its result: a new recording (1801), a sequence
+    // recorded again (1802), the editor (1803), or the recorder closed. Every outcome first ends
+    // the recording that runs. Returns the setup's result.
+    int OpenVSeqSetup();
+    // 5122: the recording ended and stored (appended, or over VSeqRecordIndex), the recorder
+    // closed, the editor opened on the stored sequence.
+    void FinishVSeqRecording();
+    // The editor modal on sequence index, then the visible editor refreshed; its result.
+    int OpenVSeqEditor(int index);
+    // The sequence a running recording replaces, -1 for a new one.
+    int32_t VSeqRecordIndex = -1;
+    // Runs the editor in place of its window when set (tests); its result.
+    std::function<int(int index)> vseqEditorRunner;
+    VSeqModule* VSeqRecorderModule() const { return m_pVSRecDialog; }
     CMainDialog();
     ~CMainDialog() override;
 
@@ -535,6 +550,8 @@ private:
     void OnGoToButton(int id);
     void MarkRecordButton(bool active);
 
+    // A setup menu row run (32790 "Virtual Sequencer"); false for another id.
+    bool OnSetupMenuRow(int id);
     // The layer group: "Layer Editor" and its run.
     static const HandlerGroup& LayersGroup();
     void OnLayersButton(int id);
@@ -580,7 +597,7 @@ private:
     NetCommandBuffer m_netCommand{};
     int m_speedPosition = 10;
     std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
-    SlotModule* m_pVSRecDialog = nullptr;
+    VSeqModule* m_pVSRecDialog = nullptr;
     SlotModule* m_pMacroDialog = nullptr;
     SlotModule* m_pGrandMasterDialog = nullptr;
     EffectsModule* m_pEffectEditDialog = nullptr;

@@ -41,6 +41,7 @@
 #include "console/screen/ChannelGridRules.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/EffectDialogs.h"
+#include "console/screen/EditTextExtend.h"
 #include "console/screen/StaticListControls.h"
 #include "console/views/effects/EffectsModule.h"
 #include "console/screen/OwnerDrawButtons.h"
@@ -587,7 +588,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     live.channelFlags[2].store(CHF_SELECTED);
     const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
-    for (uint64_t subCode : {4224ull, 75ull, 5122ull, 8710ull, 768ull, 12345ull}) {
+    for (uint64_t subCode : {4224ull, 75ull, 2576ull, 8710ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);
@@ -3460,6 +3461,204 @@ TEST_F(MainDialogChannels, TheDialogDrivesTheLevelEditorOnItsPlace)
         EXPECT_EQ(setup->outputsViewSpeed, 1);
         EXPECT_EQ(dialog->SpinIncrement(7), SpinAccelTables[2][7].increment);
     }
+}
+
+// The setup's modal run answered from a one-shot timer re-armed until answer returns true, bounded
+// by elapsed time.
+class SetupAnswer : public wxTimer {
+public:
+    explicit SetupAnswer(std::function<bool(CVSeqSetupDialog&)> answer) : m_answer(std::move(answer))
+    {
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        StartOnce(30);
+    }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* setup = dynamic_cast<CVSeqSetupDialog*>(window); setup && setup->IsModal() && !setup->HasEnded())
+                if (m_answer(*setup)) {
+                    answered = true;
+                    return;
+                }
+        if (std::chrono::steady_clock::now() < m_deadline)
+            StartOnce(30);
+    }
+    bool answered = false;
+
+private:
+    std::function<bool(CVSeqSetupDialog&)> m_answer;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+class MainDialogVSeqTest : public MainDialogTest {
+protected:
+    void SetUp() override
+    {
+        MainDialogTest::SetUp();
+        if (IsSkipped() || dialog == nullptr)
+            return;
+        dialog->FinishShowOpening();
+        dialog->vseqEditorRunner = [this](int index) {
+            edited.push_back(index);
+            return ui::IDOK;
+        };
+    }
+    VSeqModule& Recording() { return *dialog->VSeqRecorderModule(); }
+    PlaybackClock& Clock() { return console->Clock(); }
+    void Send(uint64_t subCode) { ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 0); }
+    // The recorder opened as the setup's "New" with name opens it.
+    void RecorderByNew(const char* name)
+    {
+        SetupAnswer answer([name](CVSeqSetupDialog& setup) {
+            auto* field = setup.Control<CXPOPUPEditTextCtrl>(IDC_VSEQ_SETUP_NAME);
+            if (field == nullptr)
+                return false;
+            field->SetValidatedText(name);
+            setup.OnNew();
+            return true;
+        });
+        dialog->PostCommand(32790);
+        ASSERT_TRUE(PumpUntil([&] { return Recording().Recorder() != nullptr; }, 20000));
+    }
+    // Waits for count ticks of the dialog's own clock thread (a tick is never run beside it).
+    bool Ticks(int count)
+    {
+        const uint64_t start = Clock().ticksRun.load();
+        return PumpUntil([&] { return Clock().ticksRun.load() >= start + uint64_t(count); }, 20000);
+    }
+    // The recording runs for frames ticks.
+    void RecordFrames(int frames)
+    {
+        ASSERT_EQ(Clock().recordingSequence.load(), Show().recordingSeq);
+        ASSERT_TRUE(Ticks(frames));
+    }
+    std::vector<int> edited;
+};
+
+TEST_F(MainDialogVSeqTest, ANewRecordingIsStoredAndEditedAndTheSixtyFifthIsACreationError)
+{
+    RecorderByNew("Seq1");
+    CVSRecDialog* recorder = Recording().Recorder();
+    EXPECT_EQ(recorder->Control(IDC_VSREC_NAME)->GetLabel().utf8_string(), "Seq1");
+    EXPECT_EQ(recorder->Control(IDC_VSREC_CLOCK)->GetLabel().utf8_string(), "0:00.0");
+    EXPECT_EQ(dialog->VSeqRecordIndex, -1);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 1);
+
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(12);
+    Send(CONSOLE_CMD_VSEQ_REC_STOP);
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    ASSERT_EQ(Show().virtualSeqCount.load(), 1);
+    EXPECT_STREQ(Show().virtualSeqs[0].name, "Seq1");
+    EXPECT_GE(Show().virtualSeqs[0].frameCount, 12);
+    EXPECT_EQ(Show().virtualSeqs[0].frameIndex, 0);
+    EXPECT_EQ(edited, std::vector<int>{0});
+    EXPECT_EQ(Recording().Window(), nullptr);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+
+    // Recorded again over the second of two.
+    Show().virtualSeqCount.store(2);
+    SetVSeqName(Show().virtualSeqs[1], "Two");
+    {
+        SetupAnswer answer([](CVSeqSetupDialog& setup) {
+            auto* list = setup.Control<CListBoxExtend>(IDC_VSEQ_SETUP_LIST);
+            if (list == nullptr || list->Count() < 2)
+                return false;
+            list->SetSelection(1);
+            setup.OnSelectionChanged();
+            setup.OnModifyOrEdit(VSEQ_SETUP_RECORD_AGAIN);
+            return true;
+        });
+        dialog->PostCommand(32790);
+        ASSERT_TRUE(PumpUntil([&] { return Recording().Recorder() != nullptr; }, 20000));
+    }
+    EXPECT_EQ(dialog->VSeqRecordIndex, 1);
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(3);
+    Send(CONSOLE_CMD_VSEQ_REC_STOP);
+    EXPECT_EQ(edited, (std::vector<int>{0, 1}));
+    EXPECT_GE(Show().virtualSeqs[1].frameCount, 3);
+    EXPECT_STREQ(Show().virtualSeqs[1].name, "Two");
+
+    // With 64 sequences nothing is stored.
+    Show().virtualSeqCount.store(MAX_VIRTUAL_SEQS);
+    g_boxes.clear();
+    RecorderByNew("Late");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(2);
+    Send(CONSOLE_CMD_VSEQ_REC_STOP);
+    EXPECT_EQ(Show().virtualSeqCount.load(), MAX_VIRTUAL_SEQS);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"error:Erreur de cr\xE9"
+                                                "ation de s\xE9quence virtuelle."});
+    EXPECT_EQ(edited.size(), 2u);
+}
+
+TEST_F(MainDialogVSeqTest, TheSetupOpenedAgainMidRecordingOrTheRecorderClosedLeavesNoFrameInTheScratchRecord)
+{
+    RecorderByNew("Seq1");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(4);
+    {
+        SetupAnswer answer([](CVSeqSetupDialog& setup) {
+            setup.EndDialog(ui::IDCANCEL);
+            return true;
+        });
+        dialog->PostCommand(32790);
+        ASSERT_TRUE(PumpUntil([&] { return answer.answered && Recording().Window() == nullptr; }, 20000));
+    }
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    std::memset(Show().recordingSeq, 0, sizeof(VirtualSeqRecord));
+    Ticks(2);
+    EXPECT_EQ(Show().recordingSeq->frameIndex, 0);
+    EXPECT_EQ(Show().virtualSeqCount.load(), 0);
+
+    // The recorder's close (Esc): 5123, nothing stored, the recorder gone.
+    RecorderByNew("Seq2");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(2);
+    Recording().Recorder()->RunCommand(ui::IDCANCEL);
+    ASSERT_TRUE(PumpUntil([&] { return Recording().Window() == nullptr; }, 10000));
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    EXPECT_EQ(Show().virtualSeqCount.load(), 0);
+    EXPECT_TRUE(edited.empty());
+}
+
+TEST_F(MainDialogVSeqTest, ARecordingLeftRunningStopsItselfAtItsTwoThousandFourHundredthFrame)
+{
+    RecorderByNew("Long");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    {
+        // The first 2,398 frames stood in by the index, between ticks.
+        TransportAccess access(console->Transport().Guard());
+        Show().recordingSeq->frameIndex = VSEQ_MAX_FRAMES - 2;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Show().virtualSeqCount.load() == 1; }, 20000));
+    EXPECT_EQ(Show().virtualSeqs[0].frameCount, VSEQ_MAX_FRAMES);
+    char time[VSEQ_TIME_TEXT_SIZE];
+    FormatVSeqTime(Show().virtualSeqs[0].frameCount, time);
+    EXPECT_STREQ(time, "4:00.0");
+    EXPECT_EQ(edited, std::vector<int>{0});
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    // The stops the tick posted meanwhile find no recording: nothing more is stored.
+    Settle(100);
+    EXPECT_EQ(Show().virtualSeqCount.load(), 1);
+    EXPECT_EQ(edited.size(), 1u);
+}
+
+TEST_F(MainDialogVSeqTest, TheQuitEndsARunningRecordingBeforeItsRecorderGoes)
+{
+    RecorderByNew("Seq1");
+    Send(CONSOLE_CMD_VSEQ_REC_START);
+    RecordFrames(2);
+    dialog->SaveSystemFilesAtQuit();
+    EXPECT_EQ(Clock().recordingSequence.load(), nullptr);
+    EXPECT_EQ(Clock().hooks.recorderClock, nullptr);
+    EXPECT_EQ(Recording().Window(), nullptr);
+    EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
+    const int32_t frames = Show().recordingSeq->frameIndex;
+    Ticks(2);
+    EXPECT_EQ(Show().recordingSeq->frameIndex, frames);
+    EXPECT_EQ(Show().virtualSeqCount.load(), 0);
 }
 
 // "Layer Editor" from the setup menu: the editor runs modally on the show; after OK the grid in

@@ -190,6 +190,9 @@ void CMainDialog::OnDestroy()
     m_cueListViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
+    // No recording points into the show, and the clock's hook into the recorder, past this.
+    if (m_core.clock != nullptr)
+        m_pVSRecDialog->Disconnect();
     // The threads have stopped: the show the dialog made leaves the transport and goes now, while
     // its tables are there (a quit releases them before a deferred destruction of the dialog).
     if (m_ownShow != nullptr && m_context.transport != nullptr)
@@ -246,9 +249,10 @@ void CMainDialog::SaveSystemFilesAtQuit()
     DestroyPopups({POPUP_CUE_SHEET, POPUP_TAP_TEMPO, POPUP_GROUP, POPUP_CHRONO, POPUP_EFFECT_EDITOR, POPUP_MACRO,
                    POPUP_GRAND_MASTER});
     m_pIndependents->DestroyWindow();
-    DestroyPopups({POPUP_RECORDER});
+    // The recording's target cleared between ticks before its recorder goes.
     if (m_core.clock != nullptr)
-        m_context.clock->recordingSequence.store(nullptr);
+        m_pVSRecDialog->Disconnect();
+    DestroyPopups({POPUP_RECORDER});
 }
 
 // The library written first (its own error box on a failure), so that its copy is the new file;

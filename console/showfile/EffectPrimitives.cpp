@@ -74,6 +74,11 @@ void ResetSubMasterSlot(SubMasterSlot& slot, int stripNumber)
 
 int RenumberStoredEffectSlots(ShowObject& show, int removed)
 {
+    return RenumberStoredSlots(show, removed, SUBSTATE_EFFECT);
+}
+
+int RenumberStoredSlots(ShowObject& show, int removed, uint32_t contentKind)
+{
     if (!show.subMasterPages || removed < 0)
         return 0;
     int pages = show.subMasterPageCount;
@@ -84,7 +89,10 @@ int RenumberStoredEffectSlots(ShowObject& show, int removed)
         SubMasterPage& page = show.subMasterPages[p];
         for (int k = 0; k < SUBMASTER_STRIPS; ++k) {
             SubMasterSlot& slot = page.slots[k];
-            if (!(slot.state & SUBSTATE_EFFECT))
+            const uint32_t kind = (slot.state & SUBSTATE_EFFECT) ? uint32_t(SUBSTATE_EFFECT)
+                                  : (slot.state & SUBSTATE_VSEQ) ? uint32_t(SUBSTATE_VSEQ)
+                                                                 : 0u;
+            if (kind != contentKind)
                 continue;
             if (slot.contentNumber == removed) {
                 ResetSubMasterSlot(slot, k + 1);

@@ -31,3 +31,7 @@ void ResetSubMasterSlot(SubMasterSlot& slot, int stripNumber);
 // number lowered by one. Each slot written has bits 0x8 and 0x10 of its state cleared. Returns
 // the number of slots written.
 int RenumberStoredEffectSlots(ShowObject& show, int removed);
+
+// The same for the content kind given: SUBSTATE_EFFECT (effects) or SUBSTATE_VSEQ (virtual
+// sequences; a slot with both bits names an effect).
+int RenumberStoredSlots(ShowObject& show, int removed, uint32_t contentKind);
