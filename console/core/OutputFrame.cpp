@@ -166,16 +166,13 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
                                                      const uint8_t* __restrict submasterWon,
                                                      const uint8_t* __restrict independents, uint8_t* __restrict levels)
 {
-    // Atomic loads go one channel at a time; unrolled, the loop costs little more than the loads.
-    int32_t flags[CONSOLE_CHANNELS];
-#pragma GCC unroll 8
-    for (int i = 0; i < CONSOLE_CHANNELS; ++i)
-        flags[i] = LoadChannelFlags(state, i);
     // The bits read here all lie in the low byte: a byte per channel, sixteen to a register.
+    // Atomic loads go one channel at a time; unrolled, the loop costs little more than the loads.
     static_assert(((CHF_PARKED | CHF_SUBMASTER_OWNED | CHF_INDEPENDENT) & ~0xFF) == 0);
     uint8_t flagBytes[CONSOLE_CHANNELS];
+#pragma GCC unroll 8
     for (int i = 0; i < CONSOLE_CHANNELS; ++i)
-        flagBytes[i] = static_cast<uint8_t>(flags[i]);
+        flagBytes[i] = static_cast<uint8_t>(LoadChannelFlags(state, i));
     const __m128i stageEdited =
         _mm_set1_epi8(state.editTarget.load(std::memory_order_relaxed) == EDIT_TARGET_STAGE ? -1 : 0);
     const __m128i zero = _mm_setzero_si128();
@@ -195,7 +192,7 @@ WITH_AVX2_BUILD void ChannelLevelsThroughGrandMaster(LiveOutputState& state, con
         while (changed) {
             const int i = base + __builtin_ctz(changed);
             changed &= changed - 1;
-            UpdateSubmasterOwned(state, i, flags[i], !(flags[i] & CHF_SUBMASTER_OWNED));
+            UpdateSubmasterOwned(state, i, flagBytes[i], !(flagBytes[i] & CHF_SUBMASTER_OWNED));
         }
     }
     const LevelLayer& gm = state.grandMasterLayer;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/records/ConsoleMessages.h"
 
@@ -306,11 +309,37 @@ int StepMover(MoverSlot& slot, uint8_t* levels)
     return EndOfPass(slot);
 }
 
+// Eight points at a time from both ends, swapped and each block turned round, the few left in
+// the middle one by one. A looping mover turns its table round at the end of every pass.
+void ReversePoints(uint16_t* points, int32_t count)
+{
+    int32_t low = 0;
+    int32_t high = count;
+#if defined(__SSE2__)
+    const auto turned = [](__m128i block) {
+        block = _mm_shuffle_epi32(block, _MM_SHUFFLE(0, 1, 2, 3));
+        block = _mm_shufflelo_epi16(block, _MM_SHUFFLE(2, 3, 0, 1));
+        return _mm_shufflehi_epi16(block, _MM_SHUFFLE(2, 3, 0, 1));
+    };
+    while (high - low >= 16) {
+        auto* front = reinterpret_cast<__m128i*>(points + low);
+        auto* back = reinterpret_cast<__m128i*>(points + high - 8);
+        const __m128i first = _mm_loadu_si128(front);
+        const __m128i last = _mm_loadu_si128(back);
+        _mm_storeu_si128(front, turned(last));
+        _mm_storeu_si128(back, turned(first));
+        low += 8;
+        high -= 8;
+    }
+#endif
+    std::reverse(points + low, points + high);
+}
+
 void ReverseMoverTable(MoverSlot& slot)
 {
     const int32_t count = std::clamp<int32_t>(slot.table.pointCount, 0, MOVE_TABLE_MAX_POINTS);
-    std::reverse(slot.table.pan, slot.table.pan + count);
-    std::reverse(slot.table.tilt, slot.table.tilt + count);
+    ReversePoints(slot.table.pan, count);
+    ReversePoints(slot.table.tilt, count);
 }
 
 void UnloadMoverSlot(ConsoleStore& store, int i)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -463,5 +464,38 @@ TEST(MoverApproach, NoStepsWritesTheTargetAtTheFirstStep)
     EXPECT_EQ(f.Level(PAN), 10);
     EXPECT_EQ(f.Level(TILT), 90);
 }
+
+}  // namespace
+
+namespace {
+
+// Turning a table round touches only its points: every count, the blocks of eight and the odd
+// points left in the middle, and what lies past the last point stays as it was.
+class MoverTableReverse : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(MoverTableReverse, TurnsThePointsRoundAndLeavesTheRest)
+{
+    const int32_t count = GetParam();
+    auto slot = std::make_unique<MoverSlot>();
+    std::memset(slot.get(), 0, sizeof *slot);
+    slot->table.pointCount = count;
+    for (int i = 0; i < MOVE_TABLE_MAX_POINTS; ++i) {
+        slot->table.pan[i] = static_cast<uint16_t>(i * 31 + 7);
+        slot->table.tilt[i] = static_cast<uint16_t>(65535 - i * 17);
+    }
+    ReverseMoverTable(*slot);
+    const int32_t points = std::clamp<int32_t>(count, 0, MOVE_TABLE_MAX_POINTS);
+    for (int i = 0; i < MOVE_TABLE_MAX_POINTS; ++i) {
+        const int from = i < points ? points - 1 - i : i;
+        ASSERT_EQ(slot->table.pan[i], static_cast<uint16_t>(from * 31 + 7)) << "pan point " << i;
+        ASSERT_EQ(slot->table.tilt[i], static_cast<uint16_t>(65535 - from * 17)) << "tilt point " << i;
+    }
+    ReverseMoverTable(*slot);
+    for (int i = 0; i < MOVE_TABLE_MAX_POINTS; ++i)
+        ASSERT_EQ(slot->table.pan[i], static_cast<uint16_t>(i * 31 + 7)) << "pan point " << i << " after two turns";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MoverTableReverse,
+                         ::testing::Values(-3, 0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 31, 33, 1000, 2047, 2048, 5000));
 
 }  // namespace
