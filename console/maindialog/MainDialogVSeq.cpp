@@ -106,7 +106,13 @@ int CMainDialog::OpenVSeqEditor(int index)
     ShowObject* show = m_context.Show();
     if (show == nullptr || m_pack == nullptr)
         return ui::IDCANCEL;
-    const int result = vseqEditorRunner ? vseqEditorRunner(index) : RunVSeqEditorDialog(this, *m_pack, *show, index);
+    int result = ui::IDCANCEL;
+    if (vseqEditorRunner) {
+        result = vseqEditorRunner(index);
+    } else {
+        const VSeqEditorBoxes boxes{m_context.boxes.infoBox, m_context.boxes.errorBox};
+        result = RunVSeqEditorDialog(this, *m_pack, *show, index, m_context.live, boxes);
+    }
     NotifyLevelEditor();
     return result;
 }

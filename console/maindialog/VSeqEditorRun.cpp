@@ -1,25 +1,16 @@
 #include "console/maindialog/VSeqEditorRun.h"
 
+#include "console/screen/VSeqEditorDialog.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/TemplateDialog.h"
 
-#if __has_include("console/screen/VSeqEditorDialog.h")
-#include "console/screen/VSeqEditorDialog.h"
-#define BREVANTOR_HAS_VSEQ_EDITOR 1
-#endif
-
-int RunVSeqEditorDialog(wxWindow* owner, const ui::ResourceSource& pack, ShowObject& show, int index)
+int RunVSeqEditorDialog(wxWindow* owner, const ui::ResourceSource& pack, ShowObject& show, int index,
+                        const LiveOutputState* live, const VSeqEditorBoxes& boxes)
 {
-#ifdef BREVANTOR_HAS_VSEQ_EDITOR
-    CVSeqEditorDialog dialog(show, index);
+    CVSeqEditorDialog dialog(show, index, live);
+    dialog.infoBox = boxes.infoBox;
+    dialog.errorBox = boxes.errorBox;
     if (!dialog.CreateFromTemplate(owner, pack, facepack::IDD_VSEQ_EDITOR))
         return ui::IDCANCEL;
     return dialog.RunModal();
-#else
-    (void)owner;
-    (void)pack;
-    (void)show;
-    (void)index;
-    return ui::IDCANCEL;
-#endif
 }

@@ -1,10 +1,18 @@
 #pragma once
 // The virtual-sequence editor run modal over owner on sequence index of show; its result
-// (IDCANCEL when it cannot be made or the index is outside the table).
+// (IDCANCEL when it cannot be made or the index is outside the table). live gives the device
+// cells their colours (null: none); the two boxes are the ones its OK shows.
 namespace ui {
 class ResourceSource;
 }
 class wxWindow;
+struct LiveOutputState;
 struct ShowObject;
 
-int RunVSeqEditorDialog(wxWindow* owner, const ui::ResourceSource& pack, ShowObject& show, int index);
+struct VSeqEditorBoxes {
+    int (*infoBox)(const char* text) = nullptr;
+    int (*errorBox)(const char* text) = nullptr;
+};
+
+int RunVSeqEditorDialog(wxWindow* owner, const ui::ResourceSource& pack, ShowObject& show, int index,
+                        const LiveOutputState* live, const VSeqEditorBoxes& boxes);

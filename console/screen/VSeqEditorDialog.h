@@ -5,6 +5,7 @@
 // the sequence at OK; Cancel drops the changes. Run modally by its caller, on the stack, for one
 // use, and only while no recording writes into the scratch record.
 #include "console/screen/DialogLook.h"
+#include "console/screen/VSeqFrames.h"
 
 #include <cstdint>
 
@@ -12,9 +13,6 @@ struct ShowObject;
 struct LiveOutputState;
 struct VirtualSeqRecord;
 class CQZNXVSeqView;
-
-// The quick-help page of the virtual sequence windows.
-inline constexpr int VSEQ_HELP_PAGE = 12;
 
 class CVSeqEditorDialog : public CConsoleDialog {
 public:

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 inline constexpr int VSEQ_FRAME_LEVELS = CONSOLE_CHANNELS;
+// The quick-help page of every virtual-sequence window.
+inline constexpr int VSEQ_HELP_PAGE = 12;
 
 // The record's frame count held to 0..2,400.
 int ClampedFrameCount(const VirtualSeqRecord& record);

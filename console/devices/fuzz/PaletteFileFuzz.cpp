@@ -34,11 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     show.palettes = block.data();
     show.paletteCount = 2;
     std::memcpy(block[1].paletteName, record.paletteName, sizeof record.paletteName);
+    // The new name differs from the file's in its first byte, one without a letter case, so the
+    // prompt is asked once whatever the file's name is.
+    const char first = record.paletteName[0] == '\x01' ? '\x02' : '\x01';
     int asked = 0;
     const PaletteRenamePrompt prompt = [&](const char*, const char*, char* name, std::size_t nameSize) {
         if (++asked > 1 || std::strlen(name) >= nameSize)
             std::abort();
-        std::snprintf(name, nameSize, "\x01renamed");
+        std::snprintf(name, nameSize, "%crenamed", first);
         return true;
     };
     if (ImportDevicePaletteRecord(show, record, prompt, {}) != 2 || asked != 1 || show.paletteCount != 3)

@@ -5,6 +5,7 @@
 // never touches the record the tick writes: it asks the main dialog (5121, 5122, 5123), and its
 // clock shows the count the tick publishes (ConsoleContext::RecorderClock).
 #include "console/screen/DialogLook.h"
+#include "console/screen/VSeqFrames.h"
 #include "console/views/vseq/VSeqTable.h"
 #include "ui/WindowHandle.h"
 
@@ -15,8 +16,6 @@ class CXPOPUPEditTextCtrl;
 struct ShowObject;
 struct VirtualSeqRecord;
 
-// The quick-help page of the virtual-sequence windows.
-inline constexpr int VSEQ_HELP_PAGE = 12;
 // The setup's results beside IDCANCEL.
 inline constexpr int VSEQ_SETUP_NEW = 1801;
 inline constexpr int VSEQ_SETUP_RECORD_AGAIN = 1802;
