@@ -61,7 +61,6 @@ using consoletest::Xdotool;
 constexpr int GO = 1212;
 constexpr int HOLD = 1008;
 constexpr int BACK = 1009;
-constexpr int QUIT = 1000;
 constexpr int PATCH = 1053;
 constexpr int OUTPUTS = 1522;
 constexpr int DEVICES = facepack::IDC_MAIN_DEVICES;
@@ -198,17 +197,7 @@ void PlayGoHoldGoBack(ConsoleSession& console, const std::function<bool(int)>& p
 // Clicks Quit, answering the boxes the quit may show; the exit status.
 int QuitByButton(ConsoleSession& console)
 {
-    if (!console.Click(QUIT))
-        return -2;
-    std::atomic<bool> running{true};
-    std::thread answer([&] {
-        while (running.load())
-            consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
-    });
-    const int status = console.Wait(60000);
-    running.store(false);
-    answer.join();
-    return status;
+    return console.Quit();
 }
 
 const char* KeyName(int button)
