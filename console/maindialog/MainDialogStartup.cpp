@@ -72,24 +72,24 @@ void CMainDialog::ContinueStartup()
 }
 
 // In test mode the places of the transport buttons, Patch, Outputs, Devices, Clear, Park, Record,
-// SAVE, the effects' New and List, and Quit, the grid's cells and the level editor's field on the
-// screen, for the tests that click them from outside.
+// SAVE, the effects' New and List, and Quit, the grid's cells and the level editor's field and its
+// unit check on the screen, for the tests that click them from outside.
 void CMainDialog::PrintButtonPlaces() const
 {
-    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_DEVICES,
-                   IDC_MAIN_CLEAR, IDC_MAIN_PARK, IDC_MAIN_RECORD, IDC_MAIN_SAVE, IDC_MAIN_NEW, IDC_MAIN_LIST,
-                   IDC_MAIN_QUIT})
+    for (int id :
+         {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_DEVICES, IDC_MAIN_CLEAR,
+          IDC_MAIN_PARK, IDC_MAIN_RECORD, IDC_MAIN_SAVE, IDC_MAIN_NEW, IDC_MAIN_LIST, IDC_MAIN_QUIT})
         if (wxWindow* button = Control(id)) {
             const wxRect place = button->GetScreenRect();
             std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
         }
     PrintChannelGridPlaces();
     if (const CNXChannelsEditorDialog* editor = LevelEditorPanel())
-        if (const wxWindow* field = editor->FindWindow(IDC_CHANED_LEVEL)) {
-            const wxRect place = field->GetScreenRect();
-            std::fprintf(stderr, "editor-field:%d:%d:%d:%d:%d\n", IDC_CHANED_LEVEL, place.x, place.y, place.width,
-                         place.height);
-        }
+        for (int id : {IDC_CHANED_LEVEL, IDC_CHANED_DMX_UNIT})
+            if (const wxWindow* control = editor->FindWindow(id)) {
+                const wxRect place = control->GetScreenRect();
+                std::fprintf(stderr, "editor-field:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
+            }
     std::fflush(stderr);
 }
 
