@@ -3,6 +3,7 @@
 // read as it grows (its transport lines and the places it reports), clicks by xdotool, the
 // engine's block mapped read-only, and `enginectl watch` beside it.
 #include "console/app/ConsoleStartTestSupport.h"
+#include "engines/common/TestFolders.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -44,6 +47,25 @@ struct TransportLine {
     int next = -1;
     bool operator==(const TransportLine&) const = default;
 };
+
+// The install's program settings open the show of that name at start (empty: none opens).
+inline bool OpenShowAtStart(ScratchInstall& site, const std::string& name)
+{
+    const std::string setup = site.UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    return consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction",
+                                  name.empty() ? "0" : "1", "lastShow", name}) == 0;
+}
+
+// A show written by corerun from its script lines ("cue 1 30 1=255\n"), saved at showFile; whether
+// the file is there.
+inline bool WriteShowByCorerun(ScratchInstall& site, const std::string& showFile, const std::string& script)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(showFile).parent_path());
+    const std::string scriptFile = site.Root() + "/" + fs::path(showFile).stem().string() + ".core";
+    std::ofstream(scriptFile) << script << "save " << showFile << "\n";
+    return consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", scriptFile}) == 0 && fs::exists(showFile);
+}
 
 // A rectangle on the screen (x, y, width, height), as the test mode reports places.
 struct ScreenRect {

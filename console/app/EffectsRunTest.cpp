@@ -76,10 +76,7 @@ protected:
             return;
         fs::create_directories(site->UserMainFolder() + "/Shows");
         ASSERT_FALSE(WriteEffectsFixture(site->UserMainFolder() + "/Shows").empty());
-        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        ASSERT_EQ(consoletest::RunQuiet(
-                      {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "Effects"}),
-                  0);
+        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Effects"));
     }
     void TearDown() override { EndConsolesLeft(); }
 };

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,10 +44,8 @@ protected:
         if (!site->Ready())
             return;
         showFile = site->UserMainFolder() + "/Shows/Levels.bvw";
-        fs::create_directories(site->UserMainFolder() + "/Shows");
-        const std::string script = site->Root() + "/levels.core";
-        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\ncue 3 20 3=64\nsave " << showFile << "\n";
-        showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
+        showWritten =
+            consoletest::WriteShowByCorerun(*site, showFile, "cue 1 30 1=255\ncue 2 20 2=128\ncue 3 20 3=64\n");
     }
     void SetUp() override
     {
@@ -56,10 +53,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
-        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        ASSERT_EQ(consoletest::RunQuiet(
-                      {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "Levels"}),
-                  0);
+        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Levels"));
     }
     // The console on the show, its places reported, the engine watched from outside.
     void Open(ConsoleSession& console, std::optional<EngineWatch>& watch)
@@ -236,10 +230,7 @@ TEST_F(LevelsRunTest, ADotOnADeviceChannelOpensTheDeviceView)
     std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
     builder.AddCue(1.0f, 0);
     ASSERT_FALSE(builder.Write(site->UserMainFolder() + "/Shows", "LevelsDevice").empty());
-    const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-    ASSERT_EQ(consoletest::RunQuiet(
-                  {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "LevelsDevice"}),
-              0);
+    ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "LevelsDevice"));
 
     ConsoleSession console(*site, {});
     std::optional<EngineWatch> watch;

@@ -79,10 +79,7 @@ protected:
             return;
         // The fixture show, written by corerun into the user's Shows folder.
         showFile = site->UserMainFolder() + "/Shows/Fixture.bvw";
-        fs::create_directories(site->UserMainFolder() + "/Shows");
-        const std::string script = site->Root() + "/fixture.core";
-        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\nsave " << showFile << "\n";
-        showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
+        showWritten = consoletest::WriteShowByCorerun(*site, showFile, "cue 1 30 1=255\ncue 2 20 2=128\n");
     }
     void SetUp() override
     {
@@ -93,12 +90,7 @@ protected:
         ASSERT_TRUE(OpenAtStart(""));
     }
     // The program settings open the show of that name at start (empty: nothing opens).
-    static bool OpenAtStart(const std::string& name)
-    {
-        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        return consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction",
-                                      name.empty() ? "0" : "1", "lastShow", name}) == 0;
-    }
+    static bool OpenAtStart(const std::string& name) { return consoletest::OpenShowAtStart(*site, name); }
     static std::string showFile;
     static bool showWritten;
 };
