@@ -3,6 +3,7 @@
 // read as it grows (its transport lines and the places it reports), clicks by xdotool, the
 // engine's block mapped read-only, and `enginectl watch` beside it.
 #include "console/app/ConsoleStartTestSupport.h"
+#include "engines/common/TestFolders.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
@@ -17,7 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,6 +46,32 @@ struct TransportLine {
     int current = -1;
     int next = -1;
     bool operator==(const TransportLine&) const = default;
+};
+
+// The install's program settings open the show of that name at start (empty: none opens).
+inline bool OpenShowAtStart(ScratchInstall& site, const std::string& name)
+{
+    const std::string setup = site.UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    return consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction",
+                                  name.empty() ? "0" : "1", "lastShow", name}) == 0;
+}
+
+// A show written by corerun from its script lines ("cue 1 30 1=255\n"), saved at showFile; whether
+// the file is there.
+inline bool WriteShowByCorerun(ScratchInstall& site, const std::string& showFile, const std::string& script)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(showFile).parent_path());
+    const std::string scriptFile = site.Root() + "/" + fs::path(showFile).stem().string() + ".core";
+    std::ofstream(scriptFile) << script << "save " << showFile << "\n";
+    return consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", scriptFile}) == 0 && fs::exists(showFile);
+}
+
+// A rectangle on the screen (x, y, width, height), as the test mode reports places.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    // Its centre as xdotool's mousemove takes it.
+    std::string Centre() const { return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2); }
 };
 
 // One run of the installed console, started past its start dialog; its standard error read as it
@@ -83,6 +113,14 @@ public:
                 out.push_back(line.substr(prefix.size()));
         return out;
     }
+    // Whether standard error holds that line whole.
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& rest : Lines(line))
+            if (rest.empty())
+                return true;
+        return false;
+    }
     std::vector<TransportLine> Transport() const
     {
         std::vector<TransportLine> out;
@@ -121,6 +159,32 @@ public:
             int got = 0;
             if (std::sscanf(line.c_str(), "%d:%d:%d:%d:%d", &got, &place[0], &place[1], &place[2], &place[3]) == 5 &&
                 got == id)
+                return true;
+        }
+        return false;
+    }
+    // The rectangle on the first line "<prefix>x:y:width:height", the prefix naming the thing whole
+    // ("cell-number:3:", "effect-editor:cell:0:1:").
+    std::optional<ScreenRect> PlaceOf(const std::string& prefix) const
+    {
+        for (const std::string& line : Lines(prefix)) {
+            ScreenRect r;
+            if (std::sscanf(line.c_str(), "%d:%d:%d:%d", &r.x, &r.y, &r.width, &r.height) == 4)
+                return r;
+        }
+        return std::nullopt;
+    }
+    // Clicks (xdotool's click arguments, "click 1") at the centre of a place until a line starting
+    // with `line` is added; a click may come before the window takes it, so it is tried again.
+    bool ClickFor(const std::string& placePrefix, const std::string& click, const std::string& line)
+    {
+        const std::optional<ScreenRect> place = PlaceOf(placePrefix);
+        if (!place)
+            return false;
+        const size_t seen = Lines(line).size();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Xdotool("mousemove " + place->Centre() + " " + click);
+            if (WaitFor([&] { return Lines(line).size() > seen; }, 5000))
                 return true;
         }
         return false;
@@ -167,6 +231,22 @@ public:
         m_status = consoletest::WaitStatus(m_pid, timeoutMs);
         return m_status;
     }
+    // Clicks Quit, answering with their defaults the boxes the quit may show (the save question of
+    // a changed show); the exit status, -2 when Quit could not be clicked.
+    int Quit()
+    {
+        if (!Click(facepack::IDC_MAIN_QUIT))
+            return -2;
+        std::atomic<bool> running{true};
+        std::thread answer([&] {
+            while (running.load())
+                consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
+        });
+        const int status = Wait(60000);
+        running.store(false);
+        answer.join();
+        return status;
+    }
 
 private:
     void Unmap()
@@ -203,6 +283,43 @@ public:
     EngineWatch& operator=(const EngineWatch&) = delete;
     bool Started() const { return m_pid > 0; }
     std::string Out() const { return consoletest::ReadAll(m_out); }
+    // The levels of slots 1..count after each frame line, each carried from frame to frame (0 before
+    // its first change).
+    std::vector<std::vector<int>> Frames(int count) const
+    {
+        std::vector<std::vector<int>> frames;
+        std::vector<int> levels(static_cast<size_t>(count), 0);
+        std::istringstream in(Out());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("frame ", 0) != 0)
+                continue;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) {
+                int slot = 0, level = 0;
+                if (std::sscanf(word.c_str(), "%d=%d", &slot, &level) == 2 && slot >= 1 && slot <= count)
+                    levels[static_cast<size_t>(slot - 1)] = level;
+            }
+            frames.push_back(levels);
+        }
+        return frames;
+    }
+    size_t FrameCount() const { return Frames(0).size(); }
+    // The time (ms) of each frame line from the `from`th on.
+    std::vector<double> TimesFrom(size_t from) const
+    {
+        std::vector<double> times;
+        std::istringstream in(Out());
+        size_t index = 0;
+        for (std::string line; std::getline(in, line);) {
+            int frame = 0;
+            double t = 0;
+            if (std::sscanf(line.c_str(), "frame %d t=%lf", &frame, &t) != 2)
+                continue;
+            if (index++ >= from)
+                times.push_back(t);
+        }
+        return times;
+    }
     // Waits for a frame line that carries slot=level among the slots it changed.
     bool WaitForSlot(int slot, int level, int timeoutMs) const
     {

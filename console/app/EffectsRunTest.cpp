@@ -3,6 +3,7 @@
 // at each of three cues, a time typed and pasted, Start and Stop, Record, the effects list opened.
 // The engine's frames are read by `enginectl watch` beside the console. The show: a one-to-one
 // patch, cues 1-3 of 0 s with channel 1, 2 and 3 at full, cue 4 dark, a device on channel 12.
+#include "console/app/ConsoleRunTestSupport.h"
 #include "console/app/ConsoleStartTestSupport.h"
 
 #include "engines/common/TestFolders.h"
@@ -12,214 +13,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using consoletest::ConsoleSession;
+using consoletest::EngineWatch;
+using consoletest::WaitFor;
+using consoletest::Xdotool;
 
-bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
+// The lit slot (1..3) of each frame from the `from`th on: 0 none, -1 several.
+std::vector<int> LitFrom(const EngineWatch& watch, size_t from)
 {
-    return consoletest::WaitUntil(ready, timeoutMs, 10);
+    std::vector<int> lit;
+    const std::vector<std::vector<int>> frames = watch.Frames(3);
+    for (size_t i = from; i < frames.size(); ++i) {
+        int which = 0;
+        for (int s = 0; s < 3; ++s)
+            if (frames[i][s] == 255)
+                which = which == 0 ? s + 1 : -1;
+        lit.push_back(which);
+    }
+    return lit;
 }
-
-bool Xdotool(const std::string& arguments)
-{
-    return std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct Place {
-    int x = 0, y = 0, width = 0, height = 0;
-    std::string Centre() const { return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2); }
-};
-
-// One run of the installed console past its start dialog, its standard error read as it grows.
-class EffectsSession {
-public:
-    EffectsSession(consoletest::ScratchInstall& site) : m_site(site)
-    {
-        m_pid = site.Start({}, {});
-        if (m_pid <= 0)
-            return;
-        m_answering = std::thread([this] {
-            consoletest::AnswerWindows({{consoletest::START_DIALOG_TITLE, consoletest::RUN_CLICK}}, m_running);
-        });
-    }
-    ~EffectsSession()
-    {
-        EndAnswering();
-        if (m_pid > 0 && m_status < 0) {
-            kill(m_pid, SIGKILL);
-            consoletest::WaitStatus(m_pid, 10000);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    std::string Err() const { return consoletest::ReadAll(m_site.ErrFile()); }
-    std::vector<std::string> Lines(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        std::istringstream in(Err());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0)
-                out.push_back(line.substr(prefix.size()));
-        return out;
-    }
-    bool Has(const std::string& line) const
-    {
-        for (const std::string& l : Lines(line))
-            if (l.empty())
-                return true;
-        return false;
-    }
-    // A place line "<prefix><index>:x:y:w:h" of the test mode.
-    std::optional<Place> PlaceOf(const std::string& prefix) const
-    {
-        for (const std::string& line : Lines(prefix)) {
-            Place p;
-            if (std::sscanf(line.c_str(), "%d:%d:%d:%d", &p.x, &p.y, &p.width, &p.height) == 4)
-                return p;
-        }
-        return std::nullopt;
-    }
-    // Clicks (xdotool's click arguments) at a place until a line starting with `line` is added.
-    bool ClickFor(const std::string& placeLine, const std::string& click, const std::string& line)
-    {
-        const std::optional<Place> place = PlaceOf(placeLine);
-        if (!place)
-            return false;
-        const size_t seen = Lines(line).size();
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdotool("mousemove " + place->Centre() + " " + click);
-            if (WaitFor([&] { return Lines(line).size() > seen; }, 5000))
-                return true;
-        }
-        return false;
-    }
-    // Presses keys in the window of that title until a line starting with `line` is added.
-    bool KeysFor(const std::string& title, const std::string& keys, const std::string& line)
-    {
-        const size_t seen = Lines(line).size();
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const bool sent = Xdotool("search --onlyvisible --name '^" + title + "' windowfocus --sync " + keys);
-            if (WaitFor([&] { return Lines(line).size() > seen; }, sent ? 5000 : 1000))
-                return true;
-        }
-        return false;
-    }
-    void EndAnswering()
-    {
-        m_running.store(false);
-        if (m_answering.joinable())
-            m_answering.join();
-    }
-    int Quit()
-    {
-        const std::optional<Place> quit = PlaceOf("button:" + std::to_string(facepack::IDC_MAIN_QUIT) + ":");
-        if (!quit || !Xdotool("mousemove " + quit->Centre() + " click 1"))
-            return -2;
-        std::atomic<bool> running{true};
-        // The save question of a changed show: answered with its default.
-        std::thread answer([&] {
-            while (running.load())
-                consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
-        });
-        m_status = consoletest::WaitStatus(m_pid, 60000);
-        running.store(false);
-        answer.join();
-        return m_status;
-    }
-
-private:
-    consoletest::ScratchInstall& m_site;
-    pid_t m_pid = -1;
-    int m_status = -1;
-    std::atomic<bool> m_running{true};
-    std::thread m_answering;
-};
-
-// `enginectl watch` beside the console: its frame lines give the slots each frame changed.
-class EngineWatch {
-public:
-    EngineWatch(const std::string& outFile) : m_out(outFile)
-    {
-        m_pid = consoletest::SpawnWithOutput({BuiltProgramFolder() + "/enginectl", "watch"}, outFile);
-    }
-    ~EngineWatch()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGINT);
-            consoletest::WaitStatus(m_pid, 10000);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    std::string Out() const { return consoletest::ReadAll(m_out); }
-    size_t FrameCount() const { return Frames().size(); }
-    // Slots 1..3 after each frame line (their levels carried from frame to frame, 0 at first).
-    std::vector<std::array<int, 3>> Frames() const
-    {
-        std::vector<std::array<int, 3>> frames;
-        std::array<int, 3> levels{};
-        std::istringstream in(Out());
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("frame ", 0) != 0)
-                continue;
-            std::istringstream words(line);
-            for (std::string word; words >> word;) {
-                int slot = 0, level = 0;
-                if (std::sscanf(word.c_str(), "%d=%d", &slot, &level) == 2 && slot >= 1 && slot <= 3)
-                    levels[slot - 1] = level;
-            }
-            frames.push_back(levels);
-        }
-        return frames;
-    }
-    // The time (ms) of each frame line from `from` on.
-    std::vector<double> TimesFrom(size_t from) const
-    {
-        std::vector<double> times;
-        std::istringstream in(Out());
-        size_t index = 0;
-        for (std::string line; std::getline(in, line);) {
-            int frame = 0;
-            double t = 0;
-            if (std::sscanf(line.c_str(), "frame %d t=%lf", &frame, &t) != 2)
-                continue;
-            if (index++ >= from)
-                times.push_back(t);
-        }
-        return times;
-    }
-    // The lit slot (1..3) of each frame from `from` on: 0 none, -1 several.
-    std::vector<int> LitFrom(size_t from) const
-    {
-        std::vector<int> lit;
-        const std::vector<std::array<int, 3>> frames = Frames();
-        for (size_t i = from; i < frames.size(); ++i) {
-            int which = 0;
-            for (int s = 0; s < 3; ++s)
-                if (frames[i][s] == 255)
-                    which = which == 0 ? s + 1 : -1;
-            lit.push_back(which);
-        }
-        return lit;
-    }
-
-private:
-    std::string m_out;
-    pid_t m_pid = -1;
-};
 
 std::string WriteEffectsFixture(const std::string& folder)
 {
@@ -256,18 +76,11 @@ protected:
             return;
         fs::create_directories(site->UserMainFolder() + "/Shows");
         ASSERT_FALSE(WriteEffectsFixture(site->UserMainFolder() + "/Shows").empty());
-        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        ASSERT_EQ(consoletest::RunQuiet(
-                      {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "Effects"}),
-                  0);
+        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Effects"));
     }
     void TearDown() override { EndConsolesLeft(); }
 };
 
-std::string Button(int id)
-{
-    return "button:" + std::to_string(id) + ":";
-}
 std::string EditorButton(int id)
 {
     return "effect-editor:button:" + std::to_string(id) + ":";
@@ -278,13 +91,11 @@ std::string EditorCell(int row, int column)
 }
 
 // GO clicked, and the transport line of cue `cue` current waited for.
-bool GoTo(EffectsSession& console, int cue)
+bool GoTo(ConsoleSession& console, int cue)
 {
     const std::string line = "transport:0:" + std::to_string(cue) + ":";
     const size_t seen = console.Lines(line).size();
-    const std::optional<Place> go = console.PlaceOf(Button(GO));
-    return go && Xdotool("mousemove " + go->Centre() + " click 1") &&
-           WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
+    return console.Click(GO) && WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
 }
 
 // New, channels 1-3 from the grid, a step at each of cues 1-3, "1" typed into the first time and
@@ -292,22 +103,19 @@ bool GoTo(EffectsSession& console, int cue)
 // second each; Stop holds the selected step; Record announces the effect; the list shows it.
 TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAndIsRecorded)
 {
-    EffectsSession console(*site);
+    ConsoleSession console(*site, {});
     ASSERT_GT(console.Pid(), 0);
-    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(Button(facepack::IDC_MAIN_QUIT)).has_value(); }, 120000))
-        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
     ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("header-bal:72:").has_value(); }, 30000)) << console.Err();
     console.EndAnswering();
-    EngineWatch watch(site->Root() + "/effects-watch.out");
+    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/effects-watch.out");
     ASSERT_TRUE(watch.Started());
     ASSERT_TRUE(GoTo(console, 1)) << console.Err();
-    ASSERT_TRUE(WaitFor([&] { return !watch.Frames().empty() && watch.Frames().back()[0] == 255; }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return !watch.Frames(3).empty() && watch.Frames(3).back()[0] == 255; }, 30000))
         << watch.Out();
 
     // "New ...": the chooser takes the name typed, and the editor opens.
-    const std::optional<Place> newButton = console.PlaceOf(Button(facepack::IDC_MAIN_NEW));
-    ASSERT_TRUE(newButton.has_value()) << console.Err();
-    ASSERT_TRUE(Xdotool("mousemove " + newButton->Centre() + " click 1"));
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_NEW)) << console.Err();
     ASSERT_TRUE(consoletest::WaitForWindow("Add new effect \\.\\.\\.", 30000).has_value()) << console.Err();
     ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Add new effect' windowfocus --sync type --delay 50 'Chase'"));
     // Return pressed with the chooser focused, not sent at its window: the key closes the window,
@@ -358,7 +166,7 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
     // first frame falls before the first tick plays, so it shows nine.
     ASSERT_TRUE(GoTo(console, 4)) << console.Err();
     ASSERT_TRUE(
-        WaitFor([&] { return !watch.Frames().empty() && watch.Frames().back() == std::array<int, 3>{}; }, 30000))
+        WaitFor([&] { return !watch.Frames(3).empty() && watch.Frames(3).back() == std::vector<int>(3, 0); }, 30000))
         << watch.Out();
     const size_t beforeStart = watch.FrameCount();
     // Raised again: without a window manager the frame's redraw after the time editor stacks it
@@ -368,8 +176,8 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
         << console.Err();
     EXPECT_EQ(console.Lines("effect-editor:start:").back(), "3");
     // The watch prints a frame when a slot changes: one line a step.
-    ASSERT_TRUE(WaitFor([&] { return watch.LitFrom(beforeStart).size() >= 5; }, 30000)) << watch.Out();
-    const std::vector<int> lit = watch.LitFrom(beforeStart);
+    ASSERT_TRUE(WaitFor([&] { return LitFrom(watch, beforeStart).size() >= 5; }, 30000)) << watch.Out();
+    const std::vector<int> lit = LitFrom(watch, beforeStart);
     EXPECT_EQ(std::vector<int>(lit.begin(), lit.begin() + 5), (std::vector<int>{1, 2, 3, 1, 2})) << watch.Out();
     // Ten frames a step: the watch's frame times (ms) of the changes, 1 s apart.
     const std::vector<double> times = watch.TimesFrom(beforeStart);
@@ -391,7 +199,7 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
         },
         20000);
     EXPECT_TRUE(still) << watch.Out();
-    const std::array<int, 3> held = watch.Frames().back();
+    const std::vector<int> held = watch.Frames(3).back();
     EXPECT_LE(std::count(held.begin(), held.end(), 255), 1) << watch.Out();
 
     // Record: the editor goes, 2560 is announced.
@@ -401,9 +209,7 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
     EXPECT_TRUE(WaitFor([&] { return console.Has("slot:2560"); }, 10000)) << console.Err();
 
     // "List ...": the effects list shows, Escape closes it and opens nothing.
-    const std::optional<Place> listButton = console.PlaceOf(Button(facepack::IDC_MAIN_LIST));
-    ASSERT_TRUE(listButton.has_value());
-    ASSERT_TRUE(Xdotool("mousemove " + listButton->Centre() + " click 1"));
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_LIST));
     ASSERT_TRUE(consoletest::WaitForWindow("Effects List", 20000).has_value()) << console.Err();
     ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Effects List$' windowfocus --sync"));
     ASSERT_TRUE(Xdotool("key --clearmodifiers Escape"));

@@ -14,12 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,10 +44,8 @@ protected:
         if (!site->Ready())
             return;
         showFile = site->UserMainFolder() + "/Shows/Levels.bvw";
-        fs::create_directories(site->UserMainFolder() + "/Shows");
-        const std::string script = site->Root() + "/levels.core";
-        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\ncue 3 20 3=64\nsave " << showFile << "\n";
-        showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
+        showWritten =
+            consoletest::WriteShowByCorerun(*site, showFile, "cue 1 30 1=255\ncue 2 20 2=128\ncue 3 20 3=64\n");
     }
     void SetUp() override
     {
@@ -54,10 +53,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
-        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        ASSERT_EQ(consoletest::RunQuiet(
-                      {BuiltProgramFolder() + "/progsetup", setup, "set", "startAction", "1", "lastShow", "Levels"}),
-                  0);
+        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Levels"));
     }
     // The console on the show, its places reported, the engine watched from outside.
     void Open(ConsoleSession& console, std::optional<EngineWatch>& watch)
@@ -103,21 +99,6 @@ protected:
         answer.join();
         return written;
     }
-    // Clicks Quit, answering the boxes the quit may show; the exit status.
-    int Quit(ConsoleSession& console)
-    {
-        if (!console.Click(facepack::IDC_MAIN_QUIT))
-            return -2;
-        std::atomic<bool> running{true};
-        std::thread answer([&] {
-            while (running.load())
-                consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
-        });
-        const int status = console.Wait(60000);
-        running.store(false);
-        answer.join();
-        return status;
-    }
 
     int field[4] = {};
     static std::string showFile;
@@ -150,7 +131,7 @@ TEST_F(LevelsRunTest, ARangeTypedInTheEditorAndAPercentLevelReachTheEnginesFrame
     for (int slot = 1; slot <= 10; ++slot)
         EXPECT_TRUE(watch->WaitForSlot(slot, 128, 30000)) << slot << "\n" << watch->Out();
     EXPECT_FALSE(watch->WaitForSlot(11, 128, 0)) << watch->Out();
-    EXPECT_EQ(Quit(console), 0) << console.Err();
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
 }
 
 // Channel 4 clicked and a level typed at the stage, Record with "2.5" typed into its dialog, SAVE: the file holds cue
@@ -184,7 +165,7 @@ TEST_F(LevelsRunTest, ACueRecordedFromATypedLevelIsInTheSavedShow)
         },
         10000));
     ASSERT_TRUE(SaveByButton(console, before)) << console.Err();
-    EXPECT_EQ(Quit(console), 0) << console.Err();
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
 
     const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
     ASSERT_NE(saved, nullptr) << showFile;
@@ -198,6 +179,67 @@ TEST_F(LevelsRunTest, ACueRecordedFromATypedLevelIsInTheSavedShow)
     EXPECT_EQ(cues[3].levels[0], 0) << "nothing played: the stage holds only the typed level";
     EXPECT_EQ(cues[4].levels[2], 64);
     EXPECT_EQ(cues[4].levels[3], 0);
+}
+
+// In DMX units: "200" Enter sets the range 1-10 to 200; "300" and "513+" are refused with a flash and
+// change nothing; "5-" deselects channel 5 alone, so "100" Enter then leaves it at 200.
+TEST_F(LevelsRunTest, InDmxUnitsOutOfRangeEntriesFlashAndChangeNothingAndAMinusDeselectsOneChannel)
+{
+    ConsoleSession console(*site, {});
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(Open(console, watch));
+    ASSERT_TRUE(TypeInField(console, "1.", "", "editor:command:1.")) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "10", "KP_Divide", "editor:command:10/")) << console.Err();
+    const std::string dmxCheck = "editor-field:" + std::to_string(facepack::IDC_CHANED_DMX_UNIT) + ":";
+    ASSERT_TRUE(console.ClickFor(dmxCheck, "click 1", "editor:unit:")) << console.Err();
+    ASSERT_EQ(console.Lines("editor:unit:").back(), "dmx");
+    ASSERT_TRUE(TypeInField(console, "200", "Return", "editor:levels:200")) << console.Err();
+    for (int slot = 1; slot <= 10; ++slot)
+        ASSERT_TRUE(watch->WaitForSlot(slot, 200, 30000)) << slot << "\n" << watch->Out();
+
+    const size_t applied = console.Lines("editor:levels:").size();
+    ASSERT_TRUE(TypeInField(console, "300", "Return", "editor:flash")) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "513+", "", "editor:flash")) << console.Err();
+    EXPECT_EQ(console.Lines("editor:levels:").size(), applied) << console.Err();
+
+    ASSERT_TRUE(TypeInField(console, "5-", "", "editor:command:5-")) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "100", "Return", "editor:levels:100")) << console.Err();
+    for (int slot : {1, 4, 6, 10})
+        EXPECT_TRUE(watch->WaitForSlot(slot, 100, 30000)) << slot << "\n" << watch->Out();
+    // Every frame on the way: only the levels typed that were taken, 5 kept, 11 untouched.
+    const std::vector<std::vector<int>> frames = watch->Frames(11);
+    ASSERT_FALSE(frames.empty());
+    for (const std::vector<int>& frame : frames) {
+        for (int slot = 1; slot <= 10; ++slot)
+            EXPECT_TRUE(frame[slot - 1] == 0 || frame[slot - 1] == 200 || frame[slot - 1] == 100) << slot;
+        EXPECT_NE(frame[4], 100);
+        EXPECT_EQ(frame[10], 0);
+    }
+    EXPECT_EQ(frames.back()[4], 200) << watch->Out();
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
+// "12." on a device's channel selects it and opens the device view (8710) instead of flashing; the
+// device sits in the second universe.
+TEST_F(LevelsRunTest, ADotOnADeviceChannelOpensTheDeviceView)
+{
+    device_show::DeviceShowBuilder builder;
+    ASSERT_TRUE(builder.Ready());
+    ASSERT_TRUE(builder.Patch(12, "PAR RGB", 1));
+    builder.show.devices[11].universe = 1;
+    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+    builder.AddCue(1.0f, 0);
+    ASSERT_FALSE(builder.Write(site->UserMainFolder() + "/Shows", "LevelsDevice").empty());
+    ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "LevelsDevice"));
+
+    ConsoleSession console(*site, {});
+    std::optional<EngineWatch> watch;
+    ASSERT_NO_FATAL_FAILURE(Open(console, watch));
+    const size_t flashes = console.Lines("editor:flash").size();
+    ASSERT_TRUE(TypeInField(console, "12.", "", "slot:8710")) << console.Err();
+    EXPECT_EQ(console.Lines("editor:command:12.").size(), 1u) << console.Err();
+    EXPECT_EQ(console.Lines("editor:flash").size(), flashes) << console.Err();
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ using consoletest::Xdotool;
 constexpr int GO = 1212;
 constexpr int HOLD = 1008;
 constexpr int BACK = 1009;
-constexpr int QUIT = 1000;
 constexpr int PATCH = 1053;
 constexpr int OUTPUTS = 1522;
 constexpr int DEVICES = facepack::IDC_MAIN_DEVICES;
@@ -80,10 +79,7 @@ protected:
             return;
         // The fixture show, written by corerun into the user's Shows folder.
         showFile = site->UserMainFolder() + "/Shows/Fixture.bvw";
-        fs::create_directories(site->UserMainFolder() + "/Shows");
-        const std::string script = site->Root() + "/fixture.core";
-        std::ofstream(script) << "cue 1 30 1=255\ncue 2 20 2=128\nsave " << showFile << "\n";
-        showWritten = consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", script}) == 0 && fs::exists(showFile);
+        showWritten = consoletest::WriteShowByCorerun(*site, showFile, "cue 1 30 1=255\ncue 2 20 2=128\n");
     }
     void SetUp() override
     {
@@ -94,12 +90,7 @@ protected:
         ASSERT_TRUE(OpenAtStart(""));
     }
     // The program settings open the show of that name at start (empty: nothing opens).
-    static bool OpenAtStart(const std::string& name)
-    {
-        const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-        return consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "startAction",
-                                      name.empty() ? "0" : "1", "lastShow", name}) == 0;
-    }
+    static bool OpenAtStart(const std::string& name) { return consoletest::OpenShowAtStart(*site, name); }
     static std::string showFile;
     static bool showWritten;
 };
@@ -198,17 +189,7 @@ void PlayGoHoldGoBack(ConsoleSession& console, const std::function<bool(int)>& p
 // Clicks Quit, answering the boxes the quit may show; the exit status.
 int QuitByButton(ConsoleSession& console)
 {
-    if (!console.Click(QUIT))
-        return -2;
-    std::atomic<bool> running{true};
-    std::thread answer([&] {
-        while (running.load())
-            consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
-    });
-    const int status = console.Wait(60000);
-    running.store(false);
-    answer.join();
-    return status;
+    return console.Quit();
 }
 
 const char* KeyName(int button)

@@ -72,8 +72,8 @@ void CMainDialog::ContinueStartup()
 }
 
 // In test mode the places of the transport buttons, Patch, Outputs, Devices, Clear, Park, Record,
-// SAVE, the effects' New and List, and Quit, the grid's cells and the level editor's field on the
-// screen, for the tests that click them from outside.
+// SAVE, the effects' New and List, and Quit, the grid's cells and the level editor's field and its
+// unit check on the screen, for the tests that click them from outside.
 void CMainDialog::PrintButtonPlaces() const
 {
     for (int id :
@@ -85,11 +85,11 @@ void CMainDialog::PrintButtonPlaces() const
         }
     PrintChannelGridPlaces();
     if (const CNXChannelsEditorDialog* editor = LevelEditorPanel())
-        if (const wxWindow* field = editor->FindWindow(IDC_CHANED_LEVEL)) {
-            const wxRect place = field->GetScreenRect();
-            std::fprintf(stderr, "editor-field:%d:%d:%d:%d:%d\n", IDC_CHANED_LEVEL, place.x, place.y, place.width,
-                         place.height);
-        }
+        for (int id : {IDC_CHANED_LEVEL, IDC_CHANED_DMX_UNIT})
+            if (const wxWindow* control = editor->FindWindow(id)) {
+                const wxRect place = control->GetScreenRect();
+                std::fprintf(stderr, "editor-field:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
+            }
     std::fflush(stderr);
 }
 

@@ -640,6 +640,7 @@ void CNXChannelsEditorDialog::OnUnitToggle()
     ShowFieldText(std::to_string(converted));
     m_fieldTouched = touched;
     FocusField();
+    TellTestMode(DmxUnit() ? "unit:dmx" : "unit:percent");
 }
 
 void CNXChannelsEditorDialog::OnLevelFieldChange()
