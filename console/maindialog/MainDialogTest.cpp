@@ -751,9 +751,11 @@ TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveACo
     EXPECT_TRUE(clicked);
     EXPECT_EQ(clicks.ExitCode(), 0);
     // The last clicks, a Back and then a GO, run when everything before them has: on a loaded machine
-    // the toolkit may still hold a backlog of the clicks when xdotool ends, and the last GO's fade then
-    // runs to its end.
-    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK || State() == TRANSPORT_IDLE; }, 60000));
+    // the toolkit may still hold a backlog of the clicks when xdotool ends (under the thread check
+    // each click and its redraw take a good part of a second), and the last GO's fade then runs to
+    // its end.
+    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK || State() == TRANSPORT_IDLE; }, 240000))
+        << "state " << State() << " after " << console->Clock().ticksRun.load() - ticksBefore << " ticks";
     Settle(200);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_GT(console->Clock().ticksRun.load(), ticksBefore + 2);
