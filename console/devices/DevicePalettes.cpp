@@ -6,44 +6,12 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "console/devices/DeviceFileText.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileDescriptor.h"
 
 namespace {
 
 constexpr std::size_t HEADER_SIZE = sizeof(DevicePaletteFileHeader);
-constexpr std::size_t VERSION_CHARS = sizeof(DevicePaletteFileHeader::version) - 1;
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
-// The text of a field when it is terminated inside it.
-bool FieldText(const char* field, std::size_t size, std::string_view& text)
-{
-    const void* end = std::memchr(field, 0, size);
-    if (!end)
-        return false;
-    text = std::string_view(field, static_cast<const char*>(end) - field);
-    return true;
-}
-
-std::string_view StoredVersion(const char* programVersionText)
-{
-    const std::string_view version = programVersionText ? programVersionText : "";
-    return version.substr(0, VERSION_CHARS);
-}
 
 bool IsPaletteFamily(int32_t family)
 {
@@ -143,8 +111,8 @@ bool IsSixteenBitKind(int kind)
 bool IsSoundDevicePalette(const DevicePaletteRecord& palette)
 {
     std::string_view name;
-    if (!FieldText(palette.paletteName, sizeof palette.paletteName, name) || !IsPaletteFamily(palette.family) ||
-        palette.entryCount < 0 || palette.entryCount > PALETTE_RECORD_ENTRIES)
+    if (!devicefile::FieldText(palette.paletteName, sizeof palette.paletteName, name) ||
+        !IsPaletteFamily(palette.family) || palette.entryCount < 0 || palette.entryCount > PALETTE_RECORD_ENTRIES)
         return false;
     for (int i = 0; i < palette.entryCount; ++i) {
         const int kind = palette.entryKind[i];
@@ -180,21 +148,12 @@ int ApplyPaletteToDevice(const DevicePaletteRecord& palette, const LiveDeviceRec
 
 DevicePaletteFileHeader BuildDevicePaletteFileHeader(const char* programVersionText)
 {
-    DevicePaletteFileHeader header{};
-    std::memcpy(header.text, DEVICE_PALETTE_FILE_TEXT, sizeof DEVICE_PALETTE_FILE_TEXT);
-    const std::string_view version = StoredVersion(programVersionText);
-    std::memcpy(header.version, version.data(), version.size());
-    return header;
+    return devicefile::BuildHeader<DevicePaletteFileHeader>(DEVICE_PALETTE_FILE_TEXT, programVersionText);
 }
 
 bool CheckDevicePaletteFileHeader(const DevicePaletteFileHeader& header, const char* programVersionText)
 {
-    std::string_view text;
-    std::string_view version;
-    return FieldText(header.text, sizeof header.text, text) &&
-           FieldText(header.version, sizeof header.version, version) &&
-           EqualIgnoringCase(text, DEVICE_PALETTE_FILE_TEXT) &&
-           EqualIgnoringCase(version, StoredVersion(programVersionText));
+    return devicefile::CheckHeader(header, DEVICE_PALETTE_FILE_TEXT, programVersionText);
 }
 
 bool ParseDevicePaletteFile(const void* bytes, std::size_t size, const char* programVersionText,
@@ -221,17 +180,9 @@ bool ParseDevicePaletteFile(const void* bytes, std::size_t size, const char* pro
 
 bool ReadDevicePaletteFile(const std::string& path, const char* programVersionText, DevicePaletteRecord& out)
 {
-    const platform::FileDescriptor fd(platform::OpenRegularFileForReading(path));
-    struct stat st {};
-    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > DEVICE_PALETTE_FILE_SIZE)
-        return false;
-    // One byte past a whole file tells a file that grew since the stat.
-    uint8_t bytes[DEVICE_PALETTE_FILE_SIZE + 1];
-    const ssize_t got = platform::ReadUpTo(fd.Get(), bytes, sizeof bytes);
-    if (got < 0)
-        return false;
-    return ParseDevicePaletteFile(bytes, static_cast<std::size_t>(got), programVersionText, out);
+    std::vector<uint8_t> bytes;
+    return devicefile::ReadWholeSmallFile(path, DEVICE_PALETTE_FILE_SIZE, bytes) &&
+           ParseDevicePaletteFile(bytes.data(), bytes.size(), programVersionText, out);
 }
 
 bool WriteDevicePaletteFile(const std::string& path, const DevicePaletteRecord& palette, const char* programVersionText)

@@ -7,44 +7,18 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "console/devices/DeviceFileText.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileDescriptor.h"
 
 namespace {
 
 constexpr std::size_t HEADER_SIZE = sizeof(DeviceTemplateFileHeader);
-constexpr std::size_t VERSION_CHARS = sizeof(DeviceTemplateFileHeader::version) - 1;
 
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using devicefile::EqualIgnoringCase;
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
-}
-
-// The text of a field when it is terminated inside it; npos length otherwise.
-bool FieldText(const char* field, std::size_t size, std::string_view& text)
-{
-    const void* end = std::memchr(field, 0, size);
-    if (!end)
-        return false;
-    text = std::string_view(field, static_cast<const char*>(end) - field);
-    return true;
-}
-
-// The version text as a header stores it: at most 15 characters.
 std::string_view StoredVersion(const char* programVersionText)
 {
-    const std::string_view version = programVersionText ? programVersionText : "";
-    return version.substr(0, VERSION_CHARS);
+    return devicefile::StoredVersion(programVersionText, sizeof(DeviceTemplateFileHeader::version) - 1);
 }
 
 void Error(const DeviceTemplateLibrary& library, const char* text)
@@ -81,21 +55,12 @@ bool IsPackedEntryOfFolder(const std::string& name, std::string& leaf)
 
 DeviceTemplateFileHeader BuildDeviceTemplateFileHeader(const char* programVersionText)
 {
-    DeviceTemplateFileHeader header{};
-    std::memcpy(header.text, DEVICE_TEMPLATE_FILE_TEXT, sizeof DEVICE_TEMPLATE_FILE_TEXT);
-    const std::string_view version = StoredVersion(programVersionText);
-    std::memcpy(header.version, version.data(), version.size());
-    return header;
+    return devicefile::BuildHeader<DeviceTemplateFileHeader>(DEVICE_TEMPLATE_FILE_TEXT, programVersionText);
 }
 
 bool CheckDeviceTemplateFileHeader(const DeviceTemplateFileHeader& header, const char* programVersionText)
 {
-    std::string_view text;
-    std::string_view version;
-    return FieldText(header.text, sizeof header.text, text) &&
-           FieldText(header.version, sizeof header.version, version) &&
-           EqualIgnoringCase(text, DEVICE_TEMPLATE_FILE_TEXT) &&
-           EqualIgnoringCase(version, StoredVersion(programVersionText));
+    return devicefile::CheckHeader(header, DEVICE_TEMPLATE_FILE_TEXT, programVersionText);
 }
 
 bool ParseDeviceTemplateFile(const void* bytes, std::size_t size, const char* programVersionText,
@@ -114,17 +79,9 @@ bool ParseDeviceTemplateFile(const void* bytes, std::size_t size, const char* pr
 
 bool ReadDeviceTemplateFile(const std::string& path, const char* programVersionText, DeviceTemplateRecord& out)
 {
-    const platform::FileDescriptor fd(platform::OpenRegularFileForReading(path));
-    struct stat st {};
-    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > DEVICE_TEMPLATE_FILE_SIZE)
-        return false;
-    // One byte past a whole file tells a file that grew since the stat.
-    std::vector<uint8_t> bytes(DEVICE_TEMPLATE_FILE_SIZE + 1);
-    const ssize_t got = platform::ReadUpTo(fd.Get(), bytes.data(), bytes.size());
-    if (got < 0)
-        return false;
-    return ParseDeviceTemplateFile(bytes.data(), static_cast<std::size_t>(got), programVersionText, out);
+    std::vector<uint8_t> bytes;
+    return devicefile::ReadWholeSmallFile(path, DEVICE_TEMPLATE_FILE_SIZE, bytes) &&
+           ParseDeviceTemplateFile(bytes.data(), bytes.size(), programVersionText, out);
 }
 
 bool WriteDeviceTemplateFile(const std::string& path, const DeviceTemplateRecord& t, const char* programVersionText)
