@@ -200,8 +200,15 @@ inline bool WindowShows(const std::string& title)
 inline bool ChooseFile(const std::string& title, const std::string& path, bool save, int timeoutMs)
 {
     const std::string pattern = Quoted("^" + title + "$");
-    const std::string id =
-        Shell("timeout 10 xdotool search --sync --onlyvisible --name " + pattern + " 2>/dev/null | tail -1");
+    // A file chooser can take many seconds to map on a loaded machine: it is looked for until the
+    // whole time is up, not only for one search's ten seconds.
+    std::string id;
+    PollUntil(
+        [&] {
+            id = Shell("timeout 10 xdotool search --sync --onlyvisible --name " + pattern + " 2>/dev/null | tail -1");
+            return !id.empty();
+        },
+        timeoutMs);
     if (id.empty())
         return false;
     const std::string window = id.substr(0, id.find('\n'));
