@@ -49,8 +49,7 @@ inline std::string_view StoredVersion(const char* programVersionText, std::size_
 }
 
 // A header of the two fields text and version, for fileText and the program's version.
-template <class Header>
-Header BuildHeader(std::string_view fileText, const char* programVersionText)
+template <class Header> Header BuildHeader(std::string_view fileText, const char* programVersionText)
 {
     Header header{};
     std::memcpy(header.text, fileText.data(), std::min(fileText.size(), sizeof header.text - 1));
