@@ -1231,11 +1231,12 @@ TEST_P(MainDialogInEachSize, TheDialogsBackgroundIsTheConsolesDialogColour)
 }
 
 // The part of after that differs from before, outside skip: its bounding box (empty: none).
-wxRect ChangedBox(const wxImage& before, const wxImage& after, const wxRect& skip)
+wxRect ChangedBox(const wxImage& before, const wxImage& after, const wxRect& skip, int rightmost = -1)
 {
     int left = after.GetWidth(), top = after.GetHeight(), right = -1, bottom = -1;
+    const int width = rightmost < 0 ? after.GetWidth() : std::min(after.GetWidth(), rightmost + 1);
     for (int y = 0; y < after.GetHeight(); ++y)
-        for (int x = 0; x < after.GetWidth(); ++x)
+        for (int x = 0; x < width; ++x)
             if (!skip.Contains(x, y) && PixelAt(before, {x, y}) != PixelAt(after, {x, y})) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -1315,7 +1316,10 @@ TEST_P(MainDialogInEachSize, AClickOnShowsOpensTheShowMenuWholeWithItsGreyEntry)
     // would then keep the toolkit from ever painting the menu.
     look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         const wxImage shot = GrabScreen();
-        const wxRect box = shot.IsOk() ? ChangedBox(before, shot, wxRect(button).Inflate(3)) : wxRect();
+        // Only what changed up to the menu's right edge, which meets the button's: the status
+        // panel's clock and icons to the right change by themselves meanwhile.
+        const wxRect box =
+            shot.IsOk() ? ChangedBox(before, shot, wxRect(button).Inflate(3), button.GetRight() + 20) : wxRect();
         ++looks;
         if ((box.height > 60 && MenuTextRowsInk(shot, box).size() == 10) || lookingFor.Time() >= 60000) {
             open = shot;
