@@ -257,35 +257,60 @@ namespace {
 // The step's levels into the layer's channels; with scaled, their scaled levels too. The levels
 // are bytes, which may alias anything: through restricted pointers the loop need not read the
 // channel list and the levels again after every store.
+//
+// Effects are mostly laid over a run of consecutive channels: eight places that name eight
+// consecutive channels go in as one block (two 8-byte stores instead of sixteen byte stores).
+// Other places go one by one, in their order, so that of two places naming one channel the
+// later still wins, and a channel from 512 on is still skipped.
+constexpr int SCATTER_BLOCK = 8;
+
+// Whether the eight places from channels name c, c + 1, ..., c + 7, all below 512.
+inline bool NamesARunOfChannels(const uint16_t* __restrict channels)
+{
+    const uint16_t first = channels[0];
+    unsigned apart = 0;
+    for (int j = 1; j < SCATTER_BLOCK; ++j)
+        apart |= static_cast<unsigned>(channels[j] ^ static_cast<uint16_t>(first + j));
+    return apart == 0 && first <= CONSOLE_CHANNELS - SCATTER_BLOCK;
+}
+
 void ScatterEffectLevels(uint8_t* __restrict source, uint8_t* __restrict output, const uint16_t* __restrict channels,
                          const uint8_t* __restrict levels, const uint8_t* __restrict scaled, int count)
 {
-    // Four places at a time, their loads before their stores: a store to the layer is not taken
-    // for a write to the step's levels, and the next loads need not wait for it.
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const uint16_t c0 = channels[i], c1 = channels[i + 1], c2 = channels[i + 2], c3 = channels[i + 3];
-        const uint8_t l0 = levels[i], l1 = levels[i + 1], l2 = levels[i + 2], l3 = levels[i + 3];
-        const uint8_t s0 = scaled[i], s1 = scaled[i + 1], s2 = scaled[i + 2], s3 = scaled[i + 3];
-        if ((c0 | c1 | c2 | c3) < CONSOLE_CHANNELS) {
-            source[c0] = l0;
-            source[c1] = l1;
-            source[c2] = l2;
-            source[c3] = l3;
-            output[c0] = s0;
-            output[c1] = s1;
-            output[c2] = s2;
-            output[c3] = s3;
+    while (i + SCATTER_BLOCK <= count) {
+        if (NamesARunOfChannels(channels + i)) {
+            std::memcpy(source + channels[i], levels + i, SCATTER_BLOCK);
+            if (output)
+                std::memcpy(output + channels[i], scaled + i, SCATTER_BLOCK);
+            i += SCATTER_BLOCK;
             continue;
         }
-        break;
+        // Four places at a time, their loads before their stores: a store to the layer is not
+        // taken for a write to the step's levels, and the next loads need not wait for it.
+        const uint16_t c0 = channels[i], c1 = channels[i + 1], c2 = channels[i + 2], c3 = channels[i + 3];
+        const uint8_t l0 = levels[i], l1 = levels[i + 1], l2 = levels[i + 2], l3 = levels[i + 3];
+        if ((c0 | c1 | c2 | c3) >= CONSOLE_CHANNELS)
+            break;
+        source[c0] = l0;
+        source[c1] = l1;
+        source[c2] = l2;
+        source[c3] = l3;
+        if (output) {
+            output[c0] = scaled[i];
+            output[c1] = scaled[i + 1];
+            output[c2] = scaled[i + 2];
+            output[c3] = scaled[i + 3];
+        }
+        i += 4;
     }
     for (; i < count; ++i) {
         const uint16_t channel = channels[i];
         if (channel >= CONSOLE_CHANNELS)
             continue;
         source[channel] = levels[i];
-        output[channel] = scaled[i];
+        if (output)
+            output[channel] = scaled[i];
     }
 }
 
@@ -307,9 +332,7 @@ int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const ui
     count = std::clamp(count, 0, EFFECT_MAX_CHANNELS);
     if (!layer.scaled) {
         // Unscaled, the output is not kept: the levels go to the source alone.
-        for (int i = 0; i < count; ++i)
-            if (channels[i] < CONSOLE_CHANNELS)
-                layer.source[channels[i]] = levels[i];
+        ScatterEffectLevels(layer.source, nullptr, channels, levels, nullptr, count);
         return count;
     }
     // As the layer's scaling computes it; a percent past 100 stops at full. A whole percent (what

@@ -355,6 +355,75 @@ TEST(EffectLayerWrite, AScaledLayerTakesEveryLevelAtEveryPercent)
     }
 }
 
+// Channel lists as effects hold them, runs of consecutive channels and not: the layer ends up as
+// if each place were written in its order, a later place naming a channel winning, a channel
+// from 512 on skipped and every other byte of the layer left as it was.
+TEST(EffectLayerWrite, EveryChannelListWritesAsPlaceAfterPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> channels;
+    };
+    const auto run = [](int first, int count) {
+        std::vector<int> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(first + i);
+        return list;
+    };
+    const auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"32 from 0", run(0, 32)},
+        {"32 from 480, up to 511", run(480, 32)},
+        {"32 from 490, past 511", run(490, 32)},
+        {"eight ending at 511, then past it", run(504, 20)},
+        {"a run broken at its eighth place", join(run(100, 7), join({300}, run(108, 24)))},
+        {"a run starting in mid-block", join(run(40, 3), run(200, 29))},
+        {"a later run over an earlier one", join(run(10, 16), run(14, 16))},
+        {"a channel again after its run", join(run(60, 8), join({63, 62}, run(0, 22)))},
+        {"falling", {31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16}},
+        {"a foreign place inside a run", join(run(0, 5), join({0xFFFF}, run(6, 26)))},
+        {"13 places", run(300, 13)},
+        {"8 places", run(300, 8)},
+        {"7 places", run(300, 7)},
+    };
+    for (const Case& c : cases) {
+        const int count = static_cast<int>(c.channels.size());
+        uint16_t channels[EFFECT_MAX_CHANNELS] = {};
+        uint8_t levels[EFFECT_MAX_CHANNELS] = {};
+        for (int i = 0; i < count; ++i) {
+            channels[i] = static_cast<uint16_t>(c.channels[i]);
+            levels[i] = static_cast<uint8_t>(17 + i * 7);
+        }
+        for (const bool scaled : {false, true}) {
+            auto layer = std::make_unique<LevelLayer>();
+            for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
+                layer->source[ch] = static_cast<uint8_t>(ch * 3 + 1);
+                layer->output[ch] = static_cast<uint8_t>(ch * 5 + 2);
+            }
+            layer->scaled = scaled ? 1 : 0;
+            layer->percent = 80.0;
+            auto expected = std::make_unique<LevelLayer>(*layer);
+            for (int i = 0; i < count; ++i) {
+                if (channels[i] >= CONSOLE_CHANNELS)
+                    continue;
+                expected->source[channels[i]] = levels[i];
+                if (scaled)
+                    expected->output[channels[i]] = static_cast<uint8_t>(static_cast<int>(levels[i] * 0.8 + 0.5));
+            }
+            EXPECT_EQ(WriteEffectStepToLayer(*layer, channels, levels, count), count) << c.name;
+            for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
+                ASSERT_EQ(layer->source[ch], expected->source[ch])
+                    << c.name << " scaled " << scaled << " channel " << ch;
+                ASSERT_EQ(layer->output[ch], expected->output[ch])
+                    << c.name << " scaled " << scaled << " channel " << ch;
+            }
+        }
+    }
+}
+
 TEST(EffectPlayer, ADamagedRecordPlaysWithinItsLimits)
 {
     EffectRecord effect = Effect({{255}, {0}}, {0}, 0, EFFECT_ORDER_RANDOM);
