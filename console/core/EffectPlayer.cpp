@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/records/TickPasses.h"
 #include "platform/Timer.h"
 
@@ -268,10 +272,20 @@ constexpr int SCATTER_BLOCK = 8;
 inline bool NamesARunOfChannels(const uint16_t* __restrict channels)
 {
     const uint16_t first = channels[0];
+    if (first > CONSOLE_CHANNELS - SCATTER_BLOCK)
+        return false;
+#if defined(__SSE2__)
+    // The eight places against first + 0..7, all in one register.
+    const __m128i places = _mm_loadu_si128(reinterpret_cast<const __m128i*>(channels));
+    const __m128i run =
+        _mm_add_epi16(_mm_set1_epi16(static_cast<short>(first)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(places, run)) == 0xFFFF;
+#else
     unsigned apart = 0;
     for (int j = 1; j < SCATTER_BLOCK; ++j)
         apart |= static_cast<unsigned>(channels[j] ^ static_cast<uint16_t>(first + j));
-    return apart == 0 && first <= CONSOLE_CHANNELS - SCATTER_BLOCK;
+    return apart == 0;
+#endif
 }
 
 void ScatterEffectLevels(uint8_t* __restrict source, uint8_t* __restrict output, const uint16_t* __restrict channels,
