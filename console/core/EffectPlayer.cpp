@@ -339,6 +339,28 @@ WITH_AVX2_BUILD void ScaleByWholePercent(const uint8_t* __restrict step, uint32_
     }
 }
 
+// The layer's percent held to 0..100 when it is a whole number (what the faders set), else -1.
+int WholeLayerPercent(const LevelLayer& layer)
+{
+    const double percent = std::clamp(layer.percent, 0.0, 100.0);
+    const int whole = static_cast<int>(percent);
+    return static_cast<double>(whole) == percent ? whole : -1;
+}
+
+// Row r (1..599) of a Soft fade and its levels at a whole percent, in one pass: the same sums
+// as SoftFadeRow and ScaleByWholePercent, without the row going through memory between them.
+WITH_AVX2_BUILD void SoftFadeRowAtWholePercent(const uint8_t* __restrict first, const uint8_t* __restrict last, int r,
+                                               uint32_t percent, uint8_t* __restrict row, uint8_t* __restrict scaled)
+{
+    const uint16_t wide = static_cast<uint16_t>(std::min<uint32_t>(percent, 100));
+    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
+        const int32_t numerator = first[c] * LAST_ROW + LAST_ROW / 2 + (last[c] - first[c]) * r;
+        const uint8_t level = static_cast<uint8_t>(static_cast<uint32_t>(numerator) / static_cast<uint32_t>(LAST_ROW));
+        row[c] = level;
+        scaled[c] = static_cast<uint8_t>(static_cast<uint16_t>(level * wide + 50) / 100);
+    }
+}
+
 }  // namespace
 
 int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const uint8_t* levels, int count)
@@ -356,9 +378,9 @@ int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const ui
     uint8_t scaled[EFFECT_MAX_CHANNELS];
     std::memcpy(step, levels, static_cast<size_t>(count));
     const double percent = std::clamp(layer.percent, 0.0, 100.0);
-    const uint32_t wholePercent = static_cast<uint32_t>(percent);
-    if (static_cast<double>(wholePercent) == percent) {
-        ScaleByWholePercent(step, wholePercent, scaled);
+    const int wholePercent = WholeLayerPercent(layer);
+    if (wholePercent >= 0) {
+        ScaleByWholePercent(step, static_cast<uint32_t>(wholePercent), scaled);
     } else {
         for (int i = 0; i < EFFECT_MAX_CHANNELS; ++i)
             scaled[i] = static_cast<uint8_t>(static_cast<int>(step[i] * percent / 100.0 + 0.5));
@@ -427,6 +449,16 @@ int WriteEffectPlayerRow(EffectPlayer& player, const EffectRecord& effect, Level
     const uint8_t* levels = player.table.rows[row == LAST_ROW ? LAST_ROW : 0];
     uint8_t softRow[EFFECT_MAX_CHANNELS];
     if (row > 0 && row < LAST_ROW && (effect.mode & EFFECT_MODE_SOFT) != 0) {
+        // On a layer at a whole percent the row and its scaled levels come out of one pass.
+        const int wholePercent = layer.scaled ? WholeLayerPercent(layer) : -1;
+        if (wholePercent >= 0) {
+            uint8_t scaled[EFFECT_MAX_CHANNELS];
+            SoftFadeRowAtWholePercent(player.table.rows[0], player.table.rows[LAST_ROW], row,
+                                      static_cast<uint32_t>(wholePercent), softRow, scaled);
+            const int count = std::clamp(EffectPlayableChannels(effect), 0, EFFECT_MAX_CHANNELS);
+            ScatterEffectLevels(layer.source, layer.output, effect.channels, softRow, scaled, count);
+            return count;
+        }
         SoftFadeRow(player.table.rows[0], player.table.rows[LAST_ROW], row, softRow);
         levels = softRow;
     }

@@ -424,6 +424,47 @@ TEST(EffectLayerWrite, EveryChannelListWritesAsPlaceAfterPlace)
     }
 }
 
+// A Soft row played onto a layer at every kind of percent: the source holds the table's row and
+// the output that row as the layer's scaling gives it, whichever way the player computes them.
+TEST(EffectLayerWrite, ASoftRowOnAScaledLayerIsTheTablesRowScaled)
+{
+    std::vector<uint8_t> from(EFFECT_MAX_CHANNELS), to(EFFECT_MAX_CHANNELS);
+    std::vector<uint16_t> channels(EFFECT_MAX_CHANNELS - 3);
+    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
+        from[c] = static_cast<uint8_t>(c * 83 % 256);
+        to[c] = static_cast<uint8_t>(255 - c * 41 % 256);
+    }
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c] = static_cast<uint16_t>(c < 16 ? 200 + c : 400 - 3 * c);
+    const EffectRecord effect = Effect({from, to}, channels, 10, EFFECT_MODE_SOFT);
+    auto player = std::make_unique<EffectPlayer>();
+    LoadEffectPlayer(*player, effect);
+    auto table = std::make_unique<EffectFadeTable>();
+    EffectStepClock clock{};
+    BuildEffectFadeTable(*table, effect.stepLevels, player->current, player->next, true, effect.stepTimes, effect.speed,
+                         clock);
+    for (const double percent : {0.0, 1.0, 37.0, 80.0, 100.0, 150.0, 33.3}) {
+        for (const int row : {1, 2, 299, 300, 301, 598, 599}) {
+            auto layer = std::make_unique<LevelLayer>();
+            std::memset(layer.get(), 7, sizeof *layer);
+            layer->scaled = 1;
+            layer->percent = percent;
+            player->row = row;
+            EXPECT_EQ(WriteEffectPlayerRow(*player, effect, *layer), static_cast<int>(channels.size()));
+            const double held = std::clamp(percent, 0.0, 100.0);
+            for (size_t c = 0; c < channels.size(); ++c) {
+                const uint8_t level = table->rows[row][c];
+                ASSERT_EQ(layer->source[channels[c]], level) << percent << " row " << row << " place " << c;
+                ASSERT_EQ(layer->output[channels[c]],
+                          static_cast<uint8_t>(static_cast<int>(level * held / 100.0 + 0.5)))
+                    << percent << " row " << row << " place " << c;
+            }
+            EXPECT_EQ(layer->source[199], 7);
+            EXPECT_EQ(layer->output[216], 7);
+        }
+    }
+}
+
 TEST(EffectPlayer, ADamagedRecordPlaysWithinItsLimits)
 {
     EffectRecord effect = Effect({{255}, {0}}, {0}, 0, EFFECT_ORDER_RANDOM);
