@@ -84,9 +84,10 @@ TICK_PASS_BODY int CountDownFadeSides(int16_t direction, uint16_t& inDelay, uint
 
 // Where a fading element stands once its running value has moved by step: taken half up while
 // the target is still ahead, the target itself once it is reached or passed. The value is held
-// at the target (a whole number) before it is rounded: the target rounds to itself, a value still ahead
-// rounds to no further than the target, and an infinite step (a time of 0) is never converted.
-// Held by a minimum or a maximum, the pass needs no mask between its double and integer halves.
+// at the target (a whole number) before it is rounded: the target rounds to itself, a value
+// still ahead rounds to no further than the target, and an infinite step (a time of 0) is never
+// converted. Held by a minimum or a maximum, the pass needs no mask between its double and
+// integer halves.
 TICK_PASS_BODY int FadeValue(double value, double step, double target)
 {
     const double held = step > 0 ? std::min(value, target) : std::max(value, target);
