@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -519,6 +520,88 @@ TEST_F(SubMasterStrips, PageAndEffectLoadsAndClearsTakeTurnsWithTheRunningTick)
     audio.join();
     m_bank->ClearAll();
     EXPECT_FALSE(m_bank->AnyFadeRunning());
+}
+
+// The audio meter thread of the running console reaches the strips through its two hooks: the
+// level moves a Modulator strip's layer and fader, and a peak steps an effect that follows the
+// meter, with no window and no wait for the user-interface thread.
+struct MeterHooks {
+    std::atomic<SubMasterBank*> bank{nullptr};
+    static bool Peak(void*, int32_t, double* peak)
+    {
+        *peak = 0.6;
+        return true;
+    }
+    static void Level(void* self, int level)
+    {
+        if (SubMasterBank* bank = static_cast<MeterHooks*>(self)->bank.load())
+            SubMasterBank::AudioLevelHook(bank, level);
+    }
+    static void Step(void* self)
+    {
+        if (SubMasterBank* bank = static_cast<MeterHooks*>(self)->bank.load())
+            SubMasterBank::SoundToLightHook(bank);
+    }
+};
+
+TEST(SubMasterStripsOnTheMeter, TheAudioMeterThreadMovesModulatorsAndStepsSoundToLightEffects)
+{
+    MeterHooks hooks;
+    WorkerServices services;
+    services.context = &hooks;
+    services.readAudioPeak = &MeterHooks::Peak;
+    services.applyAudioLevelToSubmasters = &MeterHooks::Level;
+    services.stepSoundToLightStrips = &MeterHooks::Step;
+    HeadlessConsole console(services);
+    ASSERT_TRUE(console.Ready());
+    auto bank = std::make_unique<SubMasterBank>(console.Transport());
+    ShowObject& show = console.Show();
+    show.effects[0] = ThreeStepChase();
+    show.effects[0].mode = EFFECT_MODE_AUDIO;
+    show.effectCount.store(1);
+    bank->Strip(0).LoadSlot(LevelSlot("Mod", 0, 255, SUBSTATE_MODULATOR));
+    bank->Strip(1).LoadSlot(ContentSlot(SUBSTATE_EFFECT, 0));
+    bank->Strip(1).ApplyFaderPosition(0);
+    hooks.bank.store(bank.get());
+    PlaybackClock& clock = console.Clock();
+    clock.hooks.context = bank.get();
+    clock.hooks.submasterStrips = &SubMasterBank::TickHook;
+    ASSERT_TRUE(console.StartThreads());
+
+    auto waitFor = [&](auto done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        SubMasterStripView view{};
+        for (;;) {
+            bank->Strip(0).ReadView(view);
+            if (done(view) || std::chrono::steady_clock::now() > until)
+                return done(view);
+            std::this_thread::yield();
+        }
+    };
+    clock.audioControl.store(AUDIO_METER_ENABLED | AUDIO_LEVEL_TO_SUBMASTERS | AUDIO_SOURCE_RENDER);
+    EXPECT_TRUE(waitFor([](const SubMasterStripView& v) { return v.faderPosition == 40 && v.headerLevel == 60; }));
+    clock.audioControl.store(AUDIO_METER_ENABLED | AUDIO_MODE_STROBE_STRIPS | AUDIO_SOURCE_RENDER);
+    int changes = 0;
+    int last = 10;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (changes < 3 && std::chrono::steady_clock::now() < until) {
+        int lit = 0;
+        {
+            TransportAccess between(console.Transport().Guard());  // between ticks and meter steps
+            for (int c = 9; c < 12; ++c)
+                if (bank->Strip(1).Layer().output[c] == 255)
+                    lit = c + 1;
+        }
+        if (lit != 0 && lit != last) {
+            ++changes;
+            last = lit;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_GE(changes, 3) << "the meter steps the effect";
+    console.StopThreads();
+    clock.hooks = {};
+    hooks.bank.store(nullptr);
 }
 
 }  // namespace
