@@ -151,9 +151,9 @@ int main()
     bool busy = true;
     for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
         bank->Strip(i).ReadView(view);
-        busy = busy && (i < EFFECT_STRIPS            ? view.effectRunning == 1
+        busy = busy && (i < EFFECT_STRIPS                     ? view.effectRunning == 1
                         : i < EFFECT_STRIPS + SEQUENCE_STRIPS ? view.sequenceRunning == 1
-                                                             : view.fadeState == SUBFADE_IN);
+                                                              : view.fadeState == SUBFADE_IN);
     }
     bank->ClearAll();
 
