@@ -15,6 +15,7 @@
 
 #include "console/core/HeadlessConsole.h"
 #include "console/core/PlaybackClock.h"
+#include "platform/testsupport/CountedAllocations.h"
 
 namespace {
 
@@ -145,6 +146,23 @@ TEST_F(SubMasterStrips, FaderAndFlashButtonSetTheLayerAndSendFeedback)
     EXPECT_EQ(m_console.Live().soloMarks[0], 1) << "held";
     Strip(0).OnButtonReleased();
     EXPECT_EQ(Level(0), 153);
+    EXPECT_EQ(m_console.Live().soloMarks[0], 0);
+    TakeMidi();
+    m_network.clear();
+
+    // A drag while held moves the fader and header only; the release takes the dragged level.
+    Strip(0).OnButtonLatched();
+    Strip(0).ApplyFaderPosition(80);
+    EXPECT_EQ(Level(0), 255);
+    EXPECT_EQ(View(0).headerLevel, 20);
+    Strip(0).OnButtonReleased();
+    EXPECT_EQ(Level(0), 51);
+    Strip(0).ApplyFaderPosition(40);
+    TakeMidi();
+    m_network.clear();
+    Strip(0).ApplyFaderPosition(40);
+    Strip(0).OnButtonLatched();
+    Strip(0).OnButtonReleased();
     EXPECT_EQ(m_console.Live().soloMarks[0], 0);
 
     const std::vector<MidiShortMessage> midi = TakeMidi();
@@ -443,15 +461,104 @@ TEST_F(SubMasterStrips, TicksAskForOneRedrawUntilTheMarksAreTaken)
     EXPECT_EQ(m_redrawRequests.load(), 2);
 }
 
-TEST_F(SubMasterStrips, LoadingEveryStripAndTickingAllocatesNothingPerTick)
+TEST_F(SubMasterStrips, BusyStripsAllocateNothingInATick)
 {
     for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        Strip(i).LoadSlot(ContentSlot(SUBSTATE_EFFECT, static_cast<uint16_t>(i % 3)));
-        Strip(i).ApplyFaderPosition(0);
+        SubMasterSlot slot = i % 2 ? ContentSlot(SUBSTATE_EFFECT, static_cast<uint16_t>(i % 3))
+                                   : LevelSlot("Fade", i, 255, SUBSTATE_AUTOSTART);
+        slot.fadeInTicks = 1000;
+        Strip(i).LoadSlot(slot);
+        Strip(i).ApplyFaderPosition(i % 2 ? 0 : 100);
+        Strip(i).OnButtonLatched();
     }
-    Tick(100);
+    const uint64_t before = platform::testing::allocationsCounted.load();
+    platform::testing::countingAllocations = true;
+    for (int t = 0; t < 200; ++t)
+        SubMasterBank::TickHook(m_bank.get());
+    platform::testing::countingAllocations = false;
+    EXPECT_EQ(platform::testing::allocationsCounted.load() - before, 0u);
     for (int i = 0; i < SUBMASTER_STRIPS; ++i)
-        EXPECT_EQ(View(i).effectRunning, 1) << i;
+        EXPECT_TRUE(i % 2 ? View(i).effectRunning == 1 : View(i).fadeState == SUBFADE_IN) << i;
+}
+
+struct LabelRow {
+    const char* name;
+    const char* stripName;
+    uint8_t before;  // channel 1's level before the edit
+    uint8_t after;
+    const char* label;
+    bool marksEdited;
+};
+
+class SubMasterLabels : public SubMasterStrips, public ::testing::WithParamInterface<LabelRow> {};
+
+// Only an unnamed strip that showed "*" and whose layer the edit emptied asks for the page mark.
+TEST_P(SubMasterLabels, AGridEditRefreshesTheLabel)
+{
+    const LabelRow& row = GetParam();
+    Strip(0).LoadSlot(LevelSlot(row.stripName, 0, row.before));
+    {
+        TransportAccess between(m_console.Transport().Guard());
+        m_console.Live().subMasterLayers[0].source[0] = row.after;
+    }
+    EXPECT_EQ(Strip(0).RefreshLabelAfterEdit(), row.marksEdited);
+    EXPECT_STREQ(View(0).label, row.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SubMasterLabels,
+                         testing::Values(LabelRow{"UnnamedEmptied", "", 200, 0, "", true},
+                                         LabelRow{"UnnamedStillLit", "", 200, 100, "*", false},
+                                         LabelRow{"UnnamedNowLit", "", 0, 100, "*", false},
+                                         LabelRow{"NamedEmptied", "Front", 200, 0, "Fro", false}),
+                         [](const testing::TestParamInfo<LabelRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SubMasterStrips, ClearingByHandMarksThePageEditedAndTheShowModified)
+{
+    Strip(1).LoadSlot(LevelSlot("X", 3, 90));
+    m_bank->TakePageMark();
+    m_console.Show().modified.store(0);
+    Strip(1).ClearSlot();
+    EXPECT_EQ(m_bank->TakePageMark(), STRIP_PAGE_MARK_EDITED);
+    EXPECT_EQ(m_console.Show().modified.load(), 1);
+    EXPECT_EQ(Out(1, 3), 0);
+    EXPECT_EQ(View(1).presetLevel, 100);
+}
+
+TEST_F(SubMasterStrips, ASequenceDeleteBeforeItKeepsTheStripOnItsSequence)
+{
+    ShowObject& show = m_console.Show();
+    for (int q = 0; q < 3; ++q) {
+        std::memset(show.virtualSeqs[q].frames[0], 0, CONSOLE_CHANNELS);
+        show.virtualSeqs[q].frames[0][40 + q] = 255;
+        show.virtualSeqs[q].frameCount = 1;
+        show.virtualSeqs[q].mode = 1;
+    }
+    show.virtualSeqCount.store(3);
+    Strip(5).LoadSlot(ContentSlot(SUBSTATE_VSEQ, 2));
+    Strip(6).LoadSlot(ContentSlot(SUBSTATE_VSEQ, 0));
+    Strip(5).ApplyFaderPosition(0);
+    Strip(5).OnButtonLatched();
+    Tick();
+    EXPECT_EQ(Out(5, 42), 255);
+    {
+        // The table closes up as the sequences' delete does it, between two ticks.
+        TransportAccess between(m_console.Transport().Guard());
+        std::memmove(&show.virtualSeqs[0], &show.virtualSeqs[1], 2 * sizeof(VirtualSeqRecord));
+        show.virtualSeqCount.store(2);
+    }
+    m_bank->OnSequenceDeleted(0);
+    EXPECT_EQ(View(5).contentNumber, 1);
+    EXPECT_STREQ(View(6).name, "Sub 7");
+    EXPECT_EQ(View(6).state, 0u);
+    {
+        TransportAccess between(m_console.Transport().Guard());
+        m_console.Live().subMasterLayers[5].source[42] = 0;
+    }
+    Tick();
+    EXPECT_EQ(Out(5, 42), 255) << "still its own frames";
+    SubMasterSlot saved{};
+    Strip(5).SaveSlot(saved);
+    EXPECT_EQ(saved.contentNumber, 1);
 }
 
 // The tick runs on its own thread as fast as it can, the audio meter's two calls on another,
