@@ -853,7 +853,7 @@ bool SubMasterBank::AnyFadeRunning() const
 {
     TransportAccess access(m_transport.Guard());
     for (const SubMasterStrip& strip : m_strips) {
-        if (strip.m_fadeState == SUBFADE_IN || strip.m_fadeState == SUBFADE_OUT)
+        if (strip.m_fadeState != SUBFADE_IDLE)
             return true;
     }
     return false;
