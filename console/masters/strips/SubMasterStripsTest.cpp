@@ -408,6 +408,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, SubMasterEffectDelete,
                                          DeleteRow{"LaterEffect", 5, 2, 1, "Fx"}),
                          [](const testing::TestParamInfo<DeleteRow>& info) { return std::string(info.param.name); });
 
+// A strip still waiting to load (TransparentSubsLoad) follows a delete as the stored slots do.
+TEST_F(SubMasterStrips, APendingSlotFollowsAnEffectDelete)
+{
+    m_console.Show().setup.transparentSubsLoad = 1;
+    for (const int deleted : {1, 2}) {
+        SCOPED_TRACE(deleted);
+        Strip(8).LoadSlot(LevelSlot("Old", 0, 255));
+        Strip(8).ApplyFaderPosition(50);
+        SubMasterSlot slot = ContentSlot(SUBSTATE_EFFECT, 2);
+        std::strcpy(slot.name, "Fx");
+        Strip(8).LoadSlot(slot);
+        ASSERT_EQ(View(8).pending, 1);
+        m_bank->OnEffectDeleted(deleted);
+        SubMasterSlot saved{};
+        Strip(8).SaveSlot(saved);
+        EXPECT_STREQ(saved.name, deleted == 1 ? "Fx" : "Sub 9");
+        EXPECT_EQ(saved.contentNumber, deleted == 1 ? 1 : 0);
+        EXPECT_EQ(saved.state, deleted == 1 ? static_cast<uint32_t>(SUBSTATE_EFFECT) : 0u);
+        Strip(8).ClearSlot();
+    }
+}
+
 TEST_F(SubMasterStrips, ASavedEffectReplacesTheRunningCopy)
 {
     Strip(3).LoadSlot(ContentSlot(SUBSTATE_EFFECT, 2));
