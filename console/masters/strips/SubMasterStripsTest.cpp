@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -544,6 +545,34 @@ TEST_F(SubMasterStrips, ClearingByHandMarksThePageEditedAndTheShowModified)
     EXPECT_EQ(m_console.Show().modified.load(), 1);
     EXPECT_EQ(Out(1, 3), 0);
     EXPECT_EQ(View(1).presetLevel, 100);
+}
+
+// The show closing: every strip empty with its default name, nothing held, no sequence of the
+// closing show kept, and the closing show not marked modified by it.
+TEST_F(SubMasterStrips, ClearAllEmptiesEveryStripWithoutMarkingTheShow)
+{
+    ShowObject& show = m_console.Show();
+    show.virtualSeqs[0].frameCount = 1;
+    show.virtualSeqs[0].frames[0][50] = 255;
+    show.virtualSeqCount.store(1);
+    Strip(0).LoadSlot(LevelSlot("Up", 0, 255));
+    Strip(0).OnButtonLatched();
+    Strip(1).LoadSlot(ContentSlot(SUBSTATE_VSEQ, 0));
+    Strip(1).OnButtonLatched();
+    Strip(2).LoadSlot(ContentSlot(SUBSTATE_EFFECT, 2));
+    show.modified.store(0);
+    m_bank->ClearAll();
+    EXPECT_EQ(show.modified.load(), 0);
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
+        const SubMasterStripView view = View(i);
+        EXPECT_EQ(view.state, 0u) << i;
+        EXPECT_EQ(view.effectRunning + view.sequenceRunning + view.pending, 0) << i;
+        EXPECT_EQ(m_console.Live().soloMarks[i], 0) << i;
+        EXPECT_EQ(std::string(view.name), "Sub " + std::to_string(i + 1));
+    }
+    Tick();
+    EXPECT_EQ(m_console.Live().channelLevels[0], 0);
+    EXPECT_EQ(m_console.Live().channelLevels[50], 0);
 }
 
 TEST_F(SubMasterStrips, ASequenceDeleteBeforeItKeepsTheStripOnItsSequence)
