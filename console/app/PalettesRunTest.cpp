@@ -141,8 +141,8 @@ bool ChooseInDropDown(ConsoleSession& console, const std::string& placePrefix, i
         return false;
     const size_t seen = console.Lines(line).size();
     const size_t before = MappedTopLevels().size();
-    const std::string arrow =
-        std::to_string(place->x + place->width - place->height / 2) + " " + std::to_string(place->y + place->height / 2);
+    const std::string arrow = std::to_string(place->x + place->width - place->height / 2) + " " +
+                              std::to_string(place->y + place->height / 2);
     if (!Xdotool("mousemove " + arrow + " click 1"))
         return false;
     // The list is a popup of its own on the screen.

@@ -6,6 +6,7 @@
 // use, and only while no recording writes into the scratch record.
 #include "console/screen/DialogLook.h"
 #include "console/screen/VSeqFrames.h"
+#include "ui/WindowHandle.h"
 
 #include <cstdint>
 
@@ -26,6 +27,8 @@ public:
     // The boxes OK shows (texts Windows-1252); null shows none.
     int (*infoBox)(const char* text) = nullptr;
     int (*errorBox)(const char* text) = nullptr;
+    // The window told of the changed sequence (the main dialog, whose strips play it); none: nobody.
+    ui::WindowHandle changeNoticeWindow = ui::kNoWindow;
 
     int SequenceIndex() const { return m_sequence; }
     CQZNXVSeqView* View() const { return m_view; }
