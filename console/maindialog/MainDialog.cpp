@@ -104,6 +104,10 @@ const MainDialogBoxes& HandedOverBoxes()
     return g_boxes;
 }
 
+namespace {
+constexpr uint64_t TEST_MENU_ROWS_FROM = 32768;
+}  // namespace
+
 bool MainDialogTestMode()
 {
     const char* mode = std::getenv("BREVANTOR_TEST_MODE");
@@ -322,6 +326,12 @@ int64_t CMainDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
 {
     if (m_core.transport == nullptr || m_destroyed)
         return 0;
+    // In the test mode a run test stands in for the setup menu still to come: a menu row's id
+    // (from 32768 on, past every sub-code) runs as the menu will run it.
+    if (subCode >= TEST_MENU_ROWS_FROM && subCode <= 0xFFFF && MainDialogTestMode()) {
+        PostCommand(static_cast<int>(subCode));
+        return 0;
+    }
     // Unknown sub-codes are ignored.
     if (const CommandOwner* owner = m_commands.SubCodeOwner(subCode)) {
         if (owner->module != nullptr)

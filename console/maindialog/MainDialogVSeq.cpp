@@ -94,7 +94,9 @@ void CMainDialog::FinishVSeqRecording()
         } else if (ReplaceRecordedSequence(Transport(), *show, VSeqRecordIndex, *record)) {
             outcome = REPLACED;
             stored = VSeqRecordIndex;
-            PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, stored);
+            // The strips that play sequences are the main dialog's (the show's notify window is the
+            // status line's).
+            ui::PostUiMessage(ui::HandleOf(this), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, stored);
         } else {
             outcome = MODIFY_ERROR;
         }

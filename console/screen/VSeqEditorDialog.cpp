@@ -12,6 +12,7 @@
 #include "screenpack/FacepackIds.h"
 #include "ui/ControlBindings.h"
 #include "ui/UiApp.h"
+#include "ui/WindowHandle.h"
 
 #include <wx/ctrlsub.h>
 #include <wx/textctrl.h>
@@ -19,10 +20,34 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 using namespace facepack;
+
+namespace {
+
+constexpr char TEST_LINE_PREFIX[] = "vseq-editor:";
+
+void TellTestMode(const std::string& line)
+{
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "%s%s\n", TEST_LINE_PREFIX, line.c_str());
+}
+
+// "place:<id>:x:y:w:h", the control's rectangle on the screen, for the tests that click it from
+// outside.
+void TellPlace(const wxWindow* control)
+{
+    if (control == nullptr || !std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    const wxRect r = control->GetScreenRect();
+    TellTestMode("place:" + std::to_string(control->GetId()) + ":" + std::to_string(r.x) + ":" + std::to_string(r.y) +
+                 ":" + std::to_string(r.width) + ":" + std::to_string(r.height));
+}
+
+}  // namespace
 
 const int CVSeqEditorDialog::TEMPLATE_ENTRY = IDD_VSEQ_EDITOR_ENTRY;
 
@@ -139,6 +164,13 @@ bool CVSeqEditorDialog::OnInitDialog()
     });
     BindQuickHelpKey(this, VSEQ_HELP_PAGE);
     UpdateShownFrame();
+    CallAfter([this] {
+        TellPlace(Control(ui::IDOK));
+        const wxWindow* count = Control(IDC_VSEQ_EDITOR_COUNT);
+        const wxWindow* time = Control(IDC_VSEQ_EDITOR_TIME);
+        if (count != nullptr && time != nullptr)
+            TellTestMode("open:" + count->GetLabel().utf8_string() + ":" + time->GetLabel().utf8_string());
+    });
     return true;
 }
 
@@ -244,7 +276,8 @@ void CVSeqEditorDialog::OnOK()
     } else if (errorBox) {
         errorBox(kModifyFailed);
     }
-    PostConsoleMessage(m_show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, m_sequence);
+    ui::PostUiMessage(changeNoticeWindow, WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, m_sequence);
+    TellTestMode("ok");
     EndDialog(ui::IDOK);
 }
 
