@@ -8,6 +8,7 @@
 #include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
+#include "console/records/ProgramSetupRecords.h"
 #include "console/screen/ChannelHeader.h"
 #include "console/views/grandmaster/GrandMasterDialog.h"
 #include "console/views/grandmaster/GrandMasterModule.h"
@@ -51,6 +52,7 @@ protected:
             return;
         if (!ui::testing::ProgramOnPath("xdotool"))
             GTEST_SKIP() << "xdotool is not installed";
+        programSetup.startFlags = startFlags;
         Start("ML", 1);
         if (dialog == nullptr)
             return;
@@ -76,14 +78,31 @@ protected:
             return false;
         PumpUntil([&] { return header->GetScreenRect().Contains(wxGetMousePosition()); }, 2000);
         ui::PumpEvents(20);
-        return Xdo("xdotool click 1") &&
-               PumpUntil([&] { return Panel() != nullptr; });
+        return Xdo("xdotool click 1") && PumpUntil([&] { return Panel() != nullptr; });
     }
     const uint8_t* Frame() { return console->Live().outputFrame; }
+
+    uint8_t startFlags = 0;
 };
+
+// The start options' flag opens the panel in the second start-up phase, beside the show.
+class GrandMasterAtStart : public GrandMasterInConsole {
+protected:
+    void SetUp() override
+    {
+        startFlags = START_FLAG_OPEN_GRAND_MASTER;
+        GrandMasterInConsole::SetUp();
+    }
+};
+
+TEST_F(GrandMasterAtStart, TheStartFlagOpensThePanel)
+{
+    EXPECT_TRUE(PumpUntil([&] { return Panel() != nullptr && Panel()->IsShown(); }));
+}
 
 TEST_F(GrandMasterInConsole, TheStateCellOpensOnePanelAtTheTopRightAndItsEndIsSeen)
 {
+    EXPECT_EQ(Panel(), nullptr) << "no panel at start without the start flag";
     ASSERT_TRUE(OpenFromTheStateCell());
     CGrandMasterDialog* first = Panel();
     EXPECT_EQ(first->GetTitle(), "GM");
@@ -116,8 +135,7 @@ TEST_F(GrandMasterInConsole, TheFaderScalesTheFrameAndBlackOutEmptiesIt)
     dialog->OnConsoleCommand(CONSOLE_CMD_GRAND_MASTER_PANEL, 0);
     ASSERT_TRUE(PumpUntil([&] { return Panel() != nullptr && Panel()->IsShownOnScreen(); }));
     console->Transport().PostCommand({TransportOp::Go, 0.0f, 0, 0});
-    ASSERT_TRUE(PumpUntil([&] { return Frame()[0] == 200; }))
-;
+    ASSERT_TRUE(PumpUntil([&] { return Frame()[0] == 200; }));
 
     Panel()->ApplyCommand(50 << 8 | GRAND_MASTER_LEVEL);
     ASSERT_TRUE(PumpUntil([&] { return Frame()[0] == 100; }));
@@ -128,7 +146,8 @@ TEST_F(GrandMasterInConsole, TheFaderScalesTheFrameAndBlackOutEmptiesIt)
     const wxPoint at = blackout->ClientToScreen(wxPoint(blackout->GetSize().x / 2, blackout->GetSize().y / 2));
     ASSERT_TRUE(Xdo("xdotool mousemove " + At(at) + " click 1"));
     ASSERT_TRUE(PumpUntil([&] { return console->Transport().Views().blackoutMark.load() == 1; }));
-    ASSERT_TRUE(PumpUntil([&] { return std::all_of(Frame(), Frame() + DMX_FRAME_OUTPUTS, [](uint8_t l) { return l == 0; }); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::all_of(Frame(), Frame() + DMX_FRAME_OUTPUTS, [](uint8_t l) { return l == 0; }); }));
     EXPECT_EQ(blackout->Checked(), 1);
     EXPECT_EQ(Panel()->Blackout(), 0);  // the panel's copy follows the opener and ApplyCommand only
 }

@@ -125,10 +125,7 @@ protected:
             return {};
         return {queue.messages, queue.messages + queue.count};
     }
-    void MidiFeedbackOn(bool on)
-    {
-        console->Transport().midiStatusFlags.store(on ? MIDI_STATUS_FEEDBACK : 0);
-    }
+    void MidiFeedbackOn(bool on) { console->Transport().midiStatusFlags.store(on ? MIDI_STATUS_FEEDBACK : 0); }
     // Pumps until the receiver holds more than before words, or the limit.
     bool WordsAfter(size_t before)
     {
@@ -189,9 +186,9 @@ TEST_P(GrandMasterPanel, OnScreenItsFrameIsColourZeroAndTheThumbStandsAtTheTop)
     const wxRect thumb = fader->GetThumbRect();
     const wxPoint centre = fader->ClientToScreen(thumb.GetPosition() + wxPoint(thumb.width / 2, thumb.height / 2));
     const wxColour face(TRACKBAR_THUMB & 0xFF, (TRACKBAR_THUMB >> 8) & 0xFF, (TRACKBAR_THUMB >> 16) & 0xFF);
-    EXPECT_EQ(wxColour(shot.GetRed(centre.x, centre.y), shot.GetGreen(centre.x, centre.y),
-                       shot.GetBlue(centre.x, centre.y)),
-              face);
+    EXPECT_EQ(
+        wxColour(shot.GetRed(centre.x, centre.y), shot.GetGreen(centre.x, centre.y), shot.GetBlue(centre.x, centre.y)),
+        face);
     EXPECT_LT(thumb.y, fader->GetClientSize().y / 4);
 }
 
