@@ -4,6 +4,7 @@
 // the user-interface thread while the tick runs.
 #include "console/core/CueTransport.h"
 #include "console/core/HeadlessConsole.h"
+#include "console/core/PlaybackGuard.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/records/ConsoleMessages.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,7 +82,12 @@ protected:
         ui::PumpEvents(20);
         return Xdo("xdotool click 1") && PumpUntil([&] { return Panel() != nullptr; });
     }
-    const uint8_t* Frame() { return console->Live().outputFrame; }
+    // The frame as the last tick left it (the guard keeps the next tick out while it is read).
+    std::vector<uint8_t> Frame()
+    {
+        TransportAccess access(console->Transport().Guard());
+        return std::vector<uint8_t>(console->Live().outputFrame, console->Live().outputFrame + DMX_FRAME_OUTPUTS);
+    }
 
     uint8_t startFlags = 0;
 };
@@ -146,8 +153,10 @@ TEST_F(GrandMasterInConsole, TheFaderScalesTheFrameAndBlackOutEmptiesIt)
     const wxPoint at = blackout->ClientToScreen(wxPoint(blackout->GetSize().x / 2, blackout->GetSize().y / 2));
     ASSERT_TRUE(Xdo("xdotool mousemove " + At(at) + " click 1"));
     ASSERT_TRUE(PumpUntil([&] { return console->Transport().Views().blackoutMark.load() == 1; }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return std::all_of(Frame(), Frame() + DMX_FRAME_OUTPUTS, [](uint8_t l) { return l == 0; }); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<uint8_t> frame = Frame();
+        return std::all_of(frame.begin(), frame.end(), [](uint8_t l) { return l == 0; });
+    }));
     EXPECT_EQ(blackout->Checked(), 1);
     EXPECT_EQ(Panel()->Blackout(), 0);  // the panel's copy follows the opener and ApplyCommand only
 }
