@@ -229,6 +229,16 @@ TEST_P(GrandMasterPanel, RealMouseOnTheFader)
     EXPECT_EQ(fader->GetPos(), 99);
     EXPECT_EQ(receiver->Words().back(), (1 << 8) | GRAND_MASTER_LEVEL);
     EXPECT_EQ(Label(), "1%");
+
+    // The keyboard moves the thumb and posts nothing.
+    const size_t posted = receiver->Words().size();
+    ASSERT_TRUE(Xdo("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(dialog))));
+    fader->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return fader->HasFocus(); }, 5000));
+    ASSERT_TRUE(Xdo("xdotool key Up"));
+    ASSERT_TRUE(PumpUntil([&] { return fader->GetPos() != 99; }, 5000));
+    ui::PumpEvents(30);
+    EXPECT_EQ(receiver->Words().size(), posted);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPack, GrandMasterPanel, ::testing::ValuesIn(kPackCases),
