@@ -1,8 +1,8 @@
-// From a grand master drag to the first frame with the new level in DrivexV's
-// block: a real drag of the panel's thumb (pressed on the thumb, carried to the other end of the
-// fader, let go; timed from the first mouse message of the move reaching the fader), the word posted to the main dialog,
-// the grand-master layer rescaled under the transport's guard, the next playback tick and the
-// hand-off to the engine, read back from the block as an onlooker maps it (read-only, as
+// From a grand master drag to the first frame with the new level in DrivexV's block: a real
+// drag of the panel's thumb (pressed on the thumb, carried to the other end of the fader, let go;
+// timed from the first mouse message of the move reaching the fader), the word posted to the main
+// dialog, the grand-master layer rescaled under the transport's guard, the next playback tick and
+// the hand-off to the engine, read back from the block as an onlooker maps it (read-only, as
 // `enginectl watch` does). The moves fall at random points of the tick; the ratio is against the
 // tick period measured in the same run. Runs on the display it is given (Xvfb).
 //
@@ -54,10 +54,12 @@ int main(int argc, char** argv)
         CGrandMasterDialog* panel = nullptr;
         if (failed.empty() && host.Dialog() != nullptr) {
             host.Dialog()->GrandMaster().OpenPanel();
-            PumpUntil([&] {
-                panel = host.Dialog()->GrandMaster().Panel();
-                return panel != nullptr && panel->IsShownOnScreen();
-            }, 5000);
+            PumpUntil(
+                [&] {
+                    panel = host.Dialog()->GrandMaster().Panel();
+                    return panel != nullptr && panel->IsShownOnScreen();
+                },
+                5000);
         }
         if (!failed.empty() || !watch.Open() || panel == nullptr) {
             std::fprintf(stderr, "bench_gm_drag_to_frame: %s\n",
