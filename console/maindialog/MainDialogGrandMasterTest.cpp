@@ -14,11 +14,14 @@
 #include "console/views/grandmaster/GrandMasterDialog.h"
 #include "console/views/grandmaster/GrandMasterModule.h"
 #include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "console/screen/DialogLook.h"
 #include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
+#include <wx/image.h>
 #include <wx/stattext.h>
 
 #include <gtest/gtest.h>
@@ -55,7 +58,8 @@ protected:
         if (!ui::testing::ProgramOnPath("xdotool"))
             GTEST_SKIP() << "xdotool is not installed";
         programSetup.startFlags = startFlags;
-        Start("ML", 1);
+        const PackCase pack = Pack();
+        Start(pack.suffix, pack.sizeClass);
         if (dialog == nullptr)
             return;
         // The show opened: the controls take input and the tick plays.
@@ -89,6 +93,8 @@ protected:
         return std::vector<uint8_t>(console->Live().outputFrame, console->Live().outputFrame + DMX_FRAME_OUTPUTS);
     }
 
+    virtual PackCase Pack() const { return kPackCases[1]; }
+
     uint8_t startFlags = 0;
 };
 
@@ -107,8 +113,19 @@ TEST_F(GrandMasterAtStart, TheStartFlagOpensThePanel)
     EXPECT_TRUE(PumpUntil([&] { return Panel() != nullptr && Panel()->IsShown(); }));
 }
 
-TEST_F(GrandMasterInConsole, TheStateCellOpensOnePanelAtTheTopRightAndItsEndIsSeen)
+// The console in each screen pack.
+class GrandMasterInEachSize : public GrandMasterInConsole, public ::testing::WithParamInterface<PackCase> {
+protected:
+    PackCase Pack() const override { return GetParam(); }
+};
+
+TEST_P(GrandMasterInEachSize, TheStateCellOpensOnePanelAtTheTopRightAndItsEndIsSeen)
 {
+    // The cell is clicked and the panel looked at where the display shows them.
+    const wxSize display = wxGetDisplaySize();
+    if (dialog->GetScreenRect().GetRight() >= display.x || dialog->GetScreenRect().GetBottom() >= display.y)
+        GTEST_SKIP() << "the console's page of this class is larger than the display (" << display.x << "x" << display.y
+                     << "); OWN_DISPLAY_SCREEN=1920x1080x24 or larger shows it";
     EXPECT_EQ(Panel(), nullptr) << "no panel at start without the start flag";
     ASSERT_TRUE(OpenFromTheStateCell());
     CGrandMasterDialog* first = Panel();
@@ -132,10 +149,35 @@ TEST_F(GrandMasterInConsole, TheStateCellOpensOnePanelAtTheTopRightAndItsEndIsSe
     };
     EXPECT_TRUE(PumpUntil([&] { return panels() == 1; })) << panels();
 
+    // On screen: the panel's frame in colour 0 of the frame palette, at the pixels its client
+    // area gives.
+    if (ui::testing::ProgramOnPath("import")) {
+        CGrandMasterDialog* panel = Panel();
+        panel->Raise();
+        panel->Refresh();
+        panel->Update();
+        ui::PumpEvents(30);
+        const wxImage shot = ui::testing::GrabScreen("gm-console-" + std::string(GetParam().suffix) + ".png");
+        ASSERT_TRUE(shot.IsOk());
+        const wxPoint client = panel->ClientToScreen(wxPoint(0, 0));
+        const wxSize size = panel->GetClientSize();
+        const uint32_t bgr = FramePalette[0];
+        const wxColour frame(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+        for (const wxPoint& p : {client + wxPoint(1, size.y / 2), client + wxPoint(size.x / 2, 2),
+                                 client + wxPoint(size.x - 2, size.y / 3), client + wxPoint(size.x / 3, size.y - 1)}) {
+            ASSERT_TRUE(p.x >= 0 && p.y >= 0 && p.x < shot.GetWidth() && p.y < shot.GetHeight());
+            EXPECT_EQ(wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y)), frame)
+                << p.x << "," << p.y;
+        }
+    }
+
     Panel()->Destroy();
     ASSERT_TRUE(PumpUntil([&] { return Panel() == nullptr; }));
     EXPECT_EQ(IsAnyEditorOpen(dialog), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPack, GrandMasterInEachSize, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 TEST_F(GrandMasterInConsole, TheFaderScalesTheFrameAndBlackOutEmptiesIt)
 {
