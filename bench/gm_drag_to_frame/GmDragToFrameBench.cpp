@@ -18,7 +18,6 @@
 #include "bench/common/Figures.h"
 #include "bench/common/FrameWatch.h"
 #include "bench/common/MainDialogHost.h"
-#include "console/views/grandmaster/GrandMasterDialog.h"
 #include "console/views/grandmaster/GrandMasterModule.h"
 #include "platform/Timer.h"
 #include "ui/WindowHandle.h"

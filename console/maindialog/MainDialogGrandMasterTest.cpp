@@ -11,7 +11,6 @@
 #include "console/records/LiveOutputState.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/screen/ChannelHeader.h"
-#include "console/views/grandmaster/GrandMasterDialog.h"
 #include "console/views/grandmaster/GrandMasterModule.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"

@@ -4,12 +4,12 @@
 // ApplyCommand is the one way in for the grand-master words of the macros, MIDI, the network and
 // the remote control. CONSOLE_CMD_GRAND_MASTER itself stays the main dialog's transport command.
 #include "console/views/ViewModule.h"
+#include "console/views/grandmaster/GrandMasterDialog.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 
-class CGrandMasterDialog;
 namespace ui {
 class ResourceSource;
 }
