@@ -170,7 +170,9 @@ void CMainDialog::MakeModules()
     m_pVSRecDialog = static_cast<VSeqModule*>(m_modules.back().get());
     m_pVSRecDialog->SetCalls({[this] { FinishVSeqRecording(); }});
     m_pMacroDialog = AddModule("Macros", -1);
-    m_pGrandMasterDialog = AddModule("Grand master", 18, {CONSOLE_CMD_GRAND_MASTER_PANEL});
+    m_modules.push_back(std::make_unique<GrandMasterModule>(m_context, m_pack));
+    m_pGrandMasterDialog = static_cast<GrandMasterModule*>(m_modules.back().get());
+    m_pGrandMasterDialog->SetEditorRefresh([this] { NotifyLevelEditor(); });
     m_modules.push_back(std::make_unique<EffectsModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pEffectEditDialog = static_cast<EffectsModule*>(m_modules.back().get());
     m_modules.push_back(std::make_unique<ChronoModule>(m_context, m_pack));

@@ -202,6 +202,14 @@ void CMainDialog::ContinueStartupNetwork()
     WaitPumpingMessages(300);
     if (Ending())
         return;
+    // The start options may ask for the grand master panel beside the show.
+    if (m_context.Show() != nullptr && m_context.programSetup != nullptr &&
+        (m_context.programSetup->startFlags & START_FLAG_OPEN_GRAND_MASTER) != 0) {
+        m_pGrandMasterDialog->OpenPanel();
+        WaitPumpingMessages(300);
+        if (Ending())
+            return;
+    }
     ApplyStartupNetworkSetup();
     ConnectFeedbackFromSetup(m_context.transport, m_context.NetworkSetup);
     // The sounds' item of the status line, and its sound flag that the cue sound follows.
