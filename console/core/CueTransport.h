@@ -213,6 +213,9 @@ public:
 
     // Any thread: queues an operation for the user-interface thread and asks it to drain.
     bool PostCommand(const TransportCommand& command);
+    // Any thread: appends MIDI feedback for the MIDI-out thread, wakes it and flashes the status line's
+    // MIDI-out mark. The caller checks that a show is open and MIDI feedback is on.
+    void QueueMidiFeedback(const MidiShortMessage* messages, int count) { QueueMidi(messages, count); }
     // User-interface thread: runs every queued operation; returns how many ran.
     int DrainCommands();
     void Execute(const TransportCommand& command);

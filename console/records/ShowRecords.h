@@ -355,7 +355,7 @@ struct SetupShow {
     char midiInputPorts[261];
     uint8_t reserved573[7];
     int32_t endlessEncoderMode;
-    uint8_t reserved584[4];
+    int32_t transparentSubsLoad;  // non-zero: a loaded submaster slot waits until its strip is at 0
     uint8_t gotoType;  // 0..2 (low byte of the GoTo word)
     uint8_t reserved589;
     uint16_t gotoTime;  // tenths, never 0
@@ -376,7 +376,8 @@ static_assert(sizeof(SetupShow) == 1712 && offsetof(SetupShow, defaultCrossfadeT
               offsetof(SetupShow, soloOnXout) == 16 && offsetof(SetupShow, recordCueLocked) == 20 &&
               offsetof(SetupShow, currentSubMasterPage) == 36 && offsetof(SetupShow, midiMode) == 40 &&
               offsetof(SetupShow, midiOutputPorts) == 44 && offsetof(SetupShow, midiInputPorts) == 312 &&
-              offsetof(SetupShow, endlessEncoderMode) == 580 && offsetof(SetupShow, gotoType) == 588 &&
+              offsetof(SetupShow, endlessEncoderMode) == 580 && offsetof(SetupShow, transparentSubsLoad) == 584 &&
+              offsetof(SetupShow, gotoType) == 588 &&
               offsetof(SetupShow, gotoTime) == 590 && offsetof(SetupShow, layerSetting) == 592 &&
               offsetof(SetupShow, options) == 596 && offsetof(SetupShow, autorunWord) == 604 &&
               offsetof(SetupShow, moveInBlackDelay) == 644 && offsetof(SetupShow, moveInBlackTime) == 648 &&
