@@ -26,10 +26,10 @@
 // SubMasterFadeState: the running AutoStart fade.
 enum SubMasterFadeState : int32_t {
     SUBFADE_IDLE = 0,
-    SUBFADE_IN = 1,         // running to the preset level
-    SUBFADE_OUT = 2,        // running to 0
-    SUBFADE_IN_DONE = 256,  // at the preset level
-    SUBFADE_OUT_DONE = 512, // at 0; the next tick ends it
+    SUBFADE_IN = 1,          // running to the preset level
+    SUBFADE_OUT = 2,         // running to 0
+    SUBFADE_IN_DONE = 256,   // at the preset level
+    SUBFADE_OUT_DONE = 512,  // at 0; the next tick ends it
 };
 
 // Header flags: the state word with bit 0x20 replaced by "the layer holds a level", and the
@@ -148,9 +148,13 @@ public:
     // The default name, ClearSlot, state 0, last cue action 0 and the automatic cycle cleared:
     // the effect or sequence the strip played was deleted.
     void ClearDeletedContent();
-    // After a delete of effect or sequence index deleted (the stored slots are renumbered
-    // elsewhere): a live number above it moves down by one.
-    void LowerContentAbove(uint16_t deleted);
+    // After a delete of effect (kind SUBSTATE_EFFECT) or sequence (SUBSTATE_VSEQ) index deleted
+    // (the stored slots are renumbered elsewhere): a live or pending number above it moves down
+    // by one, so the strip plays on what it played.
+    void LowerContentAbove(uint32_t kind, uint16_t deleted);
+    // The label made again after a grid edit; true when an unnamed strip showed "*" and its layer
+    // is now empty (the panel marks the page edited then).
+    bool RefreshLabelAfterEdit();
 
     // One playback tick (inside the tick; TickHook calls it for the 16 strips).
     void OnPlaybackTick();
@@ -180,6 +184,7 @@ private:
     void SendLevelFeedback(int level);
     void Redraw();
     void EnterContentEdited();
+    void ClearContent(bool markEdited);
     ShowObject* Show() const;
 
     SubMasterBank* m_bank = nullptr;
@@ -301,6 +306,12 @@ private:
     std::atomic<uint32_t> m_panelFlags{0};
     SubMasterStrip m_strips[STRIPS];
 };
+
+// The 512 output levels of layer into its first save array and the 512 source levels into its
+// second, then both live arrays zeroed.
+void SaveAndClearLayer(LevelLayer& layer);
+// source[c] = levels[c] and, on a scaled layer, output[c] = levels[c] x percent / 100 rounded.
+void WriteSubMasterLevels(const uint8_t* levels, LevelLayer& layer);
 
 // The show setting TransparentSubsLoad: a loaded slot waits until its strip is at 0.
 bool TransparentSubsLoadOn(const ShowObject& show);
