@@ -355,8 +355,9 @@ struct SetupShow {
     char midiInputPorts[261];
     uint8_t reserved573[7];
     int32_t endlessEncoderMode;
-    int32_t transparentSubsLoad;  // non-zero: a loaded submaster slot waits until its strip is at 0
-    uint8_t gotoType;             // 0..2 (low byte of the GoTo word)
+    // Non-zero: a submaster slot loaded into a strip waits until the strip is at 0.
+    int32_t transparentSubsLoad;
+    uint8_t gotoType;  // 0..2 (low byte of the GoTo word)
     uint8_t reserved589;
     uint16_t gotoTime;  // tenths, never 0
     int32_t layerSetting;
@@ -376,11 +377,12 @@ static_assert(sizeof(SetupShow) == 1712 && offsetof(SetupShow, defaultCrossfadeT
               offsetof(SetupShow, soloOnXout) == 16 && offsetof(SetupShow, recordCueLocked) == 20 &&
               offsetof(SetupShow, currentSubMasterPage) == 36 && offsetof(SetupShow, midiMode) == 40 &&
               offsetof(SetupShow, midiOutputPorts) == 44 && offsetof(SetupShow, midiInputPorts) == 312 &&
-              offsetof(SetupShow, endlessEncoderMode) == 580 && offsetof(SetupShow, transparentSubsLoad) == 584 &&
-              offsetof(SetupShow, gotoType) == 588 && offsetof(SetupShow, gotoTime) == 590 &&
-              offsetof(SetupShow, layerSetting) == 592 && offsetof(SetupShow, options) == 596 &&
-              offsetof(SetupShow, autorunWord) == 604 && offsetof(SetupShow, moveInBlackDelay) == 644 &&
-              offsetof(SetupShow, moveInBlackTime) == 648 && offsetof(SetupShow, audioSettings) == 1700);
+              offsetof(SetupShow, endlessEncoderMode) == 580 && offsetof(SetupShow, gotoType) == 588 &&
+              offsetof(SetupShow, gotoTime) == 590 && offsetof(SetupShow, layerSetting) == 592 &&
+              offsetof(SetupShow, options) == 596 && offsetof(SetupShow, autorunWord) == 604 &&
+              offsetof(SetupShow, moveInBlackDelay) == 644 && offsetof(SetupShow, moveInBlackTime) == 648 &&
+              offsetof(SetupShow, audioSettings) == 1700);
+static_assert(offsetof(SetupShow, transparentSubsLoad) == 584);
 inline constexpr uint8_t SETUP_OPTION_DISABLE_TIMEWAIT_AUTO = 0x1;  // "Disable TimeWait && Auto"
 inline constexpr int32_t AUTORUN_ENABLED = 0x1;
 inline constexpr int32_t AUTORUN_RUNNING = 0x10000;  // never stored

@@ -196,8 +196,7 @@ void SubMasterStrip::SendLevelFeedback(int level)
 {
     m_bank->QueueMidiFeedback(0xB0, static_cast<uint8_t>(SUBMASTER_MIDI_NOTE_FIRST + m_index),
                               static_cast<uint8_t>(RoundLevel(level * 127.0 / 100.0)));
-    m_bank->SendNetworkFeedback(NETFB_SUBMASTER_VOLUME, static_cast<uint8_t>(m_index + 1),
-                                static_cast<uint8_t>(level));
+    m_bank->SendNetworkFeedback(NETFB_SUBMASTER_VOLUME, static_cast<uint8_t>(m_index + 1), static_cast<uint8_t>(level));
 }
 
 void SubMasterStrip::AttachSequence(uint16_t index)
@@ -372,8 +371,8 @@ void SubMasterStrip::SetEffectSpeed(uint16_t speed)
     uint32_t time = current >= 0 && current < EFFECT_MAX_STEPS ? m_effect.stepTimes[current] : 1;
     if (time == 0)
         time = 1;
-    m_player.clock.increment = EFFECT_ROW_SPAN / static_cast<double>(time) *
-                               static_cast<double>(std::clamp<int>(speed, 1, FULL)) / 100.0;
+    m_player.clock.increment =
+        EFFECT_ROW_SPAN / static_cast<double>(time) * static_cast<double>(std::clamp<int>(speed, 1, FULL)) / 100.0;
     std::snprintf(m_speedCaption, sizeof m_speedCaption, "%d", speed);
     Redraw();
 }
@@ -468,9 +467,9 @@ void SubMasterStrip::OnMasterPressed()
         m_level = static_cast<uint8_t>(FULL - m_faderPosition);
         m_fadeStart = m_fadeCurrent = m_level;
         m_fadeTarget = std::min<int>(m_presetLevel, FULL);
-        m_cueFlags = static_cast<uint16_t>((m_cueFlags & ~SUBCUE_FADE_DOWNWARDS) |
-                                           (m_fadeStart > m_fadeTarget ? SUBCUE_FADE_DOWNWARDS : 0) |
-                                           SUBCUE_AUTO_CYCLE);
+        m_cueFlags =
+            static_cast<uint16_t>((m_cueFlags & ~SUBCUE_FADE_DOWNWARDS) |
+                                  (m_fadeStart > m_fadeTarget ? SUBCUE_FADE_DOWNWARDS : 0) | SUBCUE_AUTO_CYCLE);
         m_fadeStep = (m_fadeTarget - m_fadeStart) / std::max<int>(m_fadeInTicks, 1);
         m_fadeState = SUBFADE_IN;
         if (m_sequence) {
@@ -632,8 +631,8 @@ void SubMasterStrip::LowerContentAbove(uint32_t kind, uint16_t deleted)
 {
     TransportAccess access(m_bank->Transport().Guard());
     const bool effect = kind == SUBSTATE_EFFECT;
-    const bool holds = effect ? (m_state & SUBSTATE_EFFECT) != 0
-                              : (m_state & SUBSTATE_VSEQ) != 0 && !(m_state & SUBSTATE_EFFECT);
+    const bool holds =
+        effect ? (m_state & SUBSTATE_EFFECT) != 0 : (m_state & SUBSTATE_VSEQ) != 0 && !(m_state & SUBSTATE_EFFECT);
     if (holds) {
         if (effect && m_contentNumber > deleted) {
             --m_contentNumber;  // the running copy plays on
@@ -651,8 +650,8 @@ void SubMasterStrip::LowerContentAbove(uint32_t kind, uint16_t deleted)
     }
     if (m_pending) {
         const uint32_t state = m_pendingSlot.state;
-        const bool pendingHolds = effect ? (state & SUBSTATE_EFFECT) != 0
-                                         : (state & SUBSTATE_VSEQ) != 0 && !(state & SUBSTATE_EFFECT);
+        const bool pendingHolds =
+            effect ? (state & SUBSTATE_EFFECT) != 0 : (state & SUBSTATE_VSEQ) != 0 && !(state & SUBSTATE_EFFECT);
         if (pendingHolds && m_pendingSlot.contentNumber > deleted)
             --m_pendingSlot.contentNumber;
         else if (pendingHolds && m_pendingSlot.contentNumber == deleted)
@@ -688,8 +687,8 @@ void SubMasterStrip::OnPlaybackTick()
         int level;
         if (m_fadeState == SUBFADE_IN) {
             m_fadeCurrent += m_fadeStep;
-            const bool done = (m_cueFlags & SUBCUE_FADE_DOWNWARDS) ? m_fadeCurrent <= m_fadeTarget
-                                                                   : m_fadeCurrent >= m_fadeTarget;
+            const bool done =
+                (m_cueFlags & SUBCUE_FADE_DOWNWARDS) ? m_fadeCurrent <= m_fadeTarget : m_fadeCurrent >= m_fadeTarget;
             if (done) {
                 level = RoundLevel(m_fadeTarget);
                 m_fadeState = SUBFADE_IN_DONE;

@@ -466,7 +466,7 @@ TEST_F(SubMasterStrips, PageAndEffectLoadsAndClearsTakeTurnsWithTheRunningTick)
     seq.mode = 1;
     show.virtualSeqCount.store(1);
     for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        SubMasterSlot slot = i < 8 ? ContentSlot(SUBSTATE_EFFECT, static_cast<uint16_t>(i % 3))
+        SubMasterSlot slot = i < 8    ? ContentSlot(SUBSTATE_EFFECT, static_cast<uint16_t>(i % 3))
                              : i < 12 ? ContentSlot(SUBSTATE_VSEQ, 0)
                                       : LevelSlot("Fade", i, 255, SUBSTATE_AUTOSTART);
         slot.fadeInTicks = 30;
