@@ -181,7 +181,8 @@ protected:
         place->Hide();
         panel->Show();
         ui::PumpEvents(100);
-        std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(frame)) + " 2>/dev/null").c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(frame)) + " 2>/dev/null").c_str());
     }
     void TearDown() override
     {
@@ -200,10 +201,7 @@ protected:
         const uint64_t from = core->ticks.load();
         return WaitFor([&] { return core->ticks.load() >= from + n; });
     }
-    static void Xdo(const std::string& args)
-    {
-        std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str());
-    }
+    static void Xdo(const std::string& args) { std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str()); }
     static std::string At(const wxPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
     CSubMasterX& Strip(int i) { return *panel->Strip(i); }
     wxPoint FaderPoint(int strip, int position)
@@ -259,7 +257,10 @@ protected:
         const wxPoint p = window->GetScreenPosition() + wxPoint(dx, dy);
         return Hex(wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y)));
     }
-    static std::string Hex(const wxColour& c) { return wxString::Format("%02X%02X%02X", c.Red(), c.Green(), c.Blue()).ToStdString(); }
+    static std::string Hex(const wxColour& c)
+    {
+        return wxString::Format("%02X%02X%02X", c.Red(), c.Green(), c.Blue()).ToStdString();
+    }
     static std::string Ref(uint32_t colorRef) { return Hex(ui::FromColorRef(colorRef)); }
     // Whether a pixel of the window's rectangle r (client coordinates) has the colour, each
     // channel within tolerance (the figures are drawn with smoothed edges).
@@ -313,8 +314,8 @@ TEST_P(StripsWindow, TheFaderTheButtonAndAClickBesideTheThumbReachTheMergedLevel
     LoadSlot(0, LevelSlot("", 1, 255));
     DragFader(0, 40);
     ASSERT_TRUE(WaitFor([&] { return core->Merged(1) == 153; }))
-        << int(core->Merged(1)) << " fader " << Strip(0).Fader()->GetPos() << " source "
-        << int(core->StripSource(0, 1)) << " output " << int(core->live->subMasterLayers[0].output[0]) << " percent "
+        << int(core->Merged(1)) << " fader " << Strip(0).Fader()->GetPos() << " source " << int(core->StripSource(0, 1))
+        << " output " << int(core->live->subMasterLayers[0].output[0]) << " percent "
         << core->live->subMasterLayers[0].percent << " level " << int(Strip(0).View().level);
     EXPECT_TRUE(host.Posted("64:0"));  // the fader's release refreshes the editor
 

@@ -129,8 +129,8 @@ void CSubMasterX::RefreshFromModel()
     m_model.ReadView(m_view);
     const bool first = !m_viewRead;
     m_viewRead = true;
-    if (m_header != nullptr && (first || before.headerFlags != m_view.headerFlags ||
-                                before.headerLevel != m_view.headerLevel))
+    if (m_header != nullptr &&
+        (first || before.headerFlags != m_view.headerFlags || before.headerLevel != m_view.headerLevel))
         m_header->SetState(m_view.headerFlags, m_view.headerLevel);
     if (CFxSlider* fader = Fader(); fader != nullptr && !fader->Dragging() && fader->GetPos() != m_view.faderPosition)
         fader->SetPos(m_view.faderPosition);
@@ -182,7 +182,8 @@ void CSubMasterX::ShowSpeedControl()
         return;
     if (m_view.speedVisible)
         m_speedPosition = std::clamp<int>(m_view.speed, 1, 100);
-    speed->SetToolTip(wxString::From8BitData(m_view.speedCaption, strnlen(m_view.speedCaption, sizeof m_view.speedCaption)));
+    speed->SetToolTip(
+        wxString::From8BitData(m_view.speedCaption, strnlen(m_view.speedCaption, sizeof m_view.speedCaption)));
     speed->Show(m_view.speedVisible != 0);
 }
 

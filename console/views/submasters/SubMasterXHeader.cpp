@@ -86,7 +86,8 @@ void CQZNXSubMasterXHeader::DrawFrame(wxDC& dc)
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.DrawRectangle(client);
 
-    const wxColour frame = ui::FromColorRef((flags & SUBHEADER_DRAW_AUTOSTART) ? SUBHEADER_AUTOSTART_FRAME : SUBHEADER_FRAME);
+    const wxColour frame =
+        ui::FromColorRef((flags & SUBHEADER_DRAW_AUTOSTART) ? SUBHEADER_AUTOSTART_FRAME : SUBHEADER_FRAME);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(frame, 1));
     dc.DrawRectangle(client);
