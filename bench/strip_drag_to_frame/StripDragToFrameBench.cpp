@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         std::string failed;
         if (!pack.Load(LibraryFolder() + "/libFacepack120" + size.suffix + ".so"))
             failed = "screen pack: " + pack.Error();
-        else if (CreateColorBrushes() != 1 || RegisterViewWindowClasses() != 1)
+        else if (CreateColorBrushes() != 1 || CreateGridPaintObjects() != 1 || RegisterViewWindowClasses() != 1)
             failed = "colour table or view classes";
         SetListFontForClass(size.index);
         HeadlessConsole console;
@@ -94,15 +94,18 @@ int main(int argc, char** argv)
         if (failed.empty() && !console.StartThreads())
             failed = "the console's threads";
         QuietHost host;
-        ui::DialogTemplate hostTemplate = {9004, "Strips", "Microsoft Sans Serif", static_cast<int16_t>(8 + size.index),
-                                           194, 208, ui::STYLE_POPUP, nullptr, kHostControls, 1};
+        ui::DialogTemplate hostTemplate = {
+            9004,          "Strips", "Microsoft Sans Serif", static_cast<int16_t>(8 + size.index),
+            194,           208,      ui::STYLE_POPUP,        nullptr,
+            kHostControls, 1};
         auto* frame = new ui::TemplateDialog();
         CSubMasterXMainView* panel = nullptr;
         if (failed.empty() && frame->CreateFromTemplate(nullptr, hostTemplate)) {
             frame->Move(10, 10);
             frame->Show();
             panel = new CSubMasterXMainView(*bank, host, redraw);
-            if (!panel->CreateAt(pack, facepack::IDD_SUBMASTER_PAGE, frame->Control(PLACE_ID)->GetScreenRect(), frame) ||
+            if (!panel->CreateAt(pack, facepack::IDD_SUBMASTER_PAGE, frame->Control(PLACE_ID)->GetScreenRect(),
+                                 frame) ||
                 panel->CreateStrips() != 1)
                 failed = "the strips' panel";
         } else if (failed.empty()) {

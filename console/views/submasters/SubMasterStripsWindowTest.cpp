@@ -14,6 +14,7 @@
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ProgramSetupRecords.h"
+#include "console/screen/ColorBrushTable.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -166,6 +168,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(RegisterViewWindowClasses(), 1);
+        ASSERT_EQ(CreateGridPaintObjects(), 1);
         host.setup.channelEditorSpeed = 1;
         core = std::make_unique<Core>();
         hostTemplate = kHost;
@@ -496,6 +499,41 @@ TEST_P(StripsWindow, CueActionsFromTheTickRunOnTheInterfaceThread)
     EXPECT_EQ(core->StripSource(8, 10), 255);
     ASSERT_FALSE(host.pageStates.empty());
     EXPECT_EQ(host.pageStates.back(), SUBPAGE_CUE_CHANGED);
+}
+
+// A page name of 19 characters, the longest a page holds, in a header narrower than it: cut at
+// its end with an ellipsis, inside the header; a short name stays whole.
+TEST_P(StripsWindow, ANineteenCharacterNameEndsInAnEllipsis)
+{
+    const wxString name = "Scene Deux Acte III";
+    ASSERT_EQ(name.length(), 19u);
+    wxBitmap bitmap(200, 20, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(MakeListFont());
+    const int width = dc.GetTextExtent(name).x * 2 / 3;
+    const wxString shown = EllipsizedToWidth(dc, name, width);
+    EXPECT_LT(shown.length(), name.length());
+    EXPECT_TRUE(shown.EndsWith("...")) << shown.ToStdString();
+    EXPECT_TRUE(name.StartsWith(shown.Left(shown.length() - 3)));
+    EXPECT_LE(dc.GetTextExtent(shown).x, width);
+    EXPECT_EQ(EllipsizedToWidth(dc, "A", width), "A");
+    // Drawn centred: no ink outside the rectangle.
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    const wxRect rect(20, 2, width, 16);
+    DrawCentredWithEndEllipsis(dc, name, rect);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    int inkLeft = 200, inkRight = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (image.GetRed(x, y) > 0x40) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    EXPECT_GE(inkLeft, rect.GetLeft());
+    EXPECT_LE(inkRight, rect.GetRight());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, StripsWindow, ::testing::ValuesIn(kPackCases),

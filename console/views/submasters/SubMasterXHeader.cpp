@@ -27,9 +27,14 @@ const char* SubHeaderLevelText(uint8_t level, char (&text)[4])
     return text;
 }
 
+wxString EllipsizedToWidth(wxDC& dc, const wxString& text, int width)
+{
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE);
+}
+
 void DrawCentredWithEndEllipsis(wxDC& dc, const wxString& text, const wxRect& rect)
 {
-    const wxString shown = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, rect.width, wxELLIPSIZE_FLAGS_NONE);
+    const wxString shown = EllipsizedToWidth(dc, text, rect.width);
     const wxSize extent = dc.GetTextExtent(shown);
     dc.DrawText(shown, rect.x + (rect.width - extent.x) / 2, rect.y + (rect.height - extent.y) / 2);
 }

@@ -27,6 +27,8 @@ inline constexpr uint32_t SUBHEADER_DRAW_PENDING = 0x10000;
 // What the header shows of a level: "FF" at 100, two digits below, nothing at 0.
 const char* SubHeaderLevelText(uint8_t level, char (&text)[4]);
 
+// The text as it fits in width pixels on one line: whole, or cut with an ellipsis at its end.
+wxString EllipsizedToWidth(wxDC& dc, const wxString& text, int width);
 // Draws text centred in rect on one line, cut with an ellipsis at its end when it is wider.
 void DrawCentredWithEndEllipsis(wxDC& dc, const wxString& text, const wxRect& rect);
 
