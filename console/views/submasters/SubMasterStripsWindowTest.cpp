@@ -410,6 +410,44 @@ TEST_P(StripsWindow, AHeaderClickMakesTheGridEditItsLayer)
     EXPECT_TRUE(WaitFor([&] { return host.Posted("8711:0"); }));
 }
 
+// Right on the master button asks the main dialog to select the strip's channels, Shift + right
+// to load their levels too.
+TEST_P(StripsWindow, ARightClickOnTheButtonAsksForTheStripsChannels)
+{
+    const wxRect r = Strip(2).Button()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    ui::PumpEvents(40);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("165:258"); }));
+    sim.KeyDown(WXK_SHIFT);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    sim.KeyUp(WXK_SHIFT);
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("165:514"); }));
+}
+
+// Disabled, the strips take no input; cleared, each is empty under its default name, with the
+// auto-save open again afterwards.
+TEST_P(StripsWindow, DisabledStripsTakeNoInputAndClearedOnesAreEmpty)
+{
+    LoadSlot(4, LevelSlot("Front", 5, 255));
+    DragFader(4, 0);
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(5) == 255; }));
+    panel->EnableStrips(false);
+    for (int id : {IDC_SUB_START, IDC_SUB_PAUSE})
+        EXPECT_FALSE(panel->Control(id)->IsEnabled()) << id;
+    EXPECT_FALSE(Strip(4).Fader()->IsEnabled());
+    EXPECT_FALSE(Strip(4).Button()->IsEnabled());
+    panel->EnableStrips(true);
+    EXPECT_TRUE(Strip(4).Fader()->IsEnabled());
+
+    host.autoSave.store(7);
+    panel->ClearAllStrips();
+    EXPECT_EQ(host.autoSave.load(), 1);
+    EXPECT_TRUE(WaitFor([&] { return core->Merged(5) == 0; }));
+    EXPECT_STREQ(Strip(4).View().name, "Sub 5");
+    EXPECT_EQ(Strip(4).NameLabel()->GetLabel(), "Sub");
+}
+
 // The speed control's menu checks the strips' stored speed (byte 2 of the setting) and writes
 // only that byte.
 TEST_P(StripsWindow, TheSpeedMenuChecksAndWritesTheStripsSpeedByte)
