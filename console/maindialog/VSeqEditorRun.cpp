@@ -5,9 +5,10 @@
 #include "ui/TemplateDialog.h"
 
 int RunVSeqEditorDialog(wxWindow* owner, const ui::ResourceSource& pack, ShowObject& show, int index,
-                        const LiveOutputState* live, const VSeqEditorBoxes& boxes)
+                        const LiveOutputState* live, const VSeqEditorBoxes& boxes, PlaybackGuard* guard)
 {
     CVSeqEditorDialog dialog(show, index, live);
+    dialog.playbackGuard = guard;
     dialog.infoBox = boxes.infoBox;
     dialog.errorBox = boxes.errorBox;
     if (!dialog.CreateFromTemplate(owner, pack, facepack::IDD_VSEQ_EDITOR))

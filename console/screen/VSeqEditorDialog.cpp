@@ -1,5 +1,6 @@
 #include "console/screen/VSeqEditorDialog.h"
 
+#include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -229,7 +231,14 @@ void CVSeqEditorDialog::OnOK()
     platform::CopyToField(m_record->name, NAME_CHARS + 1, name.substr(0, NAME_CHARS));
     m_record->mode = TypeSelection(Control(IDC_VSEQ_EDITOR_TYPE));
     ClampFrameFields(*m_record);
-    if (ReplaceVirtualSeq(m_show, m_sequence, *m_record) == 1) {
+    int replaced = 0;
+    {
+        std::optional<TransportAccess> access;
+        if (playbackGuard)
+            access.emplace(*playbackGuard);
+        replaced = ReplaceVirtualSeq(m_show, m_sequence, *m_record);
+    }
+    if (replaced == 1) {
         if (infoBox)
             infoBox(kModified);
     } else if (errorBox) {

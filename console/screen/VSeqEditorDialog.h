@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class PlaybackGuard;
+
 struct ShowObject;
 struct LiveOutputState;
 struct VirtualSeqRecord;
@@ -26,6 +28,9 @@ public:
     // The boxes OK shows (texts Windows-1252); null shows none.
     int (*infoBox)(const char* text) = nullptr;
     int (*errorBox)(const char* text) = nullptr;
+    // The playback guard OK writes the sequence under, between two ticks (a submaster strip may be
+    // playing it); null: none is taken.
+    PlaybackGuard* playbackGuard = nullptr;
 
     int SequenceIndex() const { return m_sequence; }
     CQZNXVSeqView* View() const { return m_view; }

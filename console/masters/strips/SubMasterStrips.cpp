@@ -654,8 +654,12 @@ void SubMasterStrip::LowerContentAbove(uint32_t kind, uint16_t deleted)
             effect ? (state & SUBSTATE_EFFECT) != 0 : (state & SUBSTATE_VSEQ) != 0 && !(state & SUBSTATE_EFFECT);
         if (pendingHolds && m_pendingSlot.contentNumber > deleted)
             --m_pendingSlot.contentNumber;
-        else if (pendingHolds && m_pendingSlot.contentNumber == deleted)
-            m_pendingSlot.contentNumber = 0xFFFF;  // plays nothing once live
+        else if (pendingHolds && m_pendingSlot.contentNumber == deleted) {
+            // As the stored slots are reset: the default name, nothing to play.
+            std::memset(&m_pendingSlot, 0, sizeof m_pendingSlot);
+            std::memcpy(m_pendingSlot.name, m_defaultName, sizeof m_pendingSlot.name);
+            m_pendingSlot.presetLevel = FULL;
+        }
     }
 }
 
@@ -853,7 +857,7 @@ bool SubMasterBank::AnyFadeRunning() const
 {
     TransportAccess access(m_transport.Guard());
     for (const SubMasterStrip& strip : m_strips) {
-        if (strip.m_fadeState == SUBFADE_IN || strip.m_fadeState == SUBFADE_OUT)
+        if (strip.m_fadeState != SUBFADE_IDLE)
             return true;
     }
     return false;

@@ -269,7 +269,8 @@ public:
     // The panel's flag word (STRIPS_PAUSED).
     void SetPaused(bool paused);
     bool Paused() const;
-    // True while a strip runs a timed fade (the pause may only be set then).
+    // True while a strip's fade state is not SUBFADE_IDLE (a fade runs, or holds at its preset):
+    // the pause is set only then.
     bool AnyFadeRunning() const;
     // Every strip cleared: content, fades, cue flags, held marks; the default names back.
     void ClearAll();

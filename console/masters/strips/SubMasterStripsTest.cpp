@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "console/core/HeadlessConsole.h"
 #include "console/core/PlaybackClock.h"
+#include "platform/testsupport/CountedAllocations.h"
 
 namespace {
 
@@ -144,6 +147,23 @@ TEST_F(SubMasterStrips, FaderAndFlashButtonSetTheLayerAndSendFeedback)
     EXPECT_EQ(m_console.Live().soloMarks[0], 1) << "held";
     Strip(0).OnButtonReleased();
     EXPECT_EQ(Level(0), 153);
+    EXPECT_EQ(m_console.Live().soloMarks[0], 0);
+    TakeMidi();
+    m_network.clear();
+
+    // A drag while held moves the fader and header only; the release takes the dragged level.
+    Strip(0).OnButtonLatched();
+    Strip(0).ApplyFaderPosition(80);
+    EXPECT_EQ(Level(0), 255);
+    EXPECT_EQ(View(0).headerLevel, 20);
+    Strip(0).OnButtonReleased();
+    EXPECT_EQ(Level(0), 51);
+    Strip(0).ApplyFaderPosition(40);
+    TakeMidi();
+    m_network.clear();
+    Strip(0).ApplyFaderPosition(40);
+    Strip(0).OnButtonLatched();
+    Strip(0).OnButtonReleased();
     EXPECT_EQ(m_console.Live().soloMarks[0], 0);
 
     const std::vector<MidiShortMessage> midi = TakeMidi();
@@ -389,6 +409,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, SubMasterEffectDelete,
                                          DeleteRow{"LaterEffect", 5, 2, 1, "Fx"}),
                          [](const testing::TestParamInfo<DeleteRow>& info) { return std::string(info.param.name); });
 
+// A strip still waiting to load (TransparentSubsLoad) follows a delete as the stored slots do.
+TEST_F(SubMasterStrips, APendingSlotFollowsAnEffectDelete)
+{
+    m_console.Show().setup.transparentSubsLoad = 1;
+    for (const int deleted : {1, 2}) {
+        SCOPED_TRACE(deleted);
+        Strip(8).LoadSlot(LevelSlot("Old", 0, 255));
+        Strip(8).ApplyFaderPosition(50);
+        SubMasterSlot slot = ContentSlot(SUBSTATE_EFFECT, 2);
+        std::strcpy(slot.name, "Fx");
+        Strip(8).LoadSlot(slot);
+        ASSERT_EQ(View(8).pending, 1);
+        m_bank->OnEffectDeleted(deleted);
+        SubMasterSlot saved{};
+        Strip(8).SaveSlot(saved);
+        EXPECT_STREQ(saved.name, deleted == 1 ? "Fx" : "Sub 9");
+        EXPECT_EQ(saved.contentNumber, deleted == 1 ? 1 : 0);
+        EXPECT_EQ(saved.state, deleted == 1 ? static_cast<uint32_t>(SUBSTATE_EFFECT) : 0u);
+        Strip(8).ClearSlot();
+    }
+}
+
 TEST_F(SubMasterStrips, ASavedEffectReplacesTheRunningCopy)
 {
     Strip(3).LoadSlot(ContentSlot(SUBSTATE_EFFECT, 2));
@@ -442,15 +484,132 @@ TEST_F(SubMasterStrips, TicksAskForOneRedrawUntilTheMarksAreTaken)
     EXPECT_EQ(m_redrawRequests.load(), 2);
 }
 
-TEST_F(SubMasterStrips, LoadingEveryStripAndTickingAllocatesNothingPerTick)
+TEST_F(SubMasterStrips, BusyStripsAllocateNothingInATick)
 {
     for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        Strip(i).LoadSlot(ContentSlot(SUBSTATE_EFFECT, static_cast<uint16_t>(i % 3)));
-        Strip(i).ApplyFaderPosition(0);
+        SubMasterSlot slot = i % 2 ? ContentSlot(SUBSTATE_EFFECT, static_cast<uint16_t>(i % 3))
+                                   : LevelSlot("Fade", i, 255, SUBSTATE_AUTOSTART);
+        slot.fadeInTicks = 1000;
+        Strip(i).LoadSlot(slot);
+        Strip(i).ApplyFaderPosition(i % 2 ? 0 : 100);
+        Strip(i).OnButtonLatched();
     }
-    Tick(100);
+    const uint64_t before = platform::testing::allocationsCounted.load();
+    platform::testing::countingAllocations = true;
+    for (int t = 0; t < 200; ++t)
+        SubMasterBank::TickHook(m_bank.get());
+    platform::testing::countingAllocations = false;
+    EXPECT_EQ(platform::testing::allocationsCounted.load() - before, 0u);
     for (int i = 0; i < SUBMASTER_STRIPS; ++i)
-        EXPECT_EQ(View(i).effectRunning, 1) << i;
+        EXPECT_TRUE(i % 2 ? View(i).effectRunning == 1 : View(i).fadeState == SUBFADE_IN) << i;
+}
+
+struct LabelRow {
+    const char* name;
+    const char* stripName;
+    uint8_t before;  // channel 1's level before the edit
+    uint8_t after;
+    const char* label;
+    bool marksEdited;
+};
+
+class SubMasterLabels : public SubMasterStrips, public ::testing::WithParamInterface<LabelRow> {};
+
+// Only an unnamed strip that showed "*" and whose layer the edit emptied asks for the page mark.
+TEST_P(SubMasterLabels, AGridEditRefreshesTheLabel)
+{
+    const LabelRow& row = GetParam();
+    Strip(0).LoadSlot(LevelSlot(row.stripName, 0, row.before));
+    {
+        TransportAccess between(m_console.Transport().Guard());
+        m_console.Live().subMasterLayers[0].source[0] = row.after;
+    }
+    EXPECT_EQ(Strip(0).RefreshLabelAfterEdit(), row.marksEdited);
+    EXPECT_STREQ(View(0).label, row.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SubMasterLabels,
+                         testing::Values(LabelRow{"UnnamedEmptied", "", 200, 0, "", true},
+                                         LabelRow{"UnnamedStillLit", "", 200, 100, "*", false},
+                                         LabelRow{"UnnamedNowLit", "", 0, 100, "*", false},
+                                         LabelRow{"NamedEmptied", "Front", 200, 0, "Fro", false}),
+                         [](const testing::TestParamInfo<LabelRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SubMasterStrips, ClearingByHandMarksThePageEditedAndTheShowModified)
+{
+    Strip(1).LoadSlot(LevelSlot("X", 3, 90));
+    m_bank->TakePageMark();
+    m_console.Show().modified.store(0);
+    Strip(1).ClearSlot();
+    EXPECT_EQ(m_bank->TakePageMark(), STRIP_PAGE_MARK_EDITED);
+    EXPECT_EQ(m_console.Show().modified.load(), 1);
+    EXPECT_EQ(Out(1, 3), 0);
+    EXPECT_EQ(View(1).presetLevel, 100);
+}
+
+// The show closing: every strip empty with its default name, nothing held, no sequence of the
+// closing show kept, and the closing show not marked modified by it.
+TEST_F(SubMasterStrips, ClearAllEmptiesEveryStripWithoutMarkingTheShow)
+{
+    ShowObject& show = m_console.Show();
+    show.virtualSeqs[0].frameCount = 1;
+    show.virtualSeqs[0].frames[0][50] = 255;
+    show.virtualSeqCount.store(1);
+    Strip(0).LoadSlot(LevelSlot("Up", 0, 255));
+    Strip(0).OnButtonLatched();
+    Strip(1).LoadSlot(ContentSlot(SUBSTATE_VSEQ, 0));
+    Strip(1).OnButtonLatched();
+    Strip(2).LoadSlot(ContentSlot(SUBSTATE_EFFECT, 2));
+    show.modified.store(0);
+    m_bank->ClearAll();
+    EXPECT_EQ(show.modified.load(), 0);
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
+        const SubMasterStripView view = View(i);
+        EXPECT_EQ(view.state, 0u) << i;
+        EXPECT_EQ(view.effectRunning + view.sequenceRunning + view.pending, 0) << i;
+        EXPECT_EQ(m_console.Live().soloMarks[i], 0) << i;
+        EXPECT_EQ(std::string(view.name), "Sub " + std::to_string(i + 1));
+    }
+    Tick();
+    EXPECT_EQ(m_console.Live().channelLevels[0], 0);
+    EXPECT_EQ(m_console.Live().channelLevels[50], 0);
+}
+
+TEST_F(SubMasterStrips, ASequenceDeleteBeforeItKeepsTheStripOnItsSequence)
+{
+    ShowObject& show = m_console.Show();
+    for (int q = 0; q < 3; ++q) {
+        std::memset(show.virtualSeqs[q].frames[0], 0, CONSOLE_CHANNELS);
+        show.virtualSeqs[q].frames[0][40 + q] = 255;
+        show.virtualSeqs[q].frameCount = 1;
+        show.virtualSeqs[q].mode = 1;
+    }
+    show.virtualSeqCount.store(3);
+    Strip(5).LoadSlot(ContentSlot(SUBSTATE_VSEQ, 2));
+    Strip(6).LoadSlot(ContentSlot(SUBSTATE_VSEQ, 0));
+    Strip(5).ApplyFaderPosition(0);
+    Strip(5).OnButtonLatched();
+    Tick();
+    EXPECT_EQ(Out(5, 42), 255);
+    {
+        // The table closes up as the sequences' delete does it, between two ticks.
+        TransportAccess between(m_console.Transport().Guard());
+        std::memmove(&show.virtualSeqs[0], &show.virtualSeqs[1], 2 * sizeof(VirtualSeqRecord));
+        show.virtualSeqCount.store(2);
+    }
+    m_bank->OnSequenceDeleted(0);
+    EXPECT_EQ(View(5).contentNumber, 1);
+    EXPECT_STREQ(View(6).name, "Sub 7");
+    EXPECT_EQ(View(6).state, 0u);
+    {
+        TransportAccess between(m_console.Transport().Guard());
+        m_console.Live().subMasterLayers[5].source[42] = 0;
+    }
+    Tick();
+    EXPECT_EQ(Out(5, 42), 255) << "still its own frames";
+    SubMasterSlot saved{};
+    Strip(5).SaveSlot(saved);
+    EXPECT_EQ(saved.contentNumber, 1);
 }
 
 // The tick runs on its own thread as fast as it can, the audio meter's two calls on another,
@@ -519,6 +678,88 @@ TEST_F(SubMasterStrips, PageAndEffectLoadsAndClearsTakeTurnsWithTheRunningTick)
     audio.join();
     m_bank->ClearAll();
     EXPECT_FALSE(m_bank->AnyFadeRunning());
+}
+
+// The audio meter thread of the running console reaches the strips through its two hooks: the
+// level moves a Modulator strip's layer and fader, and a peak steps an effect that follows the
+// meter, with no window and no wait for the user-interface thread.
+struct MeterHooks {
+    std::atomic<SubMasterBank*> bank{nullptr};
+    static bool Peak(void*, int32_t, double* peak)
+    {
+        *peak = 0.6;
+        return true;
+    }
+    static void Level(void* self, int level)
+    {
+        if (SubMasterBank* bank = static_cast<MeterHooks*>(self)->bank.load())
+            SubMasterBank::AudioLevelHook(bank, level);
+    }
+    static void Step(void* self)
+    {
+        if (SubMasterBank* bank = static_cast<MeterHooks*>(self)->bank.load())
+            SubMasterBank::SoundToLightHook(bank);
+    }
+};
+
+TEST(SubMasterStripsOnTheMeter, TheAudioMeterThreadMovesModulatorsAndStepsSoundToLightEffects)
+{
+    MeterHooks hooks;
+    WorkerServices services;
+    services.context = &hooks;
+    services.readAudioPeak = &MeterHooks::Peak;
+    services.applyAudioLevelToSubmasters = &MeterHooks::Level;
+    services.stepSoundToLightStrips = &MeterHooks::Step;
+    HeadlessConsole console(services);
+    ASSERT_TRUE(console.Ready());
+    auto bank = std::make_unique<SubMasterBank>(console.Transport());
+    ShowObject& show = console.Show();
+    show.effects[0] = ThreeStepChase();
+    show.effects[0].mode = EFFECT_MODE_AUDIO;
+    show.effectCount.store(1);
+    bank->Strip(0).LoadSlot(LevelSlot("Mod", 0, 255, SUBSTATE_MODULATOR));
+    bank->Strip(1).LoadSlot(ContentSlot(SUBSTATE_EFFECT, 0));
+    bank->Strip(1).ApplyFaderPosition(0);
+    hooks.bank.store(bank.get());
+    PlaybackClock& clock = console.Clock();
+    clock.hooks.context = bank.get();
+    clock.hooks.submasterStrips = &SubMasterBank::TickHook;
+    ASSERT_TRUE(console.StartThreads());
+
+    auto waitFor = [&](auto done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        SubMasterStripView view{};
+        for (;;) {
+            bank->Strip(0).ReadView(view);
+            if (done(view) || std::chrono::steady_clock::now() > until)
+                return done(view);
+            std::this_thread::yield();
+        }
+    };
+    clock.audioControl.store(AUDIO_METER_ENABLED | AUDIO_LEVEL_TO_SUBMASTERS | AUDIO_SOURCE_RENDER);
+    EXPECT_TRUE(waitFor([](const SubMasterStripView& v) { return v.faderPosition == 40 && v.headerLevel == 60; }));
+    clock.audioControl.store(AUDIO_METER_ENABLED | AUDIO_MODE_STROBE_STRIPS | AUDIO_SOURCE_RENDER);
+    int changes = 0;
+    int last = 10;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (changes < 3 && std::chrono::steady_clock::now() < until) {
+        int lit = 0;
+        {
+            TransportAccess between(console.Transport().Guard());  // between ticks and meter steps
+            for (int c = 9; c < 12; ++c)
+                if (bank->Strip(1).Layer().output[c] == 255)
+                    lit = c + 1;
+        }
+        if (lit != 0 && lit != last) {
+            ++changes;
+            last = lit;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_GE(changes, 3) << "the meter steps the effect";
+    console.StopThreads();
+    clock.hooks = {};
+    hooks.bank.store(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "console/views/vseq/VSeqDialogs.h"
 
 #include "console/context/ConsoleContext.h"
+#include "console/core/CueTransport.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
@@ -14,6 +15,8 @@
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiApp.h"
+
+#include <optional>
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -229,7 +232,16 @@ void CVSeqSetupDialog::OnDelete()
     const int line = list->GetSelection();
     if (line < 0)
         return;
-    if (DeleteVirtualSeq(*show, line) == 0) {
+    int deleted = 0;
+    {
+        // A submaster strip may be playing a sequence of the table on the tick: the table closes up
+        // between two ticks.
+        std::optional<TransportAccess> access;
+        if (m_context.transport)
+            access.emplace(m_context.transport->Guard());
+        deleted = DeleteVirtualSeq(*show, line);
+    }
+    if (deleted == 0) {
         m_context.ErrorBox(kDeleteFailed);
         return;
     }
