@@ -98,6 +98,7 @@ struct Core {
     screentest::EditShowFixture show;
     std::vector<PatchEntry> patch = std::vector<PatchEntry>(PATCH_ENTRY_COUNT);
     std::vector<SubMasterPage> pages = std::vector<SubMasterPage>(3);
+    std::vector<EffectRecord> effects = std::vector<EffectRecord>(1);
     std::atomic<bool> ticking{true};
     std::atomic<uint64_t> ticks{0};
     std::thread ticker;
@@ -115,6 +116,19 @@ struct Core {
         std::strcpy(pages[2].name, "B");
         show.Show().subMasterPages = pages.data();
         show.Show().subMasterPageCount = 3;
+        // Effect 0: channels 10, 11 and 12 at full in turn, five ticks a step at speed 100.
+        EffectRecord& chase = effects[0];
+        std::strcpy(chase.name, "Chase");
+        chase.stepCount = 3;
+        chase.channelCount = 3;
+        chase.speed = 50;
+        for (int k = 0; k < 3; ++k) {
+            chase.channels[k] = static_cast<uint16_t>(9 + k);
+            chase.stepLevels[k][k] = 255;
+            chase.stepTimes[k] = 5;
+        }
+        show.Show().effects = effects.data();
+        show.Show().effectCount = 1;
         transport->AttachShow(&show.Show());
         bank = std::make_unique<SubMasterBank>(*transport);
         SubMasterServices services;
@@ -408,6 +422,30 @@ TEST_P(StripsWindow, AHeaderClickMakesTheGridEditItsLayer)
     EXPECT_EQ(host.editTargets.front(), 500);
     EXPECT_EQ(host.headerClick.load(), 1);
     EXPECT_TRUE(WaitFor([&] { return host.Posted("8711:0"); }));
+}
+
+// An effect strip shows its speed control at the effect's speed; a step of it changes the speed,
+// and the strip plays the effect's steps in turn.
+TEST_P(StripsWindow, AnEffectStripShowsItsSpeedControlAndPlays)
+{
+    SubMasterSlot slot{};
+    slot.state = SUBSTATE_EFFECT;
+    slot.contentNumber = 0;
+    slot.presetLevel = 100;
+    LoadSlot(3, slot);
+    CNXSpinButtonCtrl* speed = Strip(3).SpeedControl();
+    ASSERT_TRUE(WaitFor([&] { return speed->IsShown(); }));
+    EXPECT_EQ(Strip(3).SpeedPosition(), 50);
+    EXPECT_EQ(speed->GetRect(), Strip(3).Control(IDC_SUB_STRIP_SPEED_PLACE)->GetRect());
+    const wxRect up = speed->UpRect();
+    sim.MouseMove(speed->ClientToScreen(wxPoint(up.x + up.width / 2, up.y + up.height / 2)));
+    ui::PumpEvents(40);
+    sim.MouseClick();
+    EXPECT_TRUE(WaitFor([&] { return Strip(3).View().speed == 51; })) << Strip(3).View().speed;
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("64:0"); }));  // the release refreshes the editor
+    DragFader(3, 0);
+    for (int channel : {10, 11, 12})
+        EXPECT_TRUE(WaitFor([&] { return core->Merged(channel) == 255; })) << channel;
 }
 
 // Right on the master button asks the main dialog to select the strip's channels, Shift + right
