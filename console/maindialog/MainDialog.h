@@ -442,6 +442,7 @@ private:
     void ApplyStartupNetworkSetup();
     void PrintButtonPlaces() const;
     void PrintChannelGridPlaces() const;
+    void PrintCueListPlaces() const;
     void TellShowClosed();
 
     // The show files group: the show menu, SAVE, the save-as menu and auto-save.

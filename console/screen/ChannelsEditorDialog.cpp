@@ -301,6 +301,15 @@ bool CNXChannelsEditorDialog::OnInitPage()
         FocusField();
         event.Skip();
     });
+    // The toolkit's text entry does not ask for wheel events: a notch over the field reaches the
+    // panel behind it.
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        wxTextCtrl* levelField = LevelField();
+        if (levelField != nullptr && levelField->GetScreenRect().Contains(ClientToScreen(event.GetPosition())))
+            PostEditWheel(levelField, event);
+        else
+            event.Skip();
+    });
     return true;
 }
 
