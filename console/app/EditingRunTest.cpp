@@ -75,8 +75,7 @@ protected:
             0, [](const TransportLine& t) { return t.current == 0 && t.next == 1; }, 120000))
             << console.Err();
         // The status line's place is the last one the console reports.
-        ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("status-line:1241:").has_value(); }, kWait))
-            << console.Err();
+        ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("status-line:1241:").has_value(); }, kWait)) << console.Err();
         ASSERT_TRUE(console.Place("editor-field:", facepack::IDC_CHANED_LEVEL, field)) << console.Err();
         console.EndAnswering();
         watch.emplace(BuiltProgramFolder() + "/enginectl", site->Root() + "/editing-watch.out");
@@ -169,7 +168,10 @@ protected:
     // A console on the show for the test's body.
     void Start()
     {
-        session.emplace(*site, std::vector<std::string>{});
+        std::vector<std::string> launcher;
+        if (std::getenv("EDITING_RUN_GDB"))
+            launcher = {"/usr/bin/gdb", "-q", "-batch", "-ex", "run", "-ex", "thread apply all bt 20", "--args"};
+        session.emplace(*site, std::vector<std::string>{}, launcher);
         ASSERT_NO_FATAL_FAILURE(Open(*session, watch));
     }
     void TearDown() override
@@ -301,22 +303,19 @@ TEST_F(EditingRunTest, APresetSetInItsPopupComesBackWithTheSavedShow)
 TEST_F(EditingRunTest, AnInTimeTypedInTheCueListIsInTheSavedShow)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    int row = -1;
-    for (int r = 0; r < CUE_LIST_ROWS && row < 0; ++r) {
+    // The row showing cue 2: the rows before it (an empty one, cue 0's) open no popup; cue 1's
+    // popup is closed by Esc, which changes nothing.
+    bool found = false;
+    for (int r = 0; r < CUE_LIST_ROWS && !found; ++r) {
         const std::string place = "cuelist-hit:" + std::to_string(r * CUE_HIT_AREAS + CUE_HIT_IN) + ":";
         const size_t seen = session->Lines("cuelist:popup:").size();
-        ASSERT_TRUE(ActFor(session->PlaceOf(place), "click --repeat 2 --delay 80 1", "cuelist:popup:"))
-            << r << "\n"
-            << session->Err();
-        const std::string popup = session->Lines("cuelist:popup:")[seen];
-        if (popup.rfind("in:2:", 0) == 0)
-            row = r;
-        Xdotool("key --clearmodifiers Escape");
+        if (!ActFor(session->PlaceOf(place), "click --repeat 2 --delay 80 1", "cuelist:popup:", 5000))
+            continue;
+        found = session->Lines("cuelist:popup:")[seen].rfind("in:2:20", 0) == 0;
+        if (!found)
+            Xdotool("key --clearmodifiers Escape");
     }
-    ASSERT_GE(row, 0) << session->Err();
-    const std::string place = "cuelist-hit:" + std::to_string(row * CUE_HIT_AREAS + CUE_HIT_IN) + ":";
-    ASSERT_TRUE(ActFor(session->PlaceOf(place), "click --repeat 2 --delay 80 1", "cuelist:popup:in:2:"))
-        << session->Err();
+    ASSERT_TRUE(found) << session->Err();
     ASSERT_TRUE(Xdotool("type --delay 60 '12.5'"));
     ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
     const auto before = fs::last_write_time(showFile);
@@ -357,6 +356,80 @@ TEST_F(EditingRunTest, TheStatusLineShowsDmxOkWithTheEngineRunning)
         << session->Err();
     EXPECT_TRUE(ok);
     EXPECT_EQ(session->Quit(), 0) << session->Err();
+}
+
+// Goto with "3" typed and "Tcut" double-clicked in the popup's list: cue 3 is current at once and
+// the engine shows its level; Next with "1" and "Tcut" makes cue 1 the next one, cue 3 staying.
+TEST_F(EditingRunTest, TheGoToPopupsListTakesADoubleClickOnItsWay)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Route {
+        int button;
+        const char* typed;
+        int current, next;
+    };
+    const Route routes[] = {{facepack::IDC_MAIN_GOTO, "3", 3, -2}, {facepack::IDC_MAIN_NEXT, "1", 3, 1}};
+    for (const Route& route : routes) {
+        const size_t shown = session->Lines("goto:item:2:").size();
+        ASSERT_TRUE(session->Click(route.button));
+        ASSERT_TRUE(WaitFor([&] { return session->Lines("goto:item:2:").size() > shown; }, kWait)) << session->Err();
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(session->Lines("goto:item:2:").back().c_str(), "%d:%d", &x, &y), 2);
+        ASSERT_TRUE(Xdotool(std::string("type --delay 60 '") + route.typed + "'"));
+        const size_t lines = session->Transport().size();
+        ASSERT_TRUE(
+            Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(session->WaitTransport(lines, [&](const TransportLine& t) {
+            return t.current == route.current && (route.next == -2 || t.next == route.next) && t.state == 0;
+        })) << session->Err();
+    }
+    EXPECT_TRUE(WaitLevels({{1, 0}, {2, 0}, {3, 64}})) << Levels();
+    EXPECT_EQ(session->Quit(), 0) << session->Err();
+}
+
+// The Groups Editor over the running console: channels 1 and 2 at 10 and 200 made a group by
+// "Add ..." and a typed name; with the levels set to 0 and nothing selected, "Level Select" brings
+// back both the selection and the levels, and "Select" the selection alone.
+TEST_F(EditingRunTest, TheGroupsEditorGivesBackAGroupsChannelsAndLevels)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(TwoLevels()) << session->Err();
+    ASSERT_TRUE(WaitLevels({{1, 10}, {2, 200}})) << Levels();
+    ASSERT_TRUE(session->Click(facepack::IDC_MAIN_GROUPS));
+    const auto place = [&](int id) { return session->PlaceOf("groups-place:" + std::to_string(id) + ":"); };
+    ASSERT_TRUE(WaitFor([&] { return place(facepack::IDC_GROUPS_LIST).has_value(); }, kWait)) << session->Err();
+    ASSERT_TRUE(ActFor(place(facepack::IDC_GROUPS_ADD), "click 1", "groups:name-open")) << session->Err();
+    ASSERT_TRUE(Xdotool("type --delay 60 'Pair'"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
+    ASSERT_TRUE(WaitFor([&] { return session->Has("groups:added:0"); }, kWait)) << session->Err();
+
+    ASSERT_TRUE(TypeInField("0", "Return", "editor:levels:0")) << session->Err();
+    ASSERT_TRUE(WaitLevels({{1, 0}, {2, 0}})) << Levels();
+    ASSERT_TRUE(TypeInField("U", "", "editor:command:U")) << session->Err();
+    ASSERT_TRUE(ActFor(place(facepack::IDC_GROUPS_LEVEL_SELECT), "click 1", "groups:select:levels")) << session->Err();
+    ASSERT_TRUE(WaitLevels({{1, 10}, {2, 200}})) << Levels();
+    ASSERT_TRUE(ActFor(place(facepack::IDC_GROUPS_SELECT), "click 1", "groups:select:channels")) << session->Err();
+    ASSERT_TRUE(ClickEditor(facepack::IDC_CHANED_PLUS, "editor:shift:25")) << session->Err();
+    ASSERT_TRUE(WaitLevels({{1, 35}, {2, 225}, {3, 0}})) << Levels();
+    EXPECT_EQ(session->Quit(), 0) << session->Err();
+}
+
+}  // namespace
+namespace {
+
+// A level typed, SAVE answered with Yes, then Quit at once: the console ends with 0. A Quit met in
+// SAVE's own waits ran the shutdown under SAVE's click, deleting the button under its handler.
+TEST_F(EditingRunTest, QuitRightAfterSaveEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(TypeInField("1.", "", "editor:command:1.")) << session->Err();
+    ASSERT_TRUE(TypeInField("50", "Return", "editor:levels:128")) << session->Err();
+    const auto before = fs::last_write_time(showFile);
+    ASSERT_TRUE(SaveByButton(before)) << session->Err();
+    EXPECT_EQ(session->Quit(), 0) << session->Err();
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr) << showFile;
+    EXPECT_EQ(saved->show.cueCount.load(), 4);
 }
 
 }  // namespace

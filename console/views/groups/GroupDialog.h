@@ -88,6 +88,7 @@ private:
     bool AutoCloseChecked() const;
     void CloseIfAutoClose();
     void Close();
+    void TellPlaces() const;
     const GroupRecord* ItemGroup(long item) const;
     // The row's record is still in the table: its index, else -1.
     int ItemIndex(long item) const;
