@@ -397,8 +397,16 @@ void CGroupDialog::Add()
     m_current = int(item);
     SetCurrentGroup(index);
     Select(false);
-    if (platform::TestMode())
+    if (platform::TestMode()) {
+        wxRect row;
+        if (list->GetItemRect(item, row)) {
+            const wxPoint at = list->ClientToScreen(row.GetPosition());
+            platform::WriteTestLine("groups-row:" + std::to_string(item) + ":" + std::to_string(at.x) + ":" +
+                                    std::to_string(at.y) + ":" + std::to_string(row.width) + ":" +
+                                    std::to_string(row.height));
+        }
         platform::WriteTestLine("groups:added:" + std::to_string(index));
+    }
 }
 
 void CGroupDialog::Modify()
