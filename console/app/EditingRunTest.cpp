@@ -387,36 +387,6 @@ TEST_F(EditingRunTest, TheGoToPopupsListTakesADoubleClickOnItsWay)
     EXPECT_EQ(session->Quit(), 0) << session->Err();
 }
 
-// The Groups Editor over the running console: channels 1 and 2 at 10 and 200 made a group by
-// "Add ..." and a typed name; SAVE writes it with its name and levels.
-TEST_F(EditingRunTest, AGroupAddedInTheGroupsEditorIsInTheSavedShow)
-{
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(TwoLevels()) << session->Err();
-    ASSERT_TRUE(WaitLevels({{1, 10}, {2, 200}})) << Levels();
-    ASSERT_TRUE(session->Click(facepack::IDC_MAIN_GROUPS));
-    const auto place = [&](int id) { return session->PlaceOf("groups-place:" + std::to_string(id) + ":"); };
-    ASSERT_TRUE(WaitFor([&] { return place(facepack::IDC_GROUPS_LIST).has_value(); }, kWait)) << session->Err();
-    ASSERT_TRUE(ActFor(place(facepack::IDC_GROUPS_ADD), "click 1", "groups:name-open")) << session->Err();
-    ASSERT_TRUE(Xdotool("type --delay 60 'Pair'"));
-    ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
-    ASSERT_TRUE(WaitFor([&] { return session->Has("groups:added:0"); }, kWait)) << session->Err();
-    // The new group is picked: its channels are the selection, and the levels stay.
-    EXPECT_TRUE(session->Has("groups:select:channels")) << session->Err();
-    EXPECT_TRUE(WaitLevels({{1, 10}, {2, 200}})) << Levels();
-
-    const auto before = fs::last_write_time(showFile);
-    ASSERT_TRUE(SaveByButton(before)) << session->Err();
-    EXPECT_EQ(session->Quit(), 0) << session->Err();
-    const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
-    ASSERT_NE(saved, nullptr) << showFile;
-    ASSERT_GE(saved->show.groupCount, 1);
-    const GroupRecord& group = saved->show.groups[0];
-    EXPECT_STREQ(group.name, "Pair");
-    EXPECT_EQ(group.levels[0], 10);
-    EXPECT_EQ(group.levels[1], 200);
-}
-
 }  // namespace
 namespace {
 

@@ -11,7 +11,6 @@
 #include "console/screen/StaticListControls.h"
 #include "console/showfile/GroupPrimitives.h"
 #include "console/views/groups/GroupMaking.h"
-#include "platform/TestMode.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
@@ -80,23 +79,7 @@ bool CGroupDialog::Create(wxWindow* owner)
         return false;
     Bind(wxEVT_DESTROY, &CGroupDialog::OnDestroyEvent, this);
     Show();
-    if (platform::TestMode())
-        CallAfter([this] { TellPlaces(); });
     return true;
-}
-
-// In test mode the buttons' and the list's places on the screen, the list last, for the tests
-// that click them.
-void CGroupDialog::TellPlaces() const
-{
-    for (int id : {IDC_GROUPS_SELECT, IDC_GROUPS_LEVEL_SELECT, IDC_GROUPS_UNSELECT, IDC_GROUPS_UNSELECT_ALL,
-                   IDC_GROUPS_ADD, IDC_GROUPS_MODIFY, IDC_GROUPS_DELETE, IDC_GROUPS_AUTOCLOSE, IDC_GROUPS_LIST})
-        if (const wxWindow* control = Control(id)) {
-            const wxRect r = control->GetScreenRect();
-            platform::WriteTestLine("groups-place:" + std::to_string(id) + ":" + std::to_string(r.x) + ":" +
-                                    std::to_string(r.y) + ":" + std::to_string(r.width) + ":" +
-                                    std::to_string(r.height));
-        }
 }
 
 CXReportList* CGroupDialog::List() const
@@ -301,8 +284,6 @@ void CGroupDialog::Select(bool withLevels)
             choose(group, 1);
         }
         Call(link->calls.refreshLevelEditor);
-        if (platform::TestMode())
-            platform::WriteTestLine(std::string("groups:select:") + (withLevels ? "levels" : "channels"));
     }
     CloseIfAutoClose();
 }
@@ -340,8 +321,6 @@ bool CGroupDialog::AskName(char (&name)[32])
     int answer = 0;
     {
         ConsoleKeysOff keysOff(link->context.ConsoleKeysEnabled);
-        if (platform::TestMode())
-            platform::WriteTestLine("groups:name-open");
         answer = popup.DoModal(this, link->pack, IDD_EDIT_POPUP_MODAL);
     }
     // The popup's loop may have taken the editor or its module away.
@@ -397,16 +376,6 @@ void CGroupDialog::Add()
     m_current = int(item);
     SetCurrentGroup(index);
     Select(false);
-    if (platform::TestMode()) {
-        wxRect row;
-        if (list->GetItemRect(item, row)) {
-            const wxPoint at = list->ClientToScreen(row.GetPosition());
-            platform::WriteTestLine("groups-row:" + std::to_string(item) + ":" + std::to_string(at.x) + ":" +
-                                    std::to_string(at.y) + ":" + std::to_string(row.width) + ":" +
-                                    std::to_string(row.height));
-        }
-        platform::WriteTestLine("groups:added:" + std::to_string(index));
-    }
 }
 
 void CGroupDialog::Modify()

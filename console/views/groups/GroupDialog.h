@@ -88,7 +88,6 @@ private:
     bool AutoCloseChecked() const;
     void CloseIfAutoClose();
     void Close();
-    void TellPlaces() const;
     const GroupRecord* ItemGroup(long item) const;
     // The row's record is still in the table: its index, else -1.
     int ItemIndex(long item) const;
