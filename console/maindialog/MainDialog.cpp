@@ -354,10 +354,17 @@ void CMainDialog::OnCommand(int id, int code)
         ui::TemplatePage::OnCommand(id, code);
         return;
     }
+    // A quit asked while a button's work runs (in its waits or its boxes) waits for that work's
+    // end: the shutdown would delete the button under its own handler.
+    ++m_buttonDepth;
     if (owner->module != nullptr)
         owner->module->OnButton(id);
     else
         (this->*owner->group->onButton)(id);
+    if (--m_buttonDepth == 0 && m_quitAfterButton) {
+        m_quitAfterButton = false;
+        OnQuit();
+    }
 }
 
 void CMainDialog::PostCommand(int id)

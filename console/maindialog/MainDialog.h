@@ -446,6 +446,7 @@ private:
     void ApplyStartupNetworkSetup();
     void PrintButtonPlaces() const;
     void PrintChannelGridPlaces() const;
+    void PrintCueListPlaces() const;
     void TellShowClosed();
 
     // The show files group: the show menu, SAVE, the save-as menu and auto-save.
@@ -625,6 +626,8 @@ private:
     ShowObject* m_ownShow = nullptr;
     bool m_autoSaving = false;
     bool m_quitAfterAutoSave = false;  // a quit asked during an automatic save's waits
+    int m_buttonDepth = 0;             // button handlers running, nested ones counted
+    bool m_quitAfterButton = false;    // a quit asked while one ran
     int m_controlsEnabled = 0;
     // The channel editing: the grid linked (or the stand-in), the edit target's copy, the two
     // owners of the level save and what they put aside.

@@ -76,20 +76,23 @@ void CMainDialog::ContinueStartup()
 // unit check on the screen, for the tests that click them from outside.
 void CMainDialog::PrintButtonPlaces() const
 {
-    for (int id :
-         {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_DEVICES, IDC_MAIN_CLEAR,
-          IDC_MAIN_PARK, IDC_MAIN_RECORD, IDC_MAIN_SAVE, IDC_MAIN_NEW, IDC_MAIN_LIST, IDC_MAIN_PALETTES, IDC_MAIN_QUIT})
+    for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_DEVICES,
+                   IDC_MAIN_CLEAR, IDC_MAIN_PARK, IDC_MAIN_RECORD, IDC_MAIN_SAVE, IDC_MAIN_NEW, IDC_MAIN_LIST,
+                   IDC_MAIN_GOTO, IDC_MAIN_NEXT, IDC_MAIN_GROUPS, IDC_MAIN_PALETTES, IDC_MAIN_QUIT})
         if (wxWindow* button = Control(id)) {
             const wxRect place = button->GetScreenRect();
             std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
         }
     PrintChannelGridPlaces();
     if (const CNXChannelsEditorDialog* editor = LevelEditorPanel())
-        for (int id : {IDC_CHANED_LEVEL, IDC_CHANED_DMX_UNIT})
+        for (int id : {IDC_CHANED_LEVEL, IDC_CHANED_DMX_UNIT, IDC_CHANED_DEFAULT, IDC_CHANED_MINUS, IDC_CHANED_PLUS,
+                       IDC_CHANED_PRESET1, IDC_CHANED_PRESET2, IDC_CHANED_PRESET3, IDC_CHANED_PRESET4, IDC_CHANED_CUT,
+                       IDC_CHANED_COPY, IDC_CHANED_PASTE, IDC_CHANED_CCC})
             if (const wxWindow* control = editor->FindWindow(id)) {
                 const wxRect place = control->GetScreenRect();
                 std::fprintf(stderr, "editor-field:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
             }
+    PrintCueListPlaces();
     std::fflush(stderr);
 }
 
@@ -135,6 +138,19 @@ void CMainDialog::PrintChannelGridPlaces() const
                wxRect(header->ClientToScreen(header->CheckFrame().GetPosition()), header->CheckFrame().GetSize()));
     PrintPlace("header-bal", 72,
                wxRect(header->ClientToScreen(header->BalFrame().GetPosition()), header->BalFrame().GetSize()));
+}
+
+// The cue list's hit areas (row * 8 + area) and the status line on the screen.
+void CMainDialog::PrintCueListPlaces() const
+{
+    if (const CQZNXCueView* list = m_cueListViews.List())
+        for (int row = 0; row < CUE_LIST_ROWS; ++row)
+            for (int area = 0; area < CUE_HIT_AREAS; ++area) {
+                const CellRect& hit = list->HitArea(row, area);
+                PrintPlace("cuelist-hit", row * CUE_HIT_AREAS + area, OnScreen(*list, hit));
+            }
+    if (m_stateLine != nullptr)
+        PrintPlace("status-line", 1241, m_stateLine->GetScreenRect());
 }
 
 void CMainDialog::ContinueStartupShow()

@@ -124,6 +124,10 @@ void CMainDialog::OnQuit()
         m_quitAfterAutoSave = true;
         return;
     }
+    if (m_buttonDepth > 0) {
+        m_quitAfterButton = true;
+        return;
+    }
     // Until the quit dialog exists the request is agreed once.
     int32_t none = 0;
     if (!m_context.QuitPosted.compare_exchange_strong(none, 1))

@@ -23,7 +23,6 @@
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/SliderControls.h"
 #include "console/screen/StaticListControls.h"
-#include "platform/PumpedWait.h"
 #include "platform/TestMode.h"
 #include "platform/Timer.h"
 #include "screenpack/FacepackIds.h"
@@ -287,6 +286,9 @@ bool CNXChannelsEditorDialog::OnInitPage()
     LoadLevelButtons();
     ShowPasteBrush();
     MoveSpinToPlacement();
+    m_flashTimer.SetOwner(this, wxWindow::NewControlId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnFlashTimer(); }, m_flashTimer.GetId());
     field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnLevelFieldChange(); });
     // Enter is taken on its way up, before the window holding the panel makes it its default
     // command.
@@ -300,6 +302,15 @@ bool CNXChannelsEditorDialog::OnInitPage()
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
         FocusField();
         event.Skip();
+    });
+    // The toolkit's text entry does not ask for wheel events: a notch over the field reaches the
+    // panel behind it.
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        wxTextCtrl* levelField = LevelField();
+        if (levelField != nullptr && levelField->GetScreenRect().Contains(ClientToScreen(event.GetPosition())))
+            PostEditWheel(levelField, event);
+        else
+            event.Skip();
     });
     return true;
 }
@@ -364,8 +375,19 @@ void CNXChannelsEditorDialog::SavePresets(ShowObject& show) const
     show.setup.levelPresets = static_cast<int32_t>(word);
 }
 
-// Two fills of the field in the flash colour, each followed by a redraw; the waits pump messages,
-// so the editor (and its field) may be gone when one returns.
+namespace {
+
+// The flash: the field filled, drawn again, filled, each for its time; then drawn again.
+constexpr struct {
+    bool flash;
+    int ms;
+} kFlashSteps[] = {{true, 200}, {false, 100}, {true, 200}};
+
+}  // namespace
+
+// Two fills of the field in the flash colour, each followed by a redraw, paced by a one-shot
+// timer: the flash waits for nothing, so the input that comes meanwhile (a quit included) never
+// runs inside it.
 void CNXChannelsEditorDialog::FlashLevelField()
 {
     UI_ASSERT_THREAD();
@@ -374,40 +396,44 @@ void CNXChannelsEditorDialog::FlashLevelField()
     if (m_flashing)
         return;
     m_flashing = true;
-    const ui::WindowHandle self = ui::HandleOf(this);
-    const ui::WindowHandle fieldHandle = LevelField() ? ui::HandleOf(LevelField()) : ui::kNoWindow;
-    auto paint = [fieldHandle](bool flash) {
-        wxWindow* field = ui::WindowFromHandle(fieldHandle);
-        if (field == nullptr)
-            return false;
-        if (flash) {
-            wxClientDC dc(field);
-            wxRect r(field->GetClientSize());
-            r.Deflate(2);
-            dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.SetBrush(wxBrush(ui::FromColorRef(FLASH_COLOUR)));
-            dc.DrawRectangle(r);
-        } else {
-            field->Refresh();
-            field->Update();
-        }
-        return true;
-    };
-    static constexpr struct {
-        bool flash;
-        int ms;
-    } kSteps[] = {{true, 200}, {false, 100}, {true, 200}};
-    for (const auto& step : kSteps) {
-        if (!paint(step.flash))
-            return;
-        platform::WaitPumping(step.ms);
-        if (ui::WindowFromHandle(self) == nullptr)
-            return;
+    m_flashStep = 0;
+    m_typedInFlash = false;
+    PaintFlashStep(kFlashSteps[0].flash);
+    m_flashTimer.StartOnce(kFlashSteps[0].ms);
+}
+
+void CNXChannelsEditorDialog::PaintFlashStep(bool flash)
+{
+    wxTextCtrl* field = LevelField();
+    if (field == nullptr)
+        return;
+    if (flash) {
+        wxClientDC dc(field);
+        wxRect r(field->GetClientSize());
+        r.Deflate(2);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(ui::FromColorRef(FLASH_COLOUR)));
+        dc.DrawRectangle(r);
+    } else {
+        field->Refresh();
+        field->Update();
+    }
+}
+
+void CNXChannelsEditorDialog::OnFlashTimer()
+{
+    if (!m_flashing)
+        return;
+    if (++m_flashStep < static_cast<int>(std::size(kFlashSteps))) {
+        PaintFlashStep(kFlashSteps[m_flashStep].flash);
+        m_flashTimer.StartOnce(kFlashSteps[m_flashStep].ms);
+        return;
     }
     m_flashing = false;
-    if (!paint(false))
-        return;
-    if (wxTextCtrl* field = LevelField()) {
+    PaintFlashStep(false);
+    // What the operator typed meanwhile stays as typed; otherwise the field is selected whole
+    // for the next entry.
+    if (wxTextCtrl* field = LevelField(); field != nullptr && !m_typedInFlash) {
         field->SelectAll();
         field->SetFocus();
     }
@@ -646,6 +672,8 @@ void CNXChannelsEditorDialog::OnUnitToggle()
 void CNXChannelsEditorDialog::OnLevelFieldChange()
 {
     m_fieldTouched = true;
+    if (m_flashing)
+        m_typedInFlash = true;
     const std::string text = UpperCase(FieldText().substr(0, 127));
     const LevelFieldCommand command = ReadLevelFieldCommand(text);
     if (command.kind == LevelFieldCommandKind::Typing)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/timer.h>
+
 #include "console/screen/CellPopups.h"
 #include "console/screen/DialogLook.h"
 #include "ui/DrawingObjects.h"
@@ -194,6 +196,8 @@ private:
     void ShowSpinSpeedMenu();
     void MoveSpinToPlacement();
     void TellTestMode(const std::string& line) const;
+    void PaintFlashStep(bool flash);
+    void OnFlashTimer();
 
     ChannelsEditorHost& m_host;
     const ui::ResourceSource* m_pack = nullptr;
@@ -204,5 +208,8 @@ private:
     bool m_fieldTouched = false;  // typed into since the editor last showed a level in it
     int m_flashes = 0;
     bool m_flashing = false;
+    int m_flashStep = 0;
+    bool m_typedInFlash = false;  // the operator typed on while the field flashed
+    wxTimer m_flashTimer;         // one shot, armed again for each step of a flash
     int64_t m_spinHeldSinceMs = -1;
 };

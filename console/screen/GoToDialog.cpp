@@ -5,11 +5,14 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/StockEditFields.h"
+#include "platform/TestMode.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiApp.h"
 #include "ui/WindowHandle.h"
 
 #include <wx/listbox.h>
+
+#include <string>
 
 using namespace facepack;
 
@@ -80,7 +83,33 @@ bool CGoToDialog::OnInitDialog()
     Time = m_show.setup.gotoTime;
     Move(PlaceFor(m_placement));
     edit->SetFocus();
+    if (platform::TestMode())
+        CallAfter([this] { TellListPlaces(); });
     return true;
+}
+
+// In test mode the centre of each way's row on the screen, found by the list's own hit test, for
+// the tests that double-click one.
+void CGoToDialog::TellListPlaces() const
+{
+    const auto* list = dynamic_cast<const wxListBox*>(Control(IDC_GOTO_CUE_LIST));
+    if (list == nullptr)
+        return;
+    const wxSize size = list->GetClientSize();
+    for (int item = 0; item < static_cast<int>(std::size(WAY_NAMES)); ++item) {
+        int first = -1, last = -1;
+        for (int y = 0; y < size.y; ++y)
+            if (list->HitTest(wxPoint(size.x / 2, y)) == item) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        if (first < 0)
+            continue;
+        const wxPoint at = list->ClientToScreen(wxPoint(size.x / 2, (first + last) / 2));
+        platform::WriteTestLine("goto:item:" + std::to_string(item) + ":" + std::to_string(at.x) + ":" +
+                                std::to_string(at.y));
+    }
 }
 
 void CGoToDialog::OnCommand(int id, int code)

@@ -39,6 +39,7 @@ protected:
 
 private:
     void GiveKeysBack();
+    void TellListPlaces() const;
 
     ShowObject& m_show;
     wxRect m_placement;

@@ -349,9 +349,7 @@ bool CWheelEdit::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSi
     UI_ASSERT_THREAD();
     if (!wxTextCtrl::Create(parent, id, wxEmptyString, pos, size, wxBORDER_SIMPLE))
         return false;
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
-        PostEditWheel(this, event);
-        event.Skip();
-    });
+    // Taken here, the notch goes no further: the panel behind would tell it a second time.
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { PostEditWheel(this, event); });
     return true;
 }
