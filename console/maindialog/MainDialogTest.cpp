@@ -220,8 +220,11 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     for (MainSlot overFrame : {SLOT_DEVICE_CUES, SLOT_INDEPENDENTS}) {
         ASSERT_NE(dialog->Slot(overFrame), nullptr);
         EXPECT_EQ(dialog->Slot(overFrame)->GetParent(), DesktopFrame);
-        EXPECT_FALSE(dialog->Slot(overFrame)->IsShown());
     }
+    EXPECT_FALSE(dialog->Slot(SLOT_DEVICE_CUES)->IsShown());
+    // The independents' window, made hidden, is minimised by the second start-up phase.
+    EXPECT_TRUE(dialog->IndependentsDialog().Minimised());
+    EXPECT_EQ(dialog->Slot(SLOT_INDEPENDENTS), dialog->IndependentsDialog().Window());
     EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(),
               dialog->FindWindow(IDC_MAIN_CUE_HEADER)->GetScreenPosition());
     EXPECT_EQ(MainConsoleContext().DeviceCuesWindowReady.load(), 1);

@@ -258,19 +258,34 @@ TEST_F(IndependentModel, StoreIndependentRefusesAnIndexPastTheEighth)
     EXPECT_EQ(m_console.Show().independents[7].flags, INDEPENDENT_STORED);
 }
 
-// What a panel on screen is asked, and what the grand master was when it was asked.
+// What a panel on screen is asked, and what the grand master was when it was asked; it drives the
+// layer as a panel does, beside the tick that reads it.
 class RecordingLink : public IndependentPanelLink {
 public:
-    RecordingLink(int index, const LiveOutputState& live, std::vector<std::tuple<int, int, int>>& log)
-        : m_index(index), m_live(live), m_log(log)
+    RecordingLink(int index, IndependentMasters& masters, const LiveOutputState& live,
+                  std::vector<std::tuple<int, int, int>>& log)
+        : m_index(index), m_masters(masters), m_live(live), m_log(log)
     {
     }
-    void PressButton() override { m_log.emplace_back(m_index, -1, m_live.grandMasterPercent.load()); }
-    void ReleaseButton() override { m_log.emplace_back(m_index, -2, m_live.grandMasterPercent.load()); }
-    void MoveFader(int percent) override { m_log.emplace_back(m_index, percent, m_live.grandMasterPercent.load()); }
+    void PressButton() override
+    {
+        m_log.emplace_back(m_index, -1, m_live.grandMasterPercent.load());
+        m_masters.Latch(m_index);
+    }
+    void ReleaseButton() override
+    {
+        m_log.emplace_back(m_index, -2, m_live.grandMasterPercent.load());
+        m_masters.Unlatch(m_index);
+    }
+    void MoveFader(int percent) override
+    {
+        m_log.emplace_back(m_index, percent, m_live.grandMasterPercent.load());
+        m_masters.SetLevel(m_index, percent, true);
+    }
 
 private:
     int m_index;
+    IndependentMasters& m_masters;
     const LiveOutputState& m_live;
     std::vector<std::tuple<int, int, int>>& m_log;
 };
@@ -284,12 +299,15 @@ TEST_F(IndependentModel, CommandsFromAnotherThreadReachThePanelsInOrderBesideThe
     std::vector<std::tuple<int, int, int>> log;
     std::vector<std::unique_ptr<RecordingLink>> links;
     for (int i = 0; i < INDEPENDENT_LAYERS; ++i) {
-        links.push_back(std::make_unique<RecordingLink>(i, Live(), log));
+        links.push_back(std::make_unique<RecordingLink>(i, *m_masters, Live(), log));
         m_masters->SetLink(i, links.back().get());
     }
     m_console.AddCue(1.0f, 0);
     m_console.AddCue(2.0f, 0);
     m_console.Restart();
+    for (int i = 0; i < INDEPENDENT_LAYERS; ++i)
+        Load(i, {{i, 255}});
+    m_console.Transport().midiStatusFlags.store(MIDI_STATUS_FEEDBACK);
     ASSERT_TRUE(m_console.StartThreads());
     const uint64_t deadline = platform::MonotonicMicros() + 60'000'000;
     while (m_console.Clock().ticksRun.load() < 2 && platform::MonotonicMicros() < deadline)

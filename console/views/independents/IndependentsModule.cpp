@@ -88,11 +88,13 @@ void IndependentsModule::Minimise()
     if (CIndependentsDialog* window = Window()) {
         window->Show();
         window->Iconize(true);
+        m_minimiseAsked = true;
     }
 }
 
 void IndependentsModule::Restore()
 {
+    m_minimiseAsked = false;
     if (CIndependentsDialog* window = Window()) {
         window->Iconize(false);
         window->Show();
@@ -103,5 +105,5 @@ void IndependentsModule::Restore()
 bool IndependentsModule::Minimised() const
 {
     CIndependentsDialog* window = Window();
-    return window != nullptr && window->IsIconized();
+    return window != nullptr && (window->IsIconized() || m_minimiseAsked);
 }

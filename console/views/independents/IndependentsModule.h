@@ -32,11 +32,13 @@ public:
     // The window minimised (the second start-up phase, the frame's minimise) or shown again.
     void Minimise();
     void Restore();
+    // Minimised by the window manager, or asked to be (a display without one keeps it shown).
     bool Minimised() const;
 
 private:
     const ui::ResourceSource* const& m_pack;
     IndependentsCalls m_calls;
     std::unique_ptr<IndependentMasters> m_masters;
+    bool m_minimiseAsked = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
