@@ -73,13 +73,15 @@ void CQZNXIndepMasterXHeader::SetLevel(int level)
     if (m_level == level)
         return;
     m_level = level;
-    RenderFrame();
+    // One frame for however many levels come before the interface is free again (a fader drag,
+    // a MIDI controller).
+    Signal()->Post();
 }
 
 void CQZNXIndepMasterXHeader::SetToggleFrame(bool on)
 {
     m_toggleFrame = on;
-    RenderFrame();
+    Signal()->Post();
 }
 
 void CQZNXIndepMasterXHeader::DrawFrame(wxDC& dc)
