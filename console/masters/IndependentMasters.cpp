@@ -150,9 +150,6 @@ void IndependentMasters::RunQueued(int32_t word)
     case IndependentEntry::Command:
         ApplyCommand(index, kind, value);
         return;
-    case IndependentEntry::Midi:
-        ApplyMidiCommand(index, kind, value);
-        return;
     case IndependentEntry::Key:
         ApplyKeyCommand(index, kind, value != 0);
         return;

@@ -62,8 +62,8 @@ public:
 };
 
 // The command word queued for the user-interface thread: index, kind and value, and which entry
-// took it.
-enum class IndependentEntry : uint8_t { Command = 0, Midi = 1, Key = 2 };
+// took it (a MIDI command is queued as the command it becomes).
+enum class IndependentEntry : uint8_t { Command = 0, Key = 2 };
 int32_t IndependentWord(IndependentEntry entry, int index, uint8_t kind, uint8_t value);
 
 class IndependentMasters {

@@ -289,6 +289,43 @@ TEST_P(IndependentsWindow, TheButtonFlashesTheLayerToFullOverTheFadersLevel)
     EXPECT_EQ(Panel(0).Fader()->GetPos(), 70);
 }
 
+// Real input on a fader: a press beside the thumb does nothing, a drag of the thumb sets the level
+// (and the layer), a wheel notch moves the thumb alone.
+TEST_P(IndependentsWindow, OnlyADragOfTheThumbSetsTheLevelAndTheWheelMovesTheThumbAlone)
+{
+    FillShow();
+    OpenWindow();
+    CIndepMstSlider& fader = *Panel(0).Fader();
+    const wxRect thumb = fader.GetThumbRect();
+    const wxPoint onThumb = fader.ClientToScreen(thumb.GetPosition() + thumb.GetSize() / 2);
+    const wxPoint beside = fader.ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader.GetClientSize().y / 3));
+    Xdotool("mousemove --sync " + At(beside) + " click 1");
+    ui::PumpEvents(100);
+    EXPECT_EQ(fader.GetPos(), 100);
+    EXPECT_EQ(Masters().Panel(0).level, 0);
+
+    const wxPoint up = fader.ClientToScreen(wxPoint(onThumb.x - fader.GetScreenPosition().x, fader.CoordinateOf(50)));
+    Xdotool("mousemove --sync " + At(onThumb) + " mousedown 1");
+    ASSERT_TRUE(Reached([&] { return fader.Dragging(); }));
+    for (int step = 1; step <= 4; ++step) {
+        Xdotool("mousemove --sync " + At(onThumb + (up - onThumb) * step / 4));
+        ui::PumpEvents(30);
+    }
+    // The level is the thumb's percent, about half way (the grab point rounds it).
+    EXPECT_TRUE(Reached([&] { return Masters().Panel(0).level == 100 - fader.GetPos(); }));
+    const int level = Masters().Panel(0).level;
+    EXPECT_NEAR(level, 50, 3);
+    Xdotool("mouseup 1");
+    EXPECT_TRUE(Reached([&] { return !fader.Dragging(); }));
+    EXPECT_EQ(Output(0, CH1), ScaleLevel(255, level));
+
+    const int position = fader.GetPos();
+    Xdotool("mousemove --sync " + At(fader.ClientToScreen(fader.GetThumbRect().GetPosition())) + " click 4");
+    EXPECT_TRUE(Reached([&] { return fader.GetPos() != position; }));
+    ui::PumpEvents(50);
+    EXPECT_EQ(Masters().Panel(0).level, level) << "the wheel posts no level";
+}
+
 // "Flash / Toggle": a press latches, a release does nothing, the next press releases; a level
 // while latched is shown and kept for the release.
 TEST_P(IndependentsWindow, InToggleModeThePressLatchesAndALevelWaitsForTheRelease)
