@@ -509,7 +509,6 @@ bool CIndependentsDialog::OnInitDialog()
         panel->Show();
     }
     Move(m_position);
-    wxWindow::SetToolTip(GetTitle().Left(60));
     Bind(wxEVT_ICONIZE, &CIndependentsDialog::OnIconize, this);
     Bind(wxEVT_MOVE, &CIndependentsDialog::OnMove, this);
     Bind(wxEVT_DESTROY, &CIndependentsDialog::OnDestroyEvent, this);
@@ -542,10 +541,14 @@ wxPoint CIndependentsDialog::MinimisedPlace() const
             2 * (client.GetBottom() + 1) - client.GetTop() - outer.GetBottom() - 1 + outer.GetTop()};
 }
 
+// The title tip is carried only while the window is minimised (the toolkit's tip delays are the
+// whole program's, so they are left as they are).
 void CIndependentsDialog::OnIconize(wxIconizeEvent& event)
 {
-    if (wxToolTip* tip = GetToolTip())
-        tip->Enable(event.IsIconized());
+    if (event.IsIconized())
+        wxWindow::SetToolTip(GetTitle().Left(60));
+    else
+        UnsetToolTip();
     event.Skip();
 }
 
