@@ -709,6 +709,34 @@ TEST_F(MainDialogTest, AThousandTransportKeysAgainstTheRunningTickLeaveAConsiste
         EXPECT_FALSE(dialog->Button(id)->ShownPressed()) << id;
 }
 
+// Ctrl+F2 held down: the key repeats its down without the first-press flag. Independent 2 in
+// toggle mode latches once and stays latched; the next first press releases it.
+TEST_F(MainDialogTest, CtrlFKeysPlayTheIndependentsAndARepeatedDownLeavesAToggleAsItIs)
+{
+    dialog->FinishShowOpening();
+    MainConsoleContext().ConsoleKeysEnabled.store(true);
+    IndependentMasters* independents = dialog->IndependentsDialog().Masters();
+    ASSERT_NE(independents, nullptr);
+    independents->SetToggleMode(1, true, nullptr);
+    if (CIndependentsDialog* window = dialog->IndependentsDialog().Window())
+        window->Panel(1)->SetToggleMode(true);
+    const auto key = [&](int64_t flags) {
+        ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_KEY,
+                          (VK_F1 + 1) | KEY_FLAG_CTRL | flags);
+    };
+    key(KEY_FLAG_FIRST | KEY_FLAG_PRESS);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        key(KEY_FLAG_PRESS);
+    key(KEY_FLAG_FIRST);
+    EXPECT_TRUE(PumpUntil([&] { return independents->Panel(1).state == INDEP_STATE_ON; }, 2000));
+    Settle(100);
+    EXPECT_EQ(independents->Panel(1).state, INDEP_STATE_ON);
+    EXPECT_TRUE(independents->Held(1));
+    key(KEY_FLAG_FIRST | KEY_FLAG_PRESS);
+    EXPECT_TRUE(PumpUntil([&] { return independents->Panel(1).state == INDEP_STATE_OFF; }, 2000));
+    EXPECT_FALSE(independents->Held(1));
+}
+
 // A thousand real clicks on GO, Hold and Back in turn while the playback clock ticks, a click on a
 // channel of the grid before each Back: the three commands run, the grid takes its clicks while the
 // display refresh draws it, the sequence stays consistent (ThreadSanitizer runs this test too).
