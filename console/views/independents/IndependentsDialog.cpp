@@ -4,6 +4,7 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/ControlCodes.h"
 #include "console/screen/StaticListControls.h"
+#include "console/screen/UiImageTable.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/DrawingObjects.h"
@@ -379,12 +380,11 @@ void CIndepMasterX::ShowPopupMenu()
     menu.AppendSeparator();
     menu.Append(ID_INDEP_NAME, "Name ...");
     wxMenuItem* mode = new wxMenuItem(&menu, ID_INDEP_FLASH_TOGGLE, "Flash / Toggle");
-    if (m_calls.bitmap) {
-        const bool toggle = m_model.Panel(m_index).flags & INDEPENDENT_TOGGLE;
-        const wxBitmap image = m_calls.bitmap(toggle ? 780 : 778);
-        if (image.IsOk())
-            mode->SetBitmap(image);
-    }
+    // The mode's image: the console's own 16 x 16 pictures 778 (flash) and 780 (toggle).
+    const bool toggle = m_model.Panel(m_index).flags & INDEPENDENT_TOGGLE;
+    const ui::OwnedBitmap& image = TheUiImageTable().panelMenus[toggle ? 1 : 0];
+    if (image && image->IsOk())
+        mode->SetBitmap(image.Get());
     menu.Append(mode);
     menu.AppendSeparator();
     menu.Append(ID_INDEP_CLEAR, "Clear");

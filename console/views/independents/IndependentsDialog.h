@@ -48,8 +48,6 @@ struct IndependentsCalls {
     std::function<ShowObject*()> show;
     // The console keys' flag, off while the name is typed.
     std::atomic<bool>* consoleKeysEnabled = nullptr;
-    // The bitmaps of the flash and toggle modes for the menu (invalid: none).
-    std::function<wxBitmap(int id)> bitmap;
     // Held by the module while the model lives. A top-level window is deleted at the next idle
     // time, after the module may have gone: its handlers then do nothing.
     std::weak_ptr<void> alive;
