@@ -98,6 +98,21 @@ TEST_F(IndependentModel, PressAndReleaseWithoutTheWindowFollowTheMode)
     }
 }
 
+// A show loaded under a fader at 40 % plays its levels at 40 %; one latched through the load
+// stays at full.
+TEST_F(IndependentModel, LoadingAShowKeepsTheFaderAndRescalesTheNewLevelsToIt)
+{
+    m_masters->ApplyCommand(0, INDEP_COMMAND_LEVEL, 40);
+    m_masters->ApplyCommand(1, INDEP_COMMAND_PRESS, 0);
+    ResetLiveStateForShow(Live());
+    Load(0, {{CH5, 255}});
+    Load(1, {{CH5, 200}});
+    EXPECT_EQ(m_masters->Panel(0).level, 40);
+    EXPECT_EQ(Output(0, CH5), 102);
+    EXPECT_EQ(m_masters->Panel(1).state, INDEP_STATE_ON);
+    EXPECT_EQ(Output(1, CH5), 200);
+}
+
 TEST_F(IndependentModel, ALevelWhileHeldIsKeptForTheReleaseAndTheOutputsStayFull)
 {
     Load(0, {{CH5, 255}});
