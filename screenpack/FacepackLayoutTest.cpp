@@ -42,6 +42,8 @@ const Overlay kDeliberateOverlays[] = {
     {IDD_OUTPUTS, IDC_OUT_DIMM_SPIN, IDC_OUT_DIMM_SPIN_PLACE, "the level spin stands on its hidden placeholder"},
     {IDD_EDIT_EFFECT, IDC_EFFECT_SPEED, IDC_EFFECT_SPEED_PLACE, "the speed spin stands on its hidden placeholder"},
     {IDD_CHANNELS_EDITOR, IDC_CHANED_SPIN, IDC_CHANED_SPIN_PLACE, "the level spin stands on its hidden placeholder"},
+    {IDD_ENTRY66_PAGE, IDC_SUB_STRIP_SPEED, IDC_SUB_STRIP_SPEED_PLACE,
+     "the speed spin stands on its hidden placeholder"},
 };
 
 bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)

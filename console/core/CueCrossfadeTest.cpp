@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+
+#include "console/records/TickPasses.h"
 
 namespace {
 
@@ -422,3 +425,29 @@ INSTANTIATE_TEST_SUITE_P(Tenths, LongTimes, testing::Values(0, 1, 300, 32767, 32
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace
+
+// Where a fading element stands, against the rule written out: a value still ahead of its
+// target taken half up, the target itself once reached or passed, in both directions, for
+// 8-bit and 16-bit targets, at the half-way points, at rest and with the infinite step of a
+// time of 0.
+TEST(FadeValueRule, AheadRoundsHalfUpAndReachedOrPassedGivesTheTarget)
+{
+    const auto rule = [](double value, double step, double target) {
+        const bool ahead = step > 0 ? value < target : value > target;
+        return ahead ? static_cast<int>(value + 0.5) : static_cast<int>(target);
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double targets[] = {0, 1, 127, 128, 255, 256, 32767, 65535};
+    const double offsets[] = {-300.0, -1.0, -0.5000001, -0.5, -0.4999999, -0.25, -1e-9, 0.0,
+                              1e-9,   0.25, 0.4999999,  0.5,  0.5000001,  1.0,   300.0};
+    const double steps[] = {-infinity, -255.0, -0.5, -1e-5, 0.0, 1e-5, 0.5, 255.0, infinity};
+    for (const double target : targets) {
+        for (const double step : steps) {
+            for (const double offset : offsets) {
+                const double value = std::isinf(step) ? step : std::max(0.0, target + offset);
+                EXPECT_EQ(FadeValue(value, step, target), rule(value, step, target))
+                    << "value " << value << " step " << step << " target " << target;
+            }
+        }
+    }
+}

@@ -139,6 +139,14 @@ void CueTransport::QueueMidi(const MidiShortMessage* messages, int count)
     m_views.statusFlashes.Flash(STATUS_MIDI_OUT);
 }
 
+void CueTransport::QueueFeedbackNote(uint8_t note)
+{
+    if (Show() && (midiStatusFlags.load(std::memory_order_relaxed) & MIDI_STATUS_FEEDBACK) == MIDI_STATUS_FEEDBACK) {
+        const MidiShortMessage noteOn{MIDI_NOTE_ON, note, 64};
+        QueueMidi(&noteOn, 1);
+    }
+}
+
 void CueTransport::QueueButtonFeedback(uint8_t note, int32_t code, float cueNumber, uint16_t time)
 {
     if (note != 0 && Show() &&
@@ -853,7 +861,10 @@ void CueTransport::Execute(const TransportCommand& command)
         SetNextCue(command.cueNumber, command.time);
         return;
     case TransportOp::GrandMaster:
-        ApplyGrandMasterCommand(command.word);
+        if (m_grandMasterRoute)
+            m_grandMasterRoute(command.word);
+        else
+            ApplyGrandMasterCommand(command.word);
         return;
     case TransportOp::VuSequenceStep:
         VuSequenceStep();

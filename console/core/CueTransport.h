@@ -14,6 +14,7 @@
 // kept in TransportViews, and the display refresh after the next tick redraws it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "console/core/FeedbackMailbox.h"
 #include "console/core/NetFeedbackCode.h"
@@ -217,11 +218,21 @@ public:
 
     // Any thread: queues an operation for the user-interface thread and asks it to drain.
     bool PostCommand(const TransportCommand& command);
+    // Any thread: appends MIDI feedback for the MIDI-out thread, wakes it and flashes the status line's
+    // MIDI-out mark. The caller checks that a show is open and MIDI feedback is on.
+    void QueueMidiFeedback(const MidiShortMessage* messages, int count) { QueueMidi(messages, count); }
     // User-interface thread: runs every queued operation; returns how many ran.
     int DrainCommands();
     void Execute(const TransportCommand& command);
     // Any thread: MIDI feedback of a master for the MIDI-out thread (it is woken).
     void QueueMasterFeedback(const MidiShortMessage* messages, int count) { QueueMidi(messages, count); }
+
+    // User-interface thread: where a queued grand-master word goes instead of
+    // ApplyGrandMasterCommand (the grand master panel, which shows it first); null: straight on.
+    void SetGrandMasterRoute(std::function<void(int32_t word)> route) { m_grandMasterRoute = std::move(route); }
+    // A panel's MIDI feedback note (note-on, channel 1, velocity 64), queued only while a show is
+    // open and MIDI feedback is on.
+    void QueueFeedbackNote(uint8_t note);
 
 private:
     bool TimeWaitDisabled(const ShowObject& show) const;
@@ -261,6 +272,7 @@ private:
     std::atomic<platform::LocalEvent*> m_macroRunEvent{nullptr};
     std::atomic<ConsoleWindow> m_mainDialog{nullptr};
     std::atomic<ConsoleWindow> m_levelEditor{nullptr};
+    std::function<void(int32_t)> m_grandMasterRoute;
 };
 
 // The index after index in a list of count entries, -1 after the last; from none (-1) the list

@@ -4,6 +4,7 @@
 #include "console/core/CueTransport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -784,6 +785,45 @@ TEST_F(TransportTest, WhileTheShowChangesTheTickSendsNothingAndAsksForTheBusyIma
     guard.EndShowChange();
     Ticks(1);
     EXPECT_EQ(console->Clock().displayRefreshReason.load(), REFRESH_AFTER_TICK);
+}
+
+}  // namespace
+
+namespace {
+
+// A burst of grand-master words among GOs from another thread, the tick running meanwhile: the
+// user-interface thread hands every word to the grand-master route (the open panel) in the order
+// posted, and none is lost while the queue waits for its drain.
+TEST_F(TransportTest, GrandMasterWordsFromAnotherThreadReachTheRouteInOrderAmongGOs)
+{
+    std::vector<int32_t> routed;
+    Transport().SetGrandMasterRoute([&](int32_t word) { routed.push_back(word); });
+    ASSERT_TRUE(console->StartThreads());
+    constexpr int kWords = 1000;
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        for (int i = 0; i < kWords; ++i) {
+            const TransportCommand word{TransportOp::GrandMaster, 0.0f, 0, (i % 101) << 8 | GRAND_MASTER_LEVEL};
+            if (i % 50 == 0)
+                while (!Transport().PostCommand({TransportOp::Go, 0.0f, 0, 0}))
+                    std::this_thread::yield();
+            while (!Transport().PostCommand(word))
+                std::this_thread::yield();
+        }
+        done.store(true);
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((!done.load() || routed.size() < kWords) && std::chrono::steady_clock::now() < limit)
+        console->PumpMessages(5);
+    runner.join();
+    console->StopThreads();
+    Transport().SetGrandMasterRoute(nullptr);
+    ASSERT_EQ(routed.size(), static_cast<size_t>(kWords));
+    for (int i = 0; i < kWords; ++i)
+        ASSERT_EQ(routed[i], (i % 101) << 8 | GRAND_MASTER_LEVEL) << i;
+    // Without a route a word goes on to the grand master itself.
+    Transport().Execute({TransportOp::GrandMaster, 0.0f, 0, 40 << 8 | GRAND_MASTER_LEVEL});
+    EXPECT_EQ(console->Live().grandMasterPercent.load(), 40);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/records/TickPasses.h"
 #include "platform/Timer.h"
 
@@ -257,35 +261,70 @@ namespace {
 // The step's levels into the layer's channels; with scaled, their scaled levels too. The levels
 // are bytes, which may alias anything: through restricted pointers the loop need not read the
 // channel list and the levels again after every store.
+//
+// Effects are mostly laid over a run of consecutive channels: eight places that name eight
+// consecutive channels go in as one block (two 8-byte stores instead of sixteen byte stores).
+// Other places go one by one, in their order, so that of two places naming one channel the
+// later still wins, and a channel from 512 on is still skipped.
+constexpr int SCATTER_BLOCK = 8;
+
+// Whether the eight places from channels name c, c + 1, ..., c + 7, all below 512.
+inline bool NamesARunOfChannels(const uint16_t* __restrict channels)
+{
+    const uint16_t first = channels[0];
+    if (first > CONSOLE_CHANNELS - SCATTER_BLOCK)
+        return false;
+#if defined(__SSE2__)
+    // The eight places against first + 0..7, all in one register.
+    const __m128i places = _mm_loadu_si128(reinterpret_cast<const __m128i*>(channels));
+    const __m128i run =
+        _mm_add_epi16(_mm_set1_epi16(static_cast<short>(first)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(places, run)) == 0xFFFF;
+#else
+    unsigned apart = 0;
+    for (int j = 1; j < SCATTER_BLOCK; ++j)
+        apart |= static_cast<unsigned>(channels[j] ^ static_cast<uint16_t>(first + j));
+    return apart == 0;
+#endif
+}
+
 void ScatterEffectLevels(uint8_t* __restrict source, uint8_t* __restrict output, const uint16_t* __restrict channels,
                          const uint8_t* __restrict levels, const uint8_t* __restrict scaled, int count)
 {
-    // Four places at a time, their loads before their stores: a store to the layer is not taken
-    // for a write to the step's levels, and the next loads need not wait for it.
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const uint16_t c0 = channels[i], c1 = channels[i + 1], c2 = channels[i + 2], c3 = channels[i + 3];
-        const uint8_t l0 = levels[i], l1 = levels[i + 1], l2 = levels[i + 2], l3 = levels[i + 3];
-        const uint8_t s0 = scaled[i], s1 = scaled[i + 1], s2 = scaled[i + 2], s3 = scaled[i + 3];
-        if ((c0 | c1 | c2 | c3) < CONSOLE_CHANNELS) {
-            source[c0] = l0;
-            source[c1] = l1;
-            source[c2] = l2;
-            source[c3] = l3;
-            output[c0] = s0;
-            output[c1] = s1;
-            output[c2] = s2;
-            output[c3] = s3;
+    while (i + SCATTER_BLOCK <= count) {
+        if (NamesARunOfChannels(channels + i)) {
+            std::memcpy(source + channels[i], levels + i, SCATTER_BLOCK);
+            if (output)
+                std::memcpy(output + channels[i], scaled + i, SCATTER_BLOCK);
+            i += SCATTER_BLOCK;
             continue;
         }
-        break;
+        // Four places at a time, their loads before their stores: a store to the layer is not
+        // taken for a write to the step's levels, and the next loads need not wait for it.
+        const uint16_t c0 = channels[i], c1 = channels[i + 1], c2 = channels[i + 2], c3 = channels[i + 3];
+        const uint8_t l0 = levels[i], l1 = levels[i + 1], l2 = levels[i + 2], l3 = levels[i + 3];
+        if ((c0 | c1 | c2 | c3) >= CONSOLE_CHANNELS)
+            break;
+        source[c0] = l0;
+        source[c1] = l1;
+        source[c2] = l2;
+        source[c3] = l3;
+        if (output) {
+            output[c0] = scaled[i];
+            output[c1] = scaled[i + 1];
+            output[c2] = scaled[i + 2];
+            output[c3] = scaled[i + 3];
+        }
+        i += 4;
     }
     for (; i < count; ++i) {
         const uint16_t channel = channels[i];
         if (channel >= CONSOLE_CHANNELS)
             continue;
         source[channel] = levels[i];
-        output[channel] = scaled[i];
+        if (output)
+            output[channel] = scaled[i];
     }
 }
 
@@ -300,6 +339,28 @@ WITH_AVX2_BUILD void ScaleByWholePercent(const uint8_t* __restrict step, uint32_
     }
 }
 
+// The layer's percent held to 0..100 when it is a whole number (what the faders set), else -1.
+int WholeLayerPercent(const LevelLayer& layer)
+{
+    const double percent = std::clamp(layer.percent, 0.0, 100.0);
+    const int whole = static_cast<int>(percent);
+    return static_cast<double>(whole) == percent ? whole : -1;
+}
+
+// Row r (1..599) of a Soft fade and its levels at a whole percent, in one pass: the same sums
+// as SoftFadeRow and ScaleByWholePercent, without the row going through memory between them.
+WITH_AVX2_BUILD void SoftFadeRowAtWholePercent(const uint8_t* __restrict first, const uint8_t* __restrict last, int r,
+                                               uint32_t percent, uint8_t* __restrict row, uint8_t* __restrict scaled)
+{
+    const uint16_t wide = static_cast<uint16_t>(std::min<uint32_t>(percent, 100));
+    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
+        const int32_t numerator = first[c] * LAST_ROW + LAST_ROW / 2 + (last[c] - first[c]) * r;
+        const uint8_t level = static_cast<uint8_t>(static_cast<uint32_t>(numerator) / static_cast<uint32_t>(LAST_ROW));
+        row[c] = level;
+        scaled[c] = static_cast<uint8_t>(static_cast<uint16_t>(level * wide + 50) / 100);
+    }
+}
+
 }  // namespace
 
 int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const uint8_t* levels, int count)
@@ -307,9 +368,7 @@ int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const ui
     count = std::clamp(count, 0, EFFECT_MAX_CHANNELS);
     if (!layer.scaled) {
         // Unscaled, the output is not kept: the levels go to the source alone.
-        for (int i = 0; i < count; ++i)
-            if (channels[i] < CONSOLE_CHANNELS)
-                layer.source[channels[i]] = levels[i];
+        ScatterEffectLevels(layer.source, nullptr, channels, levels, nullptr, count);
         return count;
     }
     // As the layer's scaling computes it; a percent past 100 stops at full. A whole percent (what
@@ -319,9 +378,9 @@ int WriteEffectStepToLayer(LevelLayer& layer, const uint16_t* channels, const ui
     uint8_t scaled[EFFECT_MAX_CHANNELS];
     std::memcpy(step, levels, static_cast<size_t>(count));
     const double percent = std::clamp(layer.percent, 0.0, 100.0);
-    const uint32_t wholePercent = static_cast<uint32_t>(percent);
-    if (static_cast<double>(wholePercent) == percent) {
-        ScaleByWholePercent(step, wholePercent, scaled);
+    const int wholePercent = WholeLayerPercent(layer);
+    if (wholePercent >= 0) {
+        ScaleByWholePercent(step, static_cast<uint32_t>(wholePercent), scaled);
     } else {
         for (int i = 0; i < EFFECT_MAX_CHANNELS; ++i)
             scaled[i] = static_cast<uint8_t>(static_cast<int>(step[i] * percent / 100.0 + 0.5));
@@ -390,6 +449,16 @@ int WriteEffectPlayerRow(EffectPlayer& player, const EffectRecord& effect, Level
     const uint8_t* levels = player.table.rows[row == LAST_ROW ? LAST_ROW : 0];
     uint8_t softRow[EFFECT_MAX_CHANNELS];
     if (row > 0 && row < LAST_ROW && (effect.mode & EFFECT_MODE_SOFT) != 0) {
+        // On a layer at a whole percent the row and its scaled levels come out of one pass.
+        const int wholePercent = layer.scaled ? WholeLayerPercent(layer) : -1;
+        if (wholePercent >= 0) {
+            uint8_t scaled[EFFECT_MAX_CHANNELS];
+            SoftFadeRowAtWholePercent(player.table.rows[0], player.table.rows[LAST_ROW], row,
+                                      static_cast<uint32_t>(wholePercent), softRow, scaled);
+            const int count = std::clamp(EffectPlayableChannels(effect), 0, EFFECT_MAX_CHANNELS);
+            ScatterEffectLevels(layer.source, layer.output, effect.channels, softRow, scaled, count);
+            return count;
+        }
         SoftFadeRow(player.table.rows[0], player.table.rows[LAST_ROW], row, softRow);
         levels = softRow;
     }

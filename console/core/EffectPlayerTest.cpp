@@ -355,6 +355,116 @@ TEST(EffectLayerWrite, AScaledLayerTakesEveryLevelAtEveryPercent)
     }
 }
 
+// Channel lists as effects hold them, runs of consecutive channels and not: the layer ends up as
+// if each place were written in its order, a later place naming a channel winning, a channel
+// from 512 on skipped and every other byte of the layer left as it was.
+TEST(EffectLayerWrite, EveryChannelListWritesAsPlaceAfterPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> channels;
+    };
+    const auto run = [](int first, int count) {
+        std::vector<int> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(first + i);
+        return list;
+    };
+    const auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"32 from 0", run(0, 32)},
+        {"32 from 480, up to 511", run(480, 32)},
+        {"32 from 490, past 511", run(490, 32)},
+        {"eight ending at 511, then past it", run(504, 20)},
+        {"a run broken at its eighth place", join(run(100, 7), join({300}, run(108, 24)))},
+        {"a run starting in mid-block", join(run(40, 3), run(200, 29))},
+        {"a later run over an earlier one", join(run(10, 16), run(14, 16))},
+        {"a channel again after its run", join(run(60, 8), join({63, 62}, run(0, 22)))},
+        {"falling", {31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16}},
+        {"a foreign place inside a run", join(run(0, 5), join({0xFFFF}, run(6, 26)))},
+        {"13 places", run(300, 13)},
+        {"8 places", run(300, 8)},
+        {"7 places", run(300, 7)},
+    };
+    for (const Case& c : cases) {
+        const int count = static_cast<int>(c.channels.size());
+        uint16_t channels[EFFECT_MAX_CHANNELS] = {};
+        uint8_t levels[EFFECT_MAX_CHANNELS] = {};
+        for (int i = 0; i < count; ++i) {
+            channels[i] = static_cast<uint16_t>(c.channels[i]);
+            levels[i] = static_cast<uint8_t>(17 + i * 7);
+        }
+        for (const bool scaled : {false, true}) {
+            auto layer = std::make_unique<LevelLayer>();
+            for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
+                layer->source[ch] = static_cast<uint8_t>(ch * 3 + 1);
+                layer->output[ch] = static_cast<uint8_t>(ch * 5 + 2);
+            }
+            layer->scaled = scaled ? 1 : 0;
+            layer->percent = 80.0;
+            auto expected = std::make_unique<LevelLayer>(*layer);
+            for (int i = 0; i < count; ++i) {
+                if (channels[i] >= CONSOLE_CHANNELS)
+                    continue;
+                expected->source[channels[i]] = levels[i];
+                if (scaled)
+                    expected->output[channels[i]] = static_cast<uint8_t>(static_cast<int>(levels[i] * 0.8 + 0.5));
+            }
+            EXPECT_EQ(WriteEffectStepToLayer(*layer, channels, levels, count), count) << c.name;
+            for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
+                ASSERT_EQ(layer->source[ch], expected->source[ch])
+                    << c.name << " scaled " << scaled << " channel " << ch;
+                ASSERT_EQ(layer->output[ch], expected->output[ch])
+                    << c.name << " scaled " << scaled << " channel " << ch;
+            }
+        }
+    }
+}
+
+// A Soft row played onto a layer at every kind of percent: the source holds the table's row and
+// the output that row as the layer's scaling gives it, whichever way the player computes them.
+TEST(EffectLayerWrite, ASoftRowOnAScaledLayerIsTheTablesRowScaled)
+{
+    std::vector<uint8_t> from(EFFECT_MAX_CHANNELS), to(EFFECT_MAX_CHANNELS);
+    std::vector<uint16_t> channels(EFFECT_MAX_CHANNELS - 3);
+    for (int c = 0; c < EFFECT_MAX_CHANNELS; ++c) {
+        from[c] = static_cast<uint8_t>(c * 83 % 256);
+        to[c] = static_cast<uint8_t>(255 - c * 41 % 256);
+    }
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c] = static_cast<uint16_t>(c < 16 ? 200 + c : 400 - 3 * c);
+    const EffectRecord effect = Effect({from, to}, channels, 10, EFFECT_MODE_SOFT);
+    auto player = std::make_unique<EffectPlayer>();
+    LoadEffectPlayer(*player, effect);
+    auto table = std::make_unique<EffectFadeTable>();
+    EffectStepClock clock{};
+    BuildEffectFadeTable(*table, effect.stepLevels, player->current, player->next, true, effect.stepTimes, effect.speed,
+                         clock);
+    for (const double percent : {0.0, 1.0, 37.0, 80.0, 100.0, 150.0, 33.3}) {
+        for (const int row : {1, 2, 299, 300, 301, 598, 599}) {
+            auto layer = std::make_unique<LevelLayer>();
+            std::memset(layer.get(), 7, sizeof *layer);
+            layer->scaled = 1;
+            layer->percent = percent;
+            player->row = row;
+            EXPECT_EQ(WriteEffectPlayerRow(*player, effect, *layer), static_cast<int>(channels.size()));
+            const double held = std::clamp(percent, 0.0, 100.0);
+            for (size_t c = 0; c < channels.size(); ++c) {
+                const uint8_t level = table->rows[row][c];
+                ASSERT_EQ(layer->source[channels[c]], level) << percent << " row " << row << " place " << c;
+                ASSERT_EQ(layer->output[channels[c]],
+                          static_cast<uint8_t>(static_cast<int>(level * held / 100.0 + 0.5)))
+                    << percent << " row " << row << " place " << c;
+            }
+            EXPECT_EQ(layer->source[199], 7);
+            EXPECT_EQ(layer->output[216], 7);
+        }
+    }
+}
+
 TEST(EffectPlayer, ADamagedRecordPlaysWithinItsLimits)
 {
     EffectRecord effect = Effect({{255}, {0}}, {0}, 0, EFFECT_ORDER_RANDOM);

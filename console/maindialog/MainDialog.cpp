@@ -104,6 +104,10 @@ const MainDialogBoxes& HandedOverBoxes()
     return g_boxes;
 }
 
+namespace {
+constexpr uint64_t TEST_MENU_ROWS_FROM = 32768;
+}  // namespace
+
 bool MainDialogTestMode()
 {
     const char* mode = std::getenv("BREVANTOR_TEST_MODE");
@@ -166,7 +170,9 @@ void CMainDialog::MakeModules()
     m_pVSRecDialog = static_cast<VSeqModule*>(m_modules.back().get());
     m_pVSRecDialog->SetCalls({[this] { FinishVSeqRecording(); }});
     m_pMacroDialog = AddModule("Macros", -1);
-    m_pGrandMasterDialog = AddModule("Grand master", 18, {CONSOLE_CMD_GRAND_MASTER_PANEL});
+    m_modules.push_back(std::make_unique<GrandMasterModule>(m_context, m_pack));
+    m_pGrandMasterDialog = static_cast<GrandMasterModule*>(m_modules.back().get());
+    m_pGrandMasterDialog->SetEditorRefresh([this] { NotifyLevelEditor(); });
     m_modules.push_back(std::make_unique<EffectsModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pEffectEditDialog = static_cast<EffectsModule*>(m_modules.back().get());
     m_modules.push_back(std::make_unique<ChronoModule>(m_context, m_pack));
@@ -328,6 +334,12 @@ int64_t CMainDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
 {
     if (m_core.transport == nullptr || m_destroyed)
         return 0;
+    // In the test mode a run test stands in for the setup menu still to come: a menu row's id
+    // (from 32768 on, past every sub-code) runs as the menu will run it.
+    if (subCode >= TEST_MENU_ROWS_FROM && subCode <= 0xFFFF && MainDialogTestMode()) {
+        PostCommand(static_cast<int>(subCode));
+        return 0;
+    }
     // Unknown sub-codes are ignored.
     if (const CommandOwner* owner = m_commands.SubCodeOwner(subCode)) {
         if (owner->module != nullptr)

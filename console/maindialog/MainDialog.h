@@ -22,6 +22,7 @@
 #include "console/screen/ChannelsEditorDialog.h"
 #include "console/views/chrono/ChronoModule.h"
 #include "console/views/groups/GroupsModule.h"
+#include "console/views/grandmaster/GrandMasterModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
 #include "console/views/devicepalettes/DevicePalettesModule.h"
 #include "console/views/effects/EffectsModule.h"
@@ -362,6 +363,9 @@ public:
     // The channel grid the dialog selects through (null: the stand-in again).
     void SetChannelGrid(ChannelGridLink* grid);
     ChannelGridLink& ChannelGrid() const { return *m_grid; }
+    // The grand master panel's module: its window and the way in for the grand-master words of
+    // the macros, MIDI, the network and the remote control.
+    GrandMasterModule& GrandMaster() const { return *m_pGrandMasterDialog; }
     // A command as a main button or a menu entry gives it, run later from the event loop.
     void PostCommand(int id);
 
@@ -603,7 +607,7 @@ private:
     std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
     VSeqModule* m_pVSRecDialog = nullptr;
     SlotModule* m_pMacroDialog = nullptr;
-    SlotModule* m_pGrandMasterDialog = nullptr;
+    GrandMasterModule* m_pGrandMasterDialog = nullptr;
     EffectsModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
     GroupsModule* m_pGroupDialog = nullptr;

@@ -73,13 +73,13 @@ void CMainDialog::ContinueStartup()
 }
 
 // In test mode the places of the transport buttons, Patch, Outputs, Devices, Clear, Park, Record,
-// SAVE, the effects' New and List, and Quit, the grid's cells and the level editor's field and its
+// SAVE, the effects' New and List, Palettes, and Quit, the grid's cells and the level editor's field and its
 // unit check on the screen, for the tests that click them from outside.
 void CMainDialog::PrintButtonPlaces() const
 {
     for (int id :
          {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK, IDC_MAIN_PATCH, IDC_MAIN_OUTPUTS, IDC_MAIN_DEVICES, IDC_MAIN_CLEAR,
-          IDC_MAIN_PARK, IDC_MAIN_RECORD, IDC_MAIN_SAVE, IDC_MAIN_NEW, IDC_MAIN_LIST, IDC_MAIN_QUIT})
+          IDC_MAIN_PARK, IDC_MAIN_RECORD, IDC_MAIN_SAVE, IDC_MAIN_NEW, IDC_MAIN_LIST, IDC_MAIN_PALETTES, IDC_MAIN_QUIT})
         if (wxWindow* button = Control(id)) {
             const wxRect place = button->GetScreenRect();
             std::fprintf(stderr, "button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
@@ -203,6 +203,14 @@ void CMainDialog::ContinueStartupNetwork()
     WaitPumpingMessages(300);
     if (Ending())
         return;
+    // The start options may ask for the grand master panel beside the show.
+    if (m_context.Show() != nullptr && m_context.programSetup != nullptr &&
+        (m_context.programSetup->startFlags & START_FLAG_OPEN_GRAND_MASTER) != 0) {
+        m_pGrandMasterDialog->OpenPanel();
+        WaitPumpingMessages(300);
+        if (Ending())
+            return;
+    }
     ApplyStartupNetworkSetup();
     ConnectFeedbackFromSetup(m_context.transport, m_context.NetworkSetup);
     // The sounds' item of the status line, and its sound flag that the cue sound follows.

@@ -5,6 +5,7 @@
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/VSeqEditorRun.h"
 
+#include "console/core/CueTransport.h"
 #include "console/records/ShowObject.h"
 #include "screenpack/FacepackIds.h"
 
@@ -13,6 +14,13 @@
 using namespace facepack;
 
 namespace {
+
+// A submaster strip may be playing the sequence on the tick: its record is written between two ticks.
+bool ReplaceRecordedSequence(CueTransport& transport, ShowObject& show, int index, const VirtualSeqRecord& record)
+{
+    TransportAccess access(transport.Guard());
+    return ReplaceVirtualSeq(show, index, record) != 0;
+}
 
 constexpr int kVSeqSetupCommand = 32790;  // setup menu: "Virtual Sequencer"
 constexpr const char kCreateFailed[] = "Erreur de cr\xE9"
@@ -83,10 +91,12 @@ void CMainDialog::FinishVSeqRecording()
             } else {
                 outcome = CREATE_ERROR;
             }
-        } else if (ReplaceVirtualSeq(*show, VSeqRecordIndex, *record) != 0) {
+        } else if (ReplaceRecordedSequence(Transport(), *show, VSeqRecordIndex, *record)) {
             outcome = REPLACED;
             stored = VSeqRecordIndex;
-            PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, stored);
+            // The strips that play sequences are the main dialog's (the show's notify window is the
+            // status line's).
+            ui::PostUiMessage(ui::HandleOf(this), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, stored);
         } else {
             outcome = MODIFY_ERROR;
         }
@@ -111,7 +121,7 @@ int CMainDialog::OpenVSeqEditor(int index)
         result = vseqEditorRunner(index);
     } else {
         const VSeqEditorBoxes boxes{m_context.boxes.infoBox, m_context.boxes.errorBox};
-        result = RunVSeqEditorDialog(this, *m_pack, *show, index, m_context.live, boxes);
+        result = RunVSeqEditorDialog(this, *m_pack, *show, index, m_context.live, boxes, &Transport().Guard());
     }
     NotifyLevelEditor();
     return result;

@@ -355,7 +355,8 @@ struct SetupShow {
     char midiInputPorts[261];
     uint8_t reserved573[7];
     int32_t endlessEncoderMode;
-    uint8_t reserved584[4];
+    // Non-zero: a submaster slot loaded into a strip waits until the strip is at 0.
+    int32_t transparentSubsLoad;
     uint8_t gotoType;  // 0..2 (low byte of the GoTo word)
     uint8_t reserved589;
     uint16_t gotoTime;  // tenths, never 0
@@ -381,6 +382,7 @@ static_assert(sizeof(SetupShow) == 1712 && offsetof(SetupShow, defaultCrossfadeT
               offsetof(SetupShow, options) == 596 && offsetof(SetupShow, autorunWord) == 604 &&
               offsetof(SetupShow, moveInBlackDelay) == 644 && offsetof(SetupShow, moveInBlackTime) == 648 &&
               offsetof(SetupShow, audioSettings) == 1700);
+static_assert(offsetof(SetupShow, transparentSubsLoad) == 584);
 inline constexpr uint8_t SETUP_OPTION_DISABLE_TIMEWAIT_AUTO = 0x1;  // "Disable TimeWait && Auto"
 inline constexpr int32_t AUTORUN_ENABLED = 0x1;
 inline constexpr int32_t AUTORUN_RUNNING = 0x10000;  // never stored

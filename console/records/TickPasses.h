@@ -7,6 +7,7 @@
 // the compiler runs them over many elements at once. On x86-64 they are built twice, once for
 // processors with AVX2; the build that fits is chosen when the program runs. Both builds do
 // the same double sums, comparisons and truncations, so they give the same levels.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -82,13 +83,15 @@ TICK_PASS_BODY int CountDownFadeSides(int16_t direction, uint16_t& inDelay, uint
 }
 
 // Where a fading element stands once its running value has moved by step: taken half up while
-// the target is still ahead, the target itself once it is reached or passed. Only a value still
-// ahead is rounded, so an infinite step (a time of 0) is never converted.
+// the target is still ahead, the target itself once it is reached or passed. The value is held
+// at the target (a whole number) before it is rounded: the target rounds to itself, a value
+// still ahead rounds to no further than the target, and an infinite step (a time of 0) is never
+// converted. Held by a minimum or a maximum, the pass needs no mask between its double and
+// integer halves.
 TICK_PASS_BODY int FadeValue(double value, double step, double target)
 {
-    const bool ahead = step > 0 ? value < target : value > target;
-    const int rounded = static_cast<int>((ahead ? value : 0.0) + 0.5);
-    return ahead ? rounded : static_cast<int>(target);
+    const double held = step > 0 ? std::min(value, target) : std::max(value, target);
+    return static_cast<int>(held + 0.5);
 }
 
 // The same for an 8-bit level.

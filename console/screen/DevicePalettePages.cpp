@@ -16,9 +16,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace facepack;
+
+namespace {
+
+void TellTestMode(const std::string& line)
+{
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "palette-page:%s\n", line.c_str());
+}
+
+}  // namespace
 
 std::vector<uint8_t> PaletteKindsOfFamily(int family)
 {
@@ -232,6 +244,7 @@ void CDevPalPageList::ChooseKind(int comboIndex)
         m_host.ShowWarningBox(PALETTE_16BIT_REFUSAL);
         if (combo)
             combo->SetSelection(wxNOT_FOUND);
+        TellTestMode("refused:" + std::to_string(kind));
         return;
     }
     CXReportList* list = EntryList();
@@ -259,6 +272,7 @@ void CDevPalPageList::ChooseKind(int comboIndex)
         list->EnsureVisible(row);
     }
     list->SetFocus();
+    TellTestMode("kind:" + std::to_string(kind) + ":" + std::to_string(m_record.entryCount));
 }
 
 void CDevPalPageList::SelectRow(long row, bool moveFocusToValue)

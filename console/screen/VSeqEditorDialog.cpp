@@ -1,5 +1,6 @@
 #include "console/screen/VSeqEditorDialog.h"
 
+#include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -11,16 +12,42 @@
 #include "screenpack/FacepackIds.h"
 #include "ui/ControlBindings.h"
 #include "ui/UiApp.h"
+#include "ui/WindowHandle.h"
 
 #include <wx/ctrlsub.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace facepack;
+
+namespace {
+
+constexpr char TEST_LINE_PREFIX[] = "vseq-editor:";
+
+void TellTestMode(const std::string& line)
+{
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "%s%s\n", TEST_LINE_PREFIX, line.c_str());
+}
+
+// "place:<id>:x:y:w:h", the control's rectangle on the screen, for the tests that click it from
+// outside.
+void TellPlace(const wxWindow* control)
+{
+    if (control == nullptr || !std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    const wxRect r = control->GetScreenRect();
+    TellTestMode("place:" + std::to_string(control->GetId()) + ":" + std::to_string(r.x) + ":" + std::to_string(r.y) +
+                 ":" + std::to_string(r.width) + ":" + std::to_string(r.height));
+}
+
+}  // namespace
 
 const int CVSeqEditorDialog::TEMPLATE_ENTRY = IDD_VSEQ_EDITOR_ENTRY;
 
@@ -137,6 +164,13 @@ bool CVSeqEditorDialog::OnInitDialog()
     });
     BindQuickHelpKey(this, VSEQ_HELP_PAGE);
     UpdateShownFrame();
+    CallAfter([this] {
+        TellPlace(Control(ui::IDOK));
+        const wxWindow* count = Control(IDC_VSEQ_EDITOR_COUNT);
+        const wxWindow* time = Control(IDC_VSEQ_EDITOR_TIME);
+        if (count != nullptr && time != nullptr)
+            TellTestMode("open:" + count->GetLabel().utf8_string() + ":" + time->GetLabel().utf8_string());
+    });
     return true;
 }
 
@@ -229,13 +263,21 @@ void CVSeqEditorDialog::OnOK()
     platform::CopyToField(m_record->name, NAME_CHARS + 1, name.substr(0, NAME_CHARS));
     m_record->mode = TypeSelection(Control(IDC_VSEQ_EDITOR_TYPE));
     ClampFrameFields(*m_record);
-    if (ReplaceVirtualSeq(m_show, m_sequence, *m_record) == 1) {
+    int replaced = 0;
+    {
+        std::optional<TransportAccess> access;
+        if (playbackGuard)
+            access.emplace(*playbackGuard);
+        replaced = ReplaceVirtualSeq(m_show, m_sequence, *m_record);
+    }
+    if (replaced == 1) {
         if (infoBox)
             infoBox(kModified);
     } else if (errorBox) {
         errorBox(kModifyFailed);
     }
-    PostConsoleMessage(m_show.notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, m_sequence);
+    ui::PostUiMessage(changeNoticeWindow, WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, m_sequence);
+    TellTestMode("ok");
     EndDialog(ui::IDOK);
 }
 

@@ -6,8 +6,11 @@
 // use, and only while no recording writes into the scratch record.
 #include "console/screen/DialogLook.h"
 #include "console/screen/VSeqFrames.h"
+#include "ui/WindowHandle.h"
 
 #include <cstdint>
+
+class PlaybackGuard;
 
 struct ShowObject;
 struct LiveOutputState;
@@ -26,6 +29,11 @@ public:
     // The boxes OK shows (texts Windows-1252); null shows none.
     int (*infoBox)(const char* text) = nullptr;
     int (*errorBox)(const char* text) = nullptr;
+    // The playback guard OK writes the sequence under, between two ticks (a submaster strip may be
+    // playing it); null: none is taken.
+    PlaybackGuard* playbackGuard = nullptr;
+    // The window told of the changed sequence (the main dialog, whose strips play it); none: nobody.
+    ui::WindowHandle changeNoticeWindow = ui::kNoWindow;
 
     int SequenceIndex() const { return m_sequence; }
     CQZNXVSeqView* View() const { return m_view; }

@@ -1,7 +1,10 @@
 #include "console/views/devicepalettes/DevicePaletteSheet.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <wx/combobox.h>
@@ -50,6 +53,23 @@ int PageSlot(int pageCommand)
 wxString Shown(const std::string& cp1252)
 {
     return wxString::FromUTF8(platform::Cp1252ToUtf8(cp1252));
+}
+
+void TellTestMode(const std::string& line)
+{
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "palette-sheet:%s\n", line.c_str());
+}
+
+// "place:<id>:x:y:w:h", the control's rectangle on the screen, for the tests that click it from
+// outside.
+void TellPlace(const wxWindow* control)
+{
+    if (control == nullptr || !std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    const wxRect r = control->GetScreenRect();
+    TellTestMode("place:" + std::to_string(control->GetId()) + ":" + std::to_string(r.x) + ":" + std::to_string(r.y) +
+                 ":" + std::to_string(r.width) + ":" + std::to_string(r.height));
 }
 
 }  // namespace
@@ -217,7 +237,18 @@ bool CDevPaletteSheet::OnInitDialog()
     FillPaletteList();
     SelectPalette(-1);
     BindQuickHelpKey(this, HELP_PAGE_DEVICES);
+    // The places are the shown window's: told once the modal loop runs.
+    CallAfter([this] { TellPlacesInTestMode(); });
     return true;
+}
+
+void CDevPaletteSheet::TellPlacesInTestMode() const
+{
+    for (int id : {IDC_DEVPAL_DEVICE, IDC_DEVPAL_ADD, IDC_DEVPAL_MODIFY, IDC_DEVPAL_DELETE_PALETTE})
+        TellPlace(Control(id));
+    for (int command : PAGE_COMMANDS)
+        TellPlace(Control(command));
+    TellTestMode("open");
 }
 
 void CDevPaletteSheet::FillDeviceChoice()
@@ -293,6 +324,7 @@ void CDevPaletteSheet::ChooseDevice(int comboIndex)
             mode->SetLabel(" Mode : Blind");
         if (parameters)
             parameters->Clear();
+        TellTestMode("device:-1");
         return;
     }
     if (data >= CONSOLE_CHANNELS || !m_preview) {
@@ -314,6 +346,7 @@ void CDevPaletteSheet::ChooseDevice(int comboIndex)
     }
     if (mode)
         mode->SetLabel(" Mode : Live");
+    TellTestMode("device:" + std::to_string(data + 1));
 }
 
 void CDevPaletteSheet::ShowPage(int pageCommand)
@@ -323,6 +356,9 @@ void CDevPaletteSheet::ShowPage(int pageCommand)
         return;
     ShowOnly(page);
     m_currentPage = pageCommand;
+    for (int id : {IDC_DEVPAL_KIND, IDC_DEVPAL_VALUE})
+        TellPlace(page->FindWindow(id));
+    TellTestMode("page:" + std::to_string(pageCommand));
 }
 
 void CDevPaletteSheet::SelectPalette(int line)

@@ -110,6 +110,7 @@ private:
     bool ChooseFile(bool save, const char* title, std::string& path);
     void ErrorBox(const char* text) const;
     void EndPreview();
+    void TellPlacesInTestMode() const;
 
     DevicePaletteSheetServices m_services;
     const ui::ResourceSource& m_pack;

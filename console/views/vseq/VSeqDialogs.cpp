@@ -1,6 +1,7 @@
 #include "console/views/vseq/VSeqDialogs.h"
 
 #include "console/context/ConsoleContext.h"
+#include "console/core/CueTransport.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
@@ -15,6 +16,8 @@
 #include "screenpack/FacepackIds.h"
 #include "ui/UiApp.h"
 
+#include <optional>
+
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -22,6 +25,7 @@
 #include <wx/stattext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,6 +39,25 @@ constexpr const char kDeleteFailed[] = "Erreur : suppression de s\xE9quence virt
 wxString Shown(const char* cp1252)
 {
     return wxString::FromUTF8(platform::Cp1252ToUtf8(cp1252));
+}
+
+constexpr char TEST_LINE_PREFIX[] = "vseq:";
+
+void TellTestMode(const std::string& line)
+{
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "%s%s\n", TEST_LINE_PREFIX, line.c_str());
+}
+
+// "place:<id>:x:y:w:h", the control's rectangle on the screen, for the tests that click it from
+// outside.
+void TellPlace(const wxWindow* control)
+{
+    if (control == nullptr || !std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    const wxRect r = control->GetScreenRect();
+    TellTestMode("place:" + std::to_string(control->GetId()) + ":" + std::to_string(r.x) + ":" + std::to_string(r.y) +
+                 ":" + std::to_string(r.width) + ":" + std::to_string(r.height));
 }
 
 }  // namespace
@@ -92,6 +115,12 @@ bool CVSeqSetupDialog::OnInitDialog()
     FillList();
     OnSelectionChanged();
     BindQuickHelpKey(this, VSEQ_HELP_PAGE);
+    // The places are the shown window's: told once the modal loop runs.
+    CallAfter([this] {
+        for (int id : {IDC_VSEQ_SETUP_NAME, IDC_VSEQ_SETUP_NEW, IDC_VSEQ_SETUP_EDIT, IDC_VSEQ_SETUP_DELETE})
+            TellPlace(Control(id));
+        TellTestMode("setup:open");
+    });
     return true;
 }
 
@@ -229,11 +258,23 @@ void CVSeqSetupDialog::OnDelete()
     const int line = list->GetSelection();
     if (line < 0)
         return;
-    if (DeleteVirtualSeq(*show, line) == 0) {
+    int deleted = 0;
+    {
+        // A submaster strip may be playing a sequence of the table on the tick: the table closes up
+        // between two ticks.
+        std::optional<TransportAccess> access;
+        if (m_context.transport)
+            access.emplace(m_context.transport->Guard());
+        deleted = DeleteVirtualSeq(*show, line);
+    }
+    if (deleted == 0) {
         m_context.ErrorBox(kDeleteFailed);
         return;
     }
-    PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_DELETED, line);
+    // The strips that play sequences are the main dialog's (the show's notify window is the status
+    // line's).
+    if (ui::TemplatePage* mainDialog = m_context.TheMainDialog)
+        ui::PostUiMessage(ui::HandleOf(mainDialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_DELETED, line);
     FillList();
     OnSelectionChanged();
 }
@@ -288,6 +329,15 @@ bool CVSRecDialog::OnInitDialog()
     TickRecordClock();
     ShowButtonState();
     BindQuickHelpKey(this, VSEQ_HELP_PAGE);
+    CallAfter([this] {
+        if (const wxWindow* start = Control(IDC_VSREC_START)) {
+            const wxRect r = start->GetScreenRect();
+            TellTestMode("recorder:start-button:" + std::to_string(r.x) + ":" + std::to_string(r.y) + ":" +
+                         std::to_string(r.width) + ":" + std::to_string(r.height));
+        }
+        if (const wxWindow* text = Control(IDC_VSREC_NAME))
+            TellTestMode("recorder:open:" + text->GetLabel().utf8_string() + ":" + m_clockText);
+    });
     return true;
 }
 
@@ -316,6 +366,7 @@ void CVSRecDialog::OnStopRecording()
     m_recording = m_recording ? 0 : 1;
     PostToMainDialog(m_recording ? CONSOLE_CMD_VSEQ_REC_START : CONSOLE_CMD_VSEQ_REC_STOP);
     ShowButtonState();
+    TellTestMode(m_recording ? "recorder:start" : "recorder:stop");
 }
 
 void CVSRecDialog::TickRecordClock()

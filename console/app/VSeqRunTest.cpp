@@ -1,0 +1,296 @@
+// The installed console run to its main dialog on DrivexV, with a virtual sequence recorded in it
+// as an operator records one: the setup opened (its setup-menu row, sent as the menu will send
+// it), a name typed, "New", the recorder's Start, GO, Stop after the fade, the editor's OK, SAVE.
+// The engine's frames are read by `enginectl watch` beside the console; the saved show is compared
+// byte for byte with the show saved before the recording plus the recorded sequence. The show: a
+// one-to-one patch, cue 1 a 3.0 s fade of channel 1 to 255, a device on channel 12.
+#include "console/app/ConsoleRunTestSupport.h"
+#include "console/app/ConsoleStartTestSupport.h"
+#include "console/app/records/StartupRecords.h"
+
+#include "console/showfile/ShowFileIo.h"
+#include "console/showfile/ShowSections.h"
+#include "engines/common/TestFolders.h"
+#include "platform/MessageNumbers.h"
+#include "platform/ThreadMessage.h"
+#include "screenpack/FacepackIds.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using consoletest::ConsoleSession;
+using consoletest::EngineWatch;
+using consoletest::WaitFor;
+using consoletest::Xdotool;
+
+constexpr int GO = facepack::IDC_MAIN_GO;
+constexpr uint64_t VSEQ_SETUP_ROW = 32790;  // setup menu: "Virtual Sequencer"
+constexpr const char* SHOW_NAME = "VSeq";
+
+bool BuildFixture(device_show::DeviceShowBuilder& builder)
+{
+    if (!builder.Ready() || !builder.Patch(12, "PAR RGB", 300))
+        return false;
+    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+    builder.AddCue(1.0f, 30);
+    builder.show.cues.load()[builder.show.cueCount.load() - 1].levels[0] = 255;
+    return true;
+}
+
+// The show file as the console saved it, read into a show of its own; null when it does not read.
+std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
+{
+    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
+    ShowFileSource file;
+    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
+        return nullptr;
+    return saved;
+}
+
+// The show written as folder/name.bvw with its identity as it stands (its time stamps kept).
+bool WriteShowAt(ShowObject& show, const std::string& folder, const std::string& name)
+{
+    SetupFoldersNVX folders{};
+    platform::CopyToField(folders.showsFolder, sizeof folders.showsFolder, platform::Utf8ToCp1252(folder));
+    return BuildShowPaths(name, folders) && WriteShowFile(show, folders) == 1;
+}
+
+// Copies the identity's two stamps of the last write (last modified, last used) from the file at
+// `from` into the file at `into`; false when either holds no show identity.
+bool TakeWriteStamps(const std::string& into, const std::string& from)
+{
+    std::string target = consoletest::ReadAll(into);
+    const std::string source = consoletest::ReadAll(from);
+    // The identity's tag with its terminator: the file's own opening line names the kind of file
+    // with the same word.
+    const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
+    const size_t at = target.find(tag);
+    if (at == std::string::npos || source.find(tag) != at)
+        return false;
+    const size_t stamps = at + offsetof(SysIdent, lastModified);
+    const size_t length = offsetof(SysIdent, lastUsed) + sizeof(SystemTime) - offsetof(SysIdent, lastModified);
+    if (source.size() < stamps + length || target.size() < stamps + length)
+        return false;
+    target.replace(stamps, length, source, stamps, length);
+    std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
+    return true;
+}
+
+std::string Bytes(const std::string& path)
+{
+    return consoletest::ReadAll(path);
+}
+
+class VSeqRunTest : public consoletest::InstalledConsoleTest<VSeqRunTest> {
+public:
+    static constexpr const char* MARK = "p17r";
+    static constexpr const char* FOLDER = "bv vseq";
+
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BREVANTOR_TEST_MODE", "1", 1);
+        InstalledConsoleTest::SetUpTestSuite();
+    }
+    void SetUp() override
+    {
+        InstalledConsoleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fs::create_directories(site->UserMainFolder() + "/Shows");
+        device_show::DeviceShowBuilder builder;
+        ASSERT_TRUE(BuildFixture(builder));
+        showFile = builder.Write(site->UserMainFolder() + "/Shows", SHOW_NAME);
+        ASSERT_FALSE(showFile.empty());
+        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, SHOW_NAME));
+    }
+    void TearDown() override { EndConsolesLeft(); }
+
+    // Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's
+    // file was written since `before`.
+    bool SaveByButton(ConsoleSession& console, fs::file_time_type before)
+    {
+        if (!console.Click(facepack::IDC_MAIN_SAVE))
+            return false;
+        std::atomic<bool> running{true};
+        std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
+        const bool written = WaitFor([&] { return fs::last_write_time(showFile) != before; }, 60000);
+        running.store(false);
+        answer.join();
+        return written;
+    }
+
+    std::string showFile;
+};
+
+// The box shown (the smallest window of the console's name) answered with Return until a line
+// starting with `line` is added; a key may come before the box takes the focus.
+bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
+{
+    const size_t seen = console.Lines(line).size();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::optional<consoletest::ShownWindow> box;
+        WaitFor(
+            [&] {
+                for (const consoletest::ShownWindow& w : consoletest::ShownWindows(PRODUCT_NAME))
+                    if (!box || w.width * w.height < box->width * box->height)
+                        box = w;
+                return box.has_value();
+            },
+            20000);
+        if (!box)
+            return false;
+        Xdotool("windowfocus --sync " + box->id);
+        Xdotool("key --clearmodifiers Return");
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// The channel-1 levels in the order the engine's frames changed them, from the `from`th frame on.
+std::vector<int> ChannelOneChanges(const std::vector<int>& levels)
+{
+    std::vector<int> changes;
+    for (int level : levels)
+        if (changes.empty() || changes.back() != level)
+            changes.push_back(level);
+    return changes;
+}
+
+// 32790, "Seq1", "New": the recorder shows the name and "0:00.0"; Start, GO, Stop after the fade:
+// the editor opens on the count of the ticks between the clicks, and the recorded frames carry the
+// fade as the engine played it; OK announces the change; the show then saved is the show saved
+// before with the one sequence added.
+TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSaved)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("header-bal:72:").has_value(); }, 30000)) << console.Err();
+    console.EndAnswering();
+
+    // The show as the console saves it, before anything is recorded.
+    const std::string before = site->Root() + "/vseq-before.bvw";
+    {
+        const fs::file_time_type written = fs::last_write_time(showFile);
+        ASSERT_TRUE(SaveByButton(console, written)) << console.Err();
+        ASSERT_TRUE(WaitFor([&] { return !Bytes(showFile).empty(); }, 10000));
+        fs::copy_file(showFile, before, fs::copy_options::overwrite_existing);
+    }
+
+    EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/vseq-watch.out");
+    ASSERT_TRUE(watch.Started());
+    ASSERT_TRUE(WaitFor([&] { return watch.Out().find("frame ") != std::string::npos; }, 30000)) << watch.Out();
+
+    // The setup, as its menu row will open it; "Seq1" typed, "New".
+    ASSERT_TRUE(platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, VSEQ_SETUP_ROW,
+                                            0));
+    ASSERT_TRUE(WaitFor([&] { return console.Has("vseq:setup:open"); }, 30000)) << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Virtual Sequencer Setup$' windowraise windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("mousemove " +
+                        console.PlaceOf("vseq:place:" + std::to_string(facepack::IDC_VSEQ_SETUP_NAME) + ":")->Centre() +
+                        " click 1"));
+    ASSERT_TRUE(Xdotool("type --delay 60 'Seq1'"));
+    ASSERT_TRUE(console.ClickFor("vseq:place:" + std::to_string(facepack::IDC_VSEQ_SETUP_NEW) + ":", "click 1",
+                                 "vseq:recorder:open:"))
+        << console.Err();
+    EXPECT_EQ(console.Lines("vseq:recorder:open:").back(), "Seq1:0:00.0");
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("vseq:recorder:start-button:").has_value(); }, 10000));
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Virtual Sequencer Recorder$' windowraise"));
+
+    // Start, GO, the fade to its end at the engine, Stop.
+    ASSERT_TRUE(console.ClickFor("vseq:recorder:start-button:", "click 1", "vseq:recorder:start")) << console.Err();
+    const auto started = std::chrono::steady_clock::now();
+    const size_t framesAtStart = watch.FrameCount();
+    const size_t seen = console.Lines("transport:").size();
+    ASSERT_TRUE(console.Click(GO));
+    ASSERT_TRUE(console.WaitTransport(seen, [](const consoletest::TransportLine& t) { return t.current == 1; }))
+        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return !watch.Frames(1).empty() && watch.Frames(1).back()[0] == 255; }, 30000))
+        << watch.Out();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Virtual Sequencer Recorder$' windowraise"));
+    ASSERT_TRUE(console.ClickFor("vseq:recorder:start-button:", "click 1", "vseq:recorder:stop")) << console.Err();
+    const auto stopped = std::chrono::steady_clock::now();
+
+    // The editor on the count of the ticks between the two clicks, 100 ms a tick; the clicks are
+    // timed here, outside the console, so a few ticks either way.
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("vseq-editor:open:").empty(); }, 30000)) << console.Err();
+    int count = -1;
+    ASSERT_EQ(std::sscanf(console.Lines("vseq-editor:open:").back().c_str(), "Count : %d", &count), 1);
+    const double ticks = std::chrono::duration<double, std::milli>(stopped - started).count() / 100.0;
+    EXPECT_NEAR(count, ticks, 4.0) << console.Lines("vseq-editor:open:").back();
+
+    // OK: the modification box, then 2576 announced.
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Virtual Sequencer Editor$' windowraise windowfocus --sync"));
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("vseq-editor:place:1:").has_value(); }, 10000));
+    ASSERT_TRUE(Xdotool("mousemove " + console.PlaceOf("vseq-editor:place:1:")->Centre() + " click 1"));
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("box:info:").empty(); }, 30000)) << console.Err();
+    EXPECT_EQ(console.Lines("box:info:").back(), "Modification de s\xC3\xA9quence virtuelle termin\xC3\xA9"
+                                                 "e.");
+    ASSERT_TRUE(AnswerBoxFor(console, "vseq-editor:ok")) << console.Err();
+    EXPECT_TRUE(WaitFor([&] { return console.Has("slot:2576"); }, 10000)) << console.Err();
+    EXPECT_TRUE(WaitFor([] { return consoletest::ShownWindows("Virtual Sequencer Editor").empty(); }, 20000));
+
+    // SAVE: the sequence in the file, its frames the engine's.
+    const fs::file_time_type written = fs::last_write_time(showFile);
+    ASSERT_TRUE(SaveByButton(console, written)) << console.Err();
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->show.virtualSeqCount.load(), 1);
+    const VirtualSeqRecord& sequence = saved->show.virtualSeqs[0];
+    EXPECT_STREQ(sequence.name, "Seq1");
+    EXPECT_EQ(sequence.frameCount, count);
+    ASSERT_GT(sequence.frameCount, 0);
+    std::vector<int> recorded;
+    for (int f = 0; f < std::min(sequence.frameCount, VSEQ_MAX_FRAMES); ++f)
+        recorded.push_back(sequence.frames[f][0]);
+    std::vector<int> played;
+    const std::vector<std::vector<int>> frames = watch.Frames(1);
+    for (size_t i = framesAtStart > 0 ? framesAtStart - 1 : 0; i < frames.size(); ++i)
+        played.push_back(frames[i][0]);
+    EXPECT_EQ(recorded.back(), 255);
+    EXPECT_EQ(ChannelOneChanges(recorded), ChannelOneChanges(played)) << watch.Out();
+    // Every channel but the faded one stays dark in every frame.
+    int lit = 0;
+    for (int f = 0; f < std::min(sequence.frameCount, VSEQ_MAX_FRAMES); ++f)
+        for (int ch = 1; ch < CONSOLE_CHANNELS; ++ch)
+            lit += sequence.frames[f][ch] != 0;
+    EXPECT_EQ(lit, 0);
+
+    // Byte for byte: the show saved before with this one sequence added and the saving's time
+    // stamps, as the show file layer writes it where the console wrote it (the file names its
+    // own place).
+    const std::unique_ptr<device_show::DeviceShowBuilder> expected = ReadSaved(before);
+    ASSERT_NE(expected, nullptr);
+    std::memcpy(&expected->show.virtualSeqs[0], &sequence, sizeof sequence);
+    expected->show.virtualSeqCount.store(1);
+    expected->show.identity = saved->show.identity;
+    const std::string savedCopy = site->Root() + "/vseq-saved.bvw";
+    fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteShowAt(expected->show, fs::path(showFile).parent_path().string(), SHOW_NAME));
+    // The writer stamps the last write itself: those two times are the save's, taken from it.
+    ASSERT_TRUE(TakeWriteStamps(showFile, savedCopy));
+    const int differ = std::system(("cmp '" + showFile + "' '" + savedCopy + "'").c_str());
+    EXPECT_EQ(differ, 0) << "the expected show against the saved one";
+
+    // The console is ended by the fixture: its quit after a recording ends in a crash still open.
+}
+
+}  // namespace

@@ -1,0 +1,629 @@
+// The 16 submaster strips on screen over their model, in each size class: where the strips and the
+// two AutoStart buttons lie on the panel, what a drag, a press and a click beside the thumb do to
+// the merged levels (the playback tick runs on its own thread all along), the header's colours,
+// ">>" and "||" on a timed fade, the speed menu, the header's clicks, the label refresh and the
+// cue actions handed over from another thread.
+#include "console/views/submasters/SubMasterX.h"
+#include "console/views/submasters/SubMasterXHeader.h"
+#include "console/views/submasters/SubMasterXMainView.h"
+#include "console/views/submasters/SubMasterPanelHost.h"
+
+#include "console/core/PlaybackClock.h"
+#include "console/core/PlaybackGuard.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ConsoleStore.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ProgramSetupRecords.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "console/screen/QZNXView.h"
+#include "console/screen/SliderControls.h"
+#include "console/screen/testsupport/EditShowFixture.h"
+#include "console/screen/testsupport/PackDialogTest.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/DialogTemplate.h"
+#include "ui/DrawingObjects.h"
+#include "ui/PumpWait.h"
+#include "ui/TemplateDialog.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
+
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace facepack;
+
+constexpr int PLACE_ID = 2113;
+const ui::ControlTemplate kHostControls[] = {
+    {ui::ControlKind::Placeholder, PLACE_ID, 4, 4, 186, 200, ui::STYLE_VISIBLE, nullptr, 0},
+};
+const ui::DialogTemplate kHost = {
+    9003, "Strips host", "Microsoft Sans Serif", 8, 194, 208, ui::STYLE_POPUP, nullptr, kHostControls, 1};
+
+// The main dialog's part, recorded.
+struct RecordingHost : SubMasterPanelHost {
+    ProgramSetup2035 setup{};
+    std::atomic<int32_t> headerClick{0};
+    std::atomic<int32_t> autoSave{1};
+    std::vector<std::string> posts;
+    std::vector<int> editTargets;
+    std::vector<int> pageStates;
+    int modified = 0;
+
+    void SetEditTarget(int code, int copy) override { editTargets.push_back(code * 100 + copy); }
+    void PostToMainDialog(uint32_t subCode, int64_t lParam) override
+    {
+        posts.push_back(std::to_string(subCode) + ":" + std::to_string(lParam));
+    }
+    void SetPageState(uint8_t state) override { pageStates.push_back(state); }
+    void MarkShowModified() override { ++modified; }
+    ProgramSetup2035* ProgramSetup() override { return &setup; }
+    std::atomic<int32_t>* HeaderClickPending() override { return &headerClick; }
+    std::atomic<int32_t>* AutoSaveArmed() override { return &autoSave; }
+    int32_t AutoSaveSetting() override { return 1; }
+    bool Posted(const std::string& post) const
+    {
+        for (const std::string& p : posts)
+            if (p == post)
+                return true;
+        return false;
+    }
+};
+
+// A core of the test's own: a one-to-one patch, a show with three pages, and the playback tick on
+// a thread of its own running the strips' tick hook, as the console's clock thread does.
+struct Core {
+    std::unique_ptr<LiveOutputState> live = std::make_unique<LiveOutputState>();
+    std::unique_ptr<ConsoleStore> store = std::make_unique<ConsoleStore>();
+    std::unique_ptr<CueTransport> transport;
+    std::unique_ptr<PlaybackClock> clock;
+    std::unique_ptr<SubMasterBank> bank;
+    StripRedrawPost redraw;
+    screentest::EditShowFixture show;
+    std::vector<PatchEntry> patch = std::vector<PatchEntry>(PATCH_ENTRY_COUNT);
+    std::vector<SubMasterPage> pages = std::vector<SubMasterPage>(3);
+    std::vector<EffectRecord> effects = std::vector<EffectRecord>(1);
+    std::atomic<bool> ticking{true};
+    std::atomic<uint64_t> ticks{0};
+    std::thread ticker;
+
+    Core()
+    {
+        InitLiveOutputState(*live);
+        ResetLiveOutputState(*live);
+        InitConsoleStore(*store);
+        transport = std::make_unique<CueTransport>(*live, *store);
+        for (int i = 0; i < CONSOLE_CHANNELS; ++i)
+            patch[i].channel = int16_t(i + 1);
+        show.Show().patch = patch.data();
+        std::strcpy(pages[1].name, SUBMASTER_PAGE_MAIN_NAME);
+        std::strcpy(pages[2].name, "B");
+        show.Show().subMasterPages = pages.data();
+        show.Show().subMasterPageCount = 3;
+        // Effect 0: channels 10, 11 and 12 at full in turn, five ticks a step at speed 100.
+        EffectRecord& chase = effects[0];
+        std::strcpy(chase.name, "Chase");
+        chase.stepCount = 3;
+        chase.channelCount = 3;
+        chase.speed = 50;
+        for (int k = 0; k < 3; ++k) {
+            chase.channels[k] = static_cast<uint16_t>(9 + k);
+            chase.stepLevels[k][k] = 255;
+            chase.stepTimes[k] = 5;
+        }
+        show.Show().effects = effects.data();
+        show.Show().effectCount = 1;
+        transport->AttachShow(&show.Show());
+        bank = std::make_unique<SubMasterBank>(*transport);
+        SubMasterServices services;
+        services.context = &redraw;
+        services.requestRedraw = &StripRedrawPost::Request;
+        bank->SetServices(services);
+        clock = std::make_unique<PlaybackClock>(*transport);
+        clock->hooks.context = bank.get();
+        clock->hooks.submasterStrips = &SubMasterBank::TickHook;
+        ticker = std::thread([this] {
+            while (ticking.load()) {
+                clock->RunPlaybackTick();
+                ticks.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~Core()
+    {
+        ticking.store(false);
+        ticker.join();
+    }
+    // A level as the tick last merged it.
+    uint8_t Merged(int channel)
+    {
+        TransportAccess access(transport->Guard());
+        return live->channelLevels[channel - 1];
+    }
+    uint8_t StripSource(int strip, int channel)
+    {
+        TransportAccess access(transport->Guard());
+        return live->subMasterLayers[strip].source[channel - 1];
+    }
+};
+
+SubMasterSlot LevelSlot(const char* name, int channel, uint8_t level, uint32_t state = 0)
+{
+    SubMasterSlot slot{};
+    std::strncpy(slot.name, name, sizeof slot.name - 1);
+    slot.levels[channel - 1] = level;
+    slot.state = state;
+    slot.presetLevel = 100;
+    return slot;
+}
+
+class StripsWindow : public screentest::PackDialogTest {
+protected:
+    void SetUp() override
+    {
+        PackDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(RegisterViewWindowClasses(), 1);
+        ASSERT_EQ(CreateGridPaintObjects(), 1);
+        host.setup.channelEditorSpeed = 1;
+        core = std::make_unique<Core>();
+        hostTemplate = kHost;
+        hostTemplate.pointSize = static_cast<int16_t>(8 + GetParam().sizeClass);
+        frame = new ui::TemplateDialog();
+        ASSERT_TRUE(frame->CreateFromTemplate(nullptr, hostTemplate));
+        frame->Move(10, 10);
+        frame->Show();
+        wxWindow* place = frame->Control(PLACE_ID);
+        panel = new CSubMasterXMainView(*core->bank, host, core->redraw);
+        ASSERT_TRUE(panel->CreateAt(pack, IDD_SUBMASTER_PAGE, place->GetScreenRect(), frame));
+        ASSERT_EQ(panel->CreateStrips(), 1);
+        place->Hide();
+        panel->Show();
+        ui::PumpEvents(100);
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(frame)) + " 2>/dev/null").c_str());
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        ui::PumpEvents(20);
+        core.reset();
+        UnregisterViewWindowClasses();
+        PackDialogTest::TearDown();
+    }
+    // Waits for a state, never a fixed time: up to 20 s on a loaded machine.
+    bool WaitFor(const std::function<bool()>& done) { return ui::testing::PumpUntil(done, 20000); }
+    // Waits until the tick has run n more times.
+    bool TicksPass(uint64_t n)
+    {
+        const uint64_t from = core->ticks.load();
+        return WaitFor([&] { return core->ticks.load() >= from + n; });
+    }
+    static void Xdo(const std::string& args) { std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str()); }
+    static std::string At(const wxPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    CSubMasterX& Strip(int i) { return *panel->Strip(i); }
+    wxPoint FaderPoint(int strip, int position)
+    {
+        CFxSlider* fader = Strip(strip).Fader();
+        const wxRect thumb = fader->GetThumbRect();
+        return fader->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader->CoordinateOf(position)));
+    }
+    // Drags strip's thumb from where it stands to position, by real input, in steps with the
+    // toolkit running between them; again when the pointer was taken meanwhile.
+    void DragFader(int strip, int position)
+    {
+        CFxSlider* fader = Strip(strip).Fader();
+        for (int attempt = 0; attempt < 5 && fader->GetPos() != position; ++attempt) {
+            const wxPoint from = FaderPoint(strip, fader->GetPos());
+            const wxPoint to = FaderPoint(strip, position);
+            sim.MouseMove(from);
+            ui::PumpEvents(40);
+            sim.MouseDown();
+            ui::PumpEvents(40);
+            for (int i = 1; i <= 6; ++i) {
+                sim.MouseMove(from + (to - from) * i / 6);
+                ui::PumpEvents(30);
+            }
+            sim.MouseUp();
+            WaitFor([&] { return !fader->Dragging(); });
+        }
+        ASSERT_EQ(fader->GetPos(), position);
+    }
+    void Press(wxWindow* window, bool down)
+    {
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        ui::PumpEvents(40);
+        down ? sim.MouseDown() : sim.MouseUp();
+    }
+    void Click(wxWindow* window)
+    {
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        ui::PumpEvents(40);
+        sim.MouseClick();
+    }
+    void LoadSlot(int strip, const SubMasterSlot& slot)
+    {
+        core->bank->Strip(strip).LoadSlot(slot);
+        Strip(strip).RefreshFromModel();
+    }
+    wxImage Shot() { return ui::testing::GrabScreen(std::string("/tmp/brv-strips-") + GetParam().suffix + ".png"); }
+    // As "RRGGBB", so that a failure names the colour.
+    static std::string PixelAt(const wxImage& shot, wxWindow* window, int dx, int dy)
+    {
+        const wxPoint p = window->GetScreenPosition() + wxPoint(dx, dy);
+        return Hex(wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y)));
+    }
+    static std::string Hex(const wxColour& c)
+    {
+        return wxString::Format("%02X%02X%02X", c.Red(), c.Green(), c.Blue()).ToStdString();
+    }
+    static std::string Ref(uint32_t colorRef) { return Hex(ui::FromColorRef(colorRef)); }
+    // Whether a pixel of the window's rectangle r (client coordinates) has the colour, each
+    // channel within tolerance (the figures are drawn with smoothed edges).
+    static bool AnyPixel(const wxImage& shot, wxWindow* window, const wxRect& r, uint32_t colorRef, int tolerance = 0)
+    {
+        const wxColour want = ui::FromColorRef(colorRef);
+        for (int y = r.y; y <= r.GetBottom(); ++y)
+            for (int x = r.x; x <= r.GetRight(); ++x) {
+                const wxPoint p = window->GetScreenPosition() + wxPoint(x, y);
+                if (std::abs(shot.GetRed(p.x, p.y) - want.Red()) <= tolerance &&
+                    std::abs(shot.GetGreen(p.x, p.y) - want.Green()) <= tolerance &&
+                    std::abs(shot.GetBlue(p.x, p.y) - want.Blue()) <= tolerance)
+                    return true;
+            }
+        return false;
+    }
+
+    std::unique_ptr<Core> core;
+    RecordingHost host;
+    ui::DialogTemplate hostTemplate{};
+    ui::TemplateDialog* frame = nullptr;
+    CSubMasterXMainView* panel = nullptr;
+    wxUIActionSimulator sim;
+};
+
+TEST_P(StripsWindow, TheStripsLieOverThePlaceholdersWithTheButtonsAfterTheEighth)
+{
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Strip(i).GetScreenRect(), panel->ScreenRectOf(IDC_SUB_PLACE1 + i));
+        EXPECT_TRUE(Strip(i).IsShown());
+        EXPECT_EQ(Strip(i).Header()->Index(), i);
+    }
+    const wxRect start = panel->StartButton()->GetScreenRect();
+    const wxRect pause = panel->PauseButton()->GetScreenRect();
+    EXPECT_GE(start.GetLeft(), Strip(7).GetScreenRect().GetRight());
+    EXPECT_LE(start.GetRight(), Strip(8).GetScreenRect().GetLeft());
+    EXPECT_LT(start.GetBottom(), pause.GetTop());
+    EXPECT_EQ(panel->StartButton()->GetLabel(), ">>");
+    EXPECT_EQ(panel->PauseButton()->GetLabel(), "||");
+    // Side by side, and the panel where the main dialog's place for it was.
+    for (int i = 1; i < SUBMASTER_STRIPS; ++i)
+        EXPECT_GE(Strip(i).GetScreenRect().GetLeft(), Strip(i - 1).GetScreenRect().GetRight()) << i;
+    EXPECT_EQ(panel->GetScreenRect().GetTopLeft(), frame->Control(PLACE_ID)->GetScreenRect().GetTopLeft());
+}
+
+// Channel 1 at full in strip 1: the fader at 60 % gives 153; the button held gives full, its
+// release 153 again; a click beside the thumb moves nothing.
+TEST_P(StripsWindow, TheFaderTheButtonAndAClickBesideTheThumbReachTheMergedLevels)
+{
+    LoadSlot(0, LevelSlot("", 1, 255));
+    DragFader(0, 40);
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(1) == 153; }))
+        << int(core->Merged(1)) << " fader " << Strip(0).Fader()->GetPos() << " source " << int(core->StripSource(0, 1))
+        << " output " << int(core->live->subMasterLayers[0].output[0]) << " percent "
+        << core->live->subMasterLayers[0].percent << " level " << int(Strip(0).View().level);
+    EXPECT_TRUE(host.Posted("64:0"));  // the fader's release refreshes the editor
+
+    Press(Strip(0).Button(), true);
+    EXPECT_TRUE(WaitFor([&] { return core->Merged(1) == 255; })) << int(core->Merged(1));
+    Press(Strip(0).Button(), false);
+    EXPECT_TRUE(WaitFor([&] { return core->Merged(1) == 153; })) << int(core->Merged(1));
+
+    host.posts.clear();
+    sim.MouseMove(FaderPoint(0, 95));
+    ui::PumpEvents(40);
+    sim.MouseClick();
+    ASSERT_TRUE(TicksPass(5));
+    ui::PumpEvents(50);
+    EXPECT_EQ(Strip(0).Fader()->GetPos(), 40);
+    EXPECT_EQ(core->Merged(1), 153);
+    EXPECT_EQ(host.posts, std::vector<std::string>{"64:0"});  // only the fader's release
+}
+
+// AutoStart at 0 climbing to its preset of 80 over 20 ticks: ">>" starts it, "||" freezes it,
+// ">>" goes on to exactly 80.
+TEST_P(StripsWindow, StartAndPauseRunAndFreezeTheTimedFade)
+{
+    SubMasterSlot slot = LevelSlot("Auto", 3, 255, SUBSTATE_AUTOSTART);
+    slot.presetLevel = 80;
+    slot.fadeInTicks = 1500;
+    LoadSlot(2, slot);
+    Click(panel->StartButton());
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(3) > 0; }));
+    Click(panel->PauseButton());
+    ASSERT_TRUE(WaitFor([&] { return panel->FadesPaused(); }));
+    ASSERT_TRUE(TicksPass(3));
+    const uint8_t frozen = core->Merged(3);
+    ASSERT_TRUE(TicksPass(10));
+    EXPECT_EQ(core->Merged(3), frozen);
+    EXPECT_LT(frozen, 204);
+    Click(panel->StartButton());
+    EXPECT_TRUE(WaitFor([&] { return !panel->FadesPaused(); }));
+    EXPECT_TRUE(WaitFor([&] { return core->Merged(3) == 204; })) << int(core->Merged(3));
+    // The level header follows the fade on the user-interface thread.
+    EXPECT_TRUE(WaitFor([&] { return Strip(2).Header()->Level() == 80; }));
+}
+
+// The header's colours: AutoStart framed red, Toggle framed twice, "FF" in yellow at full, the
+// Modulator's green figures, the hatched bar of a slot waiting for its strip to reach 0.
+TEST_P(StripsWindow, TheHeadersShowTheStripsStates)
+{
+    core->show.Show().setup.transparentSubsLoad = 1;
+    LoadSlot(2, LevelSlot("Auto", 3, 255, SUBSTATE_AUTOSTART));
+    LoadSlot(6, LevelSlot("Tog", 7, 255, SUBSTATE_TOGGLE));
+    LoadSlot(7, LevelSlot("Mod", 8, 255, SUBSTATE_MODULATOR));
+    LoadSlot(0, LevelSlot("One", 1, 255));
+    DragFader(0, 0);
+    DragFader(7, 50);
+    LoadSlot(1, LevelSlot("Two", 2, 255));
+    DragFader(1, 50);
+    LoadSlot(1, LevelSlot("New", 2, 100));  // waits: the strip is at 50 %
+    ASSERT_TRUE(WaitFor([&] { return (Strip(1).Header()->Flags() & SUBHEADER_DRAW_PENDING) != 0; }));
+    ui::PumpEvents(100);
+    const wxImage shot = Shot();
+    ASSERT_TRUE(shot.IsOk());
+    if (const char* keep = std::getenv("STRIPS_SHOT"))
+        shot.SaveFile(keep, wxBITMAP_TYPE_PNG);
+    // The frames at the middle of their left edges.
+    const int middle = Strip(0).Header()->GetClientSize().y / 2;
+    CQZNXSubMasterXHeader* autoStart = Strip(2).Header();
+    EXPECT_EQ(PixelAt(shot, autoStart, 0, middle), Ref(SUBHEADER_AUTOSTART_FRAME));
+    CQZNXSubMasterXHeader* toggle = Strip(6).Header();
+    EXPECT_EQ(PixelAt(shot, toggle, 0, middle), Ref(SUBHEADER_FRAME));
+    EXPECT_EQ(PixelAt(shot, toggle, 2, middle), Ref(SUBHEADER_FRAME));
+    EXPECT_EQ(PixelAt(shot, Strip(3).Header(), 2, middle), "000000");  // one frame only
+    EXPECT_TRUE(AnyPixel(shot, Strip(0).Header(), Strip(0).Header()->Bar(), SUBHEADER_TEXT, 0x30)) << "FF";
+    EXPECT_TRUE(AnyPixel(shot, Strip(7).Header(), Strip(7).Header()->Bar(), SUBHEADER_MODULATOR_TEXT, 0x30));
+    EXPECT_FALSE(AnyPixel(shot, Strip(0).Header(), Strip(0).Header()->Bar(), SUBHEADER_MODULATOR_TEXT, 0x30));
+    EXPECT_TRUE(AnyPixel(shot, Strip(1).Header(), Strip(1).Header()->Bar(), SUBHEADER_PENDING_HATCH));
+    EXPECT_FALSE(AnyPixel(shot, Strip(0).Header(), Strip(0).Header()->Bar(), SUBHEADER_PENDING_HATCH));
+    // The old content plays on while the new one waits.
+    EXPECT_EQ(core->Merged(2), 128);
+}
+
+// Left on the header: the grid edits this strip's layer and the main dialog shows the selection;
+// right: the popup's slot.
+TEST_P(StripsWindow, AHeaderClickMakesTheGridEditItsLayer)
+{
+    Click(Strip(4).Header());
+    ASSERT_TRUE(WaitFor([&] { return !host.editTargets.empty(); }));
+    EXPECT_EQ(host.editTargets.front(), 500);
+    EXPECT_EQ(host.headerClick.load(), 1);
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("8711:0"); }));
+}
+
+// An effect strip shows its speed control at the effect's speed; a step of it changes the speed,
+// and the strip plays the effect's steps in turn.
+TEST_P(StripsWindow, AnEffectStripShowsItsSpeedControlAndPlays)
+{
+    SubMasterSlot slot{};
+    slot.state = SUBSTATE_EFFECT;
+    slot.contentNumber = 0;
+    slot.presetLevel = 100;
+    LoadSlot(3, slot);
+    CNXSpinButtonCtrl* speed = Strip(3).SpeedControl();
+    ASSERT_TRUE(WaitFor([&] { return speed->IsShown(); }));
+    EXPECT_EQ(Strip(3).SpeedPosition(), 50);
+    EXPECT_EQ(speed->GetRect(), Strip(3).Control(IDC_SUB_STRIP_SPEED_PLACE)->GetRect());
+    const wxRect up = speed->UpRect();
+    sim.MouseMove(speed->ClientToScreen(wxPoint(up.x + up.width / 2, up.y + up.height / 2)));
+    ui::PumpEvents(40);
+    sim.MouseClick();
+    EXPECT_TRUE(WaitFor([&] { return Strip(3).View().speed == 51; })) << Strip(3).View().speed;
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("64:0"); }));  // the release refreshes the editor
+    DragFader(3, 0);
+    for (int channel : {10, 11, 12})
+        EXPECT_TRUE(WaitFor([&] { return core->Merged(channel) == 255; })) << channel;
+}
+
+// Right on the master button asks the main dialog to select the strip's channels, Shift + right
+// to load their levels too.
+TEST_P(StripsWindow, ARightClickOnTheButtonAsksForTheStripsChannels)
+{
+    const wxRect r = Strip(2).Button()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    ui::PumpEvents(40);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("165:258"); }));
+    sim.KeyDown(WXK_SHIFT);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    sim.KeyUp(WXK_SHIFT);
+    EXPECT_TRUE(WaitFor([&] { return host.Posted("165:514"); }));
+}
+
+// Disabled, the strips take no input; cleared, each is empty under its default name, with the
+// auto-save open again afterwards.
+TEST_P(StripsWindow, DisabledStripsTakeNoInputAndClearedOnesAreEmpty)
+{
+    LoadSlot(4, LevelSlot("Front", 5, 255));
+    DragFader(4, 0);
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(5) == 255; }));
+    panel->EnableStrips(false);
+    for (int id : {IDC_SUB_START, IDC_SUB_PAUSE})
+        EXPECT_FALSE(panel->Control(id)->IsEnabled()) << id;
+    EXPECT_FALSE(Strip(4).Fader()->IsEnabled());
+    EXPECT_FALSE(Strip(4).Button()->IsEnabled());
+    panel->EnableStrips(true);
+    EXPECT_TRUE(Strip(4).Fader()->IsEnabled());
+
+    host.autoSave.store(7);
+    panel->ClearAllStrips();
+    EXPECT_EQ(host.autoSave.load(), 1);
+    EXPECT_TRUE(WaitFor([&] { return core->Merged(5) == 0; }));
+    EXPECT_STREQ(Strip(4).View().name, "Sub 5");
+    EXPECT_EQ(Strip(4).NameLabel()->GetLabel(), "Sub");
+}
+
+// The speed control's menu checks the strips' stored speed (byte 2 of the setting) and writes
+// only that byte.
+TEST_P(StripsWindow, TheSpeedMenuChecksAndWritesTheStripsSpeedByte)
+{
+    EXPECT_EQ(Strip(3).SpeedAcceleration(), SpinAccelTables[1]);  // the first byte at creation
+    host.setup.effectSubmasterSpeed = 0;
+    const wxRect r = Strip(3).GetScreenRect();
+    Xdo("mousemove --sync " + At(r.GetTopLeft() + wxPoint(r.width / 2, r.height / 2)));
+    ui::PostUiMessage(Strip(3).Handle(), WM_CONSOLE_COMMAND, CONSOLE_CMD_SPIN_RIGHT_CLICK, 0);
+    // The menu is modal: the keys come from another thread once it is up.
+    std::atomic<bool> done{false};
+    CSubMasterX* strip = &Strip(3);
+    std::thread keys([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+            if (strip->SpeedMenuOpen())
+                Xdo("key Down Down Down Return");
+            else
+                std::this_thread::yield();
+        }
+    });
+    const bool chosen = WaitFor([&] { return host.Posted("768:1"); });
+    done.store(true);
+    keys.join();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(host.setup.effectSubmasterSpeed, 2);
+    EXPECT_EQ(host.setup.channelEditorSpeed, 1);
+    EXPECT_EQ(Strip(3).SpeedAcceleration(), SpinAccelTables[2]);
+}
+
+// RefreshStripLabels marks the page edited for an unnamed strip whose "*" levels have gone, and
+// for nothing else.
+TEST_P(StripsWindow, OnlyAnUnnamedStripWhoseLevelsWentMarksThePageEdited)
+{
+    struct Row {
+        const char* what;
+        const char* name;
+        bool levelsBefore;
+        bool levelsAfter;
+        bool edited;
+        const char* label;
+    };
+    const Row rows[] = {
+        {"unnamed, levels removed in the grid", "", true, false, true, ""},
+        {"unnamed, levels kept", "", true, true, false, "*"},
+        {"unnamed, levels set in the grid", "", false, true, false, "*"},
+        {"named, levels removed", "Front", true, false, false, "Fro"},
+        {"unnamed and empty", "", false, false, false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        host.pageStates.clear();
+        host.modified = 0;
+        core->bank->Strip(5).ClearSlot();
+        LoadSlot(5, LevelSlot(row.name, 9, row.levelsBefore ? 200 : 0));
+        panel->RefreshStripLabels();
+        panel->RedrawMarkedStrips();  // the clear's own page mark taken now
+        host.pageStates.clear();
+        host.modified = 0;
+        {
+            // The channel grid's edit, between two ticks.
+            TransportAccess access(core->transport->Guard());
+            core->live->subMasterLayers[5].source[8] = row.levelsAfter ? 90 : 0;
+        }
+        panel->RefreshStripLabels();
+        EXPECT_EQ(!host.pageStates.empty() && host.pageStates.back() == SUBPAGE_EDITED, row.edited);
+        EXPECT_EQ(host.modified, row.edited ? 1 : 0);
+        EXPECT_EQ(Strip(5).NameLabel()->GetLabel().ToStdString(), row.label);
+    }
+}
+
+// A cue's actions from the tick's thread run on the user-interface thread: strip 9 loads page 2's
+// slot 3, strip 1 is cleared, and the page header shows the cue's change.
+TEST_P(StripsWindow, CueActionsFromTheTickRunOnTheInterfaceThread)
+{
+    core->pages[2].slots[3] = LevelSlot("Chase", 10, 255);
+    LoadSlot(0, LevelSlot("One", 1, 255));
+    CueRecord cue{};
+    cue.autoSubMask = 0x3;
+    cue.autoSubActions[0] = {2, static_cast<uint8_t>(8 * 16 + 3), 1};  // Load
+    cue.autoSubActions[1] = {0, 0, 6};                                 // Clear
+    std::thread tick([&] { CSubMasterXMainView::CueActionsHook(panel, cue); });
+    tick.join();
+    ASSERT_TRUE(WaitFor([&] { return std::strncmp(Strip(8).View().name, "Chase", 5) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Strip(0).View().name[0] == 'S'; }));  // its default name back
+    EXPECT_EQ(core->StripSource(0, 1), 0);
+    EXPECT_EQ(core->StripSource(8, 10), 255);
+    ASSERT_FALSE(host.pageStates.empty());
+    EXPECT_EQ(host.pageStates.back(), SUBPAGE_CUE_CHANGED);
+}
+
+// A page name of 19 characters, the longest a page holds, in a header narrower than it: cut at
+// its end with an ellipsis, inside the header; a short name stays whole.
+TEST_P(StripsWindow, ANineteenCharacterNameEndsInAnEllipsis)
+{
+    const wxString name = "Scene Deux Acte III";
+    ASSERT_EQ(name.length(), 19u);
+    wxBitmap bitmap(200, 20, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(MakeListFont());
+    const int width = dc.GetTextExtent(name).x * 2 / 3;
+    const wxString shown = EllipsizedToWidth(dc, name, width);
+    EXPECT_LT(shown.length(), name.length());
+    EXPECT_TRUE(shown.EndsWith("...")) << shown.ToStdString();
+    EXPECT_TRUE(name.StartsWith(shown.Left(shown.length() - 3)));
+    EXPECT_LE(dc.GetTextExtent(shown).x, width);
+    EXPECT_EQ(EllipsizedToWidth(dc, "A", width), "A");
+    // Drawn centred: no ink outside the rectangle.
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    const wxRect rect(20, 2, width, 16);
+    DrawCentredWithEndEllipsis(dc, name, rect);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    int inkLeft = 200, inkRight = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (image.GetRed(x, y) > 0x40) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    EXPECT_GE(inkLeft, rect.GetLeft());
+    EXPECT_LE(inkRight, rect.GetRight());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, StripsWindow, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+// --- without a window ------------------------------------------------------------------------
+
+TEST(StripHeaderText, TheLevelReadsFFAtFullTwoDigitsBelowAndNothingAtZero)
+{
+    char text[4];
+    EXPECT_STREQ(SubHeaderLevelText(100, text), "FF");
+    EXPECT_STREQ(SubHeaderLevelText(60, text), "60");
+    EXPECT_STREQ(SubHeaderLevelText(5, text), "05");
+    EXPECT_STREQ(SubHeaderLevelText(0, text), "");
+}
+
+}  // namespace
