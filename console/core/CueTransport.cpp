@@ -869,5 +869,9 @@ void CueTransport::Execute(const TransportCommand& command)
     case TransportOp::VuSequenceStep:
         VuSequenceStep();
         return;
+    case TransportOp::Independent:
+        if (m_services.applyIndependentCommand)
+            m_services.applyIndependentCommand(m_services.independentsContext, command.word);
+        return;
     }
 }

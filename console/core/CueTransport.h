@@ -125,6 +125,10 @@ struct TransportServices {
     bool (*confirmRestart)(void* context) = nullptr;
     // The cue sound after a completed fade.
     void (*playCueSound)(void* context) = nullptr;
+    // An independent's command queued by another thread, run on the user-interface thread (the
+    // independents' model, its own context).
+    void* independentsContext = nullptr;
+    void (*applyIndependentCommand)(void* context, int32_t word) = nullptr;
 };
 
 class CueTransport {
@@ -220,6 +224,8 @@ public:
     // User-interface thread: runs every queued operation; returns how many ran.
     int DrainCommands();
     void Execute(const TransportCommand& command);
+    // Any thread: MIDI feedback of a master for the MIDI-out thread (it is woken).
+    void QueueMasterFeedback(const MidiShortMessage* messages, int count) { QueueMidi(messages, count); }
 
     // User-interface thread: where a queued grand-master word goes instead of
     // ApplyGrandMasterCommand (the grand master panel, which shows it first); null: straight on.

@@ -14,12 +14,14 @@ enum class TransportOp : int32_t {
     SetNextCue,
     GrandMaster,
     VuSequenceStep,
+    Independent,
 };
 struct TransportCommand {
     TransportOp op;
     float cueNumber;  // GoToCue, SetNextCue
     uint16_t time;    // GoToCue, SetNextCue: tenths
-    int32_t word;     // GrandMaster: a GrandMasterCode in the low byte, the value above
+    int32_t word;     // GrandMaster: a GrandMasterCode in the low byte, the value above; Independent:
+                      // the independent's index, the command's kind and its value (IndependentWord)
 };
 
 // Many posting threads, one draining thread; a full queue drops the command. A bounded queue of

@@ -191,6 +191,12 @@ void CMainDialog::MakeModules()
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
     m_modules.push_back(std::make_unique<LayersModule>(m_context, m_pack));
     m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());
+    m_modules.push_back(std::make_unique<IndependentsModule>(m_context, m_pack));
+    m_pIndependentsDialog = static_cast<IndependentsModule*>(m_modules.back().get());
+    IndependentsCalls independents;
+    independents.setEditTarget = [this](int code, int copy) { SetEditTarget(code, copy); };
+    independents.postToMainDialog = [this](uint32_t subCode, int64_t lParam) { PostConsoleCommand(subCode, lParam); };
+    m_pIndependentsDialog->SetCalls(std::move(independents));
 }
 
 void CMainDialog::BuildCommandTable()

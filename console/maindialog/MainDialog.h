@@ -29,6 +29,7 @@
 #include "console/views/layers/LayersModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
+#include "console/views/independents/IndependentsModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -221,6 +222,7 @@ inline constexpr int64_t KEY_FLAG_FIRST = 0x800000;
 inline constexpr int VK_BACK = 8;
 inline constexpr int VK_PAUSE = 19;
 inline constexpr int VK_SPACE = 32;
+inline constexpr int VK_F1 = 0x70;
 
 // What the "Outputs" button runs in place of the Outputs / Dimmers window (a test's count; null:
 // the window).
@@ -336,6 +338,8 @@ public:
     SlotModule& StateView() const { return *m_pStateView; }
     SlotModule& SubPageHeader() const { return *m_pSubPageHeader; }
     SlotModule& SubMasterView() const { return *m_pSubMasterView; }
+    // The independents: their window (over the slot) and their model.
+    IndependentsModule& IndependentsDialog() const { return *m_pIndependentsDialog; }
 
     // The patch editor at a channel index (the channel grid's menu; -1: the channel it had at its
     // last close), refused while a transfer runs; the level editor is refreshed afterwards.
@@ -617,6 +621,7 @@ private:
     SlotModule* m_pDeviceView = nullptr;
     SlotModule* m_pHelp = nullptr;
     LayersModule* m_pLayerEditor = nullptr;
+    IndependentsModule* m_pIndependentsDialog = nullptr;
     CommandTable m_commands;
 
     MainDialogCore m_core;

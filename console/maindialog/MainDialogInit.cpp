@@ -235,7 +235,12 @@ bool CMainDialog::CreateSlotWindows()
     m_pDevChanEditor->Make({this, wxID_ANY, levelEditor->GetPosition(), levelEditor->GetSize(), false});
     m_subView = SlotHandle(SLOT_SUB_VIEW);
     // The independents window over GO's place, a child of the frame, hidden.
-    m_pIndependents->Make({frame, wxID_ANY, frame->ScreenToClient(go->GetScreenPosition()), go->GetSize(), false});
+    // The slot holds the window, so that the dialog's enabling and its end reach it.
+    if (wxWindow* independents = m_pIndependentsDialog->Make(
+            {frame, wxID_ANY, frame->ScreenToClient(go->GetScreenPosition()), go->GetSize(), false}))
+        m_pIndependents->Adopt(independents);
+    else
+        m_pIndependents->Make({frame, wxID_ANY, frame->ScreenToClient(go->GetScreenPosition()), go->GetSize(), false});
     return true;
 }
 

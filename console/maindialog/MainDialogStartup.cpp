@@ -58,6 +58,7 @@ bool CMainDialog::Ending()
 void CMainDialog::ContinueStartup()
 {
     WaitPumpingMessages(500);
+    m_pIndependentsDialog->Minimise();
     WaitPumpingMessages(500);
     if (Ending())
         return;

@@ -220,8 +220,11 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     for (MainSlot overFrame : {SLOT_DEVICE_CUES, SLOT_INDEPENDENTS}) {
         ASSERT_NE(dialog->Slot(overFrame), nullptr);
         EXPECT_EQ(dialog->Slot(overFrame)->GetParent(), DesktopFrame);
-        EXPECT_FALSE(dialog->Slot(overFrame)->IsShown());
     }
+    EXPECT_FALSE(dialog->Slot(SLOT_DEVICE_CUES)->IsShown());
+    // The independents' window, made hidden, is minimised by the second start-up phase.
+    EXPECT_TRUE(dialog->IndependentsDialog().Minimised());
+    EXPECT_EQ(dialog->Slot(SLOT_INDEPENDENTS), dialog->IndependentsDialog().Window());
     EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(),
               dialog->FindWindow(IDC_MAIN_CUE_HEADER)->GetScreenPosition());
     EXPECT_EQ(MainConsoleContext().DeviceCuesWindowReady.load(), 1);
@@ -704,6 +707,34 @@ TEST_F(MainDialogTest, AThousandTransportKeysAgainstTheRunningTickLeaveAConsiste
     EXPECT_LT(Show().nextCue.load(), Show().cueCount.load());
     for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
         EXPECT_FALSE(dialog->Button(id)->ShownPressed()) << id;
+}
+
+// Ctrl+F2 held down: the key repeats its down without the first-press flag. Independent 2 in
+// toggle mode latches once and stays latched; the next first press releases it.
+TEST_F(MainDialogTest, CtrlFKeysPlayTheIndependentsAndARepeatedDownLeavesAToggleAsItIs)
+{
+    dialog->FinishShowOpening();
+    MainConsoleContext().ConsoleKeysEnabled.store(true);
+    IndependentMasters* independents = dialog->IndependentsDialog().Masters();
+    ASSERT_NE(independents, nullptr);
+    independents->SetToggleMode(1, true, nullptr);
+    if (CIndependentsDialog* window = dialog->IndependentsDialog().Window())
+        window->Panel(1)->SetToggleMode(true);
+    const auto key = [&](int64_t flags) {
+        ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_KEY,
+                          (VK_F1 + 1) | KEY_FLAG_CTRL | flags);
+    };
+    key(KEY_FLAG_FIRST | KEY_FLAG_PRESS);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        key(KEY_FLAG_PRESS);
+    key(KEY_FLAG_FIRST);
+    EXPECT_TRUE(PumpUntil([&] { return independents->Panel(1).state == INDEP_STATE_ON; }, 2000));
+    Settle(100);
+    EXPECT_EQ(independents->Panel(1).state, INDEP_STATE_ON);
+    EXPECT_TRUE(independents->Held(1));
+    key(KEY_FLAG_FIRST | KEY_FLAG_PRESS);
+    EXPECT_TRUE(PumpUntil([&] { return independents->Panel(1).state == INDEP_STATE_OFF; }, 2000));
+    EXPECT_FALSE(independents->Held(1));
 }
 
 // A thousand real clicks on GO, Hold and Back in turn while the playback clock ticks, a click on a

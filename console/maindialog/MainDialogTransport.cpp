@@ -214,6 +214,13 @@ void CMainDialog::OnConsoleKey(int64_t lParam)
         return;
     const int key = static_cast<int>(lParam & 0xFFFF);
     const bool press = (lParam & KEY_FLAG_PRESS) != 0;
+    // Ctrl+F1 to Ctrl+F8: the independents, repeated downs passed on with their first-press flag.
+    if ((lParam & KEY_FLAG_CTRL) && key >= VK_F1 && key < VK_F1 + INDEPENDENT_LAYERS) {
+        if (IndependentMasters* independents = m_pIndependentsDialog->Masters())
+            independents->ApplyKeyCommand(key - VK_F1, press ? INDEP_KEY_DOWN : INDEP_KEY_UP,
+                                          (lParam & KEY_FLAG_FIRST) != 0);
+        return;
+    }
     switch (key) {
     case VK_BACK:
         PressKeyButton(IDC_MAIN_BACK, press, &CMainDialog::OnBack);

@@ -84,7 +84,11 @@ void CMainDialog::OnMinimizeState(int64_t lParam)
 {
     if (lParam == 1) {
         m_minimised = 0;
+        if (m_pIndependentsDialog->Minimised())
+            m_minimised |= 0x2;
     } else if (lParam == 0) {
+        if (m_minimised & 0x2)
+            m_pIndependentsDialog->Minimise();
         for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_DEVICE_EDITOR, SLOT_SUB_VIEW})
             ui::PostUiMessage(SlotHandle(slot), WM_CONSOLE_COMMAND, CONSOLE_CMD_MINIMIZE_STATE, 0);
         ui::PostUiMessage(m_popupModules[POPUP_EFFECT_EDITOR]->Handle(), WM_CONSOLE_COMMAND, CONSOLE_CMD_MINIMIZE_STATE,

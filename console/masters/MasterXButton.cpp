@@ -156,6 +156,19 @@ void CMasterXButton::ReleaseNow(int modifiers)
     ShowBrush((m_flags & MASTER_ALTERNATE_SET) ? MASTER_RED : MASTER_GREY);
 }
 
+void CMasterXButton::SetLatched(bool latched)
+{
+    UI_ASSERT_THREAD();
+    const bool alternate = m_flags & MASTER_ALTERNATE_SET;
+    if (latched) {
+        m_flags |= MASTER_LATCHED;
+        ShowBrush(alternate ? MASTER_GREEN : (m_flags & MASTER_PINK_LATCHED) ? MASTER_PINK : MASTER_YELLOW);
+    } else {
+        m_flags &= ~MASTER_LATCHED;
+        ShowBrush(alternate ? MASTER_RED : MASTER_GREY);
+    }
+}
+
 void CMasterXButton::PostCode(uint64_t plainCode, int modifiers)
 {
     // Nothing when the owner is gone.

@@ -70,6 +70,9 @@ public:
     const wxFont& BoldFont() const { return m_bold.Get(); }
 
     void Draw(wxDC& dc) override;
+    // Latched or released as its owner's state says, with that state's brush; nothing is posted
+    // (an owner that rebuilds its window shows the state it kept). User-interface thread.
+    void SetLatched(bool latched);
 
 private:
     void PressNow(int modifiers);

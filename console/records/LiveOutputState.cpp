@@ -142,6 +142,8 @@ LiveOutputState::LiveOutputState()
     ZeroRecord(parkLevels);
     editTarget.store(EDIT_TARGET_NONE);
     editLayer.store(nullptr);
+    for (auto& held : independentHeldFlags)
+        held.store(0);
     ZeroRecord(reserved1);
     outputOverrideOn.store(0);
     ZeroRecord(outputOverrideLevels);

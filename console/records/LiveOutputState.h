@@ -111,7 +111,10 @@ struct LiveOutputState {
     uint8_t parkLevels[CONSOLE_CHANNELS];
     std::atomic<uint8_t> editTarget;     // EditTarget
     std::atomic<LevelLayer*> editLayer;  // null when nothing is edited
-    uint8_t reserved1[20];
+    // IndependentHeldFlags: 1 while the independent's flash or toggle holds its layer at full, so
+    // that its fader does not rescale it.
+    std::atomic<uint8_t> independentHeldFlags[INDEPENDENT_LAYERS];
+    uint8_t reserved1[12];
     std::atomic<int32_t> outputOverrideOn;
     uint8_t outputOverrideLevels[DMX_FRAME_OUTPUTS];
     std::atomic<int32_t> blackoutOn;
