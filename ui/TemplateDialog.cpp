@@ -7,9 +7,16 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+#include <vector>
+
 namespace ui {
 
 namespace {
+
+// Both touched on the UI thread only.
+int g_modalLoops = 0;
+std::vector<std::function<void()>> g_afterModalLoops;
 
 void PaintBackground(wxDC& dc, const wxColour& back)
 {
@@ -161,12 +168,37 @@ bool TemplateDialog::CreateFromTemplate(wxWindow* parent, const DialogTemplate& 
     return true;
 }
 
+int RunningModalLoops()
+{
+    UI_ASSERT_THREAD();
+    return g_modalLoops;
+}
+
+void WhenNoModalLoop(std::function<void()> fn)
+{
+    UI_ASSERT_THREAD();
+    if (!fn)
+        return;
+    if (g_modalLoops == 0) {
+        fn();
+        return;
+    }
+    g_afterModalLoops.push_back(std::move(fn));
+}
+
 int TemplateDialog::RunModal()
 {
     UI_ASSERT_THREAD();
     if (m_ended)
         return m_result;
+    ++g_modalLoops;
     m_result = ShowModal();
+    if (--g_modalLoops == 0 && !g_afterModalLoops.empty()) {
+        std::vector<std::function<void()>> due;
+        due.swap(g_afterModalLoops);
+        for (auto& fn : due)
+            fn();
+    }
     // A close the dialog could not refuse (the application ending) comes back as the toolkit's cancel.
     if (m_result == wxID_CANCEL)
         m_result = IDCANCEL;

@@ -9,6 +9,8 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
+#include <functional>
+
 class wxDC;
 
 namespace ui {
@@ -86,6 +88,12 @@ bool ApplyCtlColorsAround(wxWindow* control);
 
 extern template class TemplateWindow<wxDialog>;
 extern template class TemplateWindow<wxPanel>;
+
+// Modal loops of template dialogs still on the stack, ended ones included: a dialog ended inside a
+// wait that pumps keeps its loop (and its stack frame) until that wait returns.
+int RunningModalLoops();
+// Runs fn once no such loop is left: now when none is, otherwise as the last one returns.
+void WhenNoModalLoop(std::function<void()> fn);
 
 class TemplateDialog : public TemplateWindow<wxDialog> {
 public:

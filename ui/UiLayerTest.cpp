@@ -274,6 +274,31 @@ INSTANTIATE_TEST_SUITE_P(Keys, ModalKeys,
                                            KeyCase{"CloseBox", 2, ui::IDCANCEL}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A dialog ended inside a wait that pumps keeps its loop on the stack until that wait returns:
+// what must not run under the loop (a shutdown freeing the dialog) waits for its return.
+TEST_F(UiLayer, WorkAfterTheModalLoopsWaitsForAnEndedDialogsLoopToReturn)
+{
+    std::vector<std::string> order;
+    ui::WhenNoModalLoop([&order] { order.push_back("none running"); });
+    ASSERT_EQ(order, std::vector<std::string>{"none running"});
+    order.clear();
+    CueDialog dialog;
+    ASSERT_TRUE(dialog.Make(nullptr));
+    ui::RunOnUiThread([&dialog, &order]() {
+        order.push_back("loops:" + std::to_string(ui::RunningModalLoops()));
+        dialog.EndDialog(ui::IDOK);
+        ui::WhenNoModalLoop([&order] { order.push_back("after the loop"); });
+        // The wait the dialog was ended in: its loop cannot return before this does.
+        ui::PumpEvents(50);
+        order.push_back("wait over");
+    });
+    EXPECT_EQ(dialog.RunModal(), ui::IDOK);
+    order.push_back("returned");
+    EXPECT_EQ(ui::RunningModalLoops(), 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"loops:1", "wait over", "after the loop", "returned"}));
+    dialog.Destroy();
+}
+
 TEST_F(UiLayer, ControlsTakeTheColourOfTheirKind)
 {
     CueDialog dialog;

@@ -200,8 +200,8 @@ TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSav
     ASSERT_TRUE(WaitFor([&] { return watch.Out().find("frame ") != std::string::npos; }, 30000)) << watch.Out();
 
     // The setup, as its menu row will open it; "Seq1" typed, "New".
-    ASSERT_TRUE(platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, VSEQ_SETUP_ROW,
-                                            0));
+    ASSERT_TRUE(
+        platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, VSEQ_SETUP_ROW, 0));
     ASSERT_TRUE(WaitFor([&] { return console.Has("vseq:setup:open"); }, 30000)) << console.Err();
     ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Virtual Sequencer Setup$' windowraise windowfocus --sync"));
     ASSERT_TRUE(Xdotool("mousemove " +
@@ -290,7 +290,7 @@ TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSav
     const int differ = std::system(("cmp '" + showFile + "' '" + savedCopy + "'").c_str());
     EXPECT_EQ(differ, 0) << "the expected show against the saved one";
 
-    // The console is ended by the fixture: its quit after a recording ends in a crash still open.
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
 }
 
 }  // namespace

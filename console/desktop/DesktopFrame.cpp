@@ -14,6 +14,7 @@
 #include "toolshared/InterfaceSettings.h"
 #include "ui/ListControls.h"
 #include "ui/ResourceModule.h"
+#include "ui/TemplateDialog.h"
 #include "ui/UiThread.h"
 
 #include <wx/dcclient.h>
@@ -325,9 +326,25 @@ void CDesktopFrame::OnUiMessage(ui::UiMessageEvent& event)
 
 int64_t CDesktopFrame::OnConsoleCommand(uint64_t subCode, int64_t)
 {
-    if (subCode == CONSOLE_CMD_QUIT)
+    if (subCode == CONSOLE_CMD_QUIT) {
+        // A dialog's modal loop still on the stack (one ended inside a wait that pumps returns only
+        // when that wait does) lives in its owner's frame: the shutdown would destroy it, child of
+        // the main dialog, under its own loop. The quit comes back once the last loop has returned.
+        if (ui::RunningModalLoops() > 0) {
+            if (!m_quitAfterModalLoops) {
+                m_quitAfterModalLoops = true;
+                const ui::WindowHandle self = ui::HandleOf(this);
+                ui::WhenNoModalLoop([this, self] {
+                    if (ui::WindowFromHandle(self) == nullptr)
+                        return;
+                    m_quitAfterModalLoops = false;
+                    ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
+                });
+            }
+            return 0;
+        }
         Shutdown();
-    else if (subCode == CONSOLE_CMD_OPEN_HELP)
+    } else if (subCode == CONSOLE_CMD_OPEN_HELP)
         OpenFullHelp();
     return 0;
 }

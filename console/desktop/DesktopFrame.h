@@ -124,6 +124,7 @@ private:
     long m_style = 0;
     int m_moveMode = 0;
     bool m_shutdownStarted = false;
+    bool m_quitAfterModalLoops = false;  // a quit met while a modal loop ran, posted again after it
     bool m_closing = false;
     bool m_ownsPoster = false;
     std::unique_ptr<wxHtmlHelpController> m_help;
