@@ -1280,7 +1280,8 @@ TEST_F(ChannelPathsRunTest, TheHeaderShowsTheCueTheTargetsThePagesAndTheOutputSt
     EXPECT_EQ(Page(console, PAGE_PREVIOUS), "384") << "before the first page";
     EXPECT_EQ(Page(console, PAGE_NEXT), "0");
 
-    EXPECT_NE(ClickFor(console, state.Centre(), "click 1", "slot:75"), "(none)") << console.Err();
+    // The state cell opens the grand master panel.
+    EXPECT_NE(ClickFor(console, state.Centre(), "click 1", "gm:open:"), "(none)") << console.Err();
     ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_GRAND_MASTER, GRAND_MASTER_FREEZE_ON));
     ASSERT_TRUE(PostConsoleCommand(console.Pid(), CONSOLE_CMD_GRAND_MASTER, GRAND_MASTER_BLACKOUT_ON));
     const wxImage out = ShotWhen(ShotFile(), [&](const wxImage& image) {

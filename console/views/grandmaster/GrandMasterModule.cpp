@@ -10,6 +10,8 @@
 #include "ui/UiThread.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -69,6 +71,9 @@ wxWindow* GrandMasterModule::Make(const ViewPlace& place)
     SetWindow(panel);
     if (place.shown)
         panel->Show();
+    // For the tests that drive the console from outside.
+    if (std::getenv("BREVANTOR_TEST_MODE"))
+        std::fprintf(stderr, "gm:open:%d\n", static_cast<int>(state.percent));
     return panel;
 }
 
