@@ -205,10 +205,10 @@ TEST_F(SubMasterPages, DeleteKeepsTheCurrentPageWhereItIs)
         int deleted, current, currentAfter;
         const char* currentName;
     } rows[] = {
-        {2, 3, 2, "B"},            // an earlier page: one lower, still "B"
-        {3, 2, 2, "A"},            // a later page: unchanged
-        {1, 0, 0, ""},             // page 0 stays page 0
-        {2, 2, -1, nullptr},       // the current page itself: none current
+        {2, 3, 2, "B"},       // an earlier page: one lower, still "B"
+        {3, 2, 2, "A"},       // a later page: unchanged
+        {1, 0, 0, ""},        // page 0 stays page 0
+        {2, 2, -1, nullptr},  // the current page itself: none current
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "delete " << row.deleted << " with " << row.current << " current");
