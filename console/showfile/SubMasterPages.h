@@ -9,13 +9,7 @@
 #include <string_view>
 
 #include "console/records/ShowObject.h"
-
-// Whether the strips still match the current page (the page header's state).
-enum SubPageState : uint8_t {
-    SUBPAGE_STORED = 0,       // loaded or stored since the last change
-    SUBPAGE_EDITED = 1,       // the operator changed the strips
-    SUBPAGE_CUE_CHANGED = 2,  // cue actions changed them: a show save does not store them
-};
+#include "console/records/SubPageState.h"
 
 // What the page commands need of the 16 strips and of the page header.
 class SubPageTarget {
