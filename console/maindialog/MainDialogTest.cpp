@@ -551,7 +551,7 @@ TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
     // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
     for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
         EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
-    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_STORE_SUBPAGE)->module, &dialog->SubPageHeader());
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_STORE_SUBPAGE)->module, &dialog->SubPages());
     // The header's modes, the strips' selections and the four channel buttons are the dialog's own.
     for (uint64_t subCode : {CONSOLE_CMD_CHECK_MODE, CONSOLE_CMD_BAL_MODE, CONSOLE_CMD_STRIP_SELECT})
         EXPECT_EQ(table.SubCodeOwner(subCode)->Name(), "Channels") << subCode;

@@ -17,6 +17,7 @@
 using namespace facepack;
 
 const int CSubPageDialog::TEMPLATE_ENTRY = IDD_SUB_PAGE_ENTRY;
+const int CSubPageDialog::TEMPLATE_ID = IDD_SUB_PAGE;
 
 namespace {
 
@@ -91,10 +92,9 @@ bool CSubPageDialog::OnInitDialog()
     ApplyEditFieldSpec(*field, StockEditFieldSpecs[EDITSPEC_PAGE_NAME]);
     ChosenIndex = m_show.setup.currentSubMasterPage;
     SetLabel(look->caption);
-    for (auto [id, hide] : {std::pair{IDC_SUBPAGE_NAME_LABEL, look->hideNameLabel},
-                            std::pair{IDC_SUBPAGE_NAME, look->hideNameField},
-                            std::pair{IDC_SUBPAGE_LIST_LABEL, look->hideListLabel},
-                            std::pair{IDC_SUBPAGE_PAGE_NAME, true}})
+    for (auto [id, hide] :
+         {std::pair{IDC_SUBPAGE_NAME_LABEL, look->hideNameLabel}, std::pair{IDC_SUBPAGE_NAME, look->hideNameField},
+          std::pair{IDC_SUBPAGE_LIST_LABEL, look->hideListLabel}, std::pair{IDC_SUBPAGE_PAGE_NAME, true}})
         if (wxWindow* control = Control(id))
             control->Show(!hide);
     FillList();

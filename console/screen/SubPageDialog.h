@@ -27,6 +27,7 @@ bool PageNameExists(const ShowObject& show, std::string_view name);
 class CSubPageDialog : public CConsoleDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
+    static const int TEMPLATE_ID;
     static constexpr int HELP_PAGE = 9;
 
     CSubPageDialog(ShowObject& show, int32_t mode);

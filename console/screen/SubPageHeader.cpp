@@ -75,6 +75,9 @@ bool CQZNXSubPageHeader::CreateOverPlaceholder(wxWindow* parent, unsigned placeh
     m_flashFill = wxBrush(ui::FromColorRef(kFlashFill));
     Bind(wxEVT_LEFT_DOWN, &CQZNXSubPageHeader::OnLeftDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CQZNXSubPageHeader::OnRightDown, this);
+    // Every press counts: two quick ones are two stores or two menus, not a double click.
+    Bind(wxEVT_LEFT_DCLICK, &CQZNXSubPageHeader::OnLeftDown, this);
+    Bind(wxEVT_RIGHT_DCLICK, &CQZNXSubPageHeader::OnRightDown, this);
     return true;
 }
 
@@ -112,8 +115,8 @@ void CQZNXSubPageHeader::Draw(wxDC& dc)
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(ui::FromColorRef(text));
     const std::string name = m_caption != nullptr ? platform::FieldText(m_caption, 20) : std::string();
-    const wxString shown = wxControl::Ellipsize(wxString::FromUTF8(platform::Cp1252ToUtf8(name)), dc,
-                                                wxELLIPSIZE_END, m_textRect.width);
+    const wxString shown =
+        wxControl::Ellipsize(wxString::FromUTF8(platform::Cp1252ToUtf8(name)), dc, wxELLIPSIZE_END, m_textRect.width);
     m_shownText = shown.utf8_string();
     dc.DrawLabel(shown, m_textRect, wxALIGN_CENTER);
 }

@@ -74,8 +74,8 @@ bool LoadSubMasterPageInto(ShowObject& show, int index, SubPageTarget& target)
         return false;
     const SubMasterPage& page = show.subMasterPages[index];
     LoadSlotsIntoStrips(page, target);
-    target.ShowPage(PageName(page), SUBPAGE_STORED);
     show.setup.currentSubMasterPage = index;
+    target.ShowPage(PageName(page), SUBPAGE_STORED);
     return true;
 }
 
@@ -130,8 +130,8 @@ bool AddNewSubMasterPage(ShowObject& show, std::string_view name, SubPageTarget&
     const auto page = PageFromStrips(name, target);
     if (AddSubMasterPage(show, *page) == 0)
         return false;
-    target.ShowPage(PageName(*page), SUBPAGE_STORED);
     show.setup.currentSubMasterPage = show.subMasterPageCount - 1;
+    target.ShowPage(PageName(*page), SUBPAGE_STORED);
     return true;
 }
 
@@ -226,9 +226,9 @@ bool DeleteSubMasterPage(ShowObject& show, int index, SubPageTarget& target)
 
     int& current = show.setup.currentSubMasterPage;
     if (current == index) {
+        current = -1;
         target.ClearAllStrips();
         target.ShowPage({}, SUBPAGE_EDITED);
-        current = -1;
     } else if (current > index) {
         --current;
     }

@@ -44,7 +44,7 @@ inline constexpr int SUBPAGE_MENU_ERASE = 32975;
 inline constexpr int SUBPAGE_MENU_DELETE = 32885;
 
 // The error texts of the page commands.
-inline constexpr char SUBPAGE_STORE_ERROR[] = "Erreur.\nSauvegarde page de Masters.";
+inline constexpr char SUBPAGE_HEADER_STORE_ERROR[] = "Erreur.\nSauvegarde page de Masters.";
 inline constexpr char SUBPAGE_CREATE_ERROR[] = "Erreur.\nCr\xe9"
                                                "ation page de Masters";
 inline constexpr char SUBPAGE_RENAME_ERROR[] = "Erreur.\nModification nom page de Masters.";
@@ -67,7 +67,7 @@ int NextSubMasterPage(int current, int count);
 bool LoadSubMasterPageInto(ShowObject& show, int index, SubPageTarget& target);
 
 // The strips into the current page. False when there is no valid current page (the caller
-// shows SUBPAGE_STORE_ERROR); flash false for the silent store of a show save.
+// shows SUBPAGE_HEADER_STORE_ERROR); flash false for the silent store of a show save.
 bool StoreStripsToCurrentPage(ShowObject& show, SubPageTarget& target, bool flash);
 
 // A show save's first store: with at most one page, the strips become a new page named by the
