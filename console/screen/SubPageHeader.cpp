@@ -67,9 +67,8 @@ bool CQZNXSubPageHeader::CreateOverPlaceholder(wxWindow* parent, unsigned placeh
     if (m_font)
         measure.SetFont(m_font.Get());
     const wxSize zero = measure.GetTextExtent("0");
-    const wxSize client = GetClientSize();
-    const int dx = std::max(zero.x / 4, 0), dy = std::max(zero.y / 4, 0);
-    m_textRect = wxRect(dx, dy, std::max(client.x - 2 * dx, 0), std::max(client.y - 2 * dy, 0));
+    m_inset = wxSize(std::max(zero.x / 4, 0), std::max(zero.y / 4, 0));
+    LayOutText();
     m_storedFill = wxBrush(ui::FromColorRef(kStoredFill));
     m_cueHatch = MakeCrossHatch(kCueHatchLine);
     m_flashFill = wxBrush(ui::FromColorRef(kFlashFill));
@@ -81,8 +80,16 @@ bool CQZNXSubPageHeader::CreateOverPlaceholder(wxWindow* parent, unsigned placeh
     return true;
 }
 
+void CQZNXSubPageHeader::LayOutText()
+{
+    const wxSize client = GetClientSize();
+    m_textRect =
+        wxRect(m_inset.x, m_inset.y, std::max(client.x - 2 * m_inset.x, 0), std::max(client.y - 2 * m_inset.y, 0));
+}
+
 void CQZNXSubPageHeader::Draw(wxDC& dc)
 {
+    LayOutText();
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
     dc.SetPen(*wxTRANSPARENT_PEN);

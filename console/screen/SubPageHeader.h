@@ -44,6 +44,7 @@ public:
     const wxRect& TextRect() const { return m_textRect; }
 
 private:
+    void LayOutText();
     void OnLeftDown(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
 
@@ -51,6 +52,7 @@ private:
     char* m_caption = nullptr;
     ui::WindowHandle m_notify = ui::kNoWindow;
     ui::OwnedFont m_font;
+    wxSize m_inset;  // a quarter of a "0" of the font each way
     wxRect m_textRect;
     wxBrush m_storedFill;
     wxBrush m_cueHatch;
