@@ -6,6 +6,7 @@
 
 #include "console/records/ShowObject.h"
 #include "console/screen/StaticListControls.h"
+#include "console/screen/SubContentDialog.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "screenpack/FacepackIds.h"
@@ -15,6 +16,7 @@
 #include "ui/UiApp.h"
 #include "ui/WindowHandle.h"
 
+#include <wx/combobox.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,34 @@ std::string Pixel(const wxImage& shot, wxPoint p)
     return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y))
         .GetAsString(wxC2S_HTML_SYNTAX)
         .utf8_string();
+}
+
+std::vector<std::string> g_boxes;
+
+int RecordBox(const char* text)
+{
+    g_boxes.push_back(text);
+    return 1;
+}
+
+// What a control's own event would give the dialog: a click on a button, a choice in a combo box.
+void Fire(wxWindow* control, wxEventType type)
+{
+    if (control == nullptr)
+        return;
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    if (auto* combo = dynamic_cast<wxComboBox*>(control))
+        event.SetInt(combo->GetSelection());
+    control->ProcessWindowEvent(event);
+}
+
+std::vector<std::string> Entries(wxComboBox* combo)
+{
+    std::vector<std::string> entries;
+    for (unsigned i = 0; combo != nullptr && i < combo->GetCount(); ++i)
+        entries.push_back(combo->GetString(i).utf8_string());
+    return entries;
 }
 
 bool ConsoleKeysOn()
@@ -191,6 +221,63 @@ TEST_P(SubPageDialogs, TheListIsThePageTableAndPageZeroIsNeverChosen)
         EXPECT_EQ(dialog.ChosenIndex, row.chosen);
         EXPECT_EQ(pages.show.setup.currentSubMasterPage, row.current);
         EXPECT_EQ(stayed, row.result != ui::IDOK);
+    }
+}
+
+// The content dialog: page 0 first, offering no strips; a page's 16 strips by name; a levels strip
+// taken, an effect strip refused with the error box and the dialog cancelled.
+TEST_P(SubPageDialogs, TheContentDialogTakesALevelsStripAndRefusesAnEffect)
+{
+    struct Row {
+        int page, strip, result;
+        const char* box;
+    } rows[] = {
+        {2, 1, ui::IDOK, nullptr},
+        {2, 3, ui::IDCANCEL, SUBCONTENT_LOAD_ERROR},
+        {0, -1, ui::IDCANCEL, SUBCONTENT_LOAD_ERROR},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "page " << row.page << " strip " << row.strip);
+        PageShow pages({"", "SubMPage Main", "A"}, 2);
+        for (int k = 0; k < SUBMASTER_STRIPS; ++k)
+            std::snprintf(pages.pages[2].slots[k].name, sizeof pages.pages[2].slots[k].name, "S%d", k + 1);
+        pages.pages[2].slots[1].levels[4] = 90;
+        pages.pages[2].slots[3].state = SUBSTATE_EFFECT;
+        g_boxes.clear();
+        CSubContentDialog dialog(pages.show);
+        dialog.errorBox = &RecordBox;
+        ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, CSubContentDialog::TEMPLATE_ID));
+        std::vector<std::string> pageNames, firstSlots, slotNames;
+        Script script;
+        script.Then([&] { return dialog.IsShownOnScreen(); },
+                    [&] {
+                        auto* pageList = dynamic_cast<wxComboBox*>(dialog.Control(IDC_SUBCONTENT_PAGE));
+                        auto* slotList = dynamic_cast<wxComboBox*>(dialog.Control(IDC_SUBCONTENT_SLOT));
+                        pageNames = Entries(pageList);
+                        firstSlots = Entries(slotList);
+                        if (pageList != nullptr) {
+                            pageList->SetSelection(row.page);
+                            Fire(pageList, wxEVT_COMBOBOX);
+                        }
+                        slotNames = Entries(slotList);
+                        if (slotList != nullptr && row.strip >= 0)
+                            slotList->SetSelection(row.strip);
+                        Fire(dialog.Control(ui::IDOK), wxEVT_BUTTON);
+                    });
+        script.Start(dialog);
+        const int result = dialog.RunModal();
+        script.Stop();
+        EXPECT_EQ(pageNames, (std::vector<std::string>{"", "SubMPage Main", "A"}));
+        EXPECT_TRUE(firstSlots.empty());
+        EXPECT_EQ(slotNames.size(), row.page == 2 ? 16u : 0u);
+        EXPECT_EQ(result, row.result);
+        if (row.box != nullptr) {
+            EXPECT_EQ(g_boxes, std::vector<std::string>{row.box});
+        } else {
+            EXPECT_TRUE(g_boxes.empty());
+            EXPECT_STREQ(dialog.Name, "S2");
+            EXPECT_EQ(dialog.Levels[4], 90);
+        }
     }
 }
 
