@@ -252,4 +252,22 @@ TEST_F(SubMasterPagesTest, TheStoreBeforeASaveWritesTheStripsWithoutAFlash)
     EXPECT_TRUE(g_boxes.empty()) << ::testing::PrintToString(g_boxes);
 }
 
+TEST_F(SubMasterPagesTest, AGridEditOnAStripMarksThePageEditedOnce)
+{
+    MakePages({"SubMPage Main", "A"}, 2);
+    dialog->SubPages().LoadSubMasterPage(2);
+    ASSERT_EQ(dialog->Context().StartupShowDone.load(), 1);
+    dialog->SetEditTarget(EDIT_TARGET_SUBMASTER_FIRST, 0);
+    Show().modified.store(0);
+    // Cue actions changed the strips before: the operator's edit still counts.
+    dialog->SubPages().MarkPage(SUBPAGE_CUE_CHANGED);
+    const std::string printed = Printed([&] {
+        dialog->NotifyLevelsEdited();
+        dialog->NotifyLevelsEdited();
+    });
+    EXPECT_EQ(dialog->SubPageChangedMark(), SUBPAGE_EDITED);
+    EXPECT_EQ(Show().modified.load(), 1);
+    EXPECT_EQ(printed, "subpage:2:1:A\n");
+}
+
 }  // namespace

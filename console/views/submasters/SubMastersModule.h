@@ -86,6 +86,9 @@ public:
     // The menu's command in place of the popup (tests), given the grey Paste; null shows it.
     std::function<int(bool pasteEnabled)> pageMenuRunner;
 
+    // The page header's state set from outside the page commands (a grid edit on a strip, the
+    // page-mark reset), redrawn and reported.
+    void MarkPage(uint8_t state) { SetPageState(state); }
     const SubPageCopyBuffer& CopyBuffer() const { return m_copy; }
     uint8_t PageState() const;
     std::string PageCaption() const;
