@@ -13,6 +13,7 @@
 #include <wx/menu.h>
 
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,14 @@ constexpr int kPagePrevious = 1011;
 constexpr int kPageReload = 1013;
 constexpr int kPageNext = 1014;
 constexpr std::array<int, 3> kButtons = {kPagePrevious, kPageReload, kPageNext};
+
+// The tick reads the cues' submaster actions and the strips' layers: page changes that reach them
+// run between two ticks (nothing to wait for without a transport).
+void EnterBetweenTicks(ConsoleContext& context, std::optional<TransportAccess>& access)
+{
+    if (context.transport != nullptr)
+        access.emplace(context.transport->Guard());
+}
 
 bool TestMode()
 {
@@ -336,12 +345,14 @@ void SubMastersModule::RunSubPageMenuCommand(int command)
         CopyCurrentSubMasterPage(*show, m_copy);
         return;
     case SUBPAGE_MENU_PASTE: {
-        TransportAccess access(Context().transport->Guard());
+        std::optional<TransportAccess> access;
+        EnterBetweenTicks(Context(), access);
         PasteIntoCurrentSubMasterPage(*show, m_copy, *this);
         return;
     }
     case SUBPAGE_MENU_ERASE: {
-        TransportAccess access(Context().transport->Guard());
+        std::optional<TransportAccess> access;
+        EnterBetweenTicks(Context(), access);
         EraseCurrentSubMasterPage(*show, *this);
         return;
     }
@@ -371,7 +382,8 @@ void SubMastersModule::OnDeleteSubPage()
     bool deleted = false;
     {
         // The cues' submaster actions the delete renumbers are read by the tick.
-        TransportAccess access(Context().transport->Guard());
+        std::optional<TransportAccess> access;
+        EnterBetweenTicks(Context(), access);
         deleted = DeleteSubMasterPage(*show, index, *this);
     }
     if (!deleted)
