@@ -155,8 +155,7 @@ void CMainDialog::MakeModules()
     m_pCueHeader = AddModule("Cue header", -1);
     m_pCueView = AddModule("Cues", -1);
     m_pStateView = AddModule("Status", -1);
-    m_pSubPageHeader = AddModule("Page header", -1, {CONSOLE_CMD_STORE_SUBPAGE, CONSOLE_CMD_SUBPAGE_MENU},
-                                 {IDC_MAIN_PAGE_PREVIOUS, IDC_MAIN_PAGE_RELOAD, IDC_MAIN_PAGE_NEXT});
+    m_pSubPageHeader = AddModule("Page header", -1);
     m_pSubMasterView = AddModule(
         "Submasters", 67,
         {CONSOLE_CMD_EFFECT_CHANGED, CONSOLE_CMD_EFFECT_DELETED, CONSOLE_CMD_VSEQ_CHANGED, CONSOLE_CMD_VSEQ_DELETED});
@@ -191,6 +190,9 @@ void CMainDialog::MakeModules()
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
     m_modules.push_back(std::make_unique<LayersModule>(m_context, m_pack));
     m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());
+    m_modules.push_back(std::make_unique<SubMastersModule>(m_context, m_pack));
+    m_pSubPages = static_cast<SubMastersModule*>(m_modules.back().get());
+    m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }});
 }
 
 void CMainDialog::BuildCommandTable()

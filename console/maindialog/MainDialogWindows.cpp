@@ -27,7 +27,6 @@ constexpr uint64_t WINDOWS_SUB_CODES[] = {
     CONSOLE_CMD_MINIMIZE_STATE,
     CONSOLE_CMD_REFRESH_LEVEL_EDITOR,
     CONSOLE_CMD_DEVICE_CUES_KEY,
-    CONSOLE_CMD_SUBPAGE_MARK_CLEAR,
     CONSOLE_CMD_SHOW_CHANNEL_EDITOR,
 };
 constexpr int WINDOWS_BUTTONS[] = {IDC_MAIN_QUIT};
@@ -66,11 +65,6 @@ void CMainDialog::OnWindowsCommand(uint64_t subCode, int64_t lParam)
     case CONSOLE_CMD_DEVICE_CUES_KEY:
         if (SlotHandle(SLOT_DEVICE_CUES) != ui::kNoWindow)
             ui::PostUiMessage(SlotHandle(SLOT_DEVICE_CUES), WM_CONSOLE_COMMAND, CONSOLE_CMD_DEVICE_CUES_KEY, lParam);
-        break;
-    case CONSOLE_CMD_SUBPAGE_MARK_CLEAR:
-        m_context.SubPageChanged.store(0);
-        if (wxWindow* header = Slot(SLOT_SUB_HEADER))
-            header->Refresh();
         break;
     case CONSOLE_CMD_SHOW_CHANNEL_EDITOR:
         ShowChannelEditor(lParam);
