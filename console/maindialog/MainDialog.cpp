@@ -156,9 +156,7 @@ void CMainDialog::MakeModules()
     m_pCueView = AddModule("Cues", -1);
     m_pStateView = AddModule("Status", -1);
     m_pSubPageHeader = AddModule("Page header", -1);
-    m_pSubMasterView = AddModule(
-        "Submasters", 67,
-        {CONSOLE_CMD_EFFECT_CHANGED, CONSOLE_CMD_EFFECT_DELETED, CONSOLE_CMD_VSEQ_CHANGED, CONSOLE_CMD_VSEQ_DELETED});
+    m_pSubMasterView = AddModule("Submasters", 67);
     m_pSubMastersLogo = AddModule("Logo", 65);
     m_pDeviceCues = AddModule("Device cues", 96);
     m_pIndependents = AddModule("Independents", 22);
@@ -192,7 +190,8 @@ void CMainDialog::MakeModules()
     m_pLayerEditor = static_cast<LayersModule*>(m_modules.back().get());
     m_modules.push_back(std::make_unique<SubMastersModule>(m_context, m_pack));
     m_pSubPages = static_cast<SubMastersModule*>(m_modules.back().get());
-    m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }});
+    m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }, [this](int code, int copy) { SetEditTarget(code, copy); },
+                           [this] { MarkShowChanged(); }});
 }
 
 void CMainDialog::BuildCommandTable()

@@ -438,6 +438,7 @@ private:
     bool MakeCueListViews();
     bool MakeStatusLine();
     bool MakeSubPageHeader();
+    bool MakeSubMasterStrips();
     bool MakeLevelEditor();
     void SkipNextLevelApply();
     void DressButtons();

@@ -212,7 +212,7 @@ bool CMainDialog::ComputeCellLayouts()
 bool CMainDialog::MakeChildWindows()
 {
     if (!CreateSlotWindows() || !MakeChannelViews() || !MakeLevelEditor() || !MakeCueListViews() || !MakeStatusLine() ||
-        !MakeSubPageHeader())
+        !MakeSubPageHeader() || !MakeSubMasterStrips())
         return false;
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);

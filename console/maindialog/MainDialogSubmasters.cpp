@@ -23,6 +23,19 @@ bool CMainDialog::MakeSubPageHeader()
     return true;
 }
 
+// The 16 strips' panel over its slot's placeholder, which the slot then holds in its place. The
+// console cannot run without it: a failure ends the start.
+bool CMainDialog::MakeSubMasterStrips()
+{
+    wxWindow* panel = m_pSubPages->MakeStrips(Slot(SLOT_SUB_VIEW), this);
+    if (panel == nullptr)
+        return false;
+    panel->SetId(IDC_MAIN_SUB_STRIPS);
+    m_slotModules[SLOT_SUB_VIEW]->Adopt(panel);
+    m_subView = SlotHandle(SLOT_SUB_VIEW);
+    return true;
+}
+
 void CMainDialog::LoadSubMasterPage(int index)
 {
     m_pSubPages->LoadSubMasterPage(index);

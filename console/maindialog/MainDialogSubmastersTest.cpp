@@ -135,6 +135,7 @@ TEST_F(SubMasterPagesTest, ThePagesModuleOwnsThePageCommandsAndButtons)
 TEST_F(SubMasterPagesTest, TheButtonsStepThroughPagesOneOnward)
 {
     MakePages({"SubMPage Main", "A", "B"}, 3);
+    dialog->SubPages().LoadSubMasterPage(3);
     const std::string printed = Printed([&] {
         Click(IDC_MAIN_PAGE_NEXT);
         PumpUntil([&] { return Current() == 1; });

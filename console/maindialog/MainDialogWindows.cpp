@@ -150,6 +150,7 @@ void CMainDialog::SetControlsEnabled(bool enable)
                           SLOT_SUB_HEADER, SLOT_STATUS_LINE})
         if (wxWindow* window = Slot(slot))
             window->Enable(enable);
+    m_pSubPages->EnableStrips(enable);
     const MainSlot editor =
         Slot(SLOT_LEVEL_EDITOR) && Slot(SLOT_LEVEL_EDITOR)->IsShown() ? SLOT_LEVEL_EDITOR : SLOT_DEVICE_EDITOR;
     ui::PostUiMessage(SlotHandle(editor), WM_CONSOLE_COMMAND,
@@ -184,6 +185,8 @@ void CMainDialog::OnDestroy()
     m_cueListViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
+    // Nothing calls into the strips from the tick or the transport past this.
+    m_pSubPages->DetachStrips();
     // No recording points into the show, and the clock's hook into the recorder, past this.
     if (m_core.clock != nullptr)
         m_pVSRecDialog->Disconnect();

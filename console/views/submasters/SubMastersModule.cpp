@@ -20,8 +20,9 @@
 
 namespace {
 
-constexpr std::array<uint64_t, 3> kSubCodes = {CONSOLE_CMD_STORE_SUBPAGE, CONSOLE_CMD_SUBPAGE_MENU,
-                                               CONSOLE_CMD_SUBPAGE_MARK_CLEAR};
+constexpr std::array<uint64_t, 7> kSubCodes = {
+    CONSOLE_CMD_STORE_SUBPAGE,  CONSOLE_CMD_SUBPAGE_MENU, CONSOLE_CMD_SUBPAGE_MARK_CLEAR, CONSOLE_CMD_EFFECT_CHANGED,
+    CONSOLE_CMD_EFFECT_DELETED, CONSOLE_CMD_VSEQ_CHANGED, CONSOLE_CMD_VSEQ_DELETED};
 constexpr int kPagePrevious = 1011;
 constexpr int kPageReload = 1013;
 constexpr int kPageNext = 1014;
@@ -42,16 +43,6 @@ bool TestMode()
 }
 
 }  // namespace
-
-SubMastersModule::SubMastersModule(ConsoleContext& context, const ui::ResourceSource* const& pack)
-    : ViewModule(context), m_pack(pack)
-{
-}
-
-SubMastersModule::~SubMastersModule()
-{
-    DestroyWindow();
-}
 
 wxWindow* SubMastersModule::Make(const ViewPlace& place)
 {
@@ -83,7 +74,7 @@ std::span<const int> SubMastersModule::ButtonIds() const
     return kButtons;
 }
 
-void SubMastersModule::OnConsoleCommand(uint64_t subCode, int64_t)
+void SubMastersModule::OnConsoleCommand(uint64_t subCode, int64_t lParam)
 {
     switch (subCode) {
     case CONSOLE_CMD_STORE_SUBPAGE:
@@ -94,6 +85,12 @@ void SubMastersModule::OnConsoleCommand(uint64_t subCode, int64_t)
         break;
     case CONSOLE_CMD_SUBPAGE_MARK_CLEAR:
         SetPageState(SUBPAGE_STORED);
+        break;
+    case CONSOLE_CMD_EFFECT_CHANGED:
+    case CONSOLE_CMD_EFFECT_DELETED:
+    case CONSOLE_CMD_VSEQ_CHANGED:
+    case CONSOLE_CMD_VSEQ_DELETED:
+        OnStripContentCommand(subCode, lParam);
         break;
     default:
         break;
@@ -121,6 +118,12 @@ void SubMastersModule::OnButton(int id)
 void SubMastersModule::OnShowClosed()
 {
     ReportPage();
+}
+
+void SubMastersModule::OnShowSetUp()
+{
+    if (ShowObject* show = OpenPages(); show != nullptr && HasStrips())
+        LoadSubMasterPageInto(*show, show->setup.currentSubMasterPage, *this);
 }
 
 uint8_t SubMastersModule::PageState() const

@@ -10,12 +10,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ui {
 class ResourceSource;
 }
 class CQZNXSubPageHeader;
+class CSubMasterXMainView;
+class SubMasterBank;
+class SubMastersStripHost;
 
 // What the pages need of the strips panel.
 struct SubMasterStripCalls {
@@ -35,6 +39,9 @@ struct SubMasterStripCalls {
 struct SubMasterPageCalls {
     // The editor refresh (66 to whichever editor is visible) after a page command.
     std::function<void()> refreshEditor;
+    // The channel grid's edit target (a header click on a strip) and the show marked changed.
+    std::function<void(int code, int copy)> setEditTarget;
+    std::function<void()> markShowChanged;
 };
 
 class SubMastersModule : public ViewModule, private SubPageTarget {
@@ -54,6 +61,20 @@ public:
     void OnConsoleCommand(uint64_t subCode, int64_t lParam) override;
     void OnButton(int id) override;
     void OnShowClosed() override;
+    // The strips take the open show's current page.
+    void OnShowSetUp() override;
+
+    // The 16 strips' panel over place (a placeholder of parent), its model and the transport's
+    // and clock's hooks into it; the panel's calls become the pages' strip calls. Null when the
+    // panel or one of its strips cannot be made.
+    wxWindow* MakeStrips(wxWindow* place, wxWindow* parent);
+    CSubMasterXMainView* Strips() const;
+    SubMasterBank* Bank() const { return m_bank.get(); }
+    void EnableStrips(bool enable);
+    // Every strip emptied (the model only when the panel has gone): before the show's tables go.
+    void ClearStrips();
+    // The hooks out of the tick and the transport emptied, between ticks (before the panel goes).
+    void DetachStrips();
 
     // The page commands (CMainDialog's members forward here).
     void LoadSubMasterPage(int index);
@@ -110,7 +131,13 @@ private:
     // Test mode: "subpage:<current>:<state>:<name>" when one of them changed.
     void ReportPage();
 
+    void OnStripContentCommand(uint64_t subCode, int64_t lParam);
+
     const ui::ResourceSource* const& m_pack;
+    std::unique_ptr<SubMasterBank> m_bank;
+    std::unique_ptr<SubMastersStripHost> m_stripHost;
+    ui::WindowHandle m_panel = ui::kNoWindow;
+    bool m_hooked = false;
     SubMasterStripCalls m_strips;
     SubMasterPageCalls m_calls;
     SubPageCopyBuffer m_copy;
