@@ -249,8 +249,7 @@ TEST_F(StripsInConsole, AClosedShowLeavesTheStripsEmpty)
         EXPECT_EQ(std::string(view.name), "Sub " + std::to_string(i + 1));
         SubMasterSlot saved{};
         dialog->SubPages().Bank()->Strip(i).SaveSlot(saved);
-        EXPECT_EQ(std::count_if(std::begin(saved.levels), std::end(saved.levels), [](uint8_t l) { return l != 0; }),
-                  0);
+        EXPECT_EQ(std::count_if(std::begin(saved.levels), std::end(saved.levels), [](uint8_t l) { return l != 0; }), 0);
     }
     EXPECT_TRUE(WaitFor([&] { return std::string(Strip(5).View().name) == "Sub 6"; }));
 }

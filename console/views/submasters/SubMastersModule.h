@@ -73,8 +73,14 @@ public:
     void EnableStrips(bool enable);
     // Every strip emptied (the model only when the panel has gone): before the show's tables go.
     void ClearStrips();
-    // The hooks out of the tick and the transport emptied, between ticks (before the panel goes).
+    // The hooks out of the tick and the transport emptied, between ticks, then the panel
+    // destroyed (the model stays, empty strips can still be cleared): before the main dialog goes.
     void DetachStrips();
+    // The audio meter's two hooks into the strips, context the console context (the worker
+    // threads have one context for these and the peak read, which does not use it). Nothing while
+    // the strips are not there.
+    static void AudioLevelHook(void* consoleContext, int level);
+    static void SoundToLightHook(void* consoleContext);
 
     // The page commands (CMainDialog's members forward here).
     void LoadSubMasterPage(int index);
@@ -132,11 +138,14 @@ private:
     void ReportPage();
 
     void OnStripContentCommand(uint64_t subCode, int64_t lParam);
+    void UnhookStrips();
 
     const ui::ResourceSource* const& m_pack;
     std::unique_ptr<SubMasterBank> m_bank;
     std::unique_ptr<SubMastersStripHost> m_stripHost;
-    ui::WindowHandle m_panel = ui::kNoWindow;
+    // The panel while it exists (its destruction clears it): looked up by pointer, since a
+    // handle no longer finds it once the frame around it has begun to go.
+    CSubMasterXMainView* m_panelWindow = nullptr;
     bool m_hooked = false;
     SubMasterStripCalls m_strips;
     SubMasterPageCalls m_calls;

@@ -58,7 +58,10 @@ public:
     // The model's services: one context for the redraw request and the network feedback.
     StripRedrawPost redrawPost;
     CueTransport* transport = nullptr;
-    static void RequestRedraw(void* host) { StripRedrawPost::Request(&static_cast<SubMastersStripHost*>(host)->redrawPost); }
+    static void RequestRedraw(void* host)
+    {
+        StripRedrawPost::Request(&static_cast<SubMastersStripHost*>(host)->redrawPost);
+    }
     static void SendFeedback(void* host, int32_t code, uint8_t number, uint8_t value)
     {
         if (CueTransport* to = static_cast<SubMastersStripHost*>(host)->transport)
@@ -98,14 +101,14 @@ SubMastersModule::~SubMastersModule()
 {
     DestroyWindow();
     // The panel (a child of the main dialog) goes before the model it draws.
-    if (wxWindow* panel = m_panel == ui::kNoWindow ? nullptr : ui::WindowFromHandle(m_panel))
-        ui::DestroyWindow(panel);
-    m_panel = ui::kNoWindow;
+    if (m_panelWindow != nullptr)
+        m_panelWindow->Destroy();
+    m_panelWindow = nullptr;
 }
 
 CSubMasterXMainView* SubMastersModule::Strips() const
 {
-    return m_panel == ui::kNoWindow ? nullptr : dynamic_cast<CSubMasterXMainView*>(ui::WindowFromHandle(m_panel));
+    return m_panelWindow;
 }
 
 wxWindow* SubMastersModule::MakeStrips(wxWindow* place, wxWindow* parent)
@@ -135,7 +138,12 @@ wxWindow* SubMastersModule::MakeStrips(wxWindow* place, wxWindow* parent)
             ui::DestroyWindow(left);
         return nullptr;
     }
-    m_panel = handle;
+    m_panelWindow = panel;
+    panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == panel && m_panelWindow == panel)
+            m_panelWindow = nullptr;
+    });
     m_stripHost->redrawPost.panel.store(handle, std::memory_order_release);
     // The marks made while the strips were built: the first request after them is the panel's.
     m_bank->TakeRedrawMarks();
@@ -198,8 +206,17 @@ wxWindow* SubMastersModule::MakeStrips(wxWindow* place, wxWindow* parent)
 
 void SubMastersModule::DetachStrips()
 {
-    if (!m_hooked || Context().transport == nullptr)
-        return;
+    if (m_hooked && Context().transport != nullptr)
+        UnhookStrips();
+    // The panel draws the model and posts through the host: it goes first, while they are there
+    // (the toolkit would delete it with the main dialog, after this module).
+    if (m_panelWindow != nullptr)
+        m_panelWindow->Destroy();
+    m_panelWindow = nullptr;
+}
+
+void SubMastersModule::UnhookStrips()
+{
     CueTransport& transport = *Context().transport;
     TransportAccess access(transport.Guard());
     if (PlaybackClock* clock = Context().clock)
@@ -212,6 +229,27 @@ void SubMastersModule::DetachStrips()
         services.context = nullptr;
     }
     m_hooked = false;
+}
+
+// The meter thread finds the bank between ticks, under the guard its owner sets and clears it in.
+void SubMastersModule::AudioLevelHook(void* consoleContext, int level)
+{
+    auto* context = static_cast<ConsoleContext*>(consoleContext);
+    if (context == nullptr || context->transport == nullptr)
+        return;
+    TransportAccess access(context->transport->Guard());
+    if (context->subMasterBank != nullptr)
+        SubMasterBank::AudioLevelHook(context->subMasterBank, level);
+}
+
+void SubMastersModule::SoundToLightHook(void* consoleContext)
+{
+    auto* context = static_cast<ConsoleContext*>(consoleContext);
+    if (context == nullptr || context->transport == nullptr)
+        return;
+    TransportAccess access(context->transport->Guard());
+    if (context->subMasterBank != nullptr)
+        SubMasterBank::SoundToLightHook(context->subMasterBank);
 }
 
 void SubMastersModule::EnableStrips(bool enable)
