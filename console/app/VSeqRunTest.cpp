@@ -200,8 +200,8 @@ TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSav
     ASSERT_TRUE(WaitFor([&] { return watch.Out().find("frame ") != std::string::npos; }, 30000)) << watch.Out();
 
     // The setup, as its menu row will open it; "Seq1" typed, "New".
-    ASSERT_TRUE(platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, VSEQ_SETUP_ROW,
-                                            0));
+    ASSERT_TRUE(
+        platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, VSEQ_SETUP_ROW, 0));
     ASSERT_TRUE(WaitFor([&] { return console.Has("vseq:setup:open"); }, 30000)) << console.Err();
     ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Virtual Sequencer Setup$' windowraise windowfocus --sync"));
     ASSERT_TRUE(Xdotool("mousemove " +

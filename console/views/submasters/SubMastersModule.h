@@ -7,6 +7,10 @@
 // overwritten by strips that are not there.
 #include "console/showfile/SubMasterPages.h"
 #include "console/views/ViewModule.h"
+// The strips' panel, its strips and their headers, which the module makes and hands out.
+#include "console/views/submasters/SubMasterX.h"
+#include "console/views/submasters/SubMasterXHeader.h"
+#include "console/views/submasters/SubMasterXMainView.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,8 +21,6 @@ namespace ui {
 class ResourceSource;
 }
 class CQZNXSubPageHeader;
-class CSubMasterXMainView;
-class SubMasterBank;
 class SubMastersStripHost;
 
 // What the pages need of the strips panel.
