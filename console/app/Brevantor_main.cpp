@@ -20,6 +20,7 @@
 #include "console/sysinit/ApplicationEnvironment.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "console/sysinit/SysInitDialog.h"
+#include "console/views/submasters/SubMastersModule.h"
 #include "platform/TextCodec.h"
 #include "toolshared/InterfaceSettings.h"
 #include "ui/UiThread.h"
@@ -99,6 +100,10 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     SetOscSendCalls(network);
     WorkerServices services;
     services.readAudioPeak = &ReadAudioPeak;
+    // The meter's submaster hooks find the strips through the console context.
+    services.context = &MainConsoleContext();
+    services.applyAudioLevelToSubmasters = &SubMastersModule::AudioLevelHook;
+    services.stepSoundToLightStrips = &SubMastersModule::SoundToLightHook;
     // The level the start-up applied to the process (its step 17 checked it).
     if (records.ApplicationEnvironment.priorityLevel >= 0 &&
         records.ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)

@@ -24,6 +24,7 @@ class PlaybackClock;
 class ConsoleWorkerThreads;
 class MoverApproachClock;
 class MidiEngineLink;
+class SubMasterBank;
 namespace ui {
 class TemplatePage;
 }
@@ -118,6 +119,9 @@ public:
     // Set by a click on a submaster header that switches the edit target: the level notification
     // that click brings is ignored once. Cleared at every show change.
     std::atomic<int32_t> HeaderClickPending{0};
+    // The 16 submaster strips' model, for the clock's tick hook (which has this context); set and
+    // cleared between ticks by the strips' owner.
+    SubMasterBank* subMasterBank = nullptr;
     // The channel header's three modes (at most one on): effect (while the effect editor is open),
     // "Chk" and "Bal".
     std::atomic<int32_t> EffectMode{0};

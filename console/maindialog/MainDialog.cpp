@@ -155,11 +155,8 @@ void CMainDialog::MakeModules()
     m_pCueHeader = AddModule("Cue header", -1);
     m_pCueView = AddModule("Cues", -1);
     m_pStateView = AddModule("Status", -1);
-    m_pSubPageHeader = AddModule("Page header", -1, {CONSOLE_CMD_STORE_SUBPAGE, CONSOLE_CMD_SUBPAGE_MENU},
-                                 {IDC_MAIN_PAGE_PREVIOUS, IDC_MAIN_PAGE_RELOAD, IDC_MAIN_PAGE_NEXT});
-    m_pSubMasterView = AddModule(
-        "Submasters", 67,
-        {CONSOLE_CMD_EFFECT_CHANGED, CONSOLE_CMD_EFFECT_DELETED, CONSOLE_CMD_VSEQ_CHANGED, CONSOLE_CMD_VSEQ_DELETED});
+    m_pSubPageHeader = AddModule("Page header", -1);
+    m_pSubMasterView = AddModule("Submasters", 67);
     m_pSubMastersLogo = AddModule("Logo", 65);
     m_pDeviceCues = AddModule("Device cues", 96);
     m_pIndependents = AddModule("Independents", 22);
@@ -197,6 +194,10 @@ void CMainDialog::MakeModules()
     independents.setEditTarget = [this](int code, int copy) { SetEditTarget(code, copy); };
     independents.postToMainDialog = [this](uint32_t subCode, int64_t lParam) { PostConsoleCommand(subCode, lParam); };
     m_pIndependentsDialog->SetCalls(std::move(independents));
+    m_modules.push_back(std::make_unique<SubMastersModule>(m_context, m_pack));
+    m_pSubPages = static_cast<SubMastersModule*>(m_modules.back().get());
+    m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }, [this](int code, int copy) { SetEditTarget(code, copy); },
+                           [this] { MarkShowChanged(); }});
 }
 
 void CMainDialog::BuildCommandTable()

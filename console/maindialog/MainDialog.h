@@ -27,6 +27,7 @@
 #include "console/views/devicepalettes/DevicePalettesModule.h"
 #include "console/views/effects/EffectsModule.h"
 #include "console/views/layers/LayersModule.h"
+#include "console/views/submasters/SubMastersModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
 #include "console/views/independents/IndependentsModule.h"
@@ -60,6 +61,7 @@ class HeadlessConsole;
 class CXOwnerDrawButton;
 class CSpeedCtrl;
 class MidiEngineLink;
+class SubMastersModule;
 class wxEventFilter;
 class wxWindowDestroyEvent;
 namespace ui {
@@ -296,6 +298,16 @@ public:
     int SaveShow();
     int SaveLastBackup();
     void StoreSubMasterPage();
+    // The submaster pages (the pages module does the work).
+    void LoadSubMasterPage(int index);
+    void OnPagePrevious();
+    void OnPageReload();
+    void OnPageNext();
+    void StoreCurrentSubMasterPage();
+    void OnSubPageMenu();
+    void OnAddNewSubPage();
+    void OnDeleteSubPage();
+    SubMastersModule& SubPages() const { return *m_pSubPages; }
     void OnSaveAsButton();
     void RunSaveAsCommand(int command);
     void SaveShowAsVersionCommand();
@@ -429,6 +441,8 @@ private:
     bool MakeChannelViews();
     bool MakeCueListViews();
     bool MakeStatusLine();
+    bool MakeSubPageHeader();
+    bool MakeSubMasterStrips();
     bool MakeLevelEditor();
     void SkipNextLevelApply();
     void DressButtons();
@@ -488,9 +502,11 @@ private:
     bool WindowsPaths() const;
     SetupFoldersNVX& CurrentFolders() const;
     void SetAutorunMarkFromShow(const ShowObject& show);
+    // The two stores of a show save when the strips were edited: a first page made from them
+    // while the show has at most one, else the current page.
+    void AddSubMasterPageFromStrips();
+    void SaveStripsToPage();
     // Entries the views still to come fill in: until then they return at once.
-    void AddSubMasterPageFromStrips() {}
-    void SaveStripsToPage() {}
     void ApplyAudioControlMode(int) {}
 
     // The transport group: its buttons, its keys and the commands that drive the sequence.
@@ -538,10 +554,10 @@ private:
     void MarkShowChanged();
     // The header and the grid told of the three modes, the header redrawn.
     void ShowModes();
-    // Entries the submaster strips fill in once they exist: until then they return at once.
-    void RefreshStripLabels() {}
-    void LoadStripFromSlot(int, const SubMasterSlot&) {}
-    bool RetestStripOnce(int) { return false; }
+    // The submaster strips' calls (through the pages module; nothing until the strips exist).
+    void RefreshStripLabels() { m_pSubPages->RefreshStripLabels(); }
+    void LoadStripFromSlot(int strip, const SubMasterSlot& slot) { m_pSubPages->LoadStrip(strip, slot); }
+    bool RetestStripOnce(int strip) { return m_pSubPages->RetestStrip(strip); }
     // The level editor's four preset buttons from the show.
     void LoadLevelButtons();
 
@@ -596,6 +612,7 @@ private:
     SlotModule* m_pSubPageHeader = nullptr;
     SlotModule* m_pSubMasterView = nullptr;
     SlotModule* m_pSubMastersLogo = nullptr;
+    SubMastersModule* m_pSubPages = nullptr;
     SlotModule* m_pDeviceCues = nullptr;
     SlotModule* m_pIndependents = nullptr;
     ui::WindowHandle m_toolTips = ui::kNoWindow;

@@ -395,11 +395,10 @@ void CMainDialog::NotifyLevelsEdited()
         return;
     if (RetestStripOnce(target - 1))
         OnConsoleCommand(CONSOLE_CMD_SUBPAGE_MARK_CLEAR, 0);
-    if (m_context.SubPageChanged.load() != 0)
+    // Strips changed by cue actions become the operator's edit: the next save stores them.
+    if ((m_context.SubPageChanged.load() & SUBPAGE_EDITED) != 0)
         return;
-    m_context.SubPageChanged.store(1);
-    if (wxWindow* header = Slot(SLOT_SUB_HEADER))
-        header->Refresh();
+    m_pSubPages->MarkPage(SUBPAGE_EDITED);
     MarkShowChanged();
 }
 

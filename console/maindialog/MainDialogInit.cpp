@@ -211,7 +211,8 @@ bool CMainDialog::ComputeCellLayouts()
 // The child windows (the template's slots exist already), then "no output yet" in the status.
 bool CMainDialog::MakeChildWindows()
 {
-    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeLevelEditor() || !MakeCueListViews() || !MakeStatusLine())
+    if (!CreateSlotWindows() || !MakeChannelViews() || !MakeLevelEditor() || !MakeCueListViews() || !MakeStatusLine() ||
+        !MakeSubPageHeader() || !MakeSubMasterStrips())
         return false;
     if (Slot(SLOT_STATUS_LINE) != nullptr)
         m_context.SetStatusBits(STATUS_DMX_NO_OUTPUT);

@@ -29,9 +29,10 @@ constexpr int32_t RECORD_KIND = RECORD_MODE_BOTH;
 
 StripRecordMaskSource g_stripMaskSource = nullptr;
 
-uint16_t ExcludedStrips()
+// A test's source stands in for the strips when it is set.
+uint16_t ExcludedStrips(const SubMastersModule& strips)
 {
-    return g_stripMaskSource != nullptr ? g_stripMaskSource() : 0;
+    return g_stripMaskSource != nullptr ? g_stripMaskSource() : strips.RecordExcludedStrips();
 }
 
 bool RecordableTarget(int target)
@@ -143,7 +144,8 @@ void CMainDialog::OnRecordCue()
 
 int CMainDialog::RecordCue(float number, int32_t kind, int update)
 {
-    const RecordOutcome outcome = RecordCueLevels(*m_context.transport, number, kind, update, ExcludedStrips());
+    const RecordOutcome outcome =
+        RecordCueLevels(*m_context.transport, number, kind, update, ExcludedStrips(*m_pSubPages));
     if (outcome.creationFailed) {
         ErrorBox(CUE_CREATE_ERROR);
         MarkRecordButton(false);

@@ -77,15 +77,10 @@ void CMainDialog::CopyLiveRecordsToShow(ShowObject& show)
     CopyViewsToShow(show);
 }
 
-// The strips go into the current page once the submaster view exists; until then the page and
-// its mark stay as they are, since a slot has no strips to give.
-void CMainDialog::StoreSubMasterPage()
-{
-}
-
+// Only the operator's changes count: strips changed by cue actions alone are not stored.
 void CMainDialog::StorePageIfMarked()
 {
-    if (m_context.SubPageChanged.load() != 0)
+    if ((m_context.SubPageChanged.load() & SUBPAGE_EDITED) != 0)
         StoreSubMasterPage();
 }
 
@@ -278,7 +273,7 @@ void CMainDialog::SaveShowByRequest(int64_t request, int64_t)
         return;
     m_autoSaving = true;
     DisarmAutoSave();
-    if (m_context.SubPageChanged.load() != 0) {
+    if ((m_context.SubPageChanged.load() & SUBPAGE_EDITED) != 0) {
         AddSubMasterPageFromStrips();
         SaveStripsToPage();
     }

@@ -289,6 +289,9 @@ int CMainDialog::CloseShow()
 void CMainDialog::DropShowObject()
 {
     ShowObject* attached = m_context.Show();
+    // A strip may play one of the show's sequences: the strips are emptied while the tables are there.
+    if (attached != nullptr || m_ownShow != nullptr)
+        m_pSubPages->ClearStrips();
     if (attached != nullptr)
         m_context.transport->AttachShow(nullptr);
     m_showLoaded = false;

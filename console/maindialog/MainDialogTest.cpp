@@ -554,7 +554,7 @@ TEST_F(MainDialogTest, EverySubCodeAndEveryMainButtonHasExactlyOneOwner)
     // GO, Hold and Back are the transport's; a slot's sub-code is its module's.
     for (int id : {IDC_MAIN_GO, IDC_MAIN_HOLD, IDC_MAIN_BACK})
         EXPECT_EQ(table.ButtonOwner(id)->Name(), "Transport") << id;
-    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_STORE_SUBPAGE)->module, &dialog->SubPageHeader());
+    EXPECT_EQ(table.SubCodeOwner(CONSOLE_CMD_STORE_SUBPAGE)->module, &dialog->SubPages());
     // The header's modes, the strips' selections and the four channel buttons are the dialog's own.
     for (uint64_t subCode : {CONSOLE_CMD_CHECK_MODE, CONSOLE_CMD_BAL_MODE, CONSOLE_CMD_STRIP_SELECT})
         EXPECT_EQ(table.SubCodeOwner(subCode)->Name(), "Channels") << subCode;
@@ -591,7 +591,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     live.channelFlags[2].store(CHF_SELECTED);
     const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
-    for (uint64_t subCode : {4224ull, 2576ull, 8710ull, 768ull, 12345ull}) {
+    for (uint64_t subCode : {4224ull, 84ull, 8710ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);
@@ -1201,11 +1201,12 @@ TEST_P(MainDialogInEachSize, TheScreenShowsTheButtonsGoInItsColourAndFrameAndThe
     CXOwnerDrawButton* hold = dialog->Button(IDC_MAIN_HOLD);
     EXPECT_EQ(PixelAt(shot, hold->GetScreenPosition() + wxPoint(3, 3)),
               ui::FromColorRef(paint.fill[SHADE_NORMAL][hold->ColourIndex()]));
+    // The page header and the strips' panel hold their slots' places.
     for (MainSlot slot : {SLOT_SUB_HEADER, SLOT_SUB_VIEW}) {
         SCOPED_TRACE(slot);
         wxWindow* window = dialog->Slot(slot);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(PixelAt(shot, window->GetScreenPosition() + wxPoint(3, 3)), slotFill);
+        EXPECT_NE(PixelAt(shot, window->GetScreenPosition() + wxPoint(3, 3)), slotFill);
     }
     // The channel grid and its header are built: they hold their slots' places.
     EXPECT_NE(dynamic_cast<CQZNXChannelView*>(dialog->Slot(SLOT_CHANNEL_GRID)), nullptr);
@@ -3783,6 +3784,94 @@ TEST_F(MainDialogLayers, OkReloadsTheGridsLayerAndAnEmptiedLayerLeavesLayerMode)
     EXPECT_FALSE(dialog->ChannelGrid().LayerMode());
     EXPECT_EQ(Grid()->LayerCellCount(), 0);
     EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// The strips as sixteen slots of the test, standing in for the strips panel.
+void UseTestStrips(CMainDialog& dialog, SubMasterSlot (&strips)[SUBMASTER_STRIPS])
+{
+    SubMasterStripCalls calls;
+    calls.loadSlot = [&strips](int strip, const SubMasterSlot& slot) { strips[strip] = slot; };
+    calls.saveSlot = [&strips](int strip, SubMasterSlot& slot) { slot = strips[strip]; };
+    calls.clearAllStrips = [&strips] {
+        for (SubMasterSlot& slot : strips)
+            slot = SubMasterSlot{};
+    };
+    dialog.SubPages().SetStripCalls(std::move(calls));
+}
+
+// Storing the strips just loaded from their page changes nothing of the page: the show saved
+// after the store differs from the show saved before it only in the times of its SysIdent.
+TEST_F(ShowLifeCycle, StoringTheStripsOfTheOpenPageBeforeASaveChangesOnlyTheShowsTimes)
+{
+    StartWithoutAShow();
+    MakeGala();
+    SubMasterSlot strips[SUBMASTER_STRIPS]{};
+    UseTestStrips(*dialog, strips);
+    {
+        SubMasterPage& page = Current()->subMasterPages[Current()->setup.currentSubMasterPage];
+        page.slots[2].levels[9] = 140;
+        page.slots[2].state = SUBSTATE_TOGGLE;
+    }
+    dialog->LoadSubMasterPage(Current()->setup.currentSubMasterPage);
+    ASSERT_EQ(strips[2].levels[9], 140);
+    Click(IDC_MAIN_SAVE);
+    const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+    dialog->OnConsoleCommand(CONSOLE_CMD_STORE_SUBPAGE, 0);
+    EXPECT_EQ(Current()->modified.load(), 1);
+    Click(IDC_MAIN_SAVE);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    const std::vector<uint8_t> after = FileBytes(Shows() / "Gala.bvw");
+    ASSERT_EQ(after.size(), before.size());
+    // The SysIdent record: its ident with the show's name behind it (the file's first section
+    // carries the ident too).
+    const std::string ident = SYSIDENT_SHOW, name = "Gala";
+    auto found = before.begin();
+    for (;; ++found) {
+        found = std::search(found, before.end(), ident.begin(), ident.end());
+        ASSERT_NE(found, before.end());
+        const size_t at = static_cast<size_t>(found - before.begin()) + offsetof(SysIdent, showName);
+        if (at + name.size() <= before.size() && std::equal(name.begin(), name.end(), before.begin() + at))
+            break;
+    }
+    const size_t times = static_cast<size_t>(found - before.begin()) + offsetof(SysIdent, created);
+    std::vector<size_t> elsewhere;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i] && (i < times || i >= times + 3 * sizeof(SystemTime)))
+            elsewhere.push_back(i);
+    EXPECT_TRUE(elsewhere.empty()) << ::testing::PrintToString(elsewhere);
+}
+
+// A show with its one page, saved automatically after the strips were edited, gains a page made
+// of the strips under the first free "SubMPage_" number, and that page becomes current. Strips
+// changed by cue actions alone are not stored.
+TEST_F(ShowLifeCycle, AnAutomaticSaveOfAOnePageShowAddsAPageOfTheEditedStrips)
+{
+    programSetup.autoSave = 1;
+    StartWithoutAShow();
+    MakeGala();
+    SubMasterSlot strips[SUBMASTER_STRIPS]{};
+    UseTestStrips(*dialog, strips);
+    Current()->subMasterPageCount = 1;
+    Current()->setup.currentSubMasterPage = 0;
+    strips[0].levels[0] = 77;
+    MainConsoleContext().SubPageChanged.store(SUBPAGE_CUE_CHANGED);
+    MainConsoleContext().AutoSaveArmed.store(1);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(Current()->modified.load(), 0);
+    EXPECT_EQ(Current()->subMasterPageCount, 1);
+
+    MainConsoleContext().SubPageChanged.store(SUBPAGE_EDITED);
+    Current()->modified.store(1);
+    dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0);
+    EXPECT_EQ(Current()->modified.load(), 0);
+    ASSERT_EQ(Current()->subMasterPageCount, 2);
+    EXPECT_STREQ(Current()->subMasterPages[1].name, "SubMPage_001");
+    EXPECT_EQ(Current()->subMasterPages[1].slots[0].levels[0], 77);
+    EXPECT_EQ(Current()->setup.currentSubMasterPage, 1);
+    EXPECT_EQ(dialog->SubPageChangedMark(), SUBPAGE_STORED);
+    const std::vector<uint8_t> saved = FileBytes(Shows() / "Gala.bvw");
+    const std::string name = "SubMPage_001";
+    EXPECT_NE(std::search(saved.begin(), saved.end(), name.begin(), name.end()), saved.end());
 }
 
 }  // namespace

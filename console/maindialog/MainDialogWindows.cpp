@@ -27,7 +27,6 @@ constexpr uint64_t WINDOWS_SUB_CODES[] = {
     CONSOLE_CMD_MINIMIZE_STATE,
     CONSOLE_CMD_REFRESH_LEVEL_EDITOR,
     CONSOLE_CMD_DEVICE_CUES_KEY,
-    CONSOLE_CMD_SUBPAGE_MARK_CLEAR,
     CONSOLE_CMD_SHOW_CHANNEL_EDITOR,
 };
 constexpr int WINDOWS_BUTTONS[] = {IDC_MAIN_QUIT};
@@ -66,11 +65,6 @@ void CMainDialog::OnWindowsCommand(uint64_t subCode, int64_t lParam)
     case CONSOLE_CMD_DEVICE_CUES_KEY:
         if (SlotHandle(SLOT_DEVICE_CUES) != ui::kNoWindow)
             ui::PostUiMessage(SlotHandle(SLOT_DEVICE_CUES), WM_CONSOLE_COMMAND, CONSOLE_CMD_DEVICE_CUES_KEY, lParam);
-        break;
-    case CONSOLE_CMD_SUBPAGE_MARK_CLEAR:
-        m_context.SubPageChanged.store(0);
-        if (wxWindow* header = Slot(SLOT_SUB_HEADER))
-            header->Refresh();
         break;
     case CONSOLE_CMD_SHOW_CHANNEL_EDITOR:
         ShowChannelEditor(lParam);
@@ -164,6 +158,7 @@ void CMainDialog::SetControlsEnabled(bool enable)
                           SLOT_SUB_HEADER, SLOT_STATUS_LINE})
         if (wxWindow* window = Slot(slot))
             window->Enable(enable);
+    m_pSubPages->EnableStrips(enable);
     const MainSlot editor =
         Slot(SLOT_LEVEL_EDITOR) && Slot(SLOT_LEVEL_EDITOR)->IsShown() ? SLOT_LEVEL_EDITOR : SLOT_DEVICE_EDITOR;
     ui::PostUiMessage(SlotHandle(editor), WM_CONSOLE_COMMAND,
@@ -198,6 +193,8 @@ void CMainDialog::OnDestroy()
     m_cueListViews.Forget();
     m_context.ConsoleKeysEnabled.store(false);
     StopClocksAndThreads();
+    // Nothing calls into the strips from the tick or the transport past this.
+    m_pSubPages->DetachStrips();
     // No recording points into the show, and the clock's hook into the recorder, past this.
     if (m_core.clock != nullptr)
         m_pVSRecDialog->Disconnect();

@@ -2,18 +2,13 @@
 // What the submaster strips and their panel reach of the console around them: the main dialog's
 // edit target and its command queue, the page header's state, the program settings. The module
 // that hosts the panel fills it over the main dialog; tests give a recording one.
+#include "console/records/SubPageState.h"
+
 #include <atomic>
 #include <cstdint>
 
 struct ProgramSetup2035;
 struct ShowObject;
-
-// The page header's states (the strips against the stored page).
-enum SubPageState : uint8_t {
-    SUBPAGE_STORED = 0,
-    SUBPAGE_EDITED = 1,
-    SUBPAGE_CUE_CHANGED = 2,
-};
 
 class SubMasterPanelHost {
 public:
