@@ -206,7 +206,7 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
     ASSERT_TRUE(console.ClickFor(EditorButton(facepack::IDC_EFFECT_RECORD), "click 1", "effect-editor:closed"))
         << console.Err();
     EXPECT_TRUE(console.Has("effect-editor:recorded"));
-    EXPECT_TRUE(WaitFor([&] { return console.Has("strips:2560:"); }, 10000)) << console.Err();
+    EXPECT_TRUE(WaitFor([&] { return !console.Lines("strips:2560:").empty(); }, 10000)) << console.Err();
 
     // "List ...": the effects list shows, Escape closes it and opens nothing.
     ASSERT_TRUE(console.Click(facepack::IDC_MAIN_LIST));

@@ -245,7 +245,7 @@ TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSav
     EXPECT_EQ(console.Lines("box:info:").back(), "Modification de s\xC3\xA9quence virtuelle termin\xC3\xA9"
                                                  "e.");
     ASSERT_TRUE(AnswerBoxFor(console, "vseq-editor:ok")) << console.Err();
-    EXPECT_TRUE(WaitFor([&] { return console.Has("strips:2576:"); }, 10000)) << console.Err();
+    EXPECT_TRUE(WaitFor([&] { return !console.Lines("strips:2576:").empty(); }, 10000)) << console.Err();
     EXPECT_TRUE(WaitFor([] { return consoletest::ShownWindows("Virtual Sequencer Editor").empty(); }, 20000));
 
     // SAVE: the sequence in the file, its frames the engine's.
