@@ -400,6 +400,25 @@ inline bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
     return false;
 }
 
+// Double-clicks into a field at place (x, y, width, height), so that what it shows is selected, and
+// types text (a key name after it, if any) until a line starting with `line` is added.
+inline bool TypeInField(ConsoleSession& console, const int place[4], const std::string& text, const std::string& key,
+                        const std::string& line)
+{
+    const size_t seen = console.Lines(line).size();
+    const std::string at = std::to_string(place[0] + place[2] / 2) + " " + std::to_string(place[1] + place[3] / 2);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
+        if (!text.empty())
+            Xdotool("type --delay 60 '" + text + "'");
+        if (!key.empty())
+            Xdotool("key --clearmodifiers " + key);
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+            return true;
+    }
+    return false;
+}
+
 // Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's file
 // was written since `before`.
 inline bool SaveByButton(ConsoleSession& console, const std::string& showFile, std::filesystem::file_time_type before)

@@ -95,18 +95,7 @@ protected:
     // key name after it, if any) until the editor's line comes.
     bool TypeInField(const std::string& text, const std::string& key, const std::string& line)
     {
-        const size_t seen = session->Lines(line).size();
-        const std::string at = std::to_string(field[0] + field[2] / 2) + " " + std::to_string(field[1] + field[3] / 2);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
-            if (!text.empty())
-                Xdotool("type --delay 60 '" + text + "'");
-            if (!key.empty())
-                Xdotool("key --clearmodifiers " + key);
-            if (WaitFor([&] { return session->Lines(line).size() > seen; }, 5000))
-                return true;
-        }
-        return false;
+        return consoletest::TypeInField(*session, field, text, key, line);
     }
     // The DMX units chosen in the editor.
     bool DmxUnits()

@@ -74,25 +74,13 @@ protected:
     // console key; the field's slash is the numeric pad's (KP_Divide).
     bool TypeInField(ConsoleSession& console, const std::string& text, const std::string& key, const std::string& line)
     {
-        const size_t seen = console.Lines(line).size();
-        const std::string at = std::to_string(field[0] + field[2] / 2) + " " + std::to_string(field[1] + field[3] / 2);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
-            if (!text.empty())
-                Xdotool("type --delay 60 '" + text + "'");
-            if (!key.empty())
-                Xdotool("key --clearmodifiers " + key);
-            if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
-                return true;
-        }
-        return false;
+        return consoletest::TypeInField(console, field, text, key, line);
     }
     int field[4] = {};
     static std::string showFile;
     static bool showWritten;
 };
 std::string LevelsRunTest::showFile;
-
 bool LevelsRunTest::showWritten = false;
 
 // In percent: "1." selects channel 1 alone, "10/" the range to 10, "50" Enter sets them to 128,
