@@ -3,11 +3,15 @@
 // read as it grows (its transport lines and the places it reports), clicks by xdotool, the
 // engine's block mapped read-only, and `enginectl watch` beside it.
 #include "console/app/ConsoleStartTestSupport.h"
+#include "console/app/records/StartupRecords.h"
+#include "console/showfile/ShowFileIo.h"
+#include "console/showfile/ShowSections.h"
 #include "engines/common/TestFolders.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
 #include "screenpack/FacepackIds.h"
+#include "tools/corerun/testsupport/DeviceShowBuilder.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -339,5 +344,103 @@ private:
     std::string m_out;
     pid_t m_pid = -1;
 };
+
+// The show built, stamped as this build's own and written as the install's Shows/<name>.bvw, which
+// the console then opens at start; the file's path, empty when either fails.
+inline std::string ShowAtStart(ScratchInstall& site, device_show::DeviceShowBuilder& builder, const std::string& name)
+{
+    const std::string folder = site.UserMainFolder() + "/Shows";
+    std::filesystem::create_directories(folder);
+    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+    const std::string path = builder.Write(folder, name);
+    return !path.empty() && OpenShowAtStart(site, name) ? path : std::string();
+}
+
+// The suite of an installed console run in its test mode (its places and transport lines written to
+// standard error).
+template <class Suite> class TestModeConsoleTest : public InstalledConsoleTest<Suite> {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("BREVANTOR_TEST_MODE", "1", 1);
+        InstalledConsoleTest<Suite>::SetUpTestSuite();
+    }
+};
+
+// GO clicked, and the transport line of cue `cue` current waited for.
+inline bool GoTo(ConsoleSession& console, int cue)
+{
+    const std::string line = "transport:0:" + std::to_string(cue) + ":";
+    const size_t seen = console.Lines(line).size();
+    return console.Click(facepack::IDC_MAIN_GO) && WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
+}
+
+// The box shown (the smallest window of the console's name) answered with Return until a line
+// starting with `line` is added; a key may come before the box takes the focus.
+inline bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
+{
+    const size_t seen = console.Lines(line).size();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::optional<ShownWindow> box;
+        WaitFor(
+            [&] {
+                for (const ShownWindow& w : ShownWindows(PRODUCT_NAME))
+                    if (!box || w.width * w.height < box->width * box->height)
+                        box = w;
+                return box.has_value();
+            },
+            20000);
+        if (!box)
+            return false;
+        Xdotool("windowfocus --sync " + box->id);
+        Xdotool("key --clearmodifiers Return");
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// Double-clicks into a field at place (x, y, width, height), so that what it shows is selected, and
+// types text (a key name after it, if any) until a line starting with `line` is added.
+inline bool TypeInField(ConsoleSession& console, const int place[4], const std::string& text, const std::string& key,
+                        const std::string& line)
+{
+    const size_t seen = console.Lines(line).size();
+    const std::string at = std::to_string(place[0] + place[2] / 2) + " " + std::to_string(place[1] + place[3] / 2);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
+        if (!text.empty())
+            Xdotool("type --delay 60 '" + text + "'");
+        if (!key.empty())
+            Xdotool("key --clearmodifiers " + key);
+        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's file
+// was written since `before`.
+inline bool SaveByButton(ConsoleSession& console, const std::string& showFile, std::filesystem::file_time_type before)
+{
+    if (!console.Click(facepack::IDC_MAIN_SAVE))
+        return false;
+    std::atomic<bool> running{true};
+    std::thread answer([&] { AnswerWindows({BoxAnswer("Return")}, running); });
+    const bool written = WaitFor([&] { return std::filesystem::last_write_time(showFile) != before; }, 60000);
+    running.store(false);
+    answer.join();
+    return written;
+}
+
+// The show file as the console saved it, read into a show of its own; null when it does not read.
+inline std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
+{
+    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
+    ShowFileSource file;
+    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
+        return nullptr;
+    return saved;
+}
 
 }  // namespace consoletest

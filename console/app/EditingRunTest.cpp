@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
+using consoletest::ReadSaved;
 using consoletest::ScreenRect;
 using consoletest::TransportLine;
 using consoletest::WaitFor;
@@ -36,25 +37,19 @@ using consoletest::Xdotool;
 
 constexpr int kWait = 30000;
 
-class EditingRunTest : public consoletest::InstalledConsoleTest<EditingRunTest> {
+class EditingRunTest : public consoletest::TestModeConsoleTest<EditingRunTest> {
 public:
     static constexpr const char* MARK = "edr";
     static constexpr const char* FOLDER = "bv editing";
 
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BREVANTOR_TEST_MODE", "1", 1);
-        InstalledConsoleTest::SetUpTestSuite();
-    }
     void SetUp() override
     {
-        InstalledConsoleTest::SetUp();
+        TestModeConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         device_show::DeviceShowBuilder builder;
         ASSERT_TRUE(builder.Ready());
-        std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
         builder.show.setup.defaultLevel = 180;
         builder.show.setup.defaultLevelStep = 25;
         const int times[] = {30, 20, 20};
@@ -63,9 +58,8 @@ protected:
             builder.AddCue(static_cast<float>(i + 1), static_cast<int16_t>(times[i]));
             builder.show.cues.load()[i + 1].levels[i] = levels[i];
         }
-        showFile = builder.Write(site->UserMainFolder() + "/Shows", "Editing");
+        showFile = consoletest::ShowAtStart(*site, builder, "Editing");
         ASSERT_FALSE(showFile.empty());
-        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Editing"));
     }
     // The console on the show, its places reported, the engine watched from outside.
     void Open(ConsoleSession& console, std::optional<EngineWatch>& watch)
@@ -101,18 +95,7 @@ protected:
     // key name after it, if any) until the editor's line comes.
     bool TypeInField(const std::string& text, const std::string& key, const std::string& line)
     {
-        const size_t seen = session->Lines(line).size();
-        const std::string at = std::to_string(field[0] + field[2] / 2) + " " + std::to_string(field[1] + field[3] / 2);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
-            if (!text.empty())
-                Xdotool("type --delay 60 '" + text + "'");
-            if (!key.empty())
-                Xdotool("key --clearmodifiers " + key);
-            if (WaitFor([&] { return session->Lines(line).size() > seen; }, 5000))
-                return true;
-        }
-        return false;
+        return consoletest::TypeInField(*session, field, text, key, line);
     }
     // The DMX units chosen in the editor.
     bool DmxUnits()
@@ -152,19 +135,6 @@ protected:
                 text += " " + std::to_string(level);
         return text;
     }
-    // Clicks SAVE and answers its question with Yes; whether the show's file was written since
-    // `before`.
-    bool SaveByButton(fs::file_time_type before)
-    {
-        if (!session->Click(facepack::IDC_MAIN_SAVE))
-            return false;
-        std::atomic<bool> running{true};
-        std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
-        const bool written = WaitFor([&] { return fs::last_write_time(showFile) != before; }, 60000);
-        running.store(false);
-        answer.join();
-        return written;
-    }
     // A console on the show for the test's body.
     void Start()
     {
@@ -185,16 +155,6 @@ protected:
     std::optional<ConsoleSession> session;
     std::optional<EngineWatch> watch;
 };
-
-// The show file as the console saved it, read into a show of its own; null when it does not read.
-std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
-{
-    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
-    ShowFileSource file;
-    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
-        return nullptr;
-    return saved;
-}
 
 // Channels 1 and 2 at 10 and 200: three "-%" give 0 and 125, three "+%" 10 and 200 again (the step
 // works on the levels before clipping); a wheel notch up adds the step, with Ctrl 2; Def Lev gives
@@ -281,7 +241,7 @@ TEST_F(EditingRunTest, APresetSetInItsPopupComesBackWithTheSavedShow)
     ASSERT_TRUE(WaitFor([&] { return session->Has("slot:768"); }, kWait)) << session->Err();
 
     const auto before = fs::last_write_time(showFile);
-    ASSERT_TRUE(SaveByButton(before)) << session->Err();
+    ASSERT_TRUE(consoletest::SaveByButton(*session, showFile, before)) << session->Err();
     EXPECT_EQ(session->Quit(), 0) << session->Err();
     {
         const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
@@ -319,7 +279,7 @@ TEST_F(EditingRunTest, AnInTimeTypedInTheCueListIsInTheSavedShow)
     ASSERT_TRUE(Xdotool("type --delay 60 '12.5'"));
     ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
     const auto before = fs::last_write_time(showFile);
-    ASSERT_TRUE(SaveByButton(before)) << session->Err();
+    ASSERT_TRUE(consoletest::SaveByButton(*session, showFile, before)) << session->Err();
     EXPECT_EQ(session->Quit(), 0) << session->Err();
 
     const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
@@ -398,7 +358,7 @@ TEST_F(EditingRunTest, QuitRightAfterSaveEndsCleanly)
     ASSERT_TRUE(TypeInField("1.", "", "editor:command:1.")) << session->Err();
     ASSERT_TRUE(TypeInField("50", "Return", "editor:levels:128")) << session->Err();
     const auto before = fs::last_write_time(showFile);
-    ASSERT_TRUE(SaveByButton(before)) << session->Err();
+    ASSERT_TRUE(consoletest::SaveByButton(*session, showFile, before)) << session->Err();
     EXPECT_EQ(session->Quit(), 0) << session->Err();
     const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
     ASSERT_NE(saved, nullptr) << showFile;

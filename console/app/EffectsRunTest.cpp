@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
+using consoletest::GoTo;
 using consoletest::WaitFor;
 using consoletest::Xdotool;
 
@@ -41,42 +42,33 @@ std::vector<int> LitFrom(const EngineWatch& watch, size_t from)
     return lit;
 }
 
-std::string WriteEffectsFixture(const std::string& folder)
+bool BuildEffectsFixture(device_show::DeviceShowBuilder& builder)
 {
-    device_show::DeviceShowBuilder builder;
     if (!builder.Ready() || !builder.Patch(12, "PAR RGB", 300))
-        return {};
-    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+        return false;
     for (int n = 1; n <= 4; ++n) {
         builder.AddCue(static_cast<float>(n), 0);
         CueRecord& cue = builder.show.cues.load()[builder.show.cueCount.load() - 1];
         if (n <= 3)
             cue.levels[n - 1] = 255;
     }
-    return builder.Write(folder, "Effects");
+    return true;
 }
 
-constexpr int GO = 1212;
-
-class EffectsRunTest : public consoletest::InstalledConsoleTest<EffectsRunTest> {
+class EffectsRunTest : public consoletest::TestModeConsoleTest<EffectsRunTest> {
 public:
     static constexpr const char* MARK = "p16r";
     static constexpr const char* FOLDER = "bv effects";
 
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BREVANTOR_TEST_MODE", "1", 1);
-        InstalledConsoleTest::SetUpTestSuite();
-    }
     void SetUp() override
     {
-        InstalledConsoleTest::SetUp();
+        TestModeConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fs::create_directories(site->UserMainFolder() + "/Shows");
-        ASSERT_FALSE(WriteEffectsFixture(site->UserMainFolder() + "/Shows").empty());
-        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Effects"));
+        device_show::DeviceShowBuilder builder;
+        ASSERT_TRUE(BuildEffectsFixture(builder));
+        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Effects").empty());
     }
     void TearDown() override { EndConsolesLeft(); }
 };
@@ -88,14 +80,6 @@ std::string EditorButton(int id)
 std::string EditorCell(int row, int column)
 {
     return "effect-editor:cell:" + std::to_string(row) + ":" + std::to_string(column) + ":";
-}
-
-// GO clicked, and the transport line of cue `cue` current waited for.
-bool GoTo(ConsoleSession& console, int cue)
-{
-    const std::string line = "transport:0:" + std::to_string(cue) + ":";
-    const size_t seen = console.Lines(line).size();
-    return console.Click(GO) && WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
 }
 
 // New, channels 1-3 from the grid, a step at each of cues 1-3, "1" typed into the first time and

@@ -27,11 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
+using consoletest::ReadSaved;
+using consoletest::SaveByButton;
 using consoletest::TransportLine;
 using consoletest::WaitFor;
 using consoletest::Xdotool;
 
-class LevelsRunTest : public consoletest::InstalledConsoleTest<LevelsRunTest> {
+class LevelsRunTest : public consoletest::TestModeConsoleTest<LevelsRunTest> {
 public:
     static constexpr const char* MARK = "lvr";
     static constexpr const char* FOLDER = "bv levels";
@@ -39,8 +41,7 @@ public:
 protected:
     static void SetUpTestSuite()
     {
-        setenv("BREVANTOR_TEST_MODE", "1", 1);
-        InstalledConsoleTest::SetUpTestSuite();
+        TestModeConsoleTest::SetUpTestSuite();
         if (!site->Ready())
             return;
         showFile = site->UserMainFolder() + "/Shows/Levels.bvw";
@@ -49,7 +50,7 @@ protected:
     }
     void SetUp() override
     {
-        InstalledConsoleTest::SetUp();
+        TestModeConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(showWritten) << "corerun did not write " << showFile;
@@ -73,48 +74,13 @@ protected:
     // console key; the field's slash is the numeric pad's (KP_Divide).
     bool TypeInField(ConsoleSession& console, const std::string& text, const std::string& key, const std::string& line)
     {
-        const size_t seen = console.Lines(line).size();
-        const std::string at = std::to_string(field[0] + field[2] / 2) + " " + std::to_string(field[1] + field[3] / 2);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Xdotool("mousemove " + at + " click --repeat 2 --delay 80 1");
-            if (!text.empty())
-                Xdotool("type --delay 60 '" + text + "'");
-            if (!key.empty())
-                Xdotool("key --clearmodifiers " + key);
-            if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
-                return true;
-        }
-        return false;
+        return consoletest::TypeInField(console, field, text, key, line);
     }
-    // Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's
-    // file was written since `before`.
-    bool SaveByButton(ConsoleSession& console, fs::file_time_type before)
-    {
-        if (!console.Click(facepack::IDC_MAIN_SAVE))
-            return false;
-        std::atomic<bool> running{true};
-        std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
-        const bool written = WaitFor([&] { return fs::last_write_time(showFile) != before; }, 60000);
-        running.store(false);
-        answer.join();
-        return written;
-    }
-
     int field[4] = {};
     static std::string showFile;
     static bool showWritten;
 };
 std::string LevelsRunTest::showFile;
-
-// The show file as the console saved it, read into a show of its own; null when it does not read.
-std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
-{
-    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
-    ShowFileSource file;
-    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
-        return nullptr;
-    return saved;
-}
 bool LevelsRunTest::showWritten = false;
 
 // In percent: "1." selects channel 1 alone, "10/" the range to 10, "50" Enter sets them to 128,
@@ -164,7 +130,7 @@ TEST_F(LevelsRunTest, ACueRecordedFromATypedLevelIsInTheSavedShow)
                                ">/dev/null 2>&1") != 0;
         },
         10000));
-    ASSERT_TRUE(SaveByButton(console, before)) << console.Err();
+    ASSERT_TRUE(SaveByButton(console, showFile, before)) << console.Err();
     EXPECT_EQ(console.Quit(), 0) << console.Err();
 
     const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);

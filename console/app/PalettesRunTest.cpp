@@ -26,12 +26,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using consoletest::AnswerBoxFor;
 using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
+using consoletest::GoTo;
 using consoletest::WaitFor;
 using consoletest::Xdotool;
 
-constexpr int GO = facepack::IDC_MAIN_GO;
 constexpr int SLOTS = 30;
 
 // A device of these parameter kinds on channel, each parameter at its own output (1-based).
@@ -55,42 +56,35 @@ bool PatchDevice(device_show::DeviceShowBuilder& builder, int channel, const cha
 
 constexpr uint8_t SHUTTER = 1, DIMMER = 2, DIMMER_FINE = 3, RED = 4, GREEN = 6, BLUE = 8, AMBER = 12, GOBO = 23;
 
-std::string WritePalettesFixture(const std::string& folder)
+bool BuildPalettesFixture(device_show::DeviceShowBuilder& builder)
 {
-    device_show::DeviceShowBuilder builder;
     if (!builder.Ready() ||
         !PatchDevice(builder, 1, "Acme", "PAR", {{DIMMER, 1}, {RED, 2}, {GREEN, 3}, {BLUE, 4}, {AMBER, 5}}) ||
         !PatchDevice(builder, 2, "Acme", "Spot", {{SHUTTER, 11}, {DIMMER, 12}, {GOBO, 13}, {RED, 14}}) ||
         !PatchDevice(builder, 3, "Acme", "Gap", {{DIMMER, 21}, {RED, 22}, {GREEN, 30}}) ||
         !PatchDevice(builder, 4, "Acme", "PAR", {{DIMMER, 23}, {RED, 24}, {GREEN, 25}, {BLUE, 26}, {AMBER, 27}}))
-        return {};
-    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+        return false;
     DeviceCueRecord& cue = builder.AddCue(1.0f, 0);
     device_show::DeviceShowBuilder::SetLevel(cue, 2, 77);
     device_show::DeviceShowBuilder::SetLevel(cue, 30, 99);
     device_show::DeviceShowBuilder::SetLevel(cue, 23, 55);
-    return builder.Write(folder, "Palettes");
+    return true;
 }
 
-class PalettesRunTest : public consoletest::InstalledConsoleTest<PalettesRunTest> {
+class PalettesRunTest : public consoletest::TestModeConsoleTest<PalettesRunTest> {
 public:
     static constexpr const char* MARK = "p28r";
     static constexpr const char* FOLDER = "bv palettes";
 
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BREVANTOR_TEST_MODE", "1", 1);
-        InstalledConsoleTest::SetUpTestSuite();
-    }
     void SetUp() override
     {
-        InstalledConsoleTest::SetUp();
+        TestModeConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fs::create_directories(site->UserMainFolder() + "/Shows");
-        ASSERT_FALSE(WritePalettesFixture(site->UserMainFolder() + "/Shows").empty());
-        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, "Palettes"));
+        device_show::DeviceShowBuilder builder;
+        ASSERT_TRUE(BuildPalettesFixture(builder));
+        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Palettes").empty());
     }
     void TearDown() override { EndConsolesLeft(); }
 };
@@ -156,39 +150,6 @@ bool ChooseInDropDown(ConsoleSession& console, const std::string& placePrefix, i
     if (!Xdotool("key --clearmodifiers Return"))
         return false;
     return WaitFor([&] { return console.Lines(line).size() > seen; }, 10000);
-}
-
-// The box shown (the smallest window of the console's name) answered with Return until a line
-// starting with `line` is added; a key may come before the box takes the focus.
-bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
-{
-    const size_t seen = console.Lines(line).size();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::optional<consoletest::ShownWindow> box;
-        WaitFor(
-            [&] {
-                for (const consoletest::ShownWindow& w : consoletest::ShownWindows(PRODUCT_NAME))
-                    if (!box || w.width * w.height < box->width * box->height)
-                        box = w;
-                return box.has_value();
-            },
-            20000);
-        if (!box)
-            return false;
-        Xdotool("windowfocus --sync " + box->id);
-        Xdotool("key --clearmodifiers Return");
-        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
-            return true;
-    }
-    return false;
-}
-
-// GO clicked, and the transport line of cue `cue` current waited for.
-bool GoTo(ConsoleSession& console, int cue)
-{
-    const std::string line = "transport:0:" + std::to_string(cue) + ":";
-    const size_t seen = console.Lines(line).size();
-    return console.Click(GO) && WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
 }
 
 // "Palettes ..." opens the sheet; the devices chosen in its drop-down darken their own outputs in

@@ -34,8 +34,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using consoletest::AnswerBoxFor;
 using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
+using consoletest::ReadSaved;
+using consoletest::SaveByButton;
 using consoletest::WaitFor;
 using consoletest::Xdotool;
 
@@ -47,20 +50,9 @@ bool BuildFixture(device_show::DeviceShowBuilder& builder)
 {
     if (!builder.Ready() || !builder.Patch(12, "PAR RGB", 300))
         return false;
-    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
     builder.AddCue(1.0f, 30);
     builder.show.cues.load()[builder.show.cueCount.load() - 1].levels[0] = 255;
     return true;
-}
-
-// The show file as the console saved it, read into a show of its own; null when it does not read.
-std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::string& path)
-{
-    auto saved = std::make_unique<device_show::DeviceShowBuilder>();
-    ShowFileSource file;
-    if (!saved->Ready() || !file.Open(path) || ReadShowFileSections(saved->show, file) != 1)
-        return nullptr;
-    return saved;
 }
 
 // The show written as folder/name.bvw with its identity as it stands (its time stamps kept).
@@ -97,72 +89,26 @@ std::string Bytes(const std::string& path)
     return consoletest::ReadAll(path);
 }
 
-class VSeqRunTest : public consoletest::InstalledConsoleTest<VSeqRunTest> {
+class VSeqRunTest : public consoletest::TestModeConsoleTest<VSeqRunTest> {
 public:
     static constexpr const char* MARK = "p17r";
     static constexpr const char* FOLDER = "bv vseq";
 
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("BREVANTOR_TEST_MODE", "1", 1);
-        InstalledConsoleTest::SetUpTestSuite();
-    }
     void SetUp() override
     {
-        InstalledConsoleTest::SetUp();
+        TestModeConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fs::create_directories(site->UserMainFolder() + "/Shows");
         device_show::DeviceShowBuilder builder;
         ASSERT_TRUE(BuildFixture(builder));
-        showFile = builder.Write(site->UserMainFolder() + "/Shows", SHOW_NAME);
+        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME);
         ASSERT_FALSE(showFile.empty());
-        ASSERT_TRUE(consoletest::OpenShowAtStart(*site, SHOW_NAME));
     }
     void TearDown() override { EndConsolesLeft(); }
 
-    // Clicks SAVE and answers its question (the show was modified) with Yes; whether the show's
-    // file was written since `before`.
-    bool SaveByButton(ConsoleSession& console, fs::file_time_type before)
-    {
-        if (!console.Click(facepack::IDC_MAIN_SAVE))
-            return false;
-        std::atomic<bool> running{true};
-        std::thread answer([&] { consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running); });
-        const bool written = WaitFor([&] { return fs::last_write_time(showFile) != before; }, 60000);
-        running.store(false);
-        answer.join();
-        return written;
-    }
-
     std::string showFile;
 };
-
-// The box shown (the smallest window of the console's name) answered with Return until a line
-// starting with `line` is added; a key may come before the box takes the focus.
-bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
-{
-    const size_t seen = console.Lines(line).size();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::optional<consoletest::ShownWindow> box;
-        WaitFor(
-            [&] {
-                for (const consoletest::ShownWindow& w : consoletest::ShownWindows(PRODUCT_NAME))
-                    if (!box || w.width * w.height < box->width * box->height)
-                        box = w;
-                return box.has_value();
-            },
-            20000);
-        if (!box)
-            return false;
-        Xdotool("windowfocus --sync " + box->id);
-        Xdotool("key --clearmodifiers Return");
-        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
-            return true;
-    }
-    return false;
-}
 
 // The channel-1 levels in the order the engine's frames changed them, from the `from`th frame on.
 std::vector<int> ChannelOneChanges(const std::vector<int>& levels)
@@ -190,7 +136,7 @@ TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSav
     const std::string before = site->Root() + "/vseq-before.bvw";
     {
         const fs::file_time_type written = fs::last_write_time(showFile);
-        ASSERT_TRUE(SaveByButton(console, written)) << console.Err();
+        ASSERT_TRUE(SaveByButton(console, showFile, written)) << console.Err();
         ASSERT_TRUE(WaitFor([&] { return !Bytes(showFile).empty(); }, 10000));
         fs::copy_file(showFile, before, fs::copy_options::overwrite_existing);
     }
@@ -250,7 +196,7 @@ TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSav
 
     // SAVE: the sequence in the file, its frames the engine's.
     const fs::file_time_type written = fs::last_write_time(showFile);
-    ASSERT_TRUE(SaveByButton(console, written)) << console.Err();
+    ASSERT_TRUE(SaveByButton(console, showFile, written)) << console.Err();
     const std::unique_ptr<device_show::DeviceShowBuilder> saved = ReadSaved(showFile);
     ASSERT_NE(saved, nullptr);
     ASSERT_EQ(saved->show.virtualSeqCount.load(), 1);
