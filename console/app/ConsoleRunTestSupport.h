@@ -345,13 +345,15 @@ private:
     pid_t m_pid = -1;
 };
 
-// The show built, stamped as this build's own and written as the install's Shows/<name>.bvw, which
-// the console then opens at start; the file's path, empty when either fails.
-inline std::string ShowAtStart(ScratchInstall& site, device_show::DeviceShowBuilder& builder, const std::string& name)
+// The show built, stamped with the build's version text (the program's own) and written as the
+// install's Shows/<name>.bvw, which the console then opens at start; the file's path, empty when
+// either fails.
+inline std::string ShowAtStart(ScratchInstall& site, device_show::DeviceShowBuilder& builder, const std::string& name,
+                               const char* versionText)
 {
     const std::string folder = site.UserMainFolder() + "/Shows";
     std::filesystem::create_directories(folder);
-    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", BREVANTOR_VERSION_TEXT);
+    std::snprintf(builder.show.versionText, sizeof builder.show.versionText, "%s", versionText);
     const std::string path = builder.Write(folder, name);
     return !path.empty() && OpenShowAtStart(site, name) ? path : std::string();
 }

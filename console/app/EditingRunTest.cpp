@@ -58,7 +58,7 @@ protected:
             builder.AddCue(static_cast<float>(i + 1), static_cast<int16_t>(times[i]));
             builder.show.cues.load()[i + 1].levels[i] = levels[i];
         }
-        showFile = consoletest::ShowAtStart(*site, builder, "Editing");
+        showFile = consoletest::ShowAtStart(*site, builder, "Editing", BREVANTOR_VERSION_TEXT);
         ASSERT_FALSE(showFile.empty());
     }
     // The console on the show, its places reported, the engine watched from outside.

@@ -68,7 +68,7 @@ protected:
             return;
         device_show::DeviceShowBuilder builder;
         ASSERT_TRUE(BuildEffectsFixture(builder));
-        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Effects").empty());
+        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Effects", BREVANTOR_VERSION_TEXT).empty());
     }
     void TearDown() override { EndConsolesLeft(); }
 };

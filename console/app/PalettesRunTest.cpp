@@ -84,7 +84,7 @@ protected:
             return;
         device_show::DeviceShowBuilder builder;
         ASSERT_TRUE(BuildPalettesFixture(builder));
-        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Palettes").empty());
+        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Palettes", BREVANTOR_VERSION_TEXT).empty());
     }
     void TearDown() override { EndConsolesLeft(); }
 };

@@ -102,7 +102,7 @@ protected:
             return;
         device_show::DeviceShowBuilder builder;
         ASSERT_TRUE(BuildFixture(builder));
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME);
+        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
         ASSERT_FALSE(showFile.empty());
     }
     void TearDown() override { EndConsolesLeft(); }
