@@ -19,15 +19,6 @@ using namespace facepack;
 
 const int CCueLoadDialog::TEMPLATE_ENTRY = IDD_LOAD_CUE_ENTRY;
 
-namespace {
-
-void SetConsoleKeys(bool enabled)
-{
-    ui::ExchangeConsoleKeysEnabled(enabled);
-}
-
-}  // namespace
-
 std::string CueLoadLine(int index, float number, const char* name, std::size_t nameSize)
 {
     char indexText[16];
@@ -41,26 +32,16 @@ std::string CueLoadLine(int index, float number, const char* name, std::size_t n
     return line;
 }
 
-CCueLoadDialog::CCueLoadDialog(ShowObject& show) : CConsoleDialog(2, 12), m_show(show)
+CCueLoadDialog::CCueLoadDialog(ShowObject& show) : CKeysOffDialog(2, 12), m_show(show)
 {
     SetControlClass(IDC_LOAD_CUE_LIST, CListBoxExtend::Class());
-}
-
-// The toolkit sends the destroy event from its own destructor, after the frame has gone: a picker
-// on its caller's stack ends here.
-CCueLoadDialog::~CCueLoadDialog()
-{
-    Unbind(wxEVT_DESTROY, &CCueLoadDialog::OnDestroyEvent, this);
-    OnDestroy();
 }
 
 bool CCueLoadDialog::OnInitDialog()
 {
     if (!CConsoleDialog::OnInitDialog())
         return false;
-    SetConsoleKeys(false);
-    m_open = true;
-    Bind(wxEVT_DESTROY, &CCueLoadDialog::OnDestroyEvent, this);
+    HoldConsoleKeys();
     PickedNumber = -1.0f;
     PickedLevels = nullptr;
     LoadWithLevels = 0;
@@ -118,21 +99,4 @@ void CCueLoadDialog::OnOK()
         PickedNumber = cues[PickedCue].number;
     }
     EndDialog(ui::IDOK);
-}
-
-void CCueLoadDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this)
-        OnDestroy();
-}
-
-void CCueLoadDialog::OnDestroy()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_frame.brush.Reset();
-    m_frame.thickness = 0;
-    SetConsoleKeys(true);
 }

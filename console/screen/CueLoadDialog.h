@@ -18,12 +18,11 @@ inline constexpr int CUE_DIALOGS_HELP_PAGE = 5;
 // (Windows-1252), in the list font's columns.
 std::string CueLoadLine(int index, float number, const char* name, std::size_t nameSize);
 
-class CCueLoadDialog : public CConsoleDialog {
+class CCueLoadDialog : public CKeysOffDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
     explicit CCueLoadDialog(ShowObject& show);
-    ~CCueLoadDialog() override;
 
     // Set by the caller before the dialog runs.
     uint8_t PickMode = CUE_PICK_LOAD;
@@ -41,9 +40,6 @@ protected:
 
 private:
     void FillList();
-    void OnDestroyEvent(wxWindowDestroyEvent& event);
-    void OnDestroy();
 
     ShowObject& m_show;
-    bool m_open = false;
 };

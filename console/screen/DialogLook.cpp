@@ -1,8 +1,11 @@
 #include "console/screen/DialogLook.h"
 
+#include "ui/UiApp.h"
+
 #include "console/screen/ColorBrushTable.h"
 
 #include "platform/PumpedWait.h"
+#include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -154,6 +157,36 @@ bool CConsoleDialog::OnInitDialog()
     if (!InitDialogFrame(&m_frame, this, m_frameThickness, m_framePalette))
         return false;
     return ui::TemplateDialog::OnInitDialog();
+}
+
+CKeysOffDialog::~CKeysOffDialog()
+{
+    Unbind(wxEVT_DESTROY, &CKeysOffDialog::OnDestroyEvent, this);
+    ReleaseConsoleKeys();
+}
+
+void CKeysOffDialog::HoldConsoleKeys()
+{
+    ui::ExchangeConsoleKeysEnabled(false);
+    m_open = true;
+    Bind(wxEVT_DESTROY, &CKeysOffDialog::OnDestroyEvent, this);
+}
+
+void CKeysOffDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() == this)
+        ReleaseConsoleKeys();
+}
+
+void CKeysOffDialog::ReleaseConsoleKeys()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_frame.brush.Reset();
+    m_frame.thickness = 0;
+    ui::ExchangeConsoleKeysEnabled(true);
 }
 
 bool CConsoleDialog::OnCtlColor(ui::CtlColorKind kind, wxWindow*, ui::CtlColors& colors)

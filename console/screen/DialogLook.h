@@ -98,3 +98,21 @@ private:
     int m_frameThickness;
     int m_framePalette;
 };
+
+// A console dialog that turns the console's keys off while it is open: from HoldConsoleKeys (in its
+// initialisation) to the window's destruction, or to the object's end for one run on its caller's
+// stack (the toolkit sends the destroy event from its own destructor, after the frame has gone).
+class CKeysOffDialog : public CConsoleDialog {
+public:
+    using CConsoleDialog::CConsoleDialog;
+    ~CKeysOffDialog() override;
+
+protected:
+    void HoldConsoleKeys();
+
+private:
+    void OnDestroyEvent(wxWindowDestroyEvent& event);
+    void ReleaseConsoleKeys();
+
+    bool m_open = false;
+};

@@ -29,21 +29,13 @@ wxString Shown(const char* field, std::size_t size)
 
 }  // namespace
 
-CSubContentDialog::CSubContentDialog(const ShowObject& show) : CConsoleDialog(2, 12), m_show(show)
+CSubContentDialog::CSubContentDialog(const ShowObject& show) : CKeysOffDialog(2, 12), m_show(show)
 {
-}
-
-CSubContentDialog::~CSubContentDialog()
-{
-    Unbind(wxEVT_DESTROY, &CSubContentDialog::OnDestroyEvent, this);
-    OnDestroy();
 }
 
 bool CSubContentDialog::OnInitDialog()
 {
-    ui::ExchangeConsoleKeysEnabled(false);
-    m_open = true;
-    Bind(wxEVT_DESTROY, &CSubContentDialog::OnDestroyEvent, this);
+    HoldConsoleKeys();
     if (!CConsoleDialog::OnInitDialog())
         return false;
     std::memset(Levels, 0, sizeof Levels);
@@ -103,21 +95,4 @@ void CSubContentDialog::OnOK()
     std::memcpy(Name, slot->name, sizeof Name - 1);
     Name[sizeof Name - 1] = '\0';
     EndDialog(ui::IDOK);
-}
-
-void CSubContentDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this)
-        OnDestroy();
-}
-
-void CSubContentDialog::OnDestroy()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_frame.brush.Reset();
-    m_frame.thickness = 0;
-    ui::ExchangeConsoleKeysEnabled(true);
 }

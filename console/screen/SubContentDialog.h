@@ -14,13 +14,12 @@ struct ShowObject;
 
 inline constexpr char SUBCONTENT_LOAD_ERROR[] = "\nErreur de chargement de SubMaster.";
 
-class CSubContentDialog : public CConsoleDialog {
+class CSubContentDialog : public CKeysOffDialog {
 public:
     static const int TEMPLATE_ID;
     static constexpr int HELP_PAGE = 8;
 
     explicit CSubContentDialog(const ShowObject& show);
-    ~CSubContentDialog() override;
 
     // The chosen strip's levels and name, filled by OK.
     uint8_t Levels[CONSOLE_CHANNELS] = {};
@@ -35,9 +34,6 @@ protected:
 
 private:
     void FillSlots();
-    void OnDestroyEvent(wxWindowDestroyEvent& event);
-    void OnDestroy();
 
     const ShowObject& m_show;
-    bool m_open = false;
 };

@@ -61,16 +61,10 @@ bool PageNameExists(const ShowObject& show, std::string_view name)
     return false;
 }
 
-CSubPageDialog::CSubPageDialog(ShowObject& show, int32_t mode) : CConsoleDialog(2, 12), m_show(show), m_mode(mode)
+CSubPageDialog::CSubPageDialog(ShowObject& show, int32_t mode) : CKeysOffDialog(2, 12), m_show(show), m_mode(mode)
 {
     SetControlClass(IDC_SUBPAGE_NAME, ui::CreatedAs<CXPOPUPEditTextCtrl>());
     SetControlClass(IDC_SUBPAGE_LIST, CListBoxExtend::Class());
-}
-
-CSubPageDialog::~CSubPageDialog()
-{
-    Unbind(wxEVT_DESTROY, &CSubPageDialog::OnDestroyEvent, this);
-    OnDestroy();
 }
 
 CXPOPUPEditTextCtrl* CSubPageDialog::NameField() const
@@ -80,9 +74,7 @@ CXPOPUPEditTextCtrl* CSubPageDialog::NameField() const
 
 bool CSubPageDialog::OnInitDialog()
 {
-    ui::ExchangeConsoleKeysEnabled(false);
-    m_open = true;
-    Bind(wxEVT_DESTROY, &CSubPageDialog::OnDestroyEvent, this);
+    HoldConsoleKeys();
     const ModeLook* look = LookOf(m_mode);
     if (look == nullptr || !CConsoleDialog::OnInitDialog())
         return false;
@@ -177,21 +169,4 @@ void CSubPageDialog::OnOK()
             ChosenIndex = line;
     }
     EndDialog(ui::IDOK);
-}
-
-void CSubPageDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this)
-        OnDestroy();
-}
-
-void CSubPageDialog::OnDestroy()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_frame.brush.Reset();
-    m_frame.thickness = 0;
-    ui::ExchangeConsoleKeysEnabled(true);
 }

@@ -24,14 +24,13 @@ enum SubPageDialogMode : int32_t {
 // True when a page of the show is named exactly name.
 bool PageNameExists(const ShowObject& show, std::string_view name);
 
-class CSubPageDialog : public CConsoleDialog {
+class CSubPageDialog : public CKeysOffDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
     static const int TEMPLATE_ID;
     static constexpr int HELP_PAGE = 9;
 
     CSubPageDialog(ShowObject& show, int32_t mode);
-    ~CSubPageDialog() override;
 
     // Add New, Rename: the accepted name (Windows-1252, at most 16 characters).
     char Name[17] = {};
@@ -49,10 +48,7 @@ protected:
 private:
     void FillList();
     void TakeSelectedName();
-    void OnDestroyEvent(wxWindowDestroyEvent& event);
-    void OnDestroy();
 
     ShowObject& m_show;
     int32_t m_mode;
-    bool m_open = false;
 };

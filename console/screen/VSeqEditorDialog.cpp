@@ -79,16 +79,8 @@ int TypeSelection(wxWindow* control)
 }  // namespace
 
 CVSeqEditorDialog::CVSeqEditorDialog(ShowObject& show, int sequenceIndex, const LiveOutputState* live)
-    : CConsoleDialog(2, 12), m_show(show), m_live(live), m_sequence(sequenceIndex)
+    : CKeysOffDialog(2, 12), m_show(show), m_live(live), m_sequence(sequenceIndex)
 {
-}
-
-// The toolkit sends the destroy event from its own destructor, after the frame has gone: an editor
-// on its caller's stack ends here.
-CVSeqEditorDialog::~CVSeqEditorDialog()
-{
-    Unbind(wxEVT_DESTROY, &CVSeqEditorDialog::OnDestroyEvent, this);
-    OnDestroy();
 }
 
 int CVSeqEditorDialog::FrameIndex() const
@@ -103,9 +95,7 @@ int CVSeqEditorDialog::FrameCount() const
 
 bool CVSeqEditorDialog::OnInitDialog()
 {
-    ui::ExchangeConsoleKeysEnabled(false);
-    m_open = true;
-    Bind(wxEVT_DESTROY, &CVSeqEditorDialog::OnDestroyEvent, this);
+    HoldConsoleKeys();
     if (!CConsoleDialog::OnInitDialog())
         return false;
     const int count = m_show.virtualSeqs != nullptr ? m_show.virtualSeqCount.load() : 0;
@@ -279,21 +269,4 @@ void CVSeqEditorDialog::OnOK()
     ui::PostUiMessage(changeNoticeWindow, WM_CONSOLE_COMMAND, CONSOLE_CMD_VSEQ_CHANGED, m_sequence);
     TellTestMode("ok");
     EndDialog(ui::IDOK);
-}
-
-void CVSeqEditorDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this)
-        OnDestroy();
-}
-
-void CVSeqEditorDialog::OnDestroy()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_frame.brush.Reset();
-    m_frame.thickness = 0;
-    ui::ExchangeConsoleKeysEnabled(true);
 }

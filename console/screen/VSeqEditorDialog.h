@@ -17,14 +17,13 @@ struct LiveOutputState;
 struct VirtualSeqRecord;
 class CQZNXVSeqView;
 
-class CVSeqEditorDialog : public CConsoleDialog {
+class CVSeqEditorDialog : public CKeysOffDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
     // sequenceIndex: the show's sequence to edit; outside the table the dialog ends with Cancel.
     // live: the channel flags the grid draws device channels by (null: none is a device).
     CVSeqEditorDialog(ShowObject& show, int sequenceIndex, const LiveOutputState* live = nullptr);
-    ~CVSeqEditorDialog() override;
 
     // The boxes OK shows (texts Windows-1252); null shows none.
     int (*infoBox)(const char* text) = nullptr;
@@ -49,8 +48,6 @@ protected:
 private:
     void UpdateShownFrame();
     void PageBy(int direction);
-    void OnDestroyEvent(wxWindowDestroyEvent& event);
-    void OnDestroy();
 
     ShowObject& m_show;
     const LiveOutputState* m_live;
@@ -60,5 +57,4 @@ private:
     int m_layerMode = 0;
     int m_layerCount = 0;
     char m_text[64] = {};
-    bool m_open = false;
 };

@@ -15,22 +15,14 @@ using namespace facepack;
 
 const int CVSeqListDialog::TEMPLATE_ENTRY = IDD_VSEQ_LOAD_ENTRY;
 
-CVSeqListDialog::CVSeqListDialog(ShowObject& show) : CConsoleDialog(2, 12), m_show(show)
+CVSeqListDialog::CVSeqListDialog(ShowObject& show) : CKeysOffDialog(2, 12), m_show(show)
 {
     SetControlClass(IDC_VSEQ_LOAD_LIST, CListBoxExtend::Class());
 }
 
-CVSeqListDialog::~CVSeqListDialog()
-{
-    Unbind(wxEVT_DESTROY, &CVSeqListDialog::OnDestroyEvent, this);
-    OnDestroy();
-}
-
 bool CVSeqListDialog::OnInitDialog()
 {
-    ui::ExchangeConsoleKeysEnabled(false);
-    m_open = true;
-    Bind(wxEVT_DESTROY, &CVSeqListDialog::OnDestroyEvent, this);
+    HoldConsoleKeys();
     if (!CConsoleDialog::OnInitDialog())
         return false;
     PickedIndex = -1;
@@ -68,21 +60,4 @@ void CVSeqListDialog::OnOK()
     const int count = m_show.virtualSeqs != nullptr ? m_show.virtualSeqCount.load() : 0;
     PickedIndex = line != wxNOT_FOUND && line >= 0 && line < count ? line : -1;
     EndDialog(ui::IDOK);
-}
-
-void CVSeqListDialog::OnDestroyEvent(wxWindowDestroyEvent& event)
-{
-    event.Skip();
-    if (event.GetEventObject() == this)
-        OnDestroy();
-}
-
-void CVSeqListDialog::OnDestroy()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_frame.brush.Reset();
-    m_frame.thickness = 0;
-    ui::ExchangeConsoleKeysEnabled(true);
 }

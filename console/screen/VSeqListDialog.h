@@ -7,12 +7,11 @@
 
 struct ShowObject;
 
-class CVSeqListDialog : public CConsoleDialog {
+class CVSeqListDialog : public CKeysOffDialog {
 public:
     static const int TEMPLATE_ENTRY;  // the pack's dialog table entry
 
     explicit CVSeqListDialog(ShowObject& show);
-    ~CVSeqListDialog() override;
 
     // The picked sequence's index, -1 when the dialog ended without OK or nothing was selected.
     int32_t PickedIndex = -1;
@@ -23,9 +22,5 @@ protected:
     void OnOK() override;
 
 private:
-    void OnDestroyEvent(wxWindowDestroyEvent& event);
-    void OnDestroy();
-
     ShowObject& m_show;
-    bool m_open = false;
 };
