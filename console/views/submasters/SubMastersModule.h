@@ -141,6 +141,7 @@ private:
 
     void OnStripContentCommand(uint64_t subCode, int64_t lParam);
     void UnhookStrips();
+    void DeletePanel();
 
     const ui::ResourceSource* const& m_pack;
     std::unique_ptr<SubMasterBank> m_bank;
@@ -148,6 +149,9 @@ private:
     // The panel while it exists (its destruction clears it): looked up by pointer, since a
     // handle no longer finds it once the frame around it has begun to go.
     CSubMasterXMainView* m_panelWindow = nullptr;
+    // Held by the module alone: the panel's destroy handler sees through it whether the module is
+    // still there (a panel whose destruction was deferred can outlive it).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_hooked = false;
     SubMasterStripCalls m_strips;
     SubMasterPageCalls m_calls;

@@ -101,9 +101,18 @@ SubMastersModule::~SubMastersModule()
 {
     DestroyWindow();
     // The panel (a child of the main dialog) goes before the model it draws.
-    if (m_panelWindow != nullptr)
-        m_panelWindow->Destroy();
+    DeletePanel();
+}
+
+// Now, neither at the end of a wait that pumps (where a window's destruction is put off otherwise)
+// nor with the main dialog's other children: the panel draws the model and posts through the host,
+// and both go with this module. The pointer is set only while the panel's own destruction has not
+// begun (its destroy event clears it), even when the main dialog around it is already going.
+void SubMastersModule::DeletePanel()
+{
+    CSubMasterXMainView* panel = m_panelWindow;
     m_panelWindow = nullptr;
+    delete panel;
 }
 
 CSubMasterXMainView* SubMastersModule::Strips() const
@@ -139,9 +148,9 @@ wxWindow* SubMastersModule::MakeStrips(wxWindow* place, wxWindow* parent)
         return nullptr;
     }
     m_panelWindow = panel;
-    panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
+    panel->Bind(wxEVT_DESTROY, [this, panel, alive = std::weak_ptr<bool>(m_alive)](wxWindowDestroyEvent& event) {
         event.Skip();
-        if (event.GetEventObject() == panel && m_panelWindow == panel)
+        if (!alive.expired() && event.GetEventObject() == panel && m_panelWindow == panel)
             m_panelWindow = nullptr;
     });
     m_stripHost->redrawPost.panel.store(handle, std::memory_order_release);
@@ -210,9 +219,7 @@ void SubMastersModule::DetachStrips()
         UnhookStrips();
     // The panel draws the model and posts through the host: it goes first, while they are there
     // (the toolkit would delete it with the main dialog, after this module).
-    if (m_panelWindow != nullptr)
-        m_panelWindow->Destroy();
-    m_panelWindow = nullptr;
+    DeletePanel();
 }
 
 void SubMastersModule::UnhookStrips()
