@@ -13,8 +13,10 @@
 #include "console/records/ShowObject.h"
 #include "console/screen/ChildPanel.h"
 #include "console/screen/SliderControls.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/views/submasters/SubMastersModule.h"
+#include "console/views/submasters/testsupport/StripsPlacement.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/DrawingObjects.h"
@@ -160,19 +162,16 @@ TEST_P(StripsInEachSize, TheStripsStandOverTheirPlaceOnTheMainPage)
     EXPECT_EQ(dialog->Slot(SLOT_SUB_VIEW), panel);
     EXPECT_EQ(panel->GetScreenPosition(), panel->Placement().GetPosition());
     EXPECT_TRUE(dialog->GetScreenRect().Contains(panel->GetScreenRect()));
-    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(panel->Strip(i), nullptr);
-        EXPECT_TRUE(panel->GetScreenRect().Contains(Strip(i).GetScreenRect()));
-        if (i > 0)
-            EXPECT_GT(Strip(i).GetScreenPosition().x, Strip(i - 1).GetScreenRect().GetRight());
-        EXPECT_EQ(View(i).faderPosition, 100);
-    }
+    stripstest::ExpectStripsPlaced(*panel);
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i)
+        EXPECT_EQ(View(i).faderPosition, 100) << i;
 
-    const wxSize display = wxGetDisplaySize();
-    if (dialog->GetScreenRect().GetRight() >= display.x || dialog->GetScreenRect().GetBottom() >= display.y)
-        GTEST_SKIP() << "the console's page of this class is larger than the display (" << display.x << "x" << display.y
-                     << "); OWN_DISPLAY_SCREEN=1920x1080x24 or larger shows it";
+    // A page larger than this display is looked at again on its class's own screen.
+    if (!wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(dialog->GetScreenRect())) {
+        ASSERT_EQ(screentest::OwnScreen(), nullptr) << "the page of this class is larger than its own screen";
+        screentest::RunThisTestOnItsOwnScreen(GetParam().suffix);
+        return;
+    }
     if (!ui::testing::ProgramOnPath("import"))
         GTEST_SKIP() << "no screen grabber";
     dialog->Raise();

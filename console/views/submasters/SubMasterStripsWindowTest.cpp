@@ -7,6 +7,7 @@
 #include "console/views/submasters/SubMasterXHeader.h"
 #include "console/views/submasters/SubMasterXMainView.h"
 #include "console/views/submasters/SubMasterPanelHost.h"
+#include "console/views/submasters/testsupport/StripsPlacement.h"
 
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
@@ -305,22 +306,8 @@ protected:
 
 TEST_P(StripsWindow, TheStripsLieOverThePlaceholdersWithTheButtonsAfterTheEighth)
 {
-    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Strip(i).GetScreenRect(), panel->ScreenRectOf(IDC_SUB_PLACE1 + i));
-        EXPECT_TRUE(Strip(i).IsShown());
-        EXPECT_EQ(Strip(i).Header()->Index(), i);
-    }
-    const wxRect start = panel->StartButton()->GetScreenRect();
-    const wxRect pause = panel->PauseButton()->GetScreenRect();
-    EXPECT_GE(start.GetLeft(), Strip(7).GetScreenRect().GetRight());
-    EXPECT_LE(start.GetRight(), Strip(8).GetScreenRect().GetLeft());
-    EXPECT_LT(start.GetBottom(), pause.GetTop());
-    EXPECT_EQ(panel->StartButton()->GetLabel(), ">>");
-    EXPECT_EQ(panel->PauseButton()->GetLabel(), "||");
-    // Side by side, and the panel where the main dialog's place for it was.
-    for (int i = 1; i < SUBMASTER_STRIPS; ++i)
-        EXPECT_GE(Strip(i).GetScreenRect().GetLeft(), Strip(i - 1).GetScreenRect().GetRight()) << i;
+    stripstest::ExpectStripsPlaced(*panel);
+    // The panel where the main dialog's place for it was.
     EXPECT_EQ(panel->GetScreenRect().GetTopLeft(), frame->Control(PLACE_ID)->GetScreenRect().GetTopLeft());
 }
 
