@@ -16,7 +16,7 @@
 #include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/views/submasters/SubMastersModule.h"
-#include "console/views/submasters/testsupport/StripsPlacement.h"
+#include "console/views/submasters/testsupport/StripsTestKit.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/DrawingObjects.h"
@@ -109,33 +109,10 @@ protected:
         TransportAccess access(console->Transport().Guard());
         return std::vector<uint8_t>(console->Live().outputFrame, console->Live().outputFrame + DMX_FRAME_OUTPUTS);
     }
-    wxPoint FaderPoint(int strip, int position)
-    {
-        CFxSlider* fader = Strip(strip).Fader();
-        const wxRect thumb = fader->GetThumbRect();
-        return fader->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader->CoordinateOf(position)));
-    }
-    // The thumb taken from where it stands to position by real input, in steps with the toolkit
-    // running between them; again when the pointer was taken meanwhile.
     void DragFader(int strip, int position)
     {
-        CFxSlider* fader = Strip(strip).Fader();
         wxUIActionSimulator sim;
-        for (int attempt = 0; attempt < 5 && fader->GetPos() != position; ++attempt) {
-            const wxPoint from = FaderPoint(strip, fader->GetPos());
-            const wxPoint to = FaderPoint(strip, position);
-            sim.MouseMove(from);
-            ui::PumpEvents(40);
-            sim.MouseDown();
-            ui::PumpEvents(40);
-            for (int i = 1; i <= 6; ++i) {
-                sim.MouseMove(from + (to - from) * i / 6);
-                ui::PumpEvents(30);
-            }
-            sim.MouseUp();
-            WaitFor([&] { return !fader->Dragging(); });
-        }
-        ASSERT_EQ(fader->GetPos(), position);
+        stripstest::DragFader(Strip(strip), position, sim);
     }
 };
 

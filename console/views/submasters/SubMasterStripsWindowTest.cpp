@@ -7,7 +7,7 @@
 #include "console/views/submasters/SubMasterXHeader.h"
 #include "console/views/submasters/SubMasterXMainView.h"
 #include "console/views/submasters/SubMasterPanelHost.h"
-#include "console/views/submasters/testsupport/StripsPlacement.h"
+#include "console/views/submasters/testsupport/StripsTestKit.h"
 
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
@@ -222,33 +222,8 @@ protected:
     static void Xdo(const std::string& args) { std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str()); }
     static std::string At(const wxPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
     CSubMasterX& Strip(int i) { return *panel->Strip(i); }
-    wxPoint FaderPoint(int strip, int position)
-    {
-        CFxSlider* fader = Strip(strip).Fader();
-        const wxRect thumb = fader->GetThumbRect();
-        return fader->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader->CoordinateOf(position)));
-    }
-    // Drags strip's thumb from where it stands to position, by real input, in steps with the
-    // toolkit running between them; again when the pointer was taken meanwhile.
-    void DragFader(int strip, int position)
-    {
-        CFxSlider* fader = Strip(strip).Fader();
-        for (int attempt = 0; attempt < 5 && fader->GetPos() != position; ++attempt) {
-            const wxPoint from = FaderPoint(strip, fader->GetPos());
-            const wxPoint to = FaderPoint(strip, position);
-            sim.MouseMove(from);
-            ui::PumpEvents(40);
-            sim.MouseDown();
-            ui::PumpEvents(40);
-            for (int i = 1; i <= 6; ++i) {
-                sim.MouseMove(from + (to - from) * i / 6);
-                ui::PumpEvents(30);
-            }
-            sim.MouseUp();
-            WaitFor([&] { return !fader->Dragging(); });
-        }
-        ASSERT_EQ(fader->GetPos(), position);
-    }
+    wxPoint FaderPoint(int strip, int position) { return stripstest::FaderPoint(Strip(strip), position); }
+    void DragFader(int strip, int position) { stripstest::DragFader(Strip(strip), position, sim); }
     void Press(wxWindow* window, bool down)
     {
         const wxRect r = window->GetScreenRect();

@@ -1,11 +1,15 @@
 #pragma once
-// Where the 16 strips and the two AutoStart buttons lie on a made strips' panel, as the panel's
-// window tests and the running console's check it. Test-only.
+// The strips' panel as its window tests and the running console's test it: where the 16 strips and
+// the two AutoStart buttons lie, and a strip's fader dragged by real input. Test-only.
 #include "console/screen/OwnerDrawButtons.h"
+#include "console/screen/SliderControls.h"
 #include "console/views/submasters/SubMasterX.h"
 #include "console/views/submasters/SubMasterXHeader.h"
 #include "console/views/submasters/SubMasterXMainView.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/PumpWait.h"
+
+#include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,36 @@ inline void ExpectStripsPlaced(const CSubMasterXMainView& panel)
     EXPECT_LT(start.GetBottom(), pause.GetTop());
     EXPECT_EQ(panel.StartButton()->GetLabel(), ">>");
     EXPECT_EQ(panel.PauseButton()->GetLabel(), "||");
+}
+
+// The screen point of the fader's thumb centre at a position.
+inline wxPoint FaderPoint(CSubMasterX& strip, int position)
+{
+    CFxSlider* fader = strip.Fader();
+    const wxRect thumb = fader->GetThumbRect();
+    return fader->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader->CoordinateOf(position)));
+}
+
+// The strip's thumb taken from where it stands to position by real input, in steps with the
+// toolkit running between them; again when the pointer was taken meanwhile.
+inline void DragFader(CSubMasterX& strip, int position, wxUIActionSimulator& sim)
+{
+    CFxSlider* fader = strip.Fader();
+    for (int attempt = 0; attempt < 5 && fader->GetPos() != position; ++attempt) {
+        const wxPoint from = FaderPoint(strip, fader->GetPos());
+        const wxPoint to = FaderPoint(strip, position);
+        sim.MouseMove(from);
+        ui::PumpEvents(40);
+        sim.MouseDown();
+        ui::PumpEvents(40);
+        for (int i = 1; i <= 6; ++i) {
+            sim.MouseMove(from + (to - from) * i / 6);
+            ui::PumpEvents(30);
+        }
+        sim.MouseUp();
+        ui::testing::PumpUntil([&] { return !fader->Dragging(); }, 20000);
+    }
+    ASSERT_EQ(fader->GetPos(), position);
 }
 
 }  // namespace stripstest
