@@ -180,9 +180,21 @@ struct MidiPortReader::State {
 
     static void OnJackShutdown(void* arg) { static_cast<State*>(arg)->jackGone.store(true); }
 
+    // True when the server still answers the client: one request, no new client. The shutdown
+    // notice alone comes late on a busy machine, and the ports a client of an ended server reads
+    // are none.
+    bool JackAnswers()
+    {
+        char* uuid = jack_get_uuid_for_client_name(jack, jack_get_client_name(jack));
+        if (uuid == nullptr)
+            return false;
+        jack_free(uuid);
+        return true;
+    }
+
     bool ReadJack(MidiSide side, std::vector<MidiDevice>& devices)
     {
-        if (jack != nullptr && jackGone.load())
+        if (jack != nullptr && (jackGone.load() || !JackAnswers()))
             Drop();
         if (jack == nullptr) {
             SilenceJack();
