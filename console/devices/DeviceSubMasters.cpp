@@ -9,8 +9,7 @@ namespace {
 
 bool EntryIndexInside(const ShowObject& show, int index)
 {
-    return show.deviceSubMasters && index >= 0 && index < show.deviceSubMasterCount &&
-           index < MAX_DEVICE_SUBMASTERS;
+    return show.deviceSubMasters && index >= 0 && index < show.deviceSubMasterCount && index < MAX_DEVICE_SUBMASTERS;
 }
 
 constexpr double COUNTDOWN_START = 10.0;
@@ -67,7 +66,9 @@ void FormatSnapHeaderLevel(const DeviceSnapHeader& header, char (&text)[4])
         std::snprintf(text, sizeof(text), "%02d", header.level);
 }
 
-DeviceSnapRun::DeviceSnapRun(int index) : m_index(index) {}
+DeviceSnapRun::DeviceSnapRun(int index) : m_index(index)
+{
+}
 
 void DeviceSnapRun::SetHeader(int32_t flags, int level, int countdown)
 {
@@ -86,8 +87,8 @@ bool DeviceSnapRun::Apply(const DeviceSubMasterEntry& entry)
     }
     m_entry = entry;
     m_snapSound = true;
-    const int32_t copy = (entry.flags & DEVSUB_TOGGLE ? SNAPHEADER_TOGGLE : 0) |
-                         (entry.flags & DEVSUB_AUTORUN ? SNAPHEADER_AUTORUN : 0);
+    const int32_t copy =
+        (entry.flags & DEVSUB_TOGGLE ? SNAPHEADER_TOGGLE : 0) | (entry.flags & DEVSUB_AUTORUN ? SNAPHEADER_AUTORUN : 0);
     m_headerCopy.store(copy, std::memory_order_release);
     m_empty.store(false, std::memory_order_release);
     m_countdownValue = COUNTDOWN_START;
