@@ -123,24 +123,23 @@ TEST_P(SnapModes, WriteOnTheStepsTheModeGives)
         EXPECT_FALSE(everWritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SnapModes,
-    ::testing::Values(
-        // Flash, no times: written on step 1, held; released: gone on the next step.
-        ModeCase{"flashHeld", 0, 0, 0, -1, "WWW", false, true},
-        ModeCase{"flashReleased", 0, 0, 0, 2, "WW.", false, false},
-        // Flash with delay 2, sustain 3: values from step 3 (written on steps 3 to 6), then held.
-        ModeCase{"flashDelaySustain", 2, 3, 0, -1, "..WWWWWW", false, true},
-        // Toggle: the second click is the release.
-        ModeCase{"toggleSecondClickEnds", 1, 0, DEVSUB_TOGGLE, 4, ".WWW.", false, false},
-        // A release in the delay writes nothing and ends on the next step.
-        ModeCase{"releaseInDelay", 5, 0, 0, 2, "......", false, false},
-        // Auto-run: written on steps 3 to 5, removed on step 6; the release is not looked at.
-        ModeCase{"autoRun", 2, 3, DEVSUB_AUTORUN, -1, "..WWW...", false, false},
-        ModeCase{"autoRunReleased", 2, 3, DEVSUB_AUTORUN, 1, "..WWW.", false, false},
-        // Auto-run with sustain 0: only the countdown runs.
-        ModeCase{"autoRunNoSustain", 2, 0, DEVSUB_AUTORUN, -1, "....", false, false}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, SnapModes,
+                         ::testing::Values(
+                             // Flash, no times: written on step 1, held; released: gone on the next step.
+                             ModeCase{"flashHeld", 0, 0, 0, -1, "WWW", false, true},
+                             ModeCase{"flashReleased", 0, 0, 0, 2, "WW.", false, false},
+                             // Flash with delay 2, sustain 3: values from step 3 (written on steps 3 to 6), then held.
+                             ModeCase{"flashDelaySustain", 2, 3, 0, -1, "..WWWWWW", false, true},
+                             // Toggle: the second click is the release.
+                             ModeCase{"toggleSecondClickEnds", 1, 0, DEVSUB_TOGGLE, 4, ".WWW.", false, false},
+                             // A release in the delay writes nothing and ends on the next step.
+                             ModeCase{"releaseInDelay", 5, 0, 0, 2, "......", false, false},
+                             // Auto-run: written on steps 3 to 5, removed on step 6; the release is not looked at.
+                             ModeCase{"autoRun", 2, 3, DEVSUB_AUTORUN, -1, "..WWW...", false, false},
+                             ModeCase{"autoRunReleased", 2, 3, DEVSUB_AUTORUN, 1, "..WWW.", false, false},
+                             // Auto-run with sustain 0: only the countdown runs.
+                             ModeCase{"autoRunNoSustain", 2, 0, DEVSUB_AUTORUN, -1, "....", false, false}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.what); });
 
 TEST(DeviceSnapClock, EachRunKeepsItsOwnPhaseFromItsPressOrRelease)
 {
@@ -215,7 +214,8 @@ TEST(DeviceSnapClock, DamagedOrMoveEntriesApplyNothingAndStartNothing)
         {"address 600", [](DeviceSubMasterEntry& e) { e.snap.addresses[0] = 600; }},
         {"no NUL", [](DeviceSubMasterEntry& e) { std::memset(e.snap.name, 'x', sizeof e.snap.name); }},
         {"move entry", [](DeviceSubMasterEntry& e) { e.kind = DEVSUB_MOVE; }},
-        {"move 2000", [](DeviceSubMasterEntry& e) {
+        {"move 2000",
+         [](DeviceSubMasterEntry& e) {
              e.kind = DEVSUB_MOVE;
              e.move.moveIndex = 2000;
          }},

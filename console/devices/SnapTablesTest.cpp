@@ -259,16 +259,15 @@ TEST_P(MoveEntryCase, RefusesWithTheBoxText)
 
 INSTANTIATE_TEST_SUITE_P(
     Loader, MoveEntryCase,
-    ::testing::Values(LoaderCase{"noSelection", -1, 2, 0, LoaderRefusal::InvalidObject, "Erreur.\nObjet invalide."},
-                      LoaderCase{"selectionOutside", 1, 2, 0, LoaderRefusal::InvalidObject, "Erreur.\nObjet invalide."},
-                      LoaderCase{"noDevice", 0, 7, 0, LoaderRefusal::NotADevice,
-                                 "Erreur.\nCe circuit n'est pas un Device."},
-                      LoaderCase{"par", 0, 1, 0, LoaderRefusal::NoPanTilt, "\nPan - Tilt introuvables sur ce Device."},
-                      LoaderCase{"scannerWithoutDimmer", 0, 3, 0, LoaderRefusal::NoPanTiltDimmer,
-                                 "Pan - Tilt - Dimmer - Intensity\nintrouvables sur ce Device."},
-                      LoaderCase{"time5991", 0, 2, 5991, LoaderRefusal::MoveTimeTooLong,
-                                 "\nTemps Max pour DeviceMover  9:59"},
-                      LoaderCase{"time5990", 0, 2, 5990, LoaderRefusal::None, ""}),
+    ::testing::Values(
+        LoaderCase{"noSelection", -1, 2, 0, LoaderRefusal::InvalidObject, "Erreur.\nObjet invalide."},
+        LoaderCase{"selectionOutside", 1, 2, 0, LoaderRefusal::InvalidObject, "Erreur.\nObjet invalide."},
+        LoaderCase{"noDevice", 0, 7, 0, LoaderRefusal::NotADevice, "Erreur.\nCe circuit n'est pas un Device."},
+        LoaderCase{"par", 0, 1, 0, LoaderRefusal::NoPanTilt, "\nPan - Tilt introuvables sur ce Device."},
+        LoaderCase{"scannerWithoutDimmer", 0, 3, 0, LoaderRefusal::NoPanTiltDimmer,
+                   "Pan - Tilt - Dimmer - Intensity\nintrouvables sur ce Device."},
+        LoaderCase{"time5991", 0, 2, 5991, LoaderRefusal::MoveTimeTooLong, "\nTemps Max pour DeviceMover  9:59"},
+        LoaderCase{"time5990", 0, 2, 5990, LoaderRefusal::None, ""}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) { return std::string(info.param.what); });
 
 TEST(DeviceSubMLoader, MoveEntryOfTheSpotCarriesItsLink)

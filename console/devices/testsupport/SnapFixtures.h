@@ -58,8 +58,8 @@ struct SnapWorld {
         PlaceDevice(*store, 1, 0, {PARAM_KIND_DIMMER, KIND_RED, KIND_GREEN, 22}, 0);
         // Spot on 2 at outputs 11-18: dimmer, dimmer fine, pan, pan fine, tilt, tilt fine, gobo, focus.
         PlaceDevice(*store, 2, 0,
-                    {PARAM_KIND_DIMMER, PARAM_KIND_DIMMER_FINE, PARAM_KIND_PAN, PARAM_KIND_PAN_FINE,
-                     PARAM_KIND_TILT, PARAM_KIND_TILT_FINE, KIND_GOBO, 70},
+                    {PARAM_KIND_DIMMER, PARAM_KIND_DIMMER_FINE, PARAM_KIND_PAN, PARAM_KIND_PAN_FINE, PARAM_KIND_TILT,
+                     PARAM_KIND_TILT_FINE, KIND_GOBO, 70},
                     10, {0, 0, 128, 7, 100, 9, 0, 0});
         // Scanner on 3: pan and tilt, no dimmer.
         PlaceDevice(*store, 3, 0, {PARAM_KIND_PAN, PARAM_KIND_TILT, KIND_GOBO}, 30);
@@ -83,8 +83,8 @@ struct SnapValue {
     uint8_t value;
 };
 
-inline DeviceSnapRecord Snap(const char* name, int channel, std::initializer_list<SnapValue> values,
-                             uint16_t delay = 0, uint16_t sustain = 0)
+inline DeviceSnapRecord Snap(const char* name, int channel, std::initializer_list<SnapValue> values, uint16_t delay = 0,
+                             uint16_t sustain = 0)
 {
     DeviceSnapRecord record{};
     record.channel = channel;
