@@ -42,8 +42,8 @@ std::vector<Bytes> Seeds()
 {
     const Bytes steps(24, 5);
     Bytes pressRelease = {0, 5, 5, 5, 1, 5, 5, 0, 5, 2, 4, 5, 5, 5, 5, 5, 3, 5, 1, 5};
-    return {Input(0, 3, 2, steps), Input(DEVSUB_TOGGLE, 0, 0, pressRelease),
-            Input(DEVSUB_AUTORUN, 2, 4, steps), Input(DEVSUB_AUTORUN, 1, 0, pressRelease)};
+    return {Input(0, 3, 2, steps), Input(DEVSUB_TOGGLE, 0, 0, pressRelease), Input(DEVSUB_AUTORUN, 2, 4, steps),
+            Input(DEVSUB_AUTORUN, 1, 0, pressRelease)};
 }
 
 // One damaged copy of seed per round, each round its own damage.
