@@ -32,8 +32,7 @@ struct SnapFrameWatch {
     }
 };
 
-template <class Done>
-bool WaitFor(HeadlessConsole& console, Done done, int ms)
+template <class Done> bool WaitFor(HeadlessConsole& console, Done done, int ms)
 {
     const uint64_t deadline = platform::MonotonicNanos() + uint64_t(ms) * 1'000'000;
     while (!done()) {
@@ -83,18 +82,21 @@ int main(int argc, char** argv)
     const uint64_t wallStart = platform::MonotonicNanos();
     for (int i = 0; i < runs; ++i) {
         const uint64_t settle = platform::MonotonicNanos() + uint64_t(phase(random)) * 1'000'000;
-        WaitFor(*console, [&] { return platform::MonotonicNanos() >= settle; }, 1000);
+        WaitFor(
+            *console, [&] { return platform::MonotonicNanos() >= settle; }, 1000);
         watch.seenAt.store(0);
         watch.armed.store(true);
         const uint64_t pressed = platform::MonotonicNanos();
         clock.Press(0);
-        if (WaitFor(*console, [&] { return watch.seenAt.load() != 0; }, 2000))
+        if (WaitFor(
+                *console, [&] { return watch.seenAt.load() != 0; }, 2000))
             latencies.push_back(double(watch.seenAt.load() - pressed) / 1e6);
         else
             ++missed;
         watch.armed.store(false);
         clock.Release(0);
-        WaitFor(*console, [&] { return !clock.Armed(0) && watch.level.load() == 0; }, 2000);
+        WaitFor(
+            *console, [&] { return !clock.Armed(0) && watch.level.load() == 0; }, 2000);
     }
     const double tickMs = double(platform::MonotonicNanos() - wallStart) / 1e6 /
                           double(std::max<uint64_t>(1, console->Clock().ticksRun.load() - ticksStart));

@@ -180,7 +180,9 @@ void DeviceSnapClock::Arm(int index)
 void DeviceSnapClock::Disarm(int index)
 {
     m_due[index].store(-1, std::memory_order_seq_cst);
-    if (t_inStep)
+    // From inside a step nothing is waited for; nor by a holder of the guard: a step then waits
+    // for the guard before it looks at the run's time again, and cannot be inside the run.
+    if (t_inStep || PlaybackGuard::HeldByThisThread())
         return;
     while (m_stepping.load(std::memory_order_seq_cst) == index)
         std::this_thread::yield();
@@ -210,18 +212,19 @@ int DeviceSnapClock::RunDue()
         // Announced before the time is read again: an operation that disarms the run either is
         // seen here (no step) or sees the announcement and waits for the step to end.
         m_stepping.store(i, std::memory_order_seq_cst);
-        if (m_due[i].load(std::memory_order_seq_cst) == due) {
-            bool more;
-            {
-                TransportAccess access(m_guard);
+        {
+            // The time is read again inside the guard: an operation made by a holder of the guard
+            // (which does not wait for this step) is then seen whole.
+            TransportAccess access(m_guard);
+            if (m_due[i].load(std::memory_order_seq_cst) == due) {
                 t_inStep = true;
-                more = run->Tick(m_store);
+                const bool more = run->Tick(m_store);
                 t_inStep = false;
+                ++steps;
+                // A late step keeps the run's phase and skips what it missed: runs never catch up.
+                const int64_t next = more ? due + STEP_MS * ((now - due) / STEP_MS + 1) : -1;
+                m_due[i].compare_exchange_strong(due, next, std::memory_order_seq_cst);
             }
-            ++steps;
-            // A late step keeps the run's phase and skips what it missed: runs never catch up.
-            const int64_t next = more ? due + STEP_MS * ((now - due) / STEP_MS + 1) : -1;
-            m_due[i].compare_exchange_strong(due, next, std::memory_order_seq_cst);
         }
         m_stepping.store(-1, std::memory_order_seq_cst);
     }

@@ -7,7 +7,8 @@
 //
 // The panel's operations (Apply, Press, Release, Clear, SetToggle, Detach) run on the
 // user-interface thread. Each first stops the run's timer and waits for a step of that run in
-// progress, then changes the run, then arms it again when needed.
+// progress, then changes the run, then arms it again when needed. They may be called while the
+// caller holds TransportAccess (a step then waits for the guard and sees the change whole).
 //
 // Tests leave the thread off (no Start) and step by hand: SetManualTime and RunDue step every run
 // whose time has come, as the thread does.

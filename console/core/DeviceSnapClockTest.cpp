@@ -363,4 +363,28 @@ TEST(DeviceSnapClockWithTick, TheClockGoesWhileSixteenRunsPlay)
     console->StopThreads();
 }
 
+TEST(DeviceSnapClockWithTick, PanelOperationsInsideTheTransportGuardDoNotWaitForAStep)
+{
+    auto console = std::make_unique<HeadlessConsole>();
+    ASSERT_TRUE(console->Ready());
+    ASSERT_TRUE(console->StartThreads());
+    DeviceSnapClock& clock = console->SnapClock();
+    DeviceSnapRun run(0);
+    clock.Attach(&run);
+    for (int round = 0; round < 20; ++round) {
+        clock.Apply(0, SnapEntry(FlashSnap(0, 600), DEVSUB_AUTORUN));
+        ASSERT_TRUE(WaitFor(*console, [&] { return run.Header().level == 100; }));
+        {
+            // As a show close does it: inside the guard, a step possibly waiting for it.
+            TransportAccess access(console->Transport().Guard());
+            clock.Clear(0);
+        }
+        EXPECT_EQ(console->Store().secondOverrideMask[1], 0);
+        EXPECT_TRUE(run.Empty());
+        EXPECT_FALSE(clock.Armed(0));
+    }
+    clock.Detach(0);
+    console->StopThreads();
+}
+
 }  // namespace
