@@ -91,6 +91,7 @@ void DeviceSnapClock::Attach(DeviceSnapRun* run)
     if (!run || !PanelIndexInside(run->Index()))
         return;
     Detach(run->Index());
+    run->SetStepper(this);
     m_runs[run->Index()].store(run, std::memory_order_release);
 }
 
@@ -100,8 +101,10 @@ void DeviceSnapClock::Detach(int index)
         return;
     Disarm(index);
     DeviceSnapRun* run = m_runs[index].exchange(nullptr, std::memory_order_acq_rel);
-    if (run)
+    if (run) {
+        run->SetStepper(nullptr);
         ReleaseOverride(*run);
+    }
 }
 
 DeviceSnapRun* DeviceSnapClock::RunOf(int index) const

@@ -21,7 +21,7 @@
 #include "console/records/ConsoleStore.h"
 #include "platform/LocalEvent.h"
 
-class DeviceSnapClock {
+class DeviceSnapClock final : public DeviceSnapStepper {
 public:
     static constexpr int64_t STEP_MS = 100;
 
@@ -39,8 +39,8 @@ public:
     // The run of panel index (run->Index(), 0..15) from now on; replaces (detaches) an earlier one.
     void Attach(DeviceSnapRun* run);
     // Stops the run of panel index (waiting for a step in progress), releases its override and
-    // forgets it. Panels call it before their run is destroyed.
-    void Detach(int index);
+    // forgets it. A run destroyed while attached calls it itself.
+    void Detach(int index) override;
     DeviceSnapRun* RunOf(int index) const;
 
     // ApplySnapEntry: Clear first (see Clear) then the entry applied; an auto-run entry starts.

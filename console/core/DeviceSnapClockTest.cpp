@@ -387,4 +387,29 @@ TEST(DeviceSnapClockWithTick, PanelOperationsInsideTheTransportGuardDoNotWaitFor
     console->StopThreads();
 }
 
+TEST(DeviceSnapClockWithTick, RunsDestroyedWhilePlayingLeaveTheirClock)
+{
+    auto console = std::make_unique<HeadlessConsole>();
+    ASSERT_TRUE(console->Ready());
+    ASSERT_TRUE(console->StartThreads());
+    DeviceSnapClock& clock = console->SnapClock();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<DeviceSnapRun>> runs;
+        for (int i = 0; i < DEVICE_SUBMASTER_PANELS; ++i) {
+            runs.push_back(std::make_unique<DeviceSnapRun>(i));
+            clock.Attach(runs.back().get());
+            const DeviceSnapRecord snap = Snap("Run", 1, {{KIND_RED, uint16_t(200 + i), 9}}, uint16_t(i % 3), 600);
+            clock.Apply(i, SnapEntry(snap, DEVSUB_AUTORUN));
+        }
+        ASSERT_TRUE(WaitFor(*console, [&] { return runs.back()->Header().level == 100; }));
+        runs.clear();  // each run stops itself on its clock
+        for (int i = 0; i < DEVICE_SUBMASTER_PANELS; ++i) {
+            EXPECT_EQ(clock.RunOf(i), nullptr);
+            EXPECT_FALSE(clock.Armed(i));
+            EXPECT_EQ(console->Store().secondOverrideMask[200 + i], 0) << i;
+        }
+    }
+    console->StopThreads();
+}
+
 }  // namespace

@@ -70,6 +70,12 @@ DeviceSnapRun::DeviceSnapRun(int index) : m_index(index)
 {
 }
 
+DeviceSnapRun::~DeviceSnapRun()
+{
+    if (m_stepper)
+        m_stepper->Detach(m_index);
+}
+
 void DeviceSnapRun::SetHeader(int32_t flags, int level, int countdown)
 {
     m_headerFlags.store(flags, std::memory_order_release);

@@ -41,6 +41,17 @@ struct DeviceSnapHeader {
 void FormatSnapHeaderCountdown(const DeviceSnapHeader& header, char (&text)[4]);
 void FormatSnapHeaderLevel(const DeviceSnapHeader& header, char (&text)[4]);
 
+// What steps a run (the snap clock): told when a run it holds is destroyed, so that no step can
+// reach a freed run.
+class DeviceSnapStepper {
+public:
+    // Stops the run of panel index, waiting for a step of it in progress, and forgets it.
+    virtual void Detach(int index) = 0;
+
+protected:
+    ~DeviceSnapStepper() = default;
+};
+
 class DeviceSnapRun {
 public:
     // Called from the stepping thread (or the user-interface thread) when the header or the lit
@@ -48,6 +59,8 @@ public:
     using RedrawHook = void (*)(void* context, int index);
 
     explicit DeviceSnapRun(int index);
+    // Detaches itself from the stepper that holds it (user-interface thread).
+    ~DeviceSnapRun();
     DeviceSnapRun(const DeviceSnapRun&) = delete;
     DeviceSnapRun& operator=(const DeviceSnapRun&) = delete;
 
@@ -93,6 +106,9 @@ public:
     void SetRedrawHook(RedrawHook hook, void* context);
     bool TakeRedraw();
 
+    // Kept by the stepper when it takes and forgets the run (user-interface thread).
+    void SetStepper(DeviceSnapStepper* stepper) { m_stepper = stepper; }
+
 private:
     void DelayStep();
     void SustainStep(ConsoleStore& store);
@@ -121,4 +137,5 @@ private:
     std::atomic<RedrawHook> m_hook{nullptr};
     std::atomic<void*> m_hookContext{nullptr};
     std::atomic<bool> m_redrawPending{false};
+    DeviceSnapStepper* m_stepper = nullptr;
 };
