@@ -412,4 +412,52 @@ TEST(DeviceSnapClockWithTick, RunsDestroyedWhilePlayingLeaveTheirClock)
     console->StopThreads();
 }
 
+TEST(DeviceSnapClockWithTick, AnAutoRunSnapHoldsItsOutputForItsSustainThenLetsGo)
+{
+    auto console = std::make_unique<HeadlessConsole>();
+    ASSERT_TRUE(console->Ready());
+    struct Watch {
+        uint8_t frame[DMX_FRAME_OUTPUTS] = {};
+        std::atomic<int> output17{0};
+        std::atomic<int> maxOther{0};
+        static void FrameReady(void* context)
+        {
+            auto* watch = static_cast<Watch*>(context);
+            watch->output17.store(watch->frame[16]);
+            int other = 0;
+            for (int i = 0; i < DMX_FRAME_OUTPUTS; ++i)
+                if (i != 16 && watch->frame[i] > other)
+                    other = watch->frame[i];
+            if (other > watch->maxOther.load())
+                watch->maxOther.store(other);
+        }
+    } watch;
+    const OutputFrameSink sink{watch.frame, &Watch::FrameReady, &watch};
+    console->Clock().FrameOutput().Attach(&sink);
+    ASSERT_TRUE(console->StartThreads());
+    DeviceSnapClock& clock = console->SnapClock();
+    DeviceSnapRun autoRun(1);
+    DeviceSnapRun zero(2);
+    clock.Attach(&autoRun);
+    clock.Attach(&zero);
+    // "Zero": auto-run with sustain 0 only counts down; "Auto": the spot's gobo at 40 for 2.0 s.
+    clock.Apply(2, SnapEntry(Snap("Zero", 2, {{KIND_GOBO, 5, 99}}, 0, 0), DEVSUB_AUTORUN));
+    const uint64_t started = platform::MonotonicMicros();
+    clock.Apply(1, SnapEntry(Snap("Auto", 2, {{KIND_GOBO, 16, 40}}, 0, 20), DEVSUB_AUTORUN));
+    ASSERT_TRUE(WaitFor(*console, [&] { return watch.output17.load() == 40; }));
+    EXPECT_TRUE(autoRun.Lit());
+    ASSERT_TRUE(WaitFor(*console, [&] { return watch.output17.load() == 0 && !autoRun.Lit(); }));
+    // Twenty writes 100 ms apart from the first step on, then the release on the step after.
+    EXPECT_GE(platform::MonotonicMicros() - started, 2'000'000u);
+    EXPECT_FALSE(clock.Armed(1));
+    EXPECT_FALSE(clock.Armed(2));
+    EXPECT_EQ(watch.maxOther.load(), 0);
+    EXPECT_FALSE(zero.Lit());
+    EXPECT_EQ(zero.Header().level, 0);
+    clock.Detach(1);
+    clock.Detach(2);
+    console->StopThreads();
+    console->Clock().FrameOutput().Attach(nullptr);
+}
+
 }  // namespace
