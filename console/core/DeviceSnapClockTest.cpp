@@ -17,6 +17,7 @@
 #include "console/devices/SnapTables.h"
 #include "console/devices/testsupport/SnapFixtures.h"
 #include "platform/Timer.h"
+#include "platform/testsupport/ThreadWaits.h"
 
 namespace {
 
@@ -458,6 +459,37 @@ TEST(DeviceSnapClockWithTick, AnAutoRunSnapHoldsItsOutputForItsSustainThenLetsGo
     clock.Detach(2);
     console->StopThreads();
     console->Clock().FrameOutput().Attach(nullptr);
+}
+
+TEST(DeviceSnapClockThread, SleepsWithNoRunArmedAndStepsARunArmedLater)
+{
+    SnapWorld world;
+    PlaybackGuard guard;
+    DeviceSnapClock clock(*world.store, guard);
+    ASSERT_TRUE(clock.Start());
+    platform::MonotonicTimer periods;
+    ASSERT_TRUE(periods.StartPeriodic(100000));
+    const auto waitPeriods = [&](int count) {
+        for (int n = 0; n < count;)
+            n += static_cast<int>(periods.Wait(5000));
+    };
+    waitPeriods(1);
+    const uint64_t waits = platform::test::WaitsOfThread("DeviceSnaps");
+    ASSERT_GT(waits, 0u) << "the thread is there and asleep";
+    waitPeriods(5);
+    EXPECT_LE(platform::test::WaitsOfThread("DeviceSnaps") - waits, 1u) << "the thread woke with nothing to step";
+
+    DeviceSnapRun run(3);
+    clock.Attach(&run);
+    clock.Apply(3, SnapEntry(FlashSnap(), 0));
+    clock.Press(3);
+    const uint64_t deadline = platform::MonotonicMicros() + 5'000'000;
+    while (clock.Armed(3) && platform::MonotonicMicros() < deadline)
+        waitPeriods(1);
+    EXPECT_FALSE(clock.Armed(3));
+    EXPECT_EQ(world.store->secondOverrideMask[1], 1);
+    clock.Detach(3);
+    EXPECT_EQ(world.store->secondOverrideMask[1], 0);
 }
 
 }  // namespace
