@@ -506,8 +506,11 @@ private:
     // while the show has at most one, else the current page.
     void AddSubMasterPageFromStrips();
     void SaveStripsToPage();
-    // Entries the views still to come fill in: until then they return at once.
-    void ApplyAudioControlMode(int) {}
+    // The beat and audio group: the tap-tempo beat, the audio control mode and the meter's
+    // readings (MainDialogTapTempo.cpp).
+    static const HandlerGroup& TapTempoGroup();
+    void OnTapTempoCommand(uint64_t subCode, int64_t lParam);
+    void ApplyAudioControlMode(int argument);
 
     // The transport group: its buttons, its keys and the commands that drive the sequence.
     static const HandlerGroup& TransportGroup();

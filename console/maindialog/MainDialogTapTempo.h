@@ -35,7 +35,20 @@ struct AudioLevelMailbox {
     static constexpr int32_t NONE = -1;
     std::atomic<int32_t> level{NONE};   // the latest reading not yet taken (NONE: none)
     std::atomic<int32_t> steps{0};      // strip steps (readings past the threshold) not yet taken
+    std::atomic<bool> pending{false};   // a message is on its way to the main dialog
     std::atomic<uint64_t> posted{0};    // messages posted
     std::atomic<uint64_t> replaced{0};  // readings a later one replaced before they were taken
 };
 AudioLevelMailbox& TheAudioLevelMailbox();
+
+// lParam values of CONSOLE_CMD_AUDIO_CONTROL: 17 drops the audio-driven strips to 0 as well;
+// the meter's post asks the dialog to take the mailbox.
+inline constexpr int64_t AUDIO_CONTROL_RELEASE_STRIPS = 17;
+inline constexpr int64_t AUDIO_CONTROL_TAKE_READING = 0x10000;
+
+// The audio meter thread's two calls (the worker services' applyAudioLevelToSubmasters and
+// stepSoundToLightStrips, on the console context): they fill the mailbox and post.
+void PostMeterLevel(void* consoleContext, int level);
+void PostMeterStripStep(void* consoleContext);
+// The user-interface thread: the mailbox taken and applied (the dialog runs it on the post).
+void TakeMeterReadings(ConsoleContext& context);
