@@ -24,8 +24,7 @@ constexpr int32_t TAP_TEMPO_ENABLED = 0x20;
 constexpr int32_t MAX_STEPS_PER_TAKE = 4;
 
 // The strips' model under the guard its owner sets and clears it in (nothing without strips).
-template <class F>
-void WithStrips(ConsoleContext& context, F&& run)
+template <class F> void WithStrips(ConsoleContext& context, F&& run)
 {
     if (context.transport == nullptr)
         return;
