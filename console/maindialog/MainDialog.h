@@ -31,6 +31,7 @@
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
 #include "console/views/independents/IndependentsModule.h"
+#include "console/views/taptempo/TapTempoModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -632,7 +633,7 @@ private:
     EffectsModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
     GroupsModule* m_pGroupDialog = nullptr;
-    SlotModule* m_pTapTempoDialog = nullptr;
+    TapTempoModule* m_pTapTempoDialog = nullptr;
     SlotModule* m_pCueViewParamSheet = nullptr;
     ui::WindowHandle m_subView = ui::kNoWindow;
     // The command owners with no window yet: the setup sheet, the device view and

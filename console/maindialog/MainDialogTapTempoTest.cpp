@@ -152,10 +152,7 @@ protected:
                 return c + 1;
         return -1;
     }
-    std::tuple<int32_t, int32_t> Indexes()
-    {
-        return {console.Show().currentCue.load(), console.Show().nextCue.load()};
-    }
+    std::tuple<int32_t, int32_t> Indexes() { return {console.Show().currentCue.load(), console.Show().nextCue.load()}; }
     int32_t State() { return console.Live().transportState.load(); }
     std::vector<int> MidiSent()
     {
@@ -359,13 +356,15 @@ TEST_F(BeatsAndLevels, TenSecondsOfMeterDrivenStripsAgainstTheTick)
     ASSERT_TRUE(console.StartThreads());
     const auto start = std::chrono::steady_clock::now();
     int round = 0;
-    ASSERT_TRUE(RunUiUntil([&] {
-        ++round;
-        meter.percent.store(30 + round % 40);
-        SetWord(0x41 | 0x10000 | (round % 2 ? AUDIO_LEVEL_TO_SUBMASTERS : AUDIO_MODE_STROBE_STRIPS) | (35 << 8));
-        TapTempoBeat(context);
-        return takes >= 20 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(10);
-    }, 120));
+    ASSERT_TRUE(RunUiUntil(
+        [&] {
+            ++round;
+            meter.percent.store(30 + round % 40);
+            SetWord(0x41 | 0x10000 | (round % 2 ? AUDIO_LEVEL_TO_SUBMASTERS : AUDIO_MODE_STROBE_STRIPS) | (35 << 8));
+            TapTempoBeat(context);
+            return takes >= 20 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(10);
+        },
+        120));
     EXPECT_GT(meter.strips.load(), 0);
 }
 
