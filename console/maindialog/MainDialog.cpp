@@ -1,5 +1,4 @@
 #include "console/maindialog/MainDialog.h"
-#include "console/views/taptempo/TapTempoDialog.h"
 #include "ui/UiThread.h"
 
 #include "console/maindialog/MainDialogParts.h"

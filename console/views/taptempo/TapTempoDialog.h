@@ -27,8 +27,6 @@ inline constexpr int32_t METER_INPUT_OPEN = 0x2;
 
 // The threshold fader's sub-code to its window (lParam the threshold).
 inline constexpr uint64_t VU_CMD_THRESHOLD = 168;
-// The meter's level post to the main dialog (lParam 0..100), which hands it to the bar.
-inline constexpr uint32_t METER_LEVEL_POST = 1026;
 inline constexpr int TAP_TEMPO_HELP_PAGE = 22;
 
 inline constexpr char ONE_SEQUENCE_DRIVER_WARNING[] =

@@ -13,6 +13,8 @@ class ResourceSource;
 class CTapTempoVUDialog;
 
 inline constexpr int IDM_TAP_TEMPO_VU = 32889;
+// The meter's level post to the main dialog (lParam 0..100), which hands it to the bar.
+inline constexpr uint32_t METER_LEVEL_POST = 1026;
 
 class TapTempoModule : public ViewModule {
 public:
