@@ -11,9 +11,16 @@
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/core/StatusBits.h"
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "ui/OwnerDrawControls.h"
+#include "ui/PumpWait.h"
+#include "ui/UiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +373,57 @@ TEST_F(BeatsAndLevels, TenSecondsOfMeterDrivenStripsAgainstTheTick)
         },
         120));
     EXPECT_GT(meter.strips.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The running main dialog: the beat and the mode reach it as console commands, the setup row
+// makes the tap-tempo window again each time, and the meter's level post fills its bar.
+class TapTempoInConsole : public maindialog::test::MainDialogFixture {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        transportKeys = false;
+        Start(kPackCases[1].suffix, kPackCases[1].sizeClass);
+        if (HasFatalFailure() || dialog == nullptr)
+            return;
+        dialog->FinishShowOpening();
+    }
+    std::vector<wxWindow*> TapTempoWindows() const
+    {
+        std::vector<wxWindow*> found;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window->GetLabel() == "TapTempo / VUmeter" && !window->IsBeingDeleted())
+                found.push_back(window);
+        return found;
+    }
+};
+
+TEST_F(TapTempoInConsole, TheBeatAndTheModeRunInTheDialogAndTheSetupRowMakesTheWindowAgain)
+{
+    ConsoleContext& context = MainConsoleContext();
+    context.AudioControlSetting.store(0x22);
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_AUDIO_CONTROL, 0);
+    EXPECT_EQ(context.StatusWord.load() & STATUS_AUDIO_ITEMS, STATUS_AUDIO_MODE1);
+    EXPECT_EQ(console->Clock().audioControl.load(), 0x22);
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_TAP_TEMPO, 0);
+    EXPECT_EQ(Show().currentCue.load(), 1) << "the beat cut to the next cue";
+
+    dialog->PostCommand(IDM_TAP_TEMPO_VU);
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return TapTempoWindows().size() == 1; }, 20000));
+    wxWindow* first = TapTempoWindows()[0];
+    dialog->PostCommand(IDM_TAP_TEMPO_VU);
+    ASSERT_TRUE(
+        ui::testing::PumpUntil([&] { return TapTempoWindows().size() == 1 && TapTempoWindows()[0] != first; }, 20000));
+    auto* bar = dynamic_cast<ui::ProgressBar*>(TapTempoWindows()[0]->FindWindow(facepack::IDC_VUMETER_LEVEL));
+    ASSERT_NE(bar, nullptr);
+    ui::PostUiMessage(ui::HandleOf(dialog), METER_LEVEL_POST, 0, 60);
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return bar->GetValue() == 60; }, 20000));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ constexpr int32_t VU_TARGET_OF_ROW[] = {0, 0x4, 0x8, 0x10};
 constexpr int64_t AUDIO_MODE_RELEASE = 17;
 constexpr int64_t AUDIO_MODE_KEEP = 16;
 
-constexpr int VU_CONTROLS[] = {IDC_VUMETER_TARGET_LABEL,  IDC_VUMETER_SOURCE_LABEL, IDC_VUMETER_TRIGGER_LABEL,
-                               IDC_VUMETER_TARGET,        IDC_VUMETER_SOURCE,       IDC_VUMETER_TRIGGER,
+constexpr int VU_CONTROLS[] = {IDC_VUMETER_TARGET_LABEL, IDC_VUMETER_SOURCE_LABEL, IDC_VUMETER_TRIGGER_LABEL,
+                               IDC_VUMETER_TARGET,       IDC_VUMETER_SOURCE,       IDC_VUMETER_TRIGGER,
                                IDC_VUMETER_LEVEL};
 
 }  // namespace

@@ -12,8 +12,8 @@
 class ConsoleContext;
 
 // Bits of the audio-control word the window edits.
-inline constexpr int32_t TAP_TARGET_BITS = 0x3;        // 0 none, 1 chasers, 2 sequence
-inline constexpr int32_t VU_TARGET_BITS = 0x1C;        // 0x4 chasers, 0x8 sequence, 0x10 modulator
+inline constexpr int32_t TAP_TARGET_BITS = 0x3;  // 0 none, 1 chasers, 2 sequence
+inline constexpr int32_t VU_TARGET_BITS = 0x1C;  // 0x4 chasers, 0x8 sequence, 0x10 modulator
 inline constexpr int32_t VU_TARGET_SEQUENCE = 0x8;
 inline constexpr int32_t TAP_ENABLED_BIT = 0x20;
 inline constexpr int32_t VU_ENABLED_BIT = 0x40;

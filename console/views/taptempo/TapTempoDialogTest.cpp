@@ -215,8 +215,8 @@ TEST_P(TapTempoWindow, EachVuTargetSetsItsBitsShowsTheTriggerAndTellsTheMainDial
         bool trigger;
         int64_t mode;
     };
-    for (const Row& row : {Row{1, 0x4, true, 17}, Row{2, 0x8, true, 17}, Row{3, 0x10, false, 16},
-                           Row{0, 0x0, false, 17}}) {
+    for (const Row& row :
+         {Row{1, 0x4, true, 17}, Row{2, 0x8, true, 17}, Row{3, 0x10, false, 16}, Row{0, 0x0, false, 17}}) {
         SCOPED_TRACE(row.row);
         receiver->commands.clear();
         Choose(IDC_VUMETER_TARGET, row.row);

@@ -35,8 +35,8 @@ wxWindow* TapTempoModule::Make(const ViewPlace& place)
     if (m_pack == nullptr)
         return nullptr;
     ui::TemplatePage* mainDialog = Context().TheMainDialog;
-    auto* dialog = new CTapTempoVUDialog(
-        Context(), mainDialog != nullptr ? ui::HandleOf(mainDialog) : ui::kNoWindow, m_meterFlags);
+    auto* dialog = new CTapTempoVUDialog(Context(), mainDialog != nullptr ? ui::HandleOf(mainDialog) : ui::kNoWindow,
+                                         m_meterFlags);
     if (!dialog->Create(place.parent, *m_pack)) {
         dialog->Destroy();
         return nullptr;
@@ -54,8 +54,7 @@ void TapTempoModule::OnButton(int id)
     if (id != IDM_TAP_TEMPO_VU)
         return;
     ui::TemplatePage* mainDialog = Context().TheMainDialog;
-    Make({mainDialog != nullptr ? mainDialog->GetParent() : nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-          true});
+    Make({mainDialog != nullptr ? mainDialog->GetParent() : nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize, true});
 }
 
 void TapTempoModule::ShowLevel(int level)
