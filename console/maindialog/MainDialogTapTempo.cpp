@@ -135,6 +135,9 @@ void ApplyAudioLevelToSubmasters(ConsoleContext& context, int level)
 
 void ApplyAudioControlMode(ConsoleContext& context, int64_t argument)
 {
+    // A post lost with a window that went (a show change, a dialog made again) must not hold
+    // the meter's hand-over back: the next reading posts again.
+    TheAudioLevelMailbox().pending.store(false, std::memory_order_release);
     const int32_t word = context.AudioControlSetting.load(std::memory_order_relaxed);
     if (context.clock != nullptr) {
         context.clock->audioThreshold.store((word >> 8) & 0xFF, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/QuickHelpRoute.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
@@ -338,6 +339,28 @@ TEST_P(TapTempoWindow, TheLevelBarOnScreenFollowsTheMeter)
     EXPECT_NE(pixel(full, inside), pixel(empty, inside));
     EXPECT_EQ(pixel(full, past), pixel(empty, past));
     EXPECT_EQ(bar->GetValue(), 0);
+}
+
+std::vector<int> g_helpPages;
+void HelpRoute(wxWindow*, int page)
+{
+    g_helpPages.push_back(page);
+}
+
+// F1 in the window asks for its quick-help page.
+TEST_P(TapTempoWindow, F1AsksForItsHelpPage)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    g_helpPages.clear();
+    SetQuickHelpRoute(&HelpRoute);
+    CTapTempoVUDialog* dialog = Open(0x20, 0x3);
+    dialog->Raise();
+    ASSERT_TRUE(Xdo("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(dialog))));
+    ASSERT_TRUE(Xdo("xdotool key F1"));
+    EXPECT_TRUE(PumpUntil([&] { return !g_helpPages.empty(); }, 10000));
+    SetQuickHelpRoute(nullptr);
+    EXPECT_EQ(g_helpPages, std::vector<int>{TAP_TEMPO_HELP_PAGE});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPack, TapTempoWindow, ::testing::ValuesIn(kPackCases),
