@@ -10,6 +10,8 @@
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/QuickHelpRoute.h"
+#include "console/screen/UiImageTable.h"
+#include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
@@ -87,8 +89,9 @@ protected:
         GuiTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(pack.Load(PackPath(GetParam().suffix))) << pack.Error();
+        ASSERT_EQ(LoadPackWithIds(pack, GetParam().suffix, dialogIds.data(), bitmapIds.data(), iconIds.data()), "");
         ASSERT_EQ(CreateColorBrushes(), 1);
+        ASSERT_EQ(LoadUiImages(pack, bitmapIds.data(), iconIds.data()), 1);
         console = std::make_unique<HeadlessConsole>();
         ASSERT_TRUE(console->Ready());
         context.store = &console->Store();
@@ -113,6 +116,7 @@ protected:
             receiver->Destroy();
         ui::PumpEvents(20);
         console.reset();
+        ReleaseUiImages();
         pack.Unload();
     }
     CTapTempoVUDialog* Open(int32_t word, int32_t meters)
@@ -168,6 +172,9 @@ protected:
     }
 
     ui::ResourceModule pack;
+    std::vector<int32_t> dialogIds = std::vector<int32_t>(kDialogIdTableSize, 0);
+    std::vector<int32_t> bitmapIds = std::vector<int32_t>(kBitmapIdTableSize, 0);
+    std::vector<int32_t> iconIds = std::vector<int32_t>(kIconIdTableSize, 0);
     std::unique_ptr<HeadlessConsole> console;
     std::atomic<int32_t> quit{0};
     ConsoleContext context;
@@ -339,6 +346,46 @@ TEST_P(TapTempoWindow, TheLevelBarOnScreenFollowsTheMeter)
     EXPECT_NE(pixel(full, inside), pixel(empty, inside));
     EXPECT_EQ(pixel(full, past), pixel(empty, past));
     EXPECT_EQ(bar->GetValue(), 0);
+}
+
+// On screen the mode picture is the one of the enable bits: none, tap tempo, VU meter, both.
+TEST_P(TapTempoWindow, TheModePictureOnScreenFollowsTheEnableChecks)
+{
+    if (!ui::testing::ProgramOnPath("import"))
+        GTEST_SKIP() << "no screen grabber";
+    CTapTempoVUDialog* dialog = Open(0x4 | 0x10000, 0x3);
+    wxWindow* picture = dialog->Control(IDC_TAPTEMPO_LAMP);
+    ASSERT_NE(picture, nullptr);
+    struct Step {
+        int id;
+        bool on;
+        int mode;
+    };
+    const std::string suffix = GetParam().suffix;
+    for (const Step& step : {Step{0, false, 0}, Step{IDC_TAPTEMPO_ENABLE, true, 1}, Step{IDC_VUMETER_ENABLE, true, 3},
+                             Step{IDC_TAPTEMPO_ENABLE, false, 2}}) {
+        SCOPED_TRACE(step.mode);
+        if (step.id != 0)
+            Check(step.id, step.on);
+        EXPECT_EQ(dialog->ModePicture(), step.mode);
+        picture->Update();
+        ui::PumpEvents(30);
+        const wxImage image = TheUiImageTable().tapTempo[step.mode]->ConvertToImage();
+        const wxSize size = picture->GetClientSize();
+        const wxPoint corner((size.x - image.GetWidth()) / 2, (size.y - image.GetHeight()) / 2);
+        const wxImage shot = ui::testing::GrabScreen("/tmp/brv-taptempo-mode-" + suffix + ".png");
+        ASSERT_TRUE(shot.IsOk());
+        int same = 0, compared = 0;
+        for (int y = 4; y < image.GetHeight() - 4; y += 4)
+            for (int x = 4; x < image.GetWidth() - 4; x += 4) {
+                const wxPoint at = picture->ClientToScreen(corner + wxPoint(x, y));
+                ++compared;
+                same += shot.GetRed(at.x, at.y) == image.GetRed(x, y) &&
+                        shot.GetGreen(at.x, at.y) == image.GetGreen(x, y) &&
+                        shot.GetBlue(at.x, at.y) == image.GetBlue(x, y);
+            }
+        EXPECT_GT(same * 10, compared * 9) << same << " of " << compared;
+    }
 }
 
 std::vector<int> g_helpPages;
