@@ -296,7 +296,7 @@ void CPopupSubDialog::OnOK()
     fadeOut = static_cast<uint16_t>(out);
     presetLevel = static_cast<uint16_t>(percent);
     uint32_t s = state & ~static_cast<uint32_t>(SUBSTATE_SOLO | SUBSTATE_TOGGLE | SUBSTATE_AUTOSTART |
-                                                 SUBSTATE_REC_EXCL | SUBSTATE_MODULATOR);
+                                                SUBSTATE_REC_EXCL | SUBSTATE_MODULATOR);
     if (mixMode->GetSelection() == 1)
         s |= SUBSTATE_SOLO;
     if (buttonMode->GetSelection() == 1)

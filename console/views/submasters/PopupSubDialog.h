@@ -14,16 +14,16 @@ class wxListBox;
 
 // What the popup ended with.
 enum SubPopupAction : int32_t {
-    SUBPOPUP_NONE = 0,            // also Cancel
-    SUBPOPUP_APPLY_STATE = 1,     // double click in Add / Solo
-    SUBPOPUP_LOAD_VIEW = 2,       // "Load View"
-    SUBPOPUP_LOAD_CUE = 3,        // "Load Cue"
-    SUBPOPUP_LOAD_EFFECT = 4,     // "Load Effect"
-    SUBPOPUP_CLEAR = 5,           // "Clear SubMaster"
-    SUBPOPUP_SET_PARAMS = 6,      // "Set Params"
-    SUBPOPUP_APPLY_BUTTON = 8,    // double click in Flash / Toggle
-    SUBPOPUP_LOAD_VSEQ = 9,       // "Load VSeq"
-    SUBPOPUP_LOAD_CONTENT = 10,   // "Load SubContent"
+    SUBPOPUP_NONE = 0,           // also Cancel
+    SUBPOPUP_APPLY_STATE = 1,    // double click in Add / Solo
+    SUBPOPUP_LOAD_VIEW = 2,      // "Load View"
+    SUBPOPUP_LOAD_CUE = 3,       // "Load Cue"
+    SUBPOPUP_LOAD_EFFECT = 4,    // "Load Effect"
+    SUBPOPUP_CLEAR = 5,          // "Clear SubMaster"
+    SUBPOPUP_SET_PARAMS = 6,     // "Set Params"
+    SUBPOPUP_APPLY_BUTTON = 8,   // double click in Flash / Toggle
+    SUBPOPUP_LOAD_VSEQ = 9,      // "Load VSeq"
+    SUBPOPUP_LOAD_CONTENT = 10,  // "Load SubContent"
 };
 
 // The "Load ..." menu's commands.
