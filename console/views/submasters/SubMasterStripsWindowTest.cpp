@@ -17,6 +17,7 @@
 #include "console/records/ProgramSetupRecords.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/EditTextExtend.h"
+#include "console/screen/PopupColors.h"
 #include "console/screen/SubContentDialog.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
@@ -954,6 +955,33 @@ TEST_P(StripPopup, LoadSubContentOfPageZeroShowsTheErrorBox)
     EXPECT_EQ(core->StripSource(6, 2), 255);
 }
 
+// Load View at the stage takes the levels on stage (here strip 1's channel 1 at full) with the
+// typed name; Clear SubMaster then empties the strip.
+TEST_P(StripPopup, LoadViewTakesTheStageAndClearEmptiesTheStrip)
+{
+    LoadSlot(0, LevelSlot("One", 1, 255));
+    DragFader(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(1) == 255; }));
+    {
+        TransportAccess access(core->transport->Guard());
+        SelectLiveEditTarget(*core->live, EDIT_TARGET_STAGE, 0);
+    }
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) {
+        TypeInto(Popup(dialog).NameField(), "View");
+        ChooseLoad(dialog, 1);
+    };
+    ASSERT_TRUE(RunPopup(7));
+    EXPECT_STREQ(Strip(7).View().name, "View");
+    EXPECT_EQ(core->StripSource(7, 1), 255);
+    EXPECT_EQ(Strip(7).View().contentEdited, 1);
+
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { ChooseLoad(dialog, 6); };
+    ASSERT_TRUE(RunPopup(7));
+    EXPECT_STREQ(Strip(7).View().name, "");
+    EXPECT_EQ(Strip(7).View().state, 0u);
+    EXPECT_EQ(core->StripSource(7, 1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, StripPopup, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
@@ -966,6 +994,61 @@ TEST(StripHeaderText, TheLevelReadsFFAtFullTwoDigitsBelowAndNothingAtZero)
     EXPECT_STREQ(SubHeaderLevelText(60, text), "60");
     EXPECT_STREQ(SubHeaderLevelText(5, text), "05");
     EXPECT_STREQ(SubHeaderLevelText(0, text), "");
+}
+
+// The popup's place: above the header by its height and a character, a character to the left;
+// below the header when it would reach the desktop's top.
+TEST(SubPopupPlace, AboveTheHeaderUnlessThatReachesTheTop)
+{
+    const wxSize character(8, 13);
+    struct Case {
+        wxRect header;
+        int height;
+        wxPoint want;
+    };
+    const Case cases[] = {
+        {wxRect(100, 500, 40, 20), 200, wxPoint(92, 287)},
+        {wxRect(100, 213, 40, 20), 200, wxPoint(92, 246)},  // top would be 0: below
+        {wxRect(100, 214, 40, 20), 200, wxPoint(92, 1)},
+        {wxRect(0, 10, 40, 20), 200, wxPoint(-8, 43)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SubPopupPlacement(c.header, character, c.height, 0), c.want) << c.header.y;
+}
+
+TEST(SubPopupMenu, EachLoadCommandHasItsAction)
+{
+    const std::pair<int, int> table[] = {
+        {ID_SUBPOPUP_LOAD_VIEW, SUBPOPUP_LOAD_VIEW},
+        {ID_SUBPOPUP_LOAD_CUE, SUBPOPUP_LOAD_CUE},
+        {ID_SUBPOPUP_LOAD_EFFECT, SUBPOPUP_LOAD_EFFECT},
+        {ID_SUBPOPUP_LOAD_VSEQ, SUBPOPUP_LOAD_VSEQ},
+        {ID_SUBPOPUP_LOAD_CONTENT, SUBPOPUP_LOAD_CONTENT},
+        {ID_SUBPOPUP_CLEAR, SUBPOPUP_CLEAR},
+        {0, SUBPOPUP_NONE},
+        {32873, SUBPOPUP_NONE},
+    };
+    for (auto [command, action] : table)
+        EXPECT_EQ(SubPopupActionOfCommand(command), action) << command;
+}
+
+// The popup colours: the seven control kinds take the popup scheme's seven entries in table order
+// 28 to 34 (button, dialog, edit, list box, message box, scroll bar, static).
+TEST(PopupColours, EachKindTakesItsEntryOfThePopupScheme)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    const std::pair<int, int> kinds[] = {
+        {ui::CTLCOLOR_BTN, 28},    {ui::CTLCOLOR_DLG, 29},       {ui::CTLCOLOR_EDIT, 30},   {ui::CTLCOLOR_LISTBOX, 31},
+        {ui::CTLCOLOR_MSGBOX, 32}, {ui::CTLCOLOR_SCROLLBAR, 33}, {ui::CTLCOLOR_STATIC, 34},
+    };
+    for (auto [kind, entry] : kinds) {
+        ui::CtlColors colors;
+        ASSERT_TRUE(SetPopupCtlColor(colors, kind)) << kind;
+        EXPECT_EQ(colors.back, ui::FromColorRef(TheColorBrushTable().Entry(entry).back)) << kind;
+        EXPECT_EQ(colors.text, ui::FromColorRef(TheColorBrushTable().Entry(entry).text)) << kind;
+    }
+    ui::CtlColors colors;
+    EXPECT_FALSE(SetPopupCtlColor(colors, 7));
 }
 
 }  // namespace
