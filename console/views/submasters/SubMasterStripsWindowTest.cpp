@@ -704,7 +704,7 @@ protected:
     static void ClickOn(wxWindow* control, int clicks = 1)
     {
         const wxRect r = control->GetScreenRect();
-        Xdo("mousemove --sync " + At(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+        Xdo("mousemove " + At(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
         Xdo("click --repeat " + std::to_string(clicks) + " --delay 60 1");
     }
     // A double click on a list's line, found by the list's own hit test.
@@ -713,7 +713,7 @@ protected:
         for (int y = 1; y < list->GetClientSize().y; ++y)
             if (list->HitTest(wxPoint(4, y)) == line) {
                 const wxPoint p = list->ClientToScreen(wxPoint(8, y + 2));
-                Xdo("mousemove --sync " + At(p));
+                Xdo("mousemove " + At(p));
                 Xdo("click --repeat 2 --delay 60 1");
                 return;
             }
