@@ -982,6 +982,32 @@ TEST_P(StripPopup, LoadViewTakesTheStageAndClearEmptiesTheStrip)
     EXPECT_EQ(core->StripSource(7, 1), 0);
 }
 
+// The strips' panel destroyed while a strip's popup is up (a show closed meanwhile): "Set Params"
+// then ends the popup, and nothing reaches the strip's model.
+TEST_P(StripPopup, AStripGoneWhileItsPopupIsUpTakesNothing)
+{
+    LoadSlot(3, LevelSlot("Keep", 4, 255));
+    bool ran = false;
+    Strip(3).whenDialogShown = [&](ui::TemplateDialog& dialog, int) {
+        ran = true;
+        CPopupSubDialog& popup = Popup(dialog);
+        delete panel;
+        panel = nullptr;
+        TypeInto(popup.NameField(), "Gone");
+        ClickOn(popup.Control(IDC_SUB_POPUP_SET));
+    };
+    const wxRect r = Strip(3).Header()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    ui::PumpEvents(40);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return ran && ui::RunningModalLoops() == 0; }));
+    SubMasterStripView view{};
+    core->bank->Strip(3).ReadView(view);
+    EXPECT_STREQ(view.name, "Keep");
+    EXPECT_TRUE(host.pageStates.empty());
+    EXPECT_EQ(host.modified, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, StripPopup, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 

@@ -47,8 +47,11 @@ int CSubMasterX::RunDialog(ui::TemplateDialog& dialog, int templateId)
         const ui::WindowHandle self = Handle();
         CallAfter([this, shown, self, templateId] {
             auto* live = dynamic_cast<ui::TemplateDialog*>(ui::WindowFromHandle(shown));
-            if (live != nullptr && ui::WindowFromHandle(self) != nullptr && whenDialogShown)
-                whenDialogShown(*live, templateId);
+            // A copy runs: the hook may end the strip that holds it.
+            if (live != nullptr && ui::WindowFromHandle(self) != nullptr && whenDialogShown) {
+                const auto hook = whenDialogShown;
+                hook(*live, templateId);
+            }
         });
     }
     return dialog.RunModal();
