@@ -11,8 +11,8 @@
 
 using namespace facepack;
 
-bool CXDeviceMasterFrame::CreateAt(const ui::ResourceSource& pack, int templateId, const wxRect& screenRect,
-                                   int index, wxWindow* parent)
+bool CXDeviceMasterFrame::CreateAt(const ui::ResourceSource& pack, int templateId, const wxRect& screenRect, int index,
+                                   wxWindow* parent)
 {
     m_index = index;
     return CChildPanel::CreateAt(pack, templateId, screenRect, parent);

@@ -31,8 +31,7 @@ void TellTestMode(const std::string& line)
 
 ConsoleWindow ConsoleWindowOf(wxWindow* window)
 {
-    return window != nullptr ? reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(ui::HandleOf(window)))
-                             : nullptr;
+    return window != nullptr ? reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(ui::HandleOf(window))) : nullptr;
 }
 
 }  // namespace

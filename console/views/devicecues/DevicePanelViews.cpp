@@ -138,8 +138,7 @@ void CQZNXDevSubMasterXHeader::DrawFrame(wxDC& dc)
         dc.SetFont(m_font);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const DeviceSnapHeader header{flags, Level(), Countdown()};
-    dc.SetTextForeground(
-        ui::FromColorRef((flags & DEVHEADER_COUNTDOWN) ? DEVHEADER_COUNTDOWN_TEXT : DEVHEADER_TEXT));
+    dc.SetTextForeground(ui::FromColorRef((flags & DEVHEADER_COUNTDOWN) ? DEVHEADER_COUNTDOWN_TEXT : DEVHEADER_TEXT));
     const wxRect text = TextRect();
     char figure[4];
     FormatSnapHeaderCountdown(header, figure);

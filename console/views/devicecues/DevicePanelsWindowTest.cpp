@@ -144,7 +144,8 @@ TEST_P(DevicePanels, MoverViewTakesTheColourAndTimeOfEachNotice)
         ASSERT_TRUE(WaitFor([&] { return mover.View()->IsShownOnScreen(); }));
         mover.View()->Update();
         const wxImage shot = Shot();
-        EXPECT_TRUE(AnyPixel(shot, mover.View(), c.colour, 24)) << c.code << " wants " << Hex(ui::FromColorRef(c.colour));
+        EXPECT_TRUE(AnyPixel(shot, mover.View(), c.colour, 24))
+            << c.code << " wants " << Hex(ui::FromColorRef(c.colour));
         EXPECT_EQ(PixelAt(shot, mover.View(), 1, 1), "000000");
     }
     EXPECT_TRUE(mover.StartPause()->IsShown());
@@ -221,6 +222,134 @@ TEST_P(DevicePanels, PanelMenuDeleteEmptiesTheShowEntryAndTheMoverSlot)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DevicePanels, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+}  // namespace
+
+namespace {
+
+// A snap of two outputs of universe 0: addresses 1 and 2 at 255 and 128.
+DeviceSubMasterEntry FlashEntry(int32_t flags, uint16_t delay, uint16_t sustain)
+{
+    DeviceSubMasterEntry entry{};
+    entry.kind = DEVSUB_SNAP;
+    entry.flags = flags;
+    entry.snap.channel = 1;
+    std::strcpy(entry.snap.name, "Flash");
+    entry.snap.count = 2;
+    entry.snap.addresses[0] = 1;
+    entry.snap.addresses[1] = 2;
+    entry.snap.values[0] = 255;
+    entry.snap.values[1] = 128;
+    entry.snap.delay = delay;
+    entry.snap.sustain = sustain;
+    return entry;
+}
+
+class DevicePanelRuns : public DevicePanels {
+protected:
+    // The snap override at output address, read between ticks: the level, or -1 while unflagged.
+    int Override(int address)
+    {
+        TransportAccess access(console->Transport().Guard());
+        const ConsoleStore& store = console->Store();
+        return store.secondOverrideMask[address] ? store.secondOverrideLevels[address] : -1;
+    }
+    void Hold(wxWindow* window, bool down)
+    {
+        const wxRect r = window->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        ui::PumpEvents(40);
+        down ? sim.MouseDown() : sim.MouseUp();
+    }
+};
+
+TEST_P(DevicePanelRuns, PressedPanelWritesItsSnapAndReleaseFreesIt)
+{
+    console->Show().deviceSubMasters[0] = FlashEntry(0, 0, 0);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    ASSERT_FALSE(Sub(0).Empty());
+    EXPECT_EQ(Sub(0).TipText(), "Flash");
+    Hold(Sub(0).Button(), true);
+    ASSERT_TRUE(WaitFor([&] { return Override(1) == 255 && Override(2) == 128; }));
+    ASSERT_TRUE(WaitFor([&] { return Sub(0).Header()->Level() == 100; }));
+    const wxImage lit = Shot();
+    EXPECT_TRUE(AnyPixel(lit, Sub(0).Header(), DEVHEADER_TEXT, 24));
+    Hold(Sub(0).Button(), false);
+    ASSERT_TRUE(WaitFor([&] { return Override(1) == -1 && Override(2) == -1; }));
+    ASSERT_TRUE(WaitFor([&] { return Sub(0).Header()->Level() == 0; }));
+    EXPECT_EQ(Override(3), -1);
+}
+
+TEST_P(DevicePanelRuns, ClearWhileHeldFreesTheOutputs)
+{
+    console->Show().deviceSubMasters[5] = FlashEntry(DEVSUB_TOGGLE, 0, 0);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    Click(Sub(5).Button());
+    ASSERT_TRUE(WaitFor([&] { return Override(1) == 255; }));
+    Sub(5).RunMenuCommand(ID_DEVSUB_CLEAR);
+    EXPECT_EQ(Override(1), -1);
+    EXPECT_EQ(Override(2), -1);
+    EXPECT_TRUE(Sub(5).Empty());
+    // The show keeps its entry: a reload plays it again.
+    EXPECT_EQ(console->Show().deviceSubMasters[5].kind, DEVSUB_SNAP);
+}
+
+TEST_P(DevicePanelRuns, DamagedEntriesApplyNothing)
+{
+    DeviceSubMasterEntry damaged[4] = {FlashEntry(DEVSUB_AUTORUN, 0, 5), FlashEntry(DEVSUB_AUTORUN, 0, 5),
+                                       FlashEntry(DEVSUB_AUTORUN, 0, 5), FlashEntry(DEVSUB_AUTORUN, 0, 5)};
+    damaged[0].snap.count = 9;
+    damaged[1].snap.universe = 5;
+    damaged[2].snap.addresses[1] = 600;
+    std::memset(damaged[3].snap.name, 'x', sizeof damaged[3].snap.name);
+    for (int i = 0; i < 4; ++i)
+        console->Show().deviceSubMasters[i] = damaged[i];
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Sub(i).Empty()) << i;
+        Click(Sub(i).Button());
+    }
+    // Long enough for a step of every run, had one been armed.
+    const int64_t until = console->SnapClock().NowMs() + 3 * DeviceSnapClock::STEP_MS;
+    ASSERT_TRUE(WaitFor([&] { return console->SnapClock().NowMs() >= until; }));
+    TransportAccess access(console->Transport().Guard());
+    for (uint8_t flag : console->Store().secondOverrideMask)
+        ASSERT_EQ(flag, 0);
+}
+
+// The panels go while all 16 run (auto-run, long sustain) and the tick goes on: no step may run
+// into a freed panel (the thread check's fixture).
+TEST_P(DevicePanelRuns, PanelsDestroyedDuringSixteenRuns)
+{
+    for (int i = 0; i < 16; ++i)
+        console->Show().deviceSubMasters[i] = FlashEntry(DEVSUB_AUTORUN, 2, 50);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    ASSERT_TRUE(WaitFor([&] { return Override(1) == 255; }));
+    panels.Destroy();
+    ui::PumpEvents(50);
+    EXPECT_EQ(Override(1), -1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(console->SnapClock().RunOf(i), nullptr) << i;
+}
+
+// Presses and releases from the panel's own handler against the tick and the run clock.
+TEST_P(DevicePanelRuns, ThousandPressesAgainstTheTick)
+{
+    console->Show().deviceSubMasters[0] = FlashEntry(0, 0, 0);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    for (int i = 0; i < 1000; ++i) {
+        Sub(0).OnConsoleCommand(MASTER_CMD_LATCHED, 0);
+        Sub(0).OnConsoleCommand(MASTER_CMD_RELEASED, 0);
+        if (i % 50 == 0)
+            ui::PumpEvents(1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !console->SnapClock().Armed(0); }));
+    EXPECT_EQ(Override(1), -1);
+}
+
+// The runs do not differ by class: one class is enough.
+INSTANTIATE_TEST_SUITE_P(OneClass, DevicePanelRuns, ::testing::Values(kPackCases[0]),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 }  // namespace

@@ -115,7 +115,8 @@ void CXDeviceSubMaster::ShowRunState()
     const DeviceSnapHeader header = m_run->Header();
     if (m_header != nullptr)
         m_header->SetState(header.flags, header.level, header.countdown);
-    if (CMasterXButton* button = Button(); button != nullptr && ((button->Flags() & MASTER_LATCHED) != 0) != m_run->Lit())
+    if (CMasterXButton* button = Button();
+        button != nullptr && ((button->Flags() & MASTER_LATCHED) != 0) != m_run->Lit())
         button->SetLatched(m_run->Lit());
 }
 

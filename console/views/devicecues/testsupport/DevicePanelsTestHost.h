@@ -75,10 +75,18 @@ public:
     bool Create(const ui::ResourceSource& pack, DevicePanelHost& host, const wxSize& frameSize, int pointSize)
     {
         for (int i = 0; i < 16; ++i)
-            m_controls[i] = {ui::ControlKind::Placeholder, FIRST_FRAME_PLACE + i, 0, 0, 1, 1, ui::STYLE_VISIBLE,
-                             nullptr, 0};
-        m_template = {9031, "Device panels host", "Microsoft Sans Serif", int16_t(pointSize), 20, 20,
-                      ui::STYLE_POPUP, nullptr, m_controls.data(), 16};
+            m_controls[i] = {
+                ui::ControlKind::Placeholder, FIRST_FRAME_PLACE + i, 0, 0, 1, 1, ui::STYLE_VISIBLE, nullptr, 0};
+        m_template = {9031,
+                      "Device panels host",
+                      "Microsoft Sans Serif",
+                      int16_t(pointSize),
+                      20,
+                      20,
+                      ui::STYLE_POPUP,
+                      nullptr,
+                      m_controls.data(),
+                      16};
         window = new ui::TemplateDialog();
         if (!window->CreateFromTemplate(nullptr, m_template))
             return false;
