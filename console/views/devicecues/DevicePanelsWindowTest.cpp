@@ -11,12 +11,15 @@
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/views/devicecues/DevicePanelViews.h"
 #include "console/views/devicecues/DeviceSubMLoader.h"
+#include "console/devices/SnapTables.h"
 #include "platform/MessageNumbers.h"
 #include "ui/DrawingObjects.h"
 #include "ui/PumpWait.h"
 #include "ui/TemplatePageProbe.h"
 #include "ui/WindowHandle.h"
 
+#include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -200,7 +203,6 @@ TEST_P(DevicePanels, LoaderRefusesWithoutSnapsAndPlacesItselfAbovePanel)
     loader.RunCommand(ui::IDOK);
     EXPECT_FALSE(loader.HasEnded());
     EXPECT_EQ(host->boxes, std::vector<std::string>{"box:error:Erreur.\\nObjet invalide."});
-    loader.Destroy();
 }
 
 TEST_P(DevicePanels, PanelMenuDeleteEmptiesTheShowEntryAndTheMoverSlot)
@@ -350,6 +352,139 @@ TEST_P(DevicePanelRuns, ThousandPressesAgainstTheTick)
 
 // The runs do not differ by class: one class is enough.
 INSTANTIATE_TEST_SUITE_P(OneClass, DevicePanelRuns, ::testing::Values(kPackCases[0]),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+}  // namespace
+
+#include "console/views/devicecues/SnapTableDialog.h"
+
+namespace {
+
+// A Spot on channel 2 at outputs 11-14 (addresses 10-13): Dimmer, Pan, Tilt, Gobo; in the show
+// and installed live.
+void InstallSpot(HeadlessConsole& console)
+{
+    ShowDeviceRecord& device = console.Show().devices[1];
+    device.channel = 2;
+    device.universe = 0;
+    const uint8_t kinds[4] = {2, 48, 50, 23};
+    const char* names[4] = {"Dimmer", "Pan", "Tilt", "Gobo"};
+    device.deviceTemplate.parameterCount = 4;
+    LiveDeviceRecord& live = console.Store().devices[1];
+    live.channel = 2;
+    live.universe = 0;
+    live.parameterCount = 4;
+    for (int k = 0; k < 4; ++k) {
+        device.deviceTemplate.parameters[k].kind = kinds[k];
+        std::strcpy(device.deviceTemplate.parameters[k].name, names[k]);
+        device.addresses[k] = uint16_t(10 + k);
+        live.parameters[k] = device.deviceTemplate.parameters[k];
+        live.addresses[k] = uint16_t(10 + k);
+    }
+}
+
+class SnapEditor : public DevicePanelRuns {
+protected:
+    void SetUp() override
+    {
+        DevicePanelRuns::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NE(console->Show().devices, nullptr);
+        ASSERT_NE(console->Show().snaps, nullptr);
+        InstallSpot(*console);
+        DeviceSnapRecord templateRecord{};
+        templateRecord.channel = 2;
+        editor = new CSnapTableDialog(*host, templateRecord, &console->Show().devices[1]);
+        ASSERT_TRUE(editor->CreateFromTemplate(panels.window, pack, IDD_SNAP_TABLE));
+        editor->Show();
+        ui::PumpEvents(50);
+    }
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->Destroy();
+        ui::PumpEvents(20);
+        DevicePanelRuns::TearDown();
+    }
+    void TypeValue(int id, const char* text) { editor->Control<wxTextCtrl>(id)->ChangeValue(text); }
+    void ChooseParameter(int k)
+    {
+        editor->Control<wxComboBox>(IDC_SNAP_PARAMETERS)->SetSelection(k);
+        editor->SelectParameter();
+    }
+    CSnapTableDialog* editor = nullptr;
+};
+
+TEST_P(SnapEditor, EmptyShowOpensNewAndNinthSnapIsRefused)
+{
+    EXPECT_EQ(editor->GetTitle(), "Snap Table Editor    -    ( Current Channel  2 )");
+    EXPECT_EQ(editor->Control<wxComboBox>(IDC_SNAP_PARAMETERS)->GetCount(), 4u);
+    EXPECT_EQ(editor->Control(IDC_SNAP_CHANNEL)->GetLabel(), "Channel 2");
+    ChooseParameter(3);
+    TypeValue(IDC_SNAP_VALUE, "40");
+    for (int i = 0; i < 8; ++i)
+        editor->AddSnap();
+    EXPECT_TRUE(host->boxes.empty());
+    editor->AddSnap();
+    EXPECT_EQ(host->boxes, std::vector<std::string>{"box:warn:\\nLimite des snaps atteinte  ( 8 )"});
+    EXPECT_EQ(editor->Working().count, 8);
+    EXPECT_EQ(editor->Working().addresses[7], 13);
+    EXPECT_EQ(editor->Working().values[7], 40);
+    EXPECT_EQ(editor->Control<wxListBox>(IDC_SNAP_SNAPS)->GetCount(), 8u);
+}
+
+TEST_P(SnapEditor, CheckHeldWritesTheFrameAndClosingReleasesIt)
+{
+    ChooseParameter(3);
+    TypeValue(IDC_SNAP_VALUE, "40");
+    editor->AddSnap();
+    TypeValue(IDC_SNAP_NAME, "Auto");
+    editor->AddTable();
+    ASSERT_EQ(console->Show().snapCount, 1);
+    EXPECT_STREQ(console->Show().snaps[0].name, "Auto");
+    Hold(editor->CheckButton(), true);
+    ASSERT_TRUE(WaitFor([&] { return Override(13) == 40; }));
+    EXPECT_TRUE(editor->CheckHeld());
+    // Closed with the button still down: the outputs are freed.
+    editor->Destroy();
+    editor = nullptr;
+    ui::PumpEvents(20);
+    sim.MouseUp();
+    EXPECT_EQ(Override(13), -1);
+}
+
+TEST_P(SnapEditor, FullTableRefusesAnotherAndDeletingTheLastZeroesIt)
+{
+    ShowObject& show = console->Show();
+    for (int i = 0; i < SNAP_TABLE_CAPACITY; ++i) {
+        show.snaps[i] = DeviceSnapRecord{};
+        show.snaps[i].channel = 2;
+        std::snprintf(show.snaps[i].name, sizeof show.snaps[i].name, "S%d", i);
+    }
+    show.snapCount = SNAP_TABLE_CAPACITY;
+    // Opened again over the full table.
+    editor->Destroy();
+    ui::PumpEvents(20);
+    DeviceSnapRecord templateRecord{};
+    templateRecord.channel = 2;
+    editor = new CSnapTableDialog(*host, templateRecord, &show.devices[1]);
+    ASSERT_TRUE(editor->CreateFromTemplate(panels.window, pack, IDD_SNAP_TABLE));
+    ASSERT_EQ(editor->Control<wxListBox>(IDC_SNAP_TABLES)->GetCount(), unsigned(SNAP_TABLE_CAPACITY));
+    TypeValue(IDC_SNAP_NAME, "One more");
+    editor->AddTable();
+    EXPECT_EQ(host->boxes, std::vector<std::string>{"box:error:Erreur.\\nAjout de Device Snap Table."});
+    EXPECT_EQ(show.snapCount, SNAP_TABLE_CAPACITY);
+    editor->Control<wxListBox>(IDC_SNAP_TABLES)->SetSelection(SNAP_TABLE_CAPACITY - 1);
+    editor->DeleteTable();
+    EXPECT_EQ(show.snapCount, SNAP_TABLE_CAPACITY - 1);
+    EXPECT_EQ(editor->Control<wxListBox>(IDC_SNAP_TABLES)->GetCount(), unsigned(SNAP_TABLE_CAPACITY - 1));
+    const DeviceSnapRecord zero{};
+    EXPECT_EQ(std::memcmp(&show.snaps[SNAP_TABLE_CAPACITY - 1], &zero, sizeof zero), 0);
+    EXPECT_STREQ(show.snaps[SNAP_TABLE_CAPACITY - 2].name, "S1022");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, SnapEditor, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 }  // namespace

@@ -205,7 +205,6 @@ bool CXDeviceSubMaster::RunLoader(int kind, DeviceSubMasterEntry& entry)
     const bool ok = loader.RunModal() == ui::IDOK;
     if (ok)
         entry = loader.result;
-    loader.Destroy();
     return ok;
 }
 
