@@ -250,6 +250,20 @@ DeviceSubMasterEntry FlashEntry(int32_t flags, uint16_t delay, uint16_t sustain)
 
 class DevicePanelRuns : public DevicePanels {
 protected:
+    // The playback tick runs on its own thread all along, as in the console.
+    void SetUp() override
+    {
+        DevicePanels::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(console->StartThreads());
+    }
+    void TearDown() override
+    {
+        if (console)
+            console->StopThreads();
+        DevicePanels::TearDown();
+    }
     // The snap override at output address, read between ticks: the level, or -1 while unflagged.
     int Override(int address)
     {
