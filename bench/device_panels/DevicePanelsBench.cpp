@@ -114,8 +114,9 @@ int main(int argc, char** argv)
     }
     const double p99 = Percentile(paintMs, 0.99), b99 = Percentile(bareMs, 0.99);
     std::printf("BENCH device_panels_repaint_p99 %.2f ms ratio=%.2f target=1.5\n", p99, p99 / b99);
-    std::printf("# bare toolkit paint p50 %.2f ms, p99 %.2f ms; panels p50 %.2f ms; %d rounds of 16 headers and 16 views\n",
-                Percentile(bareMs, 0.5), b99, Percentile(paintMs, 0.5), rounds);
+    std::printf(
+        "# bare toolkit paint p50 %.2f ms, p99 %.2f ms; panels p50 %.2f ms; %d rounds of 16 headers and 16 views\n",
+        Percentile(bareMs, 0.5), b99, Percentile(paintMs, 0.5), rounds);
     frame->Destroy();
     ui::PumpEvents(20);
     wxTheApp->OnExit();

@@ -502,3 +502,99 @@ INSTANTIATE_TEST_SUITE_P(EveryClass, SnapEditor, ::testing::ValuesIn(kPackCases)
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
 }  // namespace
+
+namespace {
+
+// Move "Circle" on the Spot (40 points, 4.0 s) held by submaster entry 1.
+class MoverPanel : public DevicePanelRuns {
+protected:
+    void SetUp() override
+    {
+        DevicePanelRuns::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ShowObject& show = console->Show();
+        ASSERT_NE(show.moveTables, nullptr);
+        InstallSpot(*console);
+        MoveTableRecord& circle = show.moveTables[0];
+        circle = MoveTableRecord{};
+        circle.channel = 2;
+        std::strcpy(circle.name, "Circle");
+        circle.time = 40;
+        circle.pointCount = 40;
+        for (int p = 0; p < 40; ++p) {
+            circle.pan[p] = uint16_t(p * 6);
+            circle.tilt[p] = uint16_t(240 - p * 6);
+        }
+        circle.panAddress = 11;
+        circle.tiltAddress = 12;
+        show.moveTableCount = 1;
+        DeviceSubMasterEntry& entry = show.deviceSubMasters[1];
+        entry = DeviceSubMasterEntry{};
+        entry.kind = DEVSUB_MOVE;
+        entry.allowed = 1;
+        entry.move.moveIndex = 0;
+        entry.move.channel = 2;
+        entry.move.moveTime = 40;
+        entry.move.dimmerAddress = 10;
+        entry.move.panAddress = 11;
+        entry.move.tiltAddress = 12;
+        LoadDeviceSubMasterPanels(*host, panels.frames);
+        ASSERT_TRUE(WaitFor([&] { return Mover(1).StartPause()->IsShown(); }));
+    }
+    bool Runs() { return (console->Store().moverRunMask.load() & 2) != 0; }
+};
+
+TEST_P(MoverPanel, StartPauseRunsAndPausesTheLoadedMove)
+{
+    CXDeviceMover& mover = Mover(1);
+    EXPECT_STREQ(mover.View()->Text(), "4.0");
+    EXPECT_EQ(mover.LabelText(), "[2] Circle");
+    EXPECT_EQ(mover.View()->State(), MOVERVIEW_LOADED);
+    Click(mover.StartPause());
+    ASSERT_TRUE(WaitFor([&] { return Runs() && mover.View()->State() == MOVERVIEW_RUNNING; }));
+    EXPECT_EQ(mover.StartPause()->StateValue(), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::strcmp(mover.View()->Text(), "4.0") != 0; }));
+    mover.View()->Update();
+    EXPECT_TRUE(AnyPixel(Shot(), mover.View(), MOVERVIEW_COLOURS[MOVERVIEW_RUNNING], 24));
+    // "Allowed" while running changes nothing.
+    const int32_t allow = console->Store().moverAllowMask.load();
+    mover.RunMenuCommand(ID_MOVER_ALLOWED);
+    EXPECT_EQ(console->Store().moverAllowMask.load(), allow);
+    Click(mover.StartPause());
+    ASSERT_TRUE(WaitFor([&] { return mover.View()->State() == MOVERVIEW_PAUSED; }));
+    EXPECT_NE(console->Store().moverPauseMask.load() & 2, 0);
+    // "Stop" without Keep on ending empties the slot: the S-P button goes.
+    mover.RunMenuCommand(ID_MOVER_STOP);
+    EXPECT_FALSE(Runs());
+    ASSERT_TRUE(WaitFor([&] { return !mover.StartPause()->IsShown(); }));
+    // "Stop" on an idle mover changes nothing.
+    const int state = mover.View()->State();
+    mover.RunMenuCommand(ID_MOVER_STOP);
+    EXPECT_EQ(mover.View()->State(), state);
+}
+
+TEST_P(MoverPanel, ActiveOffGivesTheDeviceItsOwnPanAndTilt)
+{
+    CXDeviceMover& mover = Mover(1);
+    EXPECT_TRUE(mover.Active());
+    mover.RunMenuCommand(ID_MOVER_ACTIVE);
+    EXPECT_FALSE(mover.Active());
+    {
+        TransportAccess access(console->Transport().Guard());
+        EXPECT_EQ(console->Store().moverMask[11], 0);
+        EXPECT_EQ(console->Store().moverMask[12], 0);
+    }
+    mover.RunMenuCommand(ID_MOVER_ACTIVE);
+    EXPECT_TRUE(mover.Active());
+    // "Clear" unloads the slot.
+    mover.RunMenuCommand(ID_MOVER_CLEAR);
+    EXPECT_EQ(console->Store().moverLoadedMask.load() & 2, 0);
+    ASSERT_TRUE(WaitFor([&] { return !mover.StartPause()->IsShown(); }));
+    EXPECT_EQ(mover.LabelText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneClass, MoverPanel, ::testing::Values(kPackCases[0]),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+}  // namespace

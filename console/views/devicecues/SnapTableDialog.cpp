@@ -128,8 +128,8 @@ bool CSnapTableDialog::FillParameters(int channel)
         return false;
     const int count = std::min<int>(device->deviceTemplate.parameterCount, DEVICE_MAX_PARAMETERS);
     for (int k = 0; k < count; ++k)
-        list->Append(FromCp1252(device->deviceTemplate.parameters[k].name,
-                                sizeof device->deviceTemplate.parameters[k].name));
+        list->Append(
+            FromCp1252(device->deviceTemplate.parameters[k].name, sizeof device->deviceTemplate.parameters[k].name));
     if (count > 0) {
         list->SetSelection(0);
         SelectParameter();
@@ -145,7 +145,8 @@ void CSnapTableDialog::ShowParameterValue()
     const LiveDeviceRecord& live = m_host.Store().devices[channel - 1];
     if (m_parameter >= DEVICE_MAX_PARAMETERS || live.universe > 1 || live.addresses[m_parameter] >= 512)
         return;
-    Field(IDC_SNAP_VALUE)->SetValue(int32_t(m_host.Store().currentLevels.levels[live.universe * 512 + live.addresses[m_parameter]]));
+    Field(IDC_SNAP_VALUE)
+        ->SetValue(int32_t(m_host.Store().currentLevels.levels[live.universe * 512 + live.addresses[m_parameter]]));
 }
 
 void CSnapTableDialog::SelectParameter()
@@ -414,13 +415,27 @@ void CSnapTableDialog::OnMessage(ui::UiMessageEvent& event)
 void CSnapTableDialog::OnCommand(int id, int code)
 {
     switch (id) {
-    case IDC_SNAP_NEW: NewRecord(); return;
-    case IDC_SNAP_TABLE_ADD: AddTable(); return;
-    case IDC_SNAP_TABLE_MODIFY: ModifyTable(); return;
-    case IDC_SNAP_TABLE_DELETE: DeleteTable(); return;
-    case IDC_SNAP_ADD: AddSnap(); return;
-    case IDC_SNAP_MODIFY: ModifySnap(); return;
-    case IDC_SNAP_DELETE: DeleteSnap(); return;
+    case IDC_SNAP_NEW:
+        NewRecord();
+        return;
+    case IDC_SNAP_TABLE_ADD:
+        AddTable();
+        return;
+    case IDC_SNAP_TABLE_MODIFY:
+        ModifyTable();
+        return;
+    case IDC_SNAP_TABLE_DELETE:
+        DeleteTable();
+        return;
+    case IDC_SNAP_ADD:
+        AddSnap();
+        return;
+    case IDC_SNAP_MODIFY:
+        ModifySnap();
+        return;
+    case IDC_SNAP_DELETE:
+        DeleteSnap();
+        return;
     case IDC_SNAP_TABLES:
         if (code == ui::LBN_SELCHANGE)
             SelectTable();

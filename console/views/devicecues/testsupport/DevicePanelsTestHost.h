@@ -18,6 +18,7 @@
 #include "ui/UiThread.h"
 
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -29,9 +30,22 @@ namespace devicecuestest {
 // Placeholders of the 16 frames in the host window, numbered as the device control window's.
 inline constexpr int FIRST_FRAME_PLACE = 1255;
 
+// The windows' poster: the core's messages to a panel reach its window, as the desktop frame's
+// poster carries them; those to the console's own stand-in windows are dropped.
+inline void PostToPanelWindow(ConsoleWindow window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    const auto handle = static_cast<ui::WindowHandle>(reinterpret_cast<uintptr_t>(window));
+    if (reinterpret_cast<uintptr_t>(window) <= UINT32_MAX)
+        ui::PostUiMessage(handle, message, wParam, lParam);
+}
+
 class TestPanelHost : public DevicePanelHost {
 public:
-    explicit TestPanelHost(HeadlessConsole& console) : m_console(console) {}
+    explicit TestPanelHost(HeadlessConsole& console) : m_console(console)
+    {
+        SetConsoleMessagePoster(&PostToPanelWindow);
+    }
+    ~TestPanelHost() override { SetConsoleMessagePoster(nullptr); }
 
     ConsoleStore& Store() override { return m_console.Store(); }
     ShowObject* Show() override { return &m_console.Show(); }
