@@ -6,6 +6,7 @@
 
 #include "console/masters/MasterXButton.h"
 #include "console/records/ConsoleMessages.h"
+#include "console/screen/EditTextExtend.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/testsupport/PackDialogTest.h"
@@ -596,5 +597,73 @@ TEST_P(MoverPanel, ActiveOffGivesTheDeviceItsOwnPanAndTilt)
 
 INSTANTIATE_TEST_SUITE_P(OneClass, MoverPanel, ::testing::Values(kPackCases[0]),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
+}  // namespace
+
+namespace {
+
+void InstallLive(HeadlessConsole& console, int channel, std::initializer_list<uint8_t> kinds, uint16_t firstAddress)
+{
+    LiveDeviceRecord& live = console.Store().devices[channel - 1];
+    live.channel = channel;
+    live.universe = 0;
+    live.parameterCount = uint8_t(kinds.size());
+    int k = 0;
+    for (uint8_t kind : kinds) {
+        live.parameters[k].kind = kind;
+        live.addresses[k] = uint16_t(firstAddress + k);
+        ++k;
+    }
+}
+
+TEST_P(MoverPanel, MoveLoaderRefusesEachFaultAndBuildsTheEntry)
+{
+    InstallLive(*console, 1, {2, 4, 5, 6}, 0);  // a PAR: dimmer, red, green, blue
+    InstallLive(*console, 3, {48, 50}, 30);     // a scanner: pan and tilt, no dimmer
+    CDeviceSubMLoader loader(*host);
+    loader.requestKind = DEVSUB_MOVE;
+    loader.panelIndex = 4;
+    loader.placement = panels.frames[4]->GetScreenRect();
+    ASSERT_TRUE(loader.CreateFromTemplate(panels.window, pack, IDD_DEVICE_SUBMASTER_LOADER));
+    EXPECT_EQ(loader.GetTitle(), "Device SubMaster  ( 5 )  Loader");
+    EXPECT_TRUE(loader.ChannelField()->IsShown());
+    struct Case {
+        const char* channel;
+        int32_t time;  // -1: the field left as it is
+        const char* box;
+    };
+    const Case cases[] = {
+        {"", -1, nullptr},
+        {"0", -1, nullptr},
+        {"513", -1, nullptr},
+        {"7", -1, "box:error:Erreur.\\nCe circuit n'est pas un Device."},
+        {"1", -1, "box:error:\\nPan - Tilt introuvables sur ce Device."},
+        {"3", -1, "box:error:Pan - Tilt - Dimmer - Intensity\\nintrouvables sur ce Device."},
+        {"2", 5991, "box:warn:\\nTemps Max pour DeviceMover  9:59"},
+    };
+    for (const Case& c : cases) {
+        host->boxes.clear();
+        loader.ChannelField()->ChangeValue(c.channel);
+        if (c.time >= 0)
+            loader.TimeField()->SetValue(c.time);
+        loader.RunCommand(ui::IDOK);
+        EXPECT_FALSE(loader.HasEnded()) << c.channel;
+        EXPECT_EQ(host->boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.channel;
+    }
+    host->boxes.clear();
+    loader.ChannelField()->ChangeValue("2");
+    loader.TimeField()->ChangeValue("");
+    loader.RunCommand(ui::IDOK);
+    EXPECT_TRUE(host->boxes.empty());
+    ASSERT_TRUE(loader.HasEnded());
+    const DeviceSubMasterEntry& entry = loader.result;
+    EXPECT_EQ(entry.kind, DEVSUB_MOVE);
+    EXPECT_EQ(entry.move.channel, 2);
+    EXPECT_EQ(entry.move.moveTime, 40);
+    EXPECT_EQ(entry.move.dimmerAddress, 10);
+    EXPECT_EQ(entry.move.dimmerIs16Bit, 0);
+    EXPECT_EQ(entry.move.panAddress, 11);
+    EXPECT_EQ(entry.move.tiltAddress, 12);
+}
 
 }  // namespace
