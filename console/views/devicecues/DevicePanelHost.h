@@ -23,13 +23,9 @@ public:
     virtual void BetweenTicks(const std::function<void()>& work) = 0;
     // Queues WM_CONSOLE_COMMAND to the main dialog.
     virtual void PostToMainDialog(uint32_t subCode, int64_t lParam) = 0;
-    // The show is marked modified and CONSOLE_CMD_DATA_CHANGED posted; nothing without a show.
-    virtual void MarkShowModified() = 0;
     // The console's boxes (texts Windows-1252).
     virtual void ErrorBox(const char* text) = 0;
     virtual void WarnBox(const char* text) = 0;
-    // The console's keys on or off (dialogs that take the keyboard turn them off while open).
-    virtual void SetKeysEnabled(bool enabled) = 0;
 
     // The transport's guard (the snap editor's Check writes between ticks through it).
     virtual PlaybackGuard& Guard() = 0;

@@ -210,6 +210,7 @@ TEST_P(DevicePanels, PanelMenuDeleteEmptiesTheShowEntryAndTheMoverSlot)
 {
     ShowObject& show = console->Show();
     ASSERT_NE(show.deviceSubMasters, nullptr);
+    show.modified.store(0);
     show.deviceSubMasters[3].kind = DEVSUB_SNAP;
     std::strcpy(show.deviceSubMasters[3].snap.name, "Flash");
     show.deviceSubMasters[3].snap.count = 1;
@@ -221,7 +222,7 @@ TEST_P(DevicePanels, PanelMenuDeleteEmptiesTheShowEntryAndTheMoverSlot)
     EXPECT_TRUE(Sub(3).Empty());
     EXPECT_EQ(show.deviceSubMasters[3].kind, 0);
     EXPECT_EQ(show.deviceSubMasters[3].snap.name[0], '\0');
-    EXPECT_GE(host->modified, 1);
+    EXPECT_EQ(show.modified.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DevicePanels, ::testing::ValuesIn(kPackCases),

@@ -219,7 +219,6 @@ void CXDeviceSubMaster::LoadSnap()
         m_host.ErrorBox("Erreur.\nChargement de SubMaster.");
         return;
     }
-    m_host.MarkShowModified();
     DeviceSubMasterEntry entry{};
     LoadDeviceSubMasterEntry(*show, m_index, entry);
     ApplySnapEntry(entry);
@@ -236,7 +235,6 @@ void CXDeviceSubMaster::LoadMove()
         m_host.ErrorBox("Erreur.\nChargement de SubMaster.");
         return;
     }
-    m_host.MarkShowModified();
     DeviceSubMasterEntry entry{};
     LoadDeviceSubMasterEntry(*show, m_index, entry);
     ApplyMoveEntry(entry);
@@ -285,8 +283,6 @@ void CXDeviceSubMaster::RunMenuCommand(int commandId)
         ClearEntry();
         if (ShowObject* show = m_host.Show(); show == nullptr || !DeleteDeviceSubMasterEntry(*show, m_index))
             m_host.ErrorBox("Erreur.\nSuppression de SubMaster.");
-        else
-            m_host.MarkShowModified();
         break;
     default:
         break;

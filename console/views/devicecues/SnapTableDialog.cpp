@@ -331,7 +331,6 @@ void CSnapTableDialog::AddTable()
         m_host.ErrorBox("Erreur.\nAjout de Device Snap Table.");
         return;
     }
-    m_host.MarkShowModified();
     auto* tables = Control<wxListBox>(IDC_SNAP_TABLES);
     tables->Append(FromCp1252(record.name, sizeof record.name));
     tables->SetSelection(index);
@@ -354,7 +353,6 @@ void CSnapTableDialog::ModifyTable()
         m_host.ErrorBox("Erreur.\nModification de Device Snap Table.");
         return;
     }
-    m_host.MarkShowModified();
     m_working.delay = delay;
     m_working.sustain = sustain;
     BlinkRow(IDC_SNAP_TABLES, selection);
@@ -370,7 +368,6 @@ void CSnapTableDialog::DeleteTable()
         m_host.ErrorBox("Erreur.\nSuppression de Device Snap Table.");
         return;
     }
-    m_host.MarkShowModified();
     auto* tables = Control<wxListBox>(IDC_SNAP_TABLES);
     tables->Clear();
     for (int i = 0; show->snaps != nullptr && i < show->snapCount; ++i)

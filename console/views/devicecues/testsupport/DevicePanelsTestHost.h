@@ -58,8 +58,6 @@ public:
     {
         posts.push_back(std::to_string(subCode) + ":" + std::to_string(lParam));
     }
-    void MarkShowModified() override { m_console.Show().modified.store(1), ++modified; }
-    void SetKeysEnabled(bool enabled) override { keysEnabled = enabled; }
     void ErrorBox(const char* text) override { boxes.push_back(BoxLine("error", text)); }
     void WarnBox(const char* text) override { boxes.push_back(BoxLine("warn", text)); }
     PlaybackGuard& Guard() override { return m_console.Transport().Guard(); }
@@ -75,8 +73,6 @@ public:
 
     std::vector<std::string> posts;
     std::vector<std::string> boxes;
-    int modified = 0;
-    bool keysEnabled = true;
 
 private:
     HeadlessConsole& m_console;
