@@ -668,3 +668,50 @@ TEST_P(MoverPanel, MoveLoaderRefusesEachFaultAndBuildsTheEntry)
 }
 
 }  // namespace
+
+namespace {
+
+// An auto-run snap plays once when the show's panels are loaded: lit, written for its sustain,
+// then dark and freed.
+TEST_P(DevicePanelRuns, AutoRunSnapPlaysOnceWhenThePanelsAreLoaded)
+{
+    DeviceSubMasterEntry entry = FlashEntry(DEVSUB_AUTORUN, 0, 5);
+    console->Show().deviceSubMasters[1] = entry;
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    EXPECT_NE(Sub(1).Button()->Flags() & MASTER_LATCHED, 0);
+    ASSERT_TRUE(WaitFor([&] { return Override(1) == 255; }));
+    ASSERT_TRUE(WaitFor([&] { return Override(1) == -1; }));
+    ASSERT_TRUE(WaitFor([&] { return (Sub(1).Button()->Flags() & MASTER_LATCHED) == 0; }));
+    EXPECT_FALSE(console->SnapClock().Armed(1));
+    Sub(1).Header()->Update();
+    EXPECT_TRUE(AnyPixel(Shot(), Sub(1).Header(), DEVHEADER_AUTORUN_FRAME, 0));
+}
+
+// The two dialogs in each class: every control inside the client area.
+TEST_P(DevicePanels, LoaderAndSnapEditorKeepTheirControlsInside)
+{
+    InstallSpot(*console);
+    for (int templateId : {int(IDD_DEVICE_SUBMASTER_LOADER), int(IDD_SNAP_TABLE)}) {
+        std::unique_ptr<CKeysOffDialog> dialog;
+        if (templateId == IDD_SNAP_TABLE) {
+            DeviceSnapRecord templateRecord{};
+            templateRecord.channel = 2;
+            dialog = std::make_unique<CSnapTableDialog>(*host, templateRecord, &console->Show().devices[1]);
+        } else {
+            auto loader = std::make_unique<CDeviceSubMLoader>(*host);
+            loader->requestKind = DEVSUB_MOVE;
+            loader->placement = panels.frames[8]->GetScreenRect();
+            dialog = std::move(loader);
+        }
+        ASSERT_TRUE(dialog->CreateFromTemplate(panels.window, pack, templateId)) << templateId;
+        dialog->Show();
+        ui::PumpEvents(30);
+        const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
+        for (wxWindow* child : dialog->GetChildren())
+            if (child->IsShown())
+                EXPECT_TRUE(client.Contains(child->GetRect())) << templateId << " control " << child->GetId();
+        dialog->Hide();
+    }
+}
+
+}  // namespace
