@@ -131,23 +131,32 @@ bool CXDeviceMover::SlotRuns() const
     return (m_host.Store().moverRunMask.load() & (1 << m_index)) != 0;
 }
 
+// Both read the slot between ticks: the tick may stop and empty it.
 bool CXDeviceMover::Active() const
 {
     const ConsoleStore& store = m_host.Store();
     const MoverSlot& slot = store.moverSlots[m_index];
-    const int base = int(slot.universe) * 512;
-    const auto claimed = [&](uint16_t address) {
-        return address < 512 && base + address < DEVICE_OUTPUTS && store.moverMask[base + address] != 0;
-    };
-    return claimed(slot.panAddress) || claimed(slot.tiltAddress);
+    bool active = false;
+    m_host.BetweenTicks([&] {
+        const int base = int(slot.universe) * 512;
+        const auto claimed = [&](uint16_t address) {
+            return address < 512 && base + address < DEVICE_OUTPUTS && store.moverMask[base + address] != 0;
+        };
+        active = claimed(slot.panAddress) || claimed(slot.tiltAddress);
+    });
+    return active;
 }
 
 void CXDeviceMover::RefreshLabel()
 {
     const MoverSlot& slot = m_host.Store().moverSlots[m_index];
     char name[sizeof slot.table.name + 1] = {};
-    std::memcpy(name, slot.table.name, sizeof slot.table.name);
-    m_label = MoverLabelText(slot.channel, name);
+    int32_t channel = 0;
+    m_host.BetweenTicks([&] {
+        std::memcpy(name, slot.table.name, sizeof slot.table.name);
+        channel = slot.channel;
+    });
+    m_label = MoverLabelText(channel, name);
     if (wxWindow* label = Label())
         label->SetToolTip(wxString::FromUTF8(m_label));
 }
