@@ -114,9 +114,10 @@ TEST_P(DevicePanels, EveryControlLiesInsideItsPanelAndEveryPanelOnScreen)
         for (wxWindow* panel : {static_cast<wxWindow*>(frame->Mover()), static_cast<wxWindow*>(frame->SubMaster())}) {
             EXPECT_TRUE(frame->GetScreenRect().Contains(panel->GetScreenRect())) << frame->Index();
             for (wxWindow* child : panel->GetChildren())
-                if (child->IsShown())
+                if (child->IsShown()) {
                     EXPECT_TRUE(panel->GetScreenRect().Contains(child->GetScreenRect()))
                         << frame->Index() << " control " << child->GetId();
+                }
         }
         EXPECT_EQ(frame->Mover()->Label()->GetLabel(), "mov");
         EXPECT_FALSE(frame->Mover()->StartPause()->IsShown());
@@ -181,12 +182,14 @@ TEST_P(DevicePanels, HeaderShowsFrameLevelAndCountdownInTheirColours)
         // The frames at the middle of their left edges.
         const int middle = header->GetClientSize().y / 2;
         EXPECT_EQ(PixelAt(shot, header, 0, middle), Hex(ui::FromColorRef(c.frame))) << c.flags;
-        if (c.flags & DEVHEADER_TOGGLE)
+        if (c.flags & DEVHEADER_TOGGLE) {
             EXPECT_EQ(PixelAt(shot, header, 2, middle), Hex(ui::FromColorRef(c.frame)));
-        if (c.text != 0)
+        }
+        if (c.text != 0) {
             EXPECT_TRUE(AnyPixel(shot, header, c.text, 24)) << c.flags;
-        else
+        } else {
             EXPECT_FALSE(AnyPixel(shot, header, 0x00D0D0, 24));
+        }
     }
 }
 
@@ -347,8 +350,9 @@ TEST_P(DevicePanelRuns, PanelsDestroyedDuringSixteenRuns)
     panels.Destroy();
     ui::PumpEvents(50);
     EXPECT_EQ(Override(1), -1);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(console->SnapClock().RunOf(i), nullptr) << i;
+    }
 }
 
 // Presses and releases from the panel's own handler against the tick and the run clock.
@@ -708,8 +712,9 @@ TEST_P(DevicePanels, LoaderAndSnapEditorKeepTheirControlsInside)
         ui::PumpEvents(30);
         const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
         for (wxWindow* child : dialog->GetChildren())
-            if (child->IsShown())
+            if (child->IsShown()) {
                 EXPECT_TRUE(client.Contains(child->GetRect())) << templateId << " control " << child->GetId();
+            }
         dialog->Hide();
     }
 }
