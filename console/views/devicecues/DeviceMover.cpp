@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 using namespace facepack;
 
@@ -193,16 +194,20 @@ void CXDeviceMover::SetAutoRun(bool on)
 
 void CXDeviceMover::OpenMenu()
 {
+    // The toolkit takes menu ids below 0x7FFF: the items carry their place in this table.
+    static constexpr int kCommands[] = {ID_MOVER_ACTIVE, ID_MOVER_ALLOWED, ID_MOVER_STOP, ID_MOVER_CLEAR};
+    constexpr int kFirst = wxID_HIGHEST + 1;
     wxMenu menu;
-    menu.AppendCheckItem(ID_MOVER_ACTIVE, "Active")->Check(Active());
-    menu.AppendCheckItem(ID_MOVER_ALLOWED, "Allowed")
-        ->Check((m_host.Store().moverAllowMask.load() & (1 << m_index)) != 0);
-    menu.Append(ID_MOVER_STOP, "Stop");
-    menu.Append(ID_MOVER_CLEAR, "Clear");
+    menu.AppendCheckItem(kFirst + 0, "Active")->Check(Active());
+    menu.AppendCheckItem(kFirst + 1, "Allowed")->Check((m_host.Store().moverAllowMask.load() & (1 << m_index)) != 0);
+    menu.Append(kFirst + 2, "Stop");
+    menu.Append(kFirst + 3, "Clear");
     TellTestMode("mover-menu:" + std::to_string(m_index));
+    m_menuOpen.store(true, std::memory_order_release);
     const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition()));
-    if (chosen != 0)
-        RunMenuCommand(chosen);
+    m_menuOpen.store(false, std::memory_order_release);
+    if (chosen >= kFirst && chosen < kFirst + int(std::size(kCommands)))
+        RunMenuCommand(kCommands[chosen - kFirst]);
 }
 
 void CXDeviceMover::RunMenuCommand(int commandId)

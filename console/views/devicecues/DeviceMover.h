@@ -5,6 +5,7 @@
 #include "console/screen/ChildPanel.h"
 #include "console/views/devicecues/DevicePanelViews.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,8 @@ public:
 
     int32_t AutoRunFlags() const { return m_autoRun; }
     bool MoveLoaded() const { return m_loaded; }
+    // True while the mover menu is up (any thread may ask).
+    bool MenuOpen() const { return m_menuOpen.load(std::memory_order_acquire); }
     CQZNXDeviceMoverView* View() const { return m_view; }
     CBiStableButton* StartPause() const;
     wxWindow* Label() const;
@@ -66,4 +69,5 @@ private:
     int32_t m_autoRun = 0;
     bool m_loaded = false;
     std::string m_label;
+    std::atomic<bool> m_menuOpen{false};
 };

@@ -26,7 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -717,6 +720,62 @@ TEST_P(DevicePanels, LoaderAndSnapEditorKeepTheirControlsInside)
             }
         dialog->Hide();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The panel menu by real input: a click on the number, then "Clear" chosen with the keys.
+TEST_P(DevicePanelRuns, NumberClickOpensTheMenuAndClearEmptiesThePanel)
+{
+    console->Show().deviceSubMasters[6] = FlashEntry(DEVSUB_TOGGLE, 0, 0);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    ASSERT_FALSE(Sub(6).Empty());
+    CXDeviceSubMaster* sub = &Sub(6);
+    std::atomic<bool> done{false};
+    std::thread keys([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+            if (sub->MenuOpen())
+                std::system("timeout 10 xdotool key Down Down Down Down Return 2>/dev/null");
+            else
+                std::this_thread::yield();
+        }
+    });
+    Click(sub->Number());
+    const bool cleared = WaitFor([&] { return sub->Empty(); });
+    done.store(true);
+    keys.join();
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(sub->TipText(), "");
+    EXPECT_EQ(console->Show().deviceSubMasters[6].kind, DEVSUB_SNAP);
+}
+
+}  // namespace
+
+namespace {
+
+// The mover menu by real input: a click on "mov", then "Clear" chosen with the keys.
+TEST_P(MoverPanel, MovClickOpensTheMenuAndClearUnloadsTheSlot)
+{
+    CXDeviceMover* mover = &Mover(1);
+    std::atomic<bool> done{false};
+    std::thread keys([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+            if (mover->MenuOpen())
+                std::system("timeout 10 xdotool key Down Down Down Down Return 2>/dev/null");
+            else
+                std::this_thread::yield();
+        }
+    });
+    Click(mover->Label());
+    const bool cleared = WaitFor([&] { return (console->Store().moverLoadedMask.load() & 2) == 0; });
+    done.store(true);
+    keys.join();
+    ASSERT_TRUE(cleared);
+    ASSERT_TRUE(WaitFor([&] { return !mover->StartPause()->IsShown(); }));
 }
 
 }  // namespace

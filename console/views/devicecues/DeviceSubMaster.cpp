@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 using namespace facepack;
 
@@ -242,20 +243,26 @@ void CXDeviceSubMaster::LoadMove()
 
 void CXDeviceSubMaster::OpenMenu()
 {
+    // The toolkit takes menu ids below 0x7FFF: the items carry their place in this table.
+    static constexpr int kCommands[] = {ID_DEVSUB_FLASH_TOGGLE, ID_DEVSUB_LOAD_MOVE, ID_DEVSUB_LOAD_SNAP,
+                                        ID_DEVSUB_CLEAR, ID_DEVSUB_DELETE};
+    constexpr int kFirst = wxID_HIGHEST + 1;
     wxMenu menu;
     const bool toggle = Button() != nullptr && (Button()->Flags() & MASTER_LATCHING) != 0;
-    menu.AppendCheckItem(ID_DEVSUB_FLASH_TOGGLE, "Flash / Toggle")->Check(toggle);
+    menu.AppendCheckItem(kFirst + 0, "Flash / Toggle")->Check(toggle);
     menu.AppendSeparator();
-    menu.Append(ID_DEVSUB_LOAD_MOVE, "Load Move ...");
-    menu.Append(ID_DEVSUB_LOAD_SNAP, "Load Snap ...");
+    menu.Append(kFirst + 1, "Load Move ...");
+    menu.Append(kFirst + 2, "Load Snap ...");
     menu.AppendSeparator();
-    menu.Append(ID_DEVSUB_CLEAR, "Clear");
+    menu.Append(kFirst + 3, "Clear");
     menu.AppendSeparator();
-    menu.Append(ID_DEVSUB_DELETE, "Delete");
+    menu.Append(kFirst + 4, "Delete");
     TellTestMode("devsub-menu:" + std::to_string(m_index) + ":" + std::to_string(toggle ? 1 : 0));
+    m_menuOpen.store(true, std::memory_order_release);
     const int chosen = ui::PopupMenuCommand(this, menu, ScreenToClient(wxGetMousePosition()));
-    if (chosen != 0)
-        RunMenuCommand(chosen);
+    m_menuOpen.store(false, std::memory_order_release);
+    if (chosen >= kFirst && chosen < kFirst + int(std::size(kCommands)))
+        RunMenuCommand(kCommands[chosen - kFirst]);
 }
 
 void CXDeviceSubMaster::RunMenuCommand(int commandId)

@@ -8,6 +8,7 @@
 #include "console/screen/ChildPanel.h"
 #include "console/views/devicecues/DevicePanelViews.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,8 @@ public:
     bool Empty() const;
     const DeviceSubMasterEntry& Entry() const { return m_entry; }
     DeviceSnapRun* Run() const { return m_run.get(); }
+    // True while the panel menu is up (any thread may ask).
+    bool MenuOpen() const { return m_menuOpen.load(std::memory_order_acquire); }
     const std::string& TipText() const { return m_tip; }
     CQZNXDevSubMasterXHeader* Header() const { return m_header; }
     CMasterXButton* Button() const;
@@ -86,4 +89,5 @@ private:
     bool m_attached = false;
     std::string m_tip;
     LoaderRunner m_loaderRunner;
+    std::atomic<bool> m_menuOpen{false};
 };
