@@ -779,3 +779,21 @@ TEST_P(MoverPanel, MovClickOpensTheMenuAndClearUnloadsTheSlot)
 }
 
 }  // namespace
+
+namespace {
+
+// "Flash / Toggle" changes the button's mode until the entry is applied again; the show keeps it.
+TEST_P(DevicePanelRuns, FlashToggleLastsUntilAReload)
+{
+    console->Show().deviceSubMasters[2] = FlashEntry(0, 0, 0);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    EXPECT_EQ(Sub(2).Button()->Flags() & MASTER_LATCHING, 0);
+    Sub(2).RunMenuCommand(ID_DEVSUB_FLASH_TOGGLE);
+    EXPECT_NE(Sub(2).Button()->Flags() & MASTER_LATCHING, 0);
+    EXPECT_EQ(Sub(2).Header()->Flags(), DEVHEADER_TOGGLE);
+    EXPECT_EQ(console->Show().deviceSubMasters[2].flags, 0);
+    LoadDeviceSubMasterPanels(*host, panels.frames);
+    EXPECT_EQ(Sub(2).Button()->Flags() & MASTER_LATCHING, 0);
+}
+
+}  // namespace
