@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ using consoletest::Xdotool;
 
 constexpr int PAGE_A = 2;
 constexpr int PAGE_B = 3;
+constexpr size_t PAGE_RECORD_SIZE = sizeof(SubMasterPage);
 constexpr const char* SHOW_NAME = "Strips";
 
 SubMasterSlot LevelSlot(const char* name, int channel, uint8_t level, uint32_t state = 0)
@@ -131,6 +133,23 @@ bool TakeWriteStamps(const std::string& into, const std::string& from)
     target.replace(stamps, length, source, stamps, length);
     std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
     return true;
+}
+
+// The 0-based offsets at which two files differ, by `cmp -l`; with a file shorter than the other,
+// its length as one more.
+std::vector<size_t> DifferingOffsets(const std::string& a, const std::string& b, const std::string& out)
+{
+    std::system(("cmp -l '" + a + "' '" + b + "' >'" + out + "' 2>&1").c_str());
+    std::vector<size_t> offsets;
+    std::istringstream in(consoletest::ReadAll(out));
+    for (std::string line; std::getline(in, line);) {
+        size_t at = 0;
+        if (std::sscanf(line.c_str(), "%zu", &at) == 1 && at > 0)
+            offsets.push_back(at - 1);
+        else
+            offsets.push_back(static_cast<size_t>(-1));
+    }
+    return offsets;
 }
 
 class StripsRunTest : public consoletest::TestModeConsoleTest<StripsRunTest> {
@@ -302,6 +321,71 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     for (int channel : {10, 11, 12})
         EXPECT_TRUE(watch.WaitForSlot(channel, 255, 10000)) << channel << "\n" << watch.Out();
     EXPECT_GT(watch.FrameCount(), before);
+
+    // Of the whole file only strip 1's slot (emptied by the cue) and strip 9's (now "B"'s chase)
+    // differ from the show opened, and the write's stamps.
+    const std::string page = consoletest::ReadAll(opened);
+    std::string pageA(PAGE_RECORD_SIZE, '\0');
+    {
+        device_show::DeviceShowBuilder fixture;
+        ASSERT_TRUE(BuildStripsFixture(fixture));
+        std::memcpy(pageA.data(), &fixture.show.subMasterPages[PAGE_A], PAGE_RECORD_SIZE);
+    }
+    const size_t pageAt = page.find(pageA);
+    ASSERT_NE(pageAt, std::string::npos) << "page A as the file holds it";
+    // The header clicked: the strips stored into "A" (the operator's store; what a cue changed alone
+    // a save does not store).
+    int header[4] = {};
+    ASSERT_TRUE(console.Place("page-button:", facepack::IDC_MAIN_SUB_HEADER, header));
+    seen = console.Lines("subpage:").size();
+    const fs::file_time_type beforeStore = fs::last_write_time(showFile);
+    Xdotool("mousemove " + std::to_string(header[0] + header[2] / 2) + " " + std::to_string(header[1] + header[3] / 2) +
+            " click 1");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> lines = console.Lines("subpage:");
+            return lines.size() > seen && lines.back() == "2:0:A";
+        },
+        20000))
+        << console.Err();
+    // The store marks the show changed, and the auto-save writes it; SAVE when it does not come.
+    if (!WaitFor([&] { return fs::last_write_time(showFile) != beforeStore; }, 30000))
+        ASSERT_TRUE(consoletest::SaveByButton(console, showFile, beforeStore)) << console.Err();
+    fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(TakeWriteStamps(opened, savedCopy));
+    const auto inSlot = [&](size_t offset, int slot) {
+        const size_t first =
+            pageAt + offsetof(SubMasterPage, slots) + static_cast<size_t>(slot) * sizeof(SubMasterSlot);
+        return offset >= first && offset < first + sizeof(SubMasterSlot);
+    };
+    // The channels' flags are the live ones taken at the save (which strips own which channels).
+    const size_t identityAt = page.find(std::string(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW));
+    ASSERT_NE(identityAt, std::string::npos);
+    const size_t flagsAt = identityAt + sizeof(SysIdent) + 2 * SHOW_SECTION_HEADER_SIZE + sizeof(SetupShow);
+    const auto inFlags = [&](size_t offset) {
+        return offset >= flagsAt && offset < flagsAt + CONSOLE_CHANNELS * sizeof(int32_t);
+    };
+    const std::vector<size_t> differ = DifferingOffsets(opened, savedCopy, site->Root() + "/strips-cmp.out");
+    bool nine = false;
+    for (size_t offset : differ) {
+        EXPECT_TRUE(inSlot(offset, 0) || inSlot(offset, 8) || inFlags(offset))
+            << offset << " (page A at " << pageAt << ")\n"
+            << consoletest::ReadAll(site->Root() + "/strips-cmp.out").substr(0, 2000);
+        nine = nine || inSlot(offset, 8);
+    }
+    EXPECT_TRUE(nine) << "strip 9's slot stored";
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = consoletest::ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr);
+    const SubMasterPage& a = saved->show.subMasterPages[PAGE_A];
+    const SubMasterPage& b = saved->show.subMasterPages[PAGE_B];
+    // Strip 9 stored as "B"'s strip 4, but for its levels: a strip stores its layer's source
+    // levels, which an effect writes with its steps.
+    SubMasterSlot nineSlot = a.slots[8];
+    std::memcpy(nineSlot.levels, b.slots[3].levels, sizeof nineSlot.levels);
+    EXPECT_EQ(std::memcmp(&nineSlot, &b.slots[3], sizeof(SubMasterSlot)), 0) << a.slots[8].name;
+    EXPECT_EQ(a.slots[0].state, 0u);
+    EXPECT_EQ(a.slots[0].levels[0], 0);
+    EXPECT_EQ(saved->show.setup.currentSubMasterPage, PAGE_A);
 
     EXPECT_EQ(console.Quit(), 0) << console.Err();
 }
