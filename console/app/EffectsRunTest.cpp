@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ bool BuildEffectsFixture(device_show::DeviceShowBuilder& builder)
         if (n <= 3)
             cue.levels[n - 1] = 255;
     }
+    // Strip 3 of the main page holds channel 5 at full.
+    SubMasterSlot& strip3 = builder.show.subMasterPages[builder.show.setup.currentSubMasterPage].slots[2];
+    std::snprintf(strip3.name, sizeof strip3.name, "%s", "Five");
+    strip3.levels[4] = 255;
     return true;
 }
 
@@ -199,6 +204,78 @@ TEST_F(EffectsRunTest, AnEffectMadeWithTheMouseAndKeysPlaysItsStepsAtTheEngineAn
     ASSERT_TRUE(Xdotool("key --clearmodifiers Escape"));
     EXPECT_TRUE(WaitFor([] { return consoletest::ShownWindows("Effects List").empty(); }, 20000));
     EXPECT_EQ(console.Lines("effect-editor:open:").size(), 1u) << "the list chose nothing";
+
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
+// Clicks at the centre of the place on the first line starting with prefix.
+bool ClickAt(const ConsoleSession& console, const std::string& prefix)
+{
+    const std::optional<consoletest::ScreenRect> place = console.PlaceOf(prefix);
+    return place && Xdotool("mousemove " + place->Centre() + " click 1");
+}
+
+// With "Chk" on neither "New ..." nor "List ..." opens anything: "Chk" clicked off after them (the
+// clicks are taken in order) gives the stage back, and no window came. Then strip 3 at 50 %: an
+// effect editor opened and left with Escape records nothing and leaves the strip's level and the
+// stage as they were.
+TEST_F(EffectsRunTest, ChkBlocksTheEffectCommandsAndEscapeLeavesTheStripsAndTheStageAlone)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(console.MapEngine());
+    ASSERT_TRUE(GoTo(console, 1)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.Level(1) == 255; }, 30000)) << console.Level(1);
+
+    ASSERT_TRUE(ClickAt(console, "header-check:71:"));
+    ASSERT_TRUE(WaitFor([&] { return console.Level(1) == 0; }, 20000)) << "\"Chk\" on";
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_NEW));
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_LIST));
+    ASSERT_TRUE(ClickAt(console, "header-check:71:"));
+    ASSERT_TRUE(WaitFor([&] { return console.Level(1) == 255; }, 20000)) << "\"Chk\" off";
+    EXPECT_TRUE(consoletest::ShownWindows("Add new effect").empty());
+    EXPECT_TRUE(consoletest::ShownWindows("Effects List").empty());
+    EXPECT_TRUE(console.Lines("effect-editor:open:").empty());
+
+    // Strip 3 dragged to 50 %: channel 5 at 128.
+    const std::optional<consoletest::ScreenRect> from = console.PlaceOf("strip-thumb:2:100:");
+    const std::optional<consoletest::ScreenRect> to = console.PlaceOf("strip-thumb:2:50:");
+    ASSERT_TRUE(from && to);
+    const std::string x = std::to_string(from->x + from->width / 2);
+    bool half = false;
+    for (int attempt = 0; attempt < 5 && !half; ++attempt) {
+        std::string drag = "mousemove " + x + " " + std::to_string(from->y) + " mousedown 1";
+        for (int i = 1; i <= 6; ++i)
+            drag += " sleep 0.03 mousemove " + x + " " + std::to_string(from->y + (to->y - from->y) * i / 6);
+        Xdotool(drag + " sleep 0.03 mouseup 1");
+        half = WaitFor([&] { return console.Level(5) == 128; }, 5000);
+    }
+    ASSERT_TRUE(half) << console.Level(5);
+
+    // "New ...", "Chase", the editor; Escape: it closes without a record.
+    ASSERT_TRUE(console.Click(facepack::IDC_MAIN_NEW)) << console.Err();
+    ASSERT_TRUE(consoletest::WaitForWindow("Add new effect \\.\\.\\.", 30000).has_value()) << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Add new effect' windowfocus --sync type --delay 50 'Chase'"));
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Add new effect' windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Return"));
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("effect-editor:open:").empty(); }, 30000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(EditorCell(3, 1)).has_value(); }, 10000)) << console.Err();
+    EXPECT_EQ(console.Level(5), 128);
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        Xdotool("search --onlyvisible --name '^Edit Effect - Chase$' windowraise windowfocus --sync");
+        Xdotool("key --clearmodifiers Escape");
+        closed = WaitFor([&] { return console.Has("effect-editor:closed"); }, 5000);
+    }
+    ASSERT_TRUE(closed) << console.Err();
+    EXPECT_FALSE(console.Has("effect-editor:recorded"));
+    EXPECT_TRUE(console.Lines("strips:2560:").empty());
+    EXPECT_TRUE(WaitFor([] { return consoletest::ShownWindows("Edit Effect - Chase").empty(); }, 20000));
+    EXPECT_EQ(console.Level(5), 128);
+    EXPECT_EQ(console.Level(1), 255);
 
     EXPECT_EQ(console.Quit(), 0) << console.Err();
 }

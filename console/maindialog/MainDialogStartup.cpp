@@ -94,6 +94,12 @@ void CMainDialog::PrintButtonPlaces() const
                 std::fprintf(stderr, "editor-field:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
             }
     PrintCueListPlaces();
+    for (int id : {IDC_MAIN_PAGE_PREVIOUS, IDC_MAIN_PAGE_RELOAD, IDC_MAIN_PAGE_NEXT, IDC_MAIN_SUB_HEADER})
+        if (wxWindow* button = FindWindow(id)) {
+            const wxRect place = button->GetScreenRect();
+            std::fprintf(stderr, "page-button:%d:%d:%d:%d:%d\n", id, place.x, place.y, place.width, place.height);
+        }
+    m_pSubPages->PrintStripPlaces();
     std::fflush(stderr);
 }
 

@@ -78,6 +78,9 @@ public:
     // The hooks out of the tick and the transport emptied, between ticks, then the panel
     // destroyed (the model stays, empty strips can still be cleared): before the main dialog goes.
     void DetachStrips();
+    // Test mode: the strips' thumbs at a few fader positions, their master buttons and the panel's
+    // ">>" and "||" on the screen, for the tests that drive them from outside ("||" last).
+    void PrintStripPlaces() const;
     // The audio meter's two hooks into the strips, context the console context (the worker
     // threads have one context for these and the peak read, which does not use it). Nothing while
     // the strips are not there.

@@ -10,6 +10,8 @@
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "console/screen/SliderControls.h"
 #include "console/setup/NetworkFeedback.h"
 #include "console/views/submasters/SubMasterPanelHost.h"
 #include "console/views/submasters/SubMasterX.h"
@@ -309,4 +311,42 @@ void SubMastersModule::OnStripContentCommand(uint64_t subCode, int64_t lParam)
         for (int i = 0; i < SUBMASTER_STRIPS; ++i)
             if (CSubMasterX* window = strips->Strip(i))
                 window->RefreshFromModel();
+}
+
+namespace {
+
+void PrintStripPlace(const char* name, const std::string& key, const wxRect& place)
+{
+    std::fprintf(stderr, "%s:%s:%d:%d:%d:%d\n", name, key.c_str(), place.x, place.y, place.width, place.height);
+}
+
+}  // namespace
+
+void SubMastersModule::PrintStripPlaces() const
+{
+    const CSubMasterXMainView* panel = Strips();
+    if (!TestMode() || panel == nullptr)
+        return;
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
+        const CSubMasterX* strip = panel->Strip(i);
+        if (strip == nullptr)
+            continue;
+        if (const CFxSlider* fader = strip->Fader()) {
+            const wxRect thumb = fader->GetThumbRect();
+            for (int position : {0, 40, 50, 95, 100}) {
+                const wxPoint at = fader->ClientToScreen(wxPoint(thumb.x, fader->CoordinateOf(position)));
+                PrintStripPlace("strip-thumb", std::to_string(i) + ":" + std::to_string(position),
+                                wxRect(at.x, at.y, thumb.width, 1));
+            }
+        }
+        if (const wxWindow* button = strip->Button())
+            PrintStripPlace("strip-button", std::to_string(i), button->GetScreenRect());
+        if (const wxWindow* label = strip->NameLabel())
+            PrintStripPlace("strip-label", std::to_string(i), label->GetScreenRect());
+    }
+    if (const wxWindow* start = panel->StartButton())
+        PrintStripPlace("strip-start", "0", start->GetScreenRect());
+    if (const wxWindow* pause = panel->PauseButton())
+        PrintStripPlace("strip-pause", "0", pause->GetScreenRect());
+    std::fflush(stderr);
 }
