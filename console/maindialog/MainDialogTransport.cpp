@@ -82,7 +82,9 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         OnConsoleKey(lParam);
         break;
     case CONSOLE_CMD_RUN_MACRO:
-        transport.RequestMacro(reinterpret_cast<MacroRecord*>(static_cast<intptr_t>(lParam)));
+        // The poster's record (the editor's working copy) is copied here, before it can go.
+        if (const auto* macro = reinterpret_cast<const MacroRecord*>(static_cast<intptr_t>(lParam)))
+            ExecuteMacroNow(*macro);
         break;
     case CONSOLE_CMD_CUE_EDITED:
         if (lParam == 1) {
