@@ -30,15 +30,21 @@ TEST(MacroLanguage, KeywordsAreFoundWithoutRegardToCase)
         const char* line;
         uint8_t code;
     } cases[] = {
-        {"GO", MACRO_GO},           {"go", MACRO_GO},
-        {"Go", MACRO_GO},           {" GO", MACRO_GO},  // "# GO": the blank only separates
+        {"GO", MACRO_GO},
+        {"go", MACRO_GO},
+        {"Go", MACRO_GO},
+        {" GO", MACRO_GO},  // "# GO": the blank only separates
         {"\tgo extra words", MACRO_GO},
-        {"pause", MACRO_PAUSE},     {"BACK", MACRO_BACK},
-        {"GOAOCUE", MACRO_GOAOCUE}, {"taptp", MACRO_TAPTP},
+        {"pause", MACRO_PAUSE},
+        {"BACK", MACRO_BACK},
+        {"GOAOCUE", MACRO_GOAOCUE},
+        {"taptp", MACRO_TAPTP},
         {"NextTimed 1 2", MACRO_NEXTTIMED},
         {"SubPageLoad 1", MACRO_SUBPAGELOAD},
-        {"", MACRO_KEYWORD_NONE},   {"   ", MACRO_KEYWORD_NONE},
-        {"GOO", MACRO_KEYWORD_NONE}, {"G", MACRO_KEYWORD_NONE},
+        {"", MACRO_KEYWORD_NONE},
+        {"   ", MACRO_KEYWORD_NONE},
+        {"GOO", MACRO_KEYWORD_NONE},
+        {"G", MACRO_KEYWORD_NONE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Parse(c.line).keyword, c.code) << '"' << c.line << '"';
@@ -52,9 +58,9 @@ TEST(MacroLanguage, GotoAndNextTakeTheirTimeFromTheMode)
         uint8_t mode;
         uint16_t time;
     } cases[] = {
-        {"GOTO 12.5", 12.5f, 0, 37},   {"GOTO 12.5 0", 12.5f, 0, 37}, {"GOTO 12.5 1", 12.5f, 1, 52},
-        {"GOTO 12.5 2", 12.5f, 2, 1},  {"GOTO 12.5 7", 12.5f, 7, 37}, {"NEXT 3 1", 3.0f, 1, 52},
-        {"GOTO 7.5 2 9", 7.5f, 2, 1},  {"GOTO", 0.0f, 0, 0},          {"GOTO x", 0.0f, 0, 37},
+        {"GOTO 12.5", 12.5f, 0, 37},  {"GOTO 12.5 0", 12.5f, 0, 37}, {"GOTO 12.5 1", 12.5f, 1, 52},
+        {"GOTO 12.5 2", 12.5f, 2, 1}, {"GOTO 12.5 7", 12.5f, 7, 37}, {"NEXT 3 1", 3.0f, 1, 52},
+        {"GOTO 7.5 2 9", 7.5f, 2, 1}, {"GOTO", 0.0f, 0, 0},          {"GOTO x", 0.0f, 0, 37},
     };
     for (const auto& c : cases) {
         const MacroCommand command = Parse(c.line);
@@ -70,10 +76,10 @@ TEST(MacroLanguage, TimeTexts)
         const char* text;
         uint16_t tenths;
     } cases[] = {
-        {"5", 50},    {"1.5", 15},    {"2.5", 25},    {"02.5", 25},   {".5", 5},     {"130", 900},
-        {"75", 0},    {"90.5", 0},    {"0", 0},       {"0.0", 0},     {"5959", 35990}, {"6000", 0},
-        {" 5 ", 50},  {"1.", 10},     {"1.25", 12},   {"1a", 0},      {"-1", 0},     {"", 0},
-        {"1..5", 0},  {"0000000000005", 0},           {"59.9", 599},  {"100", 600},
+        {"5", 50},   {"1.5", 15},          {"2.5", 25},   {"02.5", 25}, {".5", 5},       {"130", 900},
+        {"75", 0},   {"90.5", 0},          {"0", 0},      {"0.0", 0},   {"5959", 35990}, {"6000", 0},
+        {" 5 ", 50}, {"1.", 10},           {"1.25", 12},  {"1a", 0},    {"-1", 0},       {"", 0},
+        {"1..5", 0}, {"0000000000005", 0}, {"59.9", 599}, {"100", 600},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseMacroTime(c.text), c.tenths) << '"' << c.text << '"';
@@ -119,8 +125,8 @@ TEST(MacroLanguage, MidiStatusWords)
         const char* word;
         uint8_t status;
     } cases[] = {
-        {"NOTEOFF", 0x80}, {"noteon", 0x90},  {"NoteOn", 0x90},  {"POLYPHK", 0xA0}, {"ctrlchg", 0xB0},
-        {"PROGCHG", 0xC0}, {"CHANAT", 0xD0},  {"PITCHCHG", 0xE0}, {"system", 0xF0}, {"sysx", 0},
+        {"NOTEOFF", 0x80}, {"noteon", 0x90}, {"NoteOn", 0x90},   {"POLYPHK", 0xA0}, {"ctrlchg", 0xB0},
+        {"PROGCHG", 0xC0}, {"CHANAT", 0xD0}, {"PITCHCHG", 0xE0}, {"system", 0xF0},  {"sysx", 0},
     };
     for (const auto& c : cases) {
         const MacroCommand command = Parse(std::string("SENDMIDIMSG ") + c.word + " 60 127");
