@@ -11,10 +11,9 @@
 #include "console/masters/IndependentMasters.h"
 #include "console/masters/MacroLanguage.h"
 #include "console/masters/MacroStart.h"
+#include "console/masters/MacroWait.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/ShowObject.h"
-#include "platform/LocalEvent.h"
-#include "platform/Timer.h"
 #include "ui/UiThread.h"
 
 #if __has_include("console/maindialog/MainDialogTapTempo.h")
@@ -29,11 +28,10 @@ namespace {
 
 // What the runner thread and the user-interface thread share for the lines; one for the program.
 struct MacroLineSite {
-    std::atomic<bool> stopping{false};
+    MacroWait wait;
     std::atomic<uint32_t> generation{0};  // counts the stops: a line of an earlier run never runs
     std::atomic<uint64_t> handed{0};      // lines handed over (runner thread)
     std::atomic<uint64_t> done{0};        // the last line handed over that the interface ran
-    platform::LocalEvent wake;            // a line done, or the stop
 };
 
 MacroLineSite& Site()
@@ -42,24 +40,10 @@ MacroLineSite& Site()
     return site;
 }
 
-// Runner thread: up to ms milliseconds, less when the threads stop.
-void WaitOrStop(MacroLineSite& site, uint16_t ms)
-{
-    const uint64_t deadline = platform::MonotonicNanos() + static_cast<uint64_t>(ms) * 1000000u;
-    while (!site.stopping.load(std::memory_order_acquire)) {
-        const uint64_t now = platform::MonotonicNanos();
-        if (now >= deadline)
-            return;
-        const uint64_t left = deadline - now;
-        // Rounded up: a wait never ends before its time.
-        site.wake.Wait(static_cast<int>((left + 999999u) / 1000000u));
-    }
-}
-
 void RunLine(void*, const char* line, CueTransport&)
 {
     MacroLineSite& site = Site();
-    if (site.stopping.load(std::memory_order_acquire))
+    if (site.wait.Stopping())
         return;
     // The times of GOTO and NEXT are taken from the show when the line runs, on the interface
     // thread: the runner reads nothing of the show.
@@ -72,7 +56,7 @@ void RunLine(void*, const char* line, CueTransport&)
     case MACRO_GOAOCUE:
         return;
     case MACRO_WAIT:
-        WaitOrStop(site, command.waitMs);
+        site.wait.Sleep(command.waitMs);
         return;
     default:
         break;
@@ -81,15 +65,13 @@ void RunLine(void*, const char* line, CueTransport&)
     const uint64_t ticket = site.handed.fetch_add(1, std::memory_order_acq_rel) + 1;
     ui::RunOnUiThread([command, generation, ticket] {
         MacroLineSite& site = Site();
-        if (!site.stopping.load(std::memory_order_acquire) &&
-            site.generation.load(std::memory_order_acquire) == generation)
+        if (!site.wait.Stopping() && site.generation.load(std::memory_order_acquire) == generation)
             if (CMainDialog* dialog = ConsoleMainDialog())
                 dialog->RunMacroCommand(command);
         site.done.store(ticket, std::memory_order_release);
-        site.wake.Set();
+        site.wait.Wake();
     });
-    while (!site.stopping.load(std::memory_order_acquire) && site.done.load(std::memory_order_acquire) < ticket)
-        site.wake.Wait(-1);
+    site.wait.Until([&] { return site.done.load(std::memory_order_acquire) >= ticket; });
 }
 
 // The panel's buttons follow the run on the interface thread.
@@ -106,11 +88,9 @@ void Stopping(void*, bool stopping)
     MacroLineSite& site = Site();
     if (stopping) {
         site.generation.fetch_add(1, std::memory_order_acq_rel);
-        site.stopping.store(true, std::memory_order_release);
-        site.wake.Set();
+        site.wait.Stop();
     } else {
-        site.stopping.store(false, std::memory_order_release);
-        site.wake.TryConsume();
+        site.wait.Rearm();
     }
 }
 

@@ -244,3 +244,25 @@ TEST_F(MacrosInConsole, ExecuteNowRunsTheDialogsOwnCopySoThatTheEditorsCopyMayGo
 }
 
 }  // namespace
+
+namespace {
+
+// The runner's GO and BACK lines run on the interface thread while the playback tick merges the
+// same levels; starts from this thread meanwhile are dropped. Run under the thread check.
+TEST_F(MacrosInConsole, AThousandRunsOfTransportLinesAgainstTheTick)
+{
+    Write(0, "#GO\r\n#GO\r\n#BACK\r\n#PAUSE\r\n#PAUSE");
+    Write(1, "#GO");
+    int dropped = 0;
+    for (int run = 0; run < 1000; ++run) {
+        ASSERT_TRUE(StartMacroAt(Transport(), 0)) << "run " << run;
+        if (!StartMacroAt(Transport(), 1))
+            ++dropped;
+        ASSERT_TRUE(PumpUntil([&] { return Transport().pendingMacro.load() == nullptr; }, 30000)) << "run " << run;
+    }
+    EXPECT_EQ(dropped, 1000);
+    EXPECT_EQ(LoadMacroState(Macro(0)), MACRO_READY);
+    EXPECT_EQ(LoadMacroState(Macro(1)), MACRO_READY);
+}
+
+}  // namespace
