@@ -15,9 +15,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const LINES[] = {
-    "GO",          "GOTO 12.5 2",        "GOTOTIMED 7 1:30",   "SUBMASTER 3 4 80", "INDEPMASTER 2 3",
-    "WAIT 2000",   "SENDMIDIMSG noteon 60 127", "SENDNETCMD 1", "GRANDMASTER 50",   "NEXTTIMED 4 130",
-    "SUBPAGELOAD 2", "back",              "unknown words here", "PAUSE",            "NEXT 3 1",
+    "GO",
+    "GOTO 12.5 2",
+    "GOTOTIMED 7 1:30",
+    "SUBMASTER 3 4 80",
+    "INDEPMASTER 2 3",
+    "WAIT 2000",
+    "SENDMIDIMSG noteon 60 127",
+    "SENDNETCMD 1",
+    "GRANDMASTER 50",
+    "NEXTTIMED 4 130",
+    "SUBPAGELOAD 2",
+    "back",
+    "unknown words here",
+    "PAUSE",
+    "NEXT 3 1",
 };
 constexpr size_t LINE_KINDS = sizeof LINES / sizeof LINES[0];
 

@@ -105,7 +105,6 @@ int main(int argc, char** argv)
     }
     const double late = bench::Percentile(lateMs, 0.99);
     const double plain = bench::Percentile(plainMs, 0.99);
-    std::printf("BENCH macro_wait_late_p99 %.3f ms ratio=%.2f target=2\n", late,
-                plain > 0 ? late / plain : 0.0);
+    std::printf("BENCH macro_wait_late_p99 %.3f ms ratio=%.2f target=2\n", late, plain > 0 ? late / plain : 0.0);
     return 0;
 }

@@ -266,3 +266,39 @@ TEST_F(MacrosInConsole, AThousandRunsOfTransportLinesAgainstTheTick)
 }
 
 }  // namespace
+
+namespace {
+
+// F9 to F12 start the first macro in table order that is ready and has the key; a release starts
+// nothing.
+TEST_F(MacrosInConsole, AShortcutKeyStartsTheFirstReadyMacroWithThatKey)
+{
+    const struct {
+        int index;
+        int32_t state;
+        int32_t key;
+        const char* text;
+    } macros[] = {
+        {0, MACRO_READY, VK_F1 + 8, "#BACK"},
+        {1, MACRO_OFF, VK_F1 + 9, "#BACK"},
+        {2, MACRO_READY, VK_F1 + 9, "#GO"},
+        {3, MACRO_READY, VK_F1 + 9, "#BACK"},
+    };
+    for (const auto& m : macros) {
+        Write(m.index, m.text, m.state);
+        Macro(m.index).shortcutKey = m.key;
+    }
+    const auto key = [&](int64_t flags, int vk) {
+        ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_KEY, flags | vk);
+    };
+    key(0, VK_F1 + 9);  // a release
+    EXPECT_EQ(Transport().pendingMacro.load(), nullptr);
+    key(KEY_FLAG_PRESS | KEY_FLAG_FIRST, VK_F1 + 9);
+    EXPECT_EQ(Transport().pendingMacro.load(), &Macro(2));
+    ASSERT_TRUE(RunEnded(Macro(2)));
+    EXPECT_EQ(CurrentCue(), 1);
+    key(KEY_FLAG_PRESS | KEY_FLAG_FIRST, VK_F1 + 11);  // no macro has F12
+    EXPECT_EQ(Transport().pendingMacro.load(), nullptr);
+}
+
+}  // namespace
