@@ -8,6 +8,8 @@
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/masters/MacroStart.h"
+#include "console/masters/strips/SubMasterStrips.h"
+#include "console/views/submasters/SubMastersModule.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -299,6 +301,34 @@ TEST_F(MacrosInConsole, AShortcutKeyStartsTheFirstReadyMacroWithThatKey)
     EXPECT_EQ(CurrentCue(), 1);
     key(KEY_FLAG_PRESS | KEY_FLAG_FIRST, VK_F1 + 11);  // no macro has F12
     EXPECT_EQ(Transport().pendingMacro.load(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Strip 3 holding channel 1 at full: "#SUBMASTER 3 4 80" sends it at 204; strip 17 does not exist;
+// an independent's and a page's lines out of range do nothing.
+TEST_F(MacrosInConsole, ASubmasterLineSetsItsStripsLevelOnTheOutput)
+{
+    ASSERT_NE(dialog->SubPages().Bank(), nullptr);
+    SubMasterSlot slot{};
+    std::strcpy(slot.name, "Three");
+    slot.levels[0] = 255;
+    slot.presetLevel = 100;
+    dialog->SubPages().LoadStrip(2, slot);
+    const auto channel1 = [&] {
+        TransportAccess access(Transport().Guard());
+        return console->Live().outputFrame[0];
+    };
+    Write(6, "#SUBMASTER 17 4 80\r\n#INDEPMASTER 9 3\r\n#SUBPAGELOAD 40\r\n#SENDNETCMD 5");
+    ASSERT_TRUE(StartMacroAt(Transport(), 6));
+    ASSERT_TRUE(RunEnded(Macro(6)));
+    EXPECT_EQ(channel1(), 0);
+    Write(6, "#SUBMASTER 3 4 80");
+    ASSERT_TRUE(StartMacroAt(Transport(), 6));
+    ASSERT_TRUE(RunEnded(Macro(6)));
+    EXPECT_TRUE(PumpUntil([&] { return channel1() == 204; })) << int(channel1());
 }
 
 }  // namespace
