@@ -332,3 +332,23 @@ TEST_F(MacrosInConsole, ASubmasterLineSetsItsStripsLevelOnTheOutput)
 }
 
 }  // namespace
+
+namespace {
+
+// The main dialog going while a macro waits 60 s: its threads stop at once, the wait with them.
+TEST_F(MacrosInConsole, TheDialogsEndDuringALongWaitStopsTheRunnerAtOnce)
+{
+    Write(0, "#WAIT 60000\r\n#GO");
+    ASSERT_TRUE(StartMacroAt(Transport(), 0));
+    ASSERT_TRUE(PumpUntil([&] { return LoadMacroState(Macro(0)) == MACRO_RUNNING; }));
+    const uint64_t start = platform::MonotonicNanos();
+    ASSERT_TRUE(maindialog::test::DestroyDesktop());
+    ASSERT_TRUE(PumpUntil([&] { return !console->Workers().Running(); }, 5000));
+    const double stopped = static_cast<double>(platform::MonotonicNanos() - start) / 1e9;
+    EXPECT_LT(stopped, 0.5);
+    EXPECT_EQ(Transport().pendingMacro.load(), nullptr);
+    EXPECT_EQ(LoadMacroState(Macro(0)), MACRO_READY);
+    EXPECT_EQ(CurrentCue(), 0) << "the GO after the WAIT never ran";
+}
+
+}  // namespace
