@@ -718,7 +718,12 @@ void ConsoleWorkerThreads::MacroRunnerBody()
     if (m_macroCalls.runChanged)
         m_macroCalls.runChanged(m_macroCalls.context, macro, true);
     char text[MACRO_TEXT_LIMIT + 5] = {};
-    std::memcpy(text, macro->text, MACRO_TEXT_LIMIT);
+    if (m_macroCalls.takeText) {
+        if (!m_macroCalls.takeText(m_macroCalls.context, macro, text, MACRO_TEXT_LIMIT))
+            text[0] = '\0';
+    } else {
+        std::memcpy(text, macro->text, MACRO_TEXT_LIMIT);
+    }
     char* cursor = text;
     while (*cursor) {
         const size_t length = std::strcspn(cursor, "\r\n");

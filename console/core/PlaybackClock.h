@@ -229,6 +229,9 @@ public:
         void (*runLine)(void* context, const char* line, CueTransport& transport) = nullptr;
         void (*runChanged)(void* context, MacroRecord* macro, bool running) = nullptr;
         void (*stopping)(void* context, bool stopping) = nullptr;
+        // The first size bytes of the macro's text into text, where its writers run (null: copied
+        // here); false: the run ends without a line.
+        bool (*takeText)(void* context, MacroRecord* macro, char* text, size_t size) = nullptr;
     };
     void SetMacroRunner(const MacroRunnerCalls& calls) { m_macroCalls = calls; }
 

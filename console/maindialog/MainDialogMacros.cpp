@@ -29,15 +29,45 @@ namespace {
 // What the runner thread and the user-interface thread share for the lines; one for the program.
 struct MacroLineSite {
     MacroWait wait;
-    std::atomic<uint32_t> generation{0};  // counts the stops: a line of an earlier run never runs
-    std::atomic<uint64_t> handed{0};      // lines handed over (runner thread)
-    std::atomic<uint64_t> done{0};        // the last line handed over that the interface ran
+    std::atomic<uint32_t> generation{0};  // counts the stops: a call of an earlier run never runs
+    std::atomic<uint64_t> handed{0};      // calls handed over (runner thread)
+    std::atomic<uint64_t> done{0};        // the last call handed over that the interface ran
+    char text[MACRO_LINE_BYTES] = {};     // the macro's text as the interface thread copied it
 };
 
 MacroLineSite& Site()
 {
     static MacroLineSite site;
     return site;
+}
+
+// Runner thread: fn run on the interface thread, waited for; false when the threads began to stop
+// first (fn then never runs).
+template <typename Fn> bool RunOnInterface(MacroLineSite& site, Fn fn)
+{
+    const uint32_t generation = site.generation.load(std::memory_order_acquire);
+    const uint64_t ticket = site.handed.fetch_add(1, std::memory_order_acq_rel) + 1;
+    ui::RunOnUiThread([fn, generation, ticket] {
+        MacroLineSite& site = Site();
+        if (!site.wait.Stopping() && site.generation.load(std::memory_order_acquire) == generation)
+            fn();
+        site.done.store(ticket, std::memory_order_release);
+        site.wait.Wake();
+    });
+    return site.wait.Until([&] { return site.done.load(std::memory_order_acquire) >= ticket; });
+}
+
+// The text is copied where the editor writes it, on the interface thread, so that an edit or a
+// delete during the run never meets the runner's read.
+bool TakeText(void*, MacroRecord* macro, char* text, size_t size)
+{
+    MacroLineSite& site = Site();
+    if (site.wait.Stopping() || size > sizeof site.text)
+        return false;
+    if (!RunOnInterface(site, [macro, size] { std::memcpy(Site().text, macro->text, size); }))
+        return false;
+    std::memcpy(text, site.text, size);
+    return true;
 }
 
 void RunLine(void*, const char* line, CueTransport&)
@@ -61,17 +91,10 @@ void RunLine(void*, const char* line, CueTransport&)
     default:
         break;
     }
-    const uint32_t generation = site.generation.load(std::memory_order_acquire);
-    const uint64_t ticket = site.handed.fetch_add(1, std::memory_order_acq_rel) + 1;
-    ui::RunOnUiThread([command, generation, ticket] {
-        MacroLineSite& site = Site();
-        if (!site.wait.Stopping() && site.generation.load(std::memory_order_acquire) == generation)
-            if (CMainDialog* dialog = ConsoleMainDialog())
-                dialog->RunMacroCommand(command);
-        site.done.store(ticket, std::memory_order_release);
-        site.wait.Wake();
+    RunOnInterface(site, [command] {
+        if (CMainDialog* dialog = ConsoleMainDialog())
+            dialog->RunMacroCommand(command);
     });
-    site.wait.Until([&] { return site.done.load(std::memory_order_acquire) >= ticket; });
 }
 
 // The panel's buttons follow the run on the interface thread.
@@ -101,6 +124,7 @@ void CMainDialog::ConnectMacroRunner()
     ConsoleWorkerThreads::MacroRunnerCalls calls;
     calls.runLine = &RunLine;
     calls.runChanged = &RunChanged;
+    calls.takeText = &TakeText;
     calls.stopping = &Stopping;
     m_context.workers->SetMacroRunner(calls);
 }
