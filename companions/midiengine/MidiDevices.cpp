@@ -2,6 +2,8 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -27,13 +29,18 @@ void SilentJackMessage(const char*)
 // device list is read with no server), and RtMidi warns from inside its constructor, before an
 // error callback can be set. So JACK's messages are silenced once, and without a server no JACK
 // client is made at all: a client of our own that does not start a server asks first.
-bool JackServerAnswers()
+void SilenceJack()
 {
     static std::once_flag silenced;
     std::call_once(silenced, [] {
         jack_set_error_function(&SilentJackMessage);
         jack_set_info_function(&SilentJackMessage);
     });
+}
+
+bool JackServerAnswers()
+{
+    SilenceJack();
     jack_status_t status{};
     jack_client_t* client = jack_client_open("BrevantorProbe", JackNoStartServer, &status);
     if (client == nullptr)
@@ -115,63 +122,184 @@ bool IsOwnPort(const std::string& portName)
     return IsPortOfClient(portName, MIDI_CLIENT_NAME) || IsPortOfClient(portName, TONEPEG_CLIENT_NAME);
 }
 
-template <class T> static std::vector<MidiDevice> ListWith(T& midi)
+// A device of the list, or false for one of our own ports.
+static bool DeviceOfPort(std::string portName, RtMidi::Api api, MidiDevice& d)
 {
-    std::vector<MidiDevice> devices;
+    d.portName = std::move(portName);
+    d.nameRead = !d.portName.empty();
+    if (d.nameRead && IsOwnPort(d.portName))
+        return false;
+    if (d.nameRead)
+        d.productName = ProductNameOfPort(d.portName, api);
+    return true;
+}
+
+template <class T> static bool ListWith(T& midi, std::vector<MidiDevice>& devices)
+{
     unsigned int count = 0;
     try {
         count = midi.getPortCount();
     } catch (const RtMidiError&) {
-        return devices;
+        return false;
     }
     for (unsigned int i = 0; i < count; ++i) {
-        MidiDevice d;
+        std::string portName;
         try {
-            d.portName = midi.getPortName(i);
+            portName = midi.getPortName(i);
         } catch (const RtMidiError&) {
-            d.portName.clear();
+            portName.clear();
         }
-        d.nameRead = !d.portName.empty();
-        if (d.nameRead && IsOwnPort(d.portName))
-            continue;
-        if (d.nameRead)
-            d.productName = ProductNameOfPort(d.portName, midi.getCurrentApi());
-        devices.push_back(std::move(d));
+        MidiDevice d;
+        if (DeviceOfPort(std::move(portName), midi.getCurrentApi(), d))
+            devices.push_back(std::move(d));
     }
-    return devices;
+    return true;
+}
+
+// The JACK client the reads go through: not activated, so that it takes no part in the server's
+// cycle and no busy cycle can time it out. JACK's ports are listed as RtMidi lists them (same
+// call, same order, the full names), so that an open finds a listed port again by its name.
+static constexpr char LISTING_CLIENT_NAME[] = "NotepumpLister";
+
+struct MidiPortReader::State {
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    jack_client_t* jack = nullptr;
+    std::atomic<bool> jackGone{false};  // set on JACK's thread when the server ends
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+
+    void Drop()
+    {
+        if (jack != nullptr)
+            jack_client_close(jack);
+        jack = nullptr;
+        in.reset();
+        out.reset();
+    }
+    ~State() { Drop(); }
+
+    static void OnJackShutdown(void* arg) { static_cast<State*>(arg)->jackGone.store(true); }
+
+    // True when the server still answers the client: one request, no new client. The shutdown
+    // notice alone comes late on a busy machine, and the ports a client of an ended server reads
+    // are none.
+    bool JackAnswers()
+    {
+        char* uuid = jack_get_uuid_for_client_name(jack, jack_get_client_name(jack));
+        if (uuid == nullptr)
+            return false;
+        jack_free(uuid);
+        return true;
+    }
+
+    bool ReadJack(MidiSide side, std::vector<MidiDevice>& devices)
+    {
+        if (jack != nullptr && (jackGone.load() || !JackAnswers()))
+            Drop();
+        if (jack == nullptr) {
+            SilenceJack();
+            jackGone.store(false);
+            jack_status_t status{};
+            jack = jack_client_open(LISTING_CLIENT_NAME, JackNoStartServer, &status);
+            if (jack == nullptr)
+                return false;
+            jack_on_shutdown(jack, &State::OnJackShutdown, this);
+        }
+        // A MIDI output of ours sends into another client's input port, and the other way round.
+        const char** ports = jack_get_ports(jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                            side == MidiSide::Output ? JackPortIsInput : JackPortIsOutput);
+        if (ports != nullptr) {
+            for (std::size_t i = 0; ports[i] != nullptr; ++i) {
+                MidiDevice d;
+                if (DeviceOfPort(ports[i], RtMidi::UNIX_JACK, d))
+                    devices.push_back(std::move(d));
+            }
+            jack_free(ports);
+        }
+        if (jackGone.load()) {
+            devices.clear();
+            return false;
+        }
+        return true;
+    }
+
+    bool ReadRtMidi(MidiSide side, std::vector<MidiDevice>& devices)
+    {
+        if (side == MidiSide::Input) {
+            if (!in)
+                in = MakeMidiIn();
+            if (in && ListWith(*in, devices))
+                return true;
+            in.reset();
+        } else {
+            if (!out)
+                out = MakeMidiOut();
+            if (out && ListWith(*out, devices))
+                return true;
+            out.reset();
+        }
+        devices.clear();
+        return false;
+    }
+};
+
+MidiPortReader::MidiPortReader() : m_state(std::make_unique<State>())
+{
+}
+
+MidiPortReader::~MidiPortReader() = default;
+
+bool MidiPortReader::Read(MidiSide side, std::vector<MidiDevice>& devices)
+{
+    devices.clear();
+    const RtMidi::Api api = ChosenMidiApi();
+    if (api != m_state->api) {
+        m_state->Drop();
+        m_state->api = api;
+    }
+    return api == RtMidi::UNIX_JACK ? m_state->ReadJack(side, devices) : m_state->ReadRtMidi(side, devices);
+}
+
+int MidiPortReader::Count(MidiSide side)
+{
+    std::vector<MidiDevice> devices;
+    if (!Read(side, devices))
+        return MIDI_COUNT_FAILED;
+    int n = 0;
+    for (const MidiDevice& d : devices)
+        if (!IsExcludedMidiDeviceName(d.productName.c_str()))
+            ++n;
+    return n;
+}
+
+int MidiPortReader::CountBoth()
+{
+    const int inputs = Count(MidiSide::Input);
+    const int outputs = inputs == MIDI_COUNT_FAILED ? MIDI_COUNT_FAILED : Count(MidiSide::Output);
+    return outputs == MIDI_COUNT_FAILED ? MIDI_COUNT_FAILED : inputs + outputs;
 }
 
 std::vector<MidiDevice> ListMidiDevices(MidiSide side)
 {
-    if (side == MidiSide::Input) {
-        auto in = MakeMidiIn();
-        return in ? ListWith(*in) : std::vector<MidiDevice>{};
-    }
-    auto out = MakeMidiOut();
-    return out ? ListWith(*out) : std::vector<MidiDevice>{};
+    MidiPortReader reader;
+    std::vector<MidiDevice> devices;
+    reader.Read(side, devices);
+    return devices;
 }
 
 int CountMidiInputs()
 {
-    int n = 0;
-    for (const MidiDevice& d : ListMidiDevices(MidiSide::Input))
-        if (!IsExcludedMidiDeviceName(d.productName.c_str()))
-            ++n;
-    return n;
+    return std::max(MidiPortReader().Count(MidiSide::Input), 0);
 }
 
 int CountMidiOutputs()
 {
-    int n = 0;
-    for (const MidiDevice& d : ListMidiDevices(MidiSide::Output))
-        if (!IsExcludedMidiDeviceName(d.productName.c_str()))
-            ++n;
-    return n;
+    return std::max(MidiPortReader().Count(MidiSide::Output), 0);
 }
 
 int CountMidiDevices()
 {
-    return CountMidiInputs() + CountMidiOutputs();
+    return std::max(MidiPortReader().CountBoth(), 0);
 }
 
 std::unique_ptr<RtMidiIn> MakeMidiIn(const char* clientName)

@@ -39,8 +39,38 @@ bool IsOwnPort(const std::string& portName);
 // The devices of one side in the system's order; empty when the API cannot be opened.
 std::vector<MidiDevice> ListMidiDevices(MidiSide side);
 
+// A count of devices that could not be read (the system's MIDI could not be opened).
+inline constexpr int MIDI_COUNT_FAILED = -1;
+
+// Reads the machine's ports through one client kept from one read to the next, so that reading
+// them again makes no new client (a new client on a busy JACK server may fail to open, which a
+// fresh client per read turned into "no devices"). The client is made again after a read found
+// it gone (the server ended). Reads on one thread.
+class MidiPortReader {
+public:
+    MidiPortReader();
+    ~MidiPortReader();
+    MidiPortReader(const MidiPortReader&) = delete;
+    MidiPortReader& operator=(const MidiPortReader&) = delete;
+
+    // The devices of one side in the system's order (the engine's own ports left out); false,
+    // with devices empty, when the system's MIDI could not be read.
+    bool Read(MidiSide side, std::vector<MidiDevice>& devices);
+    // Without the names in MIDI_EXCLUDED_DEVICE_NAMES; a device whose name cannot be read counts
+    // (its name is empty, so it is not one of the excluded). MIDI_COUNT_FAILED when unreadable.
+    int Count(MidiSide side);
+    // Inputs plus outputs, or MIDI_COUNT_FAILED.
+    int CountBoth();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
 // Inputs plus outputs, without every device named in MIDI_EXCLUDED_DEVICE_NAMES; a device whose
-// name cannot be read counts (its name is empty, so it is not one of the excluded).
+// name cannot be read counts (its name is empty, so it is not one of the excluded). 0 when the
+// system's MIDI cannot be read.
 int CountMidiDevices();
 int CountMidiInputs();
 int CountMidiOutputs();  // without the excluded names

@@ -51,7 +51,7 @@ enum MidiEngineCommand : uint32_t {
     MIDICMD_RESET_OUTPUTS = 0x40E,
     MIDICMD_INPUTS_COMPLETE = 0x40F,
     MIDICMD_OUTPUTS_COMPLETE = 0x410,
-    MIDICMD_COUNT_DEVICES = 0x418,
+    MIDICMD_COUNT_DEVICES = 0x418,  // the counts: -1 when the devices could not be read
     MIDICMD_COUNT_INPUTS = 0x419,
     MIDICMD_COUNT_OUTPUTS = 0x41A,
     MIDICMD_LIST_INPUTS = 0x421,

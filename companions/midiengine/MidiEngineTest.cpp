@@ -1,8 +1,11 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,91 @@ TEST(EngineCommandLine, TheSwitchWithMoreRunsTheEngine)
     // As the engine it needs the console's event and block: without them it exits 1 at once.
     EXPECT_EQ(platform::RunAndWait({BuiltProgramFolder() + "/Notepump", "/GETNUMDEV", "x"}, 20000), 1);
     EXPECT_EQ(platform::RunAndWait({BuiltProgramFolder() + "/Notepump"}, 20000), 1);
+}
+
+// A JACK client that counts the clients other programs open on the server while it watches.
+class ClientOpenings {
+public:
+    ClientOpenings()
+    {
+        jack_status_t status{};
+        m_client = jack_client_open("Watcher", JackNoStartServer, &status);
+        if (m_client == nullptr)
+            return;
+        jack_set_client_registration_callback(
+            m_client,
+            [](const char*, int registered, void* self) {
+                if (registered)
+                    static_cast<ClientOpenings*>(self)->m_opened.fetch_add(1);
+            },
+            this);
+        if (jack_activate(m_client) != 0) {
+            jack_client_close(m_client);
+            m_client = nullptr;
+        }
+    }
+    ~ClientOpenings()
+    {
+        if (m_client != nullptr)
+            jack_client_close(m_client);
+    }
+    bool Watching() const { return m_client != nullptr; }
+    int Opened() const { return m_opened.load(); }
+
+private:
+    jack_client_t* m_client = nullptr;
+    std::atomic<int> m_opened{0};
+};
+
+// The engine's counts and lists read the ports through one client of its own, made once: reading
+// them again opens no client (a client opened per count could fail on a busy server, and was
+// then counted as no devices). When the system's MIDI cannot be read, a count says it failed
+// instead of giving 0, and the reads come back once a server answers again.
+TEST(EngineCounts, OneClientForEveryReadAndAFailureIsNotACount)
+{
+    ASSERT_FALSE(OwnRuntimeFolders().empty());
+    miditest::JackServer server;
+    ASSERT_TRUE(server.Start());
+    miditest::JackMidiPeer peer;
+    ASSERT_TRUE(peer.Open("peer", {"Out A", "Microsoft GS Wavetable Synth"}, {"In A"}));
+    auto block = std::make_unique<MidiEngineSharedBlock>();
+    NotepumpEngine engine(block.get());
+    ASSERT_EQ(engine.Command(MIDICMD_COUNT_OUTPUTS, 0), 1);
+
+    {
+        ClientOpenings openings;
+        ASSERT_TRUE(openings.Watching());
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(engine.Command(MIDICMD_COUNT_OUTPUTS, 0), 1) << i;
+            ASSERT_EQ(engine.Command(MIDICMD_COUNT_INPUTS, 0), 1) << i;
+            ASSERT_EQ(engine.Command(MIDICMD_COUNT_DEVICES, 0), 2) << i;
+            ASSERT_EQ(engine.Command(MIDICMD_LIST_OUTPUTS, 0), 1) << i;
+            ASSERT_EQ(block->outputNameCount, 2) << i;
+        }
+        // The watcher's own registration reaches it too; the engine's reads open nothing.
+        EXPECT_LE(openings.Opened(), 1);
+    }
+
+    peer.Close();
+    server.Stop();
+    struct Row {
+        MidiEngineCommand command;
+        int32_t result;
+    };
+    for (const Row& row :
+         {Row{MIDICMD_COUNT_OUTPUTS, MIDI_COUNT_FAILED}, Row{MIDICMD_COUNT_INPUTS, MIDI_COUNT_FAILED},
+          Row{MIDICMD_COUNT_DEVICES, MIDI_COUNT_FAILED}, Row{MIDICMD_LIST_OUTPUTS, 0}, Row{MIDICMD_OPEN_OUTPUTS, 0}}) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(engine.Command(row.command, 0), row.result);
+    }
+    EXPECT_EQ(block->outputNameCount, 0);
+
+    miditest::JackServer again;
+    ASSERT_TRUE(again.Start());
+    miditest::JackMidiPeer second;
+    ASSERT_TRUE(second.Open("peer", {"Out B"}, {}));
+    EXPECT_EQ(engine.Command(MIDICMD_COUNT_OUTPUTS, 0), 1);
+    EXPECT_EQ(engine.Command(MIDICMD_COUNT_INPUTS, 0), 0);
 }
 
 // With no JACK server, counting the devices finds none and prints nothing of JACK's (its library

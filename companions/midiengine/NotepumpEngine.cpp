@@ -103,8 +103,8 @@ int NotepumpEngine::OpenMidiOutputs()
     if (configured == 0)
         return 0;
     m_out.deviceIds = {-1, -1, -1, -1};
-    const std::vector<MidiDevice> devices = ListMidiDevices(MidiSide::Output);
-    if (devices.empty() || devices.size() > MAX_DEVICES)
+    std::vector<MidiDevice> devices;
+    if (!m_ports.Read(MidiSide::Output, devices) || devices.empty() || devices.size() > MAX_DEVICES)
         return 0;
     m_out.deviceIds = MatchSlots(m_block->outputPorts, configured, devices);
     m_out.opened = 0;
@@ -140,8 +140,8 @@ int NotepumpEngine::OpenMidiInputs()
     if (configured == 0)
         return 0;
     m_in.deviceIds = {-1, -1, -1, -1};
-    const std::vector<MidiDevice> devices = ListMidiDevices(MidiSide::Input);
-    if (devices.empty() || devices.size() > MAX_DEVICES)
+    std::vector<MidiDevice> devices;
+    if (!m_ports.Read(MidiSide::Input, devices) || devices.empty() || devices.size() > MAX_DEVICES)
         return 0;
     m_in.deviceIds = MatchSlots(m_block->inputPorts, configured, devices);
     m_in.opened = 0;
@@ -244,7 +244,8 @@ int NotepumpEngine::ListInto(MidiSide side)
     char(*names)[MIDI_LISTED_NAME_BYTES] = out ? m_block->outputNames : m_block->inputNames;
     std::memset(names, 0, MIDI_LISTED_NAMES * MIDI_LISTED_NAME_BYTES);
     int32_t listed = 0;
-    const std::vector<MidiDevice> devices = ListMidiDevices(side);
+    std::vector<MidiDevice> devices;
+    const bool read = m_ports.Read(side, devices);
     for (std::size_t id = 0; id < devices.size() && id < MIDI_LISTED_NAMES; ++id) {
         // A device whose name cannot be read is listed with an empty name at its own index.
         const std::string& name = devices[id].productName;
@@ -252,7 +253,7 @@ int NotepumpEngine::ListInto(MidiSide side)
         ++listed;
     }
     (out ? m_block->outputNameCount : m_block->inputNameCount) = listed;
-    return 1;
+    return read ? 1 : 0;
 }
 
 int32_t NotepumpEngine::Command(uint32_t code, uint64_t lParam, bool* handled)
@@ -279,11 +280,11 @@ int32_t NotepumpEngine::Command(uint32_t code, uint64_t lParam, bool* handled)
     case MIDICMD_OUTPUTS_COMPLETE:
         return m_out.configured == m_out.opened ? 1 : 0;
     case MIDICMD_COUNT_DEVICES:
-        return CountMidiDevices();
+        return m_ports.CountBoth();
     case MIDICMD_COUNT_INPUTS:
-        return CountMidiInputs();
+        return m_ports.Count(MidiSide::Input);
     case MIDICMD_COUNT_OUTPUTS:
-        return CountMidiOutputs();
+        return m_ports.Count(MidiSide::Output);
     case MIDICMD_LIST_INPUTS:
         return ListInto(MidiSide::Input);
     case MIDICMD_LIST_OUTPUTS:

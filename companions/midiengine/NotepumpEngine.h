@@ -42,6 +42,8 @@ private:
     std::array<std::unique_ptr<RtMidiIn>, MIDI_PORT_SLOTS> m_inputs;
     Side m_out;
     Side m_in;
+    // Lists, counts and opens read the ports through it: one client for the engine's life.
+    MidiPortReader m_ports;
     MidiEngineSharedBlock* m_block;
 
     int ListInto(MidiSide side);

@@ -12,6 +12,7 @@
 #include "console/exitactions/ExitActions.h"
 #include "console/keys/ConsoleKeyRouting.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/MainDialogTapTempo.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/prompts/TransportQuestions.h"
 #include "console/setup/NetworkServiceLink.h"
@@ -100,10 +101,10 @@ bool PrepareMainDialog(const StartupRecords& records, const DesktopValues& deskt
     SetOscSendCalls(network);
     WorkerServices services;
     services.readAudioPeak = &ReadAudioPeak;
-    // The meter's submaster hooks find the strips through the console context.
+    // The meter hands its readings to the main dialog, which moves the strips on its own thread.
     services.context = &MainConsoleContext();
-    services.applyAudioLevelToSubmasters = &SubMastersModule::AudioLevelHook;
-    services.stepSoundToLightStrips = &SubMastersModule::SoundToLightHook;
+    services.applyAudioLevelToSubmasters = &PostMeterLevel;
+    services.stepSoundToLightStrips = &PostMeterStripStep;
     // The level the start-up applied to the process (its step 17 checked it).
     if (records.ApplicationEnvironment.priorityLevel >= 0 &&
         records.ApplicationEnvironment.priorityLevel < PRIORITY_LEVELS)

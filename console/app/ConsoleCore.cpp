@@ -12,8 +12,10 @@
 ConsoleCore::ConsoleCore(ConsoleStore& store, LiveOutputState& live, ShowTableAreas& areas, std::string versionText,
                          WorkerServices services)
     : m_store(store), m_live(live), m_areas(areas), m_versionText(std::move(versionText)), m_transport(live, store),
-      m_clock(m_transport), m_workers(std::make_unique<ConsoleWorkerThreads>(m_clock, services))
+      m_clock(m_transport), m_workers(std::make_unique<ConsoleWorkerThreads>(m_clock, services)),
+      m_snapClock(store, m_transport.Guard())
 {
+    m_snapClock.Start();
 }
 
 ConsoleCore::~ConsoleCore()
@@ -21,6 +23,7 @@ ConsoleCore::~ConsoleCore()
     if (m_workers->Running())
         m_workers->Stop();
     m_approachClock.Stop();
+    m_snapClock.Stop();
     if (m_engineAttached)
         m_engineSink.Detach();
 }

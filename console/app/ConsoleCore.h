@@ -11,6 +11,7 @@
 #include "console/core/EngineFrameSink.h"
 #include "console/core/PlaybackClock.h"
 #include "console/devices/MoverApproachClock.h"
+#include "console/core/DeviceSnapClock.h"
 
 struct ConsoleStore;
 struct LiveOutputState;
@@ -32,6 +33,9 @@ public:
     PlaybackClock& Clock() { return m_clock; }
     ConsoleWorkerThreads& Workers() { return *m_workers; }
     MoverApproachClock& ApproachClock() { return m_approachClock; }
+    // The device submasters' snap runs: its thread runs from construction and sleeps while no
+    // run is armed.
+    DeviceSnapClock& SnapClock() { return m_snapClock; }
 
     // Every frame of the tick goes to the engine the start-up started (through the engine link).
     void HandFramesToEngine();
@@ -45,6 +49,7 @@ private:
     PlaybackClock m_clock;
     std::unique_ptr<ConsoleWorkerThreads> m_workers;
     MoverApproachClock m_approachClock;
+    DeviceSnapClock m_snapClock;
     EngineFrameSink m_engineSink;
     bool m_engineAttached = false;
 };

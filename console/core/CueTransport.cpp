@@ -522,18 +522,23 @@ void CueTransport::SetNextCue(float cueNumber, uint16_t time)
     std::memcpy(m_state.manualInLevels, GetNextCue(*show)->levels, CONSOLE_CHANNELS);
 }
 
+// A beat's or the audio meter's step is a cut: only a manual crossfade refuses it; a running fade
+// stops where it is and the next cue (or the cue the current one links to) comes in at once.
 void CueTransport::VuSequenceStep()
 {
     TransportAccess access(m_guard);
     ShowObject* show = Show();
-    if (!show || m_state.transportState.load(std::memory_order_relaxed) != TRANSPORT_IDLE)
+    if (!show || ManualCrossfadeRuns())
         return;
+    QueueButtonFeedback(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD);
+    SetTransportState(TRANSPORT_IDLE);
+    RedrawWith(TRANSPORT_IDLE);
     MoveToNextCue(*show, true);
     ClearTouched();
     LoadPairAndManual(*show);
     SetCueRows(*show);
     ShowOutgoingCue(*show);
-    QueueButtonFeedback(NOTE_SEQ_FORWARD, NETFB_SEQ_FORWARD);
+    SendEditorRefresh();
 }
 
 void CueTransport::AlignDeviceCues(float cueNumber)

@@ -24,6 +24,7 @@ HeadlessConsole::HeadlessConsole(WorkerServices services, const char* versionTex
     InitLiveOutputState(*m_live);
     m_transport = std::make_unique<CueTransport>(*m_live, *m_store);
     m_clock = std::make_unique<PlaybackClock>(*m_transport);
+    m_snapClock = std::make_unique<DeviceSnapClock>(*m_store, m_transport->Guard());
     m_workers = std::make_unique<ConsoleWorkerThreads>(*m_clock, services);
     m_transport->SetWindows(MainDialog(), LevelEditor());
     m_store->notifyWindow.store(MainDialog());  // told of the move-in-black starts and ends
@@ -32,7 +33,7 @@ HeadlessConsole::HeadlessConsole(WorkerServices services, const char* versionTex
     m_workers->SetMidiEngineWindow(MidiEngine());
     g_console.store(this, std::memory_order_release);
     SetConsoleMessagePoster(&HeadlessConsole::PostToConsole);
-    m_ready = BuildShow(nullptr, 0) && m_approachClock.Start();
+    m_ready = BuildShow(nullptr, 0) && m_approachClock.Start() && m_snapClock->Start();
     if (m_ready)
         Restart();
 }
@@ -42,6 +43,8 @@ HeadlessConsole::~HeadlessConsole()
     if (m_workers)
         m_workers->Stop();
     m_approachClock.Stop();
+    if (m_snapClock)
+        m_snapClock->Stop();
     StopEngine();
     SetConsoleMessagePoster(nullptr);
     g_console.store(nullptr, std::memory_order_release);

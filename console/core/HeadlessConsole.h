@@ -21,6 +21,7 @@
 #include "console/core/PlaybackClock.h"
 #include "console/records/ShowObject.h"
 #include "console/devices/MoverApproachClock.h"
+#include "console/core/DeviceSnapClock.h"
 
 // One message the core posted, as the user-interface loop took it.
 struct PostedMessage {
@@ -53,6 +54,8 @@ public:
     // The 100 ms clock of the mover approaches, running from construction as the main dialog
     // runs it.
     MoverApproachClock& ApproachClock() { return m_approachClock; }
+    // The 100 ms clock of the device submasters' snap runs, running from construction beside it.
+    DeviceSnapClock& SnapClock() { return *m_snapClock; }
 
     // The windows the core posts to (opaque handles).
     ConsoleWindow MainDialog() { return &m_mainDialogTag; }
@@ -107,6 +110,7 @@ private:
     EngineFrameSink m_engineSink;
     std::unique_ptr<ConsoleWorkerThreads> m_workers;
     MoverApproachClock m_approachClock;
+    std::unique_ptr<DeviceSnapClock> m_snapClock;
     bool m_engineStarted = false;
 
     // The stand-in for the window system's message queue.

@@ -177,7 +177,8 @@ void CMainDialog::MakeModules()
     m_modules.push_back(std::make_unique<GroupsModule>(m_context, m_pack));
     m_pGroupDialog = static_cast<GroupsModule*>(m_modules.back().get());
     m_pGroupDialog->SetCalls(GroupEditorCallsOfDialog());
-    m_pTapTempoDialog = AddModule("Tap tempo", 70, {CONSOLE_CMD_TAP_TEMPO, CONSOLE_CMD_AUDIO_CONTROL});
+    m_modules.push_back(std::make_unique<TapTempoModule>(m_context, m_pack, m_core.audioMeterFlags));
+    m_pTapTempoDialog = static_cast<TapTempoModule*>(m_modules.back().get());
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
@@ -206,7 +207,7 @@ void CMainDialog::BuildCommandTable()
         m_commands.Add(*module);
     for (const HandlerGroup* group :
          {&TransportGroup(), &EngineRestartGroup(), &StatusGroup(), &StartupGroup(), &WindowsGroup(), &MarksGroup(),
-          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &LayersGroup()})
+          &ShowFilesGroup(), &PatchGroup(), &ChannelsGroup(), &CueRecordingGroup(), &LayersGroup(), &TapTempoGroup()})
         m_commands.Add(*group);
 }
 
@@ -316,6 +317,11 @@ void CMainDialog::OnMessage(ui::UiMessageEvent& event)
 {
     if (event.Id() == WM_CONSOLE_COMMAND) {
         event.SetResult(OnConsoleCommand(event.WParam(), event.LParam()));
+        return;
+    }
+    // The audio meter's reading of the moment, for the tap-tempo window's bar.
+    if (event.Id() == METER_LEVEL_POST) {
+        m_pTapTempoDialog->ShowLevel(static_cast<int>(event.LParam()));
         return;
     }
     if (event.Id() == WM_RAW_UDP_EVENT) {

@@ -32,6 +32,7 @@
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
 #include "console/views/independents/IndependentsModule.h"
+#include "console/views/taptempo/TapTempoModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -514,8 +515,11 @@ private:
     // while the show has at most one, else the current page.
     void AddSubMasterPageFromStrips();
     void SaveStripsToPage();
-    // Entries the views still to come fill in: until then they return at once.
-    void ApplyAudioControlMode(int) {}
+    // The beat and audio group: the tap-tempo beat, the audio control mode and the meter's
+    // readings (MainDialogTapTempo.cpp).
+    static const HandlerGroup& TapTempoGroup();
+    void OnTapTempoCommand(uint64_t subCode, int64_t lParam);
+    void ApplyAudioControlMode(int argument);
 
     // The transport group: its buttons, its keys and the commands that drive the sequence.
     static const HandlerGroup& TransportGroup();
@@ -640,7 +644,7 @@ private:
     EffectsModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
     GroupsModule* m_pGroupDialog = nullptr;
-    SlotModule* m_pTapTempoDialog = nullptr;
+    TapTempoModule* m_pTapTempoDialog = nullptr;
     SlotModule* m_pCueViewParamSheet = nullptr;
     ui::WindowHandle m_subView = ui::kNoWindow;
     // The command owners with no window yet: the setup sheet, the device view and

@@ -15,6 +15,7 @@
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "console/screen/DialogLook.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
 #include "ui/UiThread.h"
@@ -120,11 +121,13 @@ protected:
 
 TEST_P(GrandMasterInEachSize, TheStateCellOpensOnePanelAtTheTopRightAndItsEndIsSeen)
 {
-    // The cell is clicked and the panel looked at where the display shows them.
-    const wxSize display = wxGetDisplaySize();
-    if (dialog->GetScreenRect().GetRight() >= display.x || dialog->GetScreenRect().GetBottom() >= display.y)
-        GTEST_SKIP() << "the console's page of this class is larger than the display (" << display.x << "x" << display.y
-                     << "); OWN_DISPLAY_SCREEN=1920x1080x24 or larger shows it";
+    // The cell is clicked and the panel looked at where the display shows them: a page larger
+    // than this display is tried on its class's own screen.
+    if (!wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(dialog->GetScreenRect())) {
+        ASSERT_EQ(screentest::OwnScreen(), nullptr) << "the page of this class is larger than its own screen";
+        screentest::RunThisTestOnItsOwnScreen(GetParam().suffix);
+        return;
+    }
     EXPECT_EQ(Panel(), nullptr) << "no panel at start without the start flag";
     ASSERT_TRUE(OpenFromTheStateCell());
     CGrandMasterDialog* first = Panel();

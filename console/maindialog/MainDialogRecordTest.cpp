@@ -13,6 +13,7 @@
 #include "console/maindialog/testsupport/DesktopTeardown.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/maindialog/testsupport/RecordedBoxes.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
@@ -63,19 +64,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using maindialog::test::ScratchFolder;
 
-std::vector<std::string> g_boxes;
-
-int RecordBox(const char* text)
-{
-    g_boxes.push_back(std::string("error:") + text);
-    return 1;
-}
-
-int AnswerNo(const char* text)
-{
-    g_boxes.push_back(std::string("quest:") + text);
-    return 0;
-}
+std::vector<std::string>& g_boxes = maindialog::test::RecordedBoxes();
 
 uint16_t g_stripMask = 0;
 uint16_t StripMask()
@@ -168,7 +157,7 @@ protected:
     {
         g_boxes.clear();
         g_stripMask = 0;
-        boxes = {&RecordBox, &AnswerNo};
+        boxes = {&maindialog::test::RecordErrorBox, &maindialog::test::RecordQuestionAnsweredNo};
         transportKeys = false;
         SetStripRecordMaskSource(&StripMask);
         maindialog::test::MainDialogFixture::Start(suffix, sizeClass);

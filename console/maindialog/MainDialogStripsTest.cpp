@@ -13,8 +13,10 @@
 #include "console/records/ShowObject.h"
 #include "console/screen/ChildPanel.h"
 #include "console/screen/SliderControls.h"
+#include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/showfile/CuePagePrimitives.h"
 #include "console/views/submasters/SubMastersModule.h"
+#include "console/views/submasters/testsupport/StripsTestKit.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/DrawingObjects.h"
@@ -107,33 +109,10 @@ protected:
         TransportAccess access(console->Transport().Guard());
         return std::vector<uint8_t>(console->Live().outputFrame, console->Live().outputFrame + DMX_FRAME_OUTPUTS);
     }
-    wxPoint FaderPoint(int strip, int position)
-    {
-        CFxSlider* fader = Strip(strip).Fader();
-        const wxRect thumb = fader->GetThumbRect();
-        return fader->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader->CoordinateOf(position)));
-    }
-    // The thumb taken from where it stands to position by real input, in steps with the toolkit
-    // running between them; again when the pointer was taken meanwhile.
     void DragFader(int strip, int position)
     {
-        CFxSlider* fader = Strip(strip).Fader();
         wxUIActionSimulator sim;
-        for (int attempt = 0; attempt < 5 && fader->GetPos() != position; ++attempt) {
-            const wxPoint from = FaderPoint(strip, fader->GetPos());
-            const wxPoint to = FaderPoint(strip, position);
-            sim.MouseMove(from);
-            ui::PumpEvents(40);
-            sim.MouseDown();
-            ui::PumpEvents(40);
-            for (int i = 1; i <= 6; ++i) {
-                sim.MouseMove(from + (to - from) * i / 6);
-                ui::PumpEvents(30);
-            }
-            sim.MouseUp();
-            WaitFor([&] { return !fader->Dragging(); });
-        }
-        ASSERT_EQ(fader->GetPos(), position);
+        stripstest::DragFader(Strip(strip), position, sim);
     }
 };
 
@@ -160,19 +139,16 @@ TEST_P(StripsInEachSize, TheStripsStandOverTheirPlaceOnTheMainPage)
     EXPECT_EQ(dialog->Slot(SLOT_SUB_VIEW), panel);
     EXPECT_EQ(panel->GetScreenPosition(), panel->Placement().GetPosition());
     EXPECT_TRUE(dialog->GetScreenRect().Contains(panel->GetScreenRect()));
-    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(panel->Strip(i), nullptr);
-        EXPECT_TRUE(panel->GetScreenRect().Contains(Strip(i).GetScreenRect()));
-        if (i > 0)
-            EXPECT_GT(Strip(i).GetScreenPosition().x, Strip(i - 1).GetScreenRect().GetRight());
-        EXPECT_EQ(View(i).faderPosition, 100);
-    }
+    stripstest::ExpectStripsPlaced(*panel);
+    for (int i = 0; i < SUBMASTER_STRIPS; ++i)
+        EXPECT_EQ(View(i).faderPosition, 100) << i;
 
-    const wxSize display = wxGetDisplaySize();
-    if (dialog->GetScreenRect().GetRight() >= display.x || dialog->GetScreenRect().GetBottom() >= display.y)
-        GTEST_SKIP() << "the console's page of this class is larger than the display (" << display.x << "x" << display.y
-                     << "); OWN_DISPLAY_SCREEN=1920x1080x24 or larger shows it";
+    // A page larger than this display is looked at again on its class's own screen.
+    if (!wxRect(wxPoint(0, 0), wxGetDisplaySize()).Contains(dialog->GetScreenRect())) {
+        ASSERT_EQ(screentest::OwnScreen(), nullptr) << "the page of this class is larger than its own screen";
+        screentest::RunThisTestOnItsOwnScreen(GetParam().suffix);
+        return;
+    }
     if (!ui::testing::ProgramOnPath("import"))
         GTEST_SKIP() << "no screen grabber";
     dialog->Raise();

@@ -6,6 +6,7 @@
 #include "console/core/PlaybackGuard.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/maindialog/testsupport/RecordedBoxes.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/SubPageDialog.h"
@@ -28,19 +29,7 @@ namespace {
 using namespace facepack;
 using ui::testing::PumpUntil;
 
-std::vector<std::string> g_boxes;
-
-int RecordBox(const char* text)
-{
-    g_boxes.push_back(std::string("error:") + text);
-    return 1;
-}
-
-int AnswerNo(const char* text)
-{
-    g_boxes.push_back(std::string("quest:") + text);
-    return 0;
-}
+std::vector<std::string>& g_boxes = maindialog::test::RecordedBoxes();
 
 class SubMasterPagesTest : public maindialog::test::MainDialogFixture {
 protected:
@@ -50,7 +39,7 @@ protected:
         if (IsSkipped())
             return;
         g_boxes.clear();
-        boxes = {&RecordBox, &AnswerNo};
+        boxes = {&maindialog::test::RecordErrorBox, &maindialog::test::RecordQuestionAnsweredNo};
         transportKeys = false;
         Start("ML", 1);
         if (HasFatalFailure())

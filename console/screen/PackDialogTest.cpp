@@ -4,6 +4,7 @@
 #include "console/screen/DialogLook.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/UiImageTable.h"
+#include "console/screen/testsupport/PackDialogTest.h"
 
 #include "screenpack/Facepack.h"
 #include "screenpack/FacepackIds.h"
@@ -78,9 +79,7 @@ TEST_P(PackDialogs, GoToCueDialogShowsTheFrameAndColoursOfTheConsole)
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[IDD_GOTO_CUE_ENTRY]));
     // Other window tests share the X server: keep to the bottom-right corner, where none of ours go,
     // and come to the top before every look.
-    wxSize screen = wxGetDisplaySize();
-    wxSize size = dialog.GetSize();
-    dialog.Move(screen.x - size.x - 20 - 40 * GetParam().sizeClass, screen.y - size.y - 20);
+    screentest::MoveToBottomRightCorner(dialog, GetParam().sizeClass);
     dialog.Show();
     wxWindow* field = dialog.Control(IDC_GOTO_CUE_NUMBER);
     ASSERT_NE(field, nullptr);

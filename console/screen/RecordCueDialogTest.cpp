@@ -119,8 +119,7 @@ TEST_P(RecordCueDialogs, CaptionLookupRefusalsAndTheEnd)
     dialog.CueNumber = 8.0f;
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CRecordCueDialog::TEMPLATE_ENTRY]));
     // Other window tests may share the X server: keep to the bottom-right corner.
-    const wxSize screen = wxGetDisplaySize(), size = dialog.GetSize();
-    dialog.Move(screen.x - size.x - 20 - 40 * GetParam().sizeClass, screen.y - size.y - 20);
+    screentest::MoveToBottomRightCorner(dialog, GetParam().sizeClass);
 
     const wxColour frameRed(0xC0, 0x00, 0x00), flashRed(0xE0, 0x00, 0x00);
     const std::string file = (std::filesystem::temp_directory_path() /

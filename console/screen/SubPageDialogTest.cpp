@@ -53,8 +53,7 @@ protected:
     {
         if (!dialog.CreateFromTemplate(nullptr, pack, dialogIds[CSubPageDialog::TEMPLATE_ENTRY]))
             return false;
-        const wxSize screen = wxGetDisplaySize(), size = dialog.GetSize();
-        dialog.Move(screen.x - size.x - 20 - 40 * GetParam().sizeClass, screen.y - size.y - 20);
+        screentest::MoveToBottomRightCorner(dialog, GetParam().sizeClass);
         return true;
     }
 };

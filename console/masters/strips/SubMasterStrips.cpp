@@ -972,3 +972,22 @@ void SubMasterBank::SendNetworkFeedback(int32_t code, uint8_t number, uint8_t va
     if (m_transport.networkFeedbackOn.load(std::memory_order_relaxed) && m_services.sendNetworkFeedback)
         m_services.sendNetworkFeedback(m_services.context, code, number, value);
 }
+
+void SubMasterStrip::StopContent()
+{
+    TransportAccess access(m_bank->Transport().Guard());
+    ResetContent();
+}
+
+void SubMasterStrip::ReadViewLevels(uint8_t (&out)[CONSOLE_CHANNELS]) const
+{
+    TransportAccess access(m_bank->Transport().Guard());
+    LiveOutputState& live = m_bank->Live();
+    const LevelLayer* layer =
+        live.editTarget.load() == EDIT_TARGET_STAGE ? &live.grandMasterLayer : live.editLayer.load();
+    if (layer == nullptr) {
+        std::memset(out, 0, CONSOLE_CHANNELS);
+        return;
+    }
+    std::memcpy(out, layer->scaled ? layer->output : layer->source, CONSOLE_CHANNELS);
+}

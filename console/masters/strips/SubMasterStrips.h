@@ -155,6 +155,13 @@ public:
     // The label made again after a grid edit; true when an unnamed strip showed "*" and its layer
     // is now empty (the panel marks the page edited then).
     bool RefreshLabelAfterEdit();
+    // The content reset alone: a running effect or sequence stops, the levels stay (the popup's
+    // Load Effect, before its list opens).
+    void StopContent();
+    // The levels the popup's Load View takes: the grand master's layer when the stage is edited,
+    // else the edited layer; of it the output levels while it is scaled, else its source levels.
+    // Zeros when nothing is edited.
+    void ReadViewLevels(uint8_t (&out)[CONSOLE_CHANNELS]) const;
 
     // One playback tick (inside the tick; TickHook calls it for the 16 strips).
     void OnPlaybackTick();

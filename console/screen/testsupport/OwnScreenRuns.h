@@ -36,32 +36,53 @@ struct OwnScreenClass {
 inline constexpr OwnScreenClass OWN_SCREENS[] = {
     {"1280x800", "LO"}, {"1440x900", "ML"}, {"1280x1024", "MH"}, {"1920x1080", "HI"}};
 
-// Runs the tests filterOf(class) names in this program once per class on the class's own screen
-// and expects each run to pass one test. Skips without the source folder (the display script
-// lives there) and inside an own-screen run.
-inline void RunOnEachOwnScreen(const std::function<std::string(const OwnScreenClass&)>& filterOf)
+// Runs the tests filter names in this program on the class's own screen and expects the run to
+// pass one test. Skips without the source folder (the display script lives there) and inside an
+// own-screen run.
+inline void RunOnOwnScreen(const OwnScreenClass& screen, const std::string& filter)
 {
     const char* source = std::getenv("BREVANTOR_SOURCE");
     if (!source || OwnScreen())
         GTEST_SKIP() << "the source folder is needed (and this is already a screen-size run)";
     namespace fs = std::filesystem;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    SCOPED_TRACE(screen.size);
+    const std::string log =
+        (fs::temp_directory_path() / ("brv-ownscreen-" + std::to_string(getpid()) + "-" + screen.suffix + ".log"))
+            .string();
+    const std::string command = "OWN_DISPLAY_SCREEN=" + std::string(screen.size) + "x24 " + OWN_SCREEN_VARIABLE + "=" +
+                                screen.size + " " + OWN_SCREEN_CLASS_VARIABLE + "=" + screen.suffix + " timeout 300 '" +
+                                source + "/scripts/own-display' '" + self + "' --gtest_filter='" + filter + "' >'" +
+                                log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(log);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+// Runs the tests filterOf(class) names in this program once per class on the class's own screen.
+inline void RunOnEachOwnScreen(const std::function<std::string(const OwnScreenClass&)>& filterOf)
+{
     for (const OwnScreenClass& screen : OWN_SCREENS) {
-        SCOPED_TRACE(screen.size);
-        const std::string log =
-            (fs::temp_directory_path() / ("brv-ownscreen-" + std::to_string(getpid()) + "-" + screen.suffix + ".log"))
-                .string();
-        const std::string command = "OWN_DISPLAY_SCREEN=" + std::string(screen.size) + "x24 " + OWN_SCREEN_VARIABLE +
-                                    "=" + screen.size + " " + OWN_SCREEN_CLASS_VARIABLE + "=" + screen.suffix +
-                                    " timeout 300 '" + source + "/scripts/own-display' '" + self +
-                                    "' --gtest_filter='" + filterOf(screen) + "' >'" + log + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(log);
-        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        fs::remove(log);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+        RunOnOwnScreen(screen, filterOf(screen));
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
     }
+}
+
+// The running test again, in a program of its own on the screen of the class whose pack case is
+// named suffix: for a test of a window larger than the display it was given.
+inline void RunThisTestOnItsOwnScreen(const std::string& suffix)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    for (const OwnScreenClass& screen : OWN_SCREENS)
+        if (suffix == screen.suffix) {
+            RunOnOwnScreen(screen, std::string(test->test_suite_name()) + "." + test->name());
+            return;
+        }
+    ADD_FAILURE() << "no own screen for the class " << suffix;
 }
 
 // The same for the class's own case of a test parameterised by pack case:

@@ -12,11 +12,22 @@
 #include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
 
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace screentest {
+
+// Moves a test's window to the display's bottom-right corner, where other window tests sharing
+// the X server put none of theirs; one step further left for each size class.
+inline void MoveToBottomRightCorner(wxWindow& window, int sizeClass)
+{
+    const wxSize screen = wxGetDisplaySize(), size = window.GetSize();
+    window.Move(screen.x - size.x - 20 - 40 * sizeClass, screen.y - size.y - 20);
+}
 
 class PackDialogTest : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
 protected:

@@ -3,7 +3,9 @@
 set(SUBMASTER_STRIP_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/SubMasterX.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SubMasterXHeader.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SubMasterXMainView.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/SubMasterXMainView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SubMasterXPopup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PopupSubDialog.cpp)
 
 function(submaster_strip_targets)
   target_link_libraries(console_view_submasters PUBLIC console_masters console_masters_strips console_setup_patch)

@@ -9,6 +9,9 @@
 
 struct ProgramSetup2035;
 struct ShowObject;
+namespace ui {
+class ResourceSource;
+}
 
 class SubMasterPanelHost {
 public:
@@ -30,4 +33,10 @@ public:
     // it is opened again from.
     virtual std::atomic<int32_t>* AutoSaveArmed() = 0;
     virtual int32_t AutoSaveSetting() = 0;
+    // What a strip's popup and its loaders open their dialogs with: the open show, the screen
+    // pack and the console's error box (null where the host has none: the popup then does nothing).
+    using TextBoxFn = int (*)(const char* text);
+    virtual ShowObject* Show() { return nullptr; }
+    virtual const ui::ResourceSource* Pack() { return nullptr; }
+    virtual TextBoxFn ErrorBox() { return nullptr; }
 };

@@ -7,6 +7,8 @@
 #include "console/views/submasters/SubMasterXHeader.h"
 #include "console/views/submasters/SubMasterXMainView.h"
 #include "console/views/submasters/SubMasterPanelHost.h"
+#include "console/views/submasters/PopupSubDialog.h"
+#include "console/views/submasters/testsupport/StripsTestKit.h"
 
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
@@ -15,6 +17,9 @@
 #include "console/records/LiveOutputState.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/screen/ColorBrushTable.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/PopupColors.h"
+#include "console/screen/SubContentDialog.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/SliderControls.h"
@@ -28,7 +33,11 @@
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/listbox.h>
+#include <wx/timer.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
@@ -40,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,6 +87,21 @@ struct RecordingHost : SubMasterPanelHost {
     std::atomic<int32_t>* HeaderClickPending() override { return &headerClick; }
     std::atomic<int32_t>* AutoSaveArmed() override { return &autoSave; }
     int32_t AutoSaveSetting() override { return 1; }
+    ShowObject* showObject = nullptr;
+    const ui::ResourceSource* packSource = nullptr;
+    static std::vector<std::string>& ErrorBoxes()
+    {
+        static std::vector<std::string> boxes;
+        return boxes;
+    }
+    static int RecordErrorBox(const char* text)
+    {
+        ErrorBoxes().push_back(std::string("box:error:") + text);
+        return 1;
+    }
+    ShowObject* Show() override { return showObject; }
+    const ui::ResourceSource* Pack() override { return packSource; }
+    TextBoxFn ErrorBox() override { return &RecordErrorBox; }
     bool Posted(const std::string& post) const
     {
         for (const std::string& p : posts)
@@ -99,6 +124,7 @@ struct Core {
     std::vector<PatchEntry> patch = std::vector<PatchEntry>(PATCH_ENTRY_COUNT);
     std::vector<SubMasterPage> pages = std::vector<SubMasterPage>(3);
     std::vector<EffectRecord> effects = std::vector<EffectRecord>(1);
+    std::unique_ptr<VirtualSeqRecord[]> sequences{new VirtualSeqRecord[2]()};
     std::atomic<bool> ticking{true};
     std::atomic<uint64_t> ticks{0};
     std::thread ticker;
@@ -129,6 +155,15 @@ struct Core {
         }
         show.Show().effects = effects.data();
         show.Show().effectCount = 1;
+        // Cue 1 with channel 1 at 200, cue 12.5 with channel 7 at full; the sequence "Walk"; a
+        // default crossfade of 3 s.
+        show.Cue(show.AddCue(1.0f)).levels[0] = 200;
+        show.Cue(show.AddCue(12.5f)).levels[6] = 255;
+        std::strcpy(sequences[0].name, "Walk");
+        sequences[0].frameCount = 1;
+        show.Show().virtualSeqs = sequences.get();
+        show.Show().virtualSeqCount = 1;
+        show.Show().setup.defaultCrossfadeTime = 30;
         transport->AttachShow(&show.Show());
         bank = std::make_unique<SubMasterBank>(*transport);
         SubMasterServices services;
@@ -185,6 +220,9 @@ protected:
         ASSERT_EQ(CreateGridPaintObjects(), 1);
         host.setup.channelEditorSpeed = 1;
         core = std::make_unique<Core>();
+        host.showObject = &core->show.Show();
+        host.packSource = &pack;
+        RecordingHost::ErrorBoxes().clear();
         hostTemplate = kHost;
         hostTemplate.pointSize = static_cast<int16_t>(8 + GetParam().sizeClass);
         frame = new ui::TemplateDialog();
@@ -221,33 +259,8 @@ protected:
     static void Xdo(const std::string& args) { std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str()); }
     static std::string At(const wxPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
     CSubMasterX& Strip(int i) { return *panel->Strip(i); }
-    wxPoint FaderPoint(int strip, int position)
-    {
-        CFxSlider* fader = Strip(strip).Fader();
-        const wxRect thumb = fader->GetThumbRect();
-        return fader->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, fader->CoordinateOf(position)));
-    }
-    // Drags strip's thumb from where it stands to position, by real input, in steps with the
-    // toolkit running between them; again when the pointer was taken meanwhile.
-    void DragFader(int strip, int position)
-    {
-        CFxSlider* fader = Strip(strip).Fader();
-        for (int attempt = 0; attempt < 5 && fader->GetPos() != position; ++attempt) {
-            const wxPoint from = FaderPoint(strip, fader->GetPos());
-            const wxPoint to = FaderPoint(strip, position);
-            sim.MouseMove(from);
-            ui::PumpEvents(40);
-            sim.MouseDown();
-            ui::PumpEvents(40);
-            for (int i = 1; i <= 6; ++i) {
-                sim.MouseMove(from + (to - from) * i / 6);
-                ui::PumpEvents(30);
-            }
-            sim.MouseUp();
-            WaitFor([&] { return !fader->Dragging(); });
-        }
-        ASSERT_EQ(fader->GetPos(), position);
-    }
+    wxPoint FaderPoint(int strip, int position) { return stripstest::FaderPoint(Strip(strip), position); }
+    void DragFader(int strip, int position) { stripstest::DragFader(Strip(strip), position, sim); }
     void Press(wxWindow* window, bool down)
     {
         const wxRect r = window->GetScreenRect();
@@ -305,22 +318,8 @@ protected:
 
 TEST_P(StripsWindow, TheStripsLieOverThePlaceholdersWithTheButtonsAfterTheEighth)
 {
-    for (int i = 0; i < SUBMASTER_STRIPS; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Strip(i).GetScreenRect(), panel->ScreenRectOf(IDC_SUB_PLACE1 + i));
-        EXPECT_TRUE(Strip(i).IsShown());
-        EXPECT_EQ(Strip(i).Header()->Index(), i);
-    }
-    const wxRect start = panel->StartButton()->GetScreenRect();
-    const wxRect pause = panel->PauseButton()->GetScreenRect();
-    EXPECT_GE(start.GetLeft(), Strip(7).GetScreenRect().GetRight());
-    EXPECT_LE(start.GetRight(), Strip(8).GetScreenRect().GetLeft());
-    EXPECT_LT(start.GetBottom(), pause.GetTop());
-    EXPECT_EQ(panel->StartButton()->GetLabel(), ">>");
-    EXPECT_EQ(panel->PauseButton()->GetLabel(), "||");
-    // Side by side, and the panel where the main dialog's place for it was.
-    for (int i = 1; i < SUBMASTER_STRIPS; ++i)
-        EXPECT_GE(Strip(i).GetScreenRect().GetLeft(), Strip(i - 1).GetScreenRect().GetRight()) << i;
+    stripstest::ExpectStripsPlaced(*panel);
+    // The panel where the main dialog's place for it was.
     EXPECT_EQ(panel->GetScreenRect().GetTopLeft(), frame->Control(PLACE_ID)->GetScreenRect().GetTopLeft());
 }
 
@@ -615,6 +614,365 @@ TEST_P(StripsWindow, ANineteenCharacterNameEndsInAnEllipsis)
 INSTANTIATE_TEST_SUITE_P(EveryClass, StripsWindow, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
+// A strip's popup run by a real right click on its header. Each dialog the strip opens is handed
+// to the step of its template, once, inside the dialog's modal loop; the steps drive it by real
+// input. A dialog without a step is left with Escape.
+class StripPopup : public StripsWindow {
+protected:
+    using Step = std::function<void(ui::TemplateDialog&)>;
+    std::map<int, Step> steps;
+    std::vector<int> shown;
+    std::thread menuKeys;
+    std::atomic<bool> menuDone{false};
+
+    void TearDown() override
+    {
+        JoinMenuKeys();
+        StripsWindow::TearDown();
+    }
+    void JoinMenuKeys()
+    {
+        menuDone.store(true);
+        if (menuKeys.joinable())
+            menuKeys.join();
+    }
+    // True once the popup and what it opened have ended (the strip asks for the editor's refresh).
+    bool RunPopup(int strip)
+    {
+        CSubMasterX& target = Strip(strip);
+        target.whenDialogShown = [this](ui::TemplateDialog& dialog, int templateId) {
+            shown.push_back(templateId);
+            Xdo("windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)));
+            ui::PumpEvents(20);
+            const auto step = steps.find(templateId);
+            if (step == steps.end()) {
+                Xdo("key Escape");
+                return;
+            }
+            const Step run = step->second;
+            steps.erase(step);
+            run(dialog);
+        };
+        host.posts.clear();
+        const wxRect r = target.Header()->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        ui::PumpEvents(40);
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        const bool done = WaitFor([&] { return host.Posted("64:0"); });
+        target.whenDialogShown = nullptr;
+        JoinMenuKeys();
+        return done;
+    }
+    static void ClickOn(wxWindow* control, int clicks = 1)
+    {
+        const wxRect r = control->GetScreenRect();
+        Xdo("mousemove " + At(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+        Xdo("click --repeat " + std::to_string(clicks) + " --delay 60 1");
+    }
+    // A double click on a list's line, found by the list's own hit test.
+    static void DoubleClickLine(wxListBox* list, int line)
+    {
+        for (int y = 1; y < list->GetClientSize().y; ++y)
+            if (list->HitTest(wxPoint(4, y)) == line) {
+                const wxPoint p = list->ClientToScreen(wxPoint(8, y + 2));
+                Xdo("mousemove " + At(p));
+                Xdo("click --repeat 2 --delay 60 1");
+                return;
+            }
+        ADD_FAILURE() << "no line " << line;
+    }
+    // A field's whole text replaced by typing.
+    static void TypeInto(wxWindow* field, const std::string& text)
+    {
+        ClickOn(field);
+        Xdo("key ctrl+a BackSpace");
+        Xdo("type --delay 20 '" + text + "'");
+    }
+    // "Load ..." clicked, and the menu's line (1 the first) chosen by keys once the menu is up.
+    void ChooseLoad(ui::TemplateDialog& popup, int line)
+    {
+        menuDone.store(false);
+        menuKeys = std::thread([this, line] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!menuDone.load() && !CPopupSubDialog::AnyLoadMenuOpen() &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (!CPopupSubDialog::AnyLoadMenuOpen())
+                return;
+            std::string keys = "key";
+            for (int i = 0; i < line; ++i)
+                keys += " Down";
+            Xdo(keys + " Return");
+        });
+        ClickOn(popup.Control(IDC_SUB_POPUP_LOAD));
+    }
+    static CPopupSubDialog& Popup(ui::TemplateDialog& dialog) { return dynamic_cast<CPopupSubDialog&>(dialog); }
+    static wxSize CharSize(wxWindow& window)
+    {
+        wxClientDC dc(&window);
+        dc.SetFont(MakeListFont());
+        return dc.GetTextExtent("0");
+    }
+};
+
+// Strip 3's popup, titled with its default name, stands above its header, its left a character
+// left of the header's, in the popup colours; for a strip near the top of the screen it stands
+// below the header. Escape changes nothing.
+TEST_P(StripPopup, ThePopupStandsNextToTheHeaderInThePopupColours)
+{
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "near the top" : "lower down");
+        frame->Move(10, high ? 0 : 600);
+        ASSERT_TRUE(WaitFor([&] {
+            return frame->GetScreenPosition().y == (high ? 0 : 600) || frame->GetScreenRect().y >= (high ? 0 : 500);
+        }));
+        ui::PumpEvents(100);
+        const wxRect header = Strip(2).Header()->GetScreenRect();
+        wxRect popupRect;
+        std::string caption, back;
+        steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) {
+            popupRect = dialog.GetScreenRect();
+            caption = dialog.GetTitle().ToStdString();
+            const wxSize character = CharSize(dialog);
+            EXPECT_EQ(popupRect.x, header.x - character.x);
+            // Between the name field and the Tin field, beside the Tin field: the dialog's own colour.
+            wxWindow* name = dialog.Control(IDC_SUB_POPUP_NAME);
+            wxWindow* tin = dialog.Control(IDC_SUB_POPUP_TIN);
+            const wxPoint spot(
+                (tin->GetScreenRect().GetRight() + dialog.Control(IDC_SUB_POPUP_AUTOSTART)->GetScreenRect().GetLeft()) /
+                    2,
+                (name->GetScreenRect().GetBottom() + tin->GetScreenRect().GetTop()) / 2);
+            const std::string want = Ref(TheColorBrushTable().At(4, SCHEME_DIALOG).back);
+            ui::testing::PumpUntil(
+                [&] {
+                    const wxImage shot =
+                        ui::testing::GrabScreen(std::string("/tmp/brv-subpopup-") + GetParam().suffix + ".png");
+                    back = shot.IsOk() ? Hex(wxColour(shot.GetRed(spot.x, spot.y), shot.GetGreen(spot.x, spot.y),
+                                                      shot.GetBlue(spot.x, spot.y)))
+                                       : "";
+                    return back == want;
+                },
+                15000);
+            EXPECT_EQ(back, want);
+            Xdo("key Escape");
+        };
+        ASSERT_TRUE(RunPopup(2));
+        EXPECT_EQ(caption, " Sub 3");
+        if (high)
+            EXPECT_GT(popupRect.GetTop(), header.GetBottom());
+        else
+            EXPECT_LT(popupRect.GetBottom(), header.GetTop());
+        EXPECT_EQ(Strip(2).View().state, 0u);
+        EXPECT_TRUE(host.pageStates.empty());
+    }
+}
+
+// AutoStart checked gives both times the show's default crossfade, level 100 and Toggle; cleared,
+// 0, 0, 0 and Flash. A Tin of "3599" flashes the field red and keeps the popup open; "3600" goes
+// through with the name, the level and the state.
+TEST_P(StripPopup, AutoStartFillsTheFieldsAndARefusedTimeKeepsThePopupOpen)
+{
+    std::vector<std::string> seen;
+    bool flashed = false;
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) {
+        CPopupSubDialog& popup = Popup(dialog);
+        auto read = [&] {
+            return std::to_string(popup.FadeInField()->GetIntValue()) + "," +
+                   std::to_string(popup.FadeOutField()->GetIntValue()) + "," +
+                   std::to_string(popup.LevelField()->GetIntValue()) + "," +
+                   std::to_string(popup.ButtonModeList()->GetSelection());
+        };
+        ClickOn(popup.Check(IDC_SUB_POPUP_AUTOSTART));
+        ui::testing::PumpUntil([&] { return popup.Check(IDC_SUB_POPUP_AUTOSTART)->GetValue(); }, 10000);
+        seen.push_back(read());
+        ClickOn(popup.Check(IDC_SUB_POPUP_AUTOSTART));
+        ui::testing::PumpUntil([&] { return !popup.Check(IDC_SUB_POPUP_AUTOSTART)->GetValue(); }, 10000);
+        seen.push_back(read());
+        TypeInto(popup.NameField(), "Front");
+        TypeInto(popup.LevelField(), "80");
+        TypeInto(popup.FadeInField(), "3599");
+        // The flash runs inside the click's handler: a one-shot timer, armed again by its handler,
+        // watches the field's colour meanwhile.
+        const wxColour red = ui::FromColorRef(0x0000E0);
+        wxTimer watch;
+        bool restored = false;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const bool isRed = popup.FadeInField()->GetBackgroundColour() == red;
+            flashed = flashed || isRed;
+            restored = flashed && !isRed;
+            if (!restored)
+                watch.StartOnce(5);
+        });
+        watch.StartOnce(5);
+        ClickOn(popup.Control(IDC_SUB_POPUP_SET));
+        ui::testing::PumpUntil([&] { return restored; }, 15000);
+        watch.Stop();
+        EXPECT_FALSE(popup.HasEnded());
+        TypeInto(popup.FadeInField(), "3600");
+        ClickOn(popup.Control(IDC_SUB_POPUP_SET));
+    };
+    ASSERT_TRUE(RunPopup(2));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "30,30,100,1");
+    EXPECT_EQ(seen[1], "0,0,0,0");
+    EXPECT_TRUE(flashed);
+    const SubMasterStripView& view = Strip(2).View();
+    EXPECT_STREQ(view.name, "Front");
+    EXPECT_EQ(view.fadeInTicks, 21600);
+    EXPECT_EQ(view.presetLevel, 80);
+    EXPECT_EQ(view.state, 0u);
+    ASSERT_FALSE(host.pageStates.empty());
+    EXPECT_EQ(host.pageStates.back(), SUBPAGE_EDITED);
+    EXPECT_EQ(host.modified, 1);
+}
+
+// A ninth name character cannot be typed; a double click on "Solo" applies the state alone: the
+// typed name, time and level are dropped.
+TEST_P(StripPopup, TheNameTakesEightCharactersAndSoloAppliesOnlyTheState)
+{
+    LoadSlot(4, LevelSlot("Back", 5, 255));
+    std::string typed;
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) {
+        CPopupSubDialog& popup = Popup(dialog);
+        TypeInto(popup.NameField(), "ABCDEFGHI");
+        ui::testing::PumpUntil([&] { return popup.NameField()->GetValue().length() >= 8; }, 10000);
+        ui::PumpEvents(200);
+        typed = popup.NameField()->GetValue().ToStdString();
+        TypeInto(popup.LevelField(), "40");
+        DoubleClickLine(popup.MixModeList(), 1);
+    };
+    ASSERT_TRUE(RunPopup(4));
+    EXPECT_EQ(typed, "ABCDEFGH");
+    const SubMasterStripView& view = Strip(4).View();
+    EXPECT_EQ(view.state, uint32_t(SUBSTATE_SOLO));
+    EXPECT_STREQ(view.name, "Back");
+    EXPECT_EQ(view.presetLevel, 100);
+}
+
+// Load Cue of cue 12.5: the strip is named "12.5", its label reads "12.", and with the fader up
+// channel 7 is at full.
+TEST_P(StripPopup, LoadCueTakesTheCuesLevelsAndNumber)
+{
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { ChooseLoad(dialog, 2); };
+    steps[IDD_LOAD_CUE] = [&](ui::TemplateDialog& dialog) {
+        if (wxWindow* list = dialog.Control(IDC_LOAD_CUE_LIST))
+            ClickOn(list);
+        Xdo("key Home Down Return");
+    };
+    ASSERT_TRUE(RunPopup(2));
+    EXPECT_EQ(shown, (std::vector<int>{CPopupSubDialog::TEMPLATE_ID, IDD_LOAD_CUE}));
+    ASSERT_TRUE(WaitFor([&] { return std::strcmp(Strip(2).View().name, "12.5") == 0; })) << Strip(2).View().name;
+    EXPECT_EQ(Strip(2).NameLabel()->GetLabel(), "12.");
+    EXPECT_EQ(core->StripSource(2, 7), 255);
+    DragFader(2, 0);
+    EXPECT_TRUE(WaitFor([&] { return core->Merged(7) == 255; })) << int(core->Merged(7));
+}
+
+// Load VSeq "Walk": Toggle, AutoStart and the sequence (0xC2), level 100, fade times of one tick.
+TEST_P(StripPopup, LoadVSeqAttachesTheSequence)
+{
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { ChooseLoad(dialog, 4); };
+    steps[IDD_VSEQ_LOAD] = [&](ui::TemplateDialog&) { Xdo("key Return"); };
+    ASSERT_TRUE(RunPopup(5));
+    const SubMasterStripView& view = Strip(5).View();
+    EXPECT_EQ(view.state, 0xC2u);
+    EXPECT_STREQ(view.name, "Walk");
+    EXPECT_EQ(view.presetLevel, 100);
+    EXPECT_EQ(view.fadeInTicks, 1);
+    EXPECT_EQ(view.fadeOutTicks, 1);
+    EXPECT_EQ(view.buttonSequenceColours, 1);
+}
+
+// Load Effect ended with Cancel: the strip's running effect has stopped, its levels stay still.
+TEST_P(StripPopup, LoadEffectCancelledLeavesTheEffectStopped)
+{
+    SubMasterSlot slot{};
+    slot.state = SUBSTATE_EFFECT;
+    slot.presetLevel = 100;
+    LoadSlot(3, slot);
+    DragFader(3, 0);
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(11) == 255; }));
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { ChooseLoad(dialog, 3); };
+    ASSERT_TRUE(RunPopup(3));
+    EXPECT_EQ(shown, (std::vector<int>{CPopupSubDialog::TEMPLATE_ID, IDD_EFFECTS_LIST}));
+    EXPECT_EQ(Strip(3).View().effectRunning, 0);
+    uint8_t before[3], after[3];
+    for (int k = 0; k < 3; ++k)
+        before[k] = core->StripSource(3, 10 + k);
+    ASSERT_TRUE(TicksPass(30));
+    for (int k = 0; k < 3; ++k)
+        after[k] = core->StripSource(3, 10 + k);
+    EXPECT_EQ(std::memcmp(before, after, 3), 0);
+}
+
+// Load SubContent of page 0 (no strips there): the error box, and the strip as it was.
+TEST_P(StripPopup, LoadSubContentOfPageZeroShowsTheErrorBox)
+{
+    LoadSlot(6, LevelSlot("Keep", 2, 255));
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { ChooseLoad(dialog, 5); };
+    steps[CSubContentDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { dialog.PostCommand(ui::IDOK); };
+    ASSERT_TRUE(RunPopup(6));
+    EXPECT_EQ(RecordingHost::ErrorBoxes(), std::vector<std::string>{"box:error:\nErreur de chargement de SubMaster."});
+    EXPECT_STREQ(Strip(6).View().name, "Keep");
+    EXPECT_EQ(core->StripSource(6, 2), 255);
+}
+
+// Load View at the stage takes the levels on stage (here strip 1's channel 1 at full) with the
+// typed name; Clear SubMaster then empties the strip.
+TEST_P(StripPopup, LoadViewTakesTheStageAndClearEmptiesTheStrip)
+{
+    LoadSlot(0, LevelSlot("One", 1, 255));
+    DragFader(0, 0);
+    ASSERT_TRUE(WaitFor([&] { return core->Merged(1) == 255; }));
+    {
+        TransportAccess access(core->transport->Guard());
+        SelectLiveEditTarget(*core->live, EDIT_TARGET_STAGE, 0);
+    }
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) {
+        TypeInto(Popup(dialog).NameField(), "View");
+        ChooseLoad(dialog, 1);
+    };
+    ASSERT_TRUE(RunPopup(7));
+    EXPECT_STREQ(Strip(7).View().name, "View");
+    EXPECT_EQ(core->StripSource(7, 1), 255);
+    EXPECT_EQ(Strip(7).View().contentEdited, 1);
+
+    steps[CPopupSubDialog::TEMPLATE_ID] = [&](ui::TemplateDialog& dialog) { ChooseLoad(dialog, 6); };
+    ASSERT_TRUE(RunPopup(7));
+    EXPECT_STREQ(Strip(7).View().name, "");
+    EXPECT_EQ(Strip(7).View().state, 0u);
+    EXPECT_EQ(core->StripSource(7, 1), 0);
+}
+
+// The strips' panel destroyed while a strip's popup is up (a show closed meanwhile): "Set Params"
+// then ends the popup, and nothing reaches the strip's model.
+TEST_P(StripPopup, AStripGoneWhileItsPopupIsUpTakesNothing)
+{
+    LoadSlot(3, LevelSlot("Keep", 4, 255));
+    bool ran = false;
+    Strip(3).whenDialogShown = [&](ui::TemplateDialog& dialog, int) {
+        ran = true;
+        CPopupSubDialog& popup = Popup(dialog);
+        delete panel;
+        panel = nullptr;
+        TypeInto(popup.NameField(), "Gone");
+        ClickOn(popup.Control(IDC_SUB_POPUP_SET));
+    };
+    const wxRect r = Strip(3).Header()->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    ui::PumpEvents(40);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return ran && ui::RunningModalLoops() == 0; }));
+    SubMasterStripView view{};
+    core->bank->Strip(3).ReadView(view);
+    EXPECT_STREQ(view.name, "Keep");
+    EXPECT_TRUE(host.pageStates.empty());
+    EXPECT_EQ(host.modified, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, StripPopup, ::testing::ValuesIn(kPackCases),
+                         [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
+
 // --- without a window ------------------------------------------------------------------------
 
 TEST(StripHeaderText, TheLevelReadsFFAtFullTwoDigitsBelowAndNothingAtZero)
@@ -624,6 +982,61 @@ TEST(StripHeaderText, TheLevelReadsFFAtFullTwoDigitsBelowAndNothingAtZero)
     EXPECT_STREQ(SubHeaderLevelText(60, text), "60");
     EXPECT_STREQ(SubHeaderLevelText(5, text), "05");
     EXPECT_STREQ(SubHeaderLevelText(0, text), "");
+}
+
+// The popup's place: above the header by its height and a character, a character to the left;
+// below the header when it would reach the desktop's top.
+TEST(SubPopupPlace, AboveTheHeaderUnlessThatReachesTheTop)
+{
+    const wxSize character(8, 13);
+    struct Case {
+        wxRect header;
+        int height;
+        wxPoint want;
+    };
+    const Case cases[] = {
+        {wxRect(100, 500, 40, 20), 200, wxPoint(92, 287)},
+        {wxRect(100, 213, 40, 20), 200, wxPoint(92, 246)},  // top would be 0: below
+        {wxRect(100, 214, 40, 20), 200, wxPoint(92, 1)},
+        {wxRect(0, 10, 40, 20), 200, wxPoint(-8, 43)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SubPopupPlacement(c.header, character, c.height, 0), c.want) << c.header.y;
+}
+
+TEST(SubPopupMenu, EachLoadCommandHasItsAction)
+{
+    const std::pair<int, int> table[] = {
+        {ID_SUBPOPUP_LOAD_VIEW, SUBPOPUP_LOAD_VIEW},
+        {ID_SUBPOPUP_LOAD_CUE, SUBPOPUP_LOAD_CUE},
+        {ID_SUBPOPUP_LOAD_EFFECT, SUBPOPUP_LOAD_EFFECT},
+        {ID_SUBPOPUP_LOAD_VSEQ, SUBPOPUP_LOAD_VSEQ},
+        {ID_SUBPOPUP_LOAD_CONTENT, SUBPOPUP_LOAD_CONTENT},
+        {ID_SUBPOPUP_CLEAR, SUBPOPUP_CLEAR},
+        {0, SUBPOPUP_NONE},
+        {32873, SUBPOPUP_NONE},
+    };
+    for (auto [command, action] : table)
+        EXPECT_EQ(SubPopupActionOfCommand(command), action) << command;
+}
+
+// The popup colours: the seven control kinds take the popup scheme's seven entries in table order
+// 28 to 34 (button, dialog, edit, list box, message box, scroll bar, static).
+TEST(PopupColours, EachKindTakesItsEntryOfThePopupScheme)
+{
+    ASSERT_EQ(CreateColorBrushes(), 1);
+    const std::pair<int, int> kinds[] = {
+        {ui::CTLCOLOR_BTN, 28},    {ui::CTLCOLOR_DLG, 29},       {ui::CTLCOLOR_EDIT, 30},   {ui::CTLCOLOR_LISTBOX, 31},
+        {ui::CTLCOLOR_MSGBOX, 32}, {ui::CTLCOLOR_SCROLLBAR, 33}, {ui::CTLCOLOR_STATIC, 34},
+    };
+    for (auto [kind, entry] : kinds) {
+        ui::CtlColors colors;
+        ASSERT_TRUE(SetPopupCtlColor(colors, kind)) << kind;
+        EXPECT_EQ(colors.back, ui::FromColorRef(TheColorBrushTable().Entry(entry).back)) << kind;
+        EXPECT_EQ(colors.text, ui::FromColorRef(TheColorBrushTable().Entry(entry).text)) << kind;
+    }
+    ui::CtlColors colors;
+    EXPECT_FALSE(SetPopupCtlColor(colors, 7));
 }
 
 }  // namespace

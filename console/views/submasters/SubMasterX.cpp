@@ -223,9 +223,7 @@ void CSubMasterX::OnConsoleCommand(uint64_t subCode, int64_t lParam)
         RefreshFromModel();
         break;
     case STRIP_CMD_HEADER_RIGHT_DOWN:
-        // The strip's popup is not built yet: the command is only reported.
-        std::fprintf(stderr, "slot:%llu\n", static_cast<unsigned long long>(subCode));
-        std::fflush(stderr);
+        RunPopup();
         break;
     case STRIP_CMD_HEADER_LEFT_DOWN:
         m_host.SetEditTarget(m_index + 1, 0);

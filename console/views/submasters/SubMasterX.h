@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class CFxSlider;
 class CNXSpinButtonCtrl;
@@ -48,6 +49,19 @@ public:
     // Enables the name label, frame, fader and master button.
     void EnableControls(bool enable);
 
+    // The header's popup: filled from the strip, run, its action applied, then CONSOLE_CMD_FADER_RELEASED
+    // posted to the strip (the visible editor refreshed). Nothing without a show or a pack.
+    void RunPopup();
+    // The popup's loaders: 1 when the strip took the new content, 0 (the strip as it was, but for
+    // Load Effect, which stops the strip's effect or sequence first) otherwise.
+    int LoadCueLevels();
+    int PickEffect();
+    int PickVirtualSeq();
+    int PickSubContent();
+    // Called on the user-interface thread once each dialog the strip runs modally is up, inside
+    // its modal loop (window tests drive the dialogs from it); null in the console.
+    std::function<void(ui::TemplateDialog& dialog, int templateId)> whenDialogShown;
+
     CQZNXSubMasterXHeader* Header() const { return m_header; }
     CFxSlider* Fader() const;
     CMasterXButton* Button() const;
@@ -71,6 +85,8 @@ private:
     void ShowLabel();
     void ShowButtonMode();
     void ShowSpeedControl();
+    int RunDialog(ui::TemplateDialog& dialog, int templateId);
+    void MarkEdited();
 
     SubMasterStrip& m_model;
     SubMasterPanelHost& m_host;

@@ -54,10 +54,14 @@ public:
     std::atomic<int32_t>* HeaderClickPending() override { return &m_context.HeaderClickPending; }
     std::atomic<int32_t>* AutoSaveArmed() override { return &m_context.AutoSaveArmed; }
     int32_t AutoSaveSetting() override { return m_context.AutoSave; }
+    ShowObject* Show() override { return m_context.Show(); }
+    const ui::ResourceSource* Pack() override { return pack != nullptr ? *pack : nullptr; }
+    TextBoxFn ErrorBox() override { return m_context.boxes.errorBox; }
 
     // The model's services: one context for the redraw request and the network feedback.
     StripRedrawPost redrawPost;
     CueTransport* transport = nullptr;
+    const ui::ResourceSource* const* pack = nullptr;
     static void RequestRedraw(void* host)
     {
         StripRedrawPost::Request(&static_cast<SubMastersStripHost*>(host)->redrawPost);
@@ -129,6 +133,7 @@ wxWindow* SubMastersModule::MakeStrips(wxWindow* place, wxWindow* parent)
         m_bank = std::make_unique<SubMasterBank>(*transport);
         m_stripHost = std::make_unique<SubMastersStripHost>(Context(), *this, m_calls);
         m_stripHost->transport = transport;
+        m_stripHost->pack = &m_pack;
         SubMasterServices services;
         services.context = m_stripHost.get();
         services.requestRedraw = &SubMastersStripHost::RequestRedraw;
