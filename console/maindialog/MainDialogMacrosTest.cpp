@@ -352,3 +352,23 @@ TEST_F(MacrosInConsole, TheDialogsEndDuringALongWaitStopsTheRunnerAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// "#TAPTP" is one tap-tempo beat: with the sequence on the beat it cuts to the next cue, with no
+// beat target it does nothing.
+TEST_F(MacrosInConsole, ATapLineIsOneBeat)
+{
+    for (const int32_t target : {0, 2}) {
+        SCOPED_TRACE(target);
+        console->Clock().audioControl.store(target);
+        const int32_t before = CurrentCue();
+        Write(7, "#TAPTP");
+        ASSERT_TRUE(StartMacroAt(Transport(), 7));
+        ASSERT_TRUE(RunEnded(Macro(7)));
+        EXPECT_EQ(CurrentCue() - before, target == 2 ? 1 : 0);
+    }
+    console->Clock().audioControl.store(0);
+}
+
+}  // namespace
