@@ -6,6 +6,7 @@
 // nothing.
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ProgramSetupRecords.h"
+#include "console/records/ShowRecords.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/setup/NetworkServiceLink.h"
 #include "console/startup/StartupContext.h"
@@ -53,6 +54,7 @@ struct SetupFoldersNVX;
 struct CueRecord;
 struct GroupRecord;
 struct SubMasterSlot;
+struct MacroCommand;
 class CueTransport;
 class PlaybackClock;
 class ConsoleWorkerThreads;
@@ -380,6 +382,12 @@ public:
     GrandMasterModule& GrandMaster() const { return *m_pGrandMasterDialog; }
     // A command as a main button or a menu entry gives it, run later from the event loop.
     void PostCommand(int id);
+    // Macros. One parsed line, run on the user-interface thread: the runner hands every line but
+    // WAIT over to this thread and waits for it.
+    void RunMacroCommand(const MacroCommand& command);
+    // "Execute Now": the editor's working copy is copied into a record of this dialog (only when
+    // no macro is pending) and that record handed to the runner. False when dropped.
+    bool ExecuteMacroNow(const MacroRecord& workingCopy);
 
     // Channel selection and level editing.
     void ApplyChannelSelection(int channel, int kind) override;
@@ -666,6 +674,8 @@ private:
     std::atomic<int32_t> m_autorunIcon{0};
     bool m_destroyed = false;
     bool m_threadsStarted = false;
+    // The record "Execute Now" runs: the editor's copy lives only as long as the editor.
+    MacroRecord m_executeNowMacro{};
     // The last transport state, current and next cue shown.
     std::array<int32_t, 3> m_shownTransport{-2, -2, -2};
     // The current cue whose number the channel header shows (-2: none shown yet).
