@@ -28,11 +28,25 @@ namespace {
 constexpr int kButtonIds[MACRO_PAGE_BUTTONS] = {IDC_MACRO_BUTTON1, IDC_MACRO_BUTTON2, IDC_MACRO_BUTTON3,
                                                 IDC_MACRO_BUTTON4, IDC_MACRO_BUTTON5, IDC_MACRO_BUTTON6,
                                                 IDC_MACRO_BUTTON7, IDC_MACRO_BUTTON8};
-constexpr int kLabelIds[MACRO_PAGE_BUTTONS] = {IDC_MACRO_LABEL1, IDC_MACRO_LABEL2, IDC_MACRO_LABEL3,
-                                               IDC_MACRO_LABEL4, IDC_MACRO_LABEL5, IDC_MACRO_LABEL6,
-                                               IDC_MACRO_LABEL7, IDC_MACRO_LABEL8};
+constexpr int kLabelIds[MACRO_PAGE_BUTTONS] = {IDC_MACRO_LABEL1, IDC_MACRO_LABEL2, IDC_MACRO_LABEL3, IDC_MACRO_LABEL4,
+                                               IDC_MACRO_LABEL5, IDC_MACRO_LABEL6, IDC_MACRO_LABEL7, IDC_MACRO_LABEL8};
 constexpr const char* kKeyTexts[] = {"", "[F9]", "[F10]", "[F11]", "[F12]"};
 constexpr int kKeyEntries = static_cast<int>(std::size(kKeyTexts));
+
+// For the tests that drive the console from outside: what the windows show and where their
+// controls are, on standard error.
+bool TestMode()
+{
+    return std::getenv("BREVANTOR_TEST_MODE") != nullptr;
+}
+
+void SayPlace(const char* prefix, wxWindow* control, int id)
+{
+    if (control == nullptr)
+        return;
+    const wxRect r = control->GetScreenRect();
+    std::fprintf(stderr, "%s:place:%d:%d:%d:%d:%d\n", prefix, id, r.x, r.y, r.width, r.height);
+}
 
 int ButtonOfId(int id)
 {
@@ -214,6 +228,15 @@ bool CMacroDialog::OnInitDialog()
         });
     }
     Renumber();
+    if (TestMode()) {
+        // The places once the window stands where it opens.
+        CallAfter([this] {
+            for (int id : kButtonIds)
+                SayPlace("macros", Control(id), id);
+            SayPlace("macros", Control(IDC_MACRO_PREVIOUS), IDC_MACRO_PREVIOUS);
+            SayPlace("macros", Control(IDC_MACRO_NEXT), IDC_MACRO_NEXT);
+        });
+    }
     return true;
 }
 
@@ -314,6 +337,8 @@ int CMacroDialog::EditMacro(int button)
     if (!editor.CreateFromTemplate(this, *m_pack, CMacroEditDialog::TEMPLATE_ID))
         return ui::IDCANCEL;
     const int result = editor.RunModal();
+    if (TestMode())
+        std::fprintf(stderr, "macro-editor:end:%d\n", result);
     if (result == ui::IDOK)
         ui::PostUiMessage(self, WM_CONSOLE_COMMAND, CONSOLE_CMD_MACRO_PANEL_REFRESH, 0);
     return result;
@@ -325,8 +350,10 @@ void CMacroDialog::OnCommand(int id, int code)
         if (const int button = ButtonOfId(id); button >= 0) {
             // Only a ready macro starts, and only when no other is waiting to.
             MacroRecord* macro = MacroAt(*m_firstIndex + button);
-            if (macro != nullptr && LoadMacroState(*macro) == MACRO_READY && m_calls.start)
-                m_calls.start(macro);
+            const bool started =
+                macro != nullptr && LoadMacroState(*macro) == MACRO_READY && m_calls.start && m_calls.start(macro);
+            if (TestMode())
+                std::fprintf(stderr, "macros:start:%d:%d\n", *m_firstIndex + button + 1, started ? 1 : 0);
             return;
         }
         if (id == IDC_MACRO_PREVIOUS) {
@@ -374,6 +401,8 @@ void CMacroDialog::OnDestroy()
     m_destroyed = true;
     m_frame = DialogFrame{};
     ui::PostUiMessage(m_calls.mainDialog, WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
+    if (TestMode())
+        std::fprintf(stderr, "macros:closed\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,6 +462,14 @@ bool CMacroEditDialog::OnInitDialog()
     enabled->SetValue(m_working.state != MACRO_OFF);
     ApplyEnabledRule();
     BindQuickHelpKey(this, MACRO_HELP_PAGE);
+    if (TestMode()) {
+        CallAfter([this] {
+            for (int id : {IDC_MACRO_NAME, IDC_MACRO_TEXT, IDC_MACRO_ENABLED, IDC_MACRO_EXECUTE,
+                           static_cast<int>(ui::IDOK), IDC_MACRO_DELETE, static_cast<int>(ui::IDCANCEL)})
+                SayPlace("macro-editor", Control(id), id);
+            std::fprintf(stderr, "macro-editor:open:%d\n", m_macro);
+        });
+    }
     return true;
 }
 

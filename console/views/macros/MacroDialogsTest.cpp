@@ -376,7 +376,8 @@ TEST_P(MacroWindows, EditorRecordsDeletesClosesAndHandsOverACopy)
         int command;
         bool stored;  // the show's record changed
     };
-    const Row rows[] = {{"close", ui::IDCANCEL, false}, {"delete", IDC_MACRO_DELETE, true}, {"execute", IDC_MACRO_EXECUTE, false}};
+    const Row rows[] = {
+        {"close", ui::IDCANCEL, false}, {"delete", IDC_MACRO_DELETE, true}, {"execute", IDC_MACRO_EXECUTE, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetMacro(macros[6], MACRO_READY, 120, "Blue", "#GO");
