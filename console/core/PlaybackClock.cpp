@@ -492,6 +492,8 @@ bool ConsoleWorkerThreads::Start()
         if (m_clock.Transport().MidiFeedback().Pending())
             t.midiOut.WakeEvent().Set();
     }
+    if (ok && m_macroCalls.stopping)
+        m_macroCalls.stopping(m_macroCalls.context, false);
     ok = ok &&
          start(t.macroRunner, "MacroRunner", &ConsoleWorkerThreads::MacroRunnerBody, &WorkerPriorities::statusMacro);
     if (!ok) {
@@ -530,6 +532,9 @@ void ConsoleWorkerThreads::Stop()
     if (!m_running)
         return;
     Threads& t = *m_threads;
+    // A macro line waiting in the runner ends now, not when its wait would have.
+    if (m_macroCalls.stopping)
+        m_macroCalls.stopping(m_macroCalls.context, true);
     t.playbackClock.Disarm();
     t.statusClock.Disarm();
     Log("clock stopped");
@@ -693,17 +698,25 @@ void ConsoleWorkerThreads::OscSendBody()
     }
 }
 
-// Runs the pending macro line by line. Its transport commands are posted to the user-interface
-// thread by the line runner, never run here beside it.
+// Runs the pending macro line by line. Its lines with a window side are handed to the
+// user-interface thread by the line runner, never run here beside it. A macro deleted or disabled
+// meanwhile (its state no longer the one this thread set) keeps the state it was given.
 void ConsoleWorkerThreads::MacroRunnerBody()
 {
     CueTransport& transport = m_clock.Transport();
     MacroRecord* macro = transport.pendingMacro.load(std::memory_order_acquire);
     if (!macro)
         return;
-    StoreMacroState(*macro, MACRO_RUNNING);
+    if (!ChangeMacroState(*macro, MACRO_READY, MACRO_RUNNING)) {
+        transport.pendingMacro.store(nullptr, std::memory_order_release);
+        return;
+    }
+    const auto runLine = m_macroCalls.runLine ? m_macroCalls.runLine : m_services.runMacroLine;
+    void* const context = m_macroCalls.runLine ? m_macroCalls.context : m_services.context;
     transport.Views().macroLamp.store(1, std::memory_order_relaxed);
     transport.Views().headerRedraws.fetch_add(1, std::memory_order_relaxed);
+    if (m_macroCalls.runChanged)
+        m_macroCalls.runChanged(m_macroCalls.context, macro, true);
     char text[MACRO_TEXT_LIMIT + 5] = {};
     std::memcpy(text, macro->text, MACRO_TEXT_LIMIT);
     char* cursor = text;
@@ -719,11 +732,13 @@ void ConsoleWorkerThreads::MacroRunnerBody()
             *cursor++ = '\0';
         if (line[0] != '#')
             break;
-        if (m_services.runMacroLine)
-            m_services.runMacroLine(m_services.context, line + 1, transport);
+        if (runLine)
+            runLine(context, line + 1, transport);
     }
-    StoreMacroState(*macro, MACRO_READY);
+    ChangeMacroState(*macro, MACRO_RUNNING, MACRO_READY);
     transport.Views().macroLamp.store(0, std::memory_order_relaxed);
     transport.Views().headerRedraws.fetch_add(1, std::memory_order_relaxed);
+    if (m_macroCalls.runChanged)
+        m_macroCalls.runChanged(m_macroCalls.context, macro, false);
     transport.pendingMacro.store(nullptr, std::memory_order_release);
 }

@@ -220,6 +220,18 @@ public:
     }
     void SetDisplayRefreshHook(DisplayRefreshHook hook) { m_refreshHook.store(hook, std::memory_order_release); }
 
+    // What the macro runner calls, set by its owner while the threads are stopped (a null runLine:
+    // the services' runMacroLine). stopping(true) comes first in Stop(), so that a line waiting in
+    // the runner ends at once; stopping(false) before the runner starts again. runChanged follows
+    // each run's start (true) and end (false), after the state and the lamp changed.
+    struct MacroRunnerCalls {
+        void* context = nullptr;
+        void (*runLine)(void* context, const char* line, CueTransport& transport) = nullptr;
+        void (*runChanged)(void* context, MacroRecord* macro, bool running) = nullptr;
+        void (*stopping)(void* context, bool stopping) = nullptr;
+    };
+    void SetMacroRunner(const MacroRunnerCalls& calls) { m_macroCalls = calls; }
+
     // "created <name>", "stopped <name> <exit code>", "clock started", "clock stopped", in order.
     std::vector<std::string> Journal() const;
     // The monotonic time (ns) at which the 10 ms clock was started.
@@ -251,6 +263,7 @@ private:
 
     PlaybackClock& m_clock;
     WorkerServices m_services;
+    MacroRunnerCalls m_macroCalls;
     std::unique_ptr<Threads> m_threads;
     std::atomic<bool> m_refreshPending{false};
     std::atomic<DisplayRefreshHook> m_refreshHook{nullptr};

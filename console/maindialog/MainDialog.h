@@ -602,6 +602,9 @@ private:
     void OnDestroy();
     void OnDestroyEvent(wxWindowDestroyEvent& event);
     void StopClocksAndThreads();
+    // The macro runner's line runner (the threads stopped).
+    void ConnectMacroRunner();
+    void DisconnectMacroRunner();
     void DestroyPopups(std::initializer_list<MainPopup> order);
     void SaveDeviceLibraryAtQuit();
     void ErrorBox(const char* text) const;

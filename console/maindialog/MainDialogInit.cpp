@@ -385,6 +385,7 @@ bool CMainDialog::StartClocksAndThreads()
     m_context.workers->SetStatusClockClient(m_stateLine);
     // The Outputs / Dimmers window, while open, repaints its grid after each display refresh.
     m_context.workers->SetDisplayRefreshHook(&SignalOutDimmerRefresh);
+    ConnectMacroRunner();
     if (!m_context.workers->Start())
         return false;
     m_threadsStarted = true;

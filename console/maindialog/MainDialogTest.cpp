@@ -288,11 +288,18 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              console->Transport().pendingMacro.store(nullptr);
              StoreMacroState(macros[0], MACRO_READY);
              StoreMacroState(macros[1], MACRO_READY);
+             std::strcpy(macros[0].name, "first");
+             std::strcpy(macros[1].name, "second");
          },
          {{CONSOLE_CMD_RUN_MACRO, reinterpret_cast<intptr_t>(&macros[0])},
           {CONSOLE_CMD_RUN_MACRO, reinterpret_cast<intptr_t>(&macros[1])}},
          [&] {
-             EXPECT_EQ(console->Transport().pendingMacro.load(), &macros[0]);
+             // The poster's record is copied into the dialog's own, and that one is pending.
+             const MacroRecord* pending = console->Transport().pendingMacro.load();
+             ASSERT_NE(pending, nullptr);
+             EXPECT_NE(pending, &macros[0]);
+             EXPECT_STREQ(pending->name, "first");
+             EXPECT_EQ(LoadMacroState(macros[0]), MACRO_READY);
              console->Transport().pendingMacro.store(nullptr);
              EXPECT_TRUE(console->Workers().Start());
          }},

@@ -1,6 +1,7 @@
 // The main dialog's transport group: GO, Hold, Back and the sequence buttons, the transport keys,
 // and the commands that drive the sequence, the grand master, the macros and the autorun.
 #include "console/maindialog/MainDialog.h"
+#include "console/masters/MacroStart.h"
 
 #include "console/core/CueTransport.h"
 #include "console/core/PlaybackGuard.h"
@@ -82,7 +83,9 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
         OnConsoleKey(lParam);
         break;
     case CONSOLE_CMD_RUN_MACRO:
-        transport.RequestMacro(reinterpret_cast<MacroRecord*>(static_cast<intptr_t>(lParam)));
+        // The poster's record (the editor's working copy) is copied here, before it can go.
+        if (const auto* macro = reinterpret_cast<const MacroRecord*>(static_cast<intptr_t>(lParam)))
+            ExecuteMacroNow(*macro);
         break;
     case CONSOLE_CMD_CUE_EDITED:
         if (lParam == 1) {
@@ -219,6 +222,12 @@ void CMainDialog::OnConsoleKey(int64_t lParam)
         if (IndependentMasters* independents = m_pIndependentsDialog->Masters())
             independents->ApplyKeyCommand(key - VK_F1, press ? INDEP_KEY_DOWN : INDEP_KEY_UP,
                                           (lParam & KEY_FLAG_FIRST) != 0);
+        return;
+    }
+    // F9 to F12 down: the first ready macro with that shortcut key.
+    if (key >= VK_F1 + 8 && key <= VK_F1 + 11) {
+        if (press)
+            StartMacroByKey(*m_context.transport, key);
         return;
     }
     switch (key) {

@@ -227,6 +227,8 @@ void CMainDialog::StopClocksAndThreads()
     if (m_threadsStarted && m_context.approachClock != nullptr)
         m_context.approachClock->Stop();
     m_threadsStarted = false;
+    if (m_context.workers != nullptr)
+        DisconnectMacroRunner();
     m_context.DisconnectEffectTestRun();
     if (m_core.transport != nullptr) {
         m_context.transport->SetWindows(nullptr, nullptr);
