@@ -91,7 +91,8 @@ TEST_F(MacrosRunTest, ThePanelStartsAMacroAndItsEditorDeletesOneForTheSavedShow)
     ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("header-bal:72:").has_value(); }, 30000)) << console.Err();
     console.EndAnswering();
 
-    ASSERT_TRUE(platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, MACRO_COMMAND, 0));
+    ASSERT_TRUE(
+        platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, MACRO_COMMAND, 0));
     ASSERT_TRUE(WaitFor([&] { return console.Has("macros:open:0"); }, 30000)) << console.Err();
     ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(PanelButton(facepack::IDC_MACRO_NEXT)).has_value(); }, 10000))
         << console.Err();
@@ -102,7 +103,8 @@ TEST_F(MacrosRunTest, ThePanelStartsAMacroAndItsEditorDeletesOneForTheSavedShow)
         << console.Err();
     EXPECT_EQ(console.Lines("macros:start:5:").back(), "1");
 
-    // Macro 6's editor: Delete.
+    // Macro 6's editor: Delete. (The GO may have raised the main window over the panel.)
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Macros$' windowraise"));
     ASSERT_TRUE(console.ClickFor(PanelButton(facepack::IDC_MACRO_BUTTON6), "click 3", "macro-editor:open:6"))
         << console.Err();
     ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(EditorControl(facepack::IDC_MACRO_DELETE)).has_value(); }, 10000));

@@ -2,6 +2,7 @@
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
+#include "console/masters/MacroStart.h"
 #include "console/records/ShowObject.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/TemplateDialog.h"
@@ -22,6 +23,8 @@ MacrosModule::MacrosModule(ConsoleContext& context, const ui::ResourceSource* co
 
 MacrosModule::~MacrosModule()
 {
+    if (m_runShown)
+        SetMacroRunShown({});
     DestroyWindow();
 }
 
@@ -53,7 +56,7 @@ MacroCalls MacrosModule::Calls()
         if (m_start)
             return m_start(macro);
         CueTransport* transport = Context().transport;
-        return transport != nullptr && transport->RequestMacro(macro);
+        return transport != nullptr && StartMacro(*transport, macro);
     };
     calls.markModified = [&context] {
         if (ShowObject* show = context.Show())
@@ -82,6 +85,12 @@ wxWindow* MacrosModule::Make(const ViewPlace& place)
         return nullptr;
     }
     SetWindow(panel);
+    // The runner's starts and ends reach the panel from here on (the call finds no panel once it
+    // is closed).
+    if (!m_runShown) {
+        SetMacroRunShown([this](const MacroRecord* macro) { ShowRunningMacro(macro); });
+        m_runShown = true;
+    }
     if (place.shown)
         panel->Show();
     // For the tests that drive the console from outside.

@@ -34,7 +34,7 @@ public:
 
     // What the opener runs after the panel is shown: the visible level editor refreshed.
     void SetEditorRefresh(std::function<void()> refresh) { m_refreshEditor = std::move(refresh); }
-    // How a macro is started (default: the transport's start rule).
+    // How a macro is started (default: the console's one start rule).
     void SetStart(std::function<bool(MacroRecord*)> start) { m_start = std::move(start); }
 
     // The command: the panel made again over the desktop frame, then the editor refreshed.
@@ -52,4 +52,5 @@ private:
     std::function<void()> m_refreshEditor;
     std::function<bool(MacroRecord*)> m_start;
     int m_firstIndex = 0;
+    bool m_runShown = false;
 };
