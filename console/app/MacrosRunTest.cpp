@@ -11,9 +11,15 @@
 #include "screenpack/FacepackIds.h"
 #include "tools/corerun/testsupport/DeviceShowBuilder.h"
 
+#include <wx/image.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +53,8 @@ bool BuildFixture(device_show::DeviceShowBuilder& builder)
     builder.show.cues.load()[builder.show.cueCount.load() - 1].levels[0] = 255;
     SetMacro(builder.show.macros[4], "Five", "#GO", 121);
     SetMacro(builder.show.macros[5], "Six", "#GO", 0);
+    SetMacro(builder.show.macros[0], "Wait", "#WAIT 3000", 0);
+    SetMacro(builder.show.macros[1], "Long", "#WAIT 5000", 0);
     return true;
 }
 
@@ -146,6 +154,78 @@ TEST_F(MacrosRunTest, ThePanelStartsAMacroAndItsEditorDeletesOneForTheSavedShow)
     EXPECT_EQ(saved->show.macros[4].shortcutKey, 121);
     EXPECT_NE(saved->show.macros[4].state, MACRO_OFF);
     // Escape closes the panel (it stands over the main dialog's lower buttons), then Quit.
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Macros$' windowraise windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Escape"));
+    ASSERT_TRUE(WaitFor([&] { return console.Has("macros:closed"); }, 10000)) << console.Err();
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
+// The colour (0xRRGGBB) of the screen at p, or 0xFFFFFFFF when no picture was taken.
+uint32_t ScreenColourAt(const std::string& file, int x, int y)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    if (std::system(("timeout 10 import -window root '" + file + "' 2>/dev/null").c_str()) != 0)
+        return 0xFFFFFFFFu;
+    wxImage image(file, wxBITMAP_TYPE_PNG);
+    fs::remove(file);
+    if (!image.IsOk() || x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight())
+        return 0xFFFFFFFFu;
+    return uint32_t(image.GetRed(x, y)) << 16 | uint32_t(image.GetGreen(x, y)) << 8 | image.GetBlue(x, y);
+}
+
+// Macro 1 ("#WAIT 3000") started by its button: its face is green while it waits, red once it has
+// ended. Macro 2's editor: Execute Now, then Close while the copy waits its 5 s: the show's records
+// stay as they were, and the console quits cleanly with the copy still waiting.
+TEST_F(MacrosRunTest, TheButtonShowsTheRunAndExecuteNowOutlivesItsEditor)
+{
+    if (std::system("command -v import >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's import is not installed";
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("header-bal:72:").has_value(); }, 30000)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(
+        platform::PostThreadMessage(static_cast<uint32_t>(console.Pid()), WM_CONSOLE_COMMAND, MACRO_COMMAND, 0));
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf(PanelButton(facepack::IDC_MACRO_NEXT)).has_value(); }, 30000))
+        << console.Err();
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Macros$' windowraise"));
+
+    const std::optional<consoletest::ScreenRect> first = console.PlaceOf(PanelButton(facepack::IDC_MACRO_BUTTON1));
+    ASSERT_TRUE(first.has_value());
+    const int faceX = first->x + 3;
+    const int faceY = first->y + first->height / 2;
+    const std::string shot = site->Root() + "/macro-face.png";
+    EXPECT_TRUE(WaitFor([&] { return ScreenColourAt(shot, faceX, faceY) == 0xFF0000u; }, 10000));
+    ASSERT_TRUE(console.ClickFor(PanelButton(facepack::IDC_MACRO_BUTTON1), "click 1", "macros:start:1:"))
+        << console.Err();
+    ASSERT_EQ(console.Lines("macros:start:1:").back(), "1");
+    EXPECT_TRUE(WaitFor([&] { return ScreenColourAt(shot, faceX, faceY) == 0x00FF00u; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return ScreenColourAt(shot, faceX, faceY) == 0xFF0000u; }, 30000));
+
+    // Execute Now, then Close during its WAIT.
+    ASSERT_TRUE(console.ClickFor(PanelButton(facepack::IDC_MACRO_BUTTON2), "click 3", "macro-editor:open:2"))
+        << console.Err();
+    ASSERT_TRUE(
+        WaitFor([&] { return console.PlaceOf(EditorControl(facepack::IDC_MACRO_EXECUTE)).has_value(); }, 10000));
+    ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Macro Editor$' windowraise"));
+    const std::optional<consoletest::ScreenRect> execute = console.PlaceOf(EditorControl(facepack::IDC_MACRO_EXECUTE));
+    const std::optional<consoletest::ScreenRect> close = console.PlaceOf(EditorControl(2));  // Close (IDCANCEL)
+    ASSERT_TRUE(execute && close);
+    ASSERT_TRUE(Xdotool("mousemove " + execute->Centre() + " click 1"));
+    ASSERT_TRUE(Xdotool("mousemove " + close->Centre() + " click 1"));
+    ASSERT_TRUE(WaitFor([&] { return !console.Lines("macro-editor:end:").empty(); }, 10000)) << console.Err();
+    EXPECT_EQ(console.Lines("macro-editor:end:").back(), "2");
+
+    // Close keeps the records: nothing to save, so the show file is read as it stands after a save.
+    ASSERT_TRUE(SaveByButton(console, showFile, fs::last_write_time(showFile))) << console.Err();
+    std::unique_ptr<device_show::DeviceShowBuilder> saved;
+    ASSERT_TRUE(WaitFor([&] { return (saved = ReadSaved(showFile)) != nullptr; }, 10000));
+    EXPECT_STREQ(saved->show.macros[1].name, "Long");
+    EXPECT_STREQ(saved->show.macros[1].text, "#WAIT 5000");
+    EXPECT_EQ(saved->show.macros[1].state, MACRO_READY);
+
     ASSERT_TRUE(Xdotool("search --onlyvisible --name '^Macros$' windowraise windowfocus --sync"));
     ASSERT_TRUE(Xdotool("key --clearmodifiers Escape"));
     ASSERT_TRUE(WaitFor([&] { return console.Has("macros:closed"); }, 10000)) << console.Err();
