@@ -166,7 +166,9 @@ void CMainDialog::MakeModules()
     m_modules.push_back(std::make_unique<VSeqModule>(m_context, m_pack));
     m_pVSRecDialog = static_cast<VSeqModule*>(m_modules.back().get());
     m_pVSRecDialog->SetCalls({[this] { FinishVSeqRecording(); }});
-    m_pMacroDialog = AddModule("Macros", -1);
+    m_modules.push_back(std::make_unique<MacrosModule>(m_context, m_pack));
+    m_pMacroDialog = static_cast<MacrosModule*>(m_modules.back().get());
+    m_pMacroDialog->SetEditorRefresh([this] { NotifyLevelEditor(); });
     m_modules.push_back(std::make_unique<GrandMasterModule>(m_context, m_pack));
     m_pGrandMasterDialog = static_cast<GrandMasterModule*>(m_modules.back().get());
     m_pGrandMasterDialog->SetEditorRefresh([this] { NotifyLevelEditor(); });

@@ -33,6 +33,7 @@
 #include "console/views/vseq/VSeqModule.h"
 #include "console/views/independents/IndependentsModule.h"
 #include "console/views/taptempo/TapTempoModule.h"
+#include "console/views/macros/MacrosModule.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -639,7 +640,7 @@ private:
     int m_speedPosition = 10;
     std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
     VSeqModule* m_pVSRecDialog = nullptr;
-    SlotModule* m_pMacroDialog = nullptr;
+    MacrosModule* m_pMacroDialog = nullptr;
     GrandMasterModule* m_pGrandMasterDialog = nullptr;
     EffectsModule* m_pEffectEditDialog = nullptr;
     ChronoModule* m_pChronoDialog = nullptr;
