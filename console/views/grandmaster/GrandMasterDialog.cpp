@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace facepack;
 
@@ -242,5 +243,10 @@ void CGrandMasterDialog::OnDestroy()
         return;
     m_destroyed = true;
     m_frame = DialogFrame{};
+    // For the tests that drive the console from outside.
+    if (std::getenv("BREVANTOR_TEST_MODE")) {
+        std::fprintf(stderr, "gm:closed\n");
+        std::fflush(stderr);
+    }
     ui::PostUiMessage(m_mainDialog, WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
 }

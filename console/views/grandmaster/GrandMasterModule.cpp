@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -19,6 +21,30 @@ namespace {
 constexpr uint64_t kGrandMasterSubCodes[] = {CONSOLE_CMD_GRAND_MASTER_PANEL};
 // How long a worker waits for room among the transport's commands before the word is dropped.
 constexpr auto kQueueRoomWait = std::chrono::seconds(2);
+
+void PrintPlace(const std::string& name, const wxRect& place)
+{
+    std::fprintf(stderr, "%s:%d:%d:%d:%d\n", name.c_str(), place.x, place.y, place.width, place.height);
+}
+
+// The fader's thumb at a few percents ("gm-thumb:<percent>:", one row at the thumb's centre) and
+// the three switches on the screen.
+void PrintPlaces(const CGrandMasterDialog& panel)
+{
+    if (const CGMSlider* fader = panel.Fader()) {
+        const wxRect thumb = fader->GetThumbRect();
+        for (int percent : {100, 75, 50, 25, 0}) {
+            const wxPoint at = fader->ClientToScreen(wxPoint(thumb.x, fader->CoordinateOf(fader->Maximum() - percent)));
+            PrintPlace("gm-thumb:" + std::to_string(percent), wxRect(at.x, at.y, thumb.width, 1));
+        }
+    }
+    const std::pair<int, const char*> toggles[] = {{facepack::IDC_GM_XOUTBO, "gm-xoutbo"},
+                                                   {facepack::IDC_GM_BLACKOUT, "gm-blackout"},
+                                                   {facepack::IDC_GM_FREEZE, "gm-freeze"}};
+    for (const auto& [id, name] : toggles)
+        if (const wxWindow* toggle = panel.FindWindow(id))
+            PrintPlace(name, toggle->GetScreenRect());
+}
 
 }  // namespace
 
@@ -71,9 +97,12 @@ wxWindow* GrandMasterModule::Make(const ViewPlace& place)
     SetWindow(panel);
     if (place.shown)
         panel->Show();
-    // For the tests that drive the console from outside.
-    if (std::getenv("BREVANTOR_TEST_MODE"))
+    // For the tests that drive the console from outside: the places to click, then the percent.
+    if (std::getenv("BREVANTOR_TEST_MODE")) {
+        PrintPlaces(*panel);
         std::fprintf(stderr, "gm:open:%d\n", static_cast<int>(state.percent));
+        std::fflush(stderr);
+    }
     return panel;
 }
 
