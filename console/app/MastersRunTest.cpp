@@ -1,7 +1,9 @@
 // The installed console run to its main dialog on DrivexV, its grand master driven as an operator
 // drives it: the state cell clicked opens the panel, its thumb dragged, its BlackOut switched on
 // and off, Escape closing it. The outputs are read from `enginectl watch`'s frames.
-// The show: a one-to-one patch, cue 1 with channel 1 at 200, a default crossfade of 3.0 s.
+// Ctrl+F1 flashes independent 1.
+// The show: a one-to-one patch, cue 1 with channel 1 at 200, a default crossfade of 3.0 s;
+// independent 1 holding channel 5 at full, its fader at 0.
 #include "console/app/ConsoleRunTestSupport.h"
 #include "console/app/ConsoleStartTestSupport.h"
 
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +47,13 @@ protected:
         builder.show.setup.defaultCrossfadeTime = 30;
         builder.AddCue(1.0f, 30);
         builder.show.cues.load()[builder.show.cueCount.load() - 1].levels[0] = 200;
+        // Independent 1 ("Intro1", flash mode, its fader at 0) captures channel 5 at full.
+        IndependentRecord& intro = builder.show.independents[0];
+        std::memset(&intro, 0, sizeof intro);
+        std::snprintf(intro.name, sizeof intro.name, "%s", "Intro1");
+        intro.levels[4] = 255;
+        intro.flags = INDEPENDENT_STORED;
+        builder.show.channelStates[4] = CHF_INDEPENDENT;
         ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT).empty());
     }
     void TearDown() override { EndConsolesLeft(); }
@@ -113,7 +124,23 @@ bool DragThumb(ConsoleSession& console, int from, int to, const std::function<bo
     return false;
 }
 
-// GO to cue 1: channel 1 at 200; the state cell opens the panel at 100 %; the thumb at 50 %:
+// Holds Ctrl+F1 down in the frame (its title names the show) until ready holds, then lets it go;
+// again when the press was lost.
+bool HoldCtrlF1(const std::function<bool()>& held)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Xdotool("search --onlyvisible --name '^" + std::string(PRODUCT_NAME) + "    -    " + SHOW_NAME +
+                "    \\[ ' windowfocus --sync keydown ctrl keydown F1");
+        const bool down = WaitFor(held, 5000);
+        Xdotool("keyup F1 keyup ctrl");
+        if (down)
+            return true;
+    }
+    return false;
+}
+
+// GO to cue 1: channel 1 at 200; Ctrl+F1 held: independent 1 flashes channel 5 to full, released:
+// dark again, channel 1 as it was. The state cell opens the panel at 100 %; the thumb at 50 %:
 // channel 1 at 100; BlackOut: every output 0; BlackOut again: channel 1 back at 100; Escape closes
 // the panel; Quit ends the console with 0.
 TEST_F(MastersRunTest, TheGrandMasterPanelDrivenByTheMouseReachesTheOutputs)
@@ -128,6 +155,11 @@ TEST_F(MastersRunTest, TheGrandMasterPanelDrivenByTheMouseReachesTheOutputs)
 
     ASSERT_TRUE(GoTo(console, 1)) << console.Err();
     ASSERT_TRUE(WaitFor([&] { return LastFrameHas(watch, 1, 200); }, 30000)) << watch.Out();
+
+    ASSERT_TRUE(LastFrameHas(watch, 5, 0)) << "independent 1's fader at 0 leaves channel 5 dark";
+    EXPECT_TRUE(HoldCtrlF1([&] { return LastFrameHas(watch, 5, 255); })) << watch.Out();
+    EXPECT_TRUE(WaitFor([&] { return LastFrameHas(watch, 5, 0) && LastFrameHas(watch, 1, 200); }, 10000))
+        << watch.Out();
 
     ASSERT_TRUE(console.PlaceOf("header-state:75:").has_value()) << console.Err();
     ASSERT_TRUE(console.ClickFor("header-state:75:", "click 1", "gm:open:")) << console.Err();
