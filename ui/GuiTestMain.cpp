@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/image.h>
 
 #include <dlfcn.h>
@@ -100,11 +101,19 @@ bool ProgramOnPath(const std::string& name)
 
 wxImage GrabScreen(const std::string& file)
 {
-    if (platform::RunAndWait({"import", "-window", "root", file}, 30000) != 0)
+    // Every test case runs in a process of its own, and cases of one program often name the same
+    // file: the grab goes to a name of this process's, so that one case never reads or removes
+    // another's picture.
+    const std::filesystem::path named(file);
+    std::filesystem::path own = named;
+    own.replace_filename(named.stem().string() + "-" + std::to_string(getpid()) + named.extension().string());
+    if (platform::RunAndWait({"import", "-window", "root", own.string()}, 30000) != 0)
         return wxImage();
-    wxImage image(file, wxBITMAP_TYPE_PNG);
     std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    if (!std::filesystem::exists(own, ignored))
+        return wxImage();
+    wxImage image(own.string(), wxBITMAP_TYPE_PNG);
+    std::filesystem::remove(own, ignored);
     return image;
 }
 
@@ -125,6 +134,9 @@ int main(int argc, char** argv)
         ui::UiApp::PrepareEnvironment();
         wxApp::SetInstance(new ui::UiApp());
         ui::testing::FailTestsOnToolkitWarnings();
+        // The toolkit's own log would show a modal box at the next idle time and hang the run:
+        // its messages go to the standard error instead.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit())
             ui::testing::g_guiAvailable = true;
     }

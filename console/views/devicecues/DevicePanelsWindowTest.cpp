@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -64,6 +65,14 @@ protected:
     }
     bool WaitFor(const std::function<bool()>& done) { return ui::testing::PumpUntil(done, 20000); }
     wxImage Shot() { return ui::testing::GrabScreen(std::string("/tmp/brv-devpanels-") + GetParam().suffix + ".png"); }
+    // The screen once it shows what `shows` looks for: a busy server can take a while to draw what
+    // the window has painted. After the time is out, the last shot, for the test's own checks.
+    wxImage ShotWhen(const std::function<bool(const wxImage&)>& shows)
+    {
+        wxImage shot;
+        ui::testing::PumpUntil([&] { return shows(shot = Shot()); }, 20000);
+        return shot;
+    }
     static std::string Hex(const wxColour& c)
     {
         return wxString::Format("%02X%02X%02X", c.Red(), c.Green(), c.Blue()).ToStdString();
@@ -151,7 +160,9 @@ TEST_P(DevicePanels, MoverViewTakesTheColourAndTimeOfEachNotice)
         EXPECT_STREQ(mover.View()->Text(), c.text) << c.code;
         ASSERT_TRUE(WaitFor([&] { return mover.View()->IsShownOnScreen(); }));
         mover.View()->Update();
-        const wxImage shot = Shot();
+        const wxImage shot = ShotWhen([&](const wxImage& s) {
+            return AnyPixel(s, mover.View(), c.colour, 24) && PixelAt(s, mover.View(), 1, 1) == "000000";
+        });
         EXPECT_TRUE(AnyPixel(shot, mover.View(), c.colour, 24))
             << c.code << " wants " << Hex(ui::FromColorRef(c.colour));
         EXPECT_EQ(PixelAt(shot, mover.View(), 1, 1), "000000");
@@ -181,9 +192,16 @@ TEST_P(DevicePanels, HeaderShowsFrameLevelAndCountdownInTheirColours)
     for (const Case& c : cases) {
         header->SetState(c.flags, c.level, c.countdown);
         header->Update();
-        const wxImage shot = Shot();
         // The frames at the middle of their left edges.
         const int middle = header->GetClientSize().y / 2;
+        const wxImage shot = ShotWhen([&](const wxImage& s) {
+            const std::string frame = Hex(ui::FromColorRef(c.frame));
+            if (PixelAt(s, header, 0, middle) != frame)
+                return false;
+            if ((c.flags & DEVHEADER_TOGGLE) && PixelAt(s, header, 2, middle) != frame)
+                return false;
+            return c.text != 0 ? AnyPixel(s, header, c.text, 24) : !AnyPixel(s, header, 0x00D0D0, 24);
+        });
         EXPECT_EQ(PixelAt(shot, header, 0, middle), Hex(ui::FromColorRef(c.frame))) << c.flags;
         if (c.flags & DEVHEADER_TOGGLE) {
             EXPECT_EQ(PixelAt(shot, header, 2, middle), Hex(ui::FromColorRef(c.frame)));
@@ -297,7 +315,7 @@ TEST_P(DevicePanelRuns, PressedPanelWritesItsSnapAndReleaseFreesIt)
     Hold(Sub(0).Button(), true);
     ASSERT_TRUE(WaitFor([&] { return Override(1) == 255 && Override(2) == 128; }));
     ASSERT_TRUE(WaitFor([&] { return Sub(0).Header()->Level() == 100; }));
-    const wxImage lit = Shot();
+    const wxImage lit = ShotWhen([&](const wxImage& s) { return AnyPixel(s, Sub(0).Header(), DEVHEADER_TEXT, 24); });
     EXPECT_TRUE(AnyPixel(lit, Sub(0).Header(), DEVHEADER_TEXT, 24));
     Hold(Sub(0).Button(), false);
     ASSERT_TRUE(WaitFor([&] { return Override(1) == -1 && Override(2) == -1; }));
@@ -565,7 +583,10 @@ TEST_P(MoverPanel, StartPauseRunsAndPausesTheLoadedMove)
     EXPECT_EQ(mover.StartPause()->StateValue(), 0);
     ASSERT_TRUE(WaitFor([&] { return std::strcmp(mover.View()->Text(), "4.0") != 0; }));
     mover.View()->Update();
-    EXPECT_TRUE(AnyPixel(Shot(), mover.View(), MOVERVIEW_COLOURS[MOVERVIEW_RUNNING], 24));
+    const auto running = [&](const wxImage& s) {
+        return AnyPixel(s, mover.View(), MOVERVIEW_COLOURS[MOVERVIEW_RUNNING], 24);
+    };
+    EXPECT_TRUE(running(ShotWhen(running)));
     // "Allowed" while running changes nothing.
     const int32_t allow = console->Store().moverAllowMask.load();
     mover.RunMenuCommand(ID_MOVER_ALLOWED);
@@ -691,7 +712,8 @@ TEST_P(DevicePanelRuns, AutoRunSnapPlaysOnceWhenThePanelsAreLoaded)
     ASSERT_TRUE(WaitFor([&] { return (Sub(1).Button()->Flags() & MASTER_LATCHED) == 0; }));
     EXPECT_FALSE(console->SnapClock().Armed(1));
     Sub(1).Header()->Update();
-    EXPECT_TRUE(AnyPixel(Shot(), Sub(1).Header(), DEVHEADER_AUTORUN_FRAME, 0));
+    const auto framed = [&](const wxImage& s) { return AnyPixel(s, Sub(1).Header(), DEVHEADER_AUTORUN_FRAME, 0); };
+    EXPECT_TRUE(framed(ShotWhen(framed)));
 }
 
 // The two dialogs in each class: every control inside the client area.
