@@ -10,10 +10,34 @@
 #include <wx/utils.h>
 #include <wx/thread.h>
 
+#include <vector>
+
+namespace {
+
+// The key flags of the contexts there are, the latest last (contexts are made and ended on the
+// user-interface thread).
+std::vector<std::atomic<bool>*>& LiveKeyFlags()
+{
+    static std::vector<std::atomic<bool>*> flags;
+    return flags;
+}
+
+}  // namespace
+
 ConsoleContext::ConsoleContext(std::atomic<int32_t>& quitPosted) : QuitPosted(quitPosted)
 {
+    LiveKeyFlags().push_back(&ConsoleKeysEnabled);
     if (auto* app = dynamic_cast<ui::UiApp*>(wxTheApp))
         app->UseConsoleKeysFlag(&ConsoleKeysEnabled);
+}
+
+ConsoleContext::~ConsoleContext()
+{
+    // The application must never be left reading the flag of a context that is gone.
+    std::vector<std::atomic<bool>*>& flags = LiveKeyFlags();
+    std::erase(flags, &ConsoleKeysEnabled);
+    if (auto* app = dynamic_cast<ui::UiApp*>(wxTheApp))
+        app->UseConsoleKeysFlag(flags.empty() ? nullptr : flags.back());
 }
 
 ShowObject* ConsoleContext::Show() const

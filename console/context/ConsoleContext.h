@@ -68,8 +68,10 @@ class ConsoleContext : public ConsoleCoreParts {
 public:
     // The two flags the desktop and the core keep for the whole program, taken by reference.
     // The application object (when it is the console's ui::UiApp) takes ConsoleKeysEnabled as the
-    // key flag its key hook reads, so the hook and the dialog act on one flag.
+    // key flag its key hook reads, so the hook and the dialog act on one flag. At the context's end
+    // the application goes back to the flag of the latest context still there, or to its own.
     explicit ConsoleContext(std::atomic<int32_t>& quitPosted);
+    ~ConsoleContext();
     ConsoleContext(const ConsoleContext&) = delete;
     ConsoleContext& operator=(const ConsoleContext&) = delete;
 

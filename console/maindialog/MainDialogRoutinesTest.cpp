@@ -1,3 +1,4 @@
+#include "console/context/ConsoleContext.h"
 #include "console/context/StatusWord.h"
 #include "console/maindialog/MainDialogCommands.h"
 #include "console/maindialog/MidiEncoder.h"
@@ -7,6 +8,10 @@
 #include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/maindialog/testsupport/FolderTestSupport.h"
+
+#include "ui/UiApp.h"
+
+#include <wx/app.h>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +281,27 @@ TEST_F(SystemFilesBackupTest, ABackupFolderThatIsALinkOrNotTheUsersOwnIsRefused)
         std::error_code ignored;
         EXPECT_EQ(std::distance(fs::directory_iterator(backup(), ignored), fs::directory_iterator()), 0);
     }
+}
+
+// The application's key hook reads the flag of the latest console context; a context that ends
+// gives it back to the one before, so that the hook never reads a flag that is gone.
+TEST(ConsoleContextKeys, AnEndedContextGivesTheKeyFlagBackToTheOneBefore)
+{
+    auto* app = dynamic_cast<ui::UiApp*>(wxTheApp);
+    if (app == nullptr)
+        GTEST_SKIP() << "no display: the application object is not made";
+    std::atomic<int32_t> quit{0};
+    ConsoleContext first(quit);
+    first.ConsoleKeysEnabled.store(true);
+    EXPECT_TRUE(app->ConsoleKeysEnabled());
+    {
+        ConsoleContext second(quit);
+        second.ConsoleKeysEnabled.store(false);
+        EXPECT_FALSE(app->ConsoleKeysEnabled());
+    }
+    EXPECT_TRUE(app->ConsoleKeysEnabled()) << "the first context's flag, not the ended one's";
+    first.ConsoleKeysEnabled.store(false);
+    EXPECT_FALSE(app->ConsoleKeysEnabled());
 }
 
 }  // namespace
