@@ -748,6 +748,26 @@ TEST_P(DevicePanels, LoaderAndSnapEditorKeepTheirControlsInside)
 
 namespace {
 
+// From a thread of its own: the menu's fourth item chosen with the keys once the menu is up. The
+// keys go again only if the menu is still up a while after them: sent after it has closed, they
+// would reach the window under it (a Return there closes the panels' window).
+void ChooseFourthItemWhileOpen(const std::function<bool()>& open, const std::atomic<bool>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+        if (!open()) {
+            std::this_thread::yield();
+            continue;
+        }
+        std::system("timeout 10 xdotool key Down Down Down Down Return 2>/dev/null");
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done.load() && open() && std::chrono::steady_clock::now() < settle)
+            std::this_thread::yield();
+        if (!open())
+            return;
+    }
+}
+
 // The panel menu by real input: a click on the number, then "Clear" chosen with the keys.
 TEST_P(DevicePanelRuns, NumberClickOpensTheMenuAndClearEmptiesThePanel)
 {
@@ -756,15 +776,7 @@ TEST_P(DevicePanelRuns, NumberClickOpensTheMenuAndClearEmptiesThePanel)
     ASSERT_FALSE(Sub(6).Empty());
     CXDeviceSubMaster* sub = &Sub(6);
     std::atomic<bool> done{false};
-    std::thread keys([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-            if (sub->MenuOpen())
-                std::system("timeout 10 xdotool key Down Down Down Down Return 2>/dev/null");
-            else
-                std::this_thread::yield();
-        }
-    });
+    std::thread keys([&] { ChooseFourthItemWhileOpen([&] { return sub->MenuOpen(); }, done); });
     Click(sub->Number());
     const bool cleared = WaitFor([&] { return sub->Empty(); });
     done.store(true);
@@ -783,15 +795,7 @@ TEST_P(MoverPanel, MovClickOpensTheMenuAndClearUnloadsTheSlot)
 {
     CXDeviceMover* mover = &Mover(1);
     std::atomic<bool> done{false};
-    std::thread keys([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-            if (mover->MenuOpen())
-                std::system("timeout 10 xdotool key Down Down Down Down Return 2>/dev/null");
-            else
-                std::this_thread::yield();
-        }
-    });
+    std::thread keys([&] { ChooseFourthItemWhileOpen([&] { return mover->MenuOpen(); }, done); });
     Click(mover->Label());
     const bool cleared = WaitFor([&] { return (console->Store().moverLoadedMask.load() & 2) == 0; });
     done.store(true);
