@@ -168,9 +168,11 @@ struct MidiPortReader::State {
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
 
-    void Drop()
+    // serverGone: the client's server has ended. Its client is then left, not closed: closing a
+    // client of an ended server can wait for ever on the library's own thread.
+    void Drop(bool serverGone = false)
     {
-        if (jack != nullptr)
+        if (jack != nullptr && !serverGone)
             jack_client_close(jack);
         jack = nullptr;
         in.reset();
@@ -195,7 +197,7 @@ struct MidiPortReader::State {
     bool ReadJack(MidiSide side, std::vector<MidiDevice>& devices)
     {
         if (jack != nullptr && (jackGone.load() || !JackAnswers()))
-            Drop();
+            Drop(true);
         if (jack == nullptr) {
             SilenceJack();
             jackGone.store(false);
