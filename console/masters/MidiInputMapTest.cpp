@@ -41,7 +41,7 @@ TEST(MidiInputMap, PackedMessagesAreReadAndWhatNoPortSendsIsRefused)
 
 TEST(MidiInputMap, ControllerPercentsRoundAsTheFadersShowThem)
 {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {63, 50}, {64, 50}, {65, 51},
+    const std::pair<int, int> cases[] = {{0, 0},    {1, 1},    {63, 50},   {64, 50},   {65, 51},
                                          {100, 79}, {126, 99}, {127, 100}, {200, 100}, {-5, 0}};
     for (auto [value, percent] : cases)
         EXPECT_EQ(MidiValuePercent(value), percent) << value;
@@ -55,9 +55,8 @@ TEST(MidiInputMap, EndlessEncoderStepsOfEachMode)
         int step;
     };
     const Case cases[] = {
-        {0, 0, 0},    {0, 5, 5},     {0, 127, 127}, {1, 64, 0},    {1, 65, 1},   {1, 60, -4},
-        {2, 0, -64},  {2, 127, 63},  {3, 1, 1},     {3, 64, 64},   {3, 65, -63}, {3, 127, -1},
-        {4, 65, 0},   {-1, 65, 0},
+        {0, 0, 0},    {0, 5, 5}, {0, 127, 127}, {1, 64, 0},   {1, 65, 1},   {1, 60, -4}, {2, 0, -64},
+        {2, 127, 63}, {3, 1, 1}, {3, 64, 64},   {3, 65, -63}, {3, 127, -1}, {4, 65, 0},  {-1, 65, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeEndlessEncoder(c.mode, c.value), c.step) << "mode " << c.mode << " value " << c.value;
