@@ -230,6 +230,37 @@ TEST_F(MidiInputInConsole, StripsIndependentsAndMacrosFollowTheirNumbersWithThei
     EXPECT_EQ(Current(), start + 1);
 }
 
+TEST_F(MidiInputInConsole, NoteOffReleasesAndControllersSetSpeedAndTheManualCrossfadeWhichEchoes)
+{
+    // Strip 1 flashes: note-on latches it, note-off releases it.
+    Relay(Packed(0x90, 81, 64));
+    ASSERT_TRUE(PumpUntil([&] { return StripView(0).buttonLatched == 1; }, 10000));
+    Relay(Packed(0x80, 81, 0));
+    EXPECT_TRUE(PumpUntil([&] { return StripView(0).buttonLatched == 0; }, 10000));
+
+    // Controller 61 at 64: strip 1's effect speed at 50 %.
+    Relay(Packed(0xB0, 61, 64));
+    EXPECT_TRUE(PumpUntil([&] { return StripView(0).speed == 50; }, 10000));
+    EXPECT_STREQ(StripView(0).speedCaption, "50");
+
+    // Both crossfade faders picked up at their ends, then the in fader moved: the crossfade runs
+    // by hand and the controller goes back as it came.
+    Relay(Packed(0xB0, 121, 0));
+    Relay(Packed(0xB0, 122, 0));
+    Handled();
+    EXPECT_EQ(Transport().Views().manualIndicator.load(), 1);
+    Relay(Packed(0xB0, 122, 64));
+    EXPECT_TRUE(PumpUntil([&] { return (State() & TRANSPORT_MANUAL_XF) != 0; }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (uint32_t sent : Sent())
+                if (sent == Packed(0xB0, 122, 64))
+                    return true;
+            return false;
+        },
+        10000));
+}
+
 TEST_F(MidiInputInConsole, GrandMasterLevelAndBlackoutSwitch)
 {
     Relay(Packed(0xB0, 115, 64));
