@@ -10,6 +10,7 @@
 #include "console/core/MidiPortLines.h"
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
+#include "console/core/StatusBits.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +261,34 @@ TEST_F(MidiInputInConsole, NoteOffReleasesAndControllersSetSpeedAndTheManualCros
             return false;
         },
         10000));
+}
+
+// The status line's MIDI-in mark: not for tap tempo nor a transport controller short of 127, but
+// for the other rows.
+TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllersBelowFull)
+{
+    std::atomic<uint64_t>* word = Transport().Views().statusFlashes.word.load();
+    ASSERT_NE(word, nullptr);
+    word->fetch_and(~uint64_t{STATUS_MIDI_IN});
+    Relay(Packed(0xB0, 101, 100));
+    Relay(Packed(0xB0, 112, 64));
+    Relay(Packed(0x90, 112, 64));
+    // Both beats have run once their two tap notes went back.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            int taps = 0;
+            for (uint32_t sent : Sent())
+                taps += sent == Packed(0x90, 112, 64);
+            return taps == 2;
+        },
+        10000));
+    EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u);
+
+    IndependentMasters* masters = dialog->IndependentsDialog().Masters();
+    ASSERT_NE(masters, nullptr);
+    Relay(Packed(0xB0, 42, 127));
+    ASSERT_TRUE(PumpUntil([&] { return masters->Panel(1).level == 100; }, 10000));
+    EXPECT_NE(word->load() & STATUS_MIDI_IN, 0u);
 }
 
 TEST_F(MidiInputInConsole, GrandMasterLevelAndBlackoutSwitch)
