@@ -39,8 +39,7 @@ int RemoveOscMessageFromCues(CueRecord* cues, int cueCount, int removed)
     int changed = 0;
     for (int c = 0; c < cueCount; ++c)
         changed += FilterCueEntries(
-            cues[c],
-            [removed](const CueNetMessage& e) { return e.kind != CUE_NET_KIND_OSC || e.oscIndex != removed; },
+            cues[c], [removed](const CueNetMessage& e) { return e.kind != CUE_NET_KIND_OSC || e.oscIndex != removed; },
             [removed](const CueNetMessage& e) {
                 return e.kind == CUE_NET_KIND_OSC && e.oscIndex > removed ? uint16_t(e.oscIndex - 1) : e.oscIndex;
             });
