@@ -208,8 +208,7 @@ void CMidiChannelDialog::OnCommand(int id, int code)
 
 std::string MidiNoteRow(int note, bool yamaha)
 {
-    static constexpr const char* kNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ",
-                                               "F#", "G ", "G#", "A ", "A#", "B "};
+    static constexpr const char* kNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ", "F#", "G ", "G#", "A ", "A#", "B "};
     note = std::clamp(note, 0, 127);
     char row[40];
     std::snprintf(row, sizeof row, "%3d%14s%s %2d", note, "", kNames[note % 12], note / 12 - (yamaha ? 1 : 2));

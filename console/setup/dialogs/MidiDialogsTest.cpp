@@ -59,12 +59,9 @@ TEST(MidiNoteRows, BothConventionsNameTheEndsAndMiddleC)
         bool yamaha;
         const char* row;
     } rows[] = {
-        {0, false, "  0              C  -2"},
-        {0, true, "  0              C  -1"},
-        {127, false, "127              G   8"},
-        {127, true, "127              G   9"},
-        {60, false, " 60              C   3"},
-        {61, true, " 61              C#  4"},
+        {0, false, "  0              C  -2"},   {0, true, "  0              C  -1"},
+        {127, false, "127              G   8"}, {127, true, "127              G   9"},
+        {60, false, " 60              C   3"},  {61, true, " 61              C#  4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.row);
@@ -86,8 +83,16 @@ public:
             {ui::ControlKind::Text, PAGE_OPENED_HEADER, 142, 4, 24, 10, ui::STYLE_VISIBLE, "Open", 0},
             {ui::ControlKind::ListBox, PAGE_LIST, 4, 16, 166, 60, ui::STYLE_VISIBLE | ui::STYLE_BORDER, nullptr, 0},
         }};
-        m_template = {9032, "Midi page", "Microsoft Sans Serif", int16_t(pointSize), 174, 80, ui::STYLE_POPUP | ui::STYLE_CAPTION,
-                      nullptr, m_controls.data(), int(m_controls.size())};
+        m_template = {9032,
+                      "Midi page",
+                      "Microsoft Sans Serif",
+                      int16_t(pointSize),
+                      174,
+                      80,
+                      ui::STYLE_POPUP | ui::STYLE_CAPTION,
+                      nullptr,
+                      m_controls.data(),
+                      int(m_controls.size())};
         return CreateFromTemplate(nullptr, m_template);
     }
     CMidiDeviceListBox* List() const { return Control<CMidiDeviceListBox>(PAGE_LIST); }
@@ -148,7 +153,8 @@ TEST_P(MidiDialogInOneClass, DeviceListRowsSearchAndTheChannelColumnsDoubleClick
     const wxRect channel = list->ChannelHeaderRect();
     const int rowY = list->GetItemRect(1).y + list->GetItemRect(1).height / 2;
     auto doubleClickAt = [&](int x) {
-        std::system(("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(page)) + " 2>/dev/null").c_str());
+        std::system(
+            ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(page)) + " 2>/dev/null").c_str());
         const wxPoint p = list->ClientToScreen(wxPoint(x, rowY));
         wxUIActionSimulator sim;
         sim.MouseMove(p);

@@ -105,7 +105,9 @@ void COSCMsgMngrDialog::ReleaseAutoSave()
 }
 
 // Enter in a field adds nothing: the manager closes only as the caption's close or Esc close it.
-void COSCMsgMngrDialog::OnOK() {}
+void COSCMsgMngrDialog::OnOK()
+{
+}
 
 void COSCMsgMngrDialog::OnCancel()
 {

@@ -350,15 +350,15 @@ TEST_P(OscManagerInOneClass, DeletingTheFirstMessageKeepsEachCueOnItsMessageInTh
     ASSERT_EQ(script.Done(), 3u);
     EXPECT_EQ(host->posts, (std::vector<std::string>{"256:1"}));
 
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("brv-oscmgr-show-" + std::to_string(getpid()) + ".bin"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("brv-oscmgr-show-" + std::to_string(getpid()) + ".bin")).string();
     {
         std::ofstream out(path, std::ios::binary);
-        ASSERT_EQ(WriteShowFileSections(console->Show(), [&](const void* data, std::size_t size) {
-                      out.write(static_cast<const char*>(data), std::streamsize(size));
-                      return bool(out);
-                  }),
+        ASSERT_EQ(WriteShowFileSections(console->Show(),
+                                        [&](const void* data, std::size_t size) {
+                                            out.write(static_cast<const char*>(data), std::streamsize(size));
+                                            return bool(out);
+                                        }),
                   1);
     }
     HeadlessConsole reread;
