@@ -314,6 +314,44 @@ TEST_P(OscManagerInOneClass, AddressesArgumentsAndTheLimitsOfAMessage)
     EXPECT_EQ(FieldText(dialog, IDC_OSC_NAME), "SubMaster/Volume");
     EXPECT_EQ(FieldText(dialog, IDC_OSC_ADDRESS), "/Brevantor/SubMaster/s/Volume/v");
     EXPECT_EQ(dialog.Control(IDC_OSC_LEGEND)->GetLabel().utf8_string(), "s-submasterNo\t\t\tv-volume (0-100)");
+
+    // Modify rewrites the selected message in place, name and list entry included; Clear empties
+    // the fields and leaves the table.
+    auto* list = dialog.Control<wxListBox>(IDC_OSC_MESSAGE_LIST);
+    list->SetSelection(0);
+    dialog.ShowSelectedMessage();
+    EXPECT_EQ(FieldText(dialog, IDC_OSC_NAME), "m4");
+    set(IDC_OSC_NAME, "renamed");
+    set(IDC_OSC_ADDRESS, "/moved");
+    dialog.RunCommand(IDC_OSC_ARG_CLEAR);
+    set(IDC_OSC_ARGUMENT, "f2.5");
+    dialog.RunCommand(IDC_OSC_ARG_ADD);
+    dialog.RunCommand(IDC_OSC_MODIFY);
+    EXPECT_STREQ(show.oscMessages[0].name, "renamed");
+    EXPECT_EQ(list->GetString(0).utf8_string(), "renamed");
+    EXPECT_EQ(FieldText(dialog, IDC_OSC_ADDRESS), "/moved");
+    EXPECT_EQ(dialog.Arguments(), (std::vector<std::string>{"f2.5000"}));
+    dialog.RunCommand(IDC_OSC_CLEAR);
+    EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(FieldText(dialog, IDC_OSC_NAME), "");
+    EXPECT_TRUE(dialog.Arguments().empty());
+    EXPECT_EQ(show.oscMessageCount, before);
+    dialog.Destroy();
+}
+
+// With the table full, Add shows the error box and the table stays.
+TEST_P(OscManagerInOneClass, AFullTableRefusesOneMore)
+{
+    for (int i = 0; i < MAX_OSC_MESSAGES; ++i)
+        AddMessage(("n" + std::to_string(i)).c_str(), "/n", "", 0);
+    COSCMsgMngrDialog dialog(*host);
+    ASSERT_TRUE(Open(dialog));
+    dialog.Field(IDC_OSC_NAME)->ChangeValue("extra");
+    dialog.Field(IDC_OSC_ADDRESS)->ChangeValue("/extra");
+    dialog.RunCommand(IDC_OSC_ADD);
+    EXPECT_EQ(host->boxes, (std::vector<std::string>{"box:error:\\nErreur. Ajout de Message OSC."}));
+    EXPECT_EQ(console->Show().oscMessageCount, MAX_OSC_MESSAGES);
+    EXPECT_TRUE(host->posts.empty());
     dialog.Destroy();
 }
 
