@@ -247,24 +247,27 @@ TEST_P(MidiDialogs, TheNoteChartNamesEveryNoteInBothConventionsInItsFrame)
     int selectedStandard = -1, selectedYamaha = -1;
     wxRect onScreen;
     Script script;
-    script.Then([&] { return dialog.IsShownOnScreen(); },
-                [&] {
-                    onScreen = dialog.GetScreenRect();
-                    const wxPoint origin = dialog.ClientToScreen(wxPoint(0, 0));
-                    for (int attempt = 0; attempt < 50 && frameSeen != frameRed; ++attempt) {
-                        dialog.Raise();
-                        ui::PumpEvents(20);
-                        const wxImage shot = ui::testing::GrabScreen(file);
-                        if (shot.IsOk())
-                            frameSeen = Pixel(shot, origin + wxPoint(1, 1));
-                    }
-                    standard = {list->GetString(0).utf8_string(), list->GetString(127).utf8_string()};
-                    selectedStandard = list->GetSelection();
-                    Choose(*conventions, 1);
-                    yamaha = {list->GetString(0).utf8_string(), list->GetString(127).utf8_string()};
-                    selectedYamaha = list->GetSelection();
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                });
+    script.Then(
+        [&] { return dialog.IsShownOnScreen(); },
+        [&] {
+            onScreen = dialog.GetScreenRect();
+            const wxPoint origin = dialog.ClientToScreen(wxPoint(0, 0));
+            for (int attempt = 0; attempt < 50 && frameSeen != frameRed; ++attempt) {
+                dialog.Raise();
+                ui::PumpEvents(20);
+                const wxImage shot = ui::testing::GrabScreen(file);
+                if (shot.IsOk())
+                    frameSeen = Pixel(shot, origin + wxPoint(1, 1));
+            }
+            standard = {list->GetString(0).utf8_string(), list->GetString(127).utf8_string()};
+            selectedStandard = list->GetSelection();
+            Choose(*conventions, 1);
+            yamaha = {list->GetString(0).utf8_string(), list->GetString(127).utf8_string()};
+            selectedYamaha = list->GetSelection();
+            std::system(
+                ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(&dialog)) + " 2>/dev/null").c_str());
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();

@@ -202,7 +202,11 @@ TEST_P(OscManagers, TypedMessagesAreCheckedAndAddedWithTheButtons)
                         Click(dialog, IDC_OSC_ADD);
                     return show.oscMessageCount == 2;
                 });
-    script.Then([] { return true; }, [&] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    script.Then([] { return true; },
+                [&] {
+                    FocusDialog(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -380,7 +384,11 @@ TEST_P(OscManagerInOneClass, DeletingTheFirstMessageKeepsEachCueOnItsMessageInTh
                         Click(dialog, IDC_OSC_DELETE);
                     return console->Show().oscMessageCount == 1;
                 });
-    script.Then([] { return true; }, [&] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    script.Then([] { return true; },
+                [&] {
+                    FocusDialog(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();
@@ -457,7 +465,11 @@ TEST_P(OscManagerInOneClass, SendNowIsHeardByOscdump)
                     Click(dialog, IDC_OSC_SEND_NOW);
                     return dump.WaitForLog("/a if 1 0.500000", 1000);
                 });
-    script.Then([] { return true; }, [&] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    script.Then([] { return true; },
+                [&] {
+                    FocusDialog(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
     script.Start(dialog);
     dialog.RunModal();
     script.Stop();

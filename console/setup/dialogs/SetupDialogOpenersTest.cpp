@@ -15,12 +15,16 @@
 #include "ui/GuiTestMain.h"
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
 
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <cstdio>
 
 namespace {
@@ -74,6 +78,7 @@ TEST_P(ContextOpeners, TheManagerHoldsKeysAndAutoSaveWhileOpenAndDeleteAllEmptie
     bool keysWhileOpen = true;
     int autoSaveWhileOpen = -1;
     int step = 0;
+    std::chrono::steady_clock::time_point pressed{};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     ui::CallbackTimer driver([&] {
         COSCMsgMngrDialog* dialog = OpenManager();
@@ -89,7 +94,11 @@ TEST_P(ContextOpeners, TheManagerHoldsKeysAndAutoSaveWhileOpenAndDeleteAllEmptie
             autoSaveWhileOpen = context.AutoSaveArmed.load();
             dialog->RunCommand(IDC_OSC_DELETE_ALL);
             ++step;
-        } else if (step == 1) {
+        } else if (std::chrono::steady_clock::now() - pressed > std::chrono::seconds(1)) {
+            // Esc once the manager has the X focus; again a second later when a slow machine lost it.
+            pressed = std::chrono::steady_clock::now();
+            std::system(
+                ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(dialog)) + " 2>/dev/null").c_str());
             wxUIActionSimulator().Char(WXK_ESCAPE);
         }
     });
