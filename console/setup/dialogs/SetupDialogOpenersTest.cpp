@@ -1,11 +1,13 @@
 // The openers the console context gives the setup pages: the manager opened through the context
 // holds the console's keys and its auto-save off while it is open and gives them back as it closes,
-// and Delete All empties the show's table and the cues' message entries.
+// F1 asks for the network help page, and Delete All empties the show's table and the cues' message
+// entries.
 #include "console/setup/dialogs/SetupDialogOpeners.h"
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/HeadlessConsole.h"
 #include "console/records/ShowObject.h"
+#include "console/screen/QuickHelpRoute.h"
 #include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/setup/OscPacketBuilder.h"
@@ -36,6 +38,12 @@ bool KeysEnabled()
     const bool now = ui::ExchangeConsoleKeysEnabled(false);
     ui::ExchangeConsoleKeysEnabled(now);
     return now;
+}
+
+std::atomic<int> g_helpPage{-1};
+void RecordHelpPage(wxWindow*, int page)
+{
+    g_helpPage.store(page);
 }
 
 // The manager of the moment: the top-level window with its caption.
@@ -75,6 +83,8 @@ TEST_P(ContextOpeners, TheManagerHoldsKeysAndAutoSaveWhileOpenAndDeleteAllEmptie
     ASSERT_TRUE(context.SetupDialogs.midiNoteChart);
 
     ui::ExchangeConsoleKeysEnabled(true);
+    const QuickHelpRoute route = GetQuickHelpRoute();
+    SetQuickHelpRoute(&RecordHelpPage);
     bool keysWhileOpen = true;
     int autoSaveWhileOpen = -1;
     int step = 0;
@@ -94,6 +104,17 @@ TEST_P(ContextOpeners, TheManagerHoldsKeysAndAutoSaveWhileOpenAndDeleteAllEmptie
             autoSaveWhileOpen = context.AutoSaveArmed.load();
             dialog->RunCommand(IDC_OSC_DELETE_ALL);
             ++step;
+        } else if (step == 1) {
+            // F1 asks the quick help for the network page.
+            if (g_helpPage.load() == COSCMsgMngrDialog::HELP_PAGE) {
+                ++step;
+            } else if (std::chrono::steady_clock::now() - pressed > std::chrono::seconds(1)) {
+                pressed = std::chrono::steady_clock::now();
+                std::system(
+                    ("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(dialog)) + " 2>/dev/null")
+                        .c_str());
+                wxUIActionSimulator().Char(WXK_F1);
+            }
         } else if (std::chrono::steady_clock::now() - pressed > std::chrono::seconds(1)) {
             // Esc once the manager has the X focus; again a second later when a slow machine lost it.
             pressed = std::chrono::steady_clock::now();
@@ -105,8 +126,10 @@ TEST_P(ContextOpeners, TheManagerHoldsKeysAndAutoSaveWhileOpenAndDeleteAllEmptie
     driver.StartEvery(40);
     context.SetupDialogs.oscMessageManager(ui::kNoWindow);
     driver.Stop();
+    SetQuickHelpRoute(route);
 
-    EXPECT_EQ(step, 1);
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(g_helpPage.load(), 23) << "Network.html";
     EXPECT_FALSE(keysWhileOpen);
     EXPECT_EQ(autoSaveWhileOpen, 0);
     EXPECT_TRUE(KeysEnabled());
