@@ -8,6 +8,8 @@
 // clears strip 1.
 #include "console/app/ConsoleRunTestSupport.h"
 #include "console/app/ConsoleStartTestSupport.h"
+#include "console/app/FeedbackNetworkTestSupport.h"
+#include "console/setup/NetworkSetup.h"
 
 #include "engines/common/TestFolders.h"
 #include "screenpack/FacepackIds.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -386,8 +389,73 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     EXPECT_EQ(a.slots[0].state, 0u);
     EXPECT_EQ(a.slots[0].levels[0], 0);
     EXPECT_EQ(saved->show.setup.currentSubMasterPage, PAGE_A);
+    // The flags taken at the save mark the channels a strip gave at that tick: channel 3 (strip 3 at
+    // 80 %) and the chase's lit channel, never channel 1, whose strip the cue emptied.
+    std::vector<int> owned;
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        if (saved->show.channelStates[c] & CHF_SUBMASTER_OWNED)
+            owned.push_back(c + 1);
+    EXPECT_EQ(saved->show.channelStates[0], 0) << "channel 1";
+    EXPECT_NE(std::find(owned.begin(), owned.end(), 3), owned.end()) << "channel 3";
+    int chase = 0;
+    for (int channel : owned) {
+        EXPECT_TRUE(channel == 3 || (channel >= 10 && channel <= 12)) << "channel " << channel;
+        chase += channel >= 10 && channel <= 12;
+    }
+    EXPECT_GE(chase, 1) << "the chase's lit channel";
 
     EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
+// With the network setup's feedback on, the strips announce themselves to the network: strip 1's
+// fader at 60 %, then its button pressed and let go, heard by oscdump on a peer.
+TEST_F(StripsRunTest, AStripsFaderAndButtonSendTheirOscFeedback)
+{
+    consoletest::FeedbackNetwork net;
+    std::string error;
+    if (!net.Create(&error))
+        GTEST_SKIP() << "no network namespace can be made here: " << error;
+    const std::string applData = site->UserMainFolder() + "/System/ApplData";
+    NetworkSetup setup{};
+    setup.networkMode = NETWORK_MODE_ENABLED;
+    setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
+    setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
+    setup.oscFlags = DEFAULT_OSC_FLAGS;
+    ASSERT_TRUE(WriteNetworkSetup(setup, applData));
+    struct RemoveSetup {
+        std::string path;
+        ~RemoveSetup() { std::remove(path.c_str()); }
+    } removeSetup{NetworkSetupPath(applData)};
+
+    netsvc::testing::BackgroundProgram dump;
+    ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)},
+                                site->Root() + "/strips-oscdump.log"));
+    ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
+
+    ConsoleSession console(*site, {}, net.ConsolePrefix());
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(WaitPage(console, 0, PAGE_A, "A")) << console.Err();
+    ASSERT_TRUE(console.MapEngine());
+    EXPECT_EQ(dump.Log().find("/Brevantor/SubMaster/"), std::string::npos) << "nothing before the fader\n"
+                                                                           << dump.Log();
+
+    ASSERT_TRUE(DragThumb(console, 0, 100, 40, 1, 153)) << console.Level(1) << "\n" << console.Err();
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/SubMaster/1/Volume/60", 10000)) << dump.Log() << console.Err();
+    EXPECT_TRUE(HoldButton(console, 0, 1, 255, 153)) << console.Level(1);
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/SubMaster/1/On", 10000)) << dump.Log();
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/SubMaster/1/Off", 10000)) << dump.Log();
+    // On before Off, and no other strip spoke.
+    const std::string log = dump.Log();
+    EXPECT_LT(log.find("/Brevantor/SubMaster/1/On"), log.find("/Brevantor/SubMaster/1/Off")) << log;
+    for (size_t at = log.find("/Brevantor/SubMaster/"); at != std::string::npos;
+         at = log.find("/Brevantor/SubMaster/", at + 1))
+        EXPECT_EQ(log.compare(at, 23, "/Brevantor/SubMaster/1/"), 0) << log.substr(at, 40);
+
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+    dump.Stop();
 }
 
 }  // namespace
