@@ -119,42 +119,6 @@ bool BuildStripsFixture(device_show::DeviceShowBuilder& builder)
     return true;
 }
 
-// Copies the identity's two stamps of the last write (last modified, last used) from the file at
-// `from` into the file at `into`; false when either holds no show identity.
-bool TakeWriteStamps(const std::string& into, const std::string& from)
-{
-    std::string target = consoletest::ReadAll(into);
-    const std::string source = consoletest::ReadAll(from);
-    const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
-    const size_t at = target.find(tag);
-    if (at == std::string::npos || source.find(tag) != at)
-        return false;
-    const size_t stamps = at + offsetof(SysIdent, lastModified);
-    const size_t length = offsetof(SysIdent, lastUsed) + sizeof(SystemTime) - offsetof(SysIdent, lastModified);
-    if (source.size() < stamps + length || target.size() < stamps + length)
-        return false;
-    target.replace(stamps, length, source, stamps, length);
-    std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
-    return true;
-}
-
-// The 0-based offsets at which two files differ, by `cmp -l`; with a file shorter than the other,
-// its length as one more.
-std::vector<size_t> DifferingOffsets(const std::string& a, const std::string& b, const std::string& out)
-{
-    std::system(("cmp -l '" + a + "' '" + b + "' >'" + out + "' 2>&1").c_str());
-    std::vector<size_t> offsets;
-    std::istringstream in(consoletest::ReadAll(out));
-    for (std::string line; std::getline(in, line);) {
-        size_t at = 0;
-        if (std::sscanf(line.c_str(), "%zu", &at) == 1 && at > 0)
-            offsets.push_back(at - 1);
-        else
-            offsets.push_back(static_cast<size_t>(-1));
-    }
-    return offsets;
-}
-
 class StripsRunTest : public consoletest::TestModeConsoleTest<StripsRunTest> {
 public:
     static constexpr const char* MARK = "p18r";
@@ -274,7 +238,7 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     const std::string savedCopy = site->Root() + "/strips-saved.bvw";
     ASSERT_TRUE(consoletest::SaveByButton(console, showFile, fs::last_write_time(showFile))) << console.Err();
     fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(TakeWriteStamps(opened, savedCopy));
+    ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
     EXPECT_EQ(std::system(("cmp -l '" + opened + "' '" + savedCopy + "' >&2").c_str()), 0)
         << "the saved show against the one opened";
 
@@ -355,20 +319,20 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     if (!WaitFor([&] { return fs::last_write_time(showFile) != beforeStore; }, 30000))
         ASSERT_TRUE(consoletest::SaveByButton(console, showFile, beforeStore)) << console.Err();
     fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(TakeWriteStamps(opened, savedCopy));
+    ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
     const auto inSlot = [&](size_t offset, int slot) {
         const size_t first =
             pageAt + offsetof(SubMasterPage, slots) + static_cast<size_t>(slot) * sizeof(SubMasterSlot);
         return offset >= first && offset < first + sizeof(SubMasterSlot);
     };
     // The channels' flags are the live ones taken at the save (which strips own which channels).
-    const size_t identityAt = page.find(std::string(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW));
-    ASSERT_NE(identityAt, std::string::npos);
-    const size_t flagsAt = identityAt + sizeof(SysIdent) + 2 * SHOW_SECTION_HEADER_SIZE + sizeof(SetupShow);
+    const size_t flagsAt = consoletest::ChannelFlagsAt(page);
+    ASSERT_NE(flagsAt, std::string::npos);
     const auto inFlags = [&](size_t offset) {
         return offset >= flagsAt && offset < flagsAt + CONSOLE_CHANNELS * sizeof(int32_t);
     };
-    const std::vector<size_t> differ = DifferingOffsets(opened, savedCopy, site->Root() + "/strips-cmp.out");
+    const std::vector<size_t> differ =
+        consoletest::DifferingOffsets(opened, savedCopy, site->Root() + "/strips-cmp.out");
     bool nine = false;
     for (size_t offset : differ) {
         EXPECT_TRUE(inSlot(offset, 0) || inSlot(offset, 8) || inFlags(offset))
