@@ -234,9 +234,19 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/strips-watch.out");
     ASSERT_TRUE(watch.Started());
 
-    // SAVE as opened: byte for byte the fixture but for the write's two time stamps.
+    // The strips stored into "A" as opened (the header clicked): the store marks the show changed
+    // and the auto-save writes it, or SAVE when it does not come. Byte for byte the fixture but for
+    // the write's two time stamps.
     const std::string savedCopy = site->Root() + "/strips-saved.bvw";
-    ASSERT_TRUE(consoletest::SaveByButton(console, showFile, fs::last_write_time(showFile))) << console.Err();
+    {
+        int header[4] = {};
+        ASSERT_TRUE(console.Place("page-button:", facepack::IDC_MAIN_SUB_HEADER, header));
+        const fs::file_time_type beforeStore = fs::last_write_time(showFile);
+        Xdotool("mousemove " + std::to_string(header[0] + header[2] / 2) + " " +
+                std::to_string(header[1] + header[3] / 2) + " click 1");
+        if (!WaitFor([&] { return fs::last_write_time(showFile) != beforeStore; }, 30000))
+            ASSERT_TRUE(consoletest::SaveByButton(console, showFile, beforeStore)) << console.Err();
+    }
     fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
     ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
     EXPECT_EQ(std::system(("cmp -l '" + opened + "' '" + savedCopy + "' >&2").c_str()), 0)
