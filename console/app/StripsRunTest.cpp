@@ -432,4 +432,71 @@ TEST_F(StripsRunTest, AStripsFaderAndButtonSendTheirOscFeedback)
     dump.Stop();
 }
 
+// Strip 3 made the grid's layer by a click on its header, channel 3 set to 50 % in the level
+// editor: the page is marked edited, and SAVE stores it. Of the whole file only page "A"'s slot 2
+// and the live channel flags differ from the show opened, but for the write's stamps.
+TEST_F(StripsRunTest, AStripEditedInTheGridIsTheOnlySlotTheSaveChanges)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    int field[4] = {};
+    ASSERT_TRUE(console.Place("editor-field:", facepack::IDC_CHANED_LEVEL, field)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(WaitPage(console, 0, PAGE_A, "A")) << console.Err();
+    ASSERT_TRUE(console.MapEngine());
+
+    ASSERT_TRUE(console.PlaceOf("strip-header:2:").has_value()) << console.Err();
+    Xdotool("mousemove " + console.PlaceOf("strip-header:2:")->Centre() + " click 1");
+    ASSERT_TRUE(console.ClickFor("cell-number:3:", "click 1", "grid:click:")) << console.Err();
+    // The next edit after a header click may be taken as the click's own and mark nothing: two
+    // edits, the second marks the page edited at the latest. The stage is not edited (channel 3
+    // stays dark: strip 3's fader is down).
+    const size_t seen = console.Lines("subpage:").size();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "40", "Return", "editor:levels:")) << console.Err();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "50", "Return", "editor:levels:")) << console.Err();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> lines = console.Lines("subpage:");
+            return std::find(lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())), lines.end(),
+                             "2:1:A") != lines.end();
+        },
+        20000))
+        << console.Err();
+    EXPECT_EQ(console.Level(3), 0);
+
+    // SAVE stores the page if the auto-save has not stored it since.
+    ASSERT_TRUE(consoletest::SaveByButton(console, showFile, fs::last_write_time(showFile))) << console.Err();
+    const std::string savedCopy = site->Root() + "/strips-edited.bvw";
+    fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
+    const std::string file = consoletest::ReadAll(opened);
+    std::string pageA(PAGE_RECORD_SIZE, '\0');
+    {
+        device_show::DeviceShowBuilder fixture;
+        ASSERT_TRUE(BuildStripsFixture(fixture));
+        std::memcpy(pageA.data(), &fixture.show.subMasterPages[PAGE_A], PAGE_RECORD_SIZE);
+    }
+    const size_t pageAt = file.find(pageA);
+    ASSERT_NE(pageAt, std::string::npos);
+    const size_t slotAt = pageAt + offsetof(SubMasterPage, slots) + 2 * sizeof(SubMasterSlot);
+    const size_t flagsAt = consoletest::ChannelFlagsAt(file);
+    ASSERT_NE(flagsAt, std::string::npos);
+    bool slot = false;
+    for (size_t offset : consoletest::DifferingOffsets(opened, savedCopy, site->Root() + "/strips-edited-cmp.out")) {
+        const bool inSlot = offset >= slotAt && offset < slotAt + sizeof(SubMasterSlot);
+        EXPECT_TRUE(inSlot || (offset >= flagsAt && offset < flagsAt + CONSOLE_CHANNELS * sizeof(int32_t)))
+            << offset << " (slot 2 at " << slotAt << ", flags at " << flagsAt << ")\n"
+            << consoletest::ReadAll(site->Root() + "/strips-edited-cmp.out").substr(0, 2000);
+        slot = slot || inSlot;
+    }
+    EXPECT_TRUE(slot) << "strip 3's slot stored";
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = consoletest::ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->show.subMasterPages[PAGE_A].slots[2].levels[2], 128);
+
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
 }  // namespace
