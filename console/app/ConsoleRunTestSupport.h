@@ -445,4 +445,50 @@ inline std::unique_ptr<device_show::DeviceShowBuilder> ReadSaved(const std::stri
     return saved;
 }
 
+// Copies the identity's two stamps of the last write (last modified, last used) from the file at
+// `from` into the file at `into`; false when either holds no show identity.
+inline bool TakeWriteStamps(const std::string& into, const std::string& from)
+{
+    std::string target = consoletest::ReadAll(into);
+    const std::string source = consoletest::ReadAll(from);
+    const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
+    const size_t at = target.find(tag);
+    if (at == std::string::npos || source.find(tag) != at)
+        return false;
+    const size_t stamps = at + offsetof(SysIdent, lastModified);
+    const size_t length = offsetof(SysIdent, lastUsed) + sizeof(SystemTime) - offsetof(SysIdent, lastModified);
+    if (source.size() < stamps + length || target.size() < stamps + length)
+        return false;
+    target.replace(stamps, length, source, stamps, length);
+    std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
+    return true;
+}
+
+// The 0-based offsets at which two files differ, by `cmp -l`; with a file shorter than the other,
+// its length as one more.
+inline std::vector<size_t> DifferingOffsets(const std::string& a, const std::string& b, const std::string& out)
+{
+    std::system(("cmp -l '" + a + "' '" + b + "' >'" + out + "' 2>&1").c_str());
+    std::vector<size_t> offsets;
+    std::istringstream in(consoletest::ReadAll(out));
+    for (std::string line; std::getline(in, line);) {
+        size_t at = 0;
+        if (std::sscanf(line.c_str(), "%zu", &at) == 1 && at > 0)
+            offsets.push_back(at - 1);
+        else
+            offsets.push_back(static_cast<size_t>(-1));
+    }
+    return offsets;
+}
+
+// The offset in a show file's bytes of its channels' flags section (the live flags taken at the
+// save), npos when the bytes hold no show identity.
+inline size_t ChannelFlagsAt(const std::string& file)
+{
+    const size_t identityAt = file.find(std::string(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW));
+    if (identityAt == std::string::npos)
+        return std::string::npos;
+    return identityAt + sizeof(SysIdent) + 2 * SHOW_SECTION_HEADER_SIZE + sizeof(SetupShow);
+}
+
 }  // namespace consoletest

@@ -8,7 +8,7 @@
 
 #include "console/setup/NetworkSetup.h"
 #include "engines/common/TestFolders.h"
-#include "netsvc/testkit/TestNetworkNamespace.h"
+#include "console/app/FeedbackNetworkTestSupport.h"
 #include "engines/common/contract/EngineObjectName.h"
 #include "engines/common/contract/EngineSharedBlock.h"
 #include "platform/RuntimeFolder.h"
@@ -541,37 +541,7 @@ TEST_F(MainDialogRunTest, AShowFileThatCannotBeReadGivesTheOpeningErrorAndTheCon
         EXPECT_EQ(t.current, -1) << console.Err();
 }
 
-// The console and a peer in namespaces of their own (console 10.77.5.1, peer 10.77.5.2, a router
-// 10.77.5.254 that is never there), the peer in the console's neighbour table.
-struct FeedbackNetwork {
-    netsvc::testing::TestNetworkNamespace console;
-    netsvc::testing::TestNetworkNamespace peer;
-    bool Create(std::string* error)
-    {
-        return console.Create("fbc", error) && peer.Create("fbp", error) &&
-               console.AddVethPair("con0", "10.77.5.1/24", &peer, "peer0", "10.77.5.2/24", error) &&
-               console.Ip({"route", "add", "default", "via", "10.77.5.254", "dev", "con0"}, error) &&
-               console.Ip(
-                   {"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud", "permanent"},
-                   error);
-    }
-    // A program run in the peer's namespace, in the background.
-    bool StartInPeer(netsvc::testing::BackgroundProgram& program, const std::vector<std::string>& args,
-                     const std::string& log)
-    {
-        std::vector<std::string> all = peer.ExecPrefix();
-        all.insert(all.end(), args.begin(), args.end());
-        return program.Start(all, log);
-    }
-    bool PeerHasUdpPort(int port)
-    {
-        std::vector<std::string> args = peer.ExecPrefix();
-        args.insert(args.end(), {"ss", "-uanH", "sport = :" + std::to_string(port)});
-        std::string sockets;
-        return netsvc::testing::RunProgram(args, &sockets) == 0 &&
-               sockets.find(":" + std::to_string(port) + " ") != std::string::npos;
-    }
-};
+using consoletest::FeedbackNetwork;
 
 // With the network setup's feedback on, a click on GO is announced on the network: the transport's
 // feedback, one OSC datagram of 28 bytes to the OSC port, heard by oscdump and tshark on the peer.
@@ -605,7 +575,7 @@ TEST_F(MainDialogRunTest, AClickOnGoWithTheFeedbackOnSendsItsOscDatagram)
     ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
 
     ASSERT_TRUE(OpenAtStart("Fixture"));
-    ConsoleSession console(*site, {}, {"/usr/bin/env", "ip", "netns", "exec", net.console.Name()});
+    ConsoleSession console(*site, {}, net.ConsolePrefix());
     ASSERT_GT(console.Pid(), 0);
     ASSERT_NO_FATAL_FAILURE(WaitForTheShowOpened(console));
     EXPECT_EQ(dump.Log().find("/Brevantor/"), std::string::npos) << "nothing before the GO\n" << dump.Log();

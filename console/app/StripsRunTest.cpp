@@ -8,6 +8,8 @@
 // clears strip 1.
 #include "console/app/ConsoleRunTestSupport.h"
 #include "console/app/ConsoleStartTestSupport.h"
+#include "console/app/FeedbackNetworkTestSupport.h"
+#include "console/setup/NetworkSetup.h"
 
 #include "engines/common/TestFolders.h"
 #include "screenpack/FacepackIds.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -114,42 +117,6 @@ bool BuildStripsFixture(device_show::DeviceShowBuilder& builder)
     five.autoSubActions[0] = {static_cast<uint16_t>(PAGE_B), static_cast<uint8_t>(8 * 16 + 3), 1};
     five.autoSubActions[1] = {static_cast<uint16_t>(PAGE_A), static_cast<uint8_t>(0 * 16 + 0), 6};
     return true;
-}
-
-// Copies the identity's two stamps of the last write (last modified, last used) from the file at
-// `from` into the file at `into`; false when either holds no show identity.
-bool TakeWriteStamps(const std::string& into, const std::string& from)
-{
-    std::string target = consoletest::ReadAll(into);
-    const std::string source = consoletest::ReadAll(from);
-    const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
-    const size_t at = target.find(tag);
-    if (at == std::string::npos || source.find(tag) != at)
-        return false;
-    const size_t stamps = at + offsetof(SysIdent, lastModified);
-    const size_t length = offsetof(SysIdent, lastUsed) + sizeof(SystemTime) - offsetof(SysIdent, lastModified);
-    if (source.size() < stamps + length || target.size() < stamps + length)
-        return false;
-    target.replace(stamps, length, source, stamps, length);
-    std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
-    return true;
-}
-
-// The 0-based offsets at which two files differ, by `cmp -l`; with a file shorter than the other,
-// its length as one more.
-std::vector<size_t> DifferingOffsets(const std::string& a, const std::string& b, const std::string& out)
-{
-    std::system(("cmp -l '" + a + "' '" + b + "' >'" + out + "' 2>&1").c_str());
-    std::vector<size_t> offsets;
-    std::istringstream in(consoletest::ReadAll(out));
-    for (std::string line; std::getline(in, line);) {
-        size_t at = 0;
-        if (std::sscanf(line.c_str(), "%zu", &at) == 1 && at > 0)
-            offsets.push_back(at - 1);
-        else
-            offsets.push_back(static_cast<size_t>(-1));
-    }
-    return offsets;
 }
 
 class StripsRunTest : public consoletest::TestModeConsoleTest<StripsRunTest> {
@@ -267,11 +234,21 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     EngineWatch watch(BuiltProgramFolder() + "/enginectl", site->Root() + "/strips-watch.out");
     ASSERT_TRUE(watch.Started());
 
-    // SAVE as opened: byte for byte the fixture but for the write's two time stamps.
+    // The strips stored into "A" as opened (the header clicked): the store marks the show changed
+    // and the auto-save writes it, or SAVE when it does not come. Byte for byte the fixture but for
+    // the write's two time stamps.
     const std::string savedCopy = site->Root() + "/strips-saved.bvw";
-    ASSERT_TRUE(consoletest::SaveByButton(console, showFile, fs::last_write_time(showFile))) << console.Err();
+    {
+        int header[4] = {};
+        ASSERT_TRUE(console.Place("page-button:", facepack::IDC_MAIN_SUB_HEADER, header));
+        const fs::file_time_type beforeStore = fs::last_write_time(showFile);
+        Xdotool("mousemove " + std::to_string(header[0] + header[2] / 2) + " " +
+                std::to_string(header[1] + header[3] / 2) + " click 1");
+        if (!WaitFor([&] { return fs::last_write_time(showFile) != beforeStore; }, 30000))
+            ASSERT_TRUE(consoletest::SaveByButton(console, showFile, beforeStore)) << console.Err();
+    }
     fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(TakeWriteStamps(opened, savedCopy));
+    ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
     EXPECT_EQ(std::system(("cmp -l '" + opened + "' '" + savedCopy + "' >&2").c_str()), 0)
         << "the saved show against the one opened";
 
@@ -352,20 +329,20 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     if (!WaitFor([&] { return fs::last_write_time(showFile) != beforeStore; }, 30000))
         ASSERT_TRUE(consoletest::SaveByButton(console, showFile, beforeStore)) << console.Err();
     fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(TakeWriteStamps(opened, savedCopy));
+    ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
     const auto inSlot = [&](size_t offset, int slot) {
         const size_t first =
             pageAt + offsetof(SubMasterPage, slots) + static_cast<size_t>(slot) * sizeof(SubMasterSlot);
         return offset >= first && offset < first + sizeof(SubMasterSlot);
     };
     // The channels' flags are the live ones taken at the save (which strips own which channels).
-    const size_t identityAt = page.find(std::string(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW));
-    ASSERT_NE(identityAt, std::string::npos);
-    const size_t flagsAt = identityAt + sizeof(SysIdent) + 2 * SHOW_SECTION_HEADER_SIZE + sizeof(SetupShow);
+    const size_t flagsAt = consoletest::ChannelFlagsAt(page);
+    ASSERT_NE(flagsAt, std::string::npos);
     const auto inFlags = [&](size_t offset) {
         return offset >= flagsAt && offset < flagsAt + CONSOLE_CHANNELS * sizeof(int32_t);
     };
-    const std::vector<size_t> differ = DifferingOffsets(opened, savedCopy, site->Root() + "/strips-cmp.out");
+    const std::vector<size_t> differ =
+        consoletest::DifferingOffsets(opened, savedCopy, site->Root() + "/strips-cmp.out");
     bool nine = false;
     for (size_t offset : differ) {
         EXPECT_TRUE(inSlot(offset, 0) || inSlot(offset, 8) || inFlags(offset))
@@ -386,6 +363,138 @@ TEST_F(StripsRunTest, TheStripsDrivenByTheMouseReachTheEngineAndTheSavedShow)
     EXPECT_EQ(a.slots[0].state, 0u);
     EXPECT_EQ(a.slots[0].levels[0], 0);
     EXPECT_EQ(saved->show.setup.currentSubMasterPage, PAGE_A);
+    // The flags taken at the save mark the channels a strip gave at that tick: channel 3 (strip 3 at
+    // 80 %) and the chase's lit channel, never channel 1, whose strip the cue emptied.
+    std::vector<int> owned;
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+        if (saved->show.channelStates[c] & CHF_SUBMASTER_OWNED)
+            owned.push_back(c + 1);
+    EXPECT_EQ(saved->show.channelStates[0], 0) << "channel 1";
+    EXPECT_NE(std::find(owned.begin(), owned.end(), 3), owned.end()) << "channel 3";
+    int chase = 0;
+    for (int channel : owned) {
+        EXPECT_TRUE(channel == 3 || (channel >= 10 && channel <= 12)) << "channel " << channel;
+        chase += channel >= 10 && channel <= 12;
+    }
+    EXPECT_GE(chase, 1) << "the chase's lit channel";
+
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+}
+
+// With the network setup's feedback on, the strips announce themselves to the network: strip 1's
+// fader at 60 %, then its button pressed and let go, heard by oscdump on a peer.
+TEST_F(StripsRunTest, AStripsFaderAndButtonSendTheirOscFeedback)
+{
+    consoletest::FeedbackNetwork net;
+    std::string error;
+    if (!net.Create(&error))
+        GTEST_SKIP() << "no network namespace can be made here: " << error;
+    const std::string applData = site->UserMainFolder() + "/System/ApplData";
+    NetworkSetup setup{};
+    setup.networkMode = NETWORK_MODE_ENABLED;
+    setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
+    setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
+    setup.oscFlags = DEFAULT_OSC_FLAGS;
+    ASSERT_TRUE(WriteNetworkSetup(setup, applData));
+    struct RemoveSetup {
+        std::string path;
+        ~RemoveSetup() { std::remove(path.c_str()); }
+    } removeSetup{NetworkSetupPath(applData)};
+
+    netsvc::testing::BackgroundProgram dump;
+    ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)},
+                                site->Root() + "/strips-oscdump.log"));
+    ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
+
+    ConsoleSession console(*site, {}, net.ConsolePrefix());
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(WaitPage(console, 0, PAGE_A, "A")) << console.Err();
+    ASSERT_TRUE(console.MapEngine());
+    EXPECT_EQ(dump.Log().find("/Brevantor/SubMaster/"), std::string::npos) << "nothing before the fader\n"
+                                                                           << dump.Log();
+
+    ASSERT_TRUE(DragThumb(console, 0, 100, 40, 1, 153)) << console.Level(1) << "\n" << console.Err();
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/SubMaster/1/Volume/60", 10000)) << dump.Log() << console.Err();
+    EXPECT_TRUE(HoldButton(console, 0, 1, 255, 153)) << console.Level(1);
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/SubMaster/1/On", 10000)) << dump.Log();
+    EXPECT_TRUE(dump.WaitForLog("/Brevantor/SubMaster/1/Off", 10000)) << dump.Log();
+    // On before Off, and no other strip spoke.
+    const std::string log = dump.Log();
+    EXPECT_LT(log.find("/Brevantor/SubMaster/1/On"), log.find("/Brevantor/SubMaster/1/Off")) << log;
+    for (size_t at = log.find("/Brevantor/SubMaster/"); at != std::string::npos;
+         at = log.find("/Brevantor/SubMaster/", at + 1))
+        EXPECT_EQ(log.compare(at, 23, "/Brevantor/SubMaster/1/"), 0) << log.substr(at, 40);
+
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+    dump.Stop();
+}
+
+// Strip 3 made the grid's layer by a click on its header, channel 3 set to 50 % in the level
+// editor: the page is marked edited, and SAVE stores it. Of the whole file only page "A"'s slot 2
+// and the live channel flags differ from the show opened, but for the write's stamps.
+TEST_F(StripsRunTest, AStripEditedInTheGridIsTheOnlySlotTheSaveChanges)
+{
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    int field[4] = {};
+    ASSERT_TRUE(console.Place("editor-field:", facepack::IDC_CHANED_LEVEL, field)) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(WaitPage(console, 0, PAGE_A, "A")) << console.Err();
+    ASSERT_TRUE(console.MapEngine());
+
+    ASSERT_TRUE(console.PlaceOf("strip-header:2:").has_value()) << console.Err();
+    Xdotool("mousemove " + console.PlaceOf("strip-header:2:")->Centre() + " click 1");
+    ASSERT_TRUE(console.ClickFor("cell-number:3:", "click 1", "grid:click:")) << console.Err();
+    // The next edit after a header click may be taken as the click's own and mark nothing: two
+    // edits, the second marks the page edited at the latest. The stage is not edited (channel 3
+    // stays dark: strip 3's fader is down).
+    const size_t seen = console.Lines("subpage:").size();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "40", "Return", "editor:levels:")) << console.Err();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "50", "Return", "editor:levels:")) << console.Err();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> lines = console.Lines("subpage:");
+            return std::find(lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())), lines.end(),
+                             "2:1:A") != lines.end();
+        },
+        20000))
+        << console.Err();
+    EXPECT_EQ(console.Level(3), 0);
+
+    // SAVE stores the page if the auto-save has not stored it since.
+    ASSERT_TRUE(consoletest::SaveByButton(console, showFile, fs::last_write_time(showFile))) << console.Err();
+    const std::string savedCopy = site->Root() + "/strips-edited.bvw";
+    fs::copy_file(showFile, savedCopy, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(consoletest::TakeWriteStamps(opened, savedCopy));
+    const std::string file = consoletest::ReadAll(opened);
+    std::string pageA(PAGE_RECORD_SIZE, '\0');
+    {
+        device_show::DeviceShowBuilder fixture;
+        ASSERT_TRUE(BuildStripsFixture(fixture));
+        std::memcpy(pageA.data(), &fixture.show.subMasterPages[PAGE_A], PAGE_RECORD_SIZE);
+    }
+    const size_t pageAt = file.find(pageA);
+    ASSERT_NE(pageAt, std::string::npos);
+    const size_t slotAt = pageAt + offsetof(SubMasterPage, slots) + 2 * sizeof(SubMasterSlot);
+    const size_t flagsAt = consoletest::ChannelFlagsAt(file);
+    ASSERT_NE(flagsAt, std::string::npos);
+    bool slot = false;
+    for (size_t offset : consoletest::DifferingOffsets(opened, savedCopy, site->Root() + "/strips-edited-cmp.out")) {
+        const bool inSlot = offset >= slotAt && offset < slotAt + sizeof(SubMasterSlot);
+        EXPECT_TRUE(inSlot || (offset >= flagsAt && offset < flagsAt + CONSOLE_CHANNELS * sizeof(int32_t)))
+            << offset << " (slot 2 at " << slotAt << ", flags at " << flagsAt << ")\n"
+            << consoletest::ReadAll(site->Root() + "/strips-edited-cmp.out").substr(0, 2000);
+        slot = slot || inSlot;
+    }
+    EXPECT_TRUE(slot) << "strip 3's slot stored";
+    const std::unique_ptr<device_show::DeviceShowBuilder> saved = consoletest::ReadSaved(showFile);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->show.subMasterPages[PAGE_A].slots[2].levels[2], 128);
 
     EXPECT_EQ(console.Quit(), 0) << console.Err();
 }

@@ -6,6 +6,7 @@
 #include "console/screen/EditTextExtend.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/screen/StaticListControls.h"
+#include "platform/TestMode.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiApp.h"
@@ -230,6 +231,35 @@ void CEffectListDialog::FillList()
     if (list->Count() > 0)
         list->SetSelection(0);
     list->Refresh();
+    if (platform::TestMode())
+        CallAfter([this] { TellPlacesInTestMode(); });
+}
+
+// In test mode, once the list is on the screen and after each fill, the count of its rows, then
+// the places of the rows in view and of its buttons, for the tests that click them from outside:
+// "effect-list:rows:<n>", "effect-list:row:<i>:x:y:w:h", "effect-list:button:<id>:x:y:w:h".
+void CEffectListDialog::TellPlacesInTestMode() const
+{
+    const auto* list = Control<CListBoxExtend>(IDC_EFFECTS_LIST_NAMES);
+    if (list == nullptr)
+        return;
+    const auto place = [](const wxRect& r) {
+        return std::to_string(r.x) + ":" + std::to_string(r.y) + ":" + std::to_string(r.width) + ":" +
+               std::to_string(r.height);
+    };
+    const int count = static_cast<int>(list->GetItemCount());
+    platform::WriteTestLine("effect-list:rows:" + std::to_string(count));
+    const wxRect view(list->GetClientSize());
+    for (int row = 0; row < count; ++row) {
+        const wxRect item = list->GetItemRect(static_cast<size_t>(row)).Intersect(view);
+        if (item.IsEmpty())
+            continue;
+        platform::WriteTestLine("effect-list:row:" + std::to_string(row) + ":" +
+                                place(wxRect(list->ClientToScreen(item.GetTopLeft()), item.GetSize())));
+    }
+    for (int id : {IDC_EFFECTS_LIST_LOAD, IDC_EFFECTS_LIST_DELETE})
+        if (const wxWindow* button = Control(id); button != nullptr && button->IsShown())
+            platform::WriteTestLine("effect-list:button:" + std::to_string(id) + ":" + place(button->GetScreenRect()));
 }
 
 void CEffectListDialog::OnCommand(int id, int code)

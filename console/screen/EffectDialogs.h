@@ -87,6 +87,7 @@ protected:
 
 private:
     void FillList();
+    void TellPlacesInTestMode() const;
     void DeleteSelected();
     void OnDestroyEvent(wxWindowDestroyEvent& event);
     void OnDestroy();

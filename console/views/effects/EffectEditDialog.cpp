@@ -461,6 +461,7 @@ void CEffectEditDialog::SetEffectChannels()
         const int32_t flags = LoadChannelFlags(live, c);
         if ((flags & CHF_SELECTED) && (flags & CHF_DEVICE)) {
             context.WarnBox(kDevicesRefused);
+            TellTestMode("channels:refused");
             return;
         }
     }

@@ -343,6 +343,8 @@ void SubMastersModule::PrintStripPlaces() const
             PrintStripPlace("strip-button", std::to_string(i), button->GetScreenRect());
         if (const wxWindow* label = strip->NameLabel())
             PrintStripPlace("strip-label", std::to_string(i), label->GetScreenRect());
+        if (const wxWindow* header = strip->Header())
+            PrintStripPlace("strip-header", std::to_string(i), header->GetScreenRect());
     }
     if (const wxWindow* start = panel->StartButton())
         PrintStripPlace("strip-start", "0", start->GetScreenRect());
