@@ -12,7 +12,7 @@
 
 // The device a move is drawn for, as the channel editor hands it to the move editor.
 struct MoveDeviceBlock {
-    int32_t channel = 0;  // console channel 1..512
+    int32_t channel = 0;               // console channel 1..512
     int32_t flags = MOVE_MODE_SINGLE;  // MOVE_MODE_SINGLE, with MOVE_FLAG_16BIT when pan and tilt have fine channels
     uint8_t panHome = 0;
     uint8_t panFineHome = 0;
