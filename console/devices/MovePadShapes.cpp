@@ -35,8 +35,7 @@ MoveBlockResult MakeMoveDeviceBlock(const ShowDeviceRecord& device, MoveDeviceBl
             break;
         }
     }
-    if (pans != 1 || tilts != 1 || device.universe > 1 || device.addresses[pan] > 511 ||
-        device.addresses[tilt] > 511) {
+    if (pans != 1 || tilts != 1 || device.universe > 1 || device.addresses[pan] > 511 || device.addresses[tilt] > 511) {
         return MoveBlockResult::NoPanTilt;
     }
     block.channel = device.channel;
@@ -56,7 +55,10 @@ MoveBlockResult MakeMoveDeviceBlock(const ShowDeviceRecord& device, MoveDeviceBl
     return MoveBlockResult::Ok;
 }
 
-void MovePadRaster::Clear() { m_pixels.fill(kBlack); }
+void MovePadRaster::Clear()
+{
+    m_pixels.fill(kBlack);
+}
 
 void MovePadRaster::DrawBackground(uint8_t homeX, uint8_t homeY)
 {
@@ -153,7 +155,10 @@ bool AppendShapePoint(MoveTableRecord& move, MovePadRaster& raster, int x, int y
     return true;
 }
 
-int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
+int RoundHalfAway(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
 
 struct Ellipse {
     double cx, cy, a, b;
@@ -356,7 +361,10 @@ bool DrawFigure(MovePadRaster& raster, const PadFigureBox& box)
     return true;
 }
 
-bool OnFigure(const MovePadRaster& raster, int x, int y) { return raster.Get(x, y) == MovePadRaster::kFigure; }
+bool OnFigure(const MovePadRaster& raster, int x, int y)
+{
+    return raster.Get(x, y) == MovePadRaster::kFigure;
+}
 
 bool GenerateCircleArc(MoveTableRecord& move, MovePadRaster& raster, const PadFigureBox& box, int sx, int sy, int ex,
                        int ey)

@@ -34,9 +34,8 @@ TEST(MovePadShapes, LinesAddOnePointPerColumnOrRowWithTheEndLeftOut)
         int count;
         int lastX, lastY;
     } cases[] = {
-        {0, 0, 255, 255, 255, 254, 254},
-        {10, 10, 10, 10, 0, 0, 0},
-        {20, 5, 20, 9, 4, 20, 8},     // vertical: one point per row
+        {0, 0, 255, 255, 255, 254, 254}, {10, 10, 10, 10, 0, 0, 0},
+        {20, 5, 20, 9, 4, 20, 8},      // vertical: one point per row
         {50, 40, 40, 45, 10, 41, 45},  // leftwards, y rounded half away from zero
         {250, 0, 300, 0, 6, 255, 0},   // off the pad: drawn, not stored
     };
@@ -109,8 +108,8 @@ TEST(MovePadShapes, ArcsGoRoundThroughEveryQuadrantInPathOrder)
     ASSERT_TRUE(DrawFigure(p.raster, box));
     ASSERT_TRUE(GenerateEllipseArc(*p.move, p.raster, box, 180, 110, 120, 80));
     const int n = p.move->pointCount;
-    ASSERT_EQ(n, 61 + 60 + 60 + 1);  // a point per column of each quadrant passed
-    // Bottom-right first (right to left, below the centre), then bottom-left, top-left, top-right.
+    ASSERT_EQ(n, 1 + 61 + 60 + 60 + 1);  // the split row is the top quadrants': 180 starts top-right
+    // Then bottom-right (right to left, below the centre), bottom-left, top-left and top-right.
     EXPECT_EQ(p.X(0), 180);
     EXPECT_GT(p.Y(1), 110);
     EXPECT_LE(p.Y(n - 1), 81);
@@ -200,7 +199,8 @@ TEST(MovePadShapes, DeviceBlockNeedsOnePanAndOneTilt)
         MoveBlockResult result;
         int32_t flags;
     } cases[] = {
-        {{PARAM_KIND_PAN, PARAM_KIND_PAN_FINE, PARAM_KIND_TILT, PARAM_KIND_TILT_FINE, 30, 2}, MoveBlockResult::Ok,
+        {{PARAM_KIND_PAN, PARAM_KIND_PAN_FINE, PARAM_KIND_TILT, PARAM_KIND_TILT_FINE, 30, 2},
+         MoveBlockResult::Ok,
          0x101},
         {{PARAM_KIND_PAN, PARAM_KIND_TILT}, MoveBlockResult::Ok, 0x1},
         {{PARAM_KIND_PAN, PARAM_KIND_PAN_FINE, PARAM_KIND_TILT}, MoveBlockResult::Ok, 0x1},
