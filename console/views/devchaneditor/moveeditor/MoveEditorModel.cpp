@@ -32,7 +32,10 @@ int OutputIndex(int universe, int address, int offset)
 
 }  // namespace
 
-uint32_t ModeOfListEntry(int entry) { return kModes[std::clamp(entry, 0, 3)]; }
+uint32_t ModeOfListEntry(int entry)
+{
+    return kModes[std::clamp(entry, 0, 3)];
+}
 
 int ListEntryOfFlags(uint32_t flags)
 {
@@ -45,7 +48,10 @@ int ListEntryOfFlags(uint32_t flags)
     return 0;
 }
 
-uint32_t WithMode(uint32_t flags, int entry) { return (flags & ~MOVE_MODE_MASK) | ModeOfListEntry(entry); }
+uint32_t WithMode(uint32_t flags, int entry)
+{
+    return (flags & ~MOVE_MODE_MASK) | ModeOfListEntry(entry);
+}
 
 MoveEditorModel::MoveEditorModel(MoveEditorHost& host, const MoveDeviceBlock& block)
     : m_host(host), m_block(block), m_working(new MoveTableRecord{})

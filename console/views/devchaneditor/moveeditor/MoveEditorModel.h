@@ -45,6 +45,7 @@ public:
     MoveEditorModel(const MoveEditorModel&) = delete;
     MoveEditorModel& operator=(const MoveEditorModel&) = delete;
 
+    MoveEditorHost& Host() { return m_host; }
     const MoveDeviceBlock& Block() const { return m_block; }
     MoveTableRecord& Working() { return *m_working; }
     // The show's move count, read bounded (0..1,024; none without a show).
