@@ -42,11 +42,20 @@ CMoverEditorDialog::CMoverEditorDialog(MoveEditorHost& host, const MoveDeviceBlo
     SetControlClass(IDC_MOVE_PLAY, ConsoleControlClass<CBiStableButton>());
 }
 
-CMoverEditorDialog::~CMoverEditorDialog() { m_model.ReleaseOutputs(); }
+CMoverEditorDialog::~CMoverEditorDialog()
+{
+    m_model.ReleaseOutputs();
+}
 
-CXPOPUPEditTextCtrl* CMoverEditorDialog::Field(int id) const { return Control<CXPOPUPEditTextCtrl>(id); }
+CXPOPUPEditTextCtrl* CMoverEditorDialog::Field(int id) const
+{
+    return Control<CXPOPUPEditTextCtrl>(id);
+}
 
-CBiStableButton* CMoverEditorDialog::PlayButton() const { return Control<CBiStableButton>(IDC_MOVE_PLAY); }
+CBiStableButton* CMoverEditorDialog::PlayButton() const
+{
+    return Control<CBiStableButton>(IDC_MOVE_PLAY);
+}
 
 bool CMoverEditorDialog::OnInitDialog()
 {
@@ -275,8 +284,7 @@ void CMoverEditorDialog::OnCommand(int id, int code)
         return;
     }
     if (id == IDC_MOVE_MODE && code == ui::CBN_SELCHANGE) {
-        m_model.Working().flags =
-            WithMode(m_model.Working().flags, Control<wxComboBox>(IDC_MOVE_MODE)->GetSelection());
+        m_model.Working().flags = WithMode(m_model.Working().flags, Control<wxComboBox>(IDC_MOVE_MODE)->GetSelection());
         return;
     }
     if (id == ui::IDCANCEL) {

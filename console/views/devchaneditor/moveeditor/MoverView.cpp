@@ -109,7 +109,10 @@ void CQZNX_MoverView::Draw(wxDC& dc)
     dc.DrawBitmap(wxBitmap(image), 0, 0);
 }
 
-bool CQZNX_MoverView::Recording() const { return m_model.Recording(); }
+bool CQZNX_MoverView::Recording() const
+{
+    return m_model.Recording();
+}
 
 void CQZNX_MoverView::RedrawBackground()
 {
