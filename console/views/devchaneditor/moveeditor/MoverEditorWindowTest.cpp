@@ -18,14 +18,49 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "console/devices/MoverRuntime.h"
+#include "console/records/ConsoleStore.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "ui/GuiTestMain.h"
+#include "ui/WindowHandle.h"
 
 namespace {
 
 using namespace facepack;
 
+// The core's messages reach the pad's window as the desktop frame's poster carries them.
+void PostToWindow(ConsoleWindow window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (reinterpret_cast<uintptr_t>(window) <= UINT32_MAX)
+        ui::PostUiMessage(static_cast<ui::WindowHandle>(reinterpret_cast<uintptr_t>(window)), message, wParam, lParam);
+}
+
+bool Xdo(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string At(const wxPoint& p)
+{
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
 struct WindowHost : MoveEditorHost {
+    WindowHost() { SetConsoleMessagePoster(&PostToWindow); }
+    ~WindowHost() override { SetConsoleMessagePoster(nullptr); }
+    // One playback tick, stepped by the test.
+    void Tick()
+    {
+        if (guard.EnterTick()) {
+            StepMoversInTick(*world.store, padState.load());
+            guard.LeaveTick();
+        }
+    }
     snaptest::SnapWorld world;
     PlaybackGuard guard;
     std::atomic<int32_t> padState{0};
@@ -102,6 +137,37 @@ TEST_P(MoverEditorWindow, OpensOnTheDeviceWithThePadAtTwoHundredFiftySixPixels)
     EXPECT_EQ(rgb(40, 200), 0x202020u);
     EXPECT_EQ(rgb(128, 100), 0xFFFFFFu);
     EXPECT_EQ(rgb(3, 5), 0x000000u);
+    // The pad lies clear of the dialog's other controls.
+    const wxRect pad = editor->Pad()->GetRect();
+    for (int id : {IDC_MOVE_NAME, IDC_MOVE_LIST, IDC_MOVE_PAN, IDC_MOVE_TILT, IDC_MOVE_STATUS, IDC_MOVE_MODE}) {
+        EXPECT_FALSE(pad.Intersects(editor->Control(id)->GetRect())) << id;
+    }
+    EXPECT_TRUE(wxRect(editor->GetClientSize()).Contains(pad));
+
+    // On the screen: a line drawn, its points, the grid and the home at computed pixels.
+    ChooseShape(MOVE_SHAPE_LINE);
+    editor->Pad()->ClickAt(20, 30, false);
+    editor->Pad()->ClickAt(220, 30, false);
+    editor->Raise();
+    editor->Pad()->Refresh();
+    editor->Pad()->Update();
+    ui::PumpEvents(100);
+    const wxPoint origin = editor->Pad()->ClientToScreen(wxPoint(0, 0));
+    const std::string file = "/tmp/moveeditor-shot-" + std::to_string(getpid()) + ".png";
+    wxImage screen;
+    auto screenRgb = [&](int x, int y) {
+        const int sx = origin.x + x, sy = origin.y + y;
+        return uint32_t(screen.GetRed(sx, sy)) << 16 | uint32_t(screen.GetGreen(sx, sy)) << 8 | screen.GetBlue(sx, sy);
+    };
+    ASSERT_TRUE(ui::testing::PumpUntil(
+        [&] {
+            screen = ui::testing::GrabScreen(file);
+            return screen.IsOk() && screenRgb(100, 30) == 0x00FF50u && screenRgb(128, 100) == 0xFFFFFFu;
+        },
+        10000));
+    EXPECT_EQ(screenRgb(16, 3), 0x202020u);
+    EXPECT_EQ(screenRgb(3, 16), 0x202020u);
+    EXPECT_EQ(screenRgb(3, 3), 0x000000u);
 }
 
 TEST_P(MoverEditorWindow, LineAndCircleDrawnByClicks)
@@ -177,6 +243,123 @@ TEST_P(MoverEditorWindow, AStrokeIsBusyAndEscapeEndsItWhole)
     editor = nullptr;
     ui::PumpEvents(20);
     EXPECT_EQ(host->world.store->moverMask[12], 0);
+}
+
+TEST_P(MoverEditorWindow, PlayRunsThePreviewOnSteppedTicksUntilItEnds)
+{
+    ConsoleStore& store = *host->world.store;
+    ChooseShape(MOVE_SHAPE_LINE);
+    editor->Pad()->ClickAt(0, 20, false);
+    editor->Pad()->ClickAt(11, 20, false);
+    ASSERT_EQ(editor->Model().Working().pointCount, 11);
+    editor->RunCommand(IDC_MOVE_EQUAL);
+    EXPECT_EQ(editor->Control<CXPOPUPEditTextCtrl>(IDC_MOVE_TIME)->GetIntValue(), 10);
+    auto* play = editor->Control<CBiStableButton>(IDC_MOVE_PLAY);
+    play->Toggle();
+    EXPECT_EQ(host->padState.load(), MOVER_PAD_PREVIEW);
+    EXPECT_EQ(play->StateValue(), 0);
+    EXPECT_EQ(Text(IDC_MOVE_STATUS), "PLAY");
+    EXPECT_EQ(store.moverMask[12], 1);
+    // Busy: Clear and Del do nothing.
+    editor->RunCommand(IDC_MOVE_CLEAR);
+    EXPECT_EQ(editor->Model().Working().pointCount, 11);
+    for (int i = 0; i < 5; ++i) {
+        host->Tick();
+    }
+    EXPECT_GT(store.moverLevels[12], 0);
+    for (int i = 0; i < 10; ++i) {
+        host->Tick();
+    }
+    // The end notice comes back through the pad to the editor: the button shows Play again.
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return play->StateValue() == 1; }, 5000));
+    EXPECT_EQ(host->padState.load(), MOVER_PAD_IDLE);
+    EXPECT_EQ(Text(IDC_MOVE_STATUS), "STOP");
+    EXPECT_EQ(store.moverMask[12], 1);  // held until the editor closes
+    editor->Destroy();
+    editor = nullptr;
+    ui::PumpEvents(20);
+    EXPECT_EQ(store.moverMask[12] + store.moverMask[13] + store.moverMask[14] + store.moverMask[15], 0);
+}
+
+TEST_P(MoverEditorWindow, ModBlinksTheListAndDelOfAllEmptiesIt)
+{
+    auto* list = editor->Control<wxListBox>(IDC_MOVE_LIST);
+    // A stroke over the loaded move takes the device's channel and flags.
+    editor->Pad()->ClickAt(10, 10, false);
+    editor->Pad()->EndStroke();
+    editor->Control<wxTextCtrl>(IDC_MOVE_NAME)->ChangeValue("Sweep");
+    editor->RunCommand(IDC_MOVE_ADD);
+    ASSERT_EQ(host->world.show->moveTableCount, 2);
+    EXPECT_EQ(host->world.show->moveTables[1].flags, 0x101u);
+    EXPECT_EQ(list->GetSelection(), 1);
+    // Mod: no selection while it blinks, the move selected and loaded again after.
+    int during = 99;
+    ui::CallbackTimer probe([&] { during = list->GetSelection(); });
+    probe.StartOnce(50);
+    editor->RunCommand(IDC_MOVE_MOD);
+    EXPECT_EQ(during, wxNOT_FOUND);
+    EXPECT_EQ(list->GetSelection(), 1);
+    EXPECT_STREQ(host->world.show->moveTables[1].name, "Sweep");
+    // An empty name is refused.
+    editor->Control<wxTextCtrl>(IDC_MOVE_NAME)->ChangeValue("");
+    editor->RunCommand(IDC_MOVE_ADD);
+    EXPECT_EQ(host->world.show->moveTableCount, 2);
+    // Del of all.
+    editor->RunCommand(IDC_MOVE_DEL);
+    editor->RunCommand(IDC_MOVE_DEL);
+    EXPECT_EQ(host->world.show->moveTableCount, 0);
+    EXPECT_EQ(list->GetCount(), 0u);
+    EXPECT_EQ(list->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(editor->Model().Working().channel, 2);
+    EXPECT_TRUE(host->boxes.empty());
+    // A full table.
+    host->world.show->moveTableCount = MAX_MOVE_TABLES;
+    editor->Control<wxTextCtrl>(IDC_MOVE_NAME)->ChangeValue("One more");
+    editor->RunCommand(IDC_MOVE_ADD);
+    ASSERT_EQ(host->boxes.size(), 1u);
+    EXPECT_EQ(host->boxes[0], "error:Erreur\nCr\xe9"
+                              "ation de DeviceMoveTable.");
+    host->world.show->moveTableCount = 0;
+}
+
+TEST_P(MoverEditorWindow, RealStrokeFollowsThePenAndTheTwoThousandFortyNinthPointEndsIt)
+{
+    if (!ui::testing::ProgramOnPath("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    ConsoleStore& store = *host->world.store;
+    editor->Raise();
+    ui::PumpEvents(50);
+    CQZNX_MoverView* pad = editor->Pad();
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(100, 50))) + " mousedown 1"));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return host->padState.load() == MOVER_PAD_RECORDING; }, 5000));
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(150, 60)))));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return store.moverLevels[12] == 150; }, 5000));
+    EXPECT_EQ(store.moverLevels[14], 60);
+    EXPECT_EQ(store.moverLevels[13], 0);
+    EXPECT_EQ(Text(IDC_MOVE_PAN), "Pan\n150");
+    // Off the pad: the pointer is kept on its edge.
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(400, 60)))));
+    ASSERT_TRUE(
+        ui::testing::PumpUntil([&] { return wxGetMousePosition().x <= pad->ClientToScreen(wxPoint(255, 0)).x; }, 5000));
+    EXPECT_TRUE(pad->HasCapture());
+    ASSERT_TRUE(Xdo("xdotool mouseup 1"));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return host->padState.load() == MOVER_PAD_IDLE; }, 5000));
+    EXPECT_FALSE(pad->HasCapture());
+
+    // Point 2,049: the stroke ends whole with one box.
+    editor->Model().Working().pointCount = 2047;
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(10, 10))) + " mousedown 1"));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return editor->Model().Working().pointCount == 2048; }, 5000));
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(20, 20)))));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return host->padState.load() == MOVER_PAD_IDLE; }, 5000));
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(30, 30)))));
+    ui::PumpEvents(50);
+    EXPECT_FALSE(pad->HasCapture());
+    EXPECT_EQ(Text(IDC_MOVE_STATUS), "STOP");
+    EXPECT_EQ(host->boxes, (std::vector<std::string>{"warn:\nLimit reached (2048 steps)."}));
+    ASSERT_TRUE(Xdo("xdotool mouseup 1"));
+    ui::PumpEvents(50);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MoverEditorWindow, ::testing::ValuesIn(kPackCases),
