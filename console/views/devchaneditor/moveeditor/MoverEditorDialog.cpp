@@ -288,8 +288,10 @@ void CMoverEditorDialog::OnCommand(int id, int code)
         return;
     }
     if (id == ui::IDCANCEL) {
+        // Closing ends a stroke whole; the pad's end releases what it and the preview held.
         m_pad->EndStroke();
-        EndModal(ui::IDCANCEL);
+        m_model.ReleaseOutputs();
+        EndDialog(ui::IDCANCEL);
         return;
     }
     // The busy rule: nothing else while a preview plays or a stroke records.

@@ -121,6 +121,9 @@ protected:
 TEST_P(MoverEditorWindow, OpensOnTheDeviceWithThePadAtTwoHundredFiftySixPixels)
 {
     EXPECT_EQ(editor->Pad()->GetClientSize(), wxSize(256, 256));
+    // The template's placeholder is as near 256 pixels as the class's dialog units allow.
+    EXPECT_NEAR(editor->Control(IDC_MOVE_PAD)->GetSize().x, 256, 1);
+    EXPECT_NEAR(editor->Control(IDC_MOVE_PAD)->GetSize().y, 256, 1);
     EXPECT_EQ(Text(IDC_MOVE_BITS), "16 bits");
     EXPECT_EQ(editor->Control<wxComboBox>(IDC_MOVE_MODE)->GetStringSelection(), "Single");
     EXPECT_EQ(editor->Control<wxComboBox>(IDC_MOVE_SHAPE)->GetStringSelection(), "Free");
@@ -331,6 +334,9 @@ TEST_P(MoverEditorWindow, RealStrokeFollowsThePenAndTheTwoThousandFortyNinthPoin
     editor->Raise();
     ui::PumpEvents(50);
     CQZNX_MoverView* pad = editor->Pad();
+    struct ButtonUp {
+        ~ButtonUp() { Xdo("xdotool mouseup 1"); }
+    } up;
     ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(100, 50))) + " mousedown 1"));
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return host->padState.load() == MOVER_PAD_RECORDING; }, 5000));
     ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(150, 60)))));
@@ -360,6 +366,32 @@ TEST_P(MoverEditorWindow, RealStrokeFollowsThePenAndTheTwoThousandFortyNinthPoin
     EXPECT_EQ(host->boxes, (std::vector<std::string>{"warn:\nLimit reached (2048 steps)."}));
     ASSERT_TRUE(Xdo("xdotool mouseup 1"));
     ui::PumpEvents(50);
+}
+
+TEST_P(MoverEditorWindow, EscapeMidStrokeClosesTheEditorAndGivesBackPointerAndDevice)
+{
+    if (!ui::testing::ProgramOnPath("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    ConsoleStore& store = *host->world.store;
+    editor->Raise();
+    ui::PumpEvents(50);
+    const ui::WindowHandle dialog = ui::HandleOf(editor);
+    ASSERT_TRUE(Xdo("xdotool windowfocus --sync " + std::to_string(ui::NativeWindowId(editor))));
+    CQZNX_MoverView* pad = editor->Pad();
+    // The button comes up whatever happens, so that no later test starts with it held.
+    struct ButtonUp {
+        ~ButtonUp() { Xdo("xdotool mouseup 1"); }
+    } up;
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(100, 50))) + " mousedown 1"));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return host->padState.load() == MOVER_PAD_RECORDING; }, 5000));
+    EXPECT_EQ(store.moverMask[12], 1);
+    ASSERT_TRUE(Xdo("xdotool key Escape"));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return ui::WindowFromHandle(dialog) == nullptr; }, 5000));
+    editor = nullptr;
+    EXPECT_EQ(host->padState.load(), MOVER_PAD_IDLE);
+    EXPECT_EQ(store.moverMask[12] + store.moverMask[13] + store.moverMask[14] + store.moverMask[15], 0);
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MoverEditorWindow, ::testing::ValuesIn(kPackCases),

@@ -360,11 +360,16 @@ void CQZNX_MoverView::OnLeave(wxMouseEvent&)
 
 void CQZNX_MoverView::OnKey(wxKeyEvent& event)
 {
-    if (event.GetKeyCode() == WXK_ESCAPE && m_model.Recording()) {
-        EndStroke();
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
         return;
     }
-    event.Skip();
+    // Escape on the pad (a stroke holds the keyboard's focus here) ends the stroke and closes the
+    // editor, as it does from any other control.
+    EndStroke();
+    if (auto* owner = dynamic_cast<ui::TemplateDialog*>(m_windows.owner)) {
+        owner->PostCommand(ui::IDCANCEL);
+    }
 }
 
 void CQZNX_MoverView::OnCaptureLost(wxMouseCaptureLostEvent&)
