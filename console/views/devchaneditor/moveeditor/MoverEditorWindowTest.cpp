@@ -27,6 +27,7 @@
 #include "console/records/ConsoleStore.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "ui/GuiTestMain.h"
+#include "ui/UiApp.h"
 #include "ui/WindowHandle.h"
 
 namespace {
@@ -125,6 +126,9 @@ TEST_P(MoverEditorWindow, OpensOnTheDeviceWithThePadAtTwoHundredFiftySixPixels)
     EXPECT_NEAR(editor->Control(IDC_MOVE_PAD)->GetSize().x, 256, 1);
     EXPECT_NEAR(editor->Control(IDC_MOVE_PAD)->GetSize().y, 256, 1);
     EXPECT_EQ(Text(IDC_MOVE_BITS), "16 bits");
+    if (auto* app = dynamic_cast<ui::UiApp*>(wxTheApp)) {
+        EXPECT_FALSE(app->ConsoleKeysEnabled());  // the keys reach the editor, not the console
+    }
     EXPECT_EQ(editor->Control<wxComboBox>(IDC_MOVE_MODE)->GetStringSelection(), "Single");
     EXPECT_EQ(editor->Control<wxComboBox>(IDC_MOVE_SHAPE)->GetStringSelection(), "Free");
     auto* list = editor->Control<wxListBox>(IDC_MOVE_LIST);
@@ -392,6 +396,32 @@ TEST_P(MoverEditorWindow, EscapeMidStrokeClosesTheEditorAndGivesBackPointerAndDe
     EXPECT_EQ(host->padState.load(), MOVER_PAD_IDLE);
     EXPECT_EQ(store.moverMask[12] + store.moverMask[13] + store.moverMask[14] + store.moverMask[15], 0);
     EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+TEST_P(MoverEditorWindow, HoverMarksTheFigureAndCtrlClickJumpsHome)
+{
+    if (!ui::testing::ProgramOnPath("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    editor->Raise();
+    ui::PumpEvents(50);
+    CQZNX_MoverView* pad = editor->Pad();
+    ChooseShape(MOVE_SHAPE_CIRCLE);
+    pad->ClickAt(128, 128, false);
+    pad->ClickAt(178, 128, false);
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(128, 78)))));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return Text(IDC_MOVE_HOVER) == "IIIII"; }, 5000));
+    EXPECT_EQ(Text(IDC_MOVE_PAN), "Pan\n128");
+    EXPECT_EQ(Text(IDC_MOVE_TILT), "Tilt\n78");
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(128, 120)))));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return Text(IDC_MOVE_HOVER).empty(); }, 5000));
+    // Ctrl with the left button: the pointer jumps to the home position, no click is taken.
+    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(30, 200))) +
+                    " keydown ctrl click 1 keyup ctrl"));
+    const wxPoint home = pad->ClientToScreen(wxPoint(128, 100));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return wxGetMousePosition() == home; }, 5000));
+    EXPECT_TRUE(pad->ClicksEnabled());
+    EXPECT_EQ(editor->Control<wxListBox>(IDC_MOVE_STEPS)->GetString(0), "clic Start Arc on circle (clockwise)");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, MoverEditorWindow, ::testing::ValuesIn(kPackCases),
