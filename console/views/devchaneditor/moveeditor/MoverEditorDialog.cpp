@@ -44,6 +44,12 @@ CMoverEditorDialog::CMoverEditorDialog(MoveEditorHost& host, const MoveDeviceBlo
 
 CMoverEditorDialog::~CMoverEditorDialog()
 {
+    // The pad works on the model, which goes before the toolkit destroys the dialog's children:
+    // the pad goes first, releasing what its stroke and the preview held.
+    if (m_pad != nullptr) {
+        m_pad->Destroy();
+        m_pad = nullptr;
+    }
     m_model.ReleaseOutputs();
 }
 
@@ -69,6 +75,12 @@ bool CMoverEditorDialog::OnInitDialog()
         m_pad = nullptr;
         return false;
     }
+    m_pad->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_pad) {
+            m_pad = nullptr;
+        }
+        event.Skip();
+    });
     EditCallbacks name;
     name.validator = ValidateNameText;
     name.validatorC1 = 30;
