@@ -240,6 +240,14 @@ TEST_P(MoverEditorWindow, AStrokeIsBusyAndEscapeEndsItWhole)
     EXPECT_EQ(host->padState.load(), 0);
     EXPECT_FALSE(editor->Pad()->HasCapture());
     EXPECT_EQ(Text(IDC_MOVE_STATUS), "STOP");
+    // A grab the pad loses ends a stroke the same way.
+    editor->Pad()->ClickAt(120, 60, false);
+    ASSERT_EQ(host->padState.load(), 2);
+    wxMouseCaptureLostEvent lost(editor->Pad()->GetId());
+    lost.SetEventObject(editor->Pad());
+    editor->Pad()->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_EQ(host->padState.load(), 0);
+    EXPECT_FALSE(editor->Pad()->HasCapture());
     // Now Add stores the stroke.
     editor->RunCommand(IDC_MOVE_ADD);
     ASSERT_EQ(host->world.show->moveTableCount, 2);
