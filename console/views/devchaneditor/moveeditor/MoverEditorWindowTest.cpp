@@ -432,6 +432,36 @@ TEST_P(MoverEditorWindow, HoverMarksTheFigureAndCtrlClickJumpsHome)
     EXPECT_EQ(editor->Control<wxListBox>(IDC_MOVE_STEPS)->GetString(0), "clic Start Arc on circle (clockwise)");
 }
 
+TEST_P(MoverEditorWindow, AnEightBitDeviceShowsItAndItsStrokeWritesCoarseBytesOnly)
+{
+    editor->Destroy();
+    ui::PumpEvents(20);
+    MoveDeviceBlock block;
+    block.channel = 3;
+    block.flags = MOVE_MODE_SINGLE;
+    block.panAddress = 30;
+    block.tiltAddress = 31;
+    editor = new CMoverEditorDialog(*host, block);
+    ASSERT_TRUE(editor->CreateFromTemplate(nullptr, pack, IDD_DEVICE_MOVE_EDITOR));
+    editor->Show();
+    ui::PumpEvents(20);
+    EXPECT_EQ(Text(IDC_MOVE_BITS), "8 bits");
+    ChooseShape(MOVE_SHAPE_SINE);
+    editor->Pad()->ClickAt(10, 100, false);
+    editor->Pad()->ClickAt(110, 50, false);
+    EXPECT_EQ(editor->Model().Working().pointCount, 100);
+    EXPECT_EQ(editor->Model().Working().tilt[50], 50 * 256);
+    ChooseShape(MOVE_SHAPE_FREE);
+    editor->Pad()->ClickAt(70, 80, false);
+    ConsoleStore& store = *host->world.store;
+    EXPECT_EQ(store.moverMask[30] + store.moverMask[31], 2);
+    EXPECT_EQ(store.moverMask[32], 0);
+    EXPECT_EQ(store.moverLevels[30], 70);
+    EXPECT_EQ(store.moverLevels[31], 80);
+    editor->Pad()->EndStroke();
+    EXPECT_EQ(editor->Model().Working().flags, 0x1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, MoverEditorWindow, ::testing::ValuesIn(kPackCases),
                          [](const ::testing::TestParamInfo<PackCase>& info) { return PackCaseName(info.param); });
 
