@@ -422,6 +422,18 @@ public:
     // The Outputs / Dimmers window, modal, on the open show.
     void OpenOutDimmersDialog();
 
+    // Remote input (MainDialogRemote.cpp). The OSC receive socket's notice (lParam's low 16
+    // bits the socket event): one datagram of at most 256 bytes taken and run as a text command.
+    void OnOscUdpEvent(int64_t lParam);
+    // One network text command (bytes up to the first NUL, at most length); a refusal is silent.
+    void OnNetworkCommand(const uint8_t* bytes, int length);
+    // Channel index 0..511 made the only selected channel and given level 0..255, as the level
+    // editor gives it (its field shows the level in its unit, the focus goes to the field); the
+    // network's channel level and the other remote sources use it. Out of range: nothing.
+    void SetChannelLevelFromRemote(int channel, int level);
+    // True while a network wait runs (a second wait is dropped meanwhile).
+    bool NetworkWaitPending() const { return m_netWait.IsRunning(); }
+
 protected:
     bool OnInitPage() override;
     void OnCommand(int id, int code) override;
@@ -637,6 +649,7 @@ private:
     int32_t m_midiValue = 0;
     int32_t m_remoteIndex = -1;
     NetCommandBuffer m_netCommand{};
+    wxTimer m_netWait;  // the network wait: one one-shot timer, nothing done at its end
     int m_speedPosition = 10;
     std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
     VSeqModule* m_pVSRecDialog = nullptr;

@@ -456,6 +456,13 @@ void CNXChannelsEditorDialog::OnLevelFull()
     FocusField();
 }
 
+void CNXChannelsEditorDialog::SetLevelFromRemote(uint8_t level)
+{
+    ShowLevel(level);
+    SetLevels(level);
+    FocusField();
+}
+
 void CNXChannelsEditorDialog::OnLevelZero()
 {
     ShowLevel(0);

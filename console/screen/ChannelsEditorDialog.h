@@ -148,6 +148,9 @@ public:
     void OnLevelZero();
     void OnLevelMinus();
     void OnLevelPlus();
+    // A level a remote source gives the selection: shown in the field's unit and set on every
+    // selected channel, the focus to the field.
+    void SetLevelFromRemote(uint8_t level);
     void OnApplyLevel();
     void OnLevelButton(int index);
     void OnCutChannels();
