@@ -433,6 +433,10 @@ public:
     void SetChannelLevelFromRemote(int channel, int level);
     // True while a network wait runs (a second wait is dropped meanwhile).
     bool NetworkWaitPending() const { return m_netWait.IsRunning(); }
+    // The grand-master word of a remote command: through the open panel, else to the transport.
+    void ApplyRemoteGrandMasterWord(int32_t word);
+    // level+ / level-: channel made the only selected one and shifted by the show's level step.
+    void ShiftChannelLevelFromRemote(int channel, bool up);
 
 protected:
     bool OnInitPage() override;
