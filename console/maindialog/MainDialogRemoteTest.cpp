@@ -12,6 +12,7 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
+#include "console/screen/ChannelsEditorDialog.h"
 #include "console/setup/NetworkSetup.h"
 #include "platform/MessageNumbers.h"
 #include "platform/Timer.h"
@@ -182,12 +183,9 @@ TEST_F(RemoteCommandsInConsole, AChannelLevelTakesPercentOrDmxAndRefusesTheRest)
         int level;  // -1: unchanged
     };
     const Row rows[] = {
-        {"/brevantor/channel/12/level/%50", 128},
-        {"/brevantor/channel/12/level/@200", 200},
-        {"/brevantor/channel/12/level/50", -1},
-        {"/brevantor/channel/12/level/%150", -1},
-        {"/brevantor/channel/12/level/@300", -1},
-        {"/brevantor/channel/4294967308/level/@9", -1},
+        {"/brevantor/channel/12/level/%50", 128}, {"/brevantor/channel/12/level/@200", 200},
+        {"/brevantor/channel/12/level/50", -1},   {"/brevantor/channel/12/level/%150", -1},
+        {"/brevantor/channel/12/level/@300", -1}, {"/brevantor/channel/4294967308/level/@9", -1},
         {"/brevantor/channel/12/level/@0", 0},
     };
     int expected = StageLevel(11);
@@ -201,6 +199,12 @@ TEST_F(RemoteCommandsInConsole, AChannelLevelTakesPercentOrDmxAndRefusesTheRest)
     EXPECT_EQ(StageLevel(3), 0);
     dialog->SetChannelLevelFromRemote(3, 77);
     EXPECT_EQ(StageLevel(3), 77);
+    // The editor's field shows it in its unit once the messages waiting are handled.
+    CNXChannelsEditorDialog* editor = dialog->LevelEditorPanel();
+    ASSERT_NE(editor, nullptr);
+    const wxString shown = editor->DmxUnit() ? "77" : "30";
+    EXPECT_TRUE(PumpUntil([&] { return editor->LevelField()->GetValue() == shown; }, 5000));
+    EXPECT_EQ(editor->Level(), 77);
     dialog->SetChannelLevelFromRemote(512, 77);
     dialog->SetChannelLevelFromRemote(3, 256);
     EXPECT_EQ(StageLevel(3), 77);
