@@ -13,6 +13,7 @@
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ChannelsEditorDialog.h"
+#include "console/views/submasters/SubMastersModule.h"
 #include "console/setup/NetworkSetup.h"
 #include "platform/MessageNumbers.h"
 #include "platform/Timer.h"
@@ -320,6 +321,48 @@ TEST_F(RemoteCommandsInConsole, RandomDatagramsChangeNothing)
     ui::PumpEvents(100);
     EXPECT_EQ(Current(), start);
     EXPECT_EQ(State(), transportState);
+}
+
+}  // namespace
+
+namespace {
+
+// Strip 3 holding channel 1 at full: its volume from the network reaches the output; strip 17 is
+// refused before it is looked for.
+TEST_F(RemoteCommandsInConsole, ASubmasterVolumeReachesTheOutput)
+{
+    ASSERT_NE(dialog->SubPages().Bank(), nullptr);
+    SubMasterSlot slot{};
+    std::strcpy(slot.name, "Three");
+    slot.levels[0] = 255;
+    slot.presetLevel = 100;
+    dialog->SubPages().LoadStrip(2, slot);
+    Transport().ResetToFirstCue();
+    const auto channel1 = [&] {
+        TransportAccess access(Transport().Guard());
+        return console->Live().outputFrame[0];
+    };
+    ASSERT_TRUE(PumpUntil([&] { return channel1() == 0; }, 5000));
+    Receive(Osc("/brevantor/submaster/17/volume/80"));
+    Receive(Osc("/brevantor/submaster/3/volume/80"));
+    EXPECT_TRUE(PumpUntil([&] { return channel1() == 204; }, 5000)) << int(channel1());
+    Receive(Osc("/brevantor/submaster/3/volume/0"));
+    EXPECT_TRUE(PumpUntil([&] { return channel1() == 0; }, 5000)) << int(channel1());
+}
+
+// level+ and level- move one channel by the show's step; clearall empties the levels.
+TEST_F(RemoteCommandsInConsole, LevelStepsMoveOneChannelAndClearAllEmptiesThem)
+{
+    Show().setup.defaultLevelStep = 10;
+    Receive(Osc("/brevantor/channel/5/level+"));
+    Receive(Osc("/brevantor/channel/5/level+"));
+    EXPECT_EQ(StageLevel(4), 20);
+    Receive(Osc("/brevantor/channel/5/level-"));
+    EXPECT_EQ(StageLevel(4), 10);
+    Receive(Osc("/brevantor/channel/513/level+"));
+    EXPECT_EQ(StageLevel(4), 10);
+    Receive(Osc("/brevantor/channel/clearall"));
+    EXPECT_TRUE(PumpUntil([&] { return StageLevel(4) == 0; }, 5000));
 }
 
 }  // namespace
