@@ -37,20 +37,12 @@ void CMainDialog::OnOscUdpEvent(int64_t lParam)
         return;
     if (ConsoleNetwork().NetworkAvailable.load(std::memory_order_acquire) == 0)
         return;
-    const NetworkServiceCalls* calls = m_context.networkCalls;
-    if (calls == nullptr || calls->receiveOscPacket == nullptr || calls->getOscPacket == nullptr)
-        return;
-    if (calls->receiveOscPacket() == 0)
+    if (m_context.networkCalls == nullptr)
         return;
     uint8_t packet[NET_COMMAND_BUFFER_BYTES];
-    int length = 0;
-    if (calls->getOscPacket(packet, sizeof packet, &length) == 0)
+    const int length = ReceiveNetCommandDatagram(*m_context.networkCalls, packet);
+    if (length == 0)
         return;
-    // An empty datagram ends here: there is no last byte to end the text at.
-    if (length <= 0 || length > static_cast<int>(sizeof packet) || packet[0] == 0)
-        return;
-    // The text ends at the datagram's last byte (an OSC packet's padding, echo's newline).
-    packet[length - 1] = 0;
     OnNetworkCommand(packet, length);
     ApplyStatusEvent(m_context.StatusWord, &m_context.transport->Views().statusFlashes, STATUS_NETWORK_ACTIVITY,
                      nullptr);

@@ -1,5 +1,7 @@
 #include "console/setup/NetCommand.h"
 
+#include "console/setup/NetworkServiceLink.h"
+
 #include <cstring>
 
 namespace {
@@ -250,7 +252,8 @@ bool ParseNetCommand(const uint8_t* bytes, size_t length, char (&text)[NET_COMMA
         return false;
     // The root word, as the whole first element.
     const size_t rootLength = sizeof ROOT_WORD - 1;
-    if (std::strncmp(text + 1, ROOT_WORD, rootLength) != 0 || (text[1 + rootLength] != '/' && text[1 + rootLength] != 0))
+    if (std::strncmp(text + 1, ROOT_WORD, rootLength) != 0 ||
+        (text[1 + rootLength] != '/' && text[1 + rootLength] != 0))
         return false;
     size_t at = 1;
     while (at < size) {
@@ -272,4 +275,19 @@ bool ParseNetCommand(const uint8_t* bytes, size_t length, char (&text)[NET_COMMA
         at = stop + 1;
     }
     return true;
+}
+
+int ReceiveNetCommandDatagram(const NetworkServiceCalls& calls, uint8_t (&packet)[NET_COMMAND_BUFFER_BYTES])
+{
+    std::memset(packet, 0, sizeof packet);
+    if (calls.receiveOscPacket == nullptr || calls.getOscPacket == nullptr || calls.receiveOscPacket() == 0)
+        return 0;
+    int length = 0;
+    if (calls.getOscPacket(packet, sizeof packet, &length) == 0)
+        return 0;
+    // An empty datagram ends here: there is no last byte to end the text at.
+    if (length <= 0 || length > static_cast<int>(sizeof packet) || packet[0] == 0)
+        return 0;
+    packet[length - 1] = 0;
+    return length;
 }

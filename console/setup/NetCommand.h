@@ -82,13 +82,13 @@ enum NetCmdCode : uint32_t {
 // The command being parsed; cleared before every command.
 struct NetCmdArgs {
     uint32_t code = 0;
-    float cueNumber = 0.0f;   // goto / next: 0.1 to 9999.9
-    uint16_t timeTenths = 0;  // goto / next / wait
-    uint8_t index = 0;        // submaster 1..16, independent 1..8
-    uint8_t volume = 0;       // percent 0..100
-    uint16_t channel = 0;     // 1..512
-    uint8_t level = 0;        // 0..255
-    uint16_t macroNumber = 0; // 1..64
+    float cueNumber = 0.0f;    // goto / next: 0.1 to 9999.9
+    uint16_t timeTenths = 0;   // goto / next / wait
+    uint8_t index = 0;         // submaster 1..16, independent 1..8
+    uint8_t volume = 0;        // percent 0..100
+    uint16_t channel = 0;      // 1..512
+    uint8_t level = 0;         // 0..255
+    uint16_t macroNumber = 0;  // 1..64
 };
 
 // The element's code (compared without regard to case), NET_CMD_ARGUMENT, or 0.
@@ -107,3 +107,9 @@ bool ParseNetCommandTime(const char* text, size_t length, uint16_t& timeTenths);
 // word, and every argument is stored. False when the command is dropped; args then holds
 // nothing to run.
 bool ParseNetCommand(const uint8_t* bytes, size_t length, char (&text)[NET_COMMAND_BUFFER_BYTES], NetCmdArgs& args);
+
+struct NetworkServiceCalls;
+// One datagram of the OSC receive socket taken from the network service (receive, then get) into
+// packet, its text ended at its last byte (an OSC packet's padding, echo's newline); its length,
+// 0 when there is nothing to run (no datagram, a filtered sender, an empty one, a first byte 0).
+int ReceiveNetCommandDatagram(const NetworkServiceCalls& calls, uint8_t (&packet)[NET_COMMAND_BUFFER_BYTES]);

@@ -21,12 +21,13 @@ TEST(NetCommandTimeTest, ReadsSecondsTenthsAndMinutesAndRefusesTheRest)
         uint16_t tenths;
     };
     const Row rows[] = {
-        {"5", true, 50},          {"12.5", true, 125},      {".5", true, 5},          {"130", true, 900},
-        {"5959", true, 35990},    {"12.57", true, 125},     {" 7 ", true, 70},        {"12.5.9", true, 125},
-        {"0", true, 0},           {"0005", true, 50},       {"130.5", false, 0},      {"75", false, 0},
-        {"1:30", false, 0},       {"12345678", false, 0},   {"6000", false, 0},       {"", false, 0},
-        {"   ", false, 0},        {"5a", false, 0},         {"-5", false, 0},         {"000000000005", false, 0},
-        {"99999999999999", false, 0},
+        {"5", true, 50},    {"12.5", true, 125},        {".5", true, 5},
+        {"130", true, 900}, {"5959", true, 35990},      {"12.57", true, 125},
+        {" 7 ", true, 70},  {"12.5.9", true, 125},      {"0", true, 0},
+        {"0005", true, 50}, {"130.5", false, 0},        {"75", false, 0},
+        {"1:30", false, 0}, {"12345678", false, 0},     {"6000", false, 0},
+        {"", false, 0},     {"   ", false, 0},          {"5a", false, 0},
+        {"-5", false, 0},   {"000000000005", false, 0}, {"99999999999999", false, 0},
     };
     for (const Row& row : rows) {
         uint16_t tenths = 0xBEEF;
