@@ -366,3 +366,20 @@ TEST_F(RemoteCommandsInConsole, LevelStepsMoveOneChannelAndClearAllEmptiesThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The console going while a network wait is pending: the wait ends with the dialog, no loop of
+// its own returns into it afterwards.
+TEST_F(RemoteCommandsInConsole, TheDialogsEndDuringAWaitLeavesNothingBehind)
+{
+    Receive(Osc("/brevantor/wait/5959"));
+    ASSERT_TRUE(dialog->NetworkWaitPending());
+    ASSERT_TRUE(maindialog::test::DestroyDesktop());
+    dialog = nullptr;
+    MainConsoleContext().networkCalls = savedCalls;
+    ui::PumpEvents(200);
+    EXPECT_EQ(ConsoleMainDialog(), nullptr);
+}
+
+}  // namespace
