@@ -119,7 +119,8 @@ int main(int argc, char** argv)
             for (int i = 0; i < runs; ++i) {
                 // The bare echo: peer to console, console back to peer.
                 uint64_t t0 = platform::MonotonicNanos();
-                sendto(peer, "/brevantor/x\n", 13, 0, reinterpret_cast<sockaddr*>(&consoleAddress), sizeof consoleAddress);
+                sendto(peer, "/brevantor/x\n", 13, 0, reinterpret_cast<sockaddr*>(&consoleAddress),
+                       sizeof consoleAddress);
                 if (Readable(g_console)) {
                     const ssize_t got = recv(g_console, back, sizeof back, 0);
                     sendto(g_console, back, static_cast<size_t>(std::max<ssize_t>(got, 0)), 0,

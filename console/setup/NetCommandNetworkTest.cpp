@@ -51,8 +51,7 @@ protected:
         setup.oscFlags = DEFAULT_OSC_FLAGS;
         std::string said;
         ASSERT_TRUE(net.console.Ip(
-            {"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud", "permanent"},
-            &said))
+            {"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud", "permanent"}, &said))
             << said;
     }
     void TearDown() override
@@ -114,9 +113,8 @@ TEST_F(NetCommandFromPeerTest, OscsendAndEchoedTextRunGoAndNothingGoesBack)
     ASSERT_TRUE(Open());
     BackgroundProgram capture;
     std::vector<std::string> captureCommand = net.peer.ExecPrefix();
-    captureCommand.insert(captureCommand.end(),
-                          {"tshark", "-l", "-n", "-i", "peer0", "-f", "udp and dst host 10.77.5.2", "-T", "fields",
-                           "-e", "udp.dstport"});
+    captureCommand.insert(captureCommand.end(), {"tshark", "-l", "-n", "-i", "peer0", "-f",
+                                                 "udp and dst host 10.77.5.2", "-T", "fields", "-e", "udp.dstport"});
     const std::string log = "/tmp/bv-netcmd-" + std::to_string(getpid()) + "-capture.log";
     ASSERT_TRUE(capture.Start(captureCommand, log));
     ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
