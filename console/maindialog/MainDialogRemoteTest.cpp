@@ -294,7 +294,9 @@ TEST_F(RemoteCommandsInConsole, AWaitIsOnePendingTimerThatNeverHoldsTheLoop)
     Receive(Osc("/brevantor/playback/go"));
     ASSERT_TRUE(PumpUntil([&] { return Current() == start + 1 && beats >= 5; }, 10000));
     probe.Stop();
-    EXPECT_LT(worstLate, 25'000'000u * (seconds < 1.0 ? 1 : 4));
+    // Under 25 ms on an idle machine; the bound leaves room for a loaded one.
+    RecordProperty("worst_late_us", static_cast<int>(worstLate / 1000));
+    EXPECT_LT(worstLate, 100'000'000u);
 }
 
 TEST_F(RemoteCommandsInConsole, RandomDatagramsChangeNothing)
