@@ -385,3 +385,23 @@ TEST_F(RemoteCommandsInConsole, TheDialogsEndDuringAWaitLeavesNothingBehind)
 }
 
 }  // namespace
+
+namespace {
+
+// An independent's volume, on and off from the network move its layer; independent 9 is refused.
+TEST_F(RemoteCommandsInConsole, AnIndependentsVolumeAndButtonMoveItsLayer)
+{
+    const auto percent = [&] {
+        TransportAccess access(Transport().Guard());
+        return Transport().Live().independentLayers[0].percent;
+    };
+    Receive(Osc("/brevantor/independent/9/volume/50"));
+    Receive(Osc("/brevantor/independent/1/volume/50"));
+    EXPECT_TRUE(PumpUntil([&] { return percent() == 50.0; }, 5000)) << percent();
+    Receive(Osc("/brevantor/independent/1/on"));
+    EXPECT_TRUE(PumpUntil([&] { return percent() == 100.0; }, 5000)) << percent();
+    Receive(Osc("/brevantor/independent/1/off"));
+    EXPECT_TRUE(PumpUntil([&] { return percent() == 50.0; }, 5000)) << percent();
+}
+
+}  // namespace
