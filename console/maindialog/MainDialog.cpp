@@ -335,6 +335,10 @@ void CMainDialog::OnMessage(ui::UiMessageEvent& event)
         OnNetworkServiceEvent(event.LParam() & 0xFFFF);
         return;
     }
+    if (event.Id() == WM_OSC_UDP_EVENT) {
+        OnOscUdpEvent(event.LParam());
+        return;
+    }
     ui::TemplatePage::OnMessage(event);
 }
 

@@ -431,6 +431,22 @@ public:
     // the opposite of their live state; through the panel while it is open.
     void ToggleGrandMasterFunction(int kind, int value);
 
+    // Remote input (MainDialogRemote.cpp). The OSC receive socket's notice (lParam's low 16
+    // bits the socket event): one datagram of at most 256 bytes taken and run as a text command.
+    void OnOscUdpEvent(int64_t lParam);
+    // One network text command (bytes up to the first NUL, at most length); a refusal is silent.
+    void OnNetworkCommand(const uint8_t* bytes, int length);
+    // Channel index 0..511 made the only selected channel and given level 0..255, as the level
+    // editor gives it (its field shows the level in its unit, the focus goes to the field); the
+    // network's channel level and the other remote sources use it. Out of range: nothing.
+    void SetChannelLevelFromRemote(int channel, int level);
+    // True while a network wait runs (a second wait is dropped meanwhile).
+    bool NetworkWaitPending() const { return m_netWait.IsRunning(); }
+    // The grand-master word of a remote command: through the open panel, else to the transport.
+    void ApplyRemoteGrandMasterWord(int32_t word);
+    // level+ / level-: channel made the only selected one and shifted by the show's level step.
+    void ShiftChannelLevelFromRemote(int channel, bool up);
+
 protected:
     bool OnInitPage() override;
     void OnCommand(int id, int code) override;
@@ -653,6 +669,7 @@ private:
     int32_t m_midiValue = 0;
     int32_t m_remoteIndex = -1;
     NetCommandBuffer m_netCommand{};
+    wxTimer m_netWait;  // the network wait: one one-shot timer, nothing done at its end
     int m_speedPosition = 10;
     std::array<ui::WindowHandle, MAIN_BUTTON_COUNT> m_buttons{};
     VSeqModule* m_pVSRecDialog = nullptr;

@@ -456,6 +456,23 @@ void CNXChannelsEditorDialog::OnLevelFull()
     FocusField();
 }
 
+void CNXChannelsEditorDialog::SetLevelFromRemote(uint8_t level)
+{
+    m_level = level;
+    SetLevels(level);
+    // A peer may send levels faster than the field can be redrawn: the field shows the latest
+    // once, after the messages waiting are handled.
+    if (m_remoteShowPending)
+        return;
+    m_remoteShowPending = true;
+    CallAfter([this] {
+        m_remoteShowPending = false;
+        ShowLevel(m_level);
+        if (wxWindow::FindFocus() != LevelField())
+            FocusField();
+    });
+}
+
 void CNXChannelsEditorDialog::OnLevelZero()
 {
     ShowLevel(0);

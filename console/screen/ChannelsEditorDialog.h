@@ -148,6 +148,9 @@ public:
     void OnLevelZero();
     void OnLevelMinus();
     void OnLevelPlus();
+    // A level a remote source gives the selection: set on every selected channel at once, then
+    // shown in the field's unit with the focus on the field once the burst it came in is handled.
+    void SetLevelFromRemote(uint8_t level);
     void OnApplyLevel();
     void OnLevelButton(int index);
     void OnCutChannels();
@@ -205,7 +208,8 @@ private:
     int m_channel = 0;
     int m_skipNextApply = 0;
     wxRect m_spinPlacement;
-    bool m_fieldTouched = false;  // typed into since the editor last showed a level in it
+    bool m_fieldTouched = false;       // typed into since the editor last showed a level in it
+    bool m_remoteShowPending = false;  // a remote level's display is on its way
     int m_flashes = 0;
     bool m_flashing = false;
     int m_flashStep = 0;

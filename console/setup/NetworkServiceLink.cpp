@@ -34,6 +34,8 @@ bool BindNetworkServiceCalls(void* handle, NetworkServiceCalls& calls, std::stri
     all &= Find(handle, "QZNSNV_OSC_SendPacket", calls.sendOscPacket, error);
     all &= Find(handle, "QZDC_StartWarnBox", calls.startWarnBox, error);
     all &= Find(handle, "QZDC_StopWarnBox", calls.stopWarnBox, error);
+    all &= Find(handle, "QZNSNV_OSC_ReceivePacket", calls.receiveOscPacket, error);
+    all &= Find(handle, "QZNSNV_OSC_GetPacket", calls.getOscPacket, error);
     return all;
 }
 

@@ -18,6 +18,8 @@ struct NetworkServiceCalls {
     int (*sendOscPacket)(const uint8_t* bytes, int length) = nullptr;             // QZNSNV_OSC_SendPacket
     int (*startWarnBox)(const char* text) = nullptr;                              // QZDC_StartWarnBox
     int (*stopWarnBox)() = nullptr;                                               // QZDC_StopWarnBox
+    int (*receiveOscPacket)() = nullptr;                                          // QZNSNV_OSC_ReceivePacket
+    int (*getOscPacket)(uint8_t* buffer, unsigned size, int* length) = nullptr;   // QZNSNV_OSC_GetPacket
 };
 }
 
