@@ -18,6 +18,8 @@ struct ConsoleStore;
 struct LiveOutputState;
 struct ProgramSetup2035;
 struct ShowObject;
+struct ShowDeviceRecord;
+class wxWindow;
 struct NetworkServiceCalls;
 class CueTransport;
 class PlaybackClock;
@@ -180,4 +182,8 @@ public:
         std::atomic<ui::WindowHandle> window{ui::kNoWindow};
     };
     RecorderClockFeed RecorderClock;
+
+    // The snap table editor for the device channel editor's "Snap Table ...": channel 1..512 and
+    // the editor's copy of the device; set by the main dialog (empty: the entry does nothing).
+    std::function<void(wxWindow* parent, int channel, const ShowDeviceRecord* device)> openSnapTableEditor;
 };
