@@ -3,7 +3,7 @@
 // "Bal" modes of the channel header, the strips' selections, the Clear, Park, Groups and Outputs
 // buttons, and the reload of the cue pair after a cue edit.
 #include "console/maindialog/MainDialog.h"
-#include "console/views/devchaneditor/DevChanEditorDialog.h"
+#include "console/views/devchaneditor/DevChanEditorModule.h"
 
 #include "console/screen/ChannelsEditorDialog.h"
 
@@ -528,10 +528,9 @@ void CMainDialog::OnClear()
         TransportAccess access(m_context.transport->Guard());
         WriteAllDevicesHome(store);
     }
-    if (CNXDevChanEditorDialog* devices = DeviceChannelEditor()) {
-        devices->HomeSelectedDevices();
+    m_pDevChanEditorPanel->HomeSelectedDevices();
+    if (wxWindow* devices = m_pDevChanEditorPanel->Window())
         devices->Refresh();
-    }
 }
 
 void CMainDialog::OnPark()

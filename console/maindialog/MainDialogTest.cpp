@@ -6,6 +6,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "platform/TestMode.h"
 #include "console/screen/StaticListControls.h"
 #include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
@@ -2830,10 +2831,12 @@ struct SelectionRow {
 
 TEST_F(MainDialogChannels, EachSelectionKindTakesTheChannelsTheTargetAllowsAndBringsTheirPage)
 {
+    // The device editor tells the test lines the channel it loaded.
+    const std::string deviceLoaded = platform::TestMode() ? "devchan:load:8\n" : "";
     const SelectionRow rows[] = {
         {"select 300 on page 0", EDIT_TARGET_STAGE, 0, -1, {2}, 300, SELECT_ONLY, {300}, 300, 256, ""},
         {"an independent on stage: cursor only", EDIT_TARGET_STAGE, 0, -1, {2}, 6, SELECT_ONLY, {}, 6, 0, ""},
-        {"a device on stage: the device view", EDIT_TARGET_STAGE, 0, -1, {}, 8, SELECT_ONLY, {8}, 8, 0, ""},
+        {"a device on stage: the device view", EDIT_TARGET_STAGE, 0, -1, {}, 8, SELECT_ONLY, {8}, 8, 0, deviceLoaded},
         {"a device at Sub 5: never", 5, 0, -1, {}, 8, SELECT_ONLY, {}, 8, 0, ""},
         {"add without a cursor: nothing", EDIT_TARGET_STAGE, 0, -1, {}, 40, SELECT_ADD, {}, -1, 0, ""},
         {"add with a cursor", EDIT_TARGET_STAGE, 0, 3, {3}, 200, SELECT_ADD, {3, 200}, 200, 128, ""},

@@ -57,8 +57,8 @@ constexpr int PLACE_IDS[4] = {IDC_DEVED_SPIN_PLACE1, IDC_DEVED_SPIN_PLACE2, IDC_
 
 // A spinner held: from this many seconds, each step adds this much.
 constexpr SpinAccelStep STANDARD_ACCEL[] = {{0, 1}, {2, 5}, {5, 20}};
-constexpr SpinAccelStep SIXTEEN_BIT_ACCEL[] = {{0, 1},    {2, 4},     {4, 16},    {6, 64},
-                                               {8, 256},  {10, 1024}, {12, 4096}, {14, 8192}};
+constexpr SpinAccelStep SIXTEEN_BIT_ACCEL[] = {{0, 1},   {2, 4},     {4, 16},    {6, 64},
+                                               {8, 256}, {10, 1024}, {12, 4096}, {14, 8192}};
 
 // Kinds of the colour preview set: Red, Green, Blue from bytes 0-2, White and Amber from byte 3.
 constexpr struct {
@@ -230,9 +230,8 @@ bool CNXDevChanEditorDialog::OnInitPage()
         if (ParameterList(r) == nullptr || SubFunctionList(r) == nullptr || ValueField(r) == nullptr ||
             Spinner(r) == nullptr)
             return false;
-        Spinner(r)->SetStepHandler([this, r](int direction) {
-            SpinRow(r, direction, wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL));
-        });
+        Spinner(r)->SetStepHandler(
+            [this, r](int direction) { SpinRow(r, direction, wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL)); });
         // Up and down in the value field step the spinner; Enter takes the typed value. Both are
         // taken on their way up, before the window holding the panel makes Enter its default.
         ValueField(r)->Bind(wxEVT_CHAR_HOOK, [this, r](wxKeyEvent& event) {
@@ -314,8 +313,8 @@ void CNXDevChanEditorDialog::LoadDevice(int channel)
     }
     DeviceButton()->SetLabel(wxString::Format("%d", live.channel));
     if (wxWindow* name = Control(IDC_DEVED_NAME))
-        name->SetLabel(wxString::From8BitData(
-            (BoundedText(live.manufacturer, 32) + " < " + BoundedText(live.model, 32)).c_str()));
+        name->SetLabel(
+            wxString::From8BitData((BoundedText(live.manufacturer, 32) + " < " + BoundedText(live.model, 32)).c_str()));
     const ShowObject* show = m_context.Show();
     std::string paletteName;
     if (show != nullptr && show->palettes != nullptr && live.paletteChoice > 0 &&
@@ -339,6 +338,7 @@ void CNXDevChanEditorDialog::LoadDevice(int channel)
     const bool parked = (m_context.live->channelFlags[channel].load() & CHF_SNAP_MARK) != 0;
     EnableRowControls(!parked);
     ShowParkedLabel();
+    TellTestMode("load:" + std::to_string(channel));
 }
 
 void CNXDevChanEditorDialog::ShowParkedLabel()
@@ -402,8 +402,7 @@ void CNXDevChanEditorDialog::SelectRowParameter(int row, int parameter)
     m_context.store->devices[m_channel].shownParameters[row] = parameter;
     FillSubFunctions(row);
     const int stored = device->subFunctionChoice[parameter];
-    if (stored >= 0 && stored < device->parameters[parameter].subFunctionCount &&
-        stored < DEVICE_MAX_SUBFUNCTIONS)
+    if (stored >= 0 && stored < device->parameters[parameter].subFunctionCount && stored < DEVICE_MAX_SUBFUNCTIONS)
         SelectRowSubFunction(row, stored);
 }
 

@@ -48,3 +48,15 @@ CNXDevChanEditorDialog* DevChanEditorModule::Panel() const
 {
     return dynamic_cast<CNXDevChanEditorDialog*>(Window());
 }
+
+void DevChanEditorModule::LoadDevice(int channel)
+{
+    if (CNXDevChanEditorDialog* panel = Panel())
+        panel->LoadDevice(channel);
+}
+
+void DevChanEditorModule::HomeSelectedDevices()
+{
+    if (CNXDevChanEditorDialog* panel = Panel())
+        panel->HomeSelectedDevices();
+}

@@ -25,6 +25,9 @@ public:
 
     // The panel; null when not made or gone.
     CNXDevChanEditorDialog* Panel() const;
+    // The panel's LoadDevice and HomeSelectedDevices; nothing without the panel.
+    void LoadDevice(int channel);
+    void HomeSelectedDevices();
 
 private:
     const ui::ResourceSource* const& m_pack;
