@@ -6,6 +6,8 @@
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
+#include "console/core/HeadlessConsole.h"
+#include "console/core/PlaybackClock.h"
 #include "console/devices/DeviceChannelCommands.h"
 #include "console/devices/DevicePalettes.h"
 #include "console/devices/testsupport/EditorDevices.h"
@@ -293,6 +295,57 @@ TEST_P(DevChanEditor, TheDeviceMenuParksCopiesAndPastesTheShownDevice)
     EXPECT_EQ(opened, std::vector<int>{2});
     EXPECT_EQ(g_boxes, (std::vector<std::string>{"error:\nPan - Tilt introuvables sur ce Device.",
                                                  "error:\nPan - Tilt introuvables sur ce Device."}));
+}
+
+// Park, Release, Paste All and All Cues Home from the panel while the playback tick runs GO fades
+// over the same device frame, park state and device cues (the thread check's case).
+TEST_P(DevChanEditor, TheMenuCommandsRunBetweenTicksWhileGoFades)
+{
+    if (GetParam().sizeClass != 0)
+        GTEST_SKIP() << "one class is enough for the threads";
+    HeadlessConsole console;
+    ASSERT_TRUE(console.Ready());
+    LayEditorDevices(console.Store());
+    console.Store().editFrame.store(console.Store().currentLevels.levels);
+    console.Live().editTarget.store(17);
+    for (int ch : {0, 1, 2})
+        console.Live().channelFlags[ch].store(CHF_DEVICE | CHF_SELECTED);
+    for (float number : {1.0f, 2.0f, 3.0f})
+        console.AddCue(number, 5);
+    DeviceCueRecord cue{};
+    for (float number : {1.0f, 2.0f}) {
+        cue.number = number;
+        cue.inTime = 5;
+        std::memset(cue.levels, static_cast<int>(number * 60), sizeof cue.levels);
+        ASSERT_GE(InsertDeviceCue(console.Show(), cue), 0);
+    }
+    std::atomic<int32_t> quitFlag{0};
+    ConsoleContext live{quitFlag};
+    live.live = &console.Live();
+    live.store = &console.Store();
+    live.transport = &console.Transport();
+    live.boxes.errorBox = &ErrorBox;
+    auto* busy = new CNXDevChanEditorDialog(live);
+    ASSERT_TRUE(busy->Create(frame, pack, wxPoint(0, 0), panel->GetSize()));
+    ASSERT_TRUE(console.StartThreads());
+    const uint64_t ticks = console.Clock().ticksRun.load();
+    busy->LoadDevice(0);
+    busy->RunMenuCommand(ID_DEVMENU_COPY_ALL);
+    for (int i = 0; i < 200; ++i) {
+        if (i % 20 == 0)
+            console.Transport().Go();
+        busy->RunMenuCommand(ID_DEVMENU_PARK);
+        busy->RunMenuCommand(ID_DEVMENU_RELEASE);
+        busy->RunMenuCommand(ID_DEVMENU_PASTE_ALL);
+        if (i % 50 == 0)
+            busy->RunMenuCommand(ID_DEVMENU_ALL_CUES_HOME);
+        console.PumpMessages(0);
+    }
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return console.Clock().ticksRun.load() > ticks + 2; }, 5000));
+    console.StopThreads();
+    EXPECT_FALSE(IsDeviceParked(console.Store(), 0));
+    EXPECT_EQ(console.Store().devicesState[0].load(), 0);
+    busy->Destroy();
 }
 
 TEST(DeviceMenu, ItemsGreyAsTheShownDeviceAndTheCopiesAllow)
