@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -295,6 +297,39 @@ TEST_P(DevChanEditor, TheDeviceMenuParksCopiesAndPastesTheShownDevice)
     EXPECT_EQ(opened, std::vector<int>{2});
     EXPECT_EQ(g_boxes, (std::vector<std::string>{"error:\nPan - Tilt introuvables sur ce Device.",
                                                  "error:\nPan - Tilt introuvables sur ce Device."}));
+}
+
+// The screen in each class: the device button's lamp fills its face (green as after a paste, red as
+// after a refused one), and every row's controls lie inside the panel.
+TEST_P(DevChanEditor, TheLampsShowOnScreenAtTheButtonsPlaces)
+{
+    Select({1});
+    panel->LoadDevice(1);
+    for (int r = 0; r < CNXDevChanEditorDialog::kRows; ++r)
+        for (wxWindow* control :
+             {static_cast<wxWindow*>(panel->ParameterList(r)), static_cast<wxWindow*>(panel->ValueField(r)),
+              static_cast<wxWindow*>(panel->Spinner(r))})
+            EXPECT_TRUE(wxRect(panel->GetClientSize()).Contains(control->GetRect())) << r;
+    CXLightButton* button = panel->DeviceButton();
+    button->SetLamp(LAMP_GREEN);
+    button->Refresh();
+    const wxPoint face = button->GetScreenPosition() + wxPoint(3, 3);
+    const std::string file = "/tmp/brv-devchan-" + std::to_string(getpid()) + GetParam().suffix + ".png";
+    std::string seen;
+    const auto shows = [&](const char* want) {
+        const wxImage shot = ui::testing::GrabScreen(file);
+        if (!shot.IsOk() || face.x >= shot.GetWidth() || face.y >= shot.GetHeight())
+            return false;
+        seen = wxColour(shot.GetRed(face.x, face.y), shot.GetGreen(face.x, face.y), shot.GetBlue(face.x, face.y))
+                   .GetAsString(wxC2S_HTML_SYNTAX)
+                   .utf8_string();
+        return seen == want;
+    };
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return shows("#00FF00"); }, 8000)) << seen;
+    button->SetLamp(LAMP_RED);
+    button->Refresh();
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return shows("#FF0000"); }, 8000)) << seen;
+    std::remove(file.c_str());
 }
 
 // Park, Release, Paste All and All Cues Home from the panel while the playback tick runs GO fades
