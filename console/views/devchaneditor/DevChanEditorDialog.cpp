@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -257,6 +258,7 @@ bool CNXDevChanEditorDialog::OnInitPage()
     }
     if (wxWindow* lamp = Control(IDC_DEVED_LAMP))
         lamp->Hide();
+    wxToolTip::SetDelay(250);
     return true;
 }
 

@@ -299,6 +299,43 @@ TEST_P(DevChanEditor, TheDeviceMenuParksCopiesAndPastesTheShownDevice)
                                                  "error:\nPan - Tilt introuvables sur ce Device."}));
 }
 
+// A damaged device record read from a show: a count past 64, an address past 511, a universe past
+// the second and names without their terminators are shown bounded and never written past the
+// frame.
+TEST_P(DevChanEditor, ADamagedDeviceIsShownBoundedAndWritesNothingOutside)
+{
+    LiveDeviceRecord& damaged = store->devices[9];
+    damaged = store->devices[0];
+    damaged.channel = 10;
+    damaged.parameterCount = 200;
+    damaged.addresses[1] = 900;
+    std::memset(damaged.manufacturer, 'M', sizeof damaged.manufacturer);
+    std::memset(damaged.model, 'X', sizeof damaged.model);
+    std::memset(damaged.parameters[1].name, 'N', sizeof damaged.parameters[1].name);
+    damaged.shownParameters[0] = 1;
+    damaged.shownParameters[1] = 500;
+    damaged.subFunctionChoice[1] = 4000;
+    damaged.paletteChoice = 77;
+    live->channelFlags[9].store(CHF_DEVICE | CHF_SELECTED);
+    Select({9});
+    uint8_t before[DEVICE_OUTPUTS];
+    std::memcpy(before, Frame(), DEVICE_OUTPUTS);
+    panel->LoadDevice(9);
+    EXPECT_EQ(panel->Rows(), 4);
+    EXPECT_EQ(panel->ParameterList(0)->GetCount(), 64u);
+    EXPECT_EQ(panel->FindWindow(IDC_DEVED_NAME)->GetLabel(), std::string(32, 'M') + " < " + std::string(32, 'X'));
+    EXPECT_EQ(panel->RowParameter(0), 1);
+    EXPECT_EQ(panel->RowParameter(1), -1);
+    panel->SpinRow(0, 1, true, false);
+    panel->AddToParameter(0, 5);
+    EXPECT_EQ(std::memcmp(before, Frame(), DEVICE_OUTPUTS), 0) << "address 900 lies outside the universe";
+    damaged.universe = 7;
+    damaged.addresses[1] = 1;
+    panel->LoadDevice(9);
+    panel->SpinRow(0, 1, true, false);
+    EXPECT_EQ(std::memcmp(before, Frame(), DEVICE_OUTPUTS), 0) << "universe 7 lies outside the frame";
+}
+
 // The screen in each class: the device button's lamp fills its face (green as after a paste, red as
 // after a refused one), and every row's controls lie inside the panel.
 TEST_P(DevChanEditor, TheLampsShowOnScreenAtTheButtonsPlaces)
@@ -334,10 +371,10 @@ TEST_P(DevChanEditor, TheLampsShowOnScreenAtTheButtonsPlaces)
 
 // Park, Release, Paste All and All Cues Home from the panel while the playback tick runs GO fades
 // over the same device frame, park state and device cues (the thread check's case).
-TEST_P(DevChanEditor, TheMenuCommandsRunBetweenTicksWhileGoFades)
+class DevChanEditorThreads : public DevChanEditor {};
+
+TEST_P(DevChanEditorThreads, TheMenuCommandsRunBetweenTicksWhileGoFades)
 {
-    if (GetParam().sizeClass != 0)
-        GTEST_SKIP() << "one class is enough for the threads";
     HeadlessConsole console;
     ASSERT_TRUE(console.Ready());
     LayEditorDevices(console.Store());
@@ -403,6 +440,9 @@ TEST(DeviceMenu, ItemsGreyAsTheShownDeviceAndTheCopiesAllow)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DevChanEditor, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
+// One class is enough for the threads.
+INSTANTIATE_TEST_SUITE_P(OneClass, DevChanEditorThreads, ::testing::Values(kPackCases[0]),
                          [](const auto& info) { return PackCaseName(info.param); });
 
 }  // namespace
