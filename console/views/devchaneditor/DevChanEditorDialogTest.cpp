@@ -15,12 +15,15 @@
 #include "console/records/LiveOutputState.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/SliderControls.h"
+#include "console/screen/testsupport/ModalScript.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/showfile/testsupport/ShowFileTestSupport.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/DrawingObjects.h"
 #include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
+#include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
 
@@ -334,6 +337,60 @@ TEST_P(DevChanEditor, ADamagedDeviceIsShownBoundedAndWritesNothingOutside)
     panel->LoadDevice(9);
     panel->SpinRow(0, 1, true, false);
     EXPECT_EQ(std::memcmp(before, Frame(), DEVICE_OUTPUTS), 0) << "universe 7 lies outside the frame";
+}
+
+// The palette choice in each class: at the editor's top-left corner, the show's palettes listed
+// with the device's own chosen, its frame drawn on screen in colour entry 14, the console keys off
+// while it is open; choosing an entry closes it with OK and that index.
+TEST_P(DevChanEditor, ThePaletteChoiceOpensOverTheEditorsCornerAndAnswersTheChosenIndex)
+{
+    const wxPoint corner = panel->GetScreenPosition();
+    CPaletteSelectDialog choice({"", "Warm", "Cold"}, 2, corner);
+    ASSERT_TRUE(choice.CreateFromTemplate(panel, pack, CPaletteSelectDialog::TEMPLATE_ID));
+    const std::string file = "/tmp/brv-devchan-pal-" + std::to_string(getpid()) + GetParam().suffix + ".png";
+    const std::string frameColour = ui::FromColorRef(FramePalette[14]).GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+    wxPoint placed;
+    std::vector<std::string> listed;
+    int shownChoice = -1;
+    bool keysWhileOpen = true;
+    std::string seen;
+    screentest::ModalScript script;
+    script.Then([&] { return choice.IsShownOnScreen(); },
+                [&] {
+                    placed = choice.GetScreenPosition();
+                    for (unsigned i = 0; i < choice.List()->GetCount(); ++i)
+                        listed.push_back(choice.List()->GetString(i).utf8_string());
+                    shownChoice = choice.List()->GetSelection();
+                    keysWhileOpen = ui::ExchangeConsoleKeysEnabled(false);
+                });
+    script.Then([] { return true; },
+                [&] {
+                    const wxImage shot = ui::testing::GrabScreen(file);
+                    const wxPoint p = choice.ClientToScreen(wxPoint(0, 0));
+                    if (!shot.IsOk() || p.x >= shot.GetWidth() || p.y >= shot.GetHeight())
+                        return false;
+                    seen = wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y))
+                               .GetAsString(wxC2S_HTML_SYNTAX)
+                               .utf8_string();
+                    return seen == frameColour;
+                });
+    script.Then([] { return true; },
+                [&] {
+                    choice.List()->SetSelection(1);
+                    wxCommandEvent event(wxEVT_COMBOBOX, IDC_PALETTE_SELECT_LIST);
+                    event.SetEventObject(choice.List());
+                    event.SetInt(1);
+                    choice.List()->GetEventHandler()->ProcessEvent(event);
+                });
+    script.Start(choice, 20000);
+    EXPECT_EQ(choice.RunModal(), ui::IDOK);
+    EXPECT_EQ(choice.Chosen(), 1);
+    EXPECT_EQ(placed, corner);
+    EXPECT_EQ(listed, (std::vector<std::string>{"", "Warm", "Cold"}));
+    EXPECT_EQ(shownChoice, 2);
+    EXPECT_FALSE(keysWhileOpen);
+    EXPECT_EQ(seen, frameColour);
+    std::remove(file.c_str());
 }
 
 // The screen in each class: the device button's lamp fills its face (green as after a paste, red as
