@@ -202,7 +202,7 @@ TEST_F(LevelsRunTest, ADotOnADeviceChannelOpensTheDeviceView)
     std::optional<EngineWatch> watch;
     ASSERT_NO_FATAL_FAILURE(Open(console, watch));
     const size_t flashes = console.Lines("editor:flash").size();
-    ASSERT_TRUE(TypeInField(console, "12.", "", "slot:8710")) << console.Err();
+    ASSERT_TRUE(TypeInField(console, "12.", "", "devchan:load:11")) << console.Err();
     EXPECT_EQ(console.Lines("editor:command:12.").size(), 1u) << console.Err();
     EXPECT_EQ(console.Lines("editor:flash").size(), flashes) << console.Err();
     EXPECT_EQ(console.Quit(), 0) << console.Err();

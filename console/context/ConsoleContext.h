@@ -18,6 +18,8 @@ struct ConsoleStore;
 struct LiveOutputState;
 struct ProgramSetup2035;
 struct ShowObject;
+struct ShowDeviceRecord;
+class wxWindow;
 struct NetworkServiceCalls;
 class CueTransport;
 class PlaybackClock;
@@ -191,4 +193,7 @@ public:
         std::function<void(ui::WindowHandle parent)> midiNoteChart;
     };
     SetupDialogOpeners SetupDialogs;
+    // The snap table editor for the device channel editor's "Snap Table ...": channel 1..512 and
+    // the editor's copy of the device; set by the main dialog (empty: the entry does nothing).
+    std::function<void(wxWindow* parent, int channel, const ShowDeviceRecord* device)> openSnapTableEditor;
 };

@@ -263,6 +263,21 @@ void WriteSelectedDevicesHome(ConsoleStore& store, const int32_t* flags)
     }
 }
 
+void WriteSelectedDevicesParamByte(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t value)
+{
+    uint8_t* frame = store.editFrame.load();
+    if (flags == nullptr || frame == nullptr)
+        return;
+    for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
+        const LiveDeviceRecord& device = store.devices[ch];
+        if (!(flags[ch] & 0x1) || device.channel == 0 || k >= DeviceParameterCount(device))
+            continue;
+        const int output = DeviceParameterOutput(device, k);
+        if (output >= 0)
+            frame[output] = value;
+    }
+}
+
 int PercentOfLevel(int level)
 {
     return static_cast<int>(level * 100 / 255.0 + 0.5) & 0xFF;

@@ -64,6 +64,9 @@ void LoadCueLevelsIntoSelection(LiveOutputState& live, const uint8_t* cueLevels)
 void WriteSelectedDevicesParamPair(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t first, uint8_t second);
 // Every parameter's home value of every flagged device, in the device edit frame.
 void WriteSelectedDevicesHome(ConsoleStore& store, const int32_t* flags);
+// For every device whose flag has bit 0x1: value at its parameter k's output in the device edit
+// frame (an 8-bit row). A parameter past the device's count or an output outside is skipped.
+void WriteSelectedDevicesParamByte(ConsoleStore& store, const int32_t* flags, uint8_t k, uint8_t value);
 
 // The level editor's units.
 int PercentOfLevel(int level);    // (level x 100 / 255 + 0.5), 8 bits kept

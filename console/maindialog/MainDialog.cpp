@@ -185,7 +185,6 @@ void CMainDialog::MakeModules()
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
     m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_EDITOR});
-    m_pDeviceView = AddModule("Device view", -1, {CONSOLE_CMD_DEVICE_VIEW});
     m_modules.push_back(std::make_unique<DeviceTemplatesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_modules.push_back(std::make_unique<DevicePalettesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
@@ -201,6 +200,7 @@ void CMainDialog::MakeModules()
     m_pSubPages = static_cast<SubMastersModule*>(m_modules.back().get());
     m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }, [this](int code, int copy) { SetEditTarget(code, copy); },
                            [this] { MarkShowChanged(); }});
+    MakeDeviceViewModule();
 }
 
 void CMainDialog::BuildCommandTable()
@@ -233,6 +233,7 @@ CMainDialog::~CMainDialog()
         m_slotModules[i]->DestroyWindow();
     if (m_context.TheMainDialog == this)
         m_context.TheMainDialog = nullptr;
+    m_context.openSnapTableEditor = nullptr;
 }
 
 ui::TemplatePage* CMainDialog::Make(wxWindow* frame, const ui::ResourceSource& pack, int templateId)

@@ -66,6 +66,8 @@ class CXOwnerDrawButton;
 class CSpeedCtrl;
 class MidiEngineLink;
 class SubMastersModule;
+class DevChanEditorModule;
+class CNXDevChanEditorDialog;
 class wxEventFilter;
 class wxWindowDestroyEvent;
 namespace ui {
@@ -347,6 +349,10 @@ public:
     // The hosted views, panels and popups, as the console's design names them.
     SlotModule& LevelEditor() const { return *m_pChannelsEditor; }
     SlotModule& DeviceEditor() const { return *m_pDevChanEditor; }
+    // The device channel editor's panel (null when it could not be made), and the opening of a
+    // device in it: only while the stage is edited; the level editor gives way to it.
+    CNXDevChanEditorDialog* DeviceChannelEditor() const;
+    void OpenDeviceView(int channel);
     SlotModule& ChannelHeader() const { return *m_pChannelHeader; }
     SlotModule& ChannelView() const { return *m_pChannelView; }
     SlotModule& CueHeader() const { return *m_pCueHeader; }
@@ -413,6 +419,8 @@ public:
     void ToggleCheckMode();
     void ToggleBalMode();
     void OnClear();
+    // The device channel editor module, its opener and the snap table editor of the context.
+    void MakeDeviceViewModule();
     void OnPark();
     void RunParkCommand(int command);
     void OnGroups();
@@ -652,6 +660,7 @@ private:
     std::array<ViewModule*, POPUP_COUNT> m_popupModules{};
     SlotModule* m_pChannelsEditor = nullptr;
     SlotModule* m_pDevChanEditor = nullptr;
+    DevChanEditorModule* m_pDevChanEditorPanel = nullptr;
     SlotModule* m_pChannelHeader = nullptr;
     SlotModule* m_pChannelView = nullptr;
     SlotModule* m_pCueHeader = nullptr;
@@ -684,7 +693,6 @@ private:
     // The command owners with no window yet: the setup sheet, the device view and
     // the help.
     SlotModule* m_pSetupSheet = nullptr;
-    SlotModule* m_pDeviceView = nullptr;
     SlotModule* m_pHelp = nullptr;
     LayersModule* m_pLayerEditor = nullptr;
     IndependentsModule* m_pIndependentsDialog = nullptr;

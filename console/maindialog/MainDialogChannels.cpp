@@ -3,6 +3,7 @@
 // "Bal" modes of the channel header, the strips' selections, the Clear, Park, Groups and Outputs
 // buttons, and the reload of the cue pair after a cue edit.
 #include "console/maindialog/MainDialog.h"
+#include "console/views/devchaneditor/DevChanEditorModule.h"
 
 #include "console/screen/ChannelsEditorDialog.h"
 
@@ -190,7 +191,7 @@ void CMainDialog::OpenChannelLevelEditor(int channel)
         return;
     LiveOutputState& live = *m_context.live;
     if (IsStageTarget(live.editTarget.load()) && (LoadChannelFlags(live, channel) & CHF_DEVICE) != 0) {
-        OnConsoleCommand(CONSOLE_CMD_DEVICE_VIEW, channel);
+        OpenDeviceView(channel);
         return;
     }
     if (!levelEditor->IsShown()) {
@@ -527,7 +528,9 @@ void CMainDialog::OnClear()
         TransportAccess access(m_context.transport->Guard());
         WriteAllDevicesHome(store);
     }
-    ReportSlot("device-editor:HomeSelectedDevices");
+    m_pDevChanEditorPanel->HomeSelectedDevices();
+    if (wxWindow* devices = m_pDevChanEditorPanel->Window())
+        devices->Refresh();
 }
 
 void CMainDialog::OnPark()

@@ -1,5 +1,6 @@
 // The main dialog's initialisation: one helper per group of its steps, in their order.
 #include "console/maindialog/MainDialog.h"
+#include "console/views/devchaneditor/DevChanEditorModule.h"
 
 #include "console/audio/StartupSounds.h"
 #include "console/core/CueTransport.h"
@@ -236,7 +237,11 @@ bool CMainDialog::CreateSlotWindows()
         {frame, wxID_ANY, frame->ScreenToClient(cueHeader->GetScreenPosition()), cueHeader->GetSize(), false});
     m_context.DeviceCuesWindowReady.store(1);
     // The device channel editor beside the channel level editor, hidden.
-    m_pDevChanEditor->Make({this, wxID_ANY, levelEditor->GetPosition(), levelEditor->GetSize(), false});
+    const ViewPlace devicePlace{this, wxID_ANY, levelEditor->GetPosition(), levelEditor->GetSize(), false};
+    if (wxWindow* devices = m_pDevChanEditorPanel->Make(devicePlace))
+        m_pDevChanEditor->Adopt(devices);
+    else
+        m_pDevChanEditor->Make(devicePlace);
     m_subView = SlotHandle(SLOT_SUB_VIEW);
     // The independents window over GO's place, a child of the frame, hidden.
     // The slot holds the window, so that the dialog's enabling and its end reach it.

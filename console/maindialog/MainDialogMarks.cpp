@@ -2,6 +2,7 @@
 // channels.
 #include "console/maindialog/MainDialog.h"
 
+#include "console/devices/DeviceChannelCommands.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -55,13 +56,10 @@ void CMainDialog::SetSnapMarks(uint64_t subCode, int64_t lParam)
 {
     LiveOutputState& live = *m_context.live;
     if (subCode == CONSOLE_CMD_SNAP_MARKS) {
-        for (auto& flags : live.channelFlags) {
-            const int32_t value = flags.load();
-            if (lParam == 1 && (value & 0x1001) == 0x1001 && !(value & CHF_SNAP_MARK))
-                flags.fetch_or(CHF_SNAP_MARK);
-            else if (lParam == 0 && (value & 0x3001) == 0x3001)
-                flags.fetch_and(~CHF_SNAP_MARK);
-        }
+        // The park marks follow each selected device's own parked bit: a Park parks the shown
+        // device only, and another selected device must not load "Parked" and locked.
+        if (lParam == 0 || lParam == 1)
+            ApplyParkMarks(live.channelFlags, *m_context.store, lParam == 1);
     } else {
         if (lParam < 0 || lParam >= CONSOLE_CHANNELS)
             return;

@@ -6,6 +6,7 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "platform/TestMode.h"
 #include "console/screen/StaticListControls.h"
 #include "console/maindialog/PowerStatus.h"
 #include "console/maindialog/SystemFilesBackup.h"
@@ -225,8 +226,8 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
     // The independents' window, made hidden, is minimised by the second start-up phase.
     EXPECT_TRUE(dialog->IndependentsDialog().Minimised());
     EXPECT_EQ(dialog->Slot(SLOT_INDEPENDENTS), dialog->IndependentsDialog().Window());
-    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(),
-              dialog->FindWindow(IDC_MAIN_CUE_HEADER)->GetScreenPosition());
+    // The cue header's id is also a control of the device channel editor's rows: the slot's view.
+    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(), dialog->Slot(SLOT_CUE_HEADER)->GetScreenPosition());
     EXPECT_EQ(MainConsoleContext().DeviceCuesWindowReady.load(), 1);
     for (int popup = 0; popup < POPUP_COUNT; ++popup)
         EXPECT_EQ(dialog->Popup(static_cast<MainPopup>(popup)), nullptr);
@@ -359,19 +360,31 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
              EXPECT_EQ(flags(3), 0);
              EXPECT_EQ(flags(511), 0);
          }},
-        {"8712 marks and unmarks the selected devices; 8713 clears one device channel in range",
+        {"8712 marks the selected devices that are parked; 8713 clears one device channel in range",
          [&] {
              for (auto& f : live.channelFlags)
                  f.store(0);
+             for (int ch : {5, 6, 8}) {
+                 console->Store().devices[ch].channel = ch + 1;
+                 console->Store().devices[ch].flags = ch == 8 ? 0 : DEVSTATE_PARKED;
+             }
              live.channelFlags[5].store(CHF_DEVICE | CHF_SELECTED);
              live.channelFlags[6].store(CHF_DEVICE);
              live.channelFlags[7].store(CHF_SELECTED);
+             live.channelFlags[8].store(CHF_DEVICE | CHF_SELECTED);
          },
          {{CONSOLE_CMD_SNAP_MARKS, 1}},
          [&] {
              EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
              EXPECT_EQ(flags(6), CHF_DEVICE);
              EXPECT_EQ(flags(7), CHF_SELECTED);
+             EXPECT_EQ(flags(8), CHF_DEVICE | CHF_SELECTED) << "selected, but its device is not parked";
+             for (int ch : {5, 6, 8}) {
+                 console->Store().devices[ch].channel = 0;
+                 console->Store().devices[ch].flags = 0;
+             }
+             console->Store().devices[5].channel = 6;
+             console->Store().devices[5].flags = DEVSTATE_PARKED;
              send(CONSOLE_CMD_SNAP_MARKS, 2);
              EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
              send(CONSOLE_CMD_SNAP_MARK_CLEAR, 5 + 512);
@@ -384,15 +397,25 @@ TEST_F(MainDialogTest, TheConsoleCommandsActOnTheStateTheyNameAndNothingElse)
          [&] {
              for (auto& f : live.channelFlags)
                  f.store(0);
+             console->Store().devices[5].channel = 6;
+             console->Store().devices[5].flags = 0;
+             console->Store().devices[8].channel = 9;
+             console->Store().devices[8].flags = DEVSTATE_PARKED;
              live.channelFlags[5].store(CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
              live.channelFlags[6].store(CHF_DEVICE | CHF_SNAP_MARK);
              live.channelFlags[7].store(CHF_SELECTED | CHF_SNAP_MARK);
+             live.channelFlags[8].store(CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK);
          },
          {{CONSOLE_CMD_SNAP_MARKS, 0}},
          [&] {
              EXPECT_EQ(flags(5), CHF_DEVICE | CHF_SELECTED);
              EXPECT_EQ(flags(6), CHF_DEVICE | CHF_SNAP_MARK);
              EXPECT_EQ(flags(7), CHF_SELECTED | CHF_SNAP_MARK);
+             EXPECT_EQ(flags(8), CHF_DEVICE | CHF_SELECTED | CHF_SNAP_MARK) << "its device is still parked";
+             for (int ch : {5, 8}) {
+                 console->Store().devices[ch].channel = 0;
+                 console->Store().devices[ch].flags = 0;
+             }
          }},
         {"655 and 656 clear every device mark",
          [&] {
@@ -598,7 +621,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     live.channelFlags[2].store(CHF_SELECTED);
     const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
-    for (uint64_t subCode : {4224ull, 8710ull, 768ull, 12345ull}) {
+    for (uint64_t subCode : {4224ull, 768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);
@@ -2808,10 +2831,12 @@ struct SelectionRow {
 
 TEST_F(MainDialogChannels, EachSelectionKindTakesTheChannelsTheTargetAllowsAndBringsTheirPage)
 {
+    // The device editor tells the test lines the channel it loaded.
+    const std::string deviceLoaded = platform::TestMode() ? "devchan:load:8\n" : "";
     const SelectionRow rows[] = {
         {"select 300 on page 0", EDIT_TARGET_STAGE, 0, -1, {2}, 300, SELECT_ONLY, {300}, 300, 256, ""},
         {"an independent on stage: cursor only", EDIT_TARGET_STAGE, 0, -1, {2}, 6, SELECT_ONLY, {}, 6, 0, ""},
-        {"a device on stage: the device view", EDIT_TARGET_STAGE, 0, -1, {}, 8, SELECT_ONLY, {8}, 8, 0, "slot:8710\n"},
+        {"a device on stage: the device view", EDIT_TARGET_STAGE, 0, -1, {}, 8, SELECT_ONLY, {8}, 8, 0, deviceLoaded},
         {"a device at Sub 5: never", 5, 0, -1, {}, 8, SELECT_ONLY, {}, 8, 0, ""},
         {"add without a cursor: nothing", EDIT_TARGET_STAGE, 0, -1, {}, 40, SELECT_ADD, {}, -1, 0, ""},
         {"add with a cursor", EDIT_TARGET_STAGE, 0, 3, {3}, 200, SELECT_ADD, {3, 200}, 200, 128, ""},
@@ -3059,7 +3084,8 @@ TEST_F(MainDialogChannels, ClearEmptiesTheSelectionAndGroupsOpensTheGroupWindowO
     auto* editor = dynamic_cast<CNXChannelsEditorDialog*>(dialog->Slot(SLOT_LEVEL_EDITOR));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->LevelField()->GetValue(), "0");
-    EXPECT_NE(printed.find("slot:device-editor:HomeSelectedDevices\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("slot:"), std::string::npos) << printed;
+    EXPECT_NE(dialog->DeviceChannelEditor(), nullptr);
     Click(IDC_MAIN_GROUPS);
     wxWindow* groups = dialog->Popup(POPUP_GROUP);
     ASSERT_NE(groups, nullptr);

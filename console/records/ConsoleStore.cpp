@@ -50,9 +50,9 @@ void ClearMoverMasks(ConsoleStore& store)
 
 void ClearSnaps(ConsoleStore& store)
 {
-    store.snapWord = 0;
-    ZeroRecord(store.snapBlock);
-    ZeroRecord(store.snapList);
+    store.deviceFrameCopyValid = 0;
+    ZeroRecord(store.deviceFrameCopy);
+    ZeroRecord(store.deviceClipboard);
 }
 
 void ClearDeviceOutputs(ConsoleStore& store)

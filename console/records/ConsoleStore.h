@@ -61,6 +61,19 @@ inline constexpr int32_t DEVOUT_16BIT_COARSE = 0x800;
 
 inline constexpr int MOVER_MASK_BITS = 17;
 
+// One device's live values as the device channel editor's "Copy" took them: pasted only onto a
+// device of the same manufacturer, model and parameter count.
+inline constexpr int DEVICE_CLIPBOARD_VALUES = 67;
+struct DeviceClipboardRecord {
+    int32_t valid;  // 1 after a copy
+    char manufacturer[32];
+    char model[32];
+    uint8_t count;  // values held, at most DEVICE_MAX_PARAMETERS
+    uint8_t values[DEVICE_CLIPBOARD_VALUES];
+};
+static_assert(sizeof(DeviceClipboardRecord) == 136 && offsetof(DeviceClipboardRecord, manufacturer) == 4 &&
+              offsetof(DeviceClipboardRecord, count) == 68 && offsetof(DeviceClipboardRecord, values) == 69);
+
 struct ConsoleStore {
     LiveDeviceRecord devices[CONSOLE_CHANNELS];     // device on console channel i + 1, or empty
     uint8_t incomingMoveInBlack[CONSOLE_CHANNELS];  // from the incoming device cue
@@ -105,10 +118,10 @@ struct ConsoleStore {
     int16_t deviceOutputKinds[DEVICE_OUTPUTS];
     std::atomic<int32_t> devicesState[DEVICE_OUTPUTS];  // DEVSTATE_PARKED per output; saved with the show
     uint8_t deviceParkLevels[DEVICE_OUTPUTS];           // saved with the show
-    int32_t snapWord;
-    uint8_t snapBlock[1024];
-    std::atomic<uint8_t*> outputSource;        // the output stage's device frame
-    uint8_t blackoutSnapshot[DEVICE_OUTPUTS];  // each parameter's blackout value
+    int32_t deviceFrameCopyValid;                       // 1 once "Copy All Devices" filled deviceFrameCopy
+    uint8_t deviceFrameCopy[DEVICE_OUTPUTS];            // the whole device frame as "Copy All Devices" took it
+    std::atomic<uint8_t*> outputSource;                 // the output stage's device frame
+    uint8_t blackoutSnapshot[DEVICE_OUTPUTS];           // each parameter's blackout value
     std::atomic<int32_t> blackoutOn;
     std::atomic<uint8_t> editTarget;      // EditTarget
     std::atomic<int32_t> transportState;  // DeviceCueTransportState
@@ -116,7 +129,7 @@ struct ConsoleStore {
     std::atomic<const DeviceCueRecord*> outgoingDeviceCue;
     std::atomic<int32_t> backReversesGo;  // 1 while the BACK fade is a reversed GO (ends without moving on)
     uint8_t reserved2[20];
-    uint8_t snapList[136];
+    DeviceClipboardRecord deviceClipboard;    // the device channel editor's "Copy"
     std::atomic<ConsoleWindow> notifyWindow;  // told of move-in-black start and end
     uint16_t inTimeLeft;
     uint16_t outTimeLeft;
