@@ -25,10 +25,7 @@
 #include "console/views/independents/IndependentsModule.h"
 #include "companions/midiengine/MidiEngineShared.h"
 
-#if __has_include("console/maindialog/MainDialogTapTempo.h")
 #include "console/maindialog/MainDialogTapTempo.h"
-#define BREVANTOR_HAS_TAP_TEMPO_BEAT 1
-#endif
 
 #include <cstdio>
 
@@ -141,9 +138,7 @@ bool CMainDialog::OnMidiNoteOn(int note)
     }
     switch (note) {
     case TAP_TEMPO_NUMBER:
-#ifdef BREVANTOR_HAS_TAP_TEMPO_BEAT
         TapTempoBeat(m_context, BeatFeedback::MidiOnly);
-#endif
         return true;
     case BLACKOUT_NOTE:
         ToggleGrandMasterFunction(GRAND_MASTER_BLACKOUT, 0);
@@ -189,9 +184,7 @@ bool CMainDialog::OnMidiControl(int controller, int value)
         TurnLevelWheel(value);
         return true;
     case TAP_TEMPO_NUMBER:
-#ifdef BREVANTOR_HAS_TAP_TEMPO_BEAT
         TapTempoBeat(m_context, BeatFeedback::MidiOnly);
-#endif
         return true;
     case GRAND_MASTER_CONTROLLER:
         ToggleGrandMasterFunction(GRAND_MASTER_LEVEL, percent);

@@ -69,6 +69,7 @@ enum ConsoleCommand : uint32_t {
     CONSOLE_CMD_MOVER_UNMARK = 8962,
     CONSOLE_CMD_MIB_MARKS = 8965,
     CONSOLE_CMD_MIB_UNMARKS = 8966,
+    CONSOLE_CMD_MIDI_CHANNEL_EDIT = 9216,
 };
 
 // lParam of CONSOLE_CMD_DATA_CHANGED: 1 the show changed, 0 the show was saved.

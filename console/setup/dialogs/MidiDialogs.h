@@ -3,6 +3,7 @@
 // device with its channel and an opened mark in text columns, the channel chooser
 // (CMidiChannelDialog) that pops up over a row, and the note chart (CMidiNoteNbDialog) naming the
 // 128 note numbers in two octave conventions.
+#include "console/records/ConsoleMessages.h"
 #include "console/screen/DialogLook.h"
 #include "console/screen/StaticListControls.h"
 
@@ -14,9 +15,8 @@ namespace ui {
 class ResourceSource;
 }
 
-// The device list's double click in its channel column asks its page for the channel chooser
-// (lParam: the list's identifier).
-inline constexpr uint32_t CONSOLE_CMD_MIDI_CHANNEL_EDIT = 9216;
+// The device list's double click in its channel column posts CONSOLE_CMD_MIDI_CHANNEL_EDIT to its
+// page, for the channel chooser (lParam: the list's identifier).
 inline constexpr int MIDI_LIST_OUTPUTS = 1;
 inline constexpr int MIDI_LIST_INPUTS = 2;
 

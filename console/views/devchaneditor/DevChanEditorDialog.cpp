@@ -32,12 +32,7 @@
 #include "ui/ListControls.h"
 #include "ui/UiThread.h"
 
-#if __has_include("console/views/devchaneditor/moveeditor/MoveEditor.h")
 #include "console/views/devchaneditor/moveeditor/MoveEditor.h"
-#define BREVANTOR_HAS_MOVE_EDITOR 1
-#else
-#define BREVANTOR_HAS_MOVE_EDITOR 0
-#endif
 
 using namespace facepack;
 
@@ -747,12 +742,10 @@ void CNXDevChanEditorDialog::OpenMoveEditor()
         moveEditorRunner(context);
         return;
     }
-#if BREVANTOR_HAS_MOVE_EDITOR
     MoveDeviceBlock block;
     if (m_pack == nullptr || MakeMoveDeviceBlock(m_device, block) != MoveBlockResult::Ok)
         return;
     RunMoveEditor(this, m_context, *m_pack, block);
-#endif
 }
 
 void CNXDevChanEditorDialog::OpenSnapTableEditor()
