@@ -64,7 +64,7 @@ int DeleteDeviceCueAt(ShowObject& show, int index)
                         index, &DeviceCueRecord::outTime, &DeviceCueRecord::outDelay);
 }
 
-int FindCueByNumber(const ShowObject& show, float number)
+int FindEditableCueByNumber(const ShowObject& show, float number)
 {
     const CueRecord* const cues = show.cues.load(std::memory_order_relaxed);
     const int count = std::min(show.cueCount.load(std::memory_order_relaxed), MAX_CUES);
@@ -187,7 +187,7 @@ const char* CueChannelTimeMark(const CueRecord& cue)
     return in && out ? "IO" : in ? "I" : out ? "O" : "";
 }
 
-const char* const USAGE_ENTRY_NAMES[USAGE_ENTRY_COUNT] = {"All",     "Cues",        "Groups",      "SubMasters",
+const char* const USAGE_ENTRY_NAMES[USAGE_ENTRY_COUNT] = {"All",          "Cues",    "Groups",      "SubMasters",
                                                           "Independents", "Effects", "VirtualSeqs", "Devices"};
 
 namespace {

@@ -24,7 +24,7 @@ int DeleteCueAt(ShowObject& show, int index);
 // The same on the device-cue table.
 int DeleteDeviceCueAt(ShowObject& show, int index);
 // The first cue whose number equals number exactly, -1 when none does (cue 0 never matches).
-int FindCueByNumber(const ShowObject& show, float number);
+int FindEditableCueByNumber(const ShowObject& show, float number);
 
 // The store's device-cue frame (spareBlock, which the tick never reads): zeroed, then the cue's
 // 1024 output levels copied in. A null cue does nothing.

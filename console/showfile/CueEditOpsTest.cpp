@@ -59,10 +59,10 @@ TEST_F(CueEditOps, NumberTextIsEmptyForCueZeroOutOfRangeNumbersAndIndexes)
 TEST_F(CueEditOps, ExactNumberFindsTheCueThatSharesItsShortText)
 {
     SetCues({0, 12.3F, 12.34F});
-    EXPECT_EQ(FindCueByNumber(*m_show, 12.34F), 2);
-    EXPECT_EQ(FindCueByNumber(*m_show, 12.3F), 1);
-    EXPECT_EQ(FindCueByNumber(*m_show, 0), -1);
-    EXPECT_EQ(FindCueByNumber(*m_show, 7), -1);
+    EXPECT_EQ(FindEditableCueByNumber(*m_show, 12.34F), 2);
+    EXPECT_EQ(FindEditableCueByNumber(*m_show, 12.3F), 1);
+    EXPECT_EQ(FindEditableCueByNumber(*m_show, 0), -1);
+    EXPECT_EQ(FindEditableCueByNumber(*m_show, 7), -1);
 }
 
 TEST_F(CueEditOps, DeletionHandsTheOutTimesBackAndZeroesTheFreedSlot)
@@ -98,12 +98,12 @@ TEST(CueEditRules, LevelRuleTable)
     struct Row {
         int v, c, condition, operation, expected;
     } rows[] = {
-        {200, 100, LEVEL_IF_ALWAYS, LEVEL_OP_ADD, 255},      {100, 50, LEVEL_IF_ALWAYS, LEVEL_OP_SUBTRACT, 0},
-        {128, 200, LEVEL_IF_LOWER, LEVEL_OP_SET, 200},       {128, 10, LEVEL_IF_LOWER, LEVEL_OP_SET, 128},
-        {20, 0, LEVEL_IF_ZERO, LEVEL_OP_ADD, 20},            {20, 5, LEVEL_IF_ZERO, LEVEL_OP_ADD, 5},
-        {20, 5, LEVEL_IF_ABOVE_ZERO, LEVEL_OP_ADD, 25},      {20, 0, LEVEL_IF_ABOVE_ZERO, LEVEL_OP_ADD, 0},
-        {50, 60, LEVEL_IF_HIGHER, LEVEL_OP_SUBTRACT, 10},    {50, 40, LEVEL_IF_HIGHER, LEVEL_OP_SUBTRACT, 40},
-        {235, 20, LEVEL_IF_ALWAYS, LEVEL_OP_ADD, 255},       {7, 7, LEVEL_IF_ALWAYS, LEVEL_OP_SUBTRACT, 0},
+        {200, 100, LEVEL_IF_ALWAYS, LEVEL_OP_ADD, 255},   {100, 50, LEVEL_IF_ALWAYS, LEVEL_OP_SUBTRACT, 0},
+        {128, 200, LEVEL_IF_LOWER, LEVEL_OP_SET, 200},    {128, 10, LEVEL_IF_LOWER, LEVEL_OP_SET, 128},
+        {20, 0, LEVEL_IF_ZERO, LEVEL_OP_ADD, 20},         {20, 5, LEVEL_IF_ZERO, LEVEL_OP_ADD, 5},
+        {20, 5, LEVEL_IF_ABOVE_ZERO, LEVEL_OP_ADD, 25},   {20, 0, LEVEL_IF_ABOVE_ZERO, LEVEL_OP_ADD, 0},
+        {50, 60, LEVEL_IF_HIGHER, LEVEL_OP_SUBTRACT, 10}, {50, 40, LEVEL_IF_HIGHER, LEVEL_OP_SUBTRACT, 40},
+        {235, 20, LEVEL_IF_ALWAYS, LEVEL_OP_ADD, 255},    {7, 7, LEVEL_IF_ALWAYS, LEVEL_OP_SUBTRACT, 0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ApplyLevelRule(row.v, row.c, row.condition, row.operation), row.expected)
@@ -195,10 +195,10 @@ TEST_F(CueEditUsage, EachEntryMarksItsOwnKindOnly)
         int entry, channel;
         bool used;
     } rows[] = {
-        {USAGE_ENTRY_ALL, 39, true},          {USAGE_ENTRY_GROUPS, 39, true},     {USAGE_ENTRY_CUES, 39, false},
-        {USAGE_ENTRY_SUBMASTERS, 40, true},   {USAGE_ENTRY_EFFECTS, 41, true},    {USAGE_ENTRY_INDEPENDENTS, 42, true},
-        {USAGE_ENTRY_SEQUENCES, 43, true},    {USAGE_ENTRY_ALL, 44, false},       {USAGE_ENTRY_SUBMASTERS, 44, false},
-        {USAGE_ENTRY_CUES, 0, true},          {USAGE_ENTRY_GROUPS, 0, false},     {USAGE_ENTRY_EFFECTS, 40, false},
+        {USAGE_ENTRY_ALL, 39, true},        {USAGE_ENTRY_GROUPS, 39, true},  {USAGE_ENTRY_CUES, 39, false},
+        {USAGE_ENTRY_SUBMASTERS, 40, true}, {USAGE_ENTRY_EFFECTS, 41, true}, {USAGE_ENTRY_INDEPENDENTS, 42, true},
+        {USAGE_ENTRY_SEQUENCES, 43, true},  {USAGE_ENTRY_ALL, 44, false},    {USAGE_ENTRY_SUBMASTERS, 44, false},
+        {USAGE_ENTRY_CUES, 0, true},        {USAGE_ENTRY_GROUPS, 0, false},  {USAGE_ENTRY_EFFECTS, 40, false},
     };
     for (const Row& row : rows) {
         ComputeUsageMarks(*m_show, *m_store, row.entry, m_marks);

@@ -51,12 +51,12 @@ constexpr const char* kModes[] = {" Set  Channels", " Swap  Channels", " Equal  
 constexpr const char* kOperations[] = {" @ Level", " + Level", " - Level"};
 constexpr const char* kConditions[] = {"  Always", "  If   level  >  0", "  If   level  =  0", "  If lower level",
                                        "  If higher level"};
-constexpr const char* kColumnTitles[OE_COLUMN_COUNT] = {"",    "Cue", "Name", "A",    "Link", "CT",
-                                                        "Twait", "Din", "Tin", "Dout", "Tout"};
-constexpr int kColumnFormats[OE_COLUMN_COUNT] = {
-    wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_RIGHT,  wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_CENTRE,
-    wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE,
-    wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE};
+constexpr const char* kColumnTitles[OE_COLUMN_COUNT] = {"",      "Cue", "Name", "A",    "Link", "CT",
+                                                        "Twait", "Din", "Tin",  "Dout", "Tout"};
+constexpr int kColumnFormats[OE_COLUMN_COUNT] = {wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_RIGHT,  wxLIST_FORMAT_LEFT,
+                                                 wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE,
+                                                 wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE,
+                                                 wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE};
 
 bool IsTimeColumn(int column)
 {
@@ -192,8 +192,8 @@ void CCueEditorList::DeselectAll()
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
 
-CCueListEditorDialog::CCueListEditorDialog(ConsoleContext& context, const ui::ResourceSource& pack,
-                                           int screenSizeClass, ObjectsEditorCalls calls)
+CCueListEditorDialog::CCueListEditorDialog(ConsoleContext& context, const ui::ResourceSource& pack, int screenSizeClass,
+                                           ObjectsEditorCalls calls)
     : CConsoleDialog(2, 12), m_context(context), m_pack(pack), m_screenSizeClass(screenSizeClass),
       m_calls(std::move(calls))
 {
@@ -658,7 +658,8 @@ void CCueListEditorDialog::RunLevelOperation()
             if (choice == OE_MODE_SET) {
                 for (int c = 0; c < CONSOLE_CHANNELS; ++c)
                     if ((marks[c] & EDITOR_MARK_SELECTED) != 0 && (marks[c] & EDITOR_MARK_DEVICE) == 0)
-                        cue.levels[c] = static_cast<uint8_t>(ApplyLevelRule(value, cue.levels[c], condition, operation));
+                        cue.levels[c] =
+                            static_cast<uint8_t>(ApplyLevelRule(value, cue.levels[c], condition, operation));
             } else if (choice == OE_MODE_SWAP) {
                 std::swap(cue.levels[m_firstChannel], cue.levels[m_secondChannel]);
             } else {
@@ -708,14 +709,14 @@ void CCueListEditorDialog::DeleteSelectedCues()
     int deleted = 0;
     bool failed = false;
     for (float number : numbers) {
-        int index = FindCueByNumber(*show, number);
+        int index = FindEditableCueByNumber(*show, number);
         if (index <= 0)
             continue;
         const std::string text = FormatCueNumberText(number);
         if (index == show->currentCue.load() && !currentAgreed) {
             char question[128];
             std::snprintf(question, sizeof question, "Le Cue  %s  est le Cue actif.\nSupprimer ?", text.c_str());
-            if (m_context.QuestWarnBox(question) != ui::IDYES)
+            if (m_context.QuestWarnBox(question) != 1)
                 continue;
             currentAgreed = true;
         }
@@ -723,7 +724,7 @@ void CCueListEditorDialog::DeleteSelectedCues()
         if (m_context.programSetup != nullptr && m_context.programSetup->promptDeleteCue != 0) {
             char question[128];
             std::snprintf(question, sizeof question, "\nCue  %s\nSupprimer  ?", text.c_str());
-            if (m_context.QuestBox(question) != ui::IDYES)
+            if (m_context.QuestBox(question) != 1)
                 continue;
         }
         bool busy = false;
@@ -732,7 +733,7 @@ void CCueListEditorDialog::DeleteSelectedCues()
             busy = TransferRunning();
             if (!busy) {
                 // The boxes pumped messages: look the number up again under the hold.
-                index = FindCueByNumber(*show, number);
+                index = FindEditableCueByNumber(*show, number);
                 if (index > 0) {
                     if (DeleteCueAt(*show, index) == 0) {
                         failed = true;
@@ -917,6 +918,7 @@ void CCueListEditorDialog::CommitPopup()
         }
         break;
     }
+    ++m_commits;
     TellTestMode("objects-editor:applied:" + std::to_string(row) + ":" + std::to_string(m_clickedColumn));
     FocusList();
 }
@@ -953,6 +955,7 @@ void CCueListEditorDialog::PasteCell(long row, int column)
     } else {
         return;
     }
+    ++m_commits;
     FocusList();
     TellTestMode("objects-editor:pasted:" + std::to_string(row) + ":" + std::to_string(column));
 }
@@ -969,6 +972,14 @@ EditorSubDialogSetting CCueListEditorDialog::SubDialogSetting() const
     setting.pack = &m_pack;
     setting.screenSizeClass = m_screenSizeClass;
     return setting;
+}
+
+void CCueListEditorDialog::SelectComboEntry(int comboId, int entry)
+{
+    if (auto* combo = Control<wxComboBox>(comboId)) {
+        combo->SetSelection(entry);
+        OnCommand(comboId, ui::CBN_SELCHANGE);
+    }
 }
 
 void CCueListEditorDialog::OnCommand(int id, int code)

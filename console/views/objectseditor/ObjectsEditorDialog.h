@@ -110,6 +110,10 @@ public:
     void EditCell(long row, int column);
     // A right click on a cell: the last value of its kind pasted into it.
     void PasteCell(long row, int column);
+    // Chooses entry of combo comboId as the operator would (the change handled).
+    void SelectComboEntry(int comboId, int entry);
+    // How many popup commits and pastes have been stored.
+    int Commits() const { return m_commits; }
     // The grid's paging (buttons 1383, 1384 and Page Up, Page Down).
     void PageBack();
     void PageForward();
@@ -168,4 +172,5 @@ private:
     long m_chanTimePrevRow = -1;
     bool m_keysTaken = false;
     bool m_ended = false;
+    int m_commits = 0;
 };
