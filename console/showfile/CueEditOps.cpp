@@ -135,6 +135,78 @@ int ApplyLevelRule(int v, int c, int condition, int operation)
     }
 }
 
+namespace {
+
+// One condition and operation over the channels, written so that the compiler runs it on many
+// bytes at once.
+template <int Condition, int Operation> void RuleOverLevels(uint8_t* levels, const uint8_t* marks, int v)
+{
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        const int level = levels[c];
+        bool apply = (marks[c] & 0x81) == 0x01;
+        if constexpr (Condition == LEVEL_IF_ABOVE_ZERO)
+            apply = apply && level > 0;
+        else if constexpr (Condition == LEVEL_IF_ZERO)
+            apply = apply && level == 0;
+        else if constexpr (Condition == LEVEL_IF_LOWER)
+            apply = apply && level < v;
+        else if constexpr (Condition == LEVEL_IF_HIGHER)
+            apply = apply && level > v;
+        int result = v;
+        if constexpr (Operation == LEVEL_OP_ADD)
+            result = level + v >= 255 ? 255 : level + v;
+        else if constexpr (Operation == LEVEL_OP_SUBTRACT)
+            result = level > v ? level - v : 0;
+        levels[c] = static_cast<uint8_t>(apply ? result : level);
+    }
+}
+
+template <int Condition> void RuleOverLevelsOf(uint8_t* levels, const uint8_t* marks, int v, int operation)
+{
+    switch (operation) {
+    case LEVEL_OP_SET:
+        RuleOverLevels<Condition, LEVEL_OP_SET>(levels, marks, v);
+        break;
+    case LEVEL_OP_ADD:
+        RuleOverLevels<Condition, LEVEL_OP_ADD>(levels, marks, v);
+        break;
+    case LEVEL_OP_SUBTRACT:
+        RuleOverLevels<Condition, LEVEL_OP_SUBTRACT>(levels, marks, v);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void ApplyLevelRuleToLevels(uint8_t (&levels)[CONSOLE_CHANNELS], const uint8_t* marks, int v, int condition,
+                            int operation)
+{
+    if (marks == nullptr)
+        return;
+    v = std::clamp(v, 0, 255);
+    switch (condition) {
+    case LEVEL_IF_ALWAYS:
+        RuleOverLevelsOf<LEVEL_IF_ALWAYS>(levels, marks, v, operation);
+        break;
+    case LEVEL_IF_ABOVE_ZERO:
+        RuleOverLevelsOf<LEVEL_IF_ABOVE_ZERO>(levels, marks, v, operation);
+        break;
+    case LEVEL_IF_ZERO:
+        RuleOverLevelsOf<LEVEL_IF_ZERO>(levels, marks, v, operation);
+        break;
+    case LEVEL_IF_LOWER:
+        RuleOverLevelsOf<LEVEL_IF_LOWER>(levels, marks, v, operation);
+        break;
+    case LEVEL_IF_HIGHER:
+        RuleOverLevelsOf<LEVEL_IF_HIGHER>(levels, marks, v, operation);
+        break;
+    default:
+        break;
+    }
+}
+
 int SetCueChannelLevel(ShowObject& show, int index, int channel, int level)
 {
     CueRecord* const cues = show.cues.load(std::memory_order_relaxed);

@@ -48,6 +48,10 @@ enum LevelOperation : int {
     LEVEL_OP_SUBTRACT = 2,  // floored at 0
 };
 int ApplyLevelRule(int v, int c, int condition, int operation);
+// The rule applied to every channel of levels whose mark has bit 0x01 (selected) and not bit 0x80
+// (a device channel), the marks as the editor's grid keeps them.
+void ApplyLevelRuleToLevels(uint8_t (&levels)[CONSOLE_CHANNELS], const uint8_t* marks, int v, int condition,
+                            int operation);
 // Writes level (clamped to 0-255) into channel 0..511 of cue index and marks the show modified;
 // 0 (nothing changed) for a cue or channel out of range.
 int SetCueChannelLevel(ShowObject& show, int index, int channel, int level);

@@ -223,3 +223,31 @@ TEST_F(CueEditUsage, DamagedCountsAreClampedAndBadChannelsSkipped)
 }
 
 }  // namespace
+
+namespace {
+
+// The channel loop gives what the rule gives, channel by channel, for every condition and
+// operation; unselected and device channels keep their level.
+TEST(CueEditRules, ChannelLoopMatchesTheRuleOfEachChannel)
+{
+    uint8_t marks[CONSOLE_CHANNELS];
+    uint8_t start[CONSOLE_CHANNELS];
+    for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+        marks[c] = c % 5 == 0 ? 0 : c % 7 == 0 ? 0x81 : 0x01;
+        start[c] = static_cast<uint8_t>((c * 37) % 256);
+    }
+    for (int condition = LEVEL_IF_ALWAYS; condition <= LEVEL_IF_HIGHER; ++condition)
+        for (int operation = LEVEL_OP_SET; operation <= LEVEL_OP_SUBTRACT; ++operation)
+            for (int v : {0, 20, 128, 255}) {
+                uint8_t levels[CONSOLE_CHANNELS];
+                std::memcpy(levels, start, sizeof levels);
+                ApplyLevelRuleToLevels(levels, marks, v, condition, operation);
+                for (int c = 0; c < CONSOLE_CHANNELS; ++c) {
+                    const int expected =
+                        marks[c] == 0x01 ? ApplyLevelRule(v, start[c], condition, operation) : start[c];
+                    ASSERT_EQ(levels[c], expected) << condition << " " << operation << " " << v << " " << c;
+                }
+            }
+}
+
+}  // namespace

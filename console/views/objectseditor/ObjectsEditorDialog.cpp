@@ -405,32 +405,55 @@ void CCueListEditorDialog::ApplyObjectKind()
     FillRows(static_cast<int>(m_lastOperatedRow));
 }
 
-void CCueListEditorDialog::ShowRowTimes(long row, int index)
+void FillCueEditorRows(wxListCtrl& list, const ShowObject& show)
 {
-    CCueEditorList* list = List();
-    const CueRecord* cues = Show()->cues.load();
+    list.Freeze();
+    list.DeleteAllItems();
+    const CueRecord* cues = show.cues.load();
+    const int count = cues != nullptr ? std::clamp(show.cueCount.load(), 0, MAX_CUES) : 0;
+    if (count > 0)
+        list.InsertItem(0, "");
+    for (int i = 1; i < count; ++i) {
+        const long row = list.InsertItem(i, "");
+        WriteCueEditorRow(list, row, show, i);
+    }
+    list.Thaw();
+}
+
+void WriteCueEditorRow(wxListCtrl& list, long row, const ShowObject& show, int index)
+{
+    const CueRecord& cue = show.cues.load()[index];
+    list.SetItem(row, OE_COL_CUE, FormatCueNumberAt(show, index));
+    const std::string name(cue.text, strnlen(cue.text, sizeof cue.text));
+    list.SetItem(row, OE_COL_NAME, wxString::FromUTF8(platform::Cp1252ToUtf8(name)));
+    list.SetItem(row, OE_COL_ACTIONS, CueActionsMark(cue));
+    char link[256];
+    list.SetItem(row, OE_COL_LINK, FormatCueLinkText(cue.link, link));
+    list.SetItem(row, OE_COL_CHANNEL_TIMES, CueChannelTimeMark(cue));
+    WriteCueEditorTimes(list, row, show, index);
+}
+
+void WriteCueEditorTimes(wxListCtrl& list, long row, const ShowObject& show, int index)
+{
+    const CueRecord* cues = show.cues.load();
     const CueRecord& cue = cues[index];
     char text[CUE_TIME_TEXT_SIZE];
-    list->SetItem(row, OE_COL_WAIT, TimeCellText(cue.wait, text));
-    list->SetItem(row, OE_COL_IN_DELAY, TimeCellText(cue.defaultInDelay, text));
-    list->SetItem(row, OE_COL_IN_TIME, TimeCellText(cue.defaultInTime, text));
-    const CueRecord& before = cues[index - 1];
-    list->SetItem(row, OE_COL_OUT_DELAY, TimeCellText(before.defaultOutDelay, text));
-    list->SetItem(row, OE_COL_OUT_TIME, TimeCellText(before.defaultOutTime, text));
+    list.SetItem(row, OE_COL_WAIT, TimeCellText(cue.wait, text));
+    list.SetItem(row, OE_COL_IN_DELAY, TimeCellText(cue.defaultInDelay, text));
+    list.SetItem(row, OE_COL_IN_TIME, TimeCellText(cue.defaultInTime, text));
+    const CueRecord& before = cues[index > 0 ? index - 1 : 0];
+    list.SetItem(row, OE_COL_OUT_DELAY, TimeCellText(before.defaultOutDelay, text));
+    list.SetItem(row, OE_COL_OUT_TIME, TimeCellText(before.defaultOutTime, text));
+}
+
+void CCueListEditorDialog::ShowRowTimes(long row, int index)
+{
+    WriteCueEditorTimes(*List(), row, *Show(), index);
 }
 
 void CCueListEditorDialog::FillRow(long row, int index)
 {
-    CCueEditorList* list = List();
-    const CueRecord& cue = Show()->cues.load()[index];
-    list->SetItem(row, OE_COL_CUE, FormatCueNumberAt(*Show(), index));
-    const std::string name(cue.text, strnlen(cue.text, sizeof cue.text));
-    list->SetItem(row, OE_COL_NAME, wxString::FromUTF8(platform::Cp1252ToUtf8(name)));
-    list->SetItem(row, OE_COL_ACTIONS, CueActionsMark(cue));
-    char link[256];
-    list->SetItem(row, OE_COL_LINK, FormatCueLinkText(cue.link, link));
-    list->SetItem(row, OE_COL_CHANNEL_TIMES, CueChannelTimeMark(cue));
-    ShowRowTimes(row, index);
+    WriteCueEditorRow(*List(), row, *Show(), index);
 }
 
 void CCueListEditorDialog::FillRows(int rowToSelect)
@@ -439,16 +462,7 @@ void CCueListEditorDialog::FillRows(int rowToSelect)
     ShowObject* show = Show();
     if (list == nullptr || show == nullptr)
         return;
-    list->Freeze();
-    list->DeleteAllItems();
-    const int count = CueCount();
-    if (count > 0)
-        list->InsertItem(0, "");
-    for (int i = 1; i < count; ++i) {
-        const long row = list->InsertItem(i, "");
-        FillRow(row, i);
-    }
-    list->Thaw();
+    FillCueEditorRows(*list, *show);
     list->SelectOnly(rowToSelect > 0 ? rowToSelect : 1);
     OnSelectionChange();
 }
@@ -656,10 +670,7 @@ void CCueListEditorDialog::RunLevelOperation()
             EditHold hold(m_context);
             CueRecord& cue = show->cues.load()[index];
             if (choice == OE_MODE_SET) {
-                for (int c = 0; c < CONSOLE_CHANNELS; ++c)
-                    if ((marks[c] & EDITOR_MARK_SELECTED) != 0 && (marks[c] & EDITOR_MARK_DEVICE) == 0)
-                        cue.levels[c] =
-                            static_cast<uint8_t>(ApplyLevelRule(value, cue.levels[c], condition, operation));
+                ApplyLevelRuleToLevels(cue.levels, marks, value, condition, operation);
             } else if (choice == OE_MODE_SWAP) {
                 std::swap(cue.levels[m_firstChannel], cue.levels[m_secondChannel]);
             } else {

@@ -47,6 +47,12 @@ enum ObjectsEditorColumn : int {
 extern const int OBJECTS_EDITOR_COLUMN_WIDTHS[OE_COLUMN_COUNT];
 int ObjectsEditorColumnWidth(int column, int screenSizeClass);
 
+// The rows of every cue written into list (its 11 columns made): row 0 for cue 0 with no text,
+// then one row per cue; a row's cells, and its time cells alone.
+void FillCueEditorRows(wxListCtrl& list, const ShowObject& show);
+void WriteCueEditorRow(wxListCtrl& list, long row, const ShowObject& show, int index);
+void WriteCueEditorTimes(wxListCtrl& list, long row, const ShowObject& show, int index);
+
 // The operation modes of combo 1510.
 enum ObjectsEditorMode : int { OE_MODE_SET = 0, OE_MODE_SWAP = 1, OE_MODE_EQUAL = 2 };
 
