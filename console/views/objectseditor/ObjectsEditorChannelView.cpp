@@ -282,8 +282,8 @@ void CQZNXEditorChannelView::PaintCell(wxDC& dc, int channel, const CellRect& fi
     dc.SetTextForeground(m_numberColours[state]);
     dc.DrawLabel(wxString::FromAscii(label), fillRect, wxALIGN_CENTRE);
     char text[4];
-    EditorLevelText(m_cueLevels[channel], (m_channelMarks[channel] & EDITOR_MARK_DEVICE) != 0,
-                    m_deviceValues[channel], text);
+    EditorLevelText(m_cueLevels[channel], (m_channelMarks[channel] & EDITOR_MARK_DEVICE) != 0, m_deviceValues[channel],
+                    text);
     if (text[0] != '\0') {
         dc.SetTextForeground(m_levelColours[state]);
         dc.DrawLabel(wxString::FromAscii(text), levelRect, wxALIGN_CENTRE);

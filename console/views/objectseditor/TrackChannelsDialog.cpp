@@ -222,8 +222,7 @@ void CTrackChannelsDialog::Store(long row, int column, uint8_t level)
         SetCueChannelLevel(*m_setting.show, static_cast<int>(row) + 1, channel, level);
     }
     RewriteCell(row, column);
-    TellTestMode("stored:" + std::to_string(row + 1) + ":" + std::to_string(channel + 1) + ":" +
-                 std::to_string(level));
+    TellTestMode("stored:" + std::to_string(row + 1) + ":" + std::to_string(channel + 1) + ":" + std::to_string(level));
 }
 
 void CTrackChannelsDialog::PasteCell(long row, int column)
