@@ -165,10 +165,7 @@ protected:
         const CellRect& r = grid->FrameRect(channel);
         return grid->ClientToScreen(wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
-    static void Xdo(const std::string& args)
-    {
-        std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str());
-    }
+    static void Xdo(const std::string& args) { std::system(("timeout 10 xdotool " + args + " 2>/dev/null").c_str()); }
     // A real click on a channel's cell with the keys held; true once the grid has told its owner.
     bool ClickCell(int channel, const std::string& keys = "", const char* button = "click 1")
     {
@@ -282,8 +279,8 @@ TEST_P(EditorGrid, CellsShowTheFourStatesTheDeviceMarkAndTheTrends)
 {
     ShowCue(1);
     grid->DeviceValues()[8] = 1;
-    ASSERT_TRUE(ClickCell(9));                 // channel 10 selected
-    ASSERT_TRUE(ClickCell(11, "alt"));         // channel 12 the second channel
+    ASSERT_TRUE(ClickCell(9));          // channel 10 selected
+    ASSERT_TRUE(ClickCell(11, "alt"));  // channel 12 the second channel
     EXPECT_EQ(Selected(), std::vector<int>({10}));
     EXPECT_TRUE(grid->ChannelMarks()[11] & EDITOR_MARK_SECOND);
 
@@ -396,9 +393,12 @@ TEST_P(EditorGrid, DoubleClickSelectsTheLitChannels)
     ASSERT_TRUE(ClickCell(90));  // elsewhere, so that the next two clicks are a double click of their own
     owner.calls.clear();
     ASSERT_TRUE(ClickCell(40, "", "click --repeat 2 --delay 80 1"));
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return !owner.calls.empty() && owner.calls.back() != "double" &&
-                                                     std::count(owner.calls.begin(), owner.calls.end(), "double"); },
-                                       5000));
+    ASSERT_TRUE(ui::testing::PumpUntil(
+        [&] {
+            return !owner.calls.empty() && owner.calls.back() != "double" &&
+                   std::count(owner.calls.begin(), owner.calls.end(), "double");
+        },
+        5000));
     EXPECT_TRUE(Selected().empty());
     const auto mark = std::find(owner.calls.begin(), owner.calls.end(), "double");
     ASSERT_NE(mark, owner.calls.end());
@@ -449,8 +449,8 @@ TEST(EditorGridText, LevelTextsAndStates)
         bool device;
         uint8_t value;
         const char* text;
-    } rows[] = {{0, false, 0, ""}, {1, false, 0, ""}, {2, false, 0, "01"}, {128, false, 0, "50"},
-                {254, false, 0, "FF"}, {255, false, 0, "FF"}, {200, true, 0, ""}, {0, true, 7, "V"}};
+    } rows[] = {{0, false, 0, ""},     {1, false, 0, ""},     {2, false, 0, "01"}, {128, false, 0, "50"},
+                {254, false, 0, "FF"}, {255, false, 0, "FF"}, {200, true, 0, ""},  {0, true, 7, "V"}};
     for (const Row& row : rows) {
         char text[4];
         EditorLevelText(row.level, row.device, row.value, text);

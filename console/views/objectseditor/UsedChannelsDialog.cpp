@@ -98,7 +98,11 @@ bool CUsedChannelsDialog::OnInitDialog()
     list->SetBackgroundColour(ui::FromColorRef(look.back));
     list->SetForegroundColour(ui::FromColorRef(look.text));
     list->ApplyListFont();
-    list->SetColumnWidth(0, ScaleDialogWidth(USED_CHANNELS_COLUMN_PIXELS, m_setting.screenSizeClass));
+    // The width of the icon view's column; the toolkit's own icon view lays items out by their
+    // size and has no column, so the width is set only where a column exists.
+    m_columnWidth = ScaleDialogWidth(USED_CHANNELS_COLUMN_PIXELS, m_setting.screenSizeClass);
+    if (list->GetColumnCount() > 0)
+        list->SetColumnWidth(0, m_columnWidth);
     kind->Clear();
     for (const char* name : USAGE_ENTRY_NAMES)
         kind->Append(name);
