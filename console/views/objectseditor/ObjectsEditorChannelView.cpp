@@ -183,7 +183,7 @@ void CQZNXEditorChannelView::SetCueLevels(int cueIndex, const uint8_t* levels, c
     const ShowObject* show = m_owner.GridShow();
     if (show != nullptr && m_cueIndex >= 0) {
         const CueRecord* cues = show->cues.load();
-        if (cues != nullptr && m_cueIndex < show->cueCount.load())
+        if (cues != nullptr && m_cueIndex < std::clamp(show->cueCount.load(), 0, MAX_CUES))
             m_cueKind = cues[m_cueIndex].kind;
     }
     for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {

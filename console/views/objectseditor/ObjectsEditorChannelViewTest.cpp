@@ -440,6 +440,11 @@ TEST_P(EditorGrid, PagesWrapAndTheLayerStaysInBounds)
     EXPECT_EQ(Selected(), std::vector<int>({6}));
     grid->SetLayerCells(nullptr, 50);
     EXPECT_EQ(grid->LayerCellCount(), 0);
+
+    // A cue count past the table: the cue's kind is not read beyond it.
+    show->cueCount.store(100000);
+    grid->SetCueLevels(MAX_CUES + 10, show->cues.load()[1].levels, nullptr);
+    EXPECT_EQ(grid->CueIndex(), MAX_CUES + 10);
 }
 
 TEST(EditorGridText, LevelTextsAndStates)

@@ -197,6 +197,30 @@ TEST_P(EditorSubDialogs, NoChannelSelectedLeavesTheCueColumnOnly)
     EXPECT_EQ(columns, 1);
 }
 
+// A damaged show's counts past its tables: rows for the table's cues only, nothing read beyond.
+TEST_P(EditorSubDialogs, DamagedCountsStayInTheTables)
+{
+    show->cueCount.store(100000);
+    show->deviceCueCount.store(-7);
+    CTrackChannelsDialog dialog(setting, marks);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CTrackChannelsDialog::TEMPLATE_ENTRY]));
+    long rows = -1;
+    std::string deviceCell = "?";
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen(); },
+                [&] {
+                    rows = dialog.List()->GetItemCount();
+                    deviceCell = dialog.List()->GetItemText(1, 4).utf8_string();
+                    dialog.PasteCell(MAX_CUES + 5, 1);
+                    dialog.EndDialog(ui::IDOK);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    EXPECT_EQ(rows, MAX_CUES - 1);
+    EXPECT_EQ(deviceCell, "");
+}
+
 TEST_P(EditorSubDialogs, UsageIconsOfEachKind)
 {
     CueRecord* cues = show->cues.load();
