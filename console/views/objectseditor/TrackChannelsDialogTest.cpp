@@ -5,6 +5,7 @@
 #include "console/views/objectseditor/TrackChannelsDialog.h"
 #include "console/views/objectseditor/UsedChannelsDialog.h"
 
+#include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/StaticListControls.h"
@@ -24,10 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -195,6 +198,49 @@ TEST_P(EditorSubDialogs, NoChannelSelectedLeavesTheCueColumnOnly)
     dialog.RunModal();
     script.Stop();
     EXPECT_EQ(columns, 1);
+}
+
+// Pastes while a playback tick reads the same cue's levels on its own thread: every store is made
+// between two ticks (the thread check sees no race).
+TEST_P(EditorSubDialogs, StoresAreMadeBetweenTicks)
+{
+    if (GetParam().sizeClass != 0)
+        GTEST_SKIP() << "one class is enough for the threads";
+    PlaybackGuard guard;
+    setting.guard = &guard;
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::atomic<unsigned> sum{0};
+    std::thread tick([&] {
+        while (!stop.load()) {
+            if (!guard.EnterTick())
+                continue;
+            unsigned s = 0;
+            for (int c = 0; c < 3; ++c)
+                s += show->cues.load()[1].levels[c];
+            sum.store(s);
+            guard.LeaveTick();
+            ticks.fetch_add(1);
+        }
+    });
+    CTrackChannelsDialog dialog(setting, marks);
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, pack, dialogIds[CTrackChannelsDialog::TEMPLATE_ENTRY]));
+    int pasted = 0;
+    Script script;
+    script.Then([&] { return dialog.IsShownOnScreen() && ticks.load() > 0; },
+                [&] {
+                    for (; pasted < 200; ++pasted)
+                        dialog.PasteCell(0, 1 + pasted % 3);
+                    dialog.EndDialog(ui::IDOK);
+                });
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
+    stop.store(true);
+    tick.join();
+    EXPECT_EQ(pasted, 200);
+    EXPECT_EQ(show->cues.load()[1].levels[0], 0);
+    EXPECT_EQ(show->cues.load()[1].levels[2], 0);
 }
 
 // A damaged show's counts past its tables: rows for the table's cues only, nothing read beyond.
