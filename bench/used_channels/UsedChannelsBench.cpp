@@ -29,8 +29,8 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-constexpr int USED = 100;     // channels the levels touch
-constexpr int DEVICES = 32;   // devices on channels 201..232
+constexpr int USED = 100;    // channels the levels touch
+constexpr int DEVICES = 32;  // devices on channels 201..232
 
 void FillShow(ShowObject& show, ConsoleStore& store)
 {
@@ -117,7 +117,8 @@ int PlainPass(const ShowObject& show, const ConsoleStore& store, uint8_t (&marks
 }
 
 // What "All" does: the marks, then each channel's icon and the count.
-int AllEntry(const ShowObject& show, ConsoleStore& store, uint8_t (&marks)[CONSOLE_CHANNELS], int (&icons)[CONSOLE_CHANNELS])
+int AllEntry(const ShowObject& show, ConsoleStore& store, uint8_t (&marks)[CONSOLE_CHANNELS],
+             int (&icons)[CONSOLE_CHANNELS])
 {
     ComputeUsageMarks(show, store, USAGE_ENTRY_ALL, marks);
     int used = 0;
@@ -162,7 +163,8 @@ int main()
         }
     }
     const double figure = Median(alls), baseline = Median(plains);
-    std::printf("BENCH used_channels_all %.2f ms ratio=%.2f target=2\n", figure, baseline > 0 ? figure / baseline : 0.0);
+    std::printf("BENCH used_channels_all %.2f ms ratio=%.2f target=2\n", figure,
+                baseline > 0 ? figure / baseline : 0.0);
     FreeShowTableAreas(areas);
     return 0;
 }
