@@ -13,6 +13,7 @@
 #include "ui/UiApp.h"
 
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
@@ -31,7 +32,13 @@ constexpr int kIconViews[3] = {6, 7, 8};
 wxBitmap IconPicture(int view)
 {
     const wxIcon& icon = TheUiImageTable().viewIcons[view].Get();
+    // Without its icon (images not loaded) a picture of its own shade, so the three stay apart.
     wxBitmap picture(16, 16, 24);
+    {
+        wxMemoryDC dc(picture);
+        dc.SetBackground(wxBrush(wxColour(0x40 * (view - 5), 0x40 * (view - 5), 0x40 * (view - 5))));
+        dc.Clear();
+    }
     if (icon.IsOk()) {
         wxBitmap drawn;
         drawn.CopyFromIcon(icon);
