@@ -20,16 +20,6 @@ wxColour FromRgb(uint32_t rgb)
     return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-wxRect ToRect(const CellRect& r)
-{
-    return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-bool Holds(const CellRect& r, wxPoint point)
-{
-    return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
-}
-
 constexpr EditorCellColours kStateColours[4] = {
     {0x808080, 0xFFFFFF, 0xFFFFFF},  // selected
     {0x808080, 0xFFFF00, 0xFFFF00},  // second channel
@@ -183,7 +173,7 @@ void CQZNXEditorChannelView::SetCueLevels(int cueIndex, const uint8_t* levels, c
     const ShowObject* show = m_owner.GridShow();
     if (show != nullptr && m_cueIndex >= 0) {
         const CueRecord* cues = show->cues.load();
-        if (cues != nullptr && m_cueIndex < show->cueCount.load())
+        if (cues != nullptr && m_cueIndex < std::clamp(show->cueCount.load(), 0, MAX_CUES))
             m_cueKind = cues[m_cueIndex].kind;
     }
     for (int ch = 0; ch < CONSOLE_CHANNELS; ++ch) {
@@ -274,16 +264,16 @@ void CQZNXEditorChannelView::PaintCell(wxDC& dc, int channel, const CellRect& fi
                                        const CellRect& frame, const char* label, bool arrows)
 {
     const int state = static_cast<int>(EditorCellStateOf(m_channelMarks[channel]));
-    const wxRect fillRect = ToRect(fill);
-    const wxRect levelRect = ToRect(level);
+    const wxRect fillRect = CellRectToRect(fill);
+    const wxRect levelRect = CellRectToRect(level);
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(m_stateBrushes[state]);
     dc.DrawRectangle(fillRect);
     dc.SetTextForeground(m_numberColours[state]);
     dc.DrawLabel(wxString::FromAscii(label), fillRect, wxALIGN_CENTRE);
     char text[4];
-    EditorLevelText(m_cueLevels[channel], (m_channelMarks[channel] & EDITOR_MARK_DEVICE) != 0,
-                    m_deviceValues[channel], text);
+    EditorLevelText(m_cueLevels[channel], (m_channelMarks[channel] & EDITOR_MARK_DEVICE) != 0, m_deviceValues[channel],
+                    text);
     if (text[0] != '\0') {
         dc.SetTextForeground(m_levelColours[state]);
         dc.DrawLabel(wxString::FromAscii(text), levelRect, wxALIGN_CENTRE);
@@ -296,7 +286,7 @@ void CQZNXEditorChannelView::PaintCell(wxDC& dc, int channel, const CellRect& fi
     }
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(m_statePens[state]);
-    dc.DrawRectangle(ToRect(frame));
+    dc.DrawRectangle(CellRectToRect(frame));
 }
 
 // ---- Picking ----------------------------------------------------------------------------------
@@ -306,13 +296,13 @@ int CQZNXEditorChannelView::ChannelAt(wxPoint point) const
     if (m_displayMode == EDITOR_GRID_LAYER) {
         for (int i = 0; i < m_shownCellCount; ++i) {
             const LayerCell& cell = m_layerCells[i];
-            if (cell.channel < CONSOLE_CHANNELS && Holds(cell.frameRect, point))
+            if (cell.channel < CONSOLE_CHANNELS && CellRectHolds(cell.frameRect, point))
                 return cell.channel;
         }
         return -1;
     }
     for (int ch = m_firstChannelOfPage; ch < m_firstChannelOfPage + GRID_CELLS; ++ch)
-        if (Holds(m_frame[ch], point))
+        if (CellRectHolds(m_frame[ch], point))
             return ch;
     return -1;
 }

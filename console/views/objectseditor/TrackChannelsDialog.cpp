@@ -42,6 +42,12 @@ int ColumnAt(wxListCtrl& list, int x)
     return -1;
 }
 
+// The cues the table shows rows for (cue 0 excluded later); a damaged count stays within the table.
+int CueRows(const ShowObject& show)
+{
+    return show.cues.load() == nullptr ? 0 : std::clamp(show.cueCount.load(), 0, MAX_CUES);
+}
+
 }  // namespace
 
 uint8_t TrackPercentLevel(int percent)
@@ -148,7 +154,7 @@ void CTrackChannelsDialog::Fill()
     ShowObject& show = *m_setting.show;
     list->DeleteAllItems();
     const CueRecord* cues = show.cues.load();
-    const int count = cues == nullptr ? 0 : show.cueCount.load();
+    const int count = CueRows(show);
     for (int k = 1; k < count; ++k) {
         const long row = list->InsertItem(k - 1, wxString::FromUTF8(FormatCueNumberAt(show, k)));
         list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(&cues[k]));
@@ -164,13 +170,14 @@ void CTrackChannelsDialog::RewriteCell(long row, int column)
     ShowObject& show = *m_setting.show;
     const int cue = static_cast<int>(row) + 1;
     const CueRecord* cues = show.cues.load();
-    if (!list || channel < 0 || cues == nullptr || cue >= show.cueCount.load())
+    if (!list || channel < 0 || cues == nullptr || cue >= CueRows(show))
         return;
     char text[4] = {};
     if (m_trackMarks[channel] & EDITOR_MARK_DEVICE) {
         const DeviceCueRecord* deviceCues = show.deviceCues.load();
         uint8_t output = 0;
-        if (deviceCues != nullptr && cue < show.deviceCueCount.load() && m_setting.store != nullptr) {
+        const int deviceCount = std::clamp(show.deviceCueCount.load(), 0, MAX_DEVICE_CUES);
+        if (deviceCues != nullptr && cue < deviceCount && m_setting.store != nullptr) {
             LoadDeviceCueFrame(*m_setting.store, &deviceCues[cue]);
             output = DeviceChannelCueOutput(*m_setting.store, channel) != 0 ? 1 : 0;
         }
@@ -222,8 +229,7 @@ void CTrackChannelsDialog::Store(long row, int column, uint8_t level)
         SetCueChannelLevel(*m_setting.show, static_cast<int>(row) + 1, channel, level);
     }
     RewriteCell(row, column);
-    TellTestMode("stored:" + std::to_string(row + 1) + ":" + std::to_string(channel + 1) + ":" +
-                 std::to_string(level));
+    TellTestMode("stored:" + std::to_string(row + 1) + ":" + std::to_string(channel + 1) + ":" + std::to_string(level));
 }
 
 void CTrackChannelsDialog::PasteCell(long row, int column)

@@ -13,6 +13,7 @@
 #include "ui/UiApp.h"
 
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 
@@ -31,7 +32,13 @@ constexpr int kIconViews[3] = {6, 7, 8};
 wxBitmap IconPicture(int view)
 {
     const wxIcon& icon = TheUiImageTable().viewIcons[view].Get();
+    // Without its icon (images not loaded) a picture of its own shade, so the three stay apart.
     wxBitmap picture(16, 16, 24);
+    {
+        wxMemoryDC dc(picture);
+        dc.SetBackground(wxBrush(wxColour(0x40 * (view - 5), 0x40 * (view - 5), 0x40 * (view - 5))));
+        dc.Clear();
+    }
     if (icon.IsOk()) {
         wxBitmap drawn;
         drawn.CopyFromIcon(icon);
@@ -98,7 +105,11 @@ bool CUsedChannelsDialog::OnInitDialog()
     list->SetBackgroundColour(ui::FromColorRef(look.back));
     list->SetForegroundColour(ui::FromColorRef(look.text));
     list->ApplyListFont();
-    list->SetColumnWidth(0, ScaleDialogWidth(USED_CHANNELS_COLUMN_PIXELS, m_setting.screenSizeClass));
+    // The width of the icon view's column; the toolkit's own icon view lays items out by their
+    // size and has no column, so the width is set only where a column exists.
+    m_columnWidth = ScaleDialogWidth(USED_CHANNELS_COLUMN_PIXELS, m_setting.screenSizeClass);
+    if (list->GetColumnCount() > 0)
+        list->SetColumnWidth(0, m_columnWidth);
     kind->Clear();
     for (const char* name : USAGE_ENTRY_NAMES)
         kind->Append(name);

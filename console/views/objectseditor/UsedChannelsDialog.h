@@ -39,6 +39,8 @@ public:
     void ShowEntry(int entry);
     int UsedCount() const { return m_usedCount; }
     const uint8_t* UsageMarks() const { return m_usageMarks; }
+    // 80 pixels times the screen-size factor.
+    int ColumnWidth() const { return m_columnWidth; }
 
 protected:
     bool OnInitDialog() override;
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<wxImageList> m_images;
     uint8_t m_usageMarks[CONSOLE_CHANNELS] = {};
     int32_t m_usedCount = 0;
+    int m_columnWidth = 0;
 };
 
 // The editor's opener: runs the dialog modally; its DoModal result.
