@@ -438,9 +438,10 @@ TEST_P(ObjectsEditorLook, ColumnsAreTheBaseWidthsTimesTheSizeFactor)
 {
     StartOn(GetParam().suffix, GetParam().sizeClass);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::vector<int>> expected = {
-        {4, 64, 176, 24, 72, 34, 56}, {5, 72, 198, 27, 81, 38, 63}, {5, 80, 220, 30, 90, 43, 70},
-        {6, 88, 242, 33, 99, 47, 77}};
+    const std::vector<std::vector<int>> expected = {{4, 64, 176, 24, 72, 34, 56},
+                                                    {5, 72, 198, 27, 81, 38, 63},
+                                                    {5, 80, 220, 30, 90, 43, 70},
+                                                    {6, 88, 242, 33, 99, 47, 77}};
     ASSERT_TRUE(RunEditor([&](CCueListEditorDialog& editor) {
         for (int c = 0; c < 7; ++c)
             EXPECT_EQ(editor.List()->GetColumnWidth(c), expected[GetParam().sizeClass][c]) << c;
