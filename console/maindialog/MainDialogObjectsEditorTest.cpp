@@ -503,3 +503,32 @@ TEST_F(ObjectsEditorRun, EditsWhileAnotherThreadRunsTheTransport)
 }
 
 }  // namespace
+
+namespace {
+
+// Real input: a double click on row 2's Tin cell opens the field over it (cue 2 holds 1.0 s); its
+// text replaced by "5" and Enter store 5.0 s in cue 2 and device cue 2.
+TEST_F(ObjectsEditorRun, ADoubleClickedTimeCellTakesTypedTenths)
+{
+    StartOn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunEditor([&](CCueListEditorDialog& editor) {
+        CCueEditorList& list = *editor.List();
+        const wxRect cell = ReportCellOnScreen(list, 2, OE_COL_IN_TIME);
+        ASSERT_FALSE(cell.IsEmpty());
+        const wxPoint centre = cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2);
+        std::system(("xdotool mousemove --sync " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
+                     " click --repeat 2 --delay 80 1")
+                        .c_str());
+        ASSERT_TRUE(PumpUntil([&] { return editor.TextPopup().IsOpen(); }, 10000));
+        const int commits = editor.Commits();
+        std::system("xdotool key ctrl+a");
+        std::system("xdotool type --delay 40 5");
+        std::system("xdotool key Return");
+        ASSERT_TRUE(PumpUntil([&] { return editor.Commits() > commits; }, 10000));
+        EXPECT_EQ(Cue(2).defaultInTime, 50);
+        EXPECT_EQ(DeviceCue(2).inTime, 50);
+    }));
+}
+
+}  // namespace
