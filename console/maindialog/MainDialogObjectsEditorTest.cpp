@@ -24,6 +24,8 @@
 #include <functional>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace facepack;
@@ -434,7 +436,7 @@ TEST_F(ObjectsEditorRun, InPlaceEditsAndPastesStoreIntoTheCueAndItsDeviceCue)
 
 class ObjectsEditorLook : public ObjectsEditorFixture, public ::testing::WithParamInterface<PackCase> {};
 
-TEST_P(ObjectsEditorLook, ColumnsAreTheBaseWidthsTimesTheSizeFactor)
+TEST_P(ObjectsEditorLook, ColumnsAreTheBaseWidthsTimesTheSizeFactorAndTheListIsDark)
 {
     StartOn(GetParam().suffix, GetParam().sizeClass);
     ASSERT_FALSE(HasFatalFailure());
@@ -448,6 +450,24 @@ TEST_P(ObjectsEditorLook, ColumnsAreTheBaseWidthsTimesTheSizeFactor)
         // The whole dialog lies on the screen.
         const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
         EXPECT_TRUE(screen.Contains(editor.GetScreenRect())) << editor.GetScreenRect().width;
+        // On the screen: the list's free area below its six rows in the dark list colour.
+        CCueEditorList& list = *editor.List();
+        const wxRect lastRow = ReportCellOnScreen(list, list.GetItemCount() - 1, OE_COL_NAME);
+        const wxRect client(list.ClientToScreen(wxPoint(0, 0)), list.GetClientSize());
+        ASSERT_FALSE(lastRow.IsEmpty());
+        const wxPoint probe(lastRow.x + lastRow.width / 2, (lastRow.GetBottom() + client.GetBottom()) / 2);
+        ASSERT_GT(client.GetBottom() - lastRow.GetBottom(), 8) << "no free area below the rows";
+        const std::string file = "/tmp/brv-objects-editor-" + std::to_string(getpid()) + ".png";
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        bool dark = false;
+        while (!dark && Clock::now() < until) {
+            ui::PumpEvents(100);
+            const wxImage shot = ui::testing::GrabScreen(file);
+            if (shot.IsOk() && shot.GetWidth() > probe.x && shot.GetHeight() > probe.y)
+                dark = shot.GetRed(probe.x, probe.y) == 0x30 && shot.GetGreen(probe.x, probe.y) == 0x30 &&
+                       shot.GetBlue(probe.x, probe.y) == 0x30;
+        }
+        EXPECT_TRUE(dark) << "at " << probe.x << "," << probe.y;
     }));
 }
 
