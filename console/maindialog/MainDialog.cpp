@@ -184,7 +184,7 @@ void CMainDialog::MakeModules()
     m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
-    m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP, IDC_MAIN_EDITOR});
+    m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP});
     m_modules.push_back(std::make_unique<DeviceTemplatesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_modules.push_back(std::make_unique<DevicePalettesModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pHelp = AddModule("Help", -1, {}, {IDC_MAIN_HELP});
@@ -201,6 +201,9 @@ void CMainDialog::MakeModules()
     m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }, [this](int code, int copy) { SetEditTarget(code, copy); },
                            [this] { MarkShowChanged(); }});
     MakeDeviceViewModule();
+    m_modules.push_back(std::make_unique<ObjectsEditorModule>(m_context, m_pack, m_core.screen.screenSizeClass));
+    m_pObjectsEditor = static_cast<ObjectsEditorModule*>(m_modules.back().get());
+    m_pObjectsEditor->SetCalls(ObjectsEditorCallsOfDialog());
 }
 
 void CMainDialog::BuildCommandTable()

@@ -28,6 +28,7 @@
 #include "console/views/devicepalettes/DevicePalettesModule.h"
 #include "console/views/effects/EffectsModule.h"
 #include "console/views/layers/LayersModule.h"
+#include "console/views/objectseditor/ObjectsEditorModule.h"
 #include "console/views/submasters/SubMastersModule.h"
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
@@ -634,6 +635,9 @@ private:
     static const HandlerGroup& LayersGroup();
     void OnLayersButton(int id);
     void OpenLayerEditor();
+    // The "Editor" button: the objects editor run over a held output.
+    void OpenObjectsEditor();
+    ObjectsEditorModuleCalls ObjectsEditorCallsOfDialog();
 
     // The window management group: the quit, the frame's minimise and restore, the panels in
     // front, the refreshes, and the tear-down.
@@ -695,6 +699,7 @@ private:
     SlotModule* m_pSetupSheet = nullptr;
     SlotModule* m_pHelp = nullptr;
     LayersModule* m_pLayerEditor = nullptr;
+    ObjectsEditorModule* m_pObjectsEditor = nullptr;
     IndependentsModule* m_pIndependentsDialog = nullptr;
     CommandTable m_commands;
 

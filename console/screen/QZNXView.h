@@ -17,6 +17,16 @@
 // exclusive.
 using CellRectArray = std::array<CellRect, 128>;
 
+// A layout rectangle as the toolkit's rectangle, and whether it holds a client point.
+inline wxRect CellRectToRect(const CellRect& r)
+{
+    return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+inline bool CellRectHolds(const CellRect& r, wxPoint point)
+{
+    return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
+}
+
 // The ten layouts: cell i sits at row i / 16, column i % 16.
 struct CellLayouts {
     CellRectArray ChanCellText;

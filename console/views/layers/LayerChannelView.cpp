@@ -23,16 +23,6 @@ constexpr uint32_t PLACED_FRAME = 0x606060;
 constexpr uint32_t SELECTED_FRAME = 0x0000C0;
 constexpr uint32_t TEXT_COLOUR = 0xA0A0A0;
 
-wxRect ToRect(const CellRect& r)
-{
-    return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-bool Holds(const CellRect& r, wxPoint point)
-{
-    return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
-}
-
 void WriteLabel(LayerCell& cell)
 {
     std::snprintf(cell.label, sizeof cell.label, "%03d", cell.channel + 1);
@@ -143,13 +133,13 @@ void CQZNXLayerChannelView::SetViewCursor(bool drag)
 
 wxRect CQZNXLayerChannelView::CellFrame(int index) const
 {
-    return ToRect(m_chanCellRect[index]);
+    return CellRectToRect(m_chanCellRect[index]);
 }
 
 int CQZNXLayerChannelView::CellAt(wxPoint point) const
 {
     for (int i = 0; i < MAX_LAYER_CELLS; ++i)
-        if (Holds(m_chanCellRect[i], point))
+        if (CellRectHolds(m_chanCellRect[i], point))
             return i;
     return -1;
 }
@@ -163,7 +153,7 @@ void CQZNXLayerChannelView::Draw(wxDC& dc)
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(m_emptyFrame));
     for (const CellRect& frame : m_chanCellRect)
-        dc.DrawRectangle(ToRect(frame));
+        dc.DrawRectangle(CellRectToRect(frame));
     dc.SetFont(m_font);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(m_textColour);
@@ -171,14 +161,14 @@ void CQZNXLayerChannelView::Draw(wxDC& dc)
         const LayerCell& cell = m_cells[i];
         if (cell.placed == 0)
             continue;
-        const wxRect number = ToRect(m_chanCellText[i]);
+        const wxRect number = CellRectToRect(m_chanCellText[i]);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(m_placedFill));
         dc.DrawRectangle(number);
         dc.DrawLabel(wxString::FromAscii(cell.label), number, wxALIGN_CENTRE);
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.SetPen(wxPen((m_flags[i] & LAYER_CELL_SELECTED) != 0 ? m_selectedFrame : m_placedFrame));
-        dc.DrawRectangle(ToRect(m_chanCellRect[i]));
+        dc.DrawRectangle(CellRectToRect(m_chanCellRect[i]));
     }
 }
 
@@ -206,7 +196,7 @@ void CQZNXLayerChannelView::OnLButtonDown(wxMouseEvent& event)
         DeselectAll();
         const wxPoint point = event.GetPosition();
         for (int i = 0; i < MAX_LAYER_CELLS; ++i) {
-            if ((m_flags[i] & LAYER_CELL_OCCUPIED) == 0 || !Holds(m_chanCellRect[i], point))
+            if ((m_flags[i] & LAYER_CELL_OCCUPIED) == 0 || !CellRectHolds(m_chanCellRect[i], point))
                 continue;
             m_flags[i] |= LAYER_CELL_SELECTED;
             m_dragSource = i;
