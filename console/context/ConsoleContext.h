@@ -180,4 +180,15 @@ public:
         std::atomic<ui::WindowHandle> window{ui::kNoWindow};
     };
     RecorderClockFeed RecorderClock;
+
+    // The setup sheet's modal dialogs, opened by its pages over their window: the OSC message
+    // manager, and the MIDI page's channel chooser (at a screen point, over a row's channel; the
+    // new channel 0..16, -1 without a choice) and note chart. InstallSetupDialogOpeners fills
+    // them; an empty one opens nothing.
+    struct SetupDialogOpeners {
+        std::function<void(ui::WindowHandle parent)> oscMessageManager;
+        std::function<int(ui::WindowHandle parent, int x, int y, int channel)> midiChannelChooser;
+        std::function<void(ui::WindowHandle parent)> midiNoteChart;
+    };
+    SetupDialogOpeners SetupDialogs;
 };

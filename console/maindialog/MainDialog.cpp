@@ -317,6 +317,11 @@ bool CMainDialog::OnInitPage()
 
 void CMainDialog::OnMessage(ui::UiMessageEvent& event)
 {
+    // The MIDI engine's messages (the frame relays the incoming ones): the MIDI input group's.
+    if (event.Id() == WM_MIDI_ENGINE) {
+        OnMidiEngineMessage(event.WParam(), event.LParam());
+        return;
+    }
     if (event.Id() == WM_CONSOLE_COMMAND) {
         event.SetResult(OnConsoleCommand(event.WParam(), event.LParam()));
         return;

@@ -421,6 +421,15 @@ public:
     int EditTargetCopy() const { return m_editTarget; }
     // The Outputs / Dimmers window, modal, on the open show.
     void OpenOutDimmersDialog();
+    // MIDI input. WM_MIDI_ENGINE: only the frame's relay of an incoming short message is taken
+    // (a relay no MIDI port could send is dropped); OnMidiInput runs the controller map while a
+    // show is open and the inputs are on; channel 16 goes to OnMidiDeviceControl.
+    void OnMidiEngineMessage(uint64_t code, int64_t lParam);
+    void OnMidiInput(int64_t packed);
+    void OnMidiDeviceControl(int64_t packed);
+    // kind 1 the grand master at value (percent); 2, 4, 8 blackout, XoutBO, freeze switched to
+    // the opposite of their live state; through the panel while it is open.
+    void ToggleGrandMasterFunction(int kind, int value);
 
 protected:
     bool OnInitPage() override;
@@ -458,6 +467,13 @@ private:
     void DressButtons();
     void SetUpSpeedSlider();
     void SetStartStatusItems();
+    // The MIDI controller map's rows (true: a row of the map took the number).
+    bool OnMidiNoteOff(int note);
+    bool OnMidiNoteOn(int note);
+    bool OnMidiControl(int controller, int value);
+    void RunMidiTransport(int number);
+    void SetStripLevelFromMidi(int strip, int percent);
+    void TurnLevelWheel(int value);
     bool StartClocksAndThreads();
     void PostSecondPhase();
     bool Abort(int32_t code);

@@ -23,6 +23,7 @@
 #include "console/screen/SliderControls.h"
 #include "console/setup/MidiEngineLink.h"
 #include "console/setup/OutDimmerRefresh.h"
+#include "console/setup/dialogs/SetupDialogOpeners.h"
 #include "console/showfile/dialogs/ShowFileBox.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
@@ -124,6 +125,8 @@ bool CMainDialog::TakeConsoleCore()
     c.boxes.questInfoBox = boxes.questInfoBox != nullptr ? boxes.questInfoBox : c.boxes.questBox;
     c.boxes.infoBox = &PanelkitInfoBox;
     TakeFileServices();
+    if (m_pack != nullptr)
+        InstallSetupDialogOpeners(c, *m_pack);
     return c.store != nullptr && c.live != nullptr && c.transport != nullptr && c.clock != nullptr &&
            c.workers != nullptr;
 }

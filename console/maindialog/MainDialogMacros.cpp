@@ -12,14 +12,10 @@
 #include "console/masters/MacroLanguage.h"
 #include "console/masters/MacroStart.h"
 #include "console/masters/MacroWait.h"
+#include "console/maindialog/MainDialogTapTempo.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/ShowObject.h"
 #include "ui/UiThread.h"
-
-#if __has_include("console/maindialog/MainDialogTapTempo.h")
-#include "console/maindialog/MainDialogTapTempo.h"
-#define BREVANTOR_HAS_TAP_TEMPO_BEAT 1
-#endif
 
 #include <atomic>
 #include <cstring>
@@ -160,9 +156,7 @@ void CMainDialog::RunMacroCommand(const MacroCommand& command)
         OnBack();
         return;
     case MACRO_TAPTP:
-#ifdef BREVANTOR_HAS_TAP_TEMPO_BEAT
         TapTempoBeat(m_context);
-#endif
         return;
     case MACRO_GOTO:
     case MACRO_NEXT:

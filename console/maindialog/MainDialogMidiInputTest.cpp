@@ -1,0 +1,404 @@
+// MIDI input in the running console: relayed short messages drive the transport, the macros, the
+// independents, the submaster strips, the grand master and the level wheel, with their MIDI
+// feedback; closed inputs, channel 16 and damaged relays change nothing. One test plays the notes
+// from a JACK peer through the MIDI engine and the desktop frame.
+#include "companions/midiengine/MidiEngineShared.h"
+#include "companions/midiengine/testsupport/JackTestSupport.h"
+#include "console/core/ChannelLevelOps.h"
+#include "console/core/CueTransport.h"
+#include "console/core/HeadlessConsole.h"
+#include "console/core/MidiPortLines.h"
+#include "console/core/PlaybackClock.h"
+#include "console/core/PlaybackGuard.h"
+#include "console/core/StatusBits.h"
+#include "console/desktop/DesktopGlobals.h"
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/masters/IndependentMasters.h"
+#include "console/masters/MacroStart.h"
+#include "console/masters/MidiInputMap.h"
+#include "console/masters/strips/SubMasterStrips.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowObject.h"
+#include "console/screen/ChannelsEditorDialog.h"
+#include "console/setup/MidiConsoleEndpoint.h"
+#include "console/setup/MidiEngineLink.h"
+#include "console/views/independents/IndependentsModule.h"
+#include "console/views/submasters/SubMastersModule.h"
+#include "engines/common/TestFolders.h"
+#include "screenpack/FacepackIds.h"
+#include "screenpack/testsupport/PackCases.h"
+#include "ui/GuiTestMain.h"
+#include "ui/PumpWait.h"
+#include "ui/WindowHandle.h"
+#include "ui/WindowMessages.h"
+
+#include <wx/checkbox.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ui::testing::PumpUntil;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadCheck = true;
+#else
+constexpr bool kThreadCheck = false;
+#endif
+
+// The MIDI-out thread's messages, as the engine would have been given them.
+std::mutex g_sentLock;
+std::vector<uint32_t> g_sent;
+bool RecordSent(uint32_t packed)
+{
+    std::lock_guard<std::mutex> lock(g_sentLock);
+    g_sent.push_back(packed);
+    return true;
+}
+std::vector<uint32_t> Sent()
+{
+    std::lock_guard<std::mutex> lock(g_sentLock);
+    return g_sent;
+}
+
+constexpr uint32_t Packed(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    return status | (static_cast<uint32_t>(data1) << 8) | (static_cast<uint32_t>(data2) << 16);
+}
+
+SubMasterSlot LevelSlot(const char* name, int channel, uint8_t level)
+{
+    SubMasterSlot slot{};
+    std::snprintf(slot.name, sizeof slot.name, "%s", name);
+    slot.levels[channel - 1] = level;
+    slot.presetLevel = 100;
+    return slot;
+}
+
+class MidiInputInConsole : public maindialog::test::MainDialogFixture {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("BREVANTOR_TEST_MODE", "1", 1);
+        transportKeys = false;
+        Start(kPackCases[1].suffix, kPackCases[1].sizeClass);
+        if (HasFatalFailure() || dialog == nullptr)
+            return;
+        dialog->FinishShowOpening();
+        {
+            std::lock_guard<std::mutex> lock(g_sentLock);
+            g_sent.clear();
+        }
+        console->Workers().SetMidiEngineSender(&RecordSent);
+        Transport().midiStatusFlags.store(MIDI_STATUS_INPUT | MIDI_STATUS_FEEDBACK);
+        // Macro 1 runs one GO, macro 2 is off.
+        WriteMacro(0, "#GO", MACRO_READY);
+        WriteMacro(1, "#GO", MACRO_OFF);
+        // Strips 1 and 5 filled, both at 0.
+        SubMasterBank& bank = *dialog->SubPages().Bank();
+        bank.Strip(0).LoadSlot(LevelSlot("One", 10, 255));
+        bank.Strip(4).LoadSlot(LevelSlot("Five", 11, 200));
+    }
+    void AddCues() override
+    {
+        for (float number : {1.0f, 2.0f, 12.5f}) {
+            CueRecord* cue = console->AddCue(number, 1);
+            ASSERT_NE(cue, nullptr);
+            cue->levels[0] = static_cast<uint8_t>(number * 10);
+        }
+    }
+    void TearDown() override
+    {
+        if (console)
+            console->Workers().SetMidiEngineSender(nullptr);
+        MainDialogFixture::TearDown();
+    }
+    CueTransport& Transport() { return console->Transport(); }
+    void WriteMacro(int index, const char* text, int32_t state)
+    {
+        MacroRecord& macro = Show().macros[index];
+        std::memset(macro.text, 0, sizeof macro.text);
+        std::memcpy(macro.text, text, std::strlen(text));
+        StoreMacroState(macro, state);
+    }
+    void Relay(uint32_t packed) { Relay(static_cast<int64_t>(packed)); }
+    void Relay(int64_t packed)
+    {
+        ASSERT_TRUE(ui::PostUiMessage(ui::HandleOf(dialog), WM_MIDI_ENGINE, MIDIMSG_SHORT_IN_RELAY, packed));
+    }
+    // Every message relayed before has run: a grand master level sent after it shows.
+    void Handled()
+    {
+        m_marker = m_marker == 120 ? 121 : 120;
+        Relay(Packed(0xB0, 115, static_cast<uint8_t>(m_marker)));
+        const int percent = MidiValuePercent(m_marker);
+        ASSERT_TRUE(PumpUntil([&] { return console->Live().grandMasterPercent.load() == percent; }, 10000));
+    }
+    int32_t Current() { return Show().currentCue.load(); }
+    bool GoneOneOn(int32_t from)
+    {
+        return PumpUntil([&] { return Current() == from + 1 && State() == TRANSPORT_IDLE; }, 10000);
+    }
+    SubMasterStripView StripView(int index)
+    {
+        SubMasterStripView view{};
+        dialog->SubPages().Bank()->Strip(index).ReadView(view);
+        return view;
+    }
+    int m_marker = 120;
+};
+
+TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10AndChannel16GoesToTheDeviceControls)
+{
+    const int32_t start = Current();
+    Relay(Packed(0x90, 101, 64));
+    ASSERT_TRUE(GoneOneOn(start)) << "note-on 101 on channel 1";
+    Relay(Packed(0x99, 101, 0));  // velocity 0 is a note-on too
+    ASSERT_TRUE(GoneOneOn(start + 1)) << "note-on 101 on channel 10";
+
+    testing::internal::CaptureStderr();
+    Relay(Packed(0x9F, 101, 64));
+    Handled();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Current(), start + 2);
+    EXPECT_NE(printed.find("slot:midi16\n"), std::string::npos) << printed;
+    // MIDI runs the bare transport: no note 101 goes back.
+    for (uint32_t sent : Sent())
+        EXPECT_NE(sent, Packed(0x90, 101, 64));
+}
+
+TEST_F(MidiInputInConsole, Controller101RunsGoOnlyAtItsFullValue)
+{
+    const int32_t start = Current();
+    Relay(Packed(0xB0, 101, 100));
+    Handled();
+    EXPECT_EQ(Current(), start);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    Relay(Packed(0xB0, 101, 127));
+    EXPECT_TRUE(GoneOneOn(start));
+}
+
+TEST_F(MidiInputInConsole, StripsIndependentsAndMacrosFollowTheirNumbersWithTheirFeedback)
+{
+    // Note-on 81: strip 1 latched, and its note goes back.
+    Relay(Packed(0x90, 81, 64));
+    ASSERT_TRUE(PumpUntil([&] { return StripView(0).buttonLatched == 1; }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (uint32_t sent : Sent())
+                if (sent == Packed(0x90, 81, 64))
+                    return true;
+            return false;
+        },
+        10000));
+
+    // Controller 85 at 127: strip 5 at 100 %.
+    Relay(Packed(0xB0, 85, 127));
+    ASSERT_TRUE(PumpUntil([&] { return StripView(4).faderPosition == 0; }, 10000));
+    EXPECT_EQ(StripView(4).headerLevel, 100);
+    {
+        TransportAccess access(Transport().Guard());
+        EXPECT_EQ(dialog->SubPages().Bank()->Strip(4).Layer().percent, 100.0);
+    }
+
+    // Controller 41 at 64: independent 1 at 50 %.
+    IndependentMasters* masters = dialog->IndependentsDialog().Masters();
+    ASSERT_NE(masters, nullptr);
+    Relay(Packed(0xB0, 41, 64));
+    EXPECT_TRUE(PumpUntil([&] { return masters->Panel(0).level == 50; }, 10000));
+
+    // Note-on 21: macro 1 runs its GO; note-on 22 (macro 2, off) nothing.
+    const int32_t start = Current();
+    Relay(Packed(0x90, 21, 64));
+    ASSERT_TRUE(GoneOneOn(start));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Transport().pendingMacro.load() == nullptr && LoadMacroState(Show().macros[0]) == MACRO_READY; },
+        10000));
+    Relay(Packed(0x90, 22, 64));
+    Handled();
+    EXPECT_EQ(Transport().pendingMacro.load(), nullptr);
+    EXPECT_EQ(Current(), start + 1);
+}
+
+TEST_F(MidiInputInConsole, NoteOffReleasesAndControllersSetSpeedAndTheManualCrossfadeWhichEchoes)
+{
+    // Strip 1 flashes: note-on latches it, note-off releases it.
+    Relay(Packed(0x90, 81, 64));
+    ASSERT_TRUE(PumpUntil([&] { return StripView(0).buttonLatched == 1; }, 10000));
+    Relay(Packed(0x80, 81, 0));
+    EXPECT_TRUE(PumpUntil([&] { return StripView(0).buttonLatched == 0; }, 10000));
+
+    // Controller 61 at 64: strip 1's effect speed at 50 %.
+    Relay(Packed(0xB0, 61, 64));
+    EXPECT_TRUE(PumpUntil([&] { return StripView(0).speed == 50; }, 10000));
+    EXPECT_STREQ(StripView(0).speedCaption, "50");
+
+    // Both crossfade faders picked up at their ends, then the in fader moved: the crossfade runs
+    // by hand and the controller goes back as it came.
+    Relay(Packed(0xB0, 121, 0));
+    Relay(Packed(0xB0, 122, 0));
+    Handled();
+    EXPECT_EQ(Transport().Views().manualIndicator.load(), 1);
+    Relay(Packed(0xB0, 122, 64));
+    EXPECT_TRUE(PumpUntil([&] { return (State() & TRANSPORT_MANUAL_XF) != 0; }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (uint32_t sent : Sent())
+                if (sent == Packed(0xB0, 122, 64))
+                    return true;
+            return false;
+        },
+        10000));
+}
+
+// The status line's MIDI-in mark: not for tap tempo nor a transport controller short of 127, but
+// for the other rows.
+TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllersBelowFull)
+{
+    std::atomic<uint64_t>* word = Transport().Views().statusFlashes.word.load();
+    ASSERT_NE(word, nullptr);
+    word->fetch_and(~uint64_t{STATUS_MIDI_IN});
+    Relay(Packed(0xB0, 101, 100));
+    Relay(Packed(0xB0, 112, 64));
+    Relay(Packed(0x90, 112, 64));
+    // Both beats have run once their two tap notes went back.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            int taps = 0;
+            for (uint32_t sent : Sent())
+                taps += sent == Packed(0x90, 112, 64);
+            return taps == 2;
+        },
+        10000));
+    EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u);
+
+    IndependentMasters* masters = dialog->IndependentsDialog().Masters();
+    ASSERT_NE(masters, nullptr);
+    Relay(Packed(0xB0, 42, 127));
+    ASSERT_TRUE(PumpUntil([&] { return masters->Panel(1).level == 100; }, 10000));
+    EXPECT_NE(word->load() & STATUS_MIDI_IN, 0u);
+}
+
+TEST_F(MidiInputInConsole, GrandMasterLevelAndBlackoutSwitch)
+{
+    Relay(Packed(0xB0, 115, 64));
+    EXPECT_TRUE(PumpUntil([&] { return console->Live().grandMasterPercent.load() == 50; }, 10000));
+    Relay(Packed(0x90, 116, 64));
+    ASSERT_TRUE(PumpUntil([&] { return console->Live().blackoutOn.load() != 0; }, 10000));
+    Relay(Packed(0x90, 116, 64));
+    EXPECT_TRUE(PumpUntil([&] { return console->Live().blackoutOn.load() == 0; }, 10000));
+}
+
+TEST_F(MidiInputInConsole, TheLevelWheelLowersTheSelectedChannelsByTheDecodedStep)
+{
+    CNXChannelsEditorDialog* editor = dialog->LevelEditorPanel();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->IsShown());
+    auto* dmx = dynamic_cast<wxCheckBox*>(editor->FindWindow(facepack::IDC_CHANED_DMX_UNIT));
+    ASSERT_NE(dmx, nullptr);
+    dmx->SetValue(true);
+    Show().setup.endlessEncoderMode = 3;
+    // The editor's refresh the show's opening posted has run: it applies its level to the selection.
+    Handled();
+    LiveOutputState& live = console->Live();
+    {
+        TransportAccess access(Transport().Guard());
+        LevelLayer* layer = live.editLayer.load();
+        ASSERT_NE(layer, nullptr);
+        for (int c : {4, 5, 6}) {
+            live.channelFlags[c] |= 0x1;
+            WriteEditLevel(*layer, c, 100 + c);
+        }
+        WriteEditLevel(*layer, 7, 90);  // not selected
+        ReloadSelectionLevelExtremes(live);
+    }
+    Relay(Packed(0xB0, 110, 65));
+    const LevelLayer* layer = live.editLayer.load();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            TransportAccess access(Transport().Guard());
+            return layer->source[4] == 104 - 63;
+        },
+        10000));
+    TransportAccess access(Transport().Guard());
+    for (int c : {4, 5, 6})
+        EXPECT_EQ(layer->source[c], 100 + c - 63) << "channel " << c + 1;
+    EXPECT_EQ(layer->source[7], 90);
+}
+
+TEST_F(MidiInputInConsole, ClosedInputsAndDamagedRelaysChangeNothing)
+{
+    const int32_t start = Current();
+    Relay(int64_t{0x00FF8090});  // a note-on whose data byte no port sends
+    Relay(int64_t{0x01406590});  // bits above the message
+    Handled();
+    EXPECT_EQ(Current(), start);
+
+    // Inputs enabled but none opened: every message is ignored, the marker too.
+    Transport().midiStatusFlags.store(MIDI_STATUS_IN_ENABLED | MIDI_STATUS_FEEDBACK);
+    Relay(Packed(0x90, 101, 64));
+    Relay(Packed(0xB0, 115, 10));
+    Transport().midiStatusFlags.store(MIDI_STATUS_INPUT | MIDI_STATUS_FEEDBACK);
+    Handled();
+    EXPECT_EQ(Current(), start);
+    EXPECT_NE(console->Live().grandMasterPercent.load(), MidiValuePercent(10));
+}
+
+// The notes come from a JACK peer through the MIDI engine, the desktop frame's relay and back out
+// to the peer as feedback.
+TEST_F(MidiInputInConsole, NotesFromAJackPeerRunGoAndLatchAStripWhoseNoteComesBack)
+{
+    if (!ui::testing::ProgramOnPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed";
+    ASSERT_FALSE(OwnRuntimeFolders().empty());
+    miditest::JackServer server;
+    ASSERT_TRUE(server.Start());
+    miditest::JackMidiPeer peer;
+    ASSERT_TRUE(peer.Open("Peer", {"PeerIn"}, {"PeerOut"}));
+    MidiEngineLink link;
+    link.SetProgramPath(BuiltProgramFolder() + "/Notepump");
+    // The lists name the devices by their port names; an output's channel follows its name.
+    const std::string ins = "PeerOut", outs = "PeerIn\x0B"
+                                              "1";
+    ParseMidiPortLines(ins.c_str(), ins.size() + 1, link.pendingInputs);
+    ParseMidiPortLines(outs.c_str(), outs.size() + 1, link.pendingOutputs);
+    ASSERT_TRUE(
+        link.StartMidiEngine(reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(ui::HandleOf(DesktopFrame)))));
+    ASSERT_EQ(link.Send(MIDICMD_OPEN_INPUTS).result, 1);
+#if !defined(__SANITIZE_THREAD__)
+    // Under the thread check the engine's JACK outputs deliver nothing (libjack is not built for
+    // it, and its ring buffer is all the check would see): only the input path runs there.
+    ASSERT_EQ(link.Send(MIDICMD_OPEN_OUTPUTS).result, 1);
+#endif
+    link.Send(MIDICMD_INPUTS_COMPLETE);
+    console->Workers().SetMidiEngineSender(&PostMidiShortToEngine);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return peer.SourceConnections(0) > 0 && (kThreadCheck || peer.SinkConnections(0) > 0); }, 10000));
+
+    const int32_t start = Current();
+    peer.Send(0, {0x90, 101, 64});
+    EXPECT_TRUE(GoneOneOn(start));
+    peer.Send(0, {0x90, 81, 64});
+    EXPECT_TRUE(PumpUntil([&] { return StripView(0).buttonLatched == 1; }, 10000));
+#if !defined(__SANITIZE_THREAD__)
+    EXPECT_TRUE(peer.WaitForBytes(0, {0x90, 0x51, 0x40}, 10000)) << miditest::HexBytes(peer.Received(0));
+#endif
+
+    console->Workers().SetMidiEngineSender(nullptr);
+    link.StopMidiEngine();
+    ConsoleEndpoint().Close();
+}
+
+}  // namespace
