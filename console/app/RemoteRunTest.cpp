@@ -99,7 +99,8 @@ TEST_F(RemoteRunTest, APeersGoRunsAndAQuitDuringAWaitEndsWithZero)
     ASSERT_TRUE(WaitFor([&] { return net.ConsoleHasUdpPort(DEFAULT_OSC_RECEIVE_PORT); }, 30000)) << console.Err();
 
     const auto goes = [&](size_t after) {
-        return console.WaitTransport(after, [](const TransportLine& t) { return t.state == 1; }, 15000);
+        return console.WaitTransport(
+            after, [](const TransportLine& t) { return t.state == 1; }, 15000);
     };
     size_t seen = console.Transport().size();
     ASSERT_EQ(net.InPeer({"oscsend", "10.77.5.1", "9491", "/brevantor/playback/go"}), 0);

@@ -5,8 +5,7 @@
 #include "console/maindialog/testsupport/RecordedBoxes.h"
 #include "console/showfile/CueEditOps.h"
 #include "console/showfile/CuePagePrimitives.h"
-#include "console/views/objectseditor/ObjectsEditorChannelView.h"
-#include "console/views/objectseditor/ObjectsEditorDialog.h"
+#include "console/views/objectseditor/testsupport/ObjectsEditorTestKit.h"
 #include "ui/OwnerDraw.h"
 #include "ui/PumpWait.h"
 

@@ -1,0 +1,5 @@
+#pragma once
+// What a test of the main dialog reaches of the objects editor while it runs: the editor window
+// and its channel grid, to find their controls and drive them.
+#include "console/views/objectseditor/ObjectsEditorChannelView.h"
+#include "console/views/objectseditor/ObjectsEditorDialog.h"
