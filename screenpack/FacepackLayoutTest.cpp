@@ -44,6 +44,14 @@ const Overlay kDeliberateOverlays[] = {
     {IDD_CHANNELS_EDITOR, IDC_CHANED_SPIN, IDC_CHANED_SPIN_PLACE, "the level spin stands on its hidden placeholder"},
     {IDD_ENTRY66_PAGE, IDC_SUB_STRIP_SPEED, IDC_SUB_STRIP_SPEED_PLACE,
      "the speed spin stands on its hidden placeholder"},
+    {IDD_DEVICE_PARAMS_PANEL, IDC_DEVED_SPIN1, IDC_DEVED_SPIN_PLACE1,
+     "each row's spin stands on its hidden placeholder"},
+    {IDD_DEVICE_PARAMS_PANEL, IDC_DEVED_SPIN2, IDC_DEVED_SPIN_PLACE2,
+     "each row's spin stands on its hidden placeholder"},
+    {IDD_DEVICE_PARAMS_PANEL, IDC_DEVED_SPIN3, IDC_DEVED_SPIN_PLACE3,
+     "each row's spin stands on its hidden placeholder"},
+    {IDD_DEVICE_PARAMS_PANEL, IDC_DEVED_SPIN4, IDC_DEVED_SPIN_PLACE4,
+     "each row's spin stands on its hidden placeholder"},
 };
 
 bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)

@@ -1361,10 +1361,9 @@ TEST_F(ChannelPathsRunTest, AParkHoldsThroughAGoOutputsWaitsForTheFadeAndClearSe
     EXPECT_EQ(console.Lines(parked).back(), "0");
     EXPECT_EQ(console.Level(3), 1);
 
-    const size_t homed = console.Lines("slot:device-editor:HomeSelectedDevices").size();
+    const size_t homed = console.Lines("devchan:home").size();
     ASSERT_TRUE(console.Click(CLEAR));
-    ASSERT_TRUE(WaitFor([&] { return console.Lines("slot:device-editor:HomeSelectedDevices").size() > homed; }, 30000))
-        << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.Lines("devchan:home").size() > homed; }, 30000)) << console.Err();
     const std::string after = CellClick(console, 12, "click 3", "right");
     EXPECT_EQ(after.substr(after.find(":selected=") + 1), "selected=") << "the selection emptied";
     EXPECT_EQ(QuitByButton(console), 0) << console.Err();

@@ -185,7 +185,7 @@ CNXSpinButtonCtrl* CNXDevChanEditorDialog::Spinner(int row) const
 
 void CNXDevChanEditorDialog::TellTestMode(const std::string& line) const
 {
-    if (std::getenv("BREVANTOR_TEST_MODE"))
+    if (platform::TestMode())
         platform::WriteTestLine("devchan:" + line);
 }
 
@@ -626,6 +626,7 @@ void CNXDevChanEditorDialog::HomeSelectedDevices()
         for (int r = 0; r < m_shownRows; ++r)
             if (m_rows[r].parameter >= 0)
                 SetRowPosition(r, ParameterHomeValue(*device, m_rows[r].parameter));
+    TellTestMode("home");
 }
 
 void CNXDevChanEditorDialog::HomeAllCues()
