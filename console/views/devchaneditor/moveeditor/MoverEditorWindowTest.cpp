@@ -417,11 +417,20 @@ TEST_P(MoverEditorWindow, HoverMarksTheFigureAndCtrlClickJumpsHome)
     ChooseShape(MOVE_SHAPE_CIRCLE);
     pad->ClickAt(128, 128, false);
     pad->ClickAt(178, 128, false);
-    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(128, 78)))));
+    // The hover is fed as the toolkit's motion events: as the first window of a fresh process the
+    // pad on the smallest pack gets no pointer motion from the X server before other input, which
+    // the strokes' tests cover with real moves.
+    const auto moveTo = [pad](int x, int y) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(x, y));
+        motion.SetEventObject(pad);
+        pad->GetEventHandler()->ProcessEvent(motion);
+    };
+    moveTo(128, 78);
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return Text(IDC_MOVE_HOVER) == "IIIII"; }, 5000));
     EXPECT_EQ(Text(IDC_MOVE_PAN), "Pan\n128");
     EXPECT_EQ(Text(IDC_MOVE_TILT), "Tilt\n78");
-    ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(128, 120)))));
+    moveTo(128, 120);
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return Text(IDC_MOVE_HOVER).empty(); }, 5000));
     // Ctrl with the left button: the pointer jumps to the home position, no click is taken.
     ASSERT_TRUE(Xdo("xdotool mousemove --sync " + At(pad->ClientToScreen(wxPoint(30, 200))) +
