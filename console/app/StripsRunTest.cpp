@@ -537,7 +537,8 @@ bool BuildFullPageFixture(device_show::DeviceShowBuilder& builder)
 }
 
 // The full page opened with its strips shown, SAVE at once: byte for byte the file opened but for
-// the write's time stamps. Quitting with "Quit : Save Show" off then leaves the file as SAVE left it.
+// the write's time stamps. A strip then edited in the grid, quitting with "Quit : Save Show" off
+// leaves the file as SAVE left it.
 TEST_F(StripsRunTest, AFullPageOpenedAndSavedLosesNothingAndAQuitWithoutSaveLeavesTheFile)
 {
     device_show::DeviceShowBuilder builder;
@@ -545,7 +546,9 @@ TEST_F(StripsRunTest, AFullPageOpenedAndSavedLosesNothingAndAQuitWithoutSaveLeav
     const std::string file = consoletest::ShowAtStart(*site, builder, "Full page", BREVANTOR_VERSION_TEXT);
     ASSERT_FALSE(file.empty());
     const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
-    ASSERT_EQ(consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "quitSaveShow", "0"}), 0);
+    ASSERT_EQ(consoletest::RunQuiet(
+                  {BuiltProgramFolder() + "/progsetup", setup, "set", "quitSaveShow", "0", "autoSave", "0"}),
+              0);
     const std::string fixture = site->Root() + "/full-opened.bvw";
     fs::copy_file(file, fixture, fs::copy_options::overwrite_existing);
 
@@ -553,6 +556,9 @@ TEST_F(StripsRunTest, AFullPageOpenedAndSavedLosesNothingAndAQuitWithoutSaveLeav
     ASSERT_GT(console.Pid(), 0);
     ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
     ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    int field[4] = {};
+    ASSERT_TRUE(console.Place("editor-field:", facepack::IDC_CHANED_LEVEL, field)) << console.Err();
+    ASSERT_TRUE(console.PlaceOf("strip-header:2:").has_value()) << console.Err();
     console.EndAnswering();
     ASSERT_TRUE(WaitPage(console, 0, PAGE_A, "Full")) << console.Err();
 
@@ -562,6 +568,22 @@ TEST_F(StripsRunTest, AFullPageOpenedAndSavedLosesNothingAndAQuitWithoutSaveLeav
     ASSERT_TRUE(consoletest::TakeWriteStamps(fixture, saved));
     EXPECT_EQ(std::system(("cmp -l '" + fixture + "' '" + saved + "' >&2").c_str()), 0)
         << "the saved show against the one opened";
+
+    // Strip 3's layer edited in the grid marks the page edited; the auto-save is off, so only a save
+    // at the quit would write it.
+    Xdotool("mousemove " + console.PlaceOf("strip-header:2:")->Centre() + " click 1");
+    ASSERT_TRUE(console.ClickFor("cell-number:3:", "click 1", "grid:click:")) << console.Err();
+    const size_t seen = console.Lines("subpage:").size();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "40", "Return", "editor:levels:")) << console.Err();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "50", "Return", "editor:levels:")) << console.Err();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> lines = console.Lines("subpage:");
+            return std::find(lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())), lines.end(),
+                             "2:1:Full") != lines.end();
+        },
+        20000))
+        << console.Err();
 
     const fs::file_time_type afterSave = fs::last_write_time(file);
     EXPECT_EQ(console.Quit(), 0) << console.Err();
