@@ -499,4 +499,96 @@ TEST_F(StripsRunTest, AStripEditedInTheGridIsTheOnlySlotTheSaveChanges)
     EXPECT_EQ(console.Quit(), 0) << console.Err();
 }
 
+// A full page: 16 named strips on page 2 (current), each on its own channel, presets 10, 20, 30, 40
+// in turn; two devices, three cues, two groups.
+bool BuildFullPageFixture(device_show::DeviceShowBuilder& builder)
+{
+    if (!builder.Ready() || !builder.Patch(100, "PAR RGB", 100) || !builder.Patch(110, "Spot 575", 110))
+        return false;
+    ShowObject& show = builder.show;
+    SubMasterPage& page = show.subMasterPages[PAGE_A];
+    std::memset(&page, 0, sizeof page);
+    std::strcpy(page.name, "Full");
+    constexpr uint8_t PRESETS[] = {10, 20, 30, 40};
+    for (int i = 0; i < 16; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%d", i + 1);
+        page.slots[i] = LevelSlot(name, 20 + i, static_cast<uint8_t>(100 + i));
+        page.slots[i].presetLevel = PRESETS[i % 4];
+    }
+    show.subMasterPageCount = 3;
+    show.setup.currentSubMasterPage = PAGE_A;
+    for (int n = 1; n <= 3; ++n)
+        builder.AddCue(static_cast<float>(n), 10).levels[99] = static_cast<uint8_t>(60 * n);
+    for (int g = 0; g < 2; ++g) {
+        GroupRecord& group = show.groups[g];
+        std::memset(&group, 0, sizeof group);
+        std::snprintf(group.name, sizeof group.name, "Group %d", g + 1);
+        for (int c = 0; c < 4; ++c) {
+            group.levels[g * 4 + c] = 200;
+            group.members[g * 4 + c] = 1;
+        }
+    }
+    show.groupCount = 2;
+    // The channels' flags as the console keeps them live: the patched devices' channels marked.
+    show.channelStates[99] |= CHF_DEVICE;
+    show.channelStates[109] |= CHF_DEVICE;
+    return true;
+}
+
+// The full page opened with its strips shown, SAVE at once: byte for byte the file opened but for
+// the write's time stamps. A strip then edited in the grid, quitting with "Quit : Save Show" off
+// leaves the file as SAVE left it.
+TEST_F(StripsRunTest, AFullPageOpenedAndSavedLosesNothingAndAQuitWithoutSaveLeavesTheFile)
+{
+    device_show::DeviceShowBuilder builder;
+    ASSERT_TRUE(BuildFullPageFixture(builder));
+    const std::string file = consoletest::ShowAtStart(*site, builder, "Full page", BREVANTOR_VERSION_TEXT);
+    ASSERT_FALSE(file.empty());
+    const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    ASSERT_EQ(consoletest::RunQuiet(
+                  {BuiltProgramFolder() + "/progsetup", setup, "set", "quitSaveShow", "0", "autoSave", "0"}),
+              0);
+    const std::string fixture = site->Root() + "/full-opened.bvw";
+    fs::copy_file(file, fixture, fs::copy_options::overwrite_existing);
+
+    ConsoleSession console(*site, {});
+    ASSERT_GT(console.Pid(), 0);
+    ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
+    ASSERT_TRUE(WaitFor([&] { return console.PlaceOf("strip-pause:0:").has_value(); }, 30000)) << console.Err();
+    int field[4] = {};
+    ASSERT_TRUE(console.Place("editor-field:", facepack::IDC_CHANED_LEVEL, field)) << console.Err();
+    ASSERT_TRUE(console.PlaceOf("strip-header:2:").has_value()) << console.Err();
+    console.EndAnswering();
+    ASSERT_TRUE(WaitPage(console, 0, PAGE_A, "Full")) << console.Err();
+
+    ASSERT_TRUE(consoletest::SaveByButton(console, file, fs::last_write_time(file))) << console.Err();
+    const std::string saved = site->Root() + "/full-saved.bvw";
+    fs::copy_file(file, saved, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(consoletest::TakeWriteStamps(fixture, saved));
+    EXPECT_EQ(std::system(("cmp -l '" + fixture + "' '" + saved + "' >&2").c_str()), 0)
+        << "the saved show against the one opened";
+
+    // Strip 3's layer edited in the grid marks the page edited; the auto-save is off, so only a save
+    // at the quit would write it.
+    Xdotool("mousemove " + console.PlaceOf("strip-header:2:")->Centre() + " click 1");
+    ASSERT_TRUE(console.ClickFor("cell-number:3:", "click 1", "grid:click:")) << console.Err();
+    const size_t seen = console.Lines("subpage:").size();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "40", "Return", "editor:levels:")) << console.Err();
+    ASSERT_TRUE(consoletest::TypeInField(console, field, "50", "Return", "editor:levels:")) << console.Err();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> lines = console.Lines("subpage:");
+            return std::find(lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())), lines.end(),
+                             "2:1:Full") != lines.end();
+        },
+        20000))
+        << console.Err();
+
+    const fs::file_time_type afterSave = fs::last_write_time(file);
+    EXPECT_EQ(console.Quit(), 0) << console.Err();
+    EXPECT_EQ(fs::last_write_time(file), afterSave);
+    EXPECT_EQ(std::system(("cmp '" + file + "' '" + saved + "' >&2").c_str()), 0) << "the file after the quit";
+}
+
 }  // namespace
