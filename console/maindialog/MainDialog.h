@@ -420,6 +420,8 @@ public:
     void ToggleCheckMode();
     void ToggleBalMode();
     void OnClear();
+    // The selection and the edited levels emptied, between two ticks.
+    void ClearLevelsBetweenTicks();
     // The device channel editor module, its opener and the snap table editor of the context.
     void MakeDeviceViewModule();
     void OnPark();

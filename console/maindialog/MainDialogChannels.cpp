@@ -516,9 +516,16 @@ void CMainDialog::ToggleBalMode()
 // ---------------------------------------------------------------------------------------------
 // The buttons
 
+void CMainDialog::ClearLevelsBetweenTicks()
+{
+    // The tick scales the same layers: they are emptied between two ticks.
+    TransportAccess access(m_context.transport->Guard());
+    m_grid->ClearSelectionAndLevels();
+}
+
 void CMainDialog::OnClear()
 {
-    m_grid->ClearSelectionAndLevels();
+    ClearLevelsBetweenTicks();
     if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
         editor->ResetLevelField();
     ConsoleStore& store = *m_context.store;

@@ -146,7 +146,7 @@ void CMainDialog::OnNetworkCommand(const uint8_t* bytes, int length)
         return;
     }
     case NETCODE_CLEARALL:
-        m_grid->ClearSelectionAndLevels();
+        ClearLevelsBetweenTicks();
         if (CNXChannelsEditorDialog* editor = LevelEditorPanel())
             editor->ResetLevelField();
         return;
