@@ -5,6 +5,7 @@
 #include "console/setup/NetCommand.h"
 #include "console/setup/NetworkServiceLink.h"
 #include "console/setup/NetworkSetup.h"
+#include "console/setup/testsupport/ConsoleNetworkFixture.h"
 
 #include "platform/MessageNumbers.h"
 #include "syslib/testsupport/NetworkTestSupport.h"
@@ -26,60 +27,21 @@ namespace {
 using namespace panelkit::testing;
 using netsvc::testing::BackgroundProgram;
 
-class NetCommandFromPeerTest : public ui::testing::GuiTest {
+class NetCommandFromPeerTest : public consolenet::testing::ConsoleNetworkFixture {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        if (IsSkipped())
+        SetUpNetwork("ncmd");
+        if (IsSkipped() || HasFatalFailure())
             return;
-        std::string error;
-        ASSERT_TRUE(kit.Load(&error)) << error;
-        if (!net.Create("ncmd", &error))
-            GTEST_SKIP() << "no network namespace can be made here: " << error;
-        ASSERT_TRUE(BindNetworkServiceCalls(kit.module.NativeHandle(), calls, &error)) << error;
-        ASSERT_EQ(kit.QZDC_InitQZDlgCtrl("Brevantor", ui::kNoWindow, 0), 1);
-        ASSERT_EQ(kit.QZNSNV_Initialize(), 1);
-        ASSERT_EQ(kit.QZNSNV_SetMainParams(window.Handle()), 1);
-        int detected = 0;
-        ASSERT_TRUE(net.console.RunInside([&] { detected = kit.QZNSNV_DetectNetwork(); }));
-        ASSERT_EQ(detected, 1);
-        ConsoleNetwork().NetworkAvailable.store(1);
-        setup.networkMode = NETWORK_MODE_ENABLED;
-        setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
-        setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
-        setup.oscFlags = DEFAULT_OSC_FLAGS;
-        std::string said;
-        ASSERT_TRUE(net.console.Ip(
-            {"neigh", "replace", "10.77.5.2", "lladdr", "02:00:00:00:00:09", "dev", "con0", "nud", "permanent"}, &said))
-            << said;
+        SeedNeighbour("10.77.5.2");
     }
-    void TearDown() override
-    {
-        ConsoleNetwork().NetworkAvailable.store(0);
-        if (kit.QZNSNV_CloseNetwork) {
-            kit.QZNSNV_CloseNetwork();
-            kit.QZNSNV_CleanUp();
-        }
-        ui::PumpEvents(10);
-    }
+    void TearDown() override { TearDownNetwork(); }
     // The start-up opening inside the console's namespace.
     bool Open()
     {
-        const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int there = open(("/var/run/netns/" + net.console.Name()).c_str(), O_RDONLY | O_CLOEXEC);
-        bool applied = false;
         uint64_t status = 0;
-        if (home >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0) {
-            kit.QZNSNV_RefreshNetwork();
-            applied = ApplyNetworkSetup(setup.adapterIndex, setup, calls, &status);
-            EXPECT_EQ(setns(home, CLONE_NEWNET), 0);
-        }
-        if (home >= 0)
-            close(home);
-        if (there >= 0)
-            close(there);
-        return applied;
+        return ApplyInsideConsole(&status);
     }
     // The peer's program run, then the next datagram the console takes read as a command: its
     // code, 0 when it was refused, -1 when nothing came within the time.
@@ -100,12 +62,6 @@ protected:
     {
         return {"sh", "-c", "echo '" + text + "' | socat - UDP:10.77.5.1:9491"};
     }
-
-    NetworkExports kit;
-    ConsoleAndPeer net;
-    NoticeWindow window;
-    NetworkServiceCalls calls;
-    NetworkSetup setup{};
 };
 
 TEST_F(NetCommandFromPeerTest, OscsendAndEchoedTextRunGoAndNothingGoesBack)
