@@ -12,37 +12,13 @@
 #include <vector>
 
 #include "bench/common/Figures.h"
+#include "bench/common/HeadlessFrames.h"
 #include "console/core/ChannelLevelOps.h"
 #include "console/core/HeadlessConsole.h"
 #include "console/core/PlaybackGuard.h"
 #include "platform/Timer.h"
 
 namespace {
-
-// Stamps the first frame whose output 2 holds the awaited value.
-struct SpinFrameWatch {
-    uint8_t frame[DMX_FRAME_OUTPUTS] = {};
-    std::atomic<int> awaited{-1};
-    std::atomic<uint64_t> seenAt{0};
-    static void FrameReady(void* context)
-    {
-        auto* watch = static_cast<SpinFrameWatch*>(context);
-        const int awaited = watch->awaited.load(std::memory_order_acquire);
-        if (awaited >= 0 && watch->frame[1] == awaited && watch->seenAt.load() == 0)
-            watch->seenAt.store(platform::MonotonicNanos(), std::memory_order_release);
-    }
-};
-
-template <class Done> bool WaitFor(HeadlessConsole& console, Done done, int ms)
-{
-    const uint64_t deadline = platform::MonotonicNanos() + uint64_t(ms) * 1'000'000;
-    while (!done()) {
-        if (platform::MonotonicNanos() > deadline)
-            return false;
-        console.PumpMessages(0);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -70,8 +46,8 @@ int main(int argc, char** argv)
     int32_t flags[CONSOLE_CHANNELS] = {};
     flags[0] = flags[2] = 0x1001;
 
-    SpinFrameWatch watch;
-    const OutputFrameSink sink{watch.frame, &SpinFrameWatch::FrameReady, &watch};
+    bench::OutputTwoWatch watch;
+    const OutputFrameSink sink{watch.frame, &bench::OutputTwoWatch::FrameReady, &watch};
     console->Clock().FrameOutput().Attach(&sink);
     if (!console->StartThreads()) {
         std::fprintf(stderr, "bench_devchan_spin_to_frame: the playback clock\n");
@@ -85,8 +61,8 @@ int main(int argc, char** argv)
     const uint64_t wallStart = platform::MonotonicNanos();
     for (int i = 0; i < steps; ++i) {
         const uint64_t settle = platform::MonotonicNanos() + uint64_t(phase(random)) * 1000;
-        WaitFor(
-            *console, [&] { return platform::MonotonicNanos() >= settle; }, 1000);
+        bench::WaitPumping(
+            *console, [&] { return platform::MonotonicNanos() >= settle; }, 1000, 0);
         // Red steps by one each time, between 1 and 250.
         const uint8_t value = static_cast<uint8_t>(1 + i % 250);
         watch.seenAt.store(0);
@@ -96,8 +72,8 @@ int main(int argc, char** argv)
             TransportAccess access(console->Transport().Guard());
             WriteSelectedDevicesParamByte(store, flags, 1, value);
         }
-        if (WaitFor(
-                *console, [&] { return watch.seenAt.load() != 0; }, 2000))
+        if (bench::WaitPumping(
+                *console, [&] { return watch.seenAt.load() != 0; }, 2000, 0))
             latencies.push_back(double(watch.seenAt.load() - stepped) / 1e6);
         else
             ++missed;

@@ -12,25 +12,12 @@
 #include <vector>
 
 #include "bench/common/Figures.h"
+#include "bench/common/HeadlessFrames.h"
 #include "console/core/HeadlessConsole.h"
 #include "console/views/devchaneditor/moveeditor/MoveEditorModel.h"
 #include "platform/Timer.h"
 
 namespace {
-
-// Stamps the first frame whose output 2 holds the awaited pan byte.
-struct PanFrameWatch {
-    uint8_t frame[DMX_FRAME_OUTPUTS] = {};
-    std::atomic<int> awaited{-1};
-    std::atomic<uint64_t> seenAt{0};
-    static void FrameReady(void* context)
-    {
-        auto* watch = static_cast<PanFrameWatch*>(context);
-        const int want = watch->awaited.load(std::memory_order_acquire);
-        if (want >= 0 && watch->frame[1] == want && watch->seenAt.load() == 0)
-            watch->seenAt.store(platform::MonotonicNanos(), std::memory_order_release);
-    }
-};
 
 struct BenchHost : MoveEditorHost {
     explicit BenchHost(HeadlessConsole& c) : console(c) {}
@@ -43,17 +30,6 @@ struct BenchHost : MoveEditorHost {
     void WarnBox(const char*) override {}
 };
 
-template <class Done> bool WaitFor(HeadlessConsole& console, Done done, int ms)
-{
-    const uint64_t deadline = platform::MonotonicNanos() + uint64_t(ms) * 1'000'000;
-    while (!done()) {
-        if (platform::MonotonicNanos() > deadline)
-            return false;
-        console.PumpMessages(1);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -64,8 +40,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_mover_pad_stroke_to_frame: the console's records\n");
         return 1;
     }
-    PanFrameWatch watch;
-    const OutputFrameSink sink{watch.frame, &PanFrameWatch::FrameReady, &watch};
+    bench::OutputTwoWatch watch;
+    const OutputFrameSink sink{watch.frame, &bench::OutputTwoWatch::FrameReady, &watch};
     console->Clock().FrameOutput().Attach(&sink);
     if (!console->StartThreads()) {
         std::fprintf(stderr, "bench_mover_pad_stroke_to_frame: the playback clock\n");
@@ -89,14 +65,14 @@ int main(int argc, char** argv)
     const uint64_t wallStart = platform::MonotonicNanos();
     for (int i = 0; i < runs; ++i) {
         const uint64_t settle = platform::MonotonicNanos() + uint64_t(phase(random)) * 1'000'000;
-        WaitFor(
+        bench::WaitPumping(
             *console, [&] { return platform::MonotonicNanos() >= settle; }, 1000);
         const int x = 1 + i % 254;  // never the byte the frame held before
         watch.seenAt.store(0);
         watch.awaited.store(x, std::memory_order_release);
         const uint64_t moved = platform::MonotonicNanos();
         model->StrokePoint(x, 10, *raster);
-        if (WaitFor(
+        if (bench::WaitPumping(
                 *console, [&] { return watch.seenAt.load() != 0; }, 2000))
             latencies.push_back(double(watch.seenAt.load() - moved) / 1e6);
         else

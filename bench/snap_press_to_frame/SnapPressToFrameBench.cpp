@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/common/Figures.h"
+#include "bench/common/HeadlessFrames.h"
 #include "console/core/HeadlessConsole.h"
 #include "platform/Timer.h"
 
@@ -31,17 +32,6 @@ struct SnapFrameWatch {
             watch->seenAt.store(platform::MonotonicNanos(), std::memory_order_release);
     }
 };
-
-template <class Done> bool WaitFor(HeadlessConsole& console, Done done, int ms)
-{
-    const uint64_t deadline = platform::MonotonicNanos() + uint64_t(ms) * 1'000'000;
-    while (!done()) {
-        if (platform::MonotonicNanos() > deadline)
-            return false;
-        console.PumpMessages(1);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -82,20 +72,20 @@ int main(int argc, char** argv)
     const uint64_t wallStart = platform::MonotonicNanos();
     for (int i = 0; i < runs; ++i) {
         const uint64_t settle = platform::MonotonicNanos() + uint64_t(phase(random)) * 1'000'000;
-        WaitFor(
+        bench::WaitPumping(
             *console, [&] { return platform::MonotonicNanos() >= settle; }, 1000);
         watch.seenAt.store(0);
         watch.armed.store(true);
         const uint64_t pressed = platform::MonotonicNanos();
         clock.Press(0);
-        if (WaitFor(
+        if (bench::WaitPumping(
                 *console, [&] { return watch.seenAt.load() != 0; }, 2000))
             latencies.push_back(double(watch.seenAt.load() - pressed) / 1e6);
         else
             ++missed;
         watch.armed.store(false);
         clock.Release(0);
-        WaitFor(
+        bench::WaitPumping(
             *console, [&] { return !clock.Armed(0) && watch.level.load() == 0; }, 2000);
     }
     const double tickMs = double(platform::MonotonicNanos() - wallStart) / 1e6 /
