@@ -353,3 +353,17 @@ bool CWheelEdit::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSi
     Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { PostEditWheel(this, event); });
     return true;
 }
+
+void OnListScrolls(wxWindow* list, const std::function<void(wxEvent&)>& handler)
+{
+    std::vector<wxWindow*> scrolling{list};
+    for (wxWindow* child : list->GetChildren())
+        scrolling.push_back(child);
+    for (wxWindow* window : scrolling) {
+        window->Bind(wxEVT_MOUSEWHEEL, handler);
+        for (const auto& type :
+             {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM})
+            window->Bind(type, handler);
+    }
+}

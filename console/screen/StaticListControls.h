@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CStaticTextExtend : public wxStaticText, public ui::CtlColorAnswerer {
@@ -69,6 +70,9 @@ wxRect ReportCellOnScreen(const wxListCtrl& list, long row, int column);
 // The column of the row's cell under a screen point, or -1. The toolkit tells a click's row but not
 // its column: callers pass the pointer's place.
 int ReportColumnAt(const wxListCtrl& list, long row, const wxPoint& onScreen);
+// Every scroll of the list (the wheel, the scroll bar's lines, pages, thumb and ends), on the list
+// and on its children, given to handler first: a popup over one of its cells closes there.
+void OnListScrolls(wxWindow* list, const std::function<void(wxEvent&)>& handler);
 
 inline constexpr uint32_t LIST_FLASH_RED = 0x0000C0;
 inline constexpr uint32_t LIST_FLASH_GREEN = 0x00A000;

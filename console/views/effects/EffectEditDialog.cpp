@@ -687,16 +687,7 @@ void CEffectEditDialog::BindListEvents()
         CloseTimeEditor();
         event.Skip();
     };
-    std::vector<wxWindow*> scrolling{list};
-    for (wxWindow* child : list->GetChildren())
-        scrolling.push_back(child);
-    for (wxWindow* window : scrolling) {
-        window->Bind(wxEVT_MOUSEWHEEL, scrolled);
-        for (const auto& type :
-             {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM})
-            window->Bind(type, scrolled);
-    }
+    OnListScrolls(list, scrolled);
 }
 
 void CEffectEditDialog::OpenTimeEditor(int row)

@@ -341,16 +341,7 @@ bool CCueListEditorDialog::OnInitDialog()
         }
         event.Skip();
     };
-    std::vector<wxWindow*> scrolling{list};
-    for (wxWindow* child : list->GetChildren())
-        scrolling.push_back(child);
-    for (wxWindow* window : scrolling) {
-        window->Bind(wxEVT_MOUSEWHEEL, scrolled);
-        for (const auto& type :
-             {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
-              wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM})
-            window->Bind(type, scrolled);
-    }
+    OnListScrolls(list, scrolled);
     Bind(wxEVT_CHAR_HOOK, &CCueListEditorDialog::OnKeyHook, this);
     BindQuickHelpKey(this, OBJECTS_EDITOR_HELP_PAGE);
     Bind(wxEVT_DESTROY, &CCueListEditorDialog::OnDestroyWindow, this);

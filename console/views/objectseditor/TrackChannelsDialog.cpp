@@ -130,19 +130,7 @@ bool CTrackChannelsDialog::OnInitDialog()
         DestroyPopup();
         event.Skip();
     };
-    std::vector<wxWindow*> scrolling{list};
-    for (wxWindow* child : list->GetChildren())
-        scrolling.push_back(child);
-    for (wxWindow* window : scrolling) {
-        window->Bind(wxEVT_MOUSEWHEEL, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_LINEUP, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_LINEDOWN, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_PAGEUP, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_PAGEDOWN, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_THUMBTRACK, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_TOP, scrolled);
-        window->Bind(wxEVT_SCROLLWIN_BOTTOM, scrolled);
-    }
+    OnListScrolls(list, scrolled);
     list->SetFocus();
     TellTestMode("open:" + std::to_string(m_columnCount));
     return true;

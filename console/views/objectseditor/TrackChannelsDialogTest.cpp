@@ -202,10 +202,11 @@ TEST_P(EditorSubDialogs, NoChannelSelectedLeavesTheCueColumnOnly)
 
 // Pastes while a playback tick reads the same cue's levels on its own thread: every store is made
 // between two ticks (the thread check sees no race).
-TEST_P(EditorSubDialogs, StoresAreMadeBetweenTicks)
+// One class is enough for the threads.
+class EditorSubDialogsOnOneClass : public EditorSubDialogs {};
+
+TEST_P(EditorSubDialogsOnOneClass, StoresAreMadeBetweenTicks)
 {
-    if (GetParam().sizeClass != 0)
-        GTEST_SKIP() << "one class is enough for the threads";
     PlaybackGuard guard;
     setting.guard = &guard;
     std::atomic<bool> stop{false};
@@ -381,6 +382,8 @@ TEST(EditorSubDialogRules, PercentLevelsAndCountText)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, EditorSubDialogs, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(OneClass, EditorSubDialogsOnOneClass, ::testing::Values(kPackCases[0]),
                          [](const auto& info) { return PackCaseName(info.param); });
 
 }  // namespace
