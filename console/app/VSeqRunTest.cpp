@@ -126,6 +126,10 @@ std::vector<int> ChannelOneChanges(const std::vector<int>& levels)
 // before with the one sequence added.
 TEST_F(VSeqRunTest, ASequenceRecordedAgainstTheFadeHoldsTheEnginesFramesAndIsSaved)
 {
+    // SAVE is the save under test: the auto-save's own write, which the recorded sequence arms,
+    // stays out of it.
+    const std::string setup = site->UserMainFolder() + "/System/ApplData/ProgramSetup.bin";
+    ASSERT_EQ(consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", setup, "set", "autoSave", "0"}), 0);
     ConsoleSession console(*site, {});
     ASSERT_GT(console.Pid(), 0);
     ASSERT_TRUE(WaitFor([&] { return console.ButtonsPlaced(); }, 120000)) << console.Err();
