@@ -287,8 +287,15 @@ TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllers
     IndependentMasters* masters = dialog->IndependentsDialog().Masters();
     ASSERT_NE(masters, nullptr);
     Relay(Packed(0xB0, 42, 127));
-    ASSERT_TRUE(PumpUntil([&] { return masters->Panel(1).level == 100; }, 10000));
-    EXPECT_NE(word->load() & STATUS_MIDI_IN, 0u);
+    // The mark is a flash the status clock ends two periods later: it is looked for at each pump,
+    // while the row runs, not after.
+    bool marked = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            marked = marked || (word->load() & STATUS_MIDI_IN) != 0;
+            return marked && masters->Panel(1).level == 100;
+        },
+        10000));
 }
 
 TEST_F(MidiInputInConsole, GrandMasterLevelAndBlackoutSwitch)
