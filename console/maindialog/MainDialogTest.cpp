@@ -815,7 +815,7 @@ TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveACo
     // the toolkit may still hold a backlog of the clicks when xdotool ends (under the thread check
     // each click and its redraw take a good part of a second), and the last GO's fade then runs to
     // its end.
-    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK || State() == TRANSPORT_IDLE; }, 240000))
+    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK || State() == TRANSPORT_IDLE; }, 600000))
         << "state " << State() << " after " << console->Clock().ticksRun.load() - ticksBefore << " ticks";
     Settle(200);
     const std::string printed = ::testing::internal::GetCapturedStderr();
