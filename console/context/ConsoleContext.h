@@ -3,6 +3,7 @@
 // each under the name the console's design gives it. The host (the main dialog's start) fills
 // it from the start-up's hand-over and hands it to each module it makes; no view reaches another
 // view, the dialog or a global of the console through anything but this.
+#include "console/context/DeviceControlHooks.h"
 #include "console/context/StatusWord.h"
 #include "console/core/EffectTestRun.h"
 #include "ui/WindowHandle.h"
@@ -196,4 +197,7 @@ public:
     // The snap table editor for the device channel editor's "Snap Table ...": channel 1..512 and
     // the editor's copy of the device; set by the main dialog (empty: the entry does nothing).
     std::function<void(wxWindow* parent, int channel, const ShowDeviceRecord* device)> openSnapTableEditor;
+
+    // The device windows' entries for the MIDI device controls (channel 16).
+    DeviceControlHooks DeviceControls;
 };

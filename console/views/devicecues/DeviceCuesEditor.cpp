@@ -1,0 +1,6 @@
+#include "console/views/devicecues/DeviceCuesEditor.h"
+
+bool RunDeviceCuesEditor(wxWindow*, ConsoleContext&, const ui::ResourceSource*)
+{
+    return false;
+}

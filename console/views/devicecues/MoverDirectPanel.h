@@ -1,0 +1,34 @@
+#pragma once
+// The direct mover panel as the device control window holds it: opened modeless by its "M"
+// button, closed with the window.
+#include <cstdint>
+
+class ConsoleContext;
+class wxWindow;
+class wxRect;
+namespace ui {
+class ResourceSource;
+}
+
+class MoverDirectPanel {
+public:
+    explicit MoverDirectPanel(ConsoleContext& context) : m_context(context) {}
+    ~MoverDirectPanel();
+    MoverDirectPanel(const MoverDirectPanel&) = delete;
+    MoverDirectPanel& operator=(const MoverDirectPanel&) = delete;
+
+    // Closes an open panel, then opens it modeless over owner, placed above anchor (the screen
+    // rectangle of the window's play/pause button), with the main dialog's pack.
+    void Open(wxWindow* owner, const wxRect& anchor, const ui::ResourceSource* pack);
+    // Gives the selected device back the pan and tilt it had when it was selected, and destroys
+    // the panel's window. Nothing when none is open.
+    void Close();
+    bool IsOpen() const;
+    // The MIDI pan and tilt encoders: delta added to the selected device's pan or tilt (see
+    // DeviceControlHooks::directMoverStep). False when no panel is open or no device selected.
+    bool StepPanTilt(bool tilt, int32_t delta);
+
+private:
+    ConsoleContext& m_context;
+    wxWindow* m_window = nullptr;
+};
