@@ -264,15 +264,20 @@ TEST_F(MidiInputInConsole, NoteOffReleasesAndControllersSetSpeedAndTheManualCros
 }
 
 // The status line's MIDI-in mark: not for tap tempo nor a transport controller short of 127, but
-// for the other rows.
+// for the other rows. The mark is a flash the status clock ends two periods later, on this same
+// thread: each message is handled here at once and the mark read before anything else runs.
 TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllersBelowFull)
 {
     std::atomic<uint64_t>* word = Transport().Views().statusFlashes.word.load();
     ASSERT_NE(word, nullptr);
-    word->fetch_and(~uint64_t{STATUS_MIDI_IN});
-    Relay(Packed(0xB0, 101, 100));
-    Relay(Packed(0xB0, 112, 64));
-    Relay(Packed(0x90, 112, 64));
+    const auto markedBy = [&](uint32_t packed) {
+        word->fetch_and(~uint64_t{STATUS_MIDI_IN});
+        dialog->OnMidiEngineMessage(MIDIMSG_SHORT_IN_RELAY, static_cast<int64_t>(packed));
+        return (word->load() & STATUS_MIDI_IN) != 0;
+    };
+    EXPECT_FALSE(markedBy(Packed(0xB0, 101, 100))) << "a transport controller short of 127";
+    EXPECT_FALSE(markedBy(Packed(0xB0, 112, 64))) << "tap tempo's controller";
+    EXPECT_FALSE(markedBy(Packed(0x90, 112, 64))) << "tap tempo's note";
     // Both beats have run once their two tap notes went back.
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -282,20 +287,11 @@ TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllers
             return taps == 2;
         },
         10000));
-    EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u);
 
     IndependentMasters* masters = dialog->IndependentsDialog().Masters();
     ASSERT_NE(masters, nullptr);
-    Relay(Packed(0xB0, 42, 127));
-    // The mark is a flash the status clock ends two periods later: it is looked for at each pump,
-    // while the row runs, not after.
-    bool marked = false;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            marked = marked || (word->load() & STATUS_MIDI_IN) != 0;
-            return marked && masters->Panel(1).level == 100;
-        },
-        10000));
+    EXPECT_TRUE(markedBy(Packed(0xB0, 42, 127))) << "an independent's controller";
+    EXPECT_TRUE(PumpUntil([&] { return masters->Panel(1).level == 100; }, 10000));
 }
 
 TEST_F(MidiInputInConsole, GrandMasterLevelAndBlackoutSwitch)
