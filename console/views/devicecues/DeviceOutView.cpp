@@ -37,6 +37,13 @@ wxSize ZeroExtent(const wxFont& font)
     return wxSize(std::max(1, int(w)), std::max(1, int(h)));
 }
 
+// The toolkit takes menu ids below 0x7FFF: the commands go in less this offset.
+constexpr int MENU_ID_OFFSET = 30000;
+int MenuId(int command)
+{
+    return command - MENU_ID_OFFSET;
+}
+
 }  // namespace
 
 void ReadDeviceOutputPage(const ConsoleStore& store, int universe, int firstAddress, DeviceOutputPage& page)
@@ -336,13 +343,13 @@ void CQZNXDEVOutView::ShowOutputInfo(int universe, int address, const wxPoint& a
     char channel[32];
     std::snprintf(channel, sizeof channel, "Channel  %d", info.channel);
     wxMenu menu;
-    auto* head = new wxMenuItem(&menu, DEVGRID_MENU_CHANNEL, channel);
+    auto* head = new wxMenuItem(&menu, MenuId(DEVGRID_MENU_CHANNEL), channel);
     if (TheUiImageTable().menuMark)
         head->SetBitmap(TheUiImageTable().menuMark.Get());
     menu.Append(head);
-    menu.Append(DEVGRID_MENU_MANUFACTURER, wxString::FromUTF8(info.manufacturer));
-    menu.Append(DEVGRID_MENU_MODEL, wxString::FromUTF8(info.model));
-    menu.Append(DEVGRID_MENU_PARAMETER, wxString::FromUTF8(info.parameter));
+    menu.Append(MenuId(DEVGRID_MENU_MANUFACTURER), wxString::FromUTF8(info.manufacturer));
+    menu.Append(MenuId(DEVGRID_MENU_MODEL), wxString::FromUTF8(info.model));
+    menu.Append(MenuId(DEVGRID_MENU_PARAMETER), wxString::FromUTF8(info.parameter));
     if (std::getenv("BREVANTOR_TEST_MODE")) {
         std::string line = "devout-menu";
         for (const wxMenuItem* item : menu.GetMenuItems())
