@@ -114,9 +114,9 @@ void PaintBare(wxDC& dc, const wxFont& font, const ConsoleStore& store, int firs
         dc.SetBrush(cell);
         dc.DrawRectangle(CellRectToRect(layouts.ChanCellText[i]));
         dc.SetTextForeground(address);
-        dc.DrawLabel(wxString::Format("%03d", first + i + 1), CellRectToRect(layouts.ChanCellText[i]),
-                     wxALIGN_CENTRE);
-        const int value = store.moverMask[first + i] ? store.moverLevels[first + i] : store.currentLevels.levels[first + i];
+        dc.DrawLabel(wxString::Format("%03d", first + i + 1), CellRectToRect(layouts.ChanCellText[i]), wxALIGN_CENTRE);
+        const int value =
+            store.moverMask[first + i] ? store.moverLevels[first + i] : store.currentLevels.levels[first + i];
         if (value != 0) {
             dc.SetTextForeground(level);
             dc.DrawLabel(wxString::Format("%d", value), CellRectToRect(layouts.ChanCellBottomText[i]), wxALIGN_CENTRE);
@@ -168,7 +168,8 @@ int main(int argc, char** argv)
     new wxWindow(frame, kHeaderPlace, wxPoint(0, 0), wxSize(1000, 24));
     new wxWindow(frame, kListPlace, wxPoint(0, 24), wxSize(1000, listHeight));
     for (int i = 0; i < 16; ++i)
-        new wxWindow(frame, kFirstMoverPlace + i, wxPoint(i * kMoverWidth, moversTop), wxSize(kMoverWidth, kMoverHeight));
+        new wxWindow(frame, kFirstMoverPlace + i, wxPoint(i * kMoverWidth, moversTop),
+                     wxSize(kMoverWidth, kMoverHeight));
     new wxWindow(frame, kGridPlace, wxPoint(0, gridTop), gridSize);
     frame->Show();
     auto* header = new CQZNXDEVCueHeader();
@@ -215,8 +216,9 @@ int main(int argc, char** argv)
     }
     const double p99 = Percentile(refreshMs, 0.99), b99 = Percentile(bareMs, 0.99);
     std::printf("BENCH device_window_refresh_p99 %.2f ms ratio=%.2f target=3\n", p99, p99 / b99);
-    std::printf("# bare paint of 64 cells p50 %.3f ms, p99 %.3f ms; refresh p50 %.3f ms; %d rounds at HI (%dx%d grid)\n",
-                Percentile(bareMs, 0.5), b99, Percentile(refreshMs, 0.5), rounds, gridSize.x, gridSize.y);
+    std::printf(
+        "# bare paint of 64 cells p50 %.3f ms, p99 %.3f ms; refresh p50 %.3f ms; %d rounds at HI (%dx%d grid)\n",
+        Percentile(bareMs, 0.5), b99, Percentile(refreshMs, 0.5), rounds, gridSize.x, gridSize.y);
 
     // The allocations of the list's and the grid's refreshes, then of the mover views' and of the
     // toolkit's paint, each apart.

@@ -16,8 +16,8 @@ struct Devices {
         InitConsoleStore(*store);
         devchantest::LayEditorDevices(*store);
         // A device whose parameters jump: Dimmer at 200, Red at 205, Gobo at 201.
-        LiveDeviceRecord& jumpy = devchantest::LayDevice(*store, 9, "Acme", "Jumpy", 0, 200,
-                                                         {{"Dimmer", 2}, {"Red", 4}, {"Gobo", 60}});
+        LiveDeviceRecord& jumpy =
+            devchantest::LayDevice(*store, 9, "Acme", "Jumpy", 0, 200, {{"Dimmer", 2}, {"Red", 4}, {"Gobo", 60}});
         jumpy.addresses[1] = 205;
         jumpy.addresses[2] = 201;
         // A device whose second parameter lies past the 64 from its first.
@@ -38,15 +38,15 @@ TEST(DeviceOutputInfo, NamesTheDeviceAndTheParameterAtItsDistance)
         const char* parameter;
     };
     const Case cases[] = {
-        {0, 12, true, 2, "Spot", "Tilt"},     // the Spot's tilt, output 13
-        {0, 0, true, 1, "PAR", "Dimmer"},     // the first output of the first device
-        {1, 1, true, 4, "Wash", "Red"},       // the second universe
-        {0, 99, false, 0, "", ""},            // output 100: no device
-        {1, 12, false, 0, "", ""},            // the Spot's address in the other universe
-        {0, 205, true, 9, "Jumpy", ""},       // index 5 from the first address: no such parameter
-        {0, 201, true, 9, "Jumpy", "Red"},    // index 1 by distance, though the Gobo sends there
-        {0, 400, false, 0, "", ""},           // past the first 64 of its device
-        {0, 512, false, 0, "", ""},           // outside the universe
+        {0, 12, true, 2, "Spot", "Tilt"},   // the Spot's tilt, output 13
+        {0, 0, true, 1, "PAR", "Dimmer"},   // the first output of the first device
+        {1, 1, true, 4, "Wash", "Red"},     // the second universe
+        {0, 99, false, 0, "", ""},          // output 100: no device
+        {1, 12, false, 0, "", ""},          // the Spot's address in the other universe
+        {0, 205, true, 9, "Jumpy", ""},     // index 5 from the first address: no such parameter
+        {0, 201, true, 9, "Jumpy", "Red"},  // index 1 by distance, though the Gobo sends there
+        {0, 400, false, 0, "", ""},         // past the first 64 of its device
+        {0, 512, false, 0, "", ""},         // outside the universe
         {0, -1, false, 0, "", ""},
     };
     Devices d;
