@@ -207,8 +207,8 @@ const char* MoverLinkRefusalText(MoverLinkRefusal refusal)
 MoverLinkRefusal SetMoverLink(const ShowObject& show, const ConsoleStore& store, MoverLinkBlock& block,
                               const MoverLinkChoice& choice)
 {
-    if (choice.row < 0 || choice.row >= DEVICE_CUE_MOVER_LINKS || show.moveTables == nullptr ||
-        choice.moveIndex < 0 || choice.moveIndex >= show.moveTableCount)
+    if (choice.row < 0 || choice.row >= DEVICE_CUE_MOVER_LINKS || show.moveTables == nullptr || choice.moveIndex < 0 ||
+        choice.moveIndex >= show.moveTableCount)
         return MoverLinkRefusal::NoMove;
     const int channelIndex = DeviceChannelIndex(store, choice.channel);
     if (channelIndex < 0)

@@ -38,9 +38,9 @@ TEST(DeviceCuesEditorCells, ShowNumberNameMarkLinkAndTimesWithTheOutSideOfTheCue
         int row, column;
         std::string text;
     } cases[] = {
-        {0, DCE_COL_CUE, ""},       {1, DCE_COL_CUE, "1.0"},        {1, DCE_COL_NAME, "Old one"},
-        {1, DCE_COL_MIB, " "},      {2, DCE_COL_MIB, "x"},          {1, DCE_COL_LINK, "3.0"},
-        {2, DCE_COL_LINK, ""},      {2, DCE_COL_IN_TIME, "  2.5"},  {2, DCE_COL_WAIT, "     "},
+        {0, DCE_COL_CUE, ""},           {1, DCE_COL_CUE, "1.0"},       {1, DCE_COL_NAME, "Old one"},
+        {1, DCE_COL_MIB, " "},          {2, DCE_COL_MIB, "x"},         {1, DCE_COL_LINK, "3.0"},
+        {2, DCE_COL_LINK, ""},          {2, DCE_COL_IN_TIME, "  2.5"}, {2, DCE_COL_WAIT, "     "},
         {2, DCE_COL_OUT_TIME, " 1:05"}, {4, DCE_COL_NAME, ""},
     };
     for (const Case& c : cases)

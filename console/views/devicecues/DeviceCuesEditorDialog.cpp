@@ -33,10 +33,9 @@ using namespace facepack;
 
 namespace {
 
-constexpr int kColumnFormats[DCE_COLUMN_COUNT] = {wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_RIGHT,  wxLIST_FORMAT_LEFT,
-                                                  wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE,
-                                                  wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE,
-                                                  wxLIST_FORMAT_CENTRE};
+constexpr int kColumnFormats[DCE_COLUMN_COUNT] = {
+    wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_RIGHT,  wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE,
+    wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_CENTRE};
 
 wxString FromCp1252(const std::string& text)
 {

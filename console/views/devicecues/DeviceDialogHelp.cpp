@@ -16,7 +16,8 @@ bool OnDevicesSysCommand(wxWindow* dialog, uint32_t command)
 void BindDevicesHelp(wxWindow* dialog)
 {
     dialog->Bind(wxEVT_CHAR_HOOK, [dialog](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers() && OnDevicesSysCommand(dialog, SYSCOMMAND_CONTEXT_HELP))
+        if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers() &&
+            OnDevicesSysCommand(dialog, SYSCOMMAND_CONTEXT_HELP))
             return;
         event.Skip();
     });

@@ -53,8 +53,8 @@ bool CMoverLinkDialog::OnInitDialog()
 {
     HoldConsoleKeys();
     ShowObject* show = m_host.Show();
-    if (show == nullptr || !CKeysOffDialog::OnInitDialog() || LinkList() == nullptr || Field(IDC_MOVELINK_CHANNEL) == nullptr ||
-        Field(IDC_MOVELINK_TIME) == nullptr)
+    if (show == nullptr || !CKeysOffDialog::OnInitDialog() || LinkList() == nullptr ||
+        Field(IDC_MOVELINK_CHANNEL) == nullptr || Field(IDC_MOVELINK_TIME) == nullptr)
         return false;
     EditCallbacks channel;
     channel.intParser = ParseIntInRange;

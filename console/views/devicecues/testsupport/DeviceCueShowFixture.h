@@ -20,10 +20,10 @@ inline void InstallDeviceCueShow(ConsoleStore& store, ShowObject& show)
         device.channel = 0;
     snaptest::PlaceDevice(store, 1, 0, {PARAM_KIND_DIMMER, snaptest::KIND_RED, snaptest::KIND_GREEN, 22}, 0);
     for (int channel : {2, 4})
-        snaptest::PlaceDevice(store, channel, 0,
-                              {PARAM_KIND_DIMMER, PARAM_KIND_PAN, PARAM_KIND_PAN_FINE, PARAM_KIND_TILT,
-                               PARAM_KIND_TILT_FINE, KIND_GOBO},
-                              channel * 10, {0, 128, 0, 100, 0, 0});
+        snaptest::PlaceDevice(
+            store, channel, 0,
+            {PARAM_KIND_DIMMER, PARAM_KIND_PAN, PARAM_KIND_PAN_FINE, PARAM_KIND_TILT, PARAM_KIND_TILT_FINE, KIND_GOBO},
+            channel * 10, {0, 128, 0, 100, 0, 0});
     snaptest::PlaceDevice(store, 3, 0, {PARAM_KIND_PAN, PARAM_KIND_TILT, KIND_GOBO}, 30);
 
     CueRecord* cues = show.cues.load();
