@@ -151,30 +151,36 @@ void CDeviceCuesEditor::OnDestroyWindow(wxWindowDestroyEvent& event)
     event.Skip();
 }
 
-void CDeviceCuesEditor::ShowRow(long row)
+void WriteDeviceCueEditorRow(wxListCtrl& list, const ShowObject& show, long row)
 {
-    CXReportList* list = List();
-    const ShowObject* show = m_host.Show();
-    if (list == nullptr || show == nullptr || row < 0 || row >= list->GetItemCount())
+    if (row < 0 || row >= list.GetItemCount())
         return;
     for (int c = 1; c < DCE_COLUMN_COUNT; ++c)
-        list->SetItem(row, c, FromCp1252(DeviceCueCellText(*show, int(row), c)));
+        list.SetItem(row, c, FromCp1252(DeviceCueCellText(show, int(row), c)));
+}
+
+void FillDeviceCueEditorRows(wxListCtrl& list, const ShowObject& show)
+{
+    list.Freeze();
+    list.DeleteAllItems();
+    const int count = std::max(DeviceCueCount(show), 1);
+    for (int i = 0; i < count; ++i) {
+        list.InsertItem(i, wxString());
+        WriteDeviceCueEditorRow(list, show, i);
+    }
+    list.Thaw();
+}
+
+void CDeviceCuesEditor::ShowRow(long row)
+{
+    if (CXReportList* list = List(); list != nullptr && m_host.Show() != nullptr)
+        WriteDeviceCueEditorRow(*list, *m_host.Show(), row);
 }
 
 void CDeviceCuesEditor::FillList()
 {
-    CXReportList* list = List();
-    const ShowObject* show = m_host.Show();
-    if (list == nullptr || show == nullptr)
-        return;
-    list->Freeze();
-    list->DeleteAllItems();
-    const int count = std::max(DeviceCueCount(*show), 1);
-    for (int i = 0; i < count; ++i) {
-        list->InsertItem(i, wxString());
-        ShowRow(i);
-    }
-    list->Thaw();
+    if (CXReportList* list = List(); list != nullptr && m_host.Show() != nullptr)
+        FillDeviceCueEditorRows(*list, *m_host.Show());
 }
 
 void CDeviceCuesEditor::FocusList()

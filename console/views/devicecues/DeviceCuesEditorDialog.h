@@ -16,6 +16,7 @@
 
 class CXReportList;
 class CListCtrlExtend;
+class wxListCtrl;
 class PlaybackGuard;
 struct ConsoleStore;
 struct ShowObject;
@@ -28,6 +29,11 @@ class ResourceSource;
 inline constexpr int IDM_DEVCUES_SET_PRIMARY_FIELDS = 32985;
 inline constexpr int IDM_DEVCUES_CLEAR_FIELDS = 32987;
 inline constexpr uint64_t DEVICE_CUES_EDIT_MIB = 4;  // lParam of the editor's own accept for the MiB column
+
+// The editor's rows written into list (its ten columns made): row 0 for device cue 0 with no text,
+// then one row per device cue; and one row's cells.
+void FillDeviceCueEditorRows(wxListCtrl& list, const ShowObject& show);
+void WriteDeviceCueEditorRow(wxListCtrl& list, const ShowObject& show, long row);
 
 // What the device-cue dialogs reach of the console: the context in the console, a small world in
 // tests.
