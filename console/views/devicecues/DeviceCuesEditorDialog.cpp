@@ -94,8 +94,21 @@ CDeviceCuesEditor::CDeviceCuesEditor(DeviceCueEditHost& host, const ui::Resource
 
 CDeviceCuesEditor::~CDeviceCuesEditor()
 {
-    if (!m_closed)
-        m_host.AutoSaveArmed().store(m_host.AutoSaveEnabled());
+    // On the opener's stack the toolkit sends the destroy event from its own destructor, after
+    // this object's part has gone: the closing work runs here, and the handler goes first.
+    Unbind(wxEVT_DESTROY, &CDeviceCuesEditor::OnDestroyWindow, this);
+    CloseEditor();
+}
+
+void CDeviceCuesEditor::CloseEditor()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_host.AutoSaveArmed().store(m_host.AutoSaveEnabled());
+    if (ShowObject* show = m_host.Show(); show != nullptr && show->modified.load() != 0)
+        MarkShowModified(*show);
+    CloseEditPopup();
 }
 
 CXReportList* CDeviceCuesEditor::List() const
@@ -141,13 +154,8 @@ bool CDeviceCuesEditor::OnInitDialog()
 
 void CDeviceCuesEditor::OnDestroyWindow(wxWindowDestroyEvent& event)
 {
-    if (event.GetEventObject() == this && !m_closed) {
-        m_closed = true;
-        m_host.AutoSaveArmed().store(m_host.AutoSaveEnabled());
-        if (ShowObject* show = m_host.Show(); show != nullptr && show->modified.load() != 0)
-            MarkShowModified(*show);
-        CloseEditPopup();
-    }
+    if (event.GetEventObject() == this)
+        CloseEditor();
     event.Skip();
 }
 

@@ -89,6 +89,7 @@ private:
     void ReloadPairIfIdle();
     void Changed(ShowObject& show);
     void OnDestroyWindow(wxWindowDestroyEvent& event);
+    void CloseEditor();
 
     DeviceCueEditHost& m_host;
     const ui::ResourceSource& m_pack;

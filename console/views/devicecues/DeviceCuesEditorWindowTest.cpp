@@ -2,18 +2,21 @@
 // clock ticks, in each size class: the list's columns and rows, in-place editing by real double
 // clicks and typing, the paste, the Cue column's commands, the move-in-black popup, the Link cell's
 // rules, the console keys while open, and the link dialog's Set, Clr and Clear All with their boxes.
+#include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
 #include "console/core/HeadlessConsole.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/EditTextExtend.h"
+#include "console/screen/QuickHelpRoute.h"
 #include "console/screen/StaticListControls.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "console/views/devicecues/DeviceCueEditOps.h"
 #include "console/views/devicecues/DeviceCuesEditor.h"
 #include "console/views/devicecues/DeviceCuesEditorDialog.h"
+#include "console/views/devicecues/DeviceDialogHelp.h"
 #include "console/views/devicecues/MoverLinkDialog.h"
 #include "console/views/devicecues/testsupport/DeviceCueShowFixture.h"
 #include "screenpack/FacepackIds.h"
@@ -24,6 +27,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/toplevel.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,12 @@ const ShowObject* g_editShow = nullptr;
 const ShowObject* EditShowForTest()
 {
     return g_editShow;
+}
+
+std::vector<int> g_helpPages;
+void RecordHelpPage(wxWindow*, int page)
+{
+    g_helpPages.push_back(page);
 }
 
 bool Xdo(const std::string& command)
@@ -399,6 +409,60 @@ TEST_P(DeviceCueDialogs, ALinkToAMoveOutsideTheTableSelectsNoMove)
     EXPECT_EQ(links->LinkList()->ItemText(0), "01.  [600] ");
     EXPECT_EQ(links->Control<wxComboBox>(IDC_MOVELINK_MOVES)->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(links->Field(IDC_MOVELINK_TIME)->GetIntValue(), 50);  // the show's default crossfade time
+}
+
+TEST_P(DeviceCueDialogs, F1InTheEditorAndTheLinkDialogOpensTheDevicesHelpPage)
+{
+    g_helpPages.clear();
+    SetQuickHelpRoute(&RecordHelpPage);
+    OpenEditor();
+    editor->List()->SetFocus();
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return editor->List()->HasFocus(); }));
+    ASSERT_TRUE(Xdo("key F1"));
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return g_helpPages.size() == 1; }));
+    OpenLinks(1);
+    links->Raise();
+    links->LinkList()->SetFocus();
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return links->LinkList()->HasFocus(); }));
+    ASSERT_TRUE(Xdo("key F1"));
+    EXPECT_TRUE(ui::testing::PumpUntil([&] { return g_helpPages.size() == 2; }));
+    SetQuickHelpRoute(nullptr);
+    EXPECT_EQ(g_helpPages, (std::vector<int>{27, 27}));
+    EXPECT_FALSE(OnDevicesSysCommand(editor, 0xF060));  // another system command: the default handling
+}
+
+TEST_P(DeviceCueDialogs, RunsModallyOverTheContextAndGivesTheKeysAndTheAutoSaveBack)
+{
+    if (GetParam().sizeClass != 2)
+        GTEST_SKIP() << "one class is enough for the opener";
+    std::atomic<int32_t> quit{0};
+    ConsoleContext context(quit);
+    context.store = &console->Store();
+    context.transport = &console->Transport();
+    context.AutoSaveEnabled = 1;
+    context.AutoSaveArmed.store(1);
+    ASSERT_EQ(context.Show(), &console->Show());
+    auto* app = dynamic_cast<ui::UiApp*>(wxTheApp);
+    ASSERT_NE(app, nullptr);
+    app->SetConsoleKeysEnabled(true);
+    int seen = -1;
+    int armedWhileOpen = -1;
+    std::function<void()> closeWhenOpen = [&] {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* open = dynamic_cast<CDeviceCuesEditor*>(top); open != nullptr && open->IsShown()) {
+                seen = open->List()->GetColumnWidth(DCE_COL_NAME);
+                armedWhileOpen = context.AutoSaveArmed.load();
+                open->EndDialog(ui::IDCANCEL);
+                return;
+            }
+        wxTheApp->CallAfter(closeWhenOpen);
+    };
+    wxTheApp->CallAfter(closeWhenOpen);
+    EXPECT_FALSE(RunDeviceCuesEditor(nullptr, context, &pack));
+    EXPECT_EQ(seen, DeviceCuesEditorColumnWidth(DCE_COL_NAME, 2));  // the class read from the pack
+    EXPECT_EQ(armedWhileOpen, 0);
+    EXPECT_EQ(context.AutoSaveArmed.load(), 1);
+    EXPECT_FALSE(RunDeviceCuesEditor(nullptr, context, nullptr));
 }
 
 // GOs that reach the console while the editor is open (network, MIDI, AutoRun) fade the device
