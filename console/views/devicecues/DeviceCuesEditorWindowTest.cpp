@@ -254,6 +254,9 @@ TEST_P(DeviceCueDialogs, NameTypedInTheCellIsStoredAndARightClickPastesIt)
     RightClickCell(3, DCE_COL_NAME);
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return std::string(DeviceCue(3).name) == "Hello"; }));
     EXPECT_EQ(Cell(3, DCE_COL_NAME), "Hello");
+    // The same cell again, straight after.
+    TypeIntoCell(2, DCE_COL_NAME, "Again");
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return std::string(DeviceCue(2).name) == "Again"; }));
     // Row 0 ignores the double click.
     DoubleClickCell(0, DCE_COL_NAME);
     ui::PumpEvents(200);
