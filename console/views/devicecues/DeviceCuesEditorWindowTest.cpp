@@ -330,7 +330,9 @@ TEST_P(DeviceCueDialogs, MoveInBlackPopupMarksADeviceAndRefusesAChannelWithout)
 
 TEST_P(DeviceCueDialogs, CueColumnCommandsCopyTheCueListAndClearTheNamesOnly)
 {
+    console->Show().currentDeviceCue.store(2);
     OpenEditor();
+    EXPECT_EQ(editor->List()->SelectedRow(), 2);  // the active device cue's row
     editor->RunCommand(IDM_DEVCUES_SET_PRIMARY_FIELDS);
     EXPECT_EQ(Cell(1, DCE_COL_NAME), "A");
     EXPECT_EQ(Cell(2, DCE_COL_NAME), "B");
