@@ -160,7 +160,7 @@ protected:
     int m_marker = 120;
 };
 
-TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10AndChannel16GoesToTheDeviceControls)
+TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10ButNotOnTheDeviceControlsChannel16)
 {
     const int32_t start = Current();
     Relay(Packed(0x90, 101, 64));
@@ -168,12 +168,9 @@ TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10AndChannel16GoesToTheDev
     Relay(Packed(0x99, 101, 0));  // velocity 0 is a note-on too
     ASSERT_TRUE(GoneOneOn(start + 1)) << "note-on 101 on channel 10";
 
-    testing::internal::CaptureStderr();
     Relay(Packed(0x9F, 101, 64));
     Handled();
-    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Current(), start + 2);
-    EXPECT_NE(printed.find("slot:midi16\n"), std::string::npos) << printed;
     // MIDI runs the bare transport: no note 101 goes back.
     for (uint32_t sent : Sent())
         EXPECT_NE(sent, Packed(0x90, 101, 64));

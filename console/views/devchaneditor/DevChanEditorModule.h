@@ -15,6 +15,7 @@ class DevChanEditorModule : public ViewModule {
 public:
     // pack: the main dialog's screen pack, read when the panel is made (null: none is made).
     DevChanEditorModule(ConsoleContext& context, const ui::ResourceSource* const& pack);
+    ~DevChanEditorModule() override;
 
     const char* Name() const override { return "Device channel editor"; }
     wxWindow* Make(const ViewPlace& place) override;
@@ -30,6 +31,10 @@ public:
     void HomeSelectedDevices();
 
 private:
+    // The context's device control entries of the editor's rows, from the panel's making to its end.
+    void FillDeviceControls(wxWindow* panel);
+    void ClearDeviceControls();
+
     const ui::ResourceSource* const& m_pack;
     std::function<void(int channel)> m_open;
 };
