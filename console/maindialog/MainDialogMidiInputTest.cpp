@@ -11,6 +11,7 @@
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/core/StatusBits.h"
+#include "console/devices/testsupport/EditorDevices.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
@@ -23,6 +24,9 @@
 #include "console/screen/ChannelsEditorDialog.h"
 #include "console/setup/MidiConsoleEndpoint.h"
 #include "console/setup/MidiEngineLink.h"
+#include "console/views/devchaneditor/DevChanEditorDialog.h"
+#include "console/views/devicecues/MoverDirectDialog.h"
+#include "console/views/devicecues/MoverDirectPanel.h"
 #include "console/views/independents/IndependentsModule.h"
 #include "console/views/submasters/SubMastersModule.h"
 #include "engines/common/TestFolders.h"
@@ -158,6 +162,64 @@ protected:
         return view;
     }
     int m_marker = 120;
+};
+
+// Channel 16: the device controls. The device control window is another's: its master panels'
+// entries are filled here with recorders, its direct mover with a panel of our own over the main
+// dialog, on an 8-bit Wash (pan 21, tilt 22 in the first universe) and a 16-bit Spot on 2.
+class DeviceControlsInConsole : public MidiInputInConsole {
+protected:
+    void SetUp() override
+    {
+        MidiInputInConsole::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ConsoleStore& store = console->Store();
+        devchantest::LaySpot(store, 2, 10);
+        devchantest::LayDevice(store, 3, "Acme", "Wash", 0, 20,
+                               {{"Dimmer", 2}, {"Pan", PARAM_KIND_PAN}, {"Tilt", PARAM_KIND_TILT}});
+        console->Live().channelFlags[1].store(CHF_DEVICE | CHF_SELECTED);
+        console->Live().channelFlags[2].store(CHF_DEVICE);
+        Show().setup.endlessEncoderMode = 1;
+        if (MidiEngineLink* link = Context().midiLink)
+            link->endlessEncoderMode = 1;
+        DeviceControlHooks& controls = Context().DeviceControls;
+        controls.masterButton = [this](int panel, bool pressed) {
+            presses.push_back((pressed ? "press " : "release ") + std::to_string(panel));
+        };
+        controls.moverStartPause = [this](int panel) { presses.push_back("start/pause " + std::to_string(panel)); };
+        mover = std::make_unique<MoverDirectPanel>(Context());
+        controls.directMoverStep = [this](bool tilt, int32_t delta) { return mover->StepPanTilt(tilt, delta); };
+    }
+    void TearDown() override
+    {
+        if (console && dialog != nullptr) {
+            DeviceControlHooks& controls = Context().DeviceControls;
+            controls.masterButton = nullptr;
+            controls.moverStartPause = nullptr;
+            controls.directMoverStep = nullptr;
+        }
+        mover.reset();
+        MidiInputInConsole::TearDown();
+    }
+    ConsoleContext& Context() { return dialog->Context(); }
+    uint8_t* Frame() { return console->Store().currentLevels.levels; }
+    // The direct mover open with the Wash chosen.
+    CMoverDirectDialog* WashInDirectMover()
+    {
+        wxWindow* anchor = dialog;
+        mover->Open(anchor, wxRect(anchor->GetScreenPosition() + wxPoint(300, 300), wxSize(40, 20)), &pack);
+        CMoverDirectDialog* panel = mover->Dialog();
+        if (panel == nullptr)
+            return nullptr;
+        for (size_t i = 0; i < panel->ItemChannels().size(); ++i)
+            if (panel->ItemChannels()[i] == 2)
+                panel->SelectItem(static_cast<int>(i));
+        return panel->Selected() == 2 ? panel : nullptr;
+    }
+    int32_t Multiplier(int entry) { return dialog->DeviceEncoderState().stepMultiplier[entry]; }
+    std::vector<std::string> presses;
+    std::unique_ptr<MoverDirectPanel> mover;
 };
 
 TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10ButNotOnTheDeviceControlsChannel16)
@@ -356,6 +418,105 @@ TEST_F(MidiInputInConsole, ClosedInputsAndDamagedRelaysChangeNothing)
     EXPECT_NE(console->Live().grandMasterPercent.load(), MidiValuePercent(10));
 }
 
+// Note-on 1 cycles encoder 1's multiplier; the pan group's own entry (17th) is apart from
+// encoder 16's (16th), and its custom step reaches the direct mover.
+TEST_F(DeviceControlsInConsole, EncoderNotesCycleTheirOwnStepEntries)
+{
+    for (int32_t want : {8, 64, 512, 1}) {
+        Relay(Packed(0x9F, 1, 100));
+        ASSERT_TRUE(PumpUntil([&] { return Multiplier(0) == want; }, 10000)) << want;
+    }
+    EXPECT_EQ(dialog->DeviceEncoderState().customStep[0], 1);
+    const struct {
+        int note;
+        int entry;
+    } rows[] = {{16, 15}, {21, MIDI_ENCODER_PAN_STEP}, {24, MIDI_ENCODER_PAN_STEP}, {25, MIDI_ENCODER_TILT_STEP}};
+    for (const auto& row : rows) {
+        const int32_t before = Multiplier(row.entry);
+        Relay(Packed(0x9F, static_cast<uint8_t>(row.note), 100));
+        ASSERT_TRUE(PumpUntil([&] { return Multiplier(row.entry) == (before == 512 ? 1 : before * 8); }, 10000))
+            << row.note;
+    }
+    EXPECT_EQ(Multiplier(15), 8);
+    EXPECT_EQ(Multiplier(MIDI_ENCODER_PAN_STEP), 64);
+    EXPECT_EQ(Multiplier(MIDI_ENCODER_TILT_STEP), 8);
+    // The pan group at 64: controller 22 at 65 (+1 in mode 1) moves the Wash's pan by 64.
+    Frame()[21] = 100;
+    ASSERT_NE(WashInDirectMover(), nullptr);
+    Relay(Packed(0xBF, 22, 65));
+    ASSERT_TRUE(PumpUntil([&] { return Frame()[21] == 164; }, 10000)) << int(Frame()[21]);
+}
+
+// The master panels' notes: 41 pressed and released on panel 0, 56 on panel 15, 62 the start/pause
+// of panel 1 with its note-off doing nothing; numbers outside the table nothing.
+TEST_F(DeviceControlsInConsole, MasterAndMoverNotesReachTheirPanels)
+{
+    for (uint32_t packed : {Packed(0x9F, 41, 100), Packed(0x8F, 41, 0), Packed(0x9F, 56, 1), Packed(0x9F, 62, 100),
+                            Packed(0x8F, 62, 0), Packed(0x9F, 57, 100), Packed(0x9F, 40, 100), Packed(0x8F, 1, 0)})
+        Relay(packed);
+    Handled();
+    EXPECT_EQ(presses, (std::vector<std::string>{"press 0", "release 0", "press 15", "start/pause 1"}));
+}
+
+// The direct mover's controllers: on the Wash at pan 254, controller 21 at 66 (+2 in mode 1) gives
+// 255; tilt from 25; nothing once the panel is closed (its bytes given back).
+TEST_F(DeviceControlsInConsole, PanTiltControllersMoveTheDirectMoversDeviceWithinItsRange)
+{
+    Frame()[21] = 254;
+    Frame()[22] = 3;
+    ASSERT_NE(WashInDirectMover(), nullptr);
+    Relay(Packed(0xBF, 21, 66));
+    ASSERT_TRUE(PumpUntil([&] { return Frame()[21] == 255; }, 10000)) << int(Frame()[21]);
+    EXPECT_EQ(mover->Dialog()->FindWindow(facepack::IDC_MOVER_PAN)->GetLabel(), "255");
+    Relay(Packed(0xBF, 28, 62));  // -2
+    ASSERT_TRUE(PumpUntil([&] { return Frame()[22] == 1; }, 10000)) << int(Frame()[22]);
+    mover->Close();
+    EXPECT_EQ(Frame()[21], 254);
+    EXPECT_EQ(Frame()[22], 3);
+    Relay(Packed(0xBF, 21, 70));
+    Handled();
+    EXPECT_EQ(Frame()[21], 254);
+}
+
+// The editor's rows: nothing while the editor is hidden; shown on the Spot, controller 1 steps
+// row 0 (pan, 16-bit) by its step size, controller 81 advances that size (1 to 4), note 91 adds
+// its velocity and 95 takes it away, the jog turns the chosen row.
+TEST_F(DeviceControlsInConsole, EditorControlsActOnlyWhileTheEditorIsShown)
+{
+    CNXDevChanEditorDialog* editor = dialog->DeviceChannelEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Context().DeviceControls.stepParameter);
+    editor->Hide();
+    const auto pan = [&] { return Frame()[10] * 256 + Frame()[11]; };
+    Frame()[10] = 0x10;
+    Frame()[11] = 0;
+    for (uint32_t packed : {Packed(0xBF, 1, 65), Packed(0x9F, 91, 9), Packed(0xBF, 81, 1), Packed(0xBF, 32, 40)})
+        Relay(packed);
+    Handled();
+    EXPECT_EQ(pan(), 0x1000);
+
+    editor->LoadDevice(1);
+    editor->Show();
+    ASSERT_EQ(editor->RowParameter(0), 0);
+    const int start = editor->RowPosition(0);
+    Relay(Packed(0xBF, 1, 65));
+    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 1; }, 10000)) << pan();
+    Relay(Packed(0xBF, 81, 127));
+    ASSERT_TRUE(PumpUntil([&] { return editor->RowStepIndex(0) == 1; }, 10000));
+    Relay(Packed(0xBF, 1, 63));  // -1 step of 4
+    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 1 - 4; }, 10000)) << pan();
+    Relay(Packed(0x9F, 91, 20));
+    ASSERT_TRUE(PumpUntil([&] { return pan() == start - 3 + 20; }, 10000)) << pan();
+    Relay(Packed(0x9F, 95, 7));
+    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 10; }, 10000)) << pan();
+    // The jog armed: its first message is the reference; 16 below it turns the row by 2.
+    Relay(Packed(0xBF, 35, 1));
+    Relay(Packed(0xBF, 32, 64));
+    Relay(Packed(0xBF, 32, 48));
+    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 10 - 2; }, 10000)) << pan();
+    editor->Hide();
+}
+
 // The notes come from a JACK peer through the MIDI engine, the desktop frame's relay and back out
 // to the peer as feedback.
 TEST_F(MidiInputInConsole, NotesFromAJackPeerRunGoAndLatchAStripWhoseNoteComesBack)
@@ -397,6 +558,52 @@ TEST_F(MidiInputInConsole, NotesFromAJackPeerRunGoAndLatchAStripWhoseNoteComesBa
 #endif
 
     console->Workers().SetMidiEngineSender(nullptr);
+    link.StopMidiEngine();
+    ConsoleEndpoint().Close();
+}
+
+// Channel 16 from a JACK peer: note-on 1 four times cycles encoder 1's multiplier 8, 64, 512, 1
+// without the MIDI-in mark; controller 21 (mode 1, 66) on the Wash at pan 254 gives 255 with it.
+TEST_F(DeviceControlsInConsole, ChannelSixteenFromAJackPeerStepsTheEncodersAndTheDirectMover)
+{
+    if (!ui::testing::ProgramOnPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed";
+    ASSERT_FALSE(OwnRuntimeFolders().empty());
+    miditest::JackServer server;
+    ASSERT_TRUE(server.Start());
+    miditest::JackMidiPeer peer;
+    ASSERT_TRUE(peer.Open("Peer", {"PeerIn"}, {"PeerOut"}));
+    MidiEngineLink link;
+    link.SetProgramPath(BuiltProgramFolder() + "/Notepump");
+    const std::string ins = "PeerOut";
+    ParseMidiPortLines(ins.c_str(), ins.size() + 1, link.pendingInputs);
+    ASSERT_TRUE(
+        link.StartMidiEngine(reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(ui::HandleOf(DesktopFrame)))));
+    ASSERT_EQ(link.Send(MIDICMD_OPEN_INPUTS).result, 1);
+    link.Send(MIDICMD_INPUTS_COMPLETE);
+    ASSERT_TRUE(PumpUntil([&] { return peer.SourceConnections(0) > 0; }, 10000));
+
+    std::atomic<uint64_t>* word = Transport().Views().statusFlashes.word.load();
+    ASSERT_NE(word, nullptr);
+    word->fetch_and(~uint64_t{STATUS_MIDI_IN});
+    for (int32_t want : {8, 64, 512, 1}) {
+        peer.Send(0, {0x9F, 1, 100});
+        ASSERT_TRUE(PumpUntil([&] { return Multiplier(0) == want; }, 10000)) << want;
+        EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u) << want;
+    }
+
+    Frame()[21] = 254;
+    ASSERT_NE(WashInDirectMover(), nullptr);
+    bool marked = false;
+    peer.Send(0, {0xBF, 21, 66});
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            marked = marked || (word->load() & STATUS_MIDI_IN) != 0;
+            return marked && Frame()[21] == 255;
+        },
+        10000))
+        << int(Frame()[21]) << " marked " << marked;
+
     link.StopMidiEngine();
     ConsoleEndpoint().Close();
 }
