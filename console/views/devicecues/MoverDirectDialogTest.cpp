@@ -7,6 +7,9 @@
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
+#include "console/core/HeadlessConsole.h"
+#include "console/core/PlaybackClock.h"
+#include "console/records/ShowObject.h"
 #include "console/devices/testsupport/EditorDevices.h"
 #include "console/records/ConsoleStore.h"
 #include "console/records/LiveOutputState.h"
@@ -287,6 +290,49 @@ TEST_P(MoverDirectSteps, ASixteenBitPairAtTheFramesEndAndTwoPansAreHandledSafely
     panel->Close();
     EXPECT_EQ(Frame()[100], before[100]);
     EXPECT_EQ(Frame()[UNIVERSE_OUTPUTS + 508], 255);
+}
+
+// The panel's buttons, encoder steps, device changes and closing while the playback tick runs
+// device-cue fades over the same outputs (the thread check's case).
+TEST_P(MoverDirectSteps, ButtonsAndStepsRunBetweenTicksWhileDeviceCuesFade)
+{
+    HeadlessConsole console;
+    ASSERT_TRUE(console.Ready());
+    LaySpot(console.Store(), 2, 10);
+    LayDevice(console.Store(), 3, "Acme", "Wash", 0, 20, {{"Pan", PARAM_KIND_PAN}, {"Tilt", PARAM_KIND_TILT}});
+    for (float number : {1.0f, 2.0f, 3.0f})
+        console.AddCue(number, 3);
+    DeviceCueRecord cue{};
+    for (float number : {1.0f, 2.0f, 3.0f}) {
+        cue.number = number;
+        cue.inTime = 3;
+        std::memset(cue.levels, static_cast<int>(number * 60), sizeof cue.levels);
+        ASSERT_GE(InsertDeviceCue(console.Show(), cue), 0);
+    }
+    std::atomic<int32_t> quitFlag{0};
+    ConsoleContext busy{quitFlag};
+    busy.live = &console.Live();
+    busy.store = &console.Store();
+    busy.transport = &console.Transport();
+    MoverDirectPanel mover(busy);
+    ASSERT_TRUE(console.StartThreads());
+    const uint64_t ticks = console.Clock().ticksRun.load();
+    for (int round = 0; round < 6; ++round) {
+        mover.Open(owner, anchor, &pack);
+        CMoverDirectDialog* panel = mover.Dialog();
+        ASSERT_NE(panel, nullptr);
+        for (int i = 0; i < 60; ++i) {
+            if (i % 20 == 0)
+                console.Transport().Go();
+            panel->SelectItem(i % 2);
+            panel->RunAxisButton(i % 3 == 0 ? IDC_MOVER_PAN_MAX : IDC_MOVER_TILT_MIN);
+            mover.StepPanTilt(i % 2 == 0, i - 30);
+            console.PumpMessages(0);
+        }
+        mover.Close();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return console.Clock().ticksRun.load() > ticks + 2; }, 5000));
+    console.StopThreads();
 }
 
 INSTANTIATE_TEST_SUITE_P(OneClass, MoverDirectSteps, ::testing::Values(kPackCases[0]),
