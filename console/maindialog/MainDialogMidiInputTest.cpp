@@ -11,7 +11,6 @@
 #include "console/core/PlaybackClock.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/core/StatusBits.h"
-#include "console/devices/testsupport/EditorDevices.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
@@ -24,9 +23,6 @@
 #include "console/screen/ChannelsEditorDialog.h"
 #include "console/setup/MidiConsoleEndpoint.h"
 #include "console/setup/MidiEngineLink.h"
-#include "console/views/devchaneditor/DevChanEditorDialog.h"
-#include "console/views/devicecues/MoverDirectDialog.h"
-#include "console/views/devicecues/MoverDirectPanel.h"
 #include "console/views/independents/IndependentsModule.h"
 #include "console/views/submasters/SubMastersModule.h"
 #include "engines/common/TestFolders.h"
@@ -162,64 +158,6 @@ protected:
         return view;
     }
     int m_marker = 120;
-};
-
-// Channel 16: the device controls. The device control window is another's: its master panels'
-// entries are filled here with recorders, its direct mover with a panel of our own over the main
-// dialog, on an 8-bit Wash (pan 21, tilt 22 in the first universe) and a 16-bit Spot on 2.
-class DeviceControlsInConsole : public MidiInputInConsole {
-protected:
-    void SetUp() override
-    {
-        MidiInputInConsole::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ConsoleStore& store = console->Store();
-        devchantest::LaySpot(store, 2, 10);
-        devchantest::LayDevice(store, 3, "Acme", "Wash", 0, 20,
-                               {{"Dimmer", 2}, {"Pan", PARAM_KIND_PAN}, {"Tilt", PARAM_KIND_TILT}});
-        console->Live().channelFlags[1].store(CHF_DEVICE | CHF_SELECTED);
-        console->Live().channelFlags[2].store(CHF_DEVICE);
-        Show().setup.endlessEncoderMode = 1;
-        if (MidiEngineLink* link = Context().midiLink)
-            link->endlessEncoderMode = 1;
-        DeviceControlHooks& controls = Context().DeviceControls;
-        controls.masterButton = [this](int panel, bool pressed) {
-            presses.push_back((pressed ? "press " : "release ") + std::to_string(panel));
-        };
-        controls.moverStartPause = [this](int panel) { presses.push_back("start/pause " + std::to_string(panel)); };
-        mover = std::make_unique<MoverDirectPanel>(Context());
-        controls.directMoverStep = [this](bool tilt, int32_t delta) { return mover->StepPanTilt(tilt, delta); };
-    }
-    void TearDown() override
-    {
-        if (console && dialog != nullptr) {
-            DeviceControlHooks& controls = Context().DeviceControls;
-            controls.masterButton = nullptr;
-            controls.moverStartPause = nullptr;
-            controls.directMoverStep = nullptr;
-        }
-        mover.reset();
-        MidiInputInConsole::TearDown();
-    }
-    ConsoleContext& Context() { return dialog->Context(); }
-    uint8_t* Frame() { return console->Store().currentLevels.levels; }
-    // The direct mover open with the Wash chosen.
-    CMoverDirectDialog* WashInDirectMover()
-    {
-        wxWindow* anchor = dialog;
-        mover->Open(anchor, wxRect(anchor->GetScreenPosition() + wxPoint(300, 300), wxSize(40, 20)), &pack);
-        CMoverDirectDialog* panel = mover->Dialog();
-        if (panel == nullptr)
-            return nullptr;
-        for (size_t i = 0; i < panel->ItemChannels().size(); ++i)
-            if (panel->ItemChannels()[i] == 2)
-                panel->SelectItem(static_cast<int>(i));
-        return panel->Selected() == 2 ? panel : nullptr;
-    }
-    int32_t Multiplier(int entry) { return dialog->DeviceEncoderState().stepMultiplier[entry]; }
-    std::vector<std::string> presses;
-    std::unique_ptr<MoverDirectPanel> mover;
 };
 
 TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10ButNotOnTheDeviceControlsChannel16)
@@ -418,8 +356,61 @@ TEST_F(MidiInputInConsole, ClosedInputsAndDamagedRelaysChangeNothing)
     EXPECT_NE(console->Live().grandMasterPercent.load(), MidiValuePercent(10));
 }
 
-// Note-on 1 cycles encoder 1's multiplier; the pan group's own entry (17th) is apart from
-// encoder 16's (16th), and its custom step reaches the direct mover.
+// Channel 16: the device controls. The windows they reach are others' (the device control window
+// with its master panels and direct mover, the device channel editor): the context's entries are
+// filled here with recorders, each call one line.
+class DeviceControlsInConsole : public MidiInputInConsole {
+protected:
+    void SetUp() override
+    {
+        MidiInputInConsole::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Show().setup.endlessEncoderMode = 1;
+        if (MidiEngineLink* link = Context().midiLink)
+            link->endlessEncoderMode = 1;
+        DeviceControlHooks& controls = Context().DeviceControls;
+        kept = controls;
+        controls.masterButton = [this](int panel, bool pressed) {
+            calls.push_back((pressed ? "press " : "release ") + std::to_string(panel));
+        };
+        controls.moverStartPause = [this](int panel) { calls.push_back("start/pause " + std::to_string(panel)); };
+        controls.directMoverStep = [this](bool tilt, int32_t delta) {
+            calls.push_back((tilt ? "tilt " : "pan ") + std::to_string(delta));
+            return true;
+        };
+        controls.addToParameter = [this](int row, int increment) {
+            calls.push_back("add " + std::to_string(row) + " " + std::to_string(increment));
+        };
+        controls.stepParameter = [this](int row, int steps) {
+            calls.push_back("step " + std::to_string(row) + " " + std::to_string(steps));
+        };
+        controls.advanceRowStep = [this](int row) { calls.push_back("advance " + std::to_string(row)); };
+    }
+    void TearDown() override
+    {
+        if (console && dialog != nullptr)
+            Context().DeviceControls = kept;
+        MidiInputInConsole::TearDown();
+    }
+    ConsoleContext& Context() { return dialog->Context(); }
+    int32_t Multiplier(int entry) { return dialog->DeviceEncoderState().stepMultiplier[entry]; }
+    // The messages relayed, then the calls they made.
+    std::vector<std::string> CallsOf(std::initializer_list<uint32_t> messages)
+    {
+        calls.clear();
+        for (uint32_t packed : messages)
+            Relay(packed);
+        Handled();
+        return calls;
+    }
+    DeviceControlHooks kept;
+    std::vector<std::string> calls;
+};
+
+// Note-on 1 cycles encoder 1's multiplier; encoder 16, the pan group (21-24) and the tilt group
+// (25-28) have entries of their own, and a group's multiplier reaches the direct mover only once a
+// note has set its custom flag.
 TEST_F(DeviceControlsInConsole, EncoderNotesCycleTheirOwnStepEntries)
 {
     for (int32_t want : {8, 64, 512, 1}) {
@@ -427,6 +418,7 @@ TEST_F(DeviceControlsInConsole, EncoderNotesCycleTheirOwnStepEntries)
         ASSERT_TRUE(PumpUntil([&] { return Multiplier(0) == want; }, 10000)) << want;
     }
     EXPECT_EQ(dialog->DeviceEncoderState().customStep[0], 1);
+    EXPECT_EQ(CallsOf({Packed(0xBF, 22, 65), Packed(0xBF, 27, 65)}), (std::vector<std::string>{"pan 1", "tilt 1"}));
     const struct {
         int note;
         int entry;
@@ -440,81 +432,57 @@ TEST_F(DeviceControlsInConsole, EncoderNotesCycleTheirOwnStepEntries)
     EXPECT_EQ(Multiplier(15), 8);
     EXPECT_EQ(Multiplier(MIDI_ENCODER_PAN_STEP), 64);
     EXPECT_EQ(Multiplier(MIDI_ENCODER_TILT_STEP), 8);
-    // The pan group at 64: controller 22 at 65 (+1 in mode 1) moves the Wash's pan by 64.
-    Frame()[21] = 100;
-    ASSERT_NE(WashInDirectMover(), nullptr);
-    Relay(Packed(0xBF, 22, 65));
-    ASSERT_TRUE(PumpUntil([&] { return Frame()[21] == 164; }, 10000)) << int(Frame()[21]);
+    // Encoder 16 at 8 steps row 3; the groups by their multipliers.
+    EXPECT_EQ(CallsOf({Packed(0xBF, 16, 66), Packed(0xBF, 22, 65), Packed(0xBF, 28, 62)}),
+              (std::vector<std::string>{"step 3 16", "pan 64", "tilt -16"}));
 }
 
-// The master panels' notes: 41 pressed and released on panel 0, 56 on panel 15, 62 the start/pause
-// of panel 1 with its note-off doing nothing; numbers outside the table nothing.
-TEST_F(DeviceControlsInConsole, MasterAndMoverNotesReachTheirPanels)
+// The whole table on recorded entries: master buttons 41-56 pressed and released, start/pause
+// 61-76 (their note-off nothing), the editor's notes, encoders, jog and row choice; numbers
+// outside the table nothing.
+TEST_F(DeviceControlsInConsole, EveryRowOfTheTableReachesItsEntry)
 {
-    for (uint32_t packed : {Packed(0x9F, 41, 100), Packed(0x8F, 41, 0), Packed(0x9F, 56, 1), Packed(0x9F, 62, 100),
-                            Packed(0x8F, 62, 0), Packed(0x9F, 57, 100), Packed(0x9F, 40, 100), Packed(0x8F, 1, 0)})
+    const struct {
+        const char* what;
+        std::vector<uint32_t> messages;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"master buttons",
+         {Packed(0x9F, 41, 100), Packed(0x8F, 41, 0), Packed(0x9F, 56, 1), Packed(0x8F, 56, 0)},
+         {"press 0", "release 0", "press 15", "release 15"}},
+        {"movers",
+         {Packed(0x9F, 62, 100), Packed(0x8F, 62, 0), Packed(0x9F, 76, 1)},
+         {"start/pause 1", "start/pause 15"}},
+        {"editor notes",
+         {Packed(0x9F, 91, 20), Packed(0x9F, 94, 3), Packed(0x9F, 95, 7), Packed(0x9F, 98, 1)},
+         {"add 0 20", "add 3 3", "add 0 -7", "add 3 -1"}},
+        {"encoders", {Packed(0xBF, 1, 65), Packed(0xBF, 5, 60), Packed(0xBF, 4, 64)}, {"step 0 1", "step 0 -4"}},
+        {"rows", {Packed(0xBF, 81, 127), Packed(0xBF, 84, 0), Packed(0xBF, 84, 1)}, {"advance 0", "advance 3"}},
+        // Row 4 chosen: the jog armed takes 64 as its reference, 48 turns the row by -trunc(16/8 + 0.5).
+        {"jog", {Packed(0xBF, 35, 1), Packed(0xBF, 32, 64), Packed(0xBF, 32, 48)}, {"add 3 0", "add 3 -2"}},
+        {"outside the table",
+         {Packed(0x9F, 40, 100), Packed(0x9F, 57, 1), Packed(0x8F, 1, 0), Packed(0x8F, 91, 0), Packed(0xBF, 20, 65),
+          Packed(0xBF, 29, 65), Packed(0xBF, 85, 1), Packed(0x9F, 101, 64)},
+         {}},
+    };
+    for (const auto& row : rows) {
+        calls.clear();
+        for (uint32_t packed : row.messages)
+            Relay(packed);
+        Handled();
+        EXPECT_EQ(calls, row.calls) << row.what;
+    }
+}
+
+// With no window's entries, channel 16 does nothing and nothing fails.
+TEST_F(DeviceControlsInConsole, EmptyEntriesDoNothing)
+{
+    Context().DeviceControls = DeviceControlHooks{};
+    for (uint32_t packed : {Packed(0x9F, 41, 1), Packed(0x8F, 41, 0), Packed(0x9F, 62, 1), Packed(0x9F, 91, 1),
+                            Packed(0xBF, 1, 65), Packed(0xBF, 21, 65), Packed(0xBF, 81, 1), Packed(0xBF, 32, 3)})
         Relay(packed);
     Handled();
-    EXPECT_EQ(presses, (std::vector<std::string>{"press 0", "release 0", "press 15", "start/pause 1"}));
-}
-
-// The direct mover's controllers: on the Wash at pan 254, controller 21 at 66 (+2 in mode 1) gives
-// 255; tilt from 25; nothing once the panel is closed (its bytes given back).
-TEST_F(DeviceControlsInConsole, PanTiltControllersMoveTheDirectMoversDeviceWithinItsRange)
-{
-    Frame()[21] = 254;
-    Frame()[22] = 3;
-    ASSERT_NE(WashInDirectMover(), nullptr);
-    Relay(Packed(0xBF, 21, 66));
-    ASSERT_TRUE(PumpUntil([&] { return Frame()[21] == 255; }, 10000)) << int(Frame()[21]);
-    EXPECT_EQ(mover->Dialog()->FindWindow(facepack::IDC_MOVER_PAN)->GetLabel(), "255");
-    Relay(Packed(0xBF, 28, 62));  // -2
-    ASSERT_TRUE(PumpUntil([&] { return Frame()[22] == 1; }, 10000)) << int(Frame()[22]);
-    mover->Close();
-    EXPECT_EQ(Frame()[21], 254);
-    EXPECT_EQ(Frame()[22], 3);
-    Relay(Packed(0xBF, 21, 70));
-    Handled();
-    EXPECT_EQ(Frame()[21], 254);
-}
-
-// The editor's rows: nothing while the editor is hidden; shown on the Spot, controller 1 steps
-// row 0 (pan, 16-bit) by its step size, controller 81 advances that size (1 to 4), note 91 adds
-// its velocity and 95 takes it away, the jog turns the chosen row.
-TEST_F(DeviceControlsInConsole, EditorControlsActOnlyWhileTheEditorIsShown)
-{
-    CNXDevChanEditorDialog* editor = dialog->DeviceChannelEditor();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(Context().DeviceControls.stepParameter);
-    editor->Hide();
-    const auto pan = [&] { return Frame()[10] * 256 + Frame()[11]; };
-    Frame()[10] = 0x10;
-    Frame()[11] = 0;
-    for (uint32_t packed : {Packed(0xBF, 1, 65), Packed(0x9F, 91, 9), Packed(0xBF, 81, 1), Packed(0xBF, 32, 40)})
-        Relay(packed);
-    Handled();
-    EXPECT_EQ(pan(), 0x1000);
-
-    editor->LoadDevice(1);
-    editor->Show();
-    ASSERT_EQ(editor->RowParameter(0), 0);
-    const int start = editor->RowPosition(0);
-    Relay(Packed(0xBF, 1, 65));
-    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 1; }, 10000)) << pan();
-    Relay(Packed(0xBF, 81, 127));
-    ASSERT_TRUE(PumpUntil([&] { return editor->RowStepIndex(0) == 1; }, 10000));
-    Relay(Packed(0xBF, 1, 63));  // -1 step of 4
-    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 1 - 4; }, 10000)) << pan();
-    Relay(Packed(0x9F, 91, 20));
-    ASSERT_TRUE(PumpUntil([&] { return pan() == start - 3 + 20; }, 10000)) << pan();
-    Relay(Packed(0x9F, 95, 7));
-    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 10; }, 10000)) << pan();
-    // The jog armed: its first message is the reference; 16 below it turns the row by 2.
-    Relay(Packed(0xBF, 35, 1));
-    Relay(Packed(0xBF, 32, 64));
-    Relay(Packed(0xBF, 32, 48));
-    ASSERT_TRUE(PumpUntil([&] { return pan() == start + 10 - 2; }, 10000)) << pan();
-    editor->Hide();
+    EXPECT_TRUE(calls.empty());
 }
 
 // The notes come from a JACK peer through the MIDI engine, the desktop frame's relay and back out
@@ -563,8 +531,8 @@ TEST_F(MidiInputInConsole, NotesFromAJackPeerRunGoAndLatchAStripWhoseNoteComesBa
 }
 
 // Channel 16 from a JACK peer: note-on 1 four times cycles encoder 1's multiplier 8, 64, 512, 1
-// without the MIDI-in mark; controller 21 (mode 1, 66) on the Wash at pan 254 gives 255 with it.
-TEST_F(DeviceControlsInConsole, ChannelSixteenFromAJackPeerStepsTheEncodersAndTheDirectMover)
+// without the MIDI-in mark; controller 21 (mode 1, 66) steps the direct mover's pan by 2 with it.
+TEST_F(DeviceControlsInConsole, ChannelSixteenFromAJackPeerCyclesEncoderOneAndStepsThePan)
 {
     if (!ui::testing::ProgramOnPath("jackd"))
         GTEST_SKIP() << "jackd is not installed";
@@ -592,17 +560,16 @@ TEST_F(DeviceControlsInConsole, ChannelSixteenFromAJackPeerStepsTheEncodersAndTh
         EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u) << want;
     }
 
-    Frame()[21] = 254;
-    ASSERT_NE(WashInDirectMover(), nullptr);
     bool marked = false;
+    calls.clear();
     peer.Send(0, {0xBF, 21, 66});
     ASSERT_TRUE(PumpUntil(
         [&] {
             marked = marked || (word->load() & STATUS_MIDI_IN) != 0;
-            return marked && Frame()[21] == 255;
+            return marked && calls == std::vector<std::string>{"pan 2"};
         },
         10000))
-        << int(Frame()[21]) << " marked " << marked;
+        << marked;
 
     link.StopMidiEngine();
     ConsoleEndpoint().Close();
