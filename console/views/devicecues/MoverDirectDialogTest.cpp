@@ -269,10 +269,24 @@ TEST_P(MoverDirectSteps, ASixteenBitPairAtTheFramesEndAndTwoPansAreHandledSafely
     // Two Pans: the buttons take the last one's maximum, the output is the first one's.
     LayDevice(*store, 10, "Acme", "Twin", 0, 100,
               {{"Pan", PARAM_KIND_PAN, 0, 0, 0, 50}, {"Pan", PARAM_KIND_PAN, 0, 0, 0, 60}, {"Tilt", PARAM_KIND_TILT}});
+    // A 16-bit device whose Tilt is its last parameter: the fine half of a button's value reads 0.
+    LayDevice(*store, 11, "Acme", "Tail", 0, 200,
+              {{"Pan Fine", PARAM_KIND_PAN_FINE, DEVPARAM_16BIT_FINE, 0, 0, 44},
+               {"Pan", PARAM_KIND_PAN, DEVPARAM_16BIT_COARSE, 0, 0, 255},
+               {"Tilt", PARAM_KIND_TILT, DEVPARAM_16BIT_COARSE, 0, 0, 222}});
     panel->Open(owner, anchor, &pack);
     dialog = panel->Dialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(dialog->DeviceList()->GetCount(), 5u);
+    ASSERT_EQ(dialog->DeviceList()->GetCount(), 6u);
+    Choose(5);  // the Tail
+    dialog->RunAxisButton(IDC_MOVER_TILT_MAX);
+    EXPECT_EQ(Frame()[202], 222);
+    EXPECT_EQ(Frame()[203], 0);
+    EXPECT_EQ(dialog->CurrentTilt(), 222 * 256);
+    panel->Close();
+    panel->Open(owner, anchor, &pack);
+    dialog = panel->Dialog();
+    ASSERT_NE(dialog, nullptr);
     uint8_t before[DEVICE_OUTPUTS];
     std::memcpy(before, Frame(), DEVICE_OUTPUTS);
     Choose(3);  // the Edge
