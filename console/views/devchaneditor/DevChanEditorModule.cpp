@@ -68,8 +68,12 @@ void DevChanEditorModule::FillDeviceControls(wxWindow* panel)
             field->SelectAll();
         }
     };
-    panel->Bind(wxEVT_DESTROY, [this, panel](wxWindowDestroyEvent& event) {
+    // The module may go before its panel (the main dialog ends its modules, then its windows):
+    // its destructor has emptied the entries then, and the handler must not reach it.
+    panel->Bind(wxEVT_DESTROY, [this, panel, alive = std::weak_ptr<char>(m_alive)](wxWindowDestroyEvent& event) {
         event.Skip();
+        if (alive.expired())
+            return;
         // A panel made since in its place keeps its entries.
         wxWindow* current = Window();
         if (event.GetEventObject() == panel && (current == nullptr || current == panel))

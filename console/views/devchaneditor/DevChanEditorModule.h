@@ -3,6 +3,7 @@
 // a device is picked on the stage, and the owner of the device view command (8710), which it
 // hands to the main dialog's opener.
 #include <functional>
+#include <memory>
 
 #include "console/views/ViewModule.h"
 
@@ -37,4 +38,5 @@ private:
 
     const ui::ResourceSource* const& m_pack;
     std::function<void(int channel)> m_open;
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);  // expires with the module
 };
