@@ -135,7 +135,8 @@ TEST_F(GroupsRunTest, AFullTableRefusesAGroupLevelSelectModifyAndAutoCloseReachT
 
     // "Pair" clicked, then "Level Select": its members with its levels on the stage.
     ASSERT_TRUE(ClickInEditor(console, "groups:row:0:", "groups:select:plain:0")) << console.Err();
-    ASSERT_TRUE(ClickInEditor(console, Button(facepack::IDC_GROUPS_LEVEL_SELECT), "groups:select:levels:0")) << console.Err();
+    ASSERT_TRUE(ClickInEditor(console, Button(facepack::IDC_GROUPS_LEVEL_SELECT), "groups:select:levels:0"))
+        << console.Err();
     ASSERT_TRUE(watch->WaitForSlot(10, 10, 30000)) << watch->Out() << console.Err();
     ASSERT_TRUE(watch->WaitForSlot(200, 200, 30000)) << watch->Out() << console.Err();
 
