@@ -389,22 +389,11 @@ TEST_F(StripsRunTest, AStripsFaderAndButtonSendTheirOscFeedback)
     std::string error;
     if (!net.Create(&error))
         GTEST_SKIP() << "no network namespace can be made here: " << error;
-    const std::string applData = site->UserMainFolder() + "/System/ApplData";
-    NetworkSetup setup{};
-    setup.networkMode = NETWORK_MODE_ENABLED;
-    setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
-    setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
-    setup.oscFlags = DEFAULT_OSC_FLAGS;
-    ASSERT_TRUE(WriteNetworkSetup(setup, applData));
-    struct RemoveSetup {
-        std::string path;
-        ~RemoveSetup() { std::remove(path.c_str()); }
-    } removeSetup{NetworkSetupPath(applData)};
+    const consoletest::OscFeedbackSetup setup(site->UserMainFolder() + "/System/ApplData");
+    ASSERT_TRUE(setup.written);
 
     netsvc::testing::BackgroundProgram dump;
-    ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)},
-                                site->Root() + "/strips-oscdump.log"));
-    ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
+    ASSERT_TRUE(net.StartOscDump(dump, site->Root() + "/strips-oscdump.log")) << dump.Log();
 
     ConsoleSession console(*site, {}, net.ConsolePrefix());
     ASSERT_GT(console.Pid(), 0);
