@@ -451,6 +451,8 @@ inline bool TakeWriteStamps(const std::string& into, const std::string& from)
 {
     std::string target = consoletest::ReadAll(into);
     const std::string source = consoletest::ReadAll(from);
+    // The identity's tag with its terminator: the file's own opening line names the kind of file
+    // with the same word.
     const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
     const size_t at = target.find(tag);
     if (at == std::string::npos || source.find(tag) != at)

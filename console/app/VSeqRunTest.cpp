@@ -39,6 +39,7 @@ using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
 using consoletest::ReadSaved;
 using consoletest::SaveByButton;
+using consoletest::TakeWriteStamps;
 using consoletest::WaitFor;
 using consoletest::Xdotool;
 
@@ -61,27 +62,6 @@ bool WriteShowAt(ShowObject& show, const std::string& folder, const std::string&
     SetupFoldersNVX folders{};
     platform::CopyToField(folders.showsFolder, sizeof folders.showsFolder, platform::Utf8ToCp1252(folder));
     return BuildShowPaths(name, folders) && WriteShowFile(show, folders) == 1;
-}
-
-// Copies the identity's two stamps of the last write (last modified, last used) from the file at
-// `from` into the file at `into`; false when either holds no show identity.
-bool TakeWriteStamps(const std::string& into, const std::string& from)
-{
-    std::string target = consoletest::ReadAll(into);
-    const std::string source = consoletest::ReadAll(from);
-    // The identity's tag with its terminator: the file's own opening line names the kind of file
-    // with the same word.
-    const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
-    const size_t at = target.find(tag);
-    if (at == std::string::npos || source.find(tag) != at)
-        return false;
-    const size_t stamps = at + offsetof(SysIdent, lastModified);
-    const size_t length = offsetof(SysIdent, lastUsed) + sizeof(SystemTime) - offsetof(SysIdent, lastModified);
-    if (source.size() < stamps + length || target.size() < stamps + length)
-        return false;
-    target.replace(stamps, length, source, stamps, length);
-    std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
-    return true;
 }
 
 std::string Bytes(const std::string& path)
