@@ -119,27 +119,23 @@ bool BuildStripsFixture(device_show::DeviceShowBuilder& builder)
     return true;
 }
 
-class StripsRunTest : public consoletest::TestModeConsoleTest<StripsRunTest> {
+class StripsRunTest : public consoletest::ShowAtStartConsoleTest<StripsRunTest> {
 public:
     static constexpr const char* MARK = "p18r";
     static constexpr const char* FOLDER = "bv strips";
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildStripsFixture(builder); }
 
 protected:
     void SetUp() override
     {
-        TestModeConsoleTest::SetUp();
+        ShowAtStartConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildStripsFixture(builder));
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
-        ASSERT_FALSE(showFile.empty());
         opened = site->Root() + "/strips-opened.bvw";
         fs::copy_file(showFile, opened, fs::copy_options::overwrite_existing);
     }
-    void TearDown() override { EndConsolesLeft(); }
 
-    std::string showFile;
     std::string opened;
 };
 

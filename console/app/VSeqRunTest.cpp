@@ -69,25 +69,12 @@ std::string Bytes(const std::string& path)
     return consoletest::ReadAll(path);
 }
 
-class VSeqRunTest : public consoletest::TestModeConsoleTest<VSeqRunTest> {
+class VSeqRunTest : public consoletest::ShowAtStartConsoleTest<VSeqRunTest> {
 public:
     static constexpr const char* MARK = "p17r";
     static constexpr const char* FOLDER = "bv vseq";
-
-protected:
-    void SetUp() override
-    {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildFixture(builder));
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
-        ASSERT_FALSE(showFile.empty());
-    }
-    void TearDown() override { EndConsolesLeft(); }
-
-    std::string showFile;
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildFixture(builder); }
 };
 
 // The channel-1 levels in the order the engine's frames changed them, from the `from`th frame on.
