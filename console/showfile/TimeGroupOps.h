@@ -15,10 +15,12 @@
 //     {
 //         TransportAccess access(transport.Guard());
 //         changed = ApplyTimeGroupEdit(show, edit);
-//         if (changed)
+//         if (changed && live.transportState.load() == TRANSPORT_IDLE)
 //             transport.ReloadCuePair();
 //     }
 //
+// (the crossfade pair is reloaded while the transport is idle only: a reload during a fade
+// restarts the fade's times, so a burst of edits would hold it from ever ending).
 // The cues are looked up by index inside each call, so a caller keeps indexes, never record
 // pointers: a cue recorded or deleted in between moves the records, and a call looks them up again
 // (an index that fell outside the list is refused). The checks and the direction rule only read.
