@@ -81,10 +81,13 @@ TEST_F(StatusLineRunTest, AGoWithTheFeedbackOnShowsTheOutIconForOneRefreshThenOn
         << console.Err();
     console.EndAnswering();
     // The network on, and nothing sent yet.
-    ASSERT_TRUE(WaitFor([&] {
-        const std::vector<std::string> icons = console.Lines("status:network:");
-        return !icons.empty() && icons.back() == NETWORK_ON;
-    }, 30000)) << console.Err();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> icons = console.Lines("status:network:");
+            return !icons.empty() && icons.back() == NETWORK_ON;
+        },
+        30000))
+        << console.Err();
     EXPECT_EQ(dump.Log().find("/Brevantor/"), std::string::npos) << "nothing before the GO\n" << dump.Log();
     const size_t before = console.Lines("status:network:").size();
 
@@ -93,10 +96,13 @@ TEST_F(StatusLineRunTest, AGoWithTheFeedbackOnShowsTheOutIconForOneRefreshThenOn
     ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) { return t.state == 1; })) << console.Err();
     EXPECT_TRUE(dump.WaitForLog("/Brevantor/Playback/Go", 10000)) << dump.Log() << console.Err();
     // "out" drawn, then "on" at the next change: nothing between them.
-    ASSERT_TRUE(WaitFor([&] {
-        const std::vector<std::string> icons = console.Lines("status:network:");
-        return icons.size() >= before + 2 && icons.back() == NETWORK_ON;
-    }, 30000)) << console.Err();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> icons = console.Lines("status:network:");
+            return icons.size() >= before + 2 && icons.back() == NETWORK_ON;
+        },
+        30000))
+        << console.Err();
     const std::vector<std::string> icons = console.Lines("status:network:");
     const std::vector<std::string> after(icons.begin() + static_cast<std::ptrdiff_t>(before), icons.end());
     ASSERT_GE(after.size(), 2u);
