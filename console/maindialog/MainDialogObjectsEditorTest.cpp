@@ -661,3 +661,34 @@ INSTANTIATE_TEST_SUITE_P(Packs, ObjectsEditorInput, ::testing::ValuesIn(kPackCas
                          [](const auto& info) { return PackCaseName(info.param); });
 
 }  // namespace
+
+namespace {
+
+// AutoRun's GO (8193) posted while the editor is open: the GO runs, the output stays on the frame
+// held at the opening with "[Freeze]" marked; after Close the output follows the cue again.
+TEST_F(ObjectsEditorRun, AnAutoRunGoWhileOpenKeepsTheOutputHeldUntilClose)
+{
+    StartOn();
+    ASSERT_FALSE(HasFatalFailure());
+    LiveOutputState& live = console->Live();
+    TransportViews& views = console->Transport().Views();
+    const auto outputs = [&](int index) {
+        TransportAccess access(console->Transport().Guard());
+        return live.outputFrame[index];
+    };
+    uint8_t held = 0;
+    ASSERT_TRUE(RunEditor([&](CCueListEditorDialog&) {
+        held = outputs(0);
+        ui::PostUiMessage(dialog->Handle(), WM_CONSOLE_COMMAND, CONSOLE_CMD_AUTORUN_START, 0);
+        ASSERT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1; }, 10000));
+        EXPECT_EQ(live.xoutBlackoutOn.load(), 1);
+        EXPECT_EQ(views.freezeMark.load(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return live.transportState.load() == TRANSPORT_IDLE; }, 10000));
+        EXPECT_EQ(outputs(0), held) << "held while the editor is open";
+    }));
+    EXPECT_NE(held, Cue(1).levels[0]);
+    EXPECT_TRUE(PumpUntil([&] { return outputs(0) == Cue(1).levels[0]; }, 10000)) << int(outputs(0));
+    EXPECT_EQ(views.freezeMark.load(), 0);
+}
+
+}  // namespace
