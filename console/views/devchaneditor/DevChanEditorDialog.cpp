@@ -606,9 +606,19 @@ void CNXDevChanEditorDialog::FollowFrame()
     const LiveDeviceRecord* device = LiveDevice();
     if (device == nullptr)
         return;
-    for (int r = 0; r < m_shownRows; ++r)
+    // The tick's device crossfade writes the frame: its values are read between two ticks, and
+    // the rows set after.
+    const int rows = std::clamp(m_shownRows, 0, kRows);
+    int values[kRows] = {};
+    {
+        TransportAccess access(m_context.transport->Guard());
+        for (int r = 0; r < rows; ++r)
+            if (m_rows[r].parameter >= 0)
+                values[r] = ParameterFrameValue(*device, m_rows[r].parameter, Frame());
+    }
+    for (int r = 0; r < rows; ++r)
         if (m_rows[r].parameter >= 0)
-            SetRowPosition(r, ParameterFrameValue(*device, m_rows[r].parameter, Frame()));
+            SetRowPosition(r, values[r]);
 }
 
 void CNXDevChanEditorDialog::HomeSelectedDevices()
