@@ -203,7 +203,12 @@ void CMainDialog::OpenChannelLevelEditor(int channel)
     const int level = layer != nullptr ? layer->source[channel] : 0;
     ui::PostUiMessage(SlotHandle(SLOT_LEVEL_EDITOR), WM_CONSOLE_COMMAND, CONSOLE_CMD_EDITOR_CHANNEL,
                       static_cast<int64_t>(channel) << 16 | level);
-    levelEditor->SetFocus();
+    // Focusing the panel walks its children and formats the toolkit's trace texts on the heap,
+    // each time: where the focus already lies in the editor it stays, so that a peer's stream of
+    // levels allocates nothing.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr || (focus != levelEditor && !levelEditor->IsDescendant(focus)))
+        levelEditor->SetFocus();
 }
 
 // The editor asks for selections in the dialog's own numbering.

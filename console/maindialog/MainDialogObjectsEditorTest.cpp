@@ -551,3 +551,144 @@ TEST_F(ObjectsEditorRun, ADoubleClickedTimeCellTakesTypedTenths)
 }
 
 }  // namespace
+
+namespace {
+
+// Real input in each class: the grid's channels 1-5 picked by a click and a Shift+click, the DMX
+// box clicked, "20" typed into the level field, rows 0-3 picked by a click and a Shift+click and
+// Apply clicked: the lit channels rise, capped, cue 0 untouched, the picked cells drawn in the
+// selected colour. Then the row of 12.34 clicked and Delete clicked: 12.34 goes, 12.3 stays.
+class ObjectsEditorInput : public ObjectsEditorFixture, public ::testing::WithParamInterface<PackCase> {
+protected:
+    static void Xdo(const std::string& arguments)
+    {
+        std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    // A click at p, with a modifier held when one is named; the pointer moves without waiting, as
+    // a synced move to where it already lies never ends.
+    static void ClickAt(const wxPoint& p, const std::string& modifier = "")
+    {
+        const std::string at = std::to_string(p.x) + " " + std::to_string(p.y);
+        if (modifier.empty())
+            Xdo("mousemove " + at + " click 1");
+        else
+            Xdo("mousemove " + at + " keydown " + modifier + " click 1 keyup " + modifier);
+    }
+    static wxPoint CentreOf(const wxRect& r) { return r.GetPosition() + wxPoint(r.width / 2, r.height / 2); }
+    static wxPoint CellOnScreen(CCueListEditorDialog& editor, int channel)
+    {
+        const CellRect& fill = editor.Grid()->FillRect(channel);
+        return editor.Grid()->ClientToScreen(wxPoint((fill.left + fill.right) / 2, (fill.top + fill.bottom) / 2));
+    }
+    static wxPoint RowOnScreen(CCueListEditorDialog& editor, long row)
+    {
+        return CentreOf(ReportCellOnScreen(*editor.List(), row, OE_COL_CUE));
+    }
+    static wxPoint ButtonOnScreen(CCueListEditorDialog& editor, int id)
+    {
+        return CentreOf(editor.FindWindow(id)->GetScreenRect());
+    }
+};
+
+TEST_P(ObjectsEditorInput, ClicksAndKeysRaiseTheSelectedLevelsAndDeleteTheClickedRow)
+{
+    StartOn(GetParam().suffix, GetParam().sizeClass);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunEditor([&](CCueListEditorDialog& editor) {
+        editor.Raise();
+        CQZNXEditorChannelView& grid = *editor.Grid();
+        ClickAt(CellOnScreen(editor, 0));
+        ClickAt(CellOnScreen(editor, 4), "shift");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (int c = 0; c < 6; ++c)
+                    if (((grid.ChannelMarks()[c] & EDITOR_MARK_SELECTED) != 0) != (c < 5))
+                        return false;
+                return true;
+            },
+            10000));
+        ClickAt(ButtonOnScreen(editor, IDC_EDITOR_DMX));
+        ASSERT_TRUE(PumpUntil([&] { return editor.Control<wxCheckBox>(IDC_EDITOR_DMX)->GetValue(); }, 10000));
+        SetCombo(editor, IDC_EDITOR_LEVEL_OP, LEVEL_OP_ADD);
+        ClickAt(ButtonOnScreen(editor, IDC_EDITOR_LEVEL));
+        Xdo("key --clearmodifiers ctrl+a BackSpace");
+        Xdo("type --delay 30 20");
+        ASSERT_TRUE(PumpUntil([&] { return editor.ControlText(IDC_EDITOR_LEVEL) == "20"; }, 10000));
+        ClickAt(RowOnScreen(editor, 0));
+        ClickAt(RowOnScreen(editor, 3), "shift");
+        ASSERT_TRUE(PumpUntil([&] { return editor.List()->GetSelectedItemCount() == 4; }, 10000));
+        ClickAt(ButtonOnScreen(editor, IDC_EDITOR_APPLY));
+        ASSERT_TRUE(PumpUntil([&] { return editor.ControlText(IDC_EDITOR_RESULT) == "\n3  ops  -  Ok."; }, 10000))
+            << editor.ControlText(IDC_EDITOR_RESULT);
+        EXPECT_EQ(Cue(1).levels[0], 160);
+        EXPECT_EQ(Cue(2).levels[4], 200);
+        EXPECT_EQ(Cue(3).levels[2], 255) << "capped";
+        EXPECT_EQ(Cue(0).levels[0], 0);
+        EXPECT_EQ(Cue(1).levels[5], 0);
+
+        // On the screen: channel 1's cell corner in the selected colour.
+        const uint32_t brush = EditorCellColoursOf(EditorCellState::Selected).brush;
+        const CellRect& fill = grid.FillRect(0);
+        const wxPoint corner = grid.ClientToScreen(wxPoint(fill.left + 1, fill.top + 1));
+        const std::string file = "/tmp/brv-objects-input-" + std::to_string(getpid()) + ".png";
+        std::string seen;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        bool shown = false;
+        while (!shown && Clock::now() < until) {
+            ui::PumpEvents(50);
+            const wxImage shot = ui::testing::GrabScreen(file);
+            if (!shot.IsOk() || corner.x >= shot.GetWidth() || corner.y >= shot.GetHeight())
+                continue;
+            const uint32_t rgb = static_cast<uint32_t>(shot.GetRed(corner.x, corner.y)) << 16 |
+                                 static_cast<uint32_t>(shot.GetGreen(corner.x, corner.y)) << 8 |
+                                 shot.GetBlue(corner.x, corner.y);
+            shown = rgb == brush;
+        }
+        EXPECT_TRUE(shown) << "at " << corner.x << "," << corner.y;
+
+        // Deletion of the clicked row 12.34.
+        ClickAt(RowOnScreen(editor, 5));
+        ASSERT_TRUE(PumpUntil([&] { return editor.List()->FirstSelectedRow() == 5; }, 10000));
+        ClickAt(ButtonOnScreen(editor, IDC_EDITOR_DELETE));
+        ASSERT_TRUE(PumpUntil([&] { return Show().cueCount.load() == 5; }, 10000));
+        EXPECT_EQ(Cue(4).number, 12.3F) << "12.34 went, 12.3 stays";
+        EXPECT_EQ(Show().deviceCueCount.load(), 5);
+        EXPECT_EQ(DeviceCue(4).number, 12.3F);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, ObjectsEditorInput, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
+
+}  // namespace
+
+namespace {
+
+// AutoRun's GO (8193) posted while the editor is open: the GO runs, the output stays on the frame
+// held at the opening with "[Freeze]" marked; after Close the output follows the cue again.
+TEST_F(ObjectsEditorRun, AnAutoRunGoWhileOpenKeepsTheOutputHeldUntilClose)
+{
+    StartOn();
+    ASSERT_FALSE(HasFatalFailure());
+    LiveOutputState& live = console->Live();
+    TransportViews& views = console->Transport().Views();
+    const auto outputs = [&](int index) {
+        TransportAccess access(console->Transport().Guard());
+        return live.outputFrame[index];
+    };
+    uint8_t held = 0;
+    ASSERT_TRUE(RunEditor([&](CCueListEditorDialog&) {
+        held = outputs(0);
+        ui::PostUiMessage(dialog->Handle(), WM_CONSOLE_COMMAND, CONSOLE_CMD_AUTORUN_START, 0);
+        ASSERT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1; }, 10000));
+        EXPECT_EQ(live.xoutBlackoutOn.load(), 1);
+        EXPECT_EQ(views.freezeMark.load(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return live.transportState.load() == TRANSPORT_IDLE; }, 10000));
+        EXPECT_EQ(outputs(0), held) << "held while the editor is open";
+    }));
+    EXPECT_NE(held, Cue(1).levels[0]);
+    EXPECT_TRUE(PumpUntil([&] { return outputs(0) == Cue(1).levels[0]; }, 10000)) << int(outputs(0));
+    EXPECT_EQ(views.freezeMark.load(), 0);
+}
+
+}  // namespace

@@ -42,6 +42,9 @@ const int CNXChannelsEditorDialog::kControlled[kControlledCount] = {
 
 namespace {
 
+// The channel notice's word that asks for the latest remote level in the field (a grid notice
+// carries a channel below 512 and a level in its low 24 bits).
+constexpr int64_t kShowRemoteLevel = int64_t{1} << 40;
 constexpr uint32_t YELLOW = 0x00FFFF;
 constexpr uint32_t BLACK = 0x000000;
 constexpr uint32_t FLASH_COLOUR = 0x0000A0;
@@ -475,12 +478,8 @@ void CNXChannelsEditorDialog::SetLevelFromRemote(uint8_t level)
     if (m_remoteShowPending)
         return;
     m_remoteShowPending = true;
-    CallAfter([this] {
-        m_remoteShowPending = false;
-        ShowLevel(m_level);
-        if (wxWindow::FindFocus() != LevelField())
-            FocusField();
-    });
+    // A posted notice rather than a queued call: the post queue holds it without a heap block.
+    ui::PostUiMessage(ui::HandleOf(this), WM_CONSOLE_COMMAND, CONSOLE_CMD_EDITOR_CHANNEL, kShowRemoteLevel);
 }
 
 void CNXChannelsEditorDialog::OnLevelZero()
@@ -812,6 +811,13 @@ void CNXChannelsEditorDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
                 control->Enable(subCode == CONSOLE_CMD_ENABLE_EDITOR);
         break;
     case CONSOLE_CMD_EDITOR_CHANNEL: {
+        if (lParam == kShowRemoteLevel) {
+            m_remoteShowPending = false;
+            ShowLevel(m_level);
+            if (wxWindow::FindFocus() != LevelField())
+                FocusField();
+            break;
+        }
         // The grid's cursor moved: the field shows its level. Applying it here would give every
         // other selected channel the level of the one just clicked (a Ctrl click adding a dark
         // channel would darken the selection).

@@ -264,11 +264,22 @@ const char* const USAGE_ENTRY_NAMES[USAGE_ENTRY_COUNT] = {"All",          "Cues"
 
 namespace {
 
+// Eight channels at a time in a 64-bit word: a full show's sequence frames alone are 78 million
+// bytes, and a byte-wise test with a branch is three times slower than reading them.
 void MarkLevels(const uint8_t* levels, uint8_t bit, uint8_t (&marks)[CONSOLE_CHANNELS])
 {
-    for (int c = 0; c < CONSOLE_CHANNELS; ++c)
-        if (levels[c] != 0)
-            marks[c] |= bit;
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    static_assert(CONSOLE_CHANNELS % 8 == 0);
+    for (int c = 0; c < CONSOLE_CHANNELS; c += 8) {
+        uint64_t word = 0;
+        uint64_t mark = 0;
+        std::memcpy(&word, levels + c, sizeof word);
+        // The top bit of each byte set where that byte is not 0, no carry between bytes.
+        const uint64_t nonzero = (((word & low7) + low7) | word) & ~low7;
+        std::memcpy(&mark, marks + c, sizeof mark);
+        mark |= (nonzero >> 7) * bit;
+        std::memcpy(marks + c, &mark, sizeof mark);
+    }
 }
 
 void MarkCues(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
@@ -288,8 +299,7 @@ void MarkGroups(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
     const int count = std::clamp(show.groupCount, 0, MAX_GROUPS);
     for (int g = 0; g < count; ++g)
         for (int c = 0; c < CONSOLE_CHANNELS; ++c)
-            if ((show.groups[g].members[c] & 1) != 0)
-                marks[c] |= USAGE_GROUP;
+            marks[c] |= static_cast<uint8_t>((show.groups[g].members[c] & 1) != 0 ? USAGE_GROUP : 0);
 }
 
 void MarkSubMasters(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])

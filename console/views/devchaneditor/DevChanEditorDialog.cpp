@@ -605,21 +605,23 @@ bool CNXDevChanEditorDialog::RowIsSixteenBit(int row) const
     return row >= 0 && row < kRows && m_rows[row].sixteenBit;
 }
 
-// Each row showing a parameter takes its output's value again. The device crossfade writes the
-// frame on every tick: the values are read between two ticks, and shown after.
+// Each row showing a parameter takes its output's value again.
 void CNXDevChanEditorDialog::FollowFrame()
 {
     const LiveDeviceRecord* device = LiveDevice();
     if (device == nullptr)
         return;
-    int values[kRows]{};
+    // The tick's device crossfade writes the frame: its values are read between two ticks, and
+    // the rows set after.
+    const int rows = std::clamp(m_shownRows, 0, kRows);
+    int values[kRows] = {};
     {
         TransportAccess access(m_context.transport->Guard());
-        for (int r = 0; r < m_shownRows; ++r)
+        for (int r = 0; r < rows; ++r)
             if (m_rows[r].parameter >= 0)
                 values[r] = ParameterFrameValue(*device, m_rows[r].parameter, Frame());
     }
-    for (int r = 0; r < m_shownRows; ++r)
+    for (int r = 0; r < rows; ++r)
         if (m_rows[r].parameter >= 0)
             SetRowPosition(r, values[r]);
 }
@@ -838,12 +840,17 @@ void CNXDevChanEditorDialog::ShowDeviceMenu()
     const bool parked = IsDeviceParked(*m_context.store, m_channel);
     const auto items = DeviceMenuItems(parked, m_context.store->deviceClipboard.valid == 1,
                                        m_context.store->deviceFrameCopyValid == 1);
+    // The toolkit takes item ids below 0x7FFF only (the console's commands lie above): each item
+    // is given the toolkit's id of its place in the table, and the choice read back through it.
+    constexpr int kFirstItem = wxID_HIGHEST + 1;
     wxMenu menu;
     auto* park = new wxMenu;
     bool parkAdded = false;
-    for (const DeviceMenuItem& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const DeviceMenuItem& item = items[i];
+        const int itemId = kFirstItem + static_cast<int>(i);
         if (item.inParkSubmenu) {
-            park->Append(item.command, item.text);
+            park->Append(itemId, item.text);
             if (!parkAdded) {
                 menu.AppendSubMenu(park, "Park");
                 parkAdded = true;
@@ -854,8 +861,8 @@ void CNXDevChanEditorDialog::ShowDeviceMenu()
             menu.AppendSeparator();
             continue;
         }
-        menu.Append(item.command, item.text);
-        menu.Enable(item.command, item.enabled);
+        menu.Append(itemId, item.text);
+        menu.Enable(itemId, item.enabled);
     }
     CXLightButton* button = DeviceButton();
     if (button == nullptr)
@@ -863,9 +870,14 @@ void CNXDevChanEditorDialog::ShowDeviceMenu()
     TellTestMode("menu");
     const wxPoint under = ScreenToClient(button->ClientToScreen(wxPoint(0, button->GetSize().y)));
     const ui::WindowHandle self = ui::HandleOf(this);
+    m_menuOpen.store(true, std::memory_order_release);
     const int chosen = ui::PopupMenuCommand(this, menu, under);
-    if (chosen != 0 && ui::IsWindowAlive(self))
-        RunMenuCommand(chosen);
+    if (!ui::IsWindowAlive(self))
+        return;
+    m_menuOpen.store(false, std::memory_order_release);
+    const int index = chosen - kFirstItem;
+    if (chosen != 0 && index >= 0 && index < static_cast<int>(items.size()) && items[index].command != 0)
+        RunMenuCommand(items[index].command);
 }
 
 void CNXDevChanEditorDialog::RunMenuCommand(int command)

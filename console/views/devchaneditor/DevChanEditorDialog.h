@@ -9,6 +9,7 @@
 //
 // Every write to what the playback tick reads (the device frame, the park state, the device cues)
 // runs under the transport's guard.
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -131,6 +132,8 @@ public:
     bool RowIsSixteenBit(int row) const;
     // Times the refusal lamp blinked (tests read it).
     int LampBlinks() const { return m_lampBlinks; }
+    // The device menu is up (a test's input thread waits for it before it types).
+    bool DeviceMenuOpen() const { return m_menuOpen.load(std::memory_order_acquire); }
     // The clock the spinners' acceleration reads (milliseconds; tests step it).
     void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
     // Runs the move editor's opener in place of the editor (tests).
@@ -185,6 +188,7 @@ private:
     std::array<SpinAccelStep, 16> m_standardAccel{};
     int m_standardAccelCount = 0;
     int m_lampBlinks = 0;
+    std::atomic<bool> m_menuOpen{false};
     bool m_loading = false;
     std::function<int64_t()> m_clock;
 };

@@ -36,12 +36,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -303,6 +306,121 @@ TEST_P(DevChanEditor, TheDeviceMenuParksCopiesAndPastesTheShownDevice)
                                                  "error:\nPan - Tilt introuvables sur ce Device."}));
 }
 
+// The device menu as the operator uses it, in each class: the device button clicked through the X
+// server, the menu drawn under the button, its entries walked with the arrow keys and Return. The
+// keys pass over greyed entries, so the same keys reach other entries as the greying changes.
+class DevChanEditorMenu : public DevChanEditor {
+protected:
+    static void Xdo(const std::string& arguments)
+    {
+        std::system(("timeout 10 xdotool " + arguments + " >/dev/null 2>&1").c_str());
+    }
+    static std::string At(const wxPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    static std::string Colour(const wxImage& shot, const wxPoint& p)
+    {
+        if (!shot.IsOk() || p.x < 0 || p.y < 0 || p.x >= shot.GetWidth() || p.y >= shot.GetHeight())
+            return "";
+        return wxColour(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y))
+            .GetAsString(wxC2S_HTML_SYNTAX)
+            .utf8_string();
+    }
+    // A point inside the menu: it opens with its top-left corner at the button's bottom-left.
+    wxPoint InsideMenu() const
+    {
+        const wxRect button = panel->DeviceButton()->GetScreenRect();
+        return wxPoint(button.x + 6, button.GetBottom() + 7);
+    }
+    // Clicks the device button; once the menu is up, a thread grabs the screen and types the keys.
+    // True once the menu has closed and done() holds. menuShot is the grab with the menu open.
+    bool Choose(const std::string& keys, const std::function<bool()>& done)
+    {
+        const std::string file = "/tmp/brv-devchan-menu-" + std::to_string(getpid()) + GetParam().suffix + ".png";
+        std::remove(file.c_str());
+        std::atomic<bool> stop{false};
+        std::atomic<bool> opened{false};
+        const wxPoint inside = InsideMenu();
+        std::thread typist([&, inside] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!stop.load() && !panel->DeviceMenuOpen() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (!panel->DeviceMenuOpen())
+                return;
+            opened.store(true);
+            // The grab waits until the menu's window is mapped and drawn at the computed point.
+            const auto drawn = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!stop.load() && std::chrono::steady_clock::now() < drawn) {
+                std::system(("timeout 20 import -window root " + file + " 2>/dev/null").c_str());
+                const wxImage shot(file, wxBITMAP_TYPE_PNG);
+                if (const std::string seen = Colour(shot, inside); !seen.empty() && seen != beforeMenu)
+                    break;
+            }
+            Xdo("key --clearmodifiers " + keys);
+        });
+        frame->Raise();
+        const wxRect button = panel->DeviceButton()->GetScreenRect();
+        // Off the button first: a synced move to where the pointer already is never ends. A click
+        // that meets the last menu's grab still going is lost: it is clicked again.
+        const wxPoint centre = button.GetPosition() + wxPoint(button.width / 2, button.height / 2);
+        for (int attempt = 0; attempt < 3 && !opened.load(); ++attempt) {
+            Xdo("mousemove --sync " + At(centre - wxPoint(0, button.height)) + " mousemove --sync " + At(centre) +
+                " click 1");
+            ui::testing::PumpUntil([&] { return opened.load(); }, 5000);
+        }
+        const bool ended =
+            ui::testing::PumpUntil([&] { return opened.load() && !panel->DeviceMenuOpen() && done(); }, 30000);
+        stop.store(true);
+        typist.join();
+        menuShot = wxImage(file, wxBITMAP_TYPE_PNG);
+        std::remove(file.c_str());
+        return ended;
+    }
+    // The screen at the menu's place before it opens.
+    void LookBeforeMenu()
+    {
+        const std::string file = "/tmp/brv-devchan-nomenu-" + std::to_string(getpid()) + GetParam().suffix + ".png";
+        ui::PumpEvents(50);
+        beforeMenu = Colour(ui::testing::GrabScreen(file), InsideMenu());
+    }
+
+    std::string beforeMenu;
+    wxImage menuShot;
+};
+
+TEST_P(DevChanEditorMenu, ClickedAndWalkedByKeysItParksReleasesCopiesAndPastes)
+{
+    Select({0});
+    panel->LoadDevice(0);
+    Frame()[0] = 11;
+    LookBeforeMenu();
+    ASSERT_FALSE(beforeMenu.empty());
+    // Home, All Cues Home, then "Park" opens its own menu: its first entry parks.
+    ASSERT_TRUE(Choose("Down Down Down Right Return", [&] { return IsDeviceParked(*store, 0); }));
+    EXPECT_NE(Colour(menuShot, InsideMenu()), beforeMenu) << "the menu was drawn under the button";
+    EXPECT_EQ(store->deviceParkLevels[0], 11);
+    EXPECT_FALSE(panel->ParameterList(0)->IsEnabled());
+    // Enabled again (67), the parked device's menu greys Home and All Cues Home, which the arrow
+    // keys pass over: the first Down reaches "Park", whose second entry releases.
+    panel->OnConsoleCommand(CONSOLE_CMD_ENABLE_EDITOR, 0);
+    ASSERT_TRUE(panel->DeviceButton()->IsEnabled());
+    ASSERT_TRUE(Choose("Down Right Down Return", [&] { return !IsDeviceParked(*store, 0); }));
+    // Copy is the fourth entry; Paste, greyed until then, the fifth.
+    for (int k = 0; k < 5; ++k)
+        Frame()[k] = static_cast<uint8_t>(50 + k);
+    ASSERT_TRUE(Choose("Down Down Down Down Return", [&] { return store->deviceClipboard.valid == 1; }));
+    Select({2});
+    panel->LoadDevice(2);
+    ASSERT_TRUE(Choose("Down Down Down Down Down Return", [&] { return Frame()[20] == 50; }));
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(Frame()[20 + k], 50 + k) << k;
+    EXPECT_EQ(panel->RowPosition(0), 50) << "the rows follow the pasted outputs";
+    // Escape closes the menu and changes nothing.
+    uint8_t before[DEVICE_OUTPUTS];
+    std::memcpy(before, Frame(), DEVICE_OUTPUTS);
+    ASSERT_TRUE(Choose("Escape", [] { return true; }));
+    EXPECT_EQ(std::memcmp(before, Frame(), DEVICE_OUTPUTS), 0);
+    EXPECT_FALSE(IsDeviceParked(*store, 2));
+}
+
 // A damaged device record read from a show: a count past 64, an address past 511, a universe past
 // the second and names without their terminators are shown bounded and never written past the
 // frame.
@@ -559,6 +677,8 @@ TEST(DeviceMenu, ItemsGreyAsTheShownDeviceAndTheCopiesAllow)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DevChanEditor, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return PackCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryClass, DevChanEditorMenu, ::testing::ValuesIn(kPackCases),
                          [](const auto& info) { return PackCaseName(info.param); });
 // One class is enough for the threads.
 INSTANTIATE_TEST_SUITE_P(OneClass, DevChanEditorThreads, ::testing::Values(kPackCases[0]),
