@@ -1,0 +1,194 @@
+// The device control window as the main dialog makes and keeps it: hidden, then minimised by the
+// start-up; its buttons clicked through the X server; the close box toggling its height; Reloc
+// from its button and from the main dialog's 91; Escape destroying it for the run while the
+// transport plays on, every user then finding it gone.
+#include "console/context/ConsoleContext.h"
+#include "console/core/CueTransport.h"
+#include "console/core/PlaybackGuard.h"
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/records/ConsoleMessages.h"
+#include "console/records/ShowObject.h"
+#include "console/screen/OwnerDrawButtons.h"
+#include "console/views/devicecues/DeviceCueViews.h"
+#include "console/views/devicecues/DeviceCuesMainDialog.h"
+#include "console/views/devicecues/DeviceCuesModule.h"
+#include "console/views/devicecues/DeviceOutView.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/PumpWait.h"
+#include "ui/UiThread.h"
+
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace facepack;
+using ui::testing::PumpUntil;
+
+struct SizeCase {
+    const char* suffix;
+    int sizeClass;
+};
+
+class DeviceCuesWindowTest : public maindialog::test::MainDialogFixture,
+                             public ::testing::WithParamInterface<SizeCase> {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped())
+            return;
+        transportKeys = false;
+        Start(GetParam().suffix, GetParam().sizeClass);
+        if (HasFatalFailure())
+            return;
+        dialog->FinishShowOpening();
+    }
+    CDeviceCuesMainDialog* Window() { return dialog->DeviceCuesDialog().Window(); }
+    // Restored and shown, so that clicks reach its buttons.
+    void Restore()
+    {
+        dialog->DeviceCuesDialog().Restore();
+        ASSERT_TRUE(PumpUntil([&] { return Window() != nullptr && Window()->IsShownOnScreen(); }, 5000));
+        ui::PumpEvents(100);
+    }
+    void ClickOn(int id)
+    {
+        wxWindow* button = Window()->FindWindow(id);
+        ASSERT_NE(button, nullptr);
+        wxUIActionSimulator sim;
+        const wxRect rect = button->GetScreenRect();
+        sim.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        Settle(30);
+        sim.MouseClick();
+        Settle(60);
+    }
+};
+
+TEST_P(DeviceCuesWindowTest, IsMadeHiddenOverTheFrameThenMinimisedAndReachableByTheContext)
+{
+    CDeviceCuesMainDialog* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES), window);
+    EXPECT_EQ(window->GetParent(), DesktopFrame);
+    EXPECT_TRUE(dialog->DeviceCuesDialog().Minimised());
+    ConsoleContext& context = MainConsoleContext();
+    EXPECT_EQ(context.DeviceCuesWindowReady.load(), 1);
+    EXPECT_EQ(context.DeviceCuesWindow.load(), ui::HandleOf(window));
+    EXPECT_TRUE(bool(context.DeviceControls.masterButton));
+    EXPECT_TRUE(bool(context.DeviceControls.moverStartPause));
+    EXPECT_TRUE(bool(context.DeviceControls.directMoverStep));
+    for (int i = 0; i < DEVICE_WINDOW_PANELS; ++i)
+        EXPECT_NE(window->Panel(i), nullptr) << i;
+    EXPECT_NE(window->List(), nullptr);
+    EXPECT_NE(window->Grid(), nullptr);
+    // No wider than the main dialog; reduced at first, down to the grid's top.
+    EXPECT_LE(window->GetSize().x, dialog->GetSize().x);
+    EXPECT_TRUE(window->Reduced());
+    EXPECT_EQ(window->ReducedHeight(), window->Grid()->GetScreenPosition().y - window->GetScreenPosition().y);
+    ASSERT_NE(window->PlayPause(), nullptr);
+    EXPECT_EQ(window->PlayPause()->StateValue(), 1);
+    EXPECT_EQ(window->FindWindow(IDC_DEVCUES_UNIVERSE)->GetLabel(), "UNIV  0");
+}
+
+TEST_P(DeviceCuesWindowTest, TheCloseBoxAlternatesTheTwoHeights)
+{
+    ASSERT_NO_FATAL_FAILURE(Restore());
+    CDeviceCuesMainDialog* window = Window();
+    EXPECT_GT(window->FullHeight(), window->ReducedHeight());
+    for (int round = 0; round < 3; ++round) {
+        const bool wasReduced = window->Reduced();
+        EXPECT_FALSE(window->Close());
+        ui::PumpEvents(50);
+        ASSERT_EQ(Window(), window) << "the close box does not close";
+        EXPECT_NE(window->Reduced(), wasReduced);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return window->GetSize().y == (window->Reduced() ? window->ReducedHeight() : window->FullHeight()); },
+            3000));
+    }
+}
+
+TEST_P(DeviceCuesWindowTest, TheGridButtonsPageAndSwitchTheUniverse)
+{
+    ASSERT_NO_FATAL_FAILURE(Restore());
+    CQZNXDEVOutView* grid = Window()->Grid();
+    wxWindow* universe = Window()->FindWindow(IDC_DEVCUES_UNIVERSE);
+    ClickOn(IDC_DEVCUES_UNIVERSE);
+    EXPECT_EQ(grid->Universe(), 1);
+    EXPECT_EQ(universe->GetLabel(), "Univ 1");
+    ClickOn(IDC_DEVCUES_UNIVERSE);
+    EXPECT_EQ(grid->Universe(), 0);
+    EXPECT_EQ(universe->GetLabel(), "Univ 0");
+    // ">" eight times shows every page once and comes back to the first.
+    std::vector<int> pages;
+    for (int i = 0; i < 8; ++i) {
+        ClickOn(IDC_DEVCUES_NEXT);
+        pages.push_back(grid->FirstAddress());
+    }
+    EXPECT_EQ(pages, (std::vector<int>{64, 128, 192, 256, 320, 384, 448, 0}));
+    ClickOn(IDC_DEVCUES_PREVIOUS);
+    EXPECT_EQ(grid->FirstAddress(), 448);
+}
+
+TEST_P(DeviceCuesWindowTest, RelocAtCueZeroResetsAndOnlyLParam301OfThe91IsReloc)
+{
+    ConsoleContext& context = MainConsoleContext();
+    ShowObject& show = Show();
+    const auto scramble = [&] {
+        TransportAccess access(console->Transport().Guard());
+        show.currentDeviceCue.store(-1);
+        show.nextDeviceCue.store(-1);
+    };
+    ASSERT_EQ(show.currentCue.load(), 0);
+    scramble();
+    Window()->RelocateDeviceCues();
+    EXPECT_NE(show.nextDeviceCue.load(), -1) << "reset to the start";
+
+    struct Case {
+        int64_t lParam;
+        bool reloc;
+    };
+    for (const Case& c : {Case{300, false}, Case{DEVWIN_RELOC_CUES, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.lParam);
+        scramble();
+        ::testing::internal::CaptureStderr();
+        ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_DEVICE_CUES_KEY, c.lParam);
+        ui::PumpEvents(100);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find("slot:"), std::string::npos) << printed;
+        EXPECT_EQ(show.nextDeviceCue.load() != -1, c.reloc);
+    }
+    EXPECT_EQ(context.DeviceCuesWindowReady.load(), 1);
+}
+
+TEST_P(DeviceCuesWindowTest, EscapeDestroysTheWindowForTheRunAndEveryUserFindsItGone)
+{
+    ASSERT_NO_FATAL_FAILURE(Restore());
+    ConsoleContext& context = MainConsoleContext();
+    CDeviceCuesMainDialog* window = Window();
+    window->SetFocus();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return Window() == nullptr; }, 5000));
+    EXPECT_EQ(context.DeviceCuesWindowReady.load(), 0);
+    EXPECT_EQ(context.DeviceCuesWindow.load(), ui::kNoWindow);
+    EXPECT_FALSE(bool(context.DeviceControls.masterButton));
+    EXPECT_FALSE(bool(context.DeviceControls.moverStartPause));
+    EXPECT_FALSE(bool(context.DeviceControls.directMoverStep));
+    // The 91, the display refresh, the minimise state and a GO still run without it.
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_DEVICE_CUES_KEY, DEVWIN_RELOC_CUES);
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_MINIMIZE_STATE, 1);
+    ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, CONSOLE_CMD_MINIMIZE_STATE, 0);
+    dialog->DeviceCuesDialog().OnDisplayRefresh();
+    Click(IDC_MAIN_GO);
+    EXPECT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1; }, 20000));
+    EXPECT_EQ(Window(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, DeviceCuesWindowTest,
+                         ::testing::Values(SizeCase{"LO", 0}, SizeCase{"ML", 1}, SizeCase{"MH", 2}, SizeCase{"HI", 3}),
+                         [](const auto& info) { return std::string(info.param.suffix); });
+
+}  // namespace
