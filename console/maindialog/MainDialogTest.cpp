@@ -222,7 +222,9 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
         ASSERT_NE(dialog->Slot(overFrame), nullptr);
         EXPECT_EQ(dialog->Slot(overFrame)->GetParent(), DesktopFrame);
     }
-    EXPECT_FALSE(dialog->Slot(SLOT_DEVICE_CUES)->IsShown());
+    // The device control window and the independents' window, made hidden, are minimised by the
+    // second start-up phase.
+    EXPECT_TRUE(dialog->DeviceCuesDialog().Minimised());
     // The independents' window, made hidden, is minimised by the second start-up phase.
     EXPECT_TRUE(dialog->IndependentsDialog().Minimised());
     EXPECT_EQ(dialog->Slot(SLOT_INDEPENDENTS), dialog->IndependentsDialog().Window());

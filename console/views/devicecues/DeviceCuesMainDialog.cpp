@@ -57,9 +57,9 @@ int32_t MoverBit(int panel)
 
 }  // namespace
 
-CDeviceCuesMainDialog::CDeviceCuesMainDialog(ConsoleContext& context, DevicePanelHost& host,
-                                             std::shared_ptr<void> keep)
-    : CConsoleDialog(4, 0), m_context(context), m_host(host), m_keep(std::move(keep)), m_directMover(std::make_unique<MoverDirectPanel>(context))
+CDeviceCuesMainDialog::CDeviceCuesMainDialog(ConsoleContext& context, DevicePanelHost& host, std::shared_ptr<void> keep)
+    : CConsoleDialog(4, 0), m_context(context), m_host(host), m_keep(std::move(keep)),
+      m_directMover(std::make_unique<MoverDirectPanel>(context))
 {
 }
 
@@ -82,6 +82,21 @@ bool CDeviceCuesMainDialog::Create(wxWindow* parent, const ui::ResourceSource& p
 CPlayPauseButton* CDeviceCuesMainDialog::PlayPause() const
 {
     return dynamic_cast<CPlayPauseButton*>(Control(IDC_DEVCUES_PLAY_PAUSE));
+}
+
+int CDeviceCuesMainDialog::ShownUniverse() const
+{
+    return m_grid != nullptr ? m_grid->Universe() : 0;
+}
+
+int CDeviceCuesMainDialog::ShownFirstAddress() const
+{
+    return m_grid != nullptr ? m_grid->FirstAddress() : 0;
+}
+
+wxWindow* CDeviceCuesMainDialog::GridWindow() const
+{
+    return m_grid;
 }
 
 bool CDeviceCuesMainDialog::MakeViews()
@@ -126,7 +141,8 @@ bool CDeviceCuesMainDialog::OnInitDialog()
     m_list->UpdateRowIndexes();
     // The full height as made, the reduced one down to the grid's top; the window starts reduced.
     m_fullHeight = GetSize().y;
-    m_reducedHeight = m_grid->GetScreenPosition().y - GetScreenPosition().y;
+    // (In client coordinates: the window is not shown yet.)
+    m_reducedHeight = m_grid->GetPosition().y + (m_fullHeight - GetClientSize().y);
     m_reduced = false;
     PlaceAtMainDialog();
     ToggleHeight();
@@ -168,7 +184,9 @@ void CDeviceCuesMainDialog::ShowUniverse(const char* format)
 
 void CDeviceCuesMainDialog::OnCancel()
 {
-    // Escape: the window goes for the rest of the run.
+    // Escape: the window goes for the rest of the run. Its users find it gone at once, before the
+    // toolkit's deferred destruction of a top-level window.
+    ForgetParts();
     if (!IsBeingDeleted())
         Destroy();
 }
@@ -343,8 +361,8 @@ void CDeviceCuesMainDialog::RunHomeMenuCommand(int commandId)
 void CDeviceCuesMainDialog::ShowPanelsMenu()
 {
     wxMenu menu;
-    const char* labels[] = {"SubMasters", "  Reload", "  Clear",   "Movers", "  Reload",
-                            "  Allow",    "  Disallow", "  Stop", "  Clear"};
+    const char* labels[] = {"SubMasters", "  Reload",   "  Clear", "Movers", "  Reload",
+                            "  Allow",    "  Disallow", "  Stop",  "  Clear"};
     for (int i = 0; i < int(std::size(kPanelsCommands)); ++i) {
         if (i == 3)
             menu.AppendSeparator();
@@ -368,10 +386,10 @@ void CDeviceCuesMainDialog::RunPanelsMenuCommand(int commandId)
             continue;
         CXDeviceSubMaster* sub = frame->SubMaster();
         CXDeviceMover* mover = frame->Mover();
-        const DeviceSubMasterEntry* entry = show != nullptr && show->deviceSubMasters != nullptr &&
-                                                    i < show->deviceSubMasterCount
-                                                ? &show->deviceSubMasters[i]
-                                                : nullptr;
+        const DeviceSubMasterEntry* entry =
+            show != nullptr && show->deviceSubMasters != nullptr && i < show->deviceSubMasterCount
+                ? &show->deviceSubMasters[i]
+                : nullptr;
         const int32_t bit = MoverBit(i);
         const bool runs = (store.moverRunMask.load() & bit) != 0;
         switch (commandId) {

@@ -65,6 +65,10 @@ public:
     CXDeviceMasterFrame* Panel(int index) const { return m_panels[index]; }
     const std::array<CXDeviceMasterFrame*, DEVICE_WINDOW_PANELS>& Panels() const { return m_panels; }
     CPlayPauseButton* PlayPause() const;
+    // The grid's shown universe and first address, and the grid as a window.
+    int ShownUniverse() const;
+    int ShownFirstAddress() const;
+    wxWindow* GridWindow() const;
     MoverDirectPanel& DirectMover() { return *m_directMover; }
 
     // The commands of the buttons and menus, as a click runs them.
