@@ -9,6 +9,7 @@
 #include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
+#include "console/screen/ControlCodes.h"
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/views/devicecues/DeviceCuesModule.h"
 #include "screenpack/FacepackIds.h"
@@ -178,6 +179,56 @@ TEST_P(DeviceCuesWindowTest, EscapeDestroysTheWindowForTheRunAndEveryUserFindsIt
     Click(IDC_MAIN_GO);
     EXPECT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1; }, 20000));
     EXPECT_EQ(Window(), nullptr);
+}
+
+TEST_P(DeviceCuesWindowTest, PlayStartsEveryMoverPauseHoldsThemAndPlayResumesAllowLeavesARunningBit)
+{
+    ConsoleStore& store = *MainConsoleContext().store;
+    const ui::WindowHandle window = ui::HandleOf(Window());
+    ui::SendUiMessage(window, WM_PLAYPAUSE, PLAYPAUSE_PLAY, 0);
+    EXPECT_EQ(store.moverRunMask.load() & 0xFFFF, 0xFFFF);
+    EXPECT_EQ(store.moverPauseMask.load() & 0xFFFF, 0);
+    ui::SendUiMessage(window, WM_PLAYPAUSE, PLAYPAUSE_PAUSE, 0);
+    EXPECT_EQ(store.moverPauseMask.load() & 0xFFFF, store.moverRunMask.load() & 0xFFFF);
+    ui::SendUiMessage(window, WM_PLAYPAUSE, PLAYPAUSE_PLAY, 0);
+    EXPECT_EQ(store.moverPauseMask.load() & 0xFFFF, 0);
+    // Allow and Disallow change no running mover's bit.
+    const int32_t allowed = store.moverAllowMask.load();
+    Window()->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_DISALLOW);
+    Window()->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_ALLOW);
+    EXPECT_EQ(store.moverAllowMask.load(), allowed);
+    Window()->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_STOP);
+    EXPECT_EQ(store.moverRunMask.load() & 0xFFFF, 0);
+}
+
+TEST_P(DeviceCuesWindowTest, AtAShowCloseThePlayPauseButtonShowsPlayAgain)
+{
+    ui::SendUiMessage(ui::HandleOf(Window()), WM_PLAYPAUSE, PLAYPAUSE_PLAY, 0);
+    Window()->PlayPause()->SetStateValue(2);
+    dialog->CloseShow();
+    ui::PumpEvents(50);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->PlayPause()->StateValue(), 1);
+    EXPECT_EQ(Window()->PlayPause()->GetLabel(), ">>");
+}
+
+// The display refresh against the running tick, 16 movers and a GO fade, with the grid paged
+// meanwhile (the thread check's case).
+TEST_P(DeviceCuesWindowTest, ThousandsOfRefreshesBesideTheTickAndSixteenMovers)
+{
+    if (GetParam().sizeClass != 3)
+        GTEST_SKIP() << "one class is enough";
+    ui::SendUiMessage(ui::HandleOf(Window()), WM_PLAYPAUSE, PLAYPAUSE_PLAY, 0);
+    Click(IDC_MAIN_GO);
+    for (int i = 0; i < 6000; ++i) {
+        dialog->DeviceCuesDialog().OnDisplayRefresh();
+        if (i % 100 == 0) {
+            Window()->RunCommand(IDC_DEVCUES_NEXT);
+            ui::PumpEvents(1);
+        }
+    }
+    EXPECT_TRUE(PumpUntil([&] { return Show().currentCue.load() == 1; }, 30000));
+    Window()->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_STOP);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, DeviceCuesWindowTest,
