@@ -13,14 +13,26 @@
 #include "console/screen/OwnerDrawButtons.h"
 #include "console/views/devicecues/DeviceCuesModule.h"
 #include "screenpack/FacepackIds.h"
+#include "platform/testsupport/ShellOutput.h"
 #include "ui/PumpWait.h"
+#include "ui/WindowHandle.h"
 #include "ui/UiThread.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 namespace {
 
 using namespace facepack;
+using platform::testing::ShellOutput;
 using ui::testing::PumpUntil;
 
 struct SizeCase {
@@ -37,11 +49,15 @@ protected:
         if (IsSkipped())
             return;
         transportKeys = false;
+        BeforeStart();
+        if (HasFatalFailure())
+            return;
         Start(GetParam().suffix, GetParam().sizeClass);
         if (HasFatalFailure())
             return;
         dialog->FinishShowOpening();
     }
+    virtual void BeforeStart() {}
     CDeviceCuesMainDialog* Window() { return dialog->DeviceCuesDialog().Window(); }
     // Restored and shown, so that clicks reach its buttons.
     void Restore()
@@ -232,6 +248,90 @@ TEST_P(DeviceCuesWindowTest, ThousandsOfRefreshesBesideTheTickAndSixteenMovers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, DeviceCuesWindowTest,
+                         ::testing::Values(SizeCase{"LO", 0}, SizeCase{"ML", 1}, SizeCase{"MH", 2}, SizeCase{"HI", 3}),
+                         [](const auto& info) { return std::string(info.param.suffix); });
+
+// Openbox on this test's display while the object lives: minimising, restoring and the title bar's
+// close need a window manager.
+class Openbox {
+public:
+    Openbox()
+    {
+        std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+        char program[] = "/usr/bin/openbox";
+        char flag[] = "--sm-disable";
+        char* argv[] = {program, flag, nullptr};
+        if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
+            m_pid = -1;
+    }
+    ~Openbox()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    static bool Running()
+    {
+        return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+std::string WindowState(wxWindow& window)
+{
+    return ShellOutput("xprop -id " + std::to_string(ui::NativeWindowId(&window)) + " WM_STATE 2>/dev/null");
+}
+
+class DeviceCuesWindowManaged : public DeviceCuesWindowTest {
+protected:
+    void BeforeStart() override
+    {
+        openbox = std::make_unique<Openbox>();
+        ASSERT_TRUE(openbox->Started());
+        ASSERT_TRUE(PumpUntil([] { return Openbox::Running(); }, 20000));
+    }
+    void TearDown() override
+    {
+        DeviceCuesWindowTest::TearDown();
+        openbox.reset();
+    }
+    std::unique_ptr<Openbox> openbox;
+};
+
+// Restored after the start-up, its "Univ" button clicked by the pointer and the title bar's close
+// (wmctrl -c) alternating the two heights.
+TEST_P(DeviceCuesWindowManaged, RestoredItsButtonTakesAClickAndTheWindowManagersCloseTogglesTheHeight)
+{
+    CDeviceCuesMainDialog* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(dialog->DeviceCuesDialog().Minimised());
+    dialog->DeviceCuesDialog().Restore();
+    ASSERT_TRUE(PumpUntil([&] { return WindowState(*window).find("Normal") != std::string::npos; }, 10000))
+        << WindowState(*window);
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }, 5000));
+    window->Raise();
+    ui::PumpEvents(200);
+    wxWindow* universe = window->FindWindow(IDC_DEVCUES_UNIVERSE);
+    ASSERT_NE(universe, nullptr);
+    const wxRect rect = universe->GetScreenRect();
+    const std::string at = std::to_string(rect.x + rect.width / 2) + " " + std::to_string(rect.y + rect.height / 2);
+    std::system(("timeout 10 xdotool mousemove " + at + " click 1 2>/dev/null").c_str());
+    EXPECT_TRUE(PumpUntil([&] { return universe->GetLabel() == "Univ 1"; }, 5000)) << universe->GetLabel();
+    const std::string close = "timeout 10 wmctrl -i -c " + std::to_string(ui::NativeWindowId(window));
+    for (int round = 0; round < 2; ++round) {
+        const bool wasReduced = window->Reduced();
+        std::system(close.c_str());
+        EXPECT_TRUE(PumpUntil([&] { return window->Reduced() != wasReduced; }, 5000)) << round;
+        ASSERT_EQ(Window(), window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, DeviceCuesWindowManaged,
                          ::testing::Values(SizeCase{"LO", 0}, SizeCase{"ML", 1}, SizeCase{"MH", 2}, SizeCase{"HI", 3}),
                          [](const auto& info) { return std::string(info.param.suffix); });
 
