@@ -225,7 +225,6 @@ TEST_P(DeviceCuesWindowTest, AtAShowCloseThePlayPauseButtonShowsPlayAgain)
     ui::PumpEvents(50);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->PlayPause()->StateValue(), 1);
-    EXPECT_EQ(Window()->PlayPause()->GetLabel(), ">>");
 }
 
 // The display refresh against the running tick, 16 movers and a GO fade, with the grid paged

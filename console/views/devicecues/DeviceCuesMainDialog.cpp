@@ -66,6 +66,9 @@ CDeviceCuesMainDialog::CDeviceCuesMainDialog(ConsoleContext& context, DevicePane
 CDeviceCuesMainDialog::~CDeviceCuesMainDialog()
 {
     ForgetParts();
+    // The panels use the host this window keeps: they go before it does (the toolkit's base would
+    // destroy them only after this object's members).
+    DestroyChildren();
 }
 
 bool CDeviceCuesMainDialog::Create(wxWindow* parent, const ui::ResourceSource& pack, const wxPoint& position)

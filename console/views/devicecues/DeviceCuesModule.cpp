@@ -26,10 +26,16 @@ struct PanelParts {
 DeviceCuesModule::DeviceCuesModule(ConsoleContext& context, const ui::ResourceSource* const& pack)
     : ViewModule(context), m_pack(pack)
 {
+    m_minimiseCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        CDeviceCuesMainDialog* window = Window();
+        if (window != nullptr && m_minimiseAsked && !window->IsIconized())
+            window->Hide();
+    });
 }
 
 DeviceCuesModule::~DeviceCuesModule()
 {
+    m_minimiseCheck.Stop();
     DestroyWindow();
 }
 
@@ -120,12 +126,14 @@ void DeviceCuesModule::Minimise()
         window->Show();
         window->Iconize(true);
         m_minimiseAsked = true;
+        m_minimiseCheck.StartOnce(300);
     }
 }
 
 void DeviceCuesModule::Restore()
 {
     m_minimiseAsked = false;
+    m_minimiseCheck.Stop();
     if (CDeviceCuesMainDialog* window = Window()) {
         window->Iconize(false);
         window->Show();

@@ -7,6 +7,8 @@
 #include "console/views/ViewModule.h"
 #include "console/views/devicecues/DeviceCuesMainDialog.h"
 
+#include <wx/timer.h>
+
 #include <memory>
 
 class ContextPanelHost;
@@ -41,4 +43,7 @@ private:
     std::unique_ptr<DeviceSnapClock> m_snapClock;
     std::unique_ptr<ContextPanelHost> m_host;
     bool m_minimiseAsked = false;
+    // One look after a minimise: a display without a window manager never minimises the window,
+    // which then stays hidden until restored rather than over the main dialog.
+    wxTimer m_minimiseCheck;
 };

@@ -5,7 +5,9 @@ MoverDirectPanel::~MoverDirectPanel()
     Close();
 }
 
-void MoverDirectPanel::Open(wxWindow*, const wxRect&, const ui::ResourceSource*) {}
+void MoverDirectPanel::Open(wxWindow*, const wxRect&, const ui::ResourceSource*)
+{
+}
 
 void MoverDirectPanel::Close()
 {
