@@ -5,9 +5,7 @@ MoverDirectPanel::~MoverDirectPanel()
     Close();
 }
 
-void MoverDirectPanel::Open(wxWindow*, const wxRect&, const ui::ResourceSource*)
-{
-}
+void MoverDirectPanel::Open(wxWindow*, const wxRect&, const ui::ResourceSource*) {}
 
 void MoverDirectPanel::Close()
 {
