@@ -369,6 +369,29 @@ protected:
     }
 };
 
+#ifdef BREVANTOR_VERSION_TEXT
+// The suite of an installed console in its test mode that opens a show of its own at the start:
+// before each test Suite::BuildShow(builder) makes it, written into the install's shows as
+// Suite::SHOW (its path in showFile); after each, every console left running ends.
+template <class Suite> class ShowAtStartConsoleTest : public TestModeConsoleTest<Suite> {
+protected:
+    void SetUp() override
+    {
+        TestModeConsoleTest<Suite>::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        device_show::DeviceShowBuilder builder;
+        ASSERT_TRUE(builder.Ready());
+        ASSERT_TRUE(Suite::BuildShow(builder));
+        showFile = ShowAtStart(*this->site, builder, Suite::SHOW, BREVANTOR_VERSION_TEXT);
+        ASSERT_FALSE(showFile.empty());
+    }
+    void TearDown() override { this->EndConsolesLeft(); }
+
+    std::string showFile;
+};
+#endif
+
 // GO clicked, and the transport line of cue `cue` current waited for.
 inline bool GoTo(ConsoleSession& console, int cue)
 {
@@ -451,6 +474,8 @@ inline bool TakeWriteStamps(const std::string& into, const std::string& from)
 {
     std::string target = consoletest::ReadAll(into);
     const std::string source = consoletest::ReadAll(from);
+    // The identity's tag with its terminator: the file's own opening line names the kind of file
+    // with the same word.
     const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
     const size_t at = target.find(tag);
     if (at == std::string::npos || source.find(tag) != at)

@@ -62,22 +62,12 @@ bool BuildEffectsFixture(device_show::DeviceShowBuilder& builder)
     return true;
 }
 
-class EffectsRunTest : public consoletest::TestModeConsoleTest<EffectsRunTest> {
+class EffectsRunTest : public consoletest::ShowAtStartConsoleTest<EffectsRunTest> {
 public:
     static constexpr const char* MARK = "p16r";
     static constexpr const char* FOLDER = "bv effects";
-
-protected:
-    void SetUp() override
-    {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildEffectsFixture(builder));
-        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Effects", BREVANTOR_VERSION_TEXT).empty());
-    }
-    void TearDown() override { EndConsolesLeft(); }
+    static constexpr const char* SHOW = "Effects";
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildEffectsFixture(builder); }
 };
 
 std::string EditorButton(int id)

@@ -2,8 +2,11 @@
 // console's network feedback with real programs on the peer (oscdump, tshark).
 #pragma once
 
+#include "console/app/ConsoleRunTestSupport.h"
+#include "console/setup/NetworkSetup.h"
 #include "netsvc/testkit/TestNetworkNamespace.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,12 @@ struct FeedbackNetwork {
         all.insert(all.end(), args.begin(), args.end());
         return program.Start(all, log);
     }
+    // oscdump on the peer, listening on the console's OSC feedback port once this returns true.
+    bool StartOscDump(netsvc::testing::BackgroundProgram& dump, const std::string& log)
+    {
+        return StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)}, log) &&
+               WaitFor([&] { return PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000);
+    }
     bool PeerHasUdpPort(int port)
     {
         std::vector<std::string> args = peer.ExecPrefix();
@@ -41,6 +50,25 @@ struct FeedbackNetwork {
     }
     // The prefix that starts the console in its own namespace.
     std::vector<std::string> ConsolePrefix() const { return {"/usr/bin/env", "ip", "netns", "exec", console.Name()}; }
+};
+
+// The network setup with the network and its OSC feedback on, on the default ports, written into
+// the ApplData folder for the run and removed when this goes.
+struct OscFeedbackSetup {
+    explicit OscFeedbackSetup(const std::string& applData) : path(NetworkSetupPath(applData))
+    {
+        NetworkSetup setup{};
+        setup.networkMode = NETWORK_MODE_ENABLED;
+        setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
+        setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
+        setup.oscFlags = DEFAULT_OSC_FLAGS;
+        written = WriteNetworkSetup(setup, applData);
+    }
+    ~OscFeedbackSetup() { std::remove(path.c_str()); }
+    OscFeedbackSetup(const OscFeedbackSetup&) = delete;
+    OscFeedbackSetup& operator=(const OscFeedbackSetup&) = delete;
+    std::string path;
+    bool written = false;
 };
 
 }  // namespace consoletest

@@ -58,25 +58,12 @@ bool BuildFixture(device_show::DeviceShowBuilder& builder)
     return true;
 }
 
-class MacrosRunTest : public consoletest::TestModeConsoleTest<MacrosRunTest> {
+class MacrosRunTest : public consoletest::ShowAtStartConsoleTest<MacrosRunTest> {
 public:
     static constexpr const char* MARK = "p20r";
     static constexpr const char* FOLDER = "bv macros";
-
-protected:
-    void SetUp() override
-    {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildFixture(builder));
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
-        ASSERT_FALSE(showFile.empty());
-    }
-    void TearDown() override { EndConsolesLeft(); }
-
-    std::string showFile;
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildFixture(builder); }
 };
 
 std::string PanelButton(int id)

@@ -551,28 +551,18 @@ TEST_F(MainDialogRunTest, AClickOnGoWithTheFeedbackOnSendsItsOscDatagram)
     std::string error;
     if (!net.Create(&error))
         GTEST_SKIP() << "no network namespace can be made here: " << error;
-    const std::string applData = site->UserMainFolder() + "/System/ApplData";
-    NetworkSetup setup{};
-    setup.networkMode = NETWORK_MODE_ENABLED;
-    setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
-    setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
-    setup.oscFlags = DEFAULT_OSC_FLAGS;
-    ASSERT_TRUE(WriteNetworkSetup(setup, applData));
-    struct RemoveSetup {
-        std::string path;
-        ~RemoveSetup() { std::remove(path.c_str()); }
-    } removeSetup{NetworkSetupPath(applData)};
+    const consoletest::OscFeedbackSetup setup(site->UserMainFolder() + "/System/ApplData");
+    ASSERT_TRUE(setup.written);
 
     const std::string logs = site->Root() + "/feedback-";
     netsvc::testing::BackgroundProgram dump, capture;
-    ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)}, logs + "dump.log"));
+    ASSERT_TRUE(net.StartOscDump(dump, logs + "dump.log")) << dump.Log();
     ASSERT_TRUE(
         net.StartInPeer(capture,
                         {"tshark", "-l", "-n", "-i", "peer0", "-f",
                          "udp dst port " + std::to_string(DEFAULT_OSC_SEND_PORT), "-T", "fields", "-e", "udp.length"},
                         logs + "capture.log"));
     ASSERT_TRUE(capture.WaitForLog("Capture started", 20000)) << capture.Log();
-    ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
 
     ASSERT_TRUE(OpenAtStart("Fixture"));
     ConsoleSession console(*site, {}, net.ConsolePrefix());

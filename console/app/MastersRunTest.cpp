@@ -31,19 +31,13 @@ constexpr const char* SHOW_NAME = "Masters";
 // The outputs looked at in the frames: every one the show's channels reach and some beyond.
 constexpr int WATCHED_SLOTS = 64;
 
-class MastersRunTest : public consoletest::TestModeConsoleTest<MastersRunTest> {
+class MastersRunTest : public consoletest::ShowAtStartConsoleTest<MastersRunTest> {
 public:
     static constexpr const char* MARK = "p19r";
     static constexpr const char* FOLDER = "bv masters";
-
-protected:
-    void SetUp() override
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder)
     {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(builder.Ready());
         builder.show.setup.defaultCrossfadeTime = 30;
         builder.AddCue(1.0f, 30);
         builder.show.cues.load()[builder.show.cueCount.load() - 1].levels[0] = 200;
@@ -54,9 +48,8 @@ protected:
         intro.levels[4] = 255;
         intro.flags = INDEPENDENT_STORED;
         builder.show.channelStates[4] = CHF_INDEPENDENT;
-        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT).empty());
+        return true;
     }
-    void TearDown() override { EndConsolesLeft(); }
 };
 
 // The outputs of the last frame the watch printed (empty before the first).

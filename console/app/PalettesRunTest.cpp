@@ -71,22 +71,12 @@ bool BuildPalettesFixture(device_show::DeviceShowBuilder& builder)
     return true;
 }
 
-class PalettesRunTest : public consoletest::TestModeConsoleTest<PalettesRunTest> {
+class PalettesRunTest : public consoletest::ShowAtStartConsoleTest<PalettesRunTest> {
 public:
     static constexpr const char* MARK = "p28r";
     static constexpr const char* FOLDER = "bv palettes";
-
-protected:
-    void SetUp() override
-    {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildPalettesFixture(builder));
-        ASSERT_FALSE(consoletest::ShowAtStart(*site, builder, "Palettes", BREVANTOR_VERSION_TEXT).empty());
-    }
-    void TearDown() override { EndConsolesLeft(); }
+    static constexpr const char* SHOW = "Palettes";
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildPalettesFixture(builder); }
 };
 
 std::string SheetPlace(int id)

@@ -55,25 +55,26 @@ struct RemoteNetwork {
     }
 };
 
-class RemoteRunTest : public consoletest::TestModeConsoleTest<RemoteRunTest> {
+class RemoteRunTest : public consoletest::ShowAtStartConsoleTest<RemoteRunTest> {
 public:
     static constexpr const char* MARK = "p21r";
     static constexpr const char* FOLDER = "bv remote";
-
-protected:
-    void SetUp() override
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder)
     {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(builder.Ready());
         for (float number : {1.0f, 2.0f, 3.0f}) {
             builder.AddCue(number, 0);
             builder.show.cues.load()[builder.show.cueCount.load() - 1].levels[0] = 255;
         }
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
-        ASSERT_FALSE(showFile.empty());
+        return true;
+    }
+
+protected:
+    void SetUp() override
+    {
+        ShowAtStartConsoleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         NetworkSetup setup{};
         setup.networkMode = NETWORK_MODE_ENABLED;
         setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
@@ -81,9 +82,6 @@ protected:
         setup.oscFlags = DEFAULT_OSC_FLAGS;
         ASSERT_TRUE(WriteNetworkSetup(setup, site->UserMainFolder() + "/System/ApplData"));
     }
-    void TearDown() override { EndConsolesLeft(); }
-
-    std::string showFile;
 };
 
 TEST_F(RemoteRunTest, APeersGoRunsAndAQuitDuringAWaitEndsWithZero)

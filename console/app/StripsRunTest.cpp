@@ -119,27 +119,23 @@ bool BuildStripsFixture(device_show::DeviceShowBuilder& builder)
     return true;
 }
 
-class StripsRunTest : public consoletest::TestModeConsoleTest<StripsRunTest> {
+class StripsRunTest : public consoletest::ShowAtStartConsoleTest<StripsRunTest> {
 public:
     static constexpr const char* MARK = "p18r";
     static constexpr const char* FOLDER = "bv strips";
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildStripsFixture(builder); }
 
 protected:
     void SetUp() override
     {
-        TestModeConsoleTest::SetUp();
+        ShowAtStartConsoleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildStripsFixture(builder));
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
-        ASSERT_FALSE(showFile.empty());
         opened = site->Root() + "/strips-opened.bvw";
         fs::copy_file(showFile, opened, fs::copy_options::overwrite_existing);
     }
-    void TearDown() override { EndConsolesLeft(); }
 
-    std::string showFile;
     std::string opened;
 };
 
@@ -389,22 +385,11 @@ TEST_F(StripsRunTest, AStripsFaderAndButtonSendTheirOscFeedback)
     std::string error;
     if (!net.Create(&error))
         GTEST_SKIP() << "no network namespace can be made here: " << error;
-    const std::string applData = site->UserMainFolder() + "/System/ApplData";
-    NetworkSetup setup{};
-    setup.networkMode = NETWORK_MODE_ENABLED;
-    setup.oscSendPort = DEFAULT_OSC_SEND_PORT;
-    setup.oscReceivePort = DEFAULT_OSC_RECEIVE_PORT;
-    setup.oscFlags = DEFAULT_OSC_FLAGS;
-    ASSERT_TRUE(WriteNetworkSetup(setup, applData));
-    struct RemoveSetup {
-        std::string path;
-        ~RemoveSetup() { std::remove(path.c_str()); }
-    } removeSetup{NetworkSetupPath(applData)};
+    const consoletest::OscFeedbackSetup setup(site->UserMainFolder() + "/System/ApplData");
+    ASSERT_TRUE(setup.written);
 
     netsvc::testing::BackgroundProgram dump;
-    ASSERT_TRUE(net.StartInPeer(dump, {"oscdump", "-L", std::to_string(DEFAULT_OSC_SEND_PORT)},
-                                site->Root() + "/strips-oscdump.log"));
-    ASSERT_TRUE(WaitFor([&] { return net.PeerHasUdpPort(DEFAULT_OSC_SEND_PORT); }, 20000)) << dump.Log();
+    ASSERT_TRUE(net.StartOscDump(dump, site->Root() + "/strips-oscdump.log")) << dump.Log();
 
     ConsoleSession console(*site, {}, net.ConsolePrefix());
     ASSERT_GT(console.Pid(), 0);

@@ -39,6 +39,7 @@ using consoletest::ConsoleSession;
 using consoletest::EngineWatch;
 using consoletest::ReadSaved;
 using consoletest::SaveByButton;
+using consoletest::TakeWriteStamps;
 using consoletest::WaitFor;
 using consoletest::Xdotool;
 
@@ -63,51 +64,17 @@ bool WriteShowAt(ShowObject& show, const std::string& folder, const std::string&
     return BuildShowPaths(name, folders) && WriteShowFile(show, folders) == 1;
 }
 
-// Copies the identity's two stamps of the last write (last modified, last used) from the file at
-// `from` into the file at `into`; false when either holds no show identity.
-bool TakeWriteStamps(const std::string& into, const std::string& from)
-{
-    std::string target = consoletest::ReadAll(into);
-    const std::string source = consoletest::ReadAll(from);
-    // The identity's tag with its terminator: the file's own opening line names the kind of file
-    // with the same word.
-    const std::string tag(SYSIDENT_SHOW, sizeof SYSIDENT_SHOW);
-    const size_t at = target.find(tag);
-    if (at == std::string::npos || source.find(tag) != at)
-        return false;
-    const size_t stamps = at + offsetof(SysIdent, lastModified);
-    const size_t length = offsetof(SysIdent, lastUsed) + sizeof(SystemTime) - offsetof(SysIdent, lastModified);
-    if (source.size() < stamps + length || target.size() < stamps + length)
-        return false;
-    target.replace(stamps, length, source, stamps, length);
-    std::ofstream(into, std::ios::binary | std::ios::trunc) << target;
-    return true;
-}
-
 std::string Bytes(const std::string& path)
 {
     return consoletest::ReadAll(path);
 }
 
-class VSeqRunTest : public consoletest::TestModeConsoleTest<VSeqRunTest> {
+class VSeqRunTest : public consoletest::ShowAtStartConsoleTest<VSeqRunTest> {
 public:
     static constexpr const char* MARK = "p17r";
     static constexpr const char* FOLDER = "bv vseq";
-
-protected:
-    void SetUp() override
-    {
-        TestModeConsoleTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        device_show::DeviceShowBuilder builder;
-        ASSERT_TRUE(BuildFixture(builder));
-        showFile = consoletest::ShowAtStart(*site, builder, SHOW_NAME, BREVANTOR_VERSION_TEXT);
-        ASSERT_FALSE(showFile.empty());
-    }
-    void TearDown() override { EndConsolesLeft(); }
-
-    std::string showFile;
+    static constexpr const char* SHOW = SHOW_NAME;
+    static bool BuildShow(device_show::DeviceShowBuilder& builder) { return BuildFixture(builder); }
 };
 
 // The channel-1 levels in the order the engine's frames changed them, from the `from`th frame on.

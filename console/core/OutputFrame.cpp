@@ -1,5 +1,7 @@
 #include "console/core/OutputFrame.h"
 
+#include "console/core/DeviceOutputRule.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -385,25 +387,18 @@ void ComputeChannelsAndOutputs(LiveOutputState& state, const PatchEntry* patch, 
     ComputeOutputs(state, patch, levels, frame);
 }
 
-// Each layer replaces the output where it holds something, written as selects so that the
-// compiler can run it over many outputs at once.
-WITH_AVX2_BUILD void OverlayLayer(uint8_t* __restrict frame, const uint8_t* __restrict levels,
-                                  const uint8_t* __restrict mask)
+// The device layers over every output by the one per-output rule; a missing layer holds nothing.
+WITH_AVX2_BUILD void OverlayDeviceLayers(uint8_t* __restrict frame, const uint8_t* deviceFrame,
+                                         uint8_t* const* overrideBlock)
 {
-    for (int j = 0; j < DMX_FRAME_OUTPUTS; ++j) {
-        const uint8_t take = static_cast<uint8_t>(-static_cast<int>(mask[j] != 0));  // 0xFF or 0
-        frame[j] = static_cast<uint8_t>((levels[j] & take) | (frame[j] & ~take));
-    }
-}
-
-void OverlayDeviceLayers(uint8_t* frame, const uint8_t* deviceFrame, uint8_t* const* overrideBlock)
-{
-    if (deviceFrame)
-        OverlayLayer(frame, deviceFrame, deviceFrame);  // only a non-zero device level counts
-    if (overrideBlock) {
-        OverlayLayer(frame, overrideBlock[MOVER_LEVELS], overrideBlock[MOVER_MASK]);
-        OverlayLayer(frame, overrideBlock[SECOND_LEVELS], overrideBlock[SECOND_MASK]);
-    }
+    static const uint8_t kNothing[DMX_FRAME_OUTPUTS] = {};
+    const uint8_t* __restrict device = deviceFrame ? deviceFrame : kNothing;
+    const uint8_t* __restrict moverLevels = overrideBlock ? overrideBlock[MOVER_LEVELS] : kNothing;
+    const uint8_t* __restrict moverMask = overrideBlock ? overrideBlock[MOVER_MASK] : kNothing;
+    const uint8_t* __restrict secondLevels = overrideBlock ? overrideBlock[SECOND_LEVELS] : kNothing;
+    const uint8_t* __restrict secondMask = overrideBlock ? overrideBlock[SECOND_MASK] : kNothing;
+    for (int j = 0; j < DMX_FRAME_OUTPUTS; ++j)
+        frame[j] = DeviceOutputLevel(frame[j], device[j], moverLevels[j], moverMask[j], secondLevels[j], secondMask[j]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // slot windows; what reaches one of them is reported on standard error ("slot:<code>") and changes
 // nothing.
 #include "console/records/ConsoleMessages.h"
+#include "console/records/MidiEncoderState.h"
 #include "console/records/ProgramSetupRecords.h"
 #include "console/records/ShowRecords.h"
 #include "console/devices/DeviceTemplates.h"
@@ -441,6 +442,12 @@ public:
     void OnMidiEngineMessage(uint64_t code, int64_t lParam);
     void OnMidiInput(int64_t packed);
     void OnMidiDeviceControl(int64_t packed);
+    // The channel-16 encoders' steps and jog: the MIDI link's (reset as its ports open and close),
+    // or the dialog's own when the console runs without MIDI link.
+    MidiEncoderState& DeviceEncoderState();
+    bool OnMidiDeviceController(MidiEncoderState& encoder, int controller, int value);
+    // The show's endless-encoder mode, as the MIDI link holds it when there is one.
+    int32_t EndlessEncoderMode() const;
     // kind 1 the grand master at value (percent); 2, 4, 8 blackout, XoutBO, freeze switched to
     // the opposite of their live state; through the panel while it is open.
     void ToggleGrandMasterFunction(int kind, int value);
@@ -685,6 +692,7 @@ private:
     std::array<int32_t, 18> m_midiFlags{};
     uint8_t m_midiState[16]{};
     int32_t m_midiValue = 0;
+    MidiEncoderState m_ownEncoderState = InitialMidiEncoderState();
     int32_t m_remoteIndex = -1;
     NetCommandBuffer m_netCommand{};
     wxTimer m_netWait;  // the network wait: one one-shot timer, nothing done at its end

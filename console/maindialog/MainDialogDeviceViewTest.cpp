@@ -1,6 +1,8 @@
 // The device view of the main dialog: a device's console channel at the stage brings the device
 // channel editor forward in the level editor's place (never at another target, never for a channel
 // outside the console), and Clear's home of the devices waits for a device fade's end.
+#include "console/core/CueTransport.h"
+#include "console/core/PlaybackGuard.h"
 #include "console/devices/testsupport/EditorDevices.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/records/ConsoleMessages.h"
@@ -23,6 +25,8 @@ protected:
         if (dialog == nullptr)
             return;
         dialog->FinishShowOpening();
+        // The clock runs: the devices are laid between two ticks.
+        TransportAccess access(console->Transport().Guard());
         devchantest::LayEditorDevices(console->Store());
         for (int ch : {0, 1, 2, 3, 6, 7})
             console->Live().channelFlags[ch].store(CHF_DEVICE);
@@ -72,14 +76,22 @@ TEST_F(MainDialogDeviceView, ADevicesChannelAtTheStageBringsTheDeviceEditorForwa
 TEST_F(MainDialogDeviceView, ClearHomesTheDevicesOnlyWhileNoDeviceFadeRuns)
 {
     ConsoleStore& store = console->Store();
+    // The tick reads the device levels: the test reads and writes them between two ticks.
+    const auto spotPan = [&] {
+        TransportAccess access(console->Transport().Guard());
+        return store.currentLevels.levels[10];
+    };
     dialog->SetEditTarget(EDIT_TARGET_STAGE, 0);
-    store.currentLevels.levels[10] = 7;  // the Spot's Pan, home 128
+    {
+        TransportAccess access(console->Transport().Guard());
+        store.currentLevels.levels[10] = 7;  // the Spot's Pan, home 128
+    }
     store.transportState.store(DEVCUE_GO);
     Click(facepack::IDC_MAIN_CLEAR);
-    EXPECT_EQ(store.currentLevels.levels[10], 7);
+    EXPECT_EQ(spotPan(), 7);
     store.transportState.store(DEVCUE_IDLE);
     Click(facepack::IDC_MAIN_CLEAR);
-    EXPECT_EQ(store.currentLevels.levels[10], 128);
+    EXPECT_EQ(spotPan(), 128);
 }
 
 }  // namespace

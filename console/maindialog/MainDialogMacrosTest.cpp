@@ -6,7 +6,7 @@
 #include "console/core/HeadlessConsole.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/maindialog/MainDialog.h"
-#include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/maindialog/testsupport/OpenedConsoleFixture.h"
 #include "console/masters/MacroStart.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/views/submasters/SubMastersModule.h"
@@ -65,19 +65,8 @@ struct FrameLog {
     }
 };
 
-class MacrosInConsole : public maindialog::test::MainDialogFixture {
+class MacrosInConsole : public maindialog::test::OpenedConsoleFixture {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        if (IsSkipped())
-            return;
-        transportKeys = false;
-        Start(kPackCases[1].suffix, kPackCases[1].sizeClass);
-        if (HasFatalFailure() || dialog == nullptr)
-            return;
-        dialog->FinishShowOpening();
-    }
     void AddCues() override
     {
         for (int i = 1; i <= CUE_COUNT; ++i) {
@@ -93,7 +82,6 @@ protected:
         console->Clock().FrameOutput().Attach(nullptr);
         MainDialogFixture::TearDown();
     }
-    CueTransport& Transport() { return console->Transport(); }
     MacroRecord& Macro(int index) { return Show().macros[index]; }
     void Write(int index, const std::string& text, int32_t state = MACRO_READY)
     {
@@ -311,16 +299,8 @@ namespace {
 // an independent's and a page's lines out of range do nothing.
 TEST_F(MacrosInConsole, ASubmasterLineSetsItsStripsLevelOnTheOutput)
 {
-    ASSERT_NE(dialog->SubPages().Bank(), nullptr);
-    SubMasterSlot slot{};
-    std::strcpy(slot.name, "Three");
-    slot.levels[0] = 255;
-    slot.presetLevel = 100;
-    dialog->SubPages().LoadStrip(2, slot);
-    const auto channel1 = [&] {
-        TransportAccess access(Transport().Guard());
-        return console->Live().outputFrame[0];
-    };
+    ASSERT_NO_FATAL_FAILURE(LoadStripThreeOnChannelOne());
+    const auto channel1 = [&] { return OutputLevel(1); };
     Write(6, "#SUBMASTER 17 4 80\r\n#INDEPMASTER 9 3\r\n#SUBPAGELOAD 40\r\n#SENDNETCMD 5");
     ASSERT_TRUE(StartMacroAt(Transport(), 6));
     ASSERT_TRUE(RunEnded(Macro(6)));

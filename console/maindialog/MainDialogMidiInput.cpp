@@ -27,8 +27,6 @@
 
 #include "console/maindialog/MainDialogTapTempo.h"
 
-#include <cstdio>
-
 namespace {
 
 // The numbers of the map: a first number and how many follow.
@@ -41,6 +39,18 @@ constexpr int LEVEL_WHEEL_CONTROLLER = 110;
 constexpr int TAP_TEMPO_NUMBER = 112;
 constexpr int BLACKOUT_NOTE = 116, XOUT_BLACKOUT_NOTE = 117, FREEZE_NOTE = 118;
 constexpr int TRANSPORT_CONTROL_VALUE = 127;
+
+// Channel 16: the device controls.
+constexpr int DEVICE_ENCODERS = 16;  // controllers and notes 1..16
+constexpr int DEVICE_PANELS = 16;
+constexpr int DEVICE_MASTER_NOTE_FIRST = 41;
+constexpr int MOVER_START_NOTE_FIRST = 61;
+constexpr int EDITOR_ROWS = 4;
+constexpr int EDITOR_ADD_NOTE_FIRST = 91;
+constexpr int EDITOR_SUBTRACT_NOTE_FIRST = 95;
+constexpr int JOG_CONTROLLER = 32;
+constexpr int JOG_ARM_CONTROLLER = 35;
+constexpr int ROW_CONTROLLER_FIRST = 81;
 
 bool InRange(int number, int first, int count)
 {
@@ -254,11 +264,7 @@ void CMainDialog::TurnLevelWheel(int value)
     CNXChannelsEditorDialog* editor = LevelEditorPanel();
     if (editor == nullptr || !editor->IsShown())
         return;
-    const ShowObject* show = m_context.transport->Show();
-    int32_t mode = show != nullptr ? show->setup.endlessEncoderMode : 0;
-    if (m_context.midiLink != nullptr)
-        mode = m_context.midiLink->endlessEncoderMode;
-    const int step = LevelWheelDmxStep(DecodeEndlessEncoder(mode, value), editor->DmxUnit());
+    const int step = LevelWheelDmxStep(DecodeEndlessEncoder(EndlessEncoderMode(), value), editor->DmxUnit());
     if (step == 0)
         return;
     CueTransport& transport = *m_context.transport;
@@ -305,11 +311,120 @@ void CMainDialog::ToggleGrandMasterFunction(int kind, int value)
     m_grid->DrawModeCell();
 }
 
-// The moving-light controls of channel 16 have no window yet: the message is only announced.
-void CMainDialog::OnMidiDeviceControl(int64_t)
+MidiEncoderState& CMainDialog::DeviceEncoderState()
 {
-    if (MainDialogTestMode()) {
-        std::fprintf(stderr, "slot:midi16\n");
-        std::fflush(stderr);
+    return m_context.midiLink != nullptr ? m_context.midiLink->encoder : m_ownEncoderState;
+}
+
+// The moving-light controls of channel 16. The windows are reached only through the context's
+// device control entries, which their owners fill while they exist: the device control window's
+// master panels and direct mover panel, the device channel editor's rows (which act only while
+// the editor is shown).
+void CMainDialog::OnMidiDeviceControl(int64_t packed)
+{
+    MidiInputMessage m;
+    if (!UnpackMidiInput(packed, m) || m_context.transport == nullptr)
+        return;
+    MidiEncoderState& encoder = DeviceEncoderState();
+    DeviceControlHooks& controls = m_context.DeviceControls;
+    const int n = m.data1;
+    const int value = m.data2;
+    bool inTable = true;
+    bool marksActivity = true;
+    switch (m.kind) {
+    case MIDI_KIND_NOTE_ON:
+        if (const int entry = MidiEncoderStepEntry(n); entry >= 0) {
+            // The encoder's (or the group's) multiplier cycles 1, 8, 64, 512.
+            encoder.customStep[entry] = 1;
+            const int32_t step = encoder.stepMultiplier[entry];
+            encoder.stepMultiplier[entry] = step >= 512 || step < 1 ? 1 : step * 8;
+            marksActivity = false;
+        } else if (InRange(n, DEVICE_MASTER_NOTE_FIRST, DEVICE_PANELS)) {
+            if (controls.masterButton)
+                controls.masterButton(n - DEVICE_MASTER_NOTE_FIRST, true);
+        } else if (InRange(n, MOVER_START_NOTE_FIRST, DEVICE_PANELS)) {
+            if (controls.moverStartPause)
+                controls.moverStartPause(n - MOVER_START_NOTE_FIRST);
+        } else if (InRange(n, EDITOR_ADD_NOTE_FIRST, EDITOR_ROWS)) {
+            if (controls.addToParameter)
+                controls.addToParameter(n - EDITOR_ADD_NOTE_FIRST, value);
+        } else if (InRange(n, EDITOR_SUBTRACT_NOTE_FIRST, EDITOR_ROWS)) {
+            if (controls.addToParameter)
+                controls.addToParameter(n - EDITOR_SUBTRACT_NOTE_FIRST, -value);
+        } else {
+            inTable = false;
+        }
+        break;
+    case MIDI_KIND_NOTE_OFF:
+        if (InRange(n, DEVICE_MASTER_NOTE_FIRST, DEVICE_PANELS)) {
+            if (controls.masterButton)
+                controls.masterButton(n - DEVICE_MASTER_NOTE_FIRST, false);
+        } else if (!InRange(n, MOVER_START_NOTE_FIRST, DEVICE_PANELS)) {
+            inTable = false;
+        }
+        break;
+    case MIDI_KIND_CONTROL:
+        inTable = OnMidiDeviceController(encoder, n, value);
+        break;
+    default:
+        inTable = false;
+        break;
     }
+    if (inTable && marksActivity)
+        m_context.transport->Views().statusFlashes.Flash(STATUS_MIDI_IN);
+}
+
+// A channel-16 controller; false for a number outside the table.
+bool CMainDialog::OnMidiDeviceController(MidiEncoderState& encoder, int n, int value)
+{
+    DeviceControlHooks& controls = m_context.DeviceControls;
+    if (InRange(n, 1, DEVICE_ENCODERS)) {
+        const int decoded = DecodeEndlessEncoder(EndlessEncoderMode(), value);
+        const int steps = decoded * encoder.stepMultiplier[MidiEncoderStepEntry(n)];
+        // No turn, no step: the editor steps down for anything not above 0.
+        if (steps != 0 && controls.stepParameter)
+            controls.stepParameter((n - 1) % EDITOR_ROWS, steps);
+        return true;
+    }
+    if (const int entry = MidiEncoderStepEntry(n); entry >= 0) {
+        const int32_t step = encoder.customStep[entry] != 0 ? encoder.stepMultiplier[entry] : 1;
+        const int32_t delta = DecodeEndlessEncoder(EndlessEncoderMode(), value) * step;
+        if (controls.directMoverStep)
+            controls.directMoverStep(entry == MIDI_ENCODER_TILT_STEP, delta);
+        return true;
+    }
+    switch (n) {
+    case JOG_CONTROLLER: {
+        if (encoder.jogArmed != 0) {
+            encoder.jogReference = static_cast<uint8_t>(value);
+            encoder.jogArmed = 0;
+        }
+        const int turn = static_cast<int>((encoder.jogReference - value) * 0.125 + 0.5);
+        if (InRange(encoder.selectedRow, ROW_CONTROLLER_FIRST, EDITOR_ROWS) && controls.addToParameter)
+            controls.addToParameter(encoder.selectedRow - ROW_CONTROLLER_FIRST, -turn);
+        return true;
+    }
+    case JOG_ARM_CONTROLLER:
+        encoder.jogArmed = static_cast<uint8_t>(value);
+        return true;
+    default:
+        break;
+    }
+    if (InRange(n, ROW_CONTROLLER_FIRST, EDITOR_ROWS)) {
+        if (value != 0) {
+            encoder.selectedRow = static_cast<uint8_t>(n);
+            if (controls.advanceRowStep)
+                controls.advanceRowStep(n - ROW_CONTROLLER_FIRST);
+        }
+        return true;
+    }
+    return false;
+}
+
+int32_t CMainDialog::EndlessEncoderMode() const
+{
+    if (m_context.midiLink != nullptr)
+        return m_context.midiLink->endlessEncoderMode;
+    const ShowObject* show = m_context.transport != nullptr ? m_context.transport->Show() : nullptr;
+    return show != nullptr ? show->setup.endlessEncoderMode : 0;
 }

@@ -160,7 +160,7 @@ protected:
     int m_marker = 120;
 };
 
-TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10AndChannel16GoesToTheDeviceControls)
+TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10ButNotOnTheDeviceControlsChannel16)
 {
     const int32_t start = Current();
     Relay(Packed(0x90, 101, 64));
@@ -168,12 +168,9 @@ TEST_F(MidiInputInConsole, Note101RunsGoOnChannels1And10AndChannel16GoesToTheDev
     Relay(Packed(0x99, 101, 0));  // velocity 0 is a note-on too
     ASSERT_TRUE(GoneOneOn(start + 1)) << "note-on 101 on channel 10";
 
-    testing::internal::CaptureStderr();
     Relay(Packed(0x9F, 101, 64));
     Handled();
-    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Current(), start + 2);
-    EXPECT_NE(printed.find("slot:midi16\n"), std::string::npos) << printed;
     // MIDI runs the bare transport: no note 101 goes back.
     for (uint32_t sent : Sent())
         EXPECT_NE(sent, Packed(0x90, 101, 64));
@@ -264,15 +261,20 @@ TEST_F(MidiInputInConsole, NoteOffReleasesAndControllersSetSpeedAndTheManualCros
 }
 
 // The status line's MIDI-in mark: not for tap tempo nor a transport controller short of 127, but
-// for the other rows.
+// for the other rows. The mark is a flash the status clock ends two periods later, on this same
+// thread: each message is handled here at once and the mark read before anything else runs.
 TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllersBelowFull)
 {
     std::atomic<uint64_t>* word = Transport().Views().statusFlashes.word.load();
     ASSERT_NE(word, nullptr);
-    word->fetch_and(~uint64_t{STATUS_MIDI_IN});
-    Relay(Packed(0xB0, 101, 100));
-    Relay(Packed(0xB0, 112, 64));
-    Relay(Packed(0x90, 112, 64));
+    const auto markedBy = [&](uint32_t packed) {
+        word->fetch_and(~uint64_t{STATUS_MIDI_IN});
+        dialog->OnMidiEngineMessage(MIDIMSG_SHORT_IN_RELAY, static_cast<int64_t>(packed));
+        return (word->load() & STATUS_MIDI_IN) != 0;
+    };
+    EXPECT_FALSE(markedBy(Packed(0xB0, 101, 100))) << "a transport controller short of 127";
+    EXPECT_FALSE(markedBy(Packed(0xB0, 112, 64))) << "tap tempo's controller";
+    EXPECT_FALSE(markedBy(Packed(0x90, 112, 64))) << "tap tempo's note";
     // Both beats have run once their two tap notes went back.
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -282,20 +284,11 @@ TEST_F(MidiInputInConsole, TheMidiInMarkLeavesOutTapTempoAndTransportControllers
             return taps == 2;
         },
         10000));
-    EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u);
 
     IndependentMasters* masters = dialog->IndependentsDialog().Masters();
     ASSERT_NE(masters, nullptr);
-    Relay(Packed(0xB0, 42, 127));
-    // The mark is a flash the status clock ends two periods later: it is looked for at each pump,
-    // while the row runs, not after.
-    bool marked = false;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            marked = marked || (word->load() & STATUS_MIDI_IN) != 0;
-            return marked && masters->Panel(1).level == 100;
-        },
-        10000));
+    EXPECT_TRUE(markedBy(Packed(0xB0, 42, 127))) << "an independent's controller";
+    EXPECT_TRUE(PumpUntil([&] { return masters->Panel(1).level == 100; }, 10000));
 }
 
 TEST_F(MidiInputInConsole, GrandMasterLevelAndBlackoutSwitch)
@@ -363,6 +356,135 @@ TEST_F(MidiInputInConsole, ClosedInputsAndDamagedRelaysChangeNothing)
     EXPECT_NE(console->Live().grandMasterPercent.load(), MidiValuePercent(10));
 }
 
+// Channel 16: the device controls. The windows they reach are others' (the device control window
+// with its master panels and direct mover, the device channel editor): the context's entries are
+// filled here with recorders, each call one line.
+class DeviceControlsInConsole : public MidiInputInConsole {
+protected:
+    void SetUp() override
+    {
+        MidiInputInConsole::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Show().setup.endlessEncoderMode = 1;
+        if (MidiEngineLink* link = Context().midiLink)
+            link->endlessEncoderMode = 1;
+        DeviceControlHooks& controls = Context().DeviceControls;
+        kept = controls;
+        controls.masterButton = [this](int panel, bool pressed) {
+            calls.push_back((pressed ? "press " : "release ") + std::to_string(panel));
+        };
+        controls.moverStartPause = [this](int panel) { calls.push_back("start/pause " + std::to_string(panel)); };
+        controls.directMoverStep = [this](bool tilt, int32_t delta) {
+            calls.push_back((tilt ? "tilt " : "pan ") + std::to_string(delta));
+            return true;
+        };
+        controls.addToParameter = [this](int row, int increment) {
+            calls.push_back("add " + std::to_string(row) + " " + std::to_string(increment));
+        };
+        controls.stepParameter = [this](int row, int steps) {
+            calls.push_back("step " + std::to_string(row) + " " + std::to_string(steps));
+        };
+        controls.advanceRowStep = [this](int row) { calls.push_back("advance " + std::to_string(row)); };
+    }
+    void TearDown() override
+    {
+        if (console && dialog != nullptr)
+            Context().DeviceControls = kept;
+        MidiInputInConsole::TearDown();
+    }
+    ConsoleContext& Context() { return dialog->Context(); }
+    int32_t Multiplier(int entry) { return dialog->DeviceEncoderState().stepMultiplier[entry]; }
+    // The messages relayed, then the calls they made.
+    std::vector<std::string> CallsOf(std::initializer_list<uint32_t> messages)
+    {
+        calls.clear();
+        for (uint32_t packed : messages)
+            Relay(packed);
+        Handled();
+        return calls;
+    }
+    DeviceControlHooks kept;
+    std::vector<std::string> calls;
+};
+
+// Note-on 1 cycles encoder 1's multiplier; encoder 16, the pan group (21-24) and the tilt group
+// (25-28) have entries of their own, and a group's multiplier reaches the direct mover only once a
+// note has set its custom flag.
+TEST_F(DeviceControlsInConsole, EncoderNotesCycleTheirOwnStepEntries)
+{
+    for (int32_t want : {8, 64, 512, 1}) {
+        Relay(Packed(0x9F, 1, 100));
+        ASSERT_TRUE(PumpUntil([&] { return Multiplier(0) == want; }, 10000)) << want;
+    }
+    EXPECT_EQ(dialog->DeviceEncoderState().customStep[0], 1);
+    EXPECT_EQ(CallsOf({Packed(0xBF, 22, 65), Packed(0xBF, 27, 65)}), (std::vector<std::string>{"pan 1", "tilt 1"}));
+    const struct {
+        int note;
+        int entry;
+    } rows[] = {{16, 15}, {21, MIDI_ENCODER_PAN_STEP}, {24, MIDI_ENCODER_PAN_STEP}, {25, MIDI_ENCODER_TILT_STEP}};
+    for (const auto& row : rows) {
+        const int32_t before = Multiplier(row.entry);
+        Relay(Packed(0x9F, static_cast<uint8_t>(row.note), 100));
+        ASSERT_TRUE(PumpUntil([&] { return Multiplier(row.entry) == (before == 512 ? 1 : before * 8); }, 10000))
+            << row.note;
+    }
+    EXPECT_EQ(Multiplier(15), 8);
+    EXPECT_EQ(Multiplier(MIDI_ENCODER_PAN_STEP), 64);
+    EXPECT_EQ(Multiplier(MIDI_ENCODER_TILT_STEP), 8);
+    // Encoder 16 at 8 steps row 3; the groups by their multipliers.
+    EXPECT_EQ(CallsOf({Packed(0xBF, 16, 66), Packed(0xBF, 22, 65), Packed(0xBF, 28, 62)}),
+              (std::vector<std::string>{"step 3 16", "pan 64", "tilt -16"}));
+}
+
+// The whole table on recorded entries: master buttons 41-56 pressed and released, start/pause
+// 61-76 (their note-off nothing), the editor's notes, encoders, jog and row choice; numbers
+// outside the table nothing.
+TEST_F(DeviceControlsInConsole, EveryRowOfTheTableReachesItsEntry)
+{
+    const struct {
+        const char* what;
+        std::vector<uint32_t> messages;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"master buttons",
+         {Packed(0x9F, 41, 100), Packed(0x8F, 41, 0), Packed(0x9F, 56, 1), Packed(0x8F, 56, 0)},
+         {"press 0", "release 0", "press 15", "release 15"}},
+        {"movers",
+         {Packed(0x9F, 62, 100), Packed(0x8F, 62, 0), Packed(0x9F, 76, 1)},
+         {"start/pause 1", "start/pause 15"}},
+        {"editor notes",
+         {Packed(0x9F, 91, 20), Packed(0x9F, 94, 3), Packed(0x9F, 95, 7), Packed(0x9F, 98, 1)},
+         {"add 0 20", "add 3 3", "add 0 -7", "add 3 -1"}},
+        {"encoders", {Packed(0xBF, 1, 65), Packed(0xBF, 5, 60), Packed(0xBF, 4, 64)}, {"step 0 1", "step 0 -4"}},
+        {"rows", {Packed(0xBF, 81, 127), Packed(0xBF, 84, 0), Packed(0xBF, 84, 1)}, {"advance 0", "advance 3"}},
+        // Row 4 chosen: the jog armed takes 64 as its reference, 48 turns the row by -trunc(16/8 + 0.5).
+        {"jog", {Packed(0xBF, 35, 1), Packed(0xBF, 32, 64), Packed(0xBF, 32, 48)}, {"add 3 0", "add 3 -2"}},
+        {"outside the table",
+         {Packed(0x9F, 40, 100), Packed(0x9F, 57, 1), Packed(0x8F, 1, 0), Packed(0x8F, 91, 0), Packed(0xBF, 20, 65),
+          Packed(0xBF, 29, 65), Packed(0xBF, 85, 1), Packed(0x9F, 101, 64)},
+         {}},
+    };
+    for (const auto& row : rows) {
+        calls.clear();
+        for (uint32_t packed : row.messages)
+            Relay(packed);
+        Handled();
+        EXPECT_EQ(calls, row.calls) << row.what;
+    }
+}
+
+// With no window's entries, channel 16 does nothing and nothing fails.
+TEST_F(DeviceControlsInConsole, EmptyEntriesDoNothing)
+{
+    Context().DeviceControls = DeviceControlHooks{};
+    for (uint32_t packed : {Packed(0x9F, 41, 1), Packed(0x8F, 41, 0), Packed(0x9F, 62, 1), Packed(0x9F, 91, 1),
+                            Packed(0xBF, 1, 65), Packed(0xBF, 21, 65), Packed(0xBF, 81, 1), Packed(0xBF, 32, 3)})
+        Relay(packed);
+    Handled();
+    EXPECT_TRUE(calls.empty());
+}
+
 // The notes come from a JACK peer through the MIDI engine, the desktop frame's relay and back out
 // to the peer as feedback.
 TEST_F(MidiInputInConsole, NotesFromAJackPeerRunGoAndLatchAStripWhoseNoteComesBack)
@@ -404,6 +526,51 @@ TEST_F(MidiInputInConsole, NotesFromAJackPeerRunGoAndLatchAStripWhoseNoteComesBa
 #endif
 
     console->Workers().SetMidiEngineSender(nullptr);
+    link.StopMidiEngine();
+    ConsoleEndpoint().Close();
+}
+
+// Channel 16 from a JACK peer: note-on 1 four times cycles encoder 1's multiplier 8, 64, 512, 1
+// without the MIDI-in mark; controller 21 (mode 1, 66) steps the direct mover's pan by 2 with it.
+TEST_F(DeviceControlsInConsole, ChannelSixteenFromAJackPeerCyclesEncoderOneAndStepsThePan)
+{
+    if (!ui::testing::ProgramOnPath("jackd"))
+        GTEST_SKIP() << "jackd is not installed";
+    ASSERT_FALSE(OwnRuntimeFolders().empty());
+    miditest::JackServer server;
+    ASSERT_TRUE(server.Start());
+    miditest::JackMidiPeer peer;
+    ASSERT_TRUE(peer.Open("Peer", {"PeerIn"}, {"PeerOut"}));
+    MidiEngineLink link;
+    link.SetProgramPath(BuiltProgramFolder() + "/Notepump");
+    const std::string ins = "PeerOut";
+    ParseMidiPortLines(ins.c_str(), ins.size() + 1, link.pendingInputs);
+    ASSERT_TRUE(
+        link.StartMidiEngine(reinterpret_cast<ConsoleWindow>(static_cast<uintptr_t>(ui::HandleOf(DesktopFrame)))));
+    ASSERT_EQ(link.Send(MIDICMD_OPEN_INPUTS).result, 1);
+    link.Send(MIDICMD_INPUTS_COMPLETE);
+    ASSERT_TRUE(PumpUntil([&] { return peer.SourceConnections(0) > 0; }, 10000));
+
+    std::atomic<uint64_t>* word = Transport().Views().statusFlashes.word.load();
+    ASSERT_NE(word, nullptr);
+    word->fetch_and(~uint64_t{STATUS_MIDI_IN});
+    for (int32_t want : {8, 64, 512, 1}) {
+        peer.Send(0, {0x9F, 1, 100});
+        ASSERT_TRUE(PumpUntil([&] { return Multiplier(0) == want; }, 10000)) << want;
+        EXPECT_EQ(word->load() & STATUS_MIDI_IN, 0u) << want;
+    }
+
+    bool marked = false;
+    calls.clear();
+    peer.Send(0, {0xBF, 21, 66});
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            marked = marked || (word->load() & STATUS_MIDI_IN) != 0;
+            return marked && calls == std::vector<std::string>{"pan 2"};
+        },
+        10000))
+        << marked;
+
     link.StopMidiEngine();
     ConsoleEndpoint().Close();
 }

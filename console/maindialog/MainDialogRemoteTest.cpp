@@ -7,7 +7,7 @@
 #include "console/core/PlaybackGuard.h"
 #include "console/core/StatusBits.h"
 #include "console/maindialog/MainDialog.h"
-#include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/maindialog/testsupport/OpenedConsoleFixture.h"
 #include "console/masters/MacroStart.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
@@ -68,18 +68,13 @@ void CountFeedback(void*, CueTransport&, int32_t, float, uint16_t)
     ++g_feedbackSent;
 }
 
-class RemoteCommandsInConsole : public maindialog::test::MainDialogFixture {
+class RemoteCommandsInConsole : public maindialog::test::OpenedConsoleFixture {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
-        if (IsSkipped())
+        OpenedConsoleFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure() || dialog == nullptr)
             return;
-        transportKeys = false;
-        Start(kPackCases[1].suffix, kPackCases[1].sizeClass);
-        if (HasFatalFailure() || dialog == nullptr)
-            return;
-        dialog->FinishShowOpening();
         calls.receiveOscPacket = &ReceiveOsc;
         calls.getOscPacket = &GetOsc;
         savedCalls = MainConsoleContext().networkCalls;
@@ -103,7 +98,6 @@ protected:
         ConsoleNetwork().NetworkAvailable.store(0);
         MainDialogFixture::TearDown();
     }
-    CueTransport& Transport() { return console->Transport(); }
     // One datagram through the socket's notice, as the service posts it.
     void Receive(const std::string& bytes, int64_t event = ui::FD_READ)
     {
@@ -333,17 +327,9 @@ namespace {
 // refused before it is looked for.
 TEST_F(RemoteCommandsInConsole, ASubmasterVolumeReachesTheOutput)
 {
-    ASSERT_NE(dialog->SubPages().Bank(), nullptr);
-    SubMasterSlot slot{};
-    std::strcpy(slot.name, "Three");
-    slot.levels[0] = 255;
-    slot.presetLevel = 100;
-    dialog->SubPages().LoadStrip(2, slot);
+    ASSERT_NO_FATAL_FAILURE(LoadStripThreeOnChannelOne());
     Transport().ResetToFirstCue();
-    const auto channel1 = [&] {
-        TransportAccess access(Transport().Guard());
-        return console->Live().outputFrame[0];
-    };
+    const auto channel1 = [&] { return OutputLevel(1); };
     ASSERT_TRUE(PumpUntil([&] { return channel1() == 0; }, 5000));
     Receive(Osc("/brevantor/submaster/17/volume/80"));
     Receive(Osc("/brevantor/submaster/3/volume/80"));

@@ -49,6 +49,26 @@ std::string VersionSuffix(const SetupFoldersNVX& folders)
 
 // A write of the show between its status mark and the wait after it, the live records copied in
 // first, under the wait cursor.
+// A write of the show to its own file that takes its modified mark: the mark is cleared before the
+// write, so that a change made while the write and the waits after it run (they pump messages)
+// marks the show again and is not taken as saved; a failed write puts the mark back.
+static int WriteTakingMark(ShowObject& show, const std::function<int()>& write)
+{
+    const int32_t before = show.modified.exchange(0);
+    const int written = write();
+    if (written != 1 && before != 0)
+        show.modified.store(1);
+    return written;
+}
+
+// What a save tells the status panel once its waits are over: saved, or changed again when a change
+// came after the write (the panel marks SAVE and, armed, asks for the auto-save: the change's own
+// notice came while the save ran, with the auto-save disarmed).
+static int64_t SavedOrChanged(const ShowObject& show)
+{
+    return show.modified.load() != 0 ? DATA_CHANGED_MODIFIED : DATA_CHANGED_SAVED;
+}
+
 int CMainDialog::WriteShowMarked(ShowObject& show, uint64_t mark, const std::function<int()>& write)
 {
     FileWaitCursor cursor;
@@ -149,15 +169,15 @@ int CMainDialog::SaveShow()
     ShowObject* show = m_context.Show();
     if (show == nullptr)
         return 0;
-    const int written =
-        WriteShowMarked(*show, STATUS_SHOW_SAVING, [&] { return WriteShowFile(*show, CurrentFolders()); });
+    const int written = WriteShowMarked(*show, STATUS_SHOW_SAVING, [&] {
+        return WriteTakingMark(*show, [&] { return WriteShowFile(*show, CurrentFolders()); });
+    });
     if (written != 1) {
         ErrorBox(SHOW_SAVE_ERROR);
         return 0;
     }
     SetShowTitle();
-    show->modified.store(0);
-    PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED, 0);
+    PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED, SavedOrChanged(*show));
     return 1;
 }
 
@@ -286,15 +306,15 @@ void CMainDialog::SaveShowByRequest(int64_t request, int64_t)
     if (gone())
         return;
     CopyLiveRecordsToShow(*show);
-    const int written = WriteShowFile(*show, CurrentFolders());
+    const int written = WriteTakingMark(*show, [&] { return WriteShowFile(*show, CurrentFolders()); });
     WaitPumpingMessages(100);
     if (gone())
         return;
     m_context.ClearStatusBits(STATUS_AUTOSAVING);
     if (written == 1) {
         SetShowTitle();
-        show->modified.store(0);
-        PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED, 0);
+        PostConsoleMessage(show->notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
+                           SavedOrChanged(*show));
     }
     RearmAutoSave();
     m_autoSaving = false;

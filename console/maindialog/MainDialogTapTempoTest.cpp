@@ -13,6 +13,7 @@
 #include "console/core/StatusBits.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
+#include "console/maindialog/testsupport/OpenedConsoleFixture.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -381,19 +382,8 @@ namespace {
 
 // The running main dialog: the beat and the mode reach it as console commands, the setup row
 // makes the tap-tempo window again each time, and the meter's level post fills its bar.
-class TapTempoInConsole : public maindialog::test::MainDialogFixture {
+class TapTempoInConsole : public maindialog::test::OpenedConsoleFixture {
 protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        if (IsSkipped())
-            return;
-        transportKeys = false;
-        Start(kPackCases[1].suffix, kPackCases[1].sizeClass);
-        if (HasFatalFailure() || dialog == nullptr)
-            return;
-        dialog->FinishShowOpening();
-    }
     std::vector<wxWindow*> TapTempoWindows() const
     {
         std::vector<wxWindow*> found;

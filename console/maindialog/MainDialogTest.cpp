@@ -72,6 +72,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -90,6 +91,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <map>
 #include <optional>
 #include <string>
@@ -3907,6 +3909,62 @@ TEST_F(ShowLifeCycle, AnAutomaticSaveOfAOnePageShowAddsAPageOfTheEditedStrips)
     const std::vector<uint8_t> saved = FileBytes(Shows() / "Gala.bvw");
     const std::string name = "SubMPage_001";
     EXPECT_NE(std::search(saved.begin(), saved.end(), name.begin(), name.end()), saved.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A change made while a save of the show to its own file runs, after its write (the save pumps
+// messages there), is not in the file: after SAVE or the auto-save the show stays marked modified,
+// the status panel says so and asks for the auto-save again, which writes it.
+TEST_F(ShowLifeCycle, AChangeMadeAfterTheWriteOfASaveStaysMarkedModified)
+{
+    programSetup.autoSave = 1;
+    StartWithoutAShow();
+    MakeGala();
+    ShowObject* show = Current();
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, Shows().c_str(), IN_MOVED_TO), 0);
+    // True once a rename of the show file is read, waiting at most timeoutMs.
+    const auto renamed = [watch](int timeoutMs) {
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready{watch, POLLIN, 0};
+        while (poll(&ready, 1, timeoutMs) == 1) {
+            const ssize_t got = read(watch, buffer, sizeof buffer);
+            for (char* at = buffer; got > 0 && at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == "Gala.bvw")
+                    return true;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return false;
+    };
+    const std::vector<std::function<void()>> saves = {
+        [&] { dialog->OnSaveShow(); },
+        [&] { dialog->OnConsoleCommand(CONSOLE_CMD_AUTOSAVE, 0); },
+    };
+    for (size_t i = 0; i < saves.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "SAVE" : "auto-save");
+        MainConsoleContext().AutoSaveArmed.store(1);
+        show->modified.store(1);
+        // A worker thread's change (the mark is an atomic and the notice a post), made as soon as
+        // the save's write has renamed the file into place.
+        std::thread changer([&] {
+            if (renamed(20000))
+                MarkShowModified(*show);
+        });
+        saves[i]();
+        changer.join();
+        EXPECT_EQ(show->modified.load(), 1);
+        // The status panel, told of the change, asks for the auto-save, which writes it.
+        EXPECT_TRUE(PumpUntil([&] { return show->modified.load() == 0; }, 8000)) << "no auto-save came";
+        EXPECT_TRUE(renamed(0));
+        EXPECT_TRUE(PumpUntil([&] { return (MainConsoleContext().StatusWord.load() & STATUS_SHOW_SAVED) != 0; }, 8000));
+    }
+    close(watch);
 }
 
 }  // namespace

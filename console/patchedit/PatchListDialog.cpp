@@ -262,17 +262,9 @@ bool CPatchListDialog::RunMenuChoice(int command)
 
 void CPatchListDialog::OnMessage(ui::UiMessageEvent& event)
 {
-    if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_POPUP_APPLIED) {
-        ApplyTypedOutputs();
-        return;
-    }
-    if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_POPUP_CANCELLED) {
-        if (CXReportList* list = List())
-            list->SetFocus();
-        TellTestMode("cancelled");
-        return;
-    }
-    CConsoleDialog::OnMessage(event);
+    if (!HandleChildPopupEnd(
+            event, List(), [this] { ApplyTypedOutputs(); }, [this] { TellTestMode("cancelled"); }))
+        CConsoleDialog::OnMessage(event);
 }
 
 void CPatchListDialog::OnOK()

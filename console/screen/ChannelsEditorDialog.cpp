@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +27,7 @@
 #include "platform/TestMode.h"
 #include "platform/Timer.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/PostQueue.h"
 #include "ui/UiThread.h"
 
 using namespace facepack;
@@ -293,6 +295,14 @@ bool CNXChannelsEditorDialog::OnInitPage()
     // Enter is taken on its way up, before the window holding the panel makes it its default
     // command.
     field->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        // Input is handled ahead of posted messages: the channel notice a selection posted (a
+        // double click into the grid or a typed command) may still be waiting when the operator
+        // types at once. Delivered first, it shows its level before the key lands instead of
+        // replacing what was typed.
+        wxWeakRef<wxWindow> self(this);
+        ui::detail::DispatchPosts();
+        if (!self)
+            return;
         if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
             OnApplyLevel();
             return;
@@ -807,7 +817,17 @@ void CNXChannelsEditorDialog::OnConsoleCommand(uint64_t subCode, int64_t lParam)
         // channel would darken the selection).
         const int channel = static_cast<int>((lParam >> 16) & 0xFFFF);
         m_channel = channel < CONSOLE_CHANNELS ? channel : 0;
+        // A field the operator selected whole (a double click) stays selected whole, so that the
+        // next key replaces the level shown rather than joining it.
+        wxTextCtrl* field = LevelField();
+        long from = 0;
+        long to = 0;
+        if (field != nullptr)
+            field->GetSelection(&from, &to);
+        const bool wholeSelected = field != nullptr && !field->IsEmpty() && from == 0 && to == field->GetLastPosition();
         ShowLevel(static_cast<uint8_t>(lParam & 0xFF));
+        if (wholeSelected)
+            field->SelectAll();
         break;
     }
     case CONSOLE_CMD_EDIT_WHEEL: {

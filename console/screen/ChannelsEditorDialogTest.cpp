@@ -20,11 +20,13 @@
 #include "console/screen/testsupport/PackDialogTest.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/DialogTemplate.h"
+#include "ui/GuiTestMain.h"
 #include "ui/OwnerDraw.h"
 #include "ui/WindowHandle.h"
 
 #include <wx/checkbox.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -322,6 +325,42 @@ TEST_P(ChannelsEditor, AnUntouchedPercentFieldAppliesTheLevelItWasLoadedWith)
     EXPECT_EQ(host.Level(3), 100);
     Type("39", true);
     ASSERT_TRUE(WaitFor([&] { return host.Level(3) == 99; }));
+}
+
+// A selection posts the editor its channel's level; keys typed at once after a double click into
+// the field reach the window before that notice does (input goes ahead of posts). The notice must
+// neither undo what was typed nor leave the typed text behind its own: the double click selected the
+// field whole, so the keys replace it. xdotool sends the double click and the keys in one go while
+// the notice waits in the queue.
+TEST_P(ChannelsEditor, KeysTypedAtOnceAfterADoubleClickAreAllKeptWhileASelectionsNoticeWaits)
+{
+    if (!ui::testing::ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    host.Select(3, 100);
+    const wxRect r = editor->LevelField()->GetScreenRect();
+    const std::string at = std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } rows[] = {{"50", "50"}, {"7", "7"}, {"12", "12"}};
+    // Each row's clicks are a double click of their own, not the third and fourth of the last.
+    const int doubleClickMs = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC), 500);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        Settle(doubleClickMs + 100);
+        ui::PostUiMessage(ui::HandleOf(editor), WM_CONSOLE_COMMAND, CONSOLE_CMD_EDITOR_CHANNEL, (2 << 16) | 100);
+        ASSERT_EQ(std::system(
+                      ("xdotool mousemove " + at + " click --repeat 2 --delay 80 1 type --delay 20 '" + row.typed + "'")
+                          .c_str()),
+                  0);
+        ASSERT_TRUE(WaitFor([&] { return editor->LevelField()->GetValue().length() >= std::strlen(row.shown); }));
+        Settle(100);
+        EXPECT_EQ(editor->LevelField()->GetValue().ToStdString(), row.shown);
+    }
+    // What was typed is what Enter applies.
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return host.Level(3) == 31; }));
 }
 
 TEST_P(ChannelsEditor, CutPasteGiveTheSelectionBackAndPasteTurnsYellow)

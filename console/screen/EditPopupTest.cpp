@@ -18,6 +18,7 @@
 #include "ui/UiApp.h"
 #include "ui/UiThread.h"
 #include "ui/WindowHandle.h"
+#include "ui/WindowMessages.h"
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -454,5 +455,36 @@ TEST_P(EditPopups, ByteFieldsFollowEachOtherAndARefusedOneChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, EditPopups, ::testing::ValuesIn(kPackCases),
                          [](const auto& info) { return PackCaseName(info.param); });
+
+}  // namespace
+
+namespace {
+
+// The owner's side of a child popup's end: which of its two handlers a message runs, and which
+// messages it leaves to the owner.
+TEST(ChildPopupEnds, AppliedAndCancelledRunTheirHandlerAndOtherMessagesAreTheOwners)
+{
+    const struct {
+        ui::MessageId id;
+        uint64_t subCode;
+        bool handled;
+        int applied, cancelled;
+    } rows[] = {
+        {ui::WM_CONSOLE_COMMAND, CONSOLE_CMD_POPUP_APPLIED, true, 1, 0},
+        {ui::WM_CONSOLE_COMMAND, CONSOLE_CMD_POPUP_CANCELLED, true, 0, 1},
+        {ui::WM_CONSOLE_COMMAND, CONSOLE_CMD_POPUP_CANCELLED + 1, false, 0, 0},
+        {ui::WM_CONSOLE_COMMAND + 1, CONSOLE_CMD_POPUP_APPLIED, false, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.id) + ":" + std::to_string(row.subCode));
+        int applied = 0, cancelled = 0;
+        const ui::UiMessageEvent event(row.id, row.subCode, 1);
+        EXPECT_EQ(HandleChildPopupEnd(
+                      event, nullptr, [&] { ++applied; }, [&] { ++cancelled; }),
+                  row.handled);
+        EXPECT_EQ(applied, row.applied);
+        EXPECT_EQ(cancelled, row.cancelled);
+    }
+}
 
 }  // namespace

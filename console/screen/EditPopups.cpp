@@ -261,6 +261,24 @@ void CXPOPUPTextCtrlChild::Finish(uint64_t subCode)
     m_window->Destroy();
 }
 
+bool HandleChildPopupEnd(const ui::UiMessageEvent& event, wxWindow* focusBack, const std::function<void()>& applied,
+                         const std::function<void()>& cancelled)
+{
+    if (event.Id() != ui::WM_CONSOLE_COMMAND)
+        return false;
+    if (event.WParam() == CONSOLE_CMD_POPUP_APPLIED) {
+        applied();
+        return true;
+    }
+    if (event.WParam() == CONSOLE_CMD_POPUP_CANCELLED) {
+        if (focusBack != nullptr)
+            focusBack->SetFocus();
+        cancelled();
+        return true;
+    }
+    return false;
+}
+
 CXPOPUPTextCtrlModal::CXPOPUPTextCtrlModal()
 {
     UseTypedField(*this);

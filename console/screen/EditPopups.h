@@ -9,11 +9,18 @@
 #include "ui/WindowHandle.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // WM_CONSOLE_COMMAND sub-codes posted to a child popup's owner, lParam the popup's mode.
 inline constexpr uint64_t CONSOLE_CMD_POPUP_APPLIED = 4161;
 inline constexpr uint64_t CONSOLE_CMD_POPUP_CANCELLED = 4162;
+
+// A child popup's end among its owner's messages: on applied, `applied` runs; on cancelled, the
+// focus goes back to `focusBack` (when there is one) and `cancelled` runs. False for any other
+// message, which the owner handles itself.
+bool HandleChildPopupEnd(const ui::UiMessageEvent& event, wxWindow* focusBack, const std::function<void()>& applied,
+                         const std::function<void()>& cancelled);
 
 // What an opener hands a popup and reads back from it.
 struct EditPopupValues {

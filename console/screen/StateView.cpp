@@ -748,6 +748,15 @@ void CQZNXStateView::DrawStatus()
     const uint64_t word = m_parts.word != nullptr ? m_parts.word->load(std::memory_order_acquire) : 0;
     PaintInto(m_memory, word);
     Refresh(false);
+    // In test mode each change of the network icon drawn (-1 none, 1 on, 2 out, 3 in, 4 lost),
+    // for the tests that watch it from outside.
+    if (platform::TestMode()) {
+        const int network = ChooseStatusIcons(word).icon[static_cast<int>(StatusSlot::Network)];
+        if (network != m_testNetworkIcon) {
+            m_testNetworkIcon = network;
+            platform::WriteTestLine("status:network:" + std::to_string(network));
+        }
+    }
 }
 
 void CQZNXStateView::Draw(wxDC& dc)

@@ -158,4 +158,5 @@ private:
     char m_timeText[64] = "";
     uint64_t m_textsStamp = ~0ull;  // the stamp the texts were made from (user-interface thread)
     bool m_created = false;
+    int m_testNetworkIcon = -2;  // the network icon last told in test mode
 };

@@ -263,9 +263,12 @@ inline bool RanOnItsOwnScreen(const ClassScreen& screen)
     platform::ChildProcess run;
     if (error || report.empty() ||
         !run.Spawn({self, filter, "--gtest_output=json:" + report},
-                   {"DISPLAY=" + server.Display(), std::string(OWN_SCREEN_VARIABLE) + "=" +
-                                                       std::to_string(screen.width) + "x" +
-                                                       std::to_string(screen.height)})) {
+                   // A sharded program's run of one test is not sharded again: its one test may
+                   // belong to another shard.
+                   {"DISPLAY=" + server.Display(),
+                    std::string(OWN_SCREEN_VARIABLE) + "=" + std::to_string(screen.width) + "x" +
+                        std::to_string(screen.height),
+                    "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"})) {
         ADD_FAILURE() << "the test program could not be started again";
         return true;
     }

@@ -50,10 +50,13 @@ inline void RunOnOwnScreen(const OwnScreenClass& screen, const std::string& filt
     const std::string log =
         (fs::temp_directory_path() / ("brv-ownscreen-" + std::to_string(getpid()) + "-" + screen.suffix + ".log"))
             .string();
-    const std::string command = "OWN_DISPLAY_SCREEN=" + std::string(screen.size) + "x24 " + OWN_SCREEN_VARIABLE + "=" +
-                                screen.size + " " + OWN_SCREEN_CLASS_VARIABLE + "=" + screen.suffix + " timeout 300 '" +
-                                source + "/scripts/own-display' '" + self + "' --gtest_filter='" + filter + "' >'" +
-                                log + "' 2>&1";
+    // A sharded program's run of one test is not sharded again: its one test may belong to
+    // another shard.
+    const std::string command =
+        "GTEST_TOTAL_SHARDS=1 GTEST_SHARD_INDEX=0 OWN_DISPLAY_SCREEN=" + std::string(screen.size) + "x24 " +
+        OWN_SCREEN_VARIABLE + "=" + screen.size + " " + OWN_SCREEN_CLASS_VARIABLE + "=" + screen.suffix +
+        " timeout 300 '" + source + "/scripts/own-display' '" + self + "' --gtest_filter='" + filter + "' >'" + log +
+        "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(log);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -95,6 +96,35 @@ void Click(wxWindow& dialog, int id)
     ui::PumpEvents(20);
     sim.MouseClick();
     ui::PumpEvents(20);
+}
+
+// A step that clicks the control until done() holds: a click may land before the dialog takes it.
+void ClickUntil(Script& script, wxWindow& dialog, int id, std::function<bool()> done)
+{
+    script.Then([] { return true; },
+                [&dialog, id, done] {
+                    if (!done())
+                        Click(dialog, id);
+                    return done();
+                });
+}
+
+// The last step: Escape closes the dialog.
+void CloseWithEscape(Script& script, wxWindow& dialog)
+{
+    script.Then([] { return true; },
+                [&dialog] {
+                    FocusDialog(dialog);
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                });
+}
+
+// The dialog run modal while the script's steps play.
+void RunWithScript(Script& script, COSCMsgMngrDialog& dialog)
+{
+    script.Start(dialog);
+    dialog.RunModal();
+    script.Stop();
 }
 
 class OscManagers : public screentest::PackDialogTest {
@@ -174,42 +204,16 @@ TEST_P(OscManagers, TypedMessagesAreCheckedAndAddedWithTheButtons)
                 });
     script.Then([] { return true; }, [&] { return Retype(dialog, IDC_OSC_NAME, "Go"); });
     script.Then([] { return true; }, [&] { return Retype(dialog, IDC_OSC_ADDRESS, "/Brevantor/Playback/Go"); });
-    script.Then([] { return true; },
-                [&] {
-                    if (show.oscMessageCount == 0)
-                        Click(dialog, IDC_OSC_ADD);
-                    return show.oscMessageCount == 1;
-                });
+    ClickUntil(script, dialog, IDC_OSC_ADD, [&] { return show.oscMessageCount == 1; });
     // The same name again: the warning, nothing added.
-    script.Then([] { return true; },
-                [&] {
-                    if (host->boxes.empty())
-                        Click(dialog, IDC_OSC_ADD);
-                    return !host->boxes.empty();
-                });
+    ClickUntil(script, dialog, IDC_OSC_ADD, [&] { return !host->boxes.empty(); });
     script.Then([] { return true; }, [&] { return Retype(dialog, IDC_OSC_NAME, "go"); });
     // Arguments typed and added with ">".
     script.Then([] { return true; }, [&] { return Retype(dialog, IDC_OSC_ARGUMENT, "i-5"); });
-    script.Then([] { return true; },
-                [&] {
-                    if (dialog.Arguments().empty())
-                        Click(dialog, IDC_OSC_ARG_ADD);
-                    return dialog.Arguments().size() == 1;
-                });
-    script.Then([] { return true; },
-                [&] {
-                    if (show.oscMessageCount == 1)
-                        Click(dialog, IDC_OSC_ADD);
-                    return show.oscMessageCount == 2;
-                });
-    script.Then([] { return true; },
-                [&] {
-                    FocusDialog(dialog);
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                });
-    script.Start(dialog);
-    dialog.RunModal();
-    script.Stop();
+    ClickUntil(script, dialog, IDC_OSC_ARG_ADD, [&] { return dialog.Arguments().size() == 1; });
+    ClickUntil(script, dialog, IDC_OSC_ADD, [&] { return show.oscMessageCount == 2; });
+    CloseWithEscape(script, dialog);
+    RunWithScript(script, dialog);
     std::filesystem::remove(file);
 
     EXPECT_EQ(script.Done(), 10u);
@@ -378,20 +382,9 @@ TEST_P(OscManagerInOneClass, DeletingTheFirstMessageKeepsEachCueOnItsMessageInTh
     Script script;
     script.Then([&] { return dialog.IsShownOnScreen(); },
                 [&] { return dialog.Control<wxListBox>(IDC_OSC_MESSAGE_LIST)->GetSelection() == 0; });
-    script.Then([] { return true; },
-                [&] {
-                    if (console->Show().oscMessageCount == 2)
-                        Click(dialog, IDC_OSC_DELETE);
-                    return console->Show().oscMessageCount == 1;
-                });
-    script.Then([] { return true; },
-                [&] {
-                    FocusDialog(dialog);
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                });
-    script.Start(dialog);
-    dialog.RunModal();
-    script.Stop();
+    ClickUntil(script, dialog, IDC_OSC_DELETE, [&] { return console->Show().oscMessageCount == 1; });
+    CloseWithEscape(script, dialog);
+    RunWithScript(script, dialog);
     console->StopThreads();
     ASSERT_EQ(script.Done(), 3u);
     EXPECT_EQ(host->posts, (std::vector<std::string>{"256:1"}));
@@ -465,14 +458,8 @@ TEST_P(OscManagerInOneClass, SendNowIsHeardByOscdump)
                     Click(dialog, IDC_OSC_SEND_NOW);
                     return dump.WaitForLog("/a if 1 0.500000", 1000);
                 });
-    script.Then([] { return true; },
-                [&] {
-                    FocusDialog(dialog);
-                    wxUIActionSimulator().Char(WXK_ESCAPE);
-                });
-    script.Start(dialog);
-    dialog.RunModal();
-    script.Stop();
+    CloseWithEscape(script, dialog);
+    RunWithScript(script, dialog);
     console->StopThreads();
     EXPECT_EQ(script.Done(), 4u) << dump.Log();
     EXPECT_NE(dump.Log().find("/a if 1 0.500000"), std::string::npos) << dump.Log();

@@ -391,7 +391,12 @@ void CNXDevChanEditorDialog::SelectRowParameter(int row, int parameter)
     SetRowStepIndex(row, 0);
     r.sixteenBit = IsSixteenBitPair(*device, parameter);
     ParameterRange(*device, parameter, r.low, r.high);
-    r.position = std::clamp(ParameterFrameValue(*device, parameter, Frame()), r.low, r.high);
+    int value = 0;
+    {
+        TransportAccess access(m_context.transport->Guard());
+        value = ParameterFrameValue(*device, parameter, Frame());
+    }
+    r.position = std::clamp(value, r.low, r.high);
     if (wxWindow* label = Control(BIT16_IDS[row]))
         label->Show(r.sixteenBit);
     SetRowPosition(row, r.position);
@@ -600,15 +605,23 @@ bool CNXDevChanEditorDialog::RowIsSixteenBit(int row) const
     return row >= 0 && row < kRows && m_rows[row].sixteenBit;
 }
 
-// Each row showing a parameter takes its output's value again.
+// Each row showing a parameter takes its output's value again. The device crossfade writes the
+// frame on every tick: the values are read between two ticks, and shown after.
 void CNXDevChanEditorDialog::FollowFrame()
 {
     const LiveDeviceRecord* device = LiveDevice();
     if (device == nullptr)
         return;
+    int values[kRows]{};
+    {
+        TransportAccess access(m_context.transport->Guard());
+        for (int r = 0; r < m_shownRows; ++r)
+            if (m_rows[r].parameter >= 0)
+                values[r] = ParameterFrameValue(*device, m_rows[r].parameter, Frame());
+    }
     for (int r = 0; r < m_shownRows; ++r)
         if (m_rows[r].parameter >= 0)
-            SetRowPosition(r, ParameterFrameValue(*device, m_rows[r].parameter, Frame()));
+            SetRowPosition(r, values[r]);
 }
 
 void CNXDevChanEditorDialog::HomeSelectedDevices()

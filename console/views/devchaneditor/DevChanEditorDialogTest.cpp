@@ -3,6 +3,7 @@
 // the refused fine half, the sub-function written to the shown device only, the held spinner's
 // acceleration on a stepped clock, a palette, and the device menu's commands and greying.
 #include "console/views/devchaneditor/DevChanEditorDialog.h"
+#include "console/views/devchaneditor/DevChanEditorModule.h"
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
@@ -337,6 +338,67 @@ TEST_P(DevChanEditor, ADamagedDeviceIsShownBoundedAndWritesNothingOutside)
     panel->LoadDevice(9);
     panel->SpinRow(0, 1, true, false);
     EXPECT_EQ(std::memcmp(before, Frame(), DEVICE_OUTPUTS), 0) << "universe 7 lies outside the frame";
+}
+
+// The MIDI device controls' entries the module fills: nothing while the editor is hidden; shown,
+// a step is one row step in its sign whatever its size, an addition moves by its value, and the
+// row's step size advances and wraps (eight sizes on a 16-bit row, four on another). They go with
+// the editor's window.
+TEST_P(DevChanEditor, TheModulesDeviceControlEntriesActOnlyWhileTheEditorIsShown)
+{
+    const ui::ResourceSource* source = &pack;
+    DevChanEditorModule module(context, source);
+    ViewPlace place;
+    place.parent = frame;
+    place.size = panel->GetSize();
+    place.shown = false;
+    auto* editor = dynamic_cast<CNXDevChanEditorDialog*>(module.Make(place));
+    ASSERT_NE(editor, nullptr);
+    panel->Hide();
+    const DeviceControlHooks& controls = context.DeviceControls;
+    ASSERT_TRUE(controls.addToParameter && controls.stepParameter && controls.advanceRowStep);
+    Select({1});
+    editor->LoadDevice(1);
+    const auto pan = [&] { return Frame()[10] * 256 + Frame()[11]; };
+    const int start = pan();
+    controls.stepParameter(0, 3);
+    controls.addToParameter(0, 5);
+    controls.advanceRowStep(0);
+    EXPECT_EQ(pan(), start);
+    EXPECT_EQ(editor->RowStepIndex(0), 0);
+
+    editor->Show();
+    const int position = editor->RowPosition(0);
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int moved;
+    } rows[] = {
+        {"step of 3 is one step up", [&] { controls.stepParameter(0, 3); }, 1},
+        {"step of -2 is one step down", [&] { controls.stepParameter(0, -2); }, 0},
+        {"add 5", [&] { controls.addToParameter(0, 5); }, 5},
+        {"add -2", [&] { controls.addToParameter(0, -2); }, 3},
+        {"step size 4, one step up", [&] { controls.advanceRowStep(0), controls.stepParameter(0, 1); }, 7},
+    };
+    for (const auto& row : rows) {
+        row.call();
+        EXPECT_EQ(editor->RowPosition(0), position + row.moved) << row.what;
+        EXPECT_EQ(pan(), position + row.moved) << row.what;
+    }
+    EXPECT_EQ(editor->FindWindow(IDC_DEVED_STEP1)->GetLabel(), "2");
+    // Pan is 16-bit: eight sizes; the Gobo row four.
+    for (int i = 0; i < 7; ++i)
+        controls.advanceRowStep(0);
+    EXPECT_EQ(editor->RowStepIndex(0), 0);
+    for (int i = 0; i < 4; ++i)
+        controls.advanceRowStep(2);
+    EXPECT_EQ(editor->RowStepIndex(2), 0);
+    controls.advanceRowStep(4);
+    controls.stepParameter(-1, 1);
+
+    module.DestroyWindow();
+    ui::PumpEvents(20);
+    EXPECT_FALSE(controls.addToParameter || controls.stepParameter || controls.advanceRowStep);
 }
 
 // The palette choice in each class: at the editor's top-left corner, the show's palettes listed

@@ -3,6 +3,7 @@
 // a device is picked on the stage, and the owner of the device view command (8710), which it
 // hands to the main dialog's opener.
 #include <functional>
+#include <memory>
 
 #include "console/views/ViewModule.h"
 
@@ -15,6 +16,7 @@ class DevChanEditorModule : public ViewModule {
 public:
     // pack: the main dialog's screen pack, read when the panel is made (null: none is made).
     DevChanEditorModule(ConsoleContext& context, const ui::ResourceSource* const& pack);
+    ~DevChanEditorModule() override;
 
     const char* Name() const override { return "Device channel editor"; }
     wxWindow* Make(const ViewPlace& place) override;
@@ -30,6 +32,11 @@ public:
     void HomeSelectedDevices();
 
 private:
+    // The context's device control entries of the editor's rows, from the panel's making to its end.
+    void FillDeviceControls(wxWindow* panel);
+    void ClearDeviceControls();
+
     const ui::ResourceSource* const& m_pack;
     std::function<void(int channel)> m_open;
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);  // expires with the module
 };

@@ -2,10 +2,13 @@
 // The direct mover panel as the device control window holds it: opened modeless by its "M"
 // button, closed with the window.
 #include <cstdint>
+#include <type_traits>
 
+#include <wx/window.h>
+#include <wx/weakref.h>
+
+class CMoverDirectDialog;
 class ConsoleContext;
-class wxWindow;
-class wxRect;
 namespace ui {
 class ResourceSource;
 }
@@ -27,8 +30,10 @@ public:
     // The MIDI pan and tilt encoders: delta added to the selected device's pan or tilt (see
     // DeviceControlHooks::directMoverStep). False when no panel is open or no device selected.
     bool StepPanTilt(bool tilt, int32_t delta);
+    // The open panel's window; null when none is open.
+    CMoverDirectDialog* Dialog() const;
 
 private:
     ConsoleContext& m_context;
-    wxWindow* m_window = nullptr;
+    wxWeakRef<wxWindow> m_window;  // the CMoverDirectDialog made by Open
 };

@@ -11,6 +11,7 @@
 #include "console/screen/StaticListControls.h"
 #include "console/showfile/GroupPrimitives.h"
 #include "console/views/groups/GroupMaking.h"
+#include "platform/TestMode.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/UiThread.h"
@@ -117,7 +118,42 @@ bool CGroupDialog::OnInitDialog()
         autoClose->SetValue(show != nullptr && show->groupAutoClose != 0);
     }
     BindQuickHelpKey(this, HELP_PAGE);
+    TellPlacesInTestMode();
     return true;
+}
+
+void CGroupDialog::TellPlacesInTestMode()
+{
+    if (!platform::TestMode())
+        return;
+    // After the window is placed and drawn: the places are the screen's.
+    CallAfter([this] {
+        CXReportList* list = List();
+        if (list == nullptr || m_destroyed)
+            return;
+        const auto place = [](const wxRect& r) {
+            return std::to_string(r.x) + ":" + std::to_string(r.y) + ":" + std::to_string(r.width) + ":" +
+                   std::to_string(r.height);
+        };
+        const long count = list->GetItemCount();
+        const wxRect view(list->GetClientSize());
+        for (long row = 0; row < count; ++row) {
+            wxRect item;
+            if (!list->GetItemRect(row, item))
+                continue;
+            item.Intersect(view);
+            if (item.IsEmpty())
+                continue;
+            platform::WriteTestLine("groups:row:" + std::to_string(row) + ":" +
+                                    place(wxRect(list->ClientToScreen(item.GetTopLeft()), item.GetSize())));
+        }
+        for (int id :
+             {IDC_GROUPS_SELECT, IDC_GROUPS_LEVEL_SELECT, IDC_GROUPS_UNSELECT, IDC_GROUPS_UNSELECT_ALL, IDC_GROUPS_ADD,
+              IDC_GROUPS_MODIFY, IDC_GROUPS_DELETE, IDC_GROUPS_CUE_AS_GROUP, IDC_GROUPS_AUTOCLOSE})
+            if (const wxWindow* control = Control(id); control != nullptr && control->IsShown())
+                platform::WriteTestLine("groups:button:" + std::to_string(id) + ":" + place(control->GetScreenRect()));
+        platform::WriteTestLine("groups:rows:" + std::to_string(count));
+    });
 }
 
 void CGroupDialog::OnCommand(int id, int code)
@@ -146,6 +182,11 @@ void CGroupDialog::OnCommand(int id, int code)
         break;
     case IDC_GROUPS_CUE_AS_GROUP:
         CueAsGroup();
+        break;
+    case IDC_GROUPS_AUTOCLOSE:
+        if (platform::TestMode())
+            platform::WriteTestLine(std::string("groups:autoclose:") + (AutoCloseChecked() ? "1" : "0"));
+        CConsoleDialog::OnCommand(id, code);
         break;
     default:
         CConsoleDialog::OnCommand(id, code);
@@ -227,6 +268,7 @@ void CGroupDialog::RefillList()
     }
     m_current = show != nullptr && show->currentGroup >= 0 && show->currentGroup < count ? show->currentGroup : -1;
     list->SelectRow(m_current);
+    TellPlacesInTestMode();
 }
 
 void CGroupDialog::ClearList()
@@ -264,8 +306,6 @@ void CGroupDialog::Select(bool withLevels)
     if (!link)
         return;
     ConsoleContext& context = link->context;
-    if (withLevels)
-        Call(link->calls.skipNextLevelApply);
     ui::PostUiMessage(m_mainDialog, WM_CONSOLE_COMMAND, CONSOLE_CMD_SHOW_CHANNEL_EDITOR, EDITOR_ALWAYS);
     if (context.live != nullptr)
         for (int channel = 0; channel < CONSOLE_CHANNELS; ++channel)
@@ -283,8 +323,16 @@ void CGroupDialog::Select(bool withLevels)
         } else if (choose) {
             choose(group, 1);
         }
+        // Asked just before the refresh it is for: each group deselected above refreshes the
+        // editor too, and the first of those would take it, leaving this refresh to put the
+        // field's level over the group's.
+        if (withLevels)
+            Call(link->calls.skipNextLevelApply);
         Call(link->calls.refreshLevelEditor);
     }
+    if (platform::TestMode())
+        platform::WriteTestLine(std::string("groups:select:") + (withLevels ? "levels:" : "plain:") +
+                                std::to_string(ItemIndex(selected)));
     CloseIfAutoClose();
 }
 
@@ -314,6 +362,8 @@ bool CGroupDialog::AskName(char (&name)[32])
     if (!link || frame == nullptr)
         return false;
     const wxRect place = frame->GetScreenRect();
+    if (platform::TestMode())
+        platform::WriteTestLine("groups:name-asked");
     CXPOPUPTextCtrlModal popup;
     popup.placement = EditRect{place.GetLeft(), place.GetTop(), place.GetRight() + 1, place.GetBottom() + 1};
     popup.spec = StockEditFieldSpecs[EDITSPEC_GROUP_NAME];
@@ -371,6 +421,7 @@ void CGroupDialog::Add()
     CXReportList* list = List();
     const long item = list->InsertItem(list->GetItemCount(), wxString::FromUTF8(platform::Cp1252ToUtf8(name)));
     list->SetItemPtrData(item, reinterpret_cast<wxUIntPtr>(&show->groups[index]));
+    TellPlacesInTestMode();
     DeselectListedGroups(*link);
     SelectItem(item);
     m_current = int(item);
@@ -444,6 +495,8 @@ void CGroupDialog::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    if (platform::TestMode())
+        platform::WriteTestLine("groups:closed");
     if (ShowObject* show = Show())
         show->groupAutoClose = AutoCloseChecked() ? 1 : 0;
     ui::PostUiMessage(m_mainDialog, WM_CONSOLE_COMMAND, CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);

@@ -99,6 +99,10 @@ private:
     bool MakeGroupOfSelection(const char* name, GroupRecord& group);
     void OnDestroyEvent(wxWindowDestroyEvent& event);
     void OnDestroy();
+    // In test mode, once the window is on the screen and after each change of its list: the count
+    // of its rows, the places of the rows in view and of its buttons, for the tests that click them
+    // from outside: "groups:rows:<n>", "groups:row:<i>:x:y:w:h", "groups:button:<id>:x:y:w:h".
+    void TellPlacesInTestMode();
 
     std::weak_ptr<GroupEditorLink> m_link;
     ui::WindowHandle m_mainDialog;

@@ -405,8 +405,9 @@ INSTANTIATE_TEST_SUITE_P(Packs, GroupEditorInEachSize, ::testing::ValuesIn(kPack
 // ---------------------------------------------------------------------------------------------
 // The commands
 
-// "Level Select" asks the level editor to skip its next apply before the levels go in, so that
-// the refresh after it keeps 10 and 200.
+// "Level Select" asks the level editor to skip its next apply just before its refresh, so that
+// the refresh keeps 10 and 200: a group deselected on the way refreshes the editor as well, and
+// an earlier skip would be taken by that refresh instead.
 TEST_F(GroupEditor, LevelSelectSkipsTheNextApplyThenWritesTheGroupsLevels)
 {
     SetGroups({{"Pair", {{1, 10}, {2, 200}}}});
@@ -415,7 +416,7 @@ TEST_F(GroupEditor, LevelSelectSkipsTheNextApplyThenWritesTheGroupsLevels)
     log.clear();
     receiver->commands.clear();
     ASSERT_TRUE(ClickControlUntil(*dialog, IDC_GROUPS_LEVEL_SELECT, [&] { return !log.empty(); }));
-    EXPECT_EQ(log, (std::vector<std::string>{"skip", "deselect:Pair", "load:1", "refresh"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"deselect:Pair", "load:1", "skip", "refresh"}));
     LevelLayer* layer = live->editLayer.load();
     EXPECT_EQ(layer->source[1], 10);
     EXPECT_EQ(layer->source[2], 200);

@@ -239,20 +239,14 @@ void CTrackChannelsDialog::DestroyPopup()
 
 void CTrackChannelsDialog::OnMessage(ui::UiMessageEvent& event)
 {
-    if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_POPUP_APPLIED) {
+    const auto applied = [this] {
         m_lastLevel = TrackPercentLevel(m_popup.intValue);
         Store(m_clickedRow, m_clickedColumn, m_lastLevel);
         if (CXReportList* list = List())
             list->SetFocus();
-        return;
-    }
-    if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_POPUP_CANCELLED) {
-        if (CXReportList* list = List())
-            list->SetFocus();
-        TellTestMode("cancelled");
-        return;
-    }
-    CConsoleDialog::OnMessage(event);
+    };
+    if (!HandleChildPopupEnd(event, List(), applied, [this] { TellTestMode("cancelled"); }))
+        CConsoleDialog::OnMessage(event);
 }
 
 void CTrackChannelsDialog::OnOK()
