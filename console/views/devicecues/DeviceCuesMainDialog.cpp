@@ -8,6 +8,7 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/screen/ControlCodes.h"
 #include "console/screen/OwnerDrawButtons.h"
+#include "console/screen/RepaintDialogFrame.h"
 #include "console/views/devicecues/DeviceCueViews.h"
 #include "console/views/devicecues/DeviceCuesEditor.h"
 #include "console/views/devicecues/DeviceMasterFrame.h"
@@ -520,6 +521,11 @@ void CDeviceCuesMainDialog::OnMessage(ui::UiMessageEvent& event)
         return;
     }
     CConsoleDialog::OnMessage(event);
+}
+
+void CDeviceCuesMainDialog::PaintClient(wxDC& dc)
+{
+    RepaintDialogFrame(&m_frame, dc);
 }
 
 wxPoint CDeviceCuesMainDialog::MinimisedPlace() const

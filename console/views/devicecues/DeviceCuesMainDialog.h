@@ -104,6 +104,8 @@ protected:
     void OnCancel() override;
     void OnCommand(int id, int code) override;
     void OnMessage(ui::UiMessageEvent& event) override;
+    // The frame follows the window's height as the close box toggles it.
+    void PaintClient(wxDC& dc) override;
 
 private:
     bool MakeViews();
