@@ -7,7 +7,7 @@
 
 #include "console/devices/DeviceCrossfade.h"
 #include "console/screen/ColorBrushTable.h"
-#include "console/screen/DeviceCueViews.h"
+#include "console/views/devicecues/DeviceCueViews.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "console/screen/testsupport/DeviceCueShow.h"
 #include "platform/testsupport/CountedAllocations.h"

@@ -200,4 +200,7 @@ public:
 
     // The device windows' entries for the MIDI device controls (channel 16).
     DeviceControlHooks DeviceControls;
+    // The device control window while it exists (its users check it; none once Escape destroyed
+    // it). Set and cleared on the user-interface thread.
+    std::atomic<ui::WindowHandle> DeviceCuesWindow{ui::kNoWindow};
 };

@@ -204,6 +204,8 @@ void CMainDialog::MakeModules()
     m_modules.push_back(std::make_unique<ObjectsEditorModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pObjectsEditor = static_cast<ObjectsEditorModule*>(m_modules.back().get());
     m_pObjectsEditor->SetCalls(ObjectsEditorCallsOfDialog());
+    m_modules.push_back(std::make_unique<DeviceCuesModule>(m_context, m_pack));
+    m_pDeviceCuesDialog = static_cast<DeviceCuesModule*>(m_modules.back().get());
 }
 
 void CMainDialog::BuildCommandTable()

@@ -34,6 +34,7 @@
 #include "console/views/slot/SlotModule.h"
 #include "console/views/vseq/VSeqModule.h"
 #include "console/views/independents/IndependentsModule.h"
+#include "console/views/devicecues/DeviceCuesModule.h"
 #include "console/views/taptempo/TapTempoModule.h"
 #include "console/views/macros/MacrosModule.h"
 #include "ui/TemplateDialog.h"
@@ -364,6 +365,8 @@ public:
     SlotModule& SubMasterView() const { return *m_pSubMasterView; }
     // The independents: their window (over the slot) and their model.
     IndependentsModule& IndependentsDialog() const { return *m_pIndependentsDialog; }
+    // The device control window's module (its window over the slot while it exists).
+    DeviceCuesModule& DeviceCuesDialog() const { return *m_pDeviceCuesDialog; }
 
     // The patch editor at a channel index (the channel grid's menu; -1: the channel it had at its
     // last close), refused while a transfer runs; the level editor is refreshed afterwards.
@@ -711,6 +714,7 @@ private:
     LayersModule* m_pLayerEditor = nullptr;
     ObjectsEditorModule* m_pObjectsEditor = nullptr;
     IndependentsModule* m_pIndependentsDialog = nullptr;
+    DeviceCuesModule* m_pDeviceCuesDialog = nullptr;
     CommandTable m_commands;
 
     MainDialogCore m_core;

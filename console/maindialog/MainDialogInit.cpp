@@ -232,10 +232,14 @@ bool CMainDialog::CreateSlotWindows()
     if (frame == nullptr || cueHeader == nullptr || levelEditor == nullptr || go == nullptr ||
         Slot(SLOT_SUB_VIEW) == nullptr)
         return false;
-    // The device-cues window over the cue header's place, a child of the frame, hidden.
-    m_pDeviceCues->Make(
-        {frame, wxID_ANY, frame->ScreenToClient(cueHeader->GetScreenPosition()), cueHeader->GetSize(), false});
-    m_context.DeviceCuesWindowReady.store(1);
+    // The device control window over the cue header's place, a child of the frame, hidden. The
+    // slot holds the window, so that the dialog's enabling and its end reach it.
+    const ViewPlace deviceCuesPlace{frame, wxID_ANY, frame->ScreenToClient(cueHeader->GetScreenPosition()),
+                                    cueHeader->GetSize(), false};
+    if (wxWindow* deviceCues = m_pDeviceCuesDialog->Make(deviceCuesPlace))
+        m_pDeviceCues->Adopt(deviceCues);
+    else
+        m_pDeviceCues->Make(deviceCuesPlace);
     // The device channel editor beside the channel level editor, hidden.
     const ViewPlace devicePlace{this, wxID_ANY, levelEditor->GetPosition(), levelEditor->GetSize(), false};
     if (wxWindow* devices = m_pDevChanEditorPanel->Make(devicePlace))

@@ -59,6 +59,7 @@ void CMainDialog::ContinueStartup()
 {
     WaitPumpingMessages(500);
     m_pIndependentsDialog->Minimise();
+    m_pDeviceCuesDialog->Minimise();
     WaitPumpingMessages(500);
     if (Ending())
         return;

@@ -224,12 +224,14 @@ TEST_F(MainDialogTest, BuildsItsButtonsSliderAndSlotsAndWaitsForAShowWithItsCont
         ASSERT_NE(dialog->Slot(overFrame), nullptr);
         EXPECT_EQ(dialog->Slot(overFrame)->GetParent(), DesktopFrame);
     }
-    EXPECT_FALSE(dialog->Slot(SLOT_DEVICE_CUES)->IsShown());
+    // The device control window and the independents' window, made hidden, are minimised by the
+    // second start-up phase.
+    EXPECT_TRUE(dialog->DeviceCuesDialog().Minimised());
     // The independents' window, made hidden, is minimised by the second start-up phase.
     EXPECT_TRUE(dialog->IndependentsDialog().Minimised());
     EXPECT_EQ(dialog->Slot(SLOT_INDEPENDENTS), dialog->IndependentsDialog().Window());
-    // The cue header's id is also a control of the device channel editor's rows: the slot's view.
-    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES)->GetScreenPosition(), dialog->Slot(SLOT_CUE_HEADER)->GetScreenPosition());
+    // The device control window is the slot's window.
+    EXPECT_EQ(dialog->Slot(SLOT_DEVICE_CUES), dialog->DeviceCuesDialog().Window());
     EXPECT_EQ(MainConsoleContext().DeviceCuesWindowReady.load(), 1);
     for (int popup = 0; popup < POPUP_COUNT; ++popup)
         EXPECT_EQ(dialog->Popup(static_cast<MainPopup>(popup)), nullptr);

@@ -78,9 +78,13 @@ void CMainDialog::OnMinimizeState(int64_t lParam)
 {
     if (lParam == 1) {
         m_minimised = 0;
+        if (m_pDeviceCuesDialog->Minimised())
+            m_minimised |= 0x1;
         if (m_pIndependentsDialog->Minimised())
             m_minimised |= 0x2;
     } else if (lParam == 0) {
+        if (m_minimised & 0x1)
+            m_pDeviceCuesDialog->Minimise();
         if (m_minimised & 0x2)
             m_pIndependentsDialog->Minimise();
         for (MainSlot slot : {SLOT_LEVEL_EDITOR, SLOT_DEVICE_EDITOR, SLOT_SUB_VIEW})

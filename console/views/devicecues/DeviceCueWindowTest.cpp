@@ -2,7 +2,7 @@
 // rows over their placeholders, fed by a refresh after each tick of a playback thread, as the
 // device control window will be. The screen's pixels at the computed row and column places after
 // a reset, during a GO, paused, and in the move in black; a real double click that changes nothing.
-#include "console/screen/DeviceCueViews.h"
+#include "console/views/devicecues/DeviceCueViews.h"
 
 #include "console/devices/DeviceCrossfade.h"
 #include "console/screen/ColorBrushTable.h"

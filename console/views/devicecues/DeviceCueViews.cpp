@@ -1,4 +1,4 @@
-#include "console/screen/DeviceCueViews.h"
+#include "console/views/devicecues/DeviceCueViews.h"
 
 #include "console/core/CueTransport.h"
 #include "console/screen/ColorBrushTable.h"
