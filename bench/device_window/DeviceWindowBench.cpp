@@ -10,7 +10,7 @@
 #include "console/devices/DeviceCrossfade.h"
 #include "console/devices/MoverRuntime.h"
 #include "console/screen/ColorBrushTable.h"
-#include "console/screen/DeviceCueViews.h"
+#include "console/views/devicecues/DeviceCueViews.h"
 #include "console/screen/QZNXView.h"
 #include "console/screen/testsupport/DeviceCueShow.h"
 #include "console/views/devicecues/DeviceOutView.h"
