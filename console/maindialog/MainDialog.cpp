@@ -198,8 +198,11 @@ void CMainDialog::MakeModules()
     m_pIndependentsDialog->SetCalls(std::move(independents));
     m_modules.push_back(std::make_unique<SubMastersModule>(m_context, m_pack));
     m_pSubPages = static_cast<SubMastersModule*>(m_modules.back().get());
-    m_pSubPages->SetCalls({[this] { NotifyLevelEditor(); }, [this](int code, int copy) { SetEditTarget(code, copy); },
-                           [this] { MarkShowChanged(); }});
+    // A strip's edit marks the show modified itself, through the show's change protocol.
+    SubMasterPageCalls pages;
+    pages.refreshEditor = [this] { NotifyLevelEditor(); };
+    pages.setEditTarget = [this](int code, int copy) { SetEditTarget(code, copy); };
+    m_pSubPages->SetCalls(std::move(pages));
     MakeDeviceViewModule();
     m_modules.push_back(std::make_unique<ObjectsEditorModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pObjectsEditor = static_cast<ObjectsEditorModule*>(m_modules.back().get());

@@ -6,12 +6,15 @@
 #include "console/core/HeadlessConsole.h"
 #include "console/core/PlaybackGuard.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/MainDialogParts.h"
 #include "console/maindialog/testsupport/MainDialogFixture.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/ConsoleMessages.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
+#include "console/screen/OwnerDrawButtons.h"
 #include "console/screen/ChildPanel.h"
+#include "console/screen/ColorBrushTable.h"
 #include "console/screen/SliderControls.h"
 #include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/showfile/CuePagePrimitives.h"
@@ -23,6 +26,7 @@
 #include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
 
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
@@ -237,6 +241,67 @@ TEST_F(StripsInConsole, GoToACueWithAnAutomaticLoadFillsTheStrip)
     EXPECT_TRUE(WaitFor([&] { return std::string(View(0).name) == "P1"; })) << View(0).name;
     EXPECT_TRUE(WaitFor([&] { return std::string(Strip(0).View().name) == "P1"; }));
     EXPECT_TRUE(WaitFor([&] { return dialog->SubPages().PageState() == SUBPAGE_CUE_CHANGED; }));
+}
+
+// A fader move changes no show data: the show stays saved and SAVE keeps its normal frame. An
+// edit of a strip's content (a clear, or levels taken out of its layer in the grid) marks the
+// show modified, and SAVE shows it in its highlight frame.
+TEST_F(StripsInConsole, AStripEditMarksTheShowModifiedAndAFaderMoveDoesNot)
+{
+    const int64_t normal = TheGridPaintTable().frameNormal;
+    const int64_t highlighted = TheGridPaintTable().frameHighlighted;
+    auto saveFrame = [&] { return dialog->Button(IDC_MAIN_SAVE)->FrameColour(); };
+    // The show as just saved: flag cleared, the status line told.
+    auto markSaved = [&] {
+        Show().modified.store(0);
+        dialog->SubPages().MarkPage(SUBPAGE_STORED);
+        PostConsoleMessage(Show().notifyWindow.load(), WM_CONSOLE_COMMAND, CONSOLE_CMD_DATA_CHANGED,
+                           DATA_CHANGED_SAVED);
+        return WaitFor([&] { return saveFrame() == normal; });
+    };
+    // Every notice posted so far has been taken: one posted now comes back after them.
+    auto settle = [&] {
+        bool back = false;
+        wxTheApp->CallAfter([&] { back = true; });
+        return WaitFor([&] { return back; });
+    };
+
+    // The show's changes are told to the status line, as in the console a show opened there.
+    Show().notifyWindow.store(AsConsoleWindow(ui::HandleOf(dialog->Slot(SLOT_STATUS_LINE))));
+    dialog->SubPages().LoadStrip(0, LevelSlot("One", 1, 255));
+    dialog->SubPages().LoadStrip(1, LevelSlot("", 2, 200));
+    ASSERT_TRUE(WaitFor([&] { return std::string(Strip(0).View().name) == "One"; }));
+    ASSERT_TRUE(markSaved());
+
+    DragFader(0, 40);
+    ASSERT_TRUE(WaitFor([&] { return View(0).level == 60; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(Show().modified.load(), 0);
+    EXPECT_EQ(saveFrame(), normal);
+
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"clear", [&] { dialog->SubPages().Bank()->Strip(0).ClearSlot(); }},
+        {"levels taken out in the grid",
+         [&] {
+             {
+                 TransportAccess access(console->Transport().Guard());
+                 console->Live().subMasterLayers[1].source[1] = 0;
+             }
+             Panel()->RefreshStripLabels();
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        ASSERT_TRUE(markSaved());
+        edit.run();
+        EXPECT_TRUE(WaitFor([&] { return saveFrame() == highlighted; })) << saveFrame();
+        EXPECT_EQ(Show().modified.load(), 1);
+        EXPECT_EQ(dialog->SubPages().PageState(), SUBPAGE_EDITED);
+    }
 }
 
 }  // namespace

@@ -44,13 +44,12 @@ public:
             ui::PostUiMessage(ui::HandleOf(m_context.TheMainDialog), WM_CONSOLE_COMMAND, subCode, lParam);
     }
     void SetPageState(uint8_t state) override { m_module.MarkPage(state); }
+    // The show's own change protocol: the flag set and the notice posted to the show's window
+    // (the status line, which marks SAVE and starts the auto-save).
     void MarkShowModified() override
     {
-        if (m_context.Show() == nullptr)
-            return;
-        if (m_calls.markShowChanged)
-            m_calls.markShowChanged();
-        PostToMainDialog(CONSOLE_CMD_DATA_CHANGED, 1);
+        if (ShowObject* show = m_context.Show())
+            ::MarkShowModified(*show);
     }
     ProgramSetup2035* ProgramSetup() override { return m_context.programSetup; }
     std::atomic<int32_t>* HeaderClickPending() override { return &m_context.HeaderClickPending; }
