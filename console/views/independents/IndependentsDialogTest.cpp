@@ -13,6 +13,7 @@
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
+#include "ui/OwnedWindows.h"
 #include "ui/PumpWait.h"
 #include "ui/UiThread.h"
 
@@ -208,9 +209,22 @@ TEST_P(IndependentsWindow, HiddenThenMinimisedAndRestoredTheEightPanelsShowTheSh
     module->Minimise();
     EXPECT_TRUE(Reached([&] { return WindowState(*Window()).find("Iconic") != std::string::npos; }))
         << WindowState(*Window());
+    // The window manager iconifies a window standing over another with its owner: the frame, and
+    // with it the whole console, stays on screen.
+    EXPECT_NE(WindowState(*frame).find("Normal"), std::string::npos) << WindowState(*frame);
     module->Restore();
     ASSERT_TRUE(Reached([&] { return WindowState(*Window()).find("Normal") != std::string::npos; }))
         << WindowState(*Window());
+    EXPECT_TRUE(ui::OwnedWindowStandsOverOwner(Window()));
+    // The close box minimises it alone too, and the window manager's restore gives it back.
+    Window()->RunCommand(ui::IDCANCEL);
+    EXPECT_TRUE(Reached([&] { return WindowState(*Window()).find("Iconic") != std::string::npos; }))
+        << WindowState(*Window());
+    EXPECT_NE(WindowState(*frame).find("Normal"), std::string::npos) << WindowState(*frame);
+    ShellOutput("wmctrl -i -a " + std::to_string(ui::NativeWindowId(Window())));
+    ASSERT_TRUE(Reached([&] { return WindowState(*Window()).find("Normal") != std::string::npos; }))
+        << WindowState(*Window());
+    ASSERT_TRUE(Reached([&] { return ui::OwnedWindowStandsOverOwner(Window()); }));
     ASSERT_TRUE(Reached([&] { return Window()->IsShownOnScreen(); }));
     for (int i = 0; i < INDEPENDENT_LAYERS; ++i)
         ASSERT_NE(Window()->Panel(i), nullptr) << i;
