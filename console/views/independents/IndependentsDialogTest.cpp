@@ -15,6 +15,7 @@
 #include "ui/GuiTestMain.h"
 #include "ui/OwnedWindows.h"
 #include "ui/PumpWait.h"
+#include "ui/testkit/Openbox.h"
 #include "ui/UiThread.h"
 
 #include <wx/frame.h>
@@ -74,41 +75,11 @@ wxImage Screen()
         (std::filesystem::temp_directory_path() / ("brv-indep-shot-" + std::to_string(getpid()) + ".png")).string());
 }
 
-// Openbox on this test's display, from its start until the object goes: minimising needs a window
-// manager.
-class Openbox {
-public:
-    Openbox()
-    {
-        // An earlier test's openbox leaves its mark on the root window.
-        std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-        char program[] = "/usr/bin/openbox";
-        char flag[] = "--sm-disable";
-        char* argv[] = {program, flag, nullptr};
-        if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~Openbox()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    static bool Running()
-    {
-        return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using ui::testing::Openbox;
 
 std::string WindowState(wxWindow& window)
 {
-    return ShellOutput("xprop -id " + std::to_string(ui::NativeWindowId(&window)) + " WM_STATE 2>/dev/null");
+    return ui::testing::WindowManagerState(window);
 }
 
 class IndependentsWindow : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
