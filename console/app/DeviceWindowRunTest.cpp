@@ -86,8 +86,7 @@ bool BuildDeviceFixture(device_show::DeviceShowBuilder& builder)
         std::snprintf(cue.text, sizeof cue.text, "%s", name);
     }
     builder.AddMove(
-        2, "Circle", 0, 40, 40,
-        [](int i) { return static_cast<int>(128 + 100 * std::cos(i * 2 * M_PI / 40)) << 8; },
+        2, "Circle", 0, 40, 40, [](int i) { return static_cast<int>(128 + 100 * std::cos(i * 2 * M_PI / 40)) << 8; },
         [](int i) { return static_cast<int>(128 + 100 * std::sin(i * 2 * M_PI / 40)) << 8; });
     SetMacro(show.macros[0], "Two", "#GOTO 2", static_cast<int32_t>(KEY_F10));
     SetMacro(show.macros[1], "Zero", "#GOTO 0", static_cast<int32_t>(KEY_F11));
