@@ -782,6 +782,14 @@ void CueTransport::ApplyGrandMasterCommand(int32_t word)
 
 // --- the tick's ends of fades ---
 
+void CueTransport::CompleteDeviceFade()
+{
+    if (ShowObject* show = Show()) {
+        AdvanceDeviceCuesAfterGo(m_store, *show);
+        LoadDeviceCuePair(m_store, *show, m_views.deviceCueRows);
+    }
+}
+
 void CueTransport::CompleteGoFade()
 {
     ShowObject* show = Show();

@@ -215,6 +215,8 @@ public:
     // The tick's ends of a GO and of a BACK fade (inside the tick).
     void CompleteGoFade();
     void CompleteBackFade();
+    // The tick's end of a device-cue fade run while the cues rest: the device cues one on.
+    void CompleteDeviceFade();
 
     // Any thread: queues an operation for the user-interface thread and asks it to drain.
     bool PostCommand(const TransportCommand& command);

@@ -327,6 +327,28 @@ TEST_F(TransportOnEngineTest, AGoFadeEndsOnlyWhenTheDeviceCueFadeHasEndedToo)
     EXPECT_EQ(show.currentDeviceCue.load(), 1);
 }
 
+// A realignment on device cue 1 while the cues rest fades on the device cue's own 3.0 s and
+// then leaves the device cues idle, one on; the cues stay where they were.
+TEST_F(TransportOnEngineTest, ADeviceCueRealignmentFadesWhileTheCuesRest)
+{
+    constexpr int OUT5 = 4;
+    ShowObject& show = Show();
+    DeviceCueRecord& deviceCue = show.deviceCues.load()[1];
+    deviceCue.number = 1.0f;
+    deviceCue.levels[OUT5] = 200;
+    deviceCue.inTime = 30;
+    show.deviceCueCount.store(2);
+    console->Restart();
+    Transport().AlignDeviceCues(1.0f);
+    EXPECT_EQ(TransportState(), TRANSPORT_IDLE);
+    EXPECT_EQ(Ticks(15)[OUT5], 100);
+    EXPECT_EQ(Ticks(15)[OUT5], 200);
+    EXPECT_EQ(Ticks(1)[OUT5], 200);
+    EXPECT_EQ(console->Store().transportState.load() & 0xFF, DEVCUE_IDLE);
+    EXPECT_EQ(show.currentDeviceCue.load(), 1);
+    EXPECT_EQ(show.currentCue.load(), 0);
+}
+
 // --- without the engine: the transport's bookkeeping ---
 
 TEST_F(TransportTest, AfterTheLastCueGoFadesToNothingAndCueZeroBecomesNext)

@@ -182,6 +182,11 @@ void PlaybackClock::RunPlaybackTick()
             m_transport.CompleteBackFade();
         break;
     }
+    case TRANSPORT_IDLE:
+        // A device-cue fade of its own (the device window's realignment) runs while the cues rest.
+        if ((store.transportState.load(std::memory_order_relaxed) & 0xFF) == DEVCUE_GO && !StepDeviceCrossfade(store))
+            m_transport.CompleteDeviceFade();
+        break;
     default:
         break;
     }

@@ -508,6 +508,20 @@ bool CDeviceCuesMainDialog::StepDirectMover(bool tilt, int32_t delta)
     return m_directMover->StepPanTilt(tilt, delta);
 }
 
+// Test mode: "devwin-key:<lParam>:<active>:<next>:<state>", the device cues as the key left them.
+void CDeviceCuesMainDialog::TellDeviceCueKey(int64_t lParam)
+{
+    if (!std::getenv("BREVANTOR_TEST_MODE"))
+        return;
+    ShowObject* show = m_context.Show();
+    const int32_t active = show != nullptr ? show->currentDeviceCue.load() : -1;
+    const int32_t next = show != nullptr ? show->nextDeviceCue.load() : -1;
+    const int32_t state = m_context.store != nullptr ? m_context.store->transportState.load() : -1;
+    char line[96];
+    std::snprintf(line, sizeof line, "devwin-key:%lld:%d:%d:%d", static_cast<long long>(lParam), active, next, state);
+    TellTestModeLine(line);
+}
+
 void CDeviceCuesMainDialog::OnMessage(ui::UiMessageEvent& event)
 {
     if (event.Id() == WM_PLAYPAUSE) {
@@ -518,6 +532,7 @@ void CDeviceCuesMainDialog::OnMessage(ui::UiMessageEvent& event)
     if (event.Id() == WM_CONSOLE_COMMAND && event.WParam() == CONSOLE_CMD_DEVICE_CUES_KEY) {
         if (event.LParam() == DEVWIN_RELOC_CUES)
             RelocateDeviceCues();
+        TellDeviceCueKey(event.LParam());
         event.SetResult(0);
         return;
     }

@@ -79,6 +79,7 @@ public:
     void PlayPauseMovers(uint64_t which);
     // "Reloc": the device cues realigned on the current cue, or reset to their start.
     void RelocateDeviceCues();
+    void TellDeviceCueKey(int64_t lParam);
     // The title bar's close: reduced or full height in turn (nothing while minimised).
     void ToggleHeight();
     bool Reduced() const { return m_reduced; }
