@@ -22,6 +22,7 @@
 #include "platform/testsupport/ShellOutput.h"
 #include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
+#include "ui/testkit/Openbox.h"
 #include "ui/WindowHandle.h"
 #include "ui/UiThread.h"
 
@@ -269,40 +270,11 @@ INSTANTIATE_TEST_SUITE_P(Classes, DeviceCuesWindowTest,
                          ::testing::Values(SizeCase{"LO", 0}, SizeCase{"ML", 1}, SizeCase{"MH", 2}, SizeCase{"HI", 3}),
                          [](const auto& info) { return std::string(info.param.suffix); });
 
-// Openbox on this test's display while the object lives: minimising, restoring and the title bar's
-// close need a window manager.
-class Openbox {
-public:
-    Openbox()
-    {
-        std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-        char program[] = "/usr/bin/openbox";
-        char flag[] = "--sm-disable";
-        char* argv[] = {program, flag, nullptr};
-        if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~Openbox()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    static bool Running()
-    {
-        return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using ui::testing::Openbox;
 
 std::string WindowState(wxWindow& window)
 {
-    return ShellOutput("xprop -id " + std::to_string(ui::NativeWindowId(&window)) + " WM_STATE 2>/dev/null");
+    return ui::testing::WindowManagerState(window);
 }
 
 class DeviceCuesWindowManaged : public DeviceCuesWindowTest {

@@ -264,23 +264,25 @@ const char* const USAGE_ENTRY_NAMES[USAGE_ENTRY_COUNT] = {"All",          "Cues"
 
 namespace {
 
-// Eight channels at a time in a 64-bit word: a full show's sequence frames alone are 78 million
-// bytes, and a byte-wise test with a branch is three times slower than reading them.
-void MarkLevels(const uint8_t* levels, uint8_t bit, uint8_t (&marks)[CONSOLE_CHANNELS])
-{
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    static_assert(CONSOLE_CHANNELS % 8 == 0);
-    for (int c = 0; c < CONSOLE_CHANNELS; c += 8) {
-        uint64_t word = 0;
-        uint64_t mark = 0;
-        std::memcpy(&word, levels + c, sizeof word);
-        // The top bit of each byte set where that byte is not 0, no carry between bytes.
-        const uint64_t nonzero = (((word & low7) + low7) | word) & ~low7;
-        std::memcpy(&mark, marks + c, sizeof mark);
-        mark |= (nonzero >> 7) * bit;
-        std::memcpy(marks + c, &mark, sizeof mark);
+// The union of many rows of levels: each row is or-ed into a local array, which no record can
+// overlap, a vector at a time, and the channels are marked once at the end. A full show's sequence
+// frames alone are 78 million bytes: a test per byte would cost several times their reading.
+class LevelsUnion {
+public:
+    void Add(const uint8_t* levels)
+    {
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            m_any[c] |= levels[c];
     }
-}
+    void MarkInto(uint8_t bit, uint8_t (&marks)[CONSOLE_CHANNELS]) const
+    {
+        for (int c = 0; c < CONSOLE_CHANNELS; ++c)
+            marks[c] |= m_any[c] != 0 ? bit : 0;
+    }
+
+private:
+    uint8_t m_any[CONSOLE_CHANNELS] = {};
+};
 
 void MarkCues(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
 {
@@ -288,8 +290,10 @@ void MarkCues(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
     const int count = std::min(show.cueCount.load(std::memory_order_relaxed), MAX_CUES);
     if (cues == nullptr)
         return;
+    LevelsUnion used;
     for (int i = 1; i < count; ++i)
-        MarkLevels(cues[i].levels, USAGE_CUE, marks);
+        used.Add(cues[i].levels);
+    used.MarkInto(USAGE_CUE, marks);
 }
 
 void MarkGroups(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
@@ -307,18 +311,22 @@ void MarkSubMasters(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
     if (show.subMasterPages == nullptr)
         return;
     const int count = std::clamp(show.subMasterPageCount, 0, MAX_SUBMASTER_PAGES);
+    LevelsUnion used;
     for (int p = 0; p < count; ++p)
         for (const SubMasterSlot& slot : show.subMasterPages[p].slots)
             if ((slot.state & (SUBSTATE_VSEQ | SUBSTATE_EFFECT)) == 0)
-                MarkLevels(slot.levels, USAGE_SUBMASTER, marks);
+                used.Add(slot.levels);
+    used.MarkInto(USAGE_SUBMASTER, marks);
 }
 
 void MarkIndependents(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
 {
     if (show.independents == nullptr)
         return;
+    LevelsUnion used;
     for (int i = 0; i < MAX_INDEPENDENTS; ++i)
-        MarkLevels(show.independents[i].levels, USAGE_INDEPENDENT, marks);
+        used.Add(show.independents[i].levels);
+    used.MarkInto(USAGE_INDEPENDENT, marks);
 }
 
 void MarkEffects(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
@@ -342,12 +350,14 @@ void MarkSequences(const ShowObject& show, uint8_t (&marks)[CONSOLE_CHANNELS])
     if (show.virtualSeqs == nullptr)
         return;
     const int count = std::clamp(show.virtualSeqCount.load(std::memory_order_relaxed), 0, MAX_VIRTUAL_SEQS);
+    LevelsUnion used;
     for (int v = 0; v < count; ++v) {
         const VirtualSeqRecord& seq = show.virtualSeqs[v];
         const int frames = std::clamp(seq.frameCount, 0, VSEQ_MAX_FRAMES);
         for (int f = 0; f < frames; ++f)
-            MarkLevels(seq.frames[f], USAGE_SEQUENCE, marks);
+            used.Add(seq.frames[f]);
     }
+    used.MarkInto(USAGE_SEQUENCE, marks);
 }
 
 void MarkDevices(const ConsoleStore& store, uint8_t (&marks)[CONSOLE_CHANNELS])

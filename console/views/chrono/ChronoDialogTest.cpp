@@ -8,6 +8,7 @@
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/PumpWait.h"
+#include "ui/testkit/Openbox.h"
 #include "ui/GuiTestMain.h"
 #include "ui/UiThread.h"
 #include "ui/WindowMessages.h"
@@ -41,34 +42,7 @@ using ui::testing::PumpUntil;
 
 using platform::testing::ShellOutput;
 
-// Openbox on this test's display, from its start until the object goes.
-class Openbox {
-public:
-    Openbox()
-    {
-        char program[] = "/usr/bin/openbox";
-        char flag[] = "--sm-disable";
-        char* argv[] = {program, flag, nullptr};
-        if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~Openbox()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    static bool Running()
-    {
-        return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using ui::testing::Openbox;
 
 // The window the stopwatch posts to: every console command it is sent.
 class Receiver : public wxFrame {

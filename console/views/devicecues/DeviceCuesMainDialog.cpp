@@ -19,6 +19,7 @@
 #include "console/views/devicecues/DeviceSubMaster.h"
 #include "console/views/devicecues/MoverDirectPanel.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/OwnedWindows.h"
 #include "ui/ListControls.h"
 #include "ui/ResourceModule.h"
 #include "ui/UiThread.h"
@@ -542,10 +543,12 @@ wxPoint CDeviceCuesMainDialog::MinimisedPlace() const
 void CDeviceCuesMainDialog::OnIconize(wxIconizeEvent& event)
 {
     // The caption is the tip while the window is minimised only.
-    if (event.IsIconized())
+    if (event.IsIconized()) {
         wxWindow::SetToolTip(GetTitle().Left(60));
-    else
+    } else {
         UnsetToolTip();
+        ui::RestoreOwnedWindow(this);
+    }
     event.Skip();
 }
 

@@ -9,6 +9,7 @@
 #include "console/views/devicecues/DeviceSubMaster.h"
 #include "console/masters/MasterXButton.h"
 #include "console/screen/OwnerDrawButtons.h"
+#include "ui/OwnedWindows.h"
 #include "ui/ResourceModule.h"
 
 namespace {
@@ -124,7 +125,7 @@ void DeviceCuesModule::Minimise()
 {
     if (CDeviceCuesMainDialog* window = Window()) {
         window->Show();
-        window->Iconize(true);
+        ui::MinimiseOwnedWindow(window);
         m_minimiseAsked = true;
         m_minimiseCheck.StartOnce(300);
     }
@@ -136,6 +137,7 @@ void DeviceCuesModule::Restore()
     m_minimiseCheck.Stop();
     if (CDeviceCuesMainDialog* window = Window()) {
         window->Iconize(false);
+        ui::RestoreOwnedWindow(window);
         window->Show();
         window->Raise();
     }

@@ -7,6 +7,7 @@
 #include "console/screen/UiImageTable.h"
 #include "platform/TextCodec.h"
 #include "screenpack/FacepackIds.h"
+#include "ui/OwnedWindows.h"
 #include "ui/DrawingObjects.h"
 #include "ui/ListControls.h"
 #include "ui/ResourceModule.h"
@@ -518,7 +519,7 @@ bool CIndependentsDialog::OnInitDialog()
 // The window stays until the console goes: the close box minimises it.
 void CIndependentsDialog::OnCancel()
 {
-    Iconize(true);
+    ui::MinimiseOwnedWindow(this);
 }
 
 void CIndependentsDialog::LoadFromShow(const ShowObject& show)
@@ -545,10 +546,12 @@ wxPoint CIndependentsDialog::MinimisedPlace() const
 // whole program's, so they are left as they are).
 void CIndependentsDialog::OnIconize(wxIconizeEvent& event)
 {
-    if (event.IsIconized())
+    if (event.IsIconized()) {
         wxWindow::SetToolTip(GetTitle().Left(60));
-    else
+    } else {
         UnsetToolTip();
+        ui::RestoreOwnedWindow(this);
+    }
     event.Skip();
 }
 

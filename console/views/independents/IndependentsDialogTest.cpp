@@ -13,7 +13,9 @@
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
 #include "ui/GuiTestMain.h"
+#include "ui/OwnedWindows.h"
 #include "ui/PumpWait.h"
+#include "ui/testkit/Openbox.h"
 #include "ui/UiThread.h"
 
 #include <wx/frame.h>
@@ -73,41 +75,11 @@ wxImage Screen()
         (std::filesystem::temp_directory_path() / ("brv-indep-shot-" + std::to_string(getpid()) + ".png")).string());
 }
 
-// Openbox on this test's display, from its start until the object goes: minimising needs a window
-// manager.
-class Openbox {
-public:
-    Openbox()
-    {
-        // An earlier test's openbox leaves its mark on the root window.
-        std::system("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
-        char program[] = "/usr/bin/openbox";
-        char flag[] = "--sm-disable";
-        char* argv[] = {program, flag, nullptr};
-        if (posix_spawn(&m_pid, program, nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-    }
-    ~Openbox()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-    static bool Running()
-    {
-        return ShellOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using ui::testing::Openbox;
 
 std::string WindowState(wxWindow& window)
 {
-    return ShellOutput("xprop -id " + std::to_string(ui::NativeWindowId(&window)) + " WM_STATE 2>/dev/null");
+    return ui::testing::WindowManagerState(window);
 }
 
 class IndependentsWindow : public ui::testing::GuiTest, public ::testing::WithParamInterface<PackCase> {
@@ -208,9 +180,22 @@ TEST_P(IndependentsWindow, HiddenThenMinimisedAndRestoredTheEightPanelsShowTheSh
     module->Minimise();
     EXPECT_TRUE(Reached([&] { return WindowState(*Window()).find("Iconic") != std::string::npos; }))
         << WindowState(*Window());
+    // The window manager iconifies a window standing over another with its owner: the frame, and
+    // with it the whole console, stays on screen.
+    EXPECT_NE(WindowState(*frame).find("Normal"), std::string::npos) << WindowState(*frame);
     module->Restore();
     ASSERT_TRUE(Reached([&] { return WindowState(*Window()).find("Normal") != std::string::npos; }))
         << WindowState(*Window());
+    EXPECT_TRUE(ui::OwnedWindowStandsOverOwner(Window()));
+    // The close box minimises it alone too, and the window manager's restore gives it back.
+    Window()->RunCommand(ui::IDCANCEL);
+    EXPECT_TRUE(Reached([&] { return WindowState(*Window()).find("Iconic") != std::string::npos; }))
+        << WindowState(*Window());
+    EXPECT_NE(WindowState(*frame).find("Normal"), std::string::npos) << WindowState(*frame);
+    ShellOutput("wmctrl -i -a " + std::to_string(ui::NativeWindowId(Window())));
+    ASSERT_TRUE(Reached([&] { return WindowState(*Window()).find("Normal") != std::string::npos; }))
+        << WindowState(*Window());
+    ASSERT_TRUE(Reached([&] { return ui::OwnedWindowStandsOverOwner(Window()); }));
     ASSERT_TRUE(Reached([&] { return Window()->IsShownOnScreen(); }));
     for (int i = 0; i < INDEPENDENT_LAYERS; ++i)
         ASSERT_NE(Window()->Panel(i), nullptr) << i;

@@ -2,6 +2,7 @@
 
 #include "console/context/ConsoleContext.h"
 #include "console/core/CueTransport.h"
+#include "ui/OwnedWindows.h"
 #include "ui/ResourceModule.h"
 
 IndependentsModule::IndependentsModule(ConsoleContext& context, const ui::ResourceSource* const& pack)
@@ -87,7 +88,7 @@ void IndependentsModule::Minimise()
 {
     if (CIndependentsDialog* window = Window()) {
         window->Show();
-        window->Iconize(true);
+        ui::MinimiseOwnedWindow(window);
         m_minimiseAsked = true;
     }
 }
@@ -97,6 +98,7 @@ void IndependentsModule::Restore()
     m_minimiseAsked = false;
     if (CIndependentsDialog* window = Window()) {
         window->Iconize(false);
+        ui::RestoreOwnedWindow(window);
         window->Show();
         window->Raise();
     }
