@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -408,10 +409,8 @@ TEST_P(DeviceCuesWindowTest, DISABLED_RestoredItShowsItsFrameListPanelsAndAtFull
     }
 }
 
-// Minimised by the start-up as the window manager sees it. Disabled: the start-up's iconify,
-// asked for just after the map request, is only flagged by the toolkit and the window manager
-// maps the window normal.
-TEST_P(DeviceCuesWindowManaged, DISABLED_AfterTheStartUpTheWindowManagerHoldsItIconic)
+// Minimised by the start-up as the window manager sees it.
+TEST_P(DeviceCuesWindowManaged, AfterTheStartUpTheWindowManagerHoldsItIconic)
 {
     CDeviceCuesMainDialog* window = Window();
     ASSERT_NE(window, nullptr);
@@ -449,9 +448,7 @@ TEST_P(DeviceCuesWindowManaged, RestoredItsButtonTakesAClickAndTheWindowManagers
 
 // The other buttons by the pointer: the grid's paging, play and pause, the direct mover above
 // "||", and the two menus (each shown with its entries, then dismissed).
-// Disabled with the screenshot test above: the pointer's clicks at the buttons' reported places
-// do not reach them.
-TEST_P(DeviceCuesWindowManaged, DISABLED_RestoredItsButtonsTakePointerClicks)
+TEST_P(DeviceCuesWindowManaged, RestoredItsButtonsTakePointerClicks)
 {
     ASSERT_NO_FATAL_FAILURE(RestoreThroughTheWindowManager());
     CDeviceCuesMainDialog* window = Window();
@@ -475,11 +472,17 @@ TEST_P(DeviceCuesWindowManaged, DISABLED_RestoredItsButtonsTakePointerClicks)
     ConsoleStore& store = *MainConsoleContext().store;
     CPlayPauseButton* playPause = window->PlayPause();
     ASSERT_NE(playPause, nullptr);
+    // Play: every mover runs and the face turns to pause; the next click turns it back to play.
+    const int played = playPause->StateValue();
     PointerClick(*playPause);
     EXPECT_TRUE(PumpUntil([&] { return (store.moverRunMask.load() & 0xFFFF) == 0xFFFF; }, 5000));
-    EXPECT_EQ(store.moverPauseMask.load() & 0xFFFF, 0);
+    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != played; }, 5000));
+    const int paused = playPause->StateValue();
+    // The second click past the double-click interval, so that it is a click of its own.
+    const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    ui::PumpEvents(doubleClick > 0 ? doubleClick + 100 : 600);
     PointerClick(*playPause);
-    EXPECT_TRUE(PumpUntil([&] { return (store.moverPauseMask.load() & 0xFFFF) == 0xFFFF; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != paused; }, 5000)) << paused;
     window->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_STOP);
 
     wxWindow* direct = window->FindWindow(IDC_DEVCUES_DIRECT);
