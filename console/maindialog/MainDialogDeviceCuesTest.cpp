@@ -10,25 +10,39 @@
 #include "console/records/ConsoleMessages.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ControlCodes.h"
+#include "console/screen/DialogLook.h"
 #include "console/screen/OwnerDrawButtons.h"
+#include "console/views/devicecues/DeviceCueViews.h"
 #include "console/views/devicecues/DeviceCuesModule.h"
+#include "console/views/devicecues/DeviceMasterFrame.h"
+#include "console/views/devicecues/DeviceOutView.h"
+#include "console/views/devicecues/MoverDirectDialog.h"
+#include "console/views/devicecues/MoverDirectPanel.h"
 #include "screenpack/FacepackIds.h"
 #include "platform/testsupport/ShellOutput.h"
+#include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
 #include "ui/testkit/Openbox.h"
 #include "ui/WindowHandle.h"
 #include "ui/UiThread.h"
 
 #include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,6 +118,12 @@ TEST_P(DeviceCuesWindowTest, IsMadeHiddenOverTheFrameThenMinimisedAndReachableBy
     ASSERT_NE(window->PlayPause(), nullptr);
     EXPECT_EQ(window->PlayPause()->StateValue(), 1);
     EXPECT_EQ(window->FindWindow(IDC_DEVCUES_UNIVERSE)->GetLabel(), "UNIV  0");
+}
+
+TEST_P(DeviceCuesWindowTest, IsNoWiderThanTheMainDialog)
+{
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_LE(Window()->GetSize().x, dialog->GetSize().x);
 }
 
 TEST_P(DeviceCuesWindowTest, TheCloseBoxAlternatesTheTwoHeights)
@@ -260,6 +280,27 @@ std::string WindowState(wxWindow& window)
 
 class DeviceCuesWindowManaged : public DeviceCuesWindowTest {
 protected:
+    // Restored as an operator does it, through the window manager (a pager's activation), and
+    // waited for until the window manager maps it normal.
+    void RestoreThroughTheWindowManager()
+    {
+        CDeviceCuesMainDialog* window = Window();
+        ASSERT_NE(window, nullptr);
+        dialog->DeviceCuesDialog().Restore();
+        std::system(("timeout 10 wmctrl -i -a " + std::to_string(ui::NativeWindowId(window)) + " 2>/dev/null").c_str());
+        ASSERT_TRUE(PumpUntil([&] { return WindowState(*window).find("Normal") != std::string::npos; }, 10000))
+            << WindowState(*window);
+        ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen() && !window->IsIconized(); }, 5000));
+        // The close box twice, as the operator does to see the grid and hide it again: the
+        // window is then whole inside the frame.
+        for (int round = 0; round < 2; ++round) {
+            const bool wasReduced = window->Reduced();
+            EXPECT_FALSE(window->Close());
+            ASSERT_NE(window->Reduced(), wasReduced);
+        }
+        window->Raise();
+        ui::PumpEvents(300);
+    }
     void BeforeStart() override
     {
         openbox = std::make_unique<Openbox>();
@@ -273,6 +314,113 @@ protected:
     }
     std::unique_ptr<Openbox> openbox;
 };
+
+// The centre of a window on the screen, as xdotool takes it.
+std::string CentreOf(const wxWindow& window)
+{
+    const wxRect rect = window.GetScreenRect();
+    return std::to_string(rect.x + rect.width / 2) + " " + std::to_string(rect.y + rect.height / 2);
+}
+
+void PointerClick(const wxWindow& window)
+{
+    std::system(("timeout 10 xdotool mousemove " + CentreOf(window) + " click 1 2>/dev/null").c_str());
+}
+
+// Colours as "RRGGBB" texts, so that a failure shows them.
+std::string RgbText(int r, int g, int b)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", r & 0xFF, g & 0xFF, b & 0xFF);
+    return text;
+}
+
+std::string RgbColour(uint32_t rgb)
+{
+    return RgbText(int(rgb >> 16), int(rgb >> 8), int(rgb));
+}
+
+std::string ColourRefColour(uint32_t bgr)
+{
+    return RgbText(int(bgr), int(bgr >> 8), int(bgr >> 16));
+}
+
+std::string PixelAt(const wxImage& shot, const wxPoint& p)
+{
+    if (!shot.IsOk() || p.x < 0 || p.y < 0 || p.x >= shot.GetWidth() || p.y >= shot.GetHeight())
+        return "off the screen";
+    return RgbText(shot.GetRed(p.x, p.y), shot.GetGreen(p.x, p.y), shot.GetBlue(p.x, p.y));
+}
+
+// Restored from the start-up's minimise, the window as the screen shows it at both heights: its
+// frame in colour entry 0 along the current client area, the list top left, the 16 panels side
+// by side below it, and the grid at the bottom at full height only.
+TEST_P(DeviceCuesWindowManaged, RestoredItShowsItsFrameListPanelsAndAtFullHeightTheGrid)
+{
+    ASSERT_NO_FATAL_FAILURE(RestoreThroughTheWindowManager());
+    CDeviceCuesMainDialog* window = Window();
+    const std::string frameColour = ColourRefColour(FramePalette[0]);
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full height" : "reduced height");
+        EXPECT_FALSE(window->Close());
+        ASSERT_EQ(window->Reduced(), !full);
+        const int height = full ? window->FullHeight() : window->ReducedHeight();
+        ASSERT_TRUE(PumpUntil([&] { return window->GetSize().y == height; }, 5000));
+        window->Refresh();
+        window->Update();
+        ui::PumpEvents(100);
+        const wxImage shot = ui::testing::GrabScreen(std::string("devcues-") + (full ? "full-" : "reduced-") +
+                                                     GetParam().suffix + ".png");
+        ASSERT_TRUE(shot.IsOk());
+        if (!wxRect(0, 0, shot.GetWidth(), shot.GetHeight()).Contains(window->GetScreenRect()))
+            GTEST_SKIP() << "the window at this size class is larger than the test display";
+        const wxSize client = window->GetClientSize();
+        const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+        // The frame: the four corners of the client area and the middle of the bottom edge.
+        for (const wxPoint& p : {wxPoint(1, 1), wxPoint(client.x - 2, 1), wxPoint(1, client.y - 2),
+                                 wxPoint(client.x - 2, client.y - 2), wxPoint(client.x / 2, client.y - 2)})
+            EXPECT_EQ(PixelAt(shot, origin + p), frameColour) << p.x << "," << p.y;
+        // The list in the top left quarter, above the panels.
+        const wxRect list = window->List()->GetScreenRect();
+        EXPECT_LT(list.x - origin.x, client.x / 4);
+        EXPECT_LT(list.y - origin.y, client.y / 4);
+        // The 16 panels in one row, left to right, each whole inside the client area.
+        const wxRect area(origin, client);
+        for (int i = 0; i < DEVICE_WINDOW_PANELS; ++i) {
+            const wxRect panel = window->Panel(i)->GetScreenRect();
+            EXPECT_TRUE(area.Contains(panel)) << i;
+            EXPECT_GT(panel.y, list.GetBottom()) << i;
+            if (i > 0) {
+                const wxRect before = window->Panel(i - 1)->GetScreenRect();
+                EXPECT_EQ(panel.y, before.y) << i;
+                // Side by side: at most the one pixel column that the rounding of dialog units
+                // gives to two neighbours.
+                EXPECT_GE(panel.x, before.GetRight()) << i;
+            }
+            EXPECT_NE(PixelAt(shot, wxPoint(panel.x + panel.width / 2, panel.y + panel.height / 2)), frameColour) << i;
+        }
+        // The grid's first cell: the cell colour at full height; the reduced height leaves it out.
+        const CellRect& cell = window->Grid()->AddressRect(0);
+        const wxPoint inCell = window->GridWindow()->ClientToScreen(wxPoint(cell.left + 1, cell.top + 1));
+        if (full) {
+            EXPECT_TRUE(area.Contains(window->GridWindow()->GetScreenRect()));
+            EXPECT_EQ(PixelAt(shot, inCell), RgbColour(DEVGRID_CELL));
+        } else {
+            EXPECT_GE(inCell.y, area.GetBottom());
+        }
+    }
+}
+
+// Minimised by the start-up as the window manager sees it. Disabled: it holds most runs, but an
+// iconify asked for before the window manager has mapped the window is only flagged by the
+// toolkit, and the window then stays normal (seen once in MH on a loaded machine).
+TEST_P(DeviceCuesWindowManaged, DISABLED_AfterTheStartUpTheWindowManagerHoldsItIconic)
+{
+    CDeviceCuesMainDialog* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return WindowState(*window).find("Iconic") != std::string::npos; }, 10000))
+        << WindowState(*window);
+}
 
 // Restored after the start-up, its "Univ" button clicked by the pointer and the title bar's close
 // (wmctrl -c) alternating the two heights.
@@ -300,6 +448,105 @@ TEST_P(DeviceCuesWindowManaged, RestoredItsButtonTakesAClickAndTheWindowManagers
         EXPECT_TRUE(PumpUntil([&] { return window->Reduced() != wasReduced; }, 5000)) << round;
         ASSERT_EQ(Window(), window);
     }
+}
+
+// The other buttons by the pointer: the grid's paging, play and pause, the direct mover above
+// "||", and the two menus (each shown with its entries, then dismissed).
+TEST_P(DeviceCuesWindowManaged, RestoredItsButtonsTakePointerClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(RestoreThroughTheWindowManager());
+    CDeviceCuesMainDialog* window = Window();
+    const wxSize display = wxGetDisplaySize();
+    if (!wxRect(0, 0, display.x, display.y).Contains(window->GetScreenRect()))
+        GTEST_SKIP() << "the window at this size class is larger than the test display";
+    ui::PumpEvents(200);
+
+    wxWindow* next = window->FindWindow(IDC_DEVCUES_NEXT);
+    wxWindow* previous = window->FindWindow(IDC_DEVCUES_PREVIOUS);
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(previous, nullptr);
+    std::vector<int> pages;
+    for (int i = 0; i < 8; ++i) {
+        const int before = window->ShownFirstAddress();
+        PointerClick(*next);
+        EXPECT_TRUE(PumpUntil([&] { return window->ShownFirstAddress() != before; }, 5000)) << i;
+        pages.push_back(window->ShownFirstAddress());
+    }
+    EXPECT_EQ(pages, (std::vector<int>{64, 128, 192, 256, 320, 384, 448, 0}));
+    PointerClick(*previous);
+    EXPECT_TRUE(PumpUntil([&] { return window->ShownFirstAddress() == 448; }, 5000)) << window->ShownFirstAddress();
+
+    ConsoleStore& store = *MainConsoleContext().store;
+    CPlayPauseButton* playPause = window->PlayPause();
+    ASSERT_NE(playPause, nullptr);
+    // Play: every mover runs and the face turns to pause; the next click turns it back to play.
+    const int played = playPause->StateValue();
+    PointerClick(*playPause);
+    EXPECT_TRUE(PumpUntil([&] { return (store.moverRunMask.load() & 0xFFFF) == 0xFFFF; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != played; }, 5000));
+    const int paused = playPause->StateValue();
+    // The second click past the double-click interval, so that it is a click of its own.
+    const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    ui::PumpEvents(doubleClick > 0 ? doubleClick + 100 : 600);
+    PointerClick(*playPause);
+    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != paused; }, 5000)) << paused;
+    window->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_STOP);
+
+    wxWindow* direct = window->FindWindow(IDC_DEVCUES_DIRECT);
+    ASSERT_NE(direct, nullptr);
+    PointerClick(*direct);
+    ASSERT_TRUE(PumpUntil([&] { return window->DirectMover().IsOpen(); }, 5000));
+    CMoverDirectDialog* mover = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<CMoverDirectDialog*>(top))
+            mover = found;
+    ASSERT_NE(mover, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return mover->IsShownOnScreen(); }, 5000));
+    // Above "||" where the screen has room for it there; else the screen's top edge holds it.
+    const wxRect moverRect = mover->GetScreenRect();
+    if (moverRect.height < playPause->GetScreenRect().GetTop() && moverRect.y > 0)
+        EXPECT_LE(moverRect.GetBottom(), playPause->GetScreenRect().GetTop());
+    window->DirectMover().Close();
+    ASSERT_TRUE(PumpUntil([&] { return !window->DirectMover().IsOpen(); }, 5000));
+
+    // A menu's entries as it opens; Escape from the pointer's side once it is up.
+    std::atomic<bool> menuOpen{false};
+    std::vector<std::string> menus;
+    window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        if (wxMenu* menu = event.GetMenu()) {
+            std::string line;
+            for (const wxMenuItem* item : menu->GetMenuItems())
+                if (!item->IsSeparator())
+                    line += "|" + item->GetItemLabelText().ToStdString();
+            menus.push_back(line);
+            menuOpen = true;
+        }
+        event.Skip();
+    });
+    struct MenuCase {
+        int button;
+        const char* entries;  // labels the menu must hold
+    };
+    for (const MenuCase& c : {MenuCase{IDC_DEVCUES_HOME_MENU, "Home"}, MenuCase{IDC_DEVCUES_SUB, "Stop"}}) {
+        SCOPED_TRACE(c.button);
+        wxWindow* button = window->FindWindow(c.button);
+        ASSERT_NE(button, nullptr);
+        menus.clear();
+        menuOpen = false;
+        std::thread keys([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!menuOpen && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::system("timeout 10 xdotool key --delay 80 Escape 2>/dev/null");
+        });
+        PointerClick(*button);
+        EXPECT_TRUE(PumpUntil([&] { return !menus.empty(); }, 10000));
+        keys.join();
+        ui::PumpEvents(50);
+        ASSERT_FALSE(menus.empty());
+        EXPECT_NE(menus.front().find(c.entries), std::string::npos) << menus.front();
+    }
+    EXPECT_EQ(Window(), window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, DeviceCuesWindowManaged,
