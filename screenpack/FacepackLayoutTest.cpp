@@ -62,6 +62,15 @@ bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)
     return false;
 }
 
+// The device control window's 16 master frames stand side by side, each touching the next: where
+// the units round, two neighbours may share one pixel column, never more.
+bool AbuttingDevicePanels(int32_t templateId, int32_t a, int32_t b, const wxRect& ra, const wxRect& rb)
+{
+    const auto panel = [](int32_t id) { return id >= IDC_DEVCUES_PANEL1 && id <= IDC_DEVCUES_PANEL16; };
+    return templateId == IDD_DEVICE_CUES && panel(a) && panel(b) && (a - b == 1 || b - a == 1) &&
+           ra.Intersect(rb).width <= 1;
+}
+
 std::string Describe(const ui::ControlTemplate& ct, const wxRect& r)
 {
     std::string s = ct.id == -1 ? std::string("unnamed ") : "control " + std::to_string(ct.id) + " ";
@@ -108,7 +117,8 @@ protected:
                 // A group box frames the controls inside it: holding one whole is what it is for.
                 bool framed = (a.kind == ui::ControlKind::GroupBox && rects[i].Contains(rects[j])) ||
                               (b.kind == ui::ControlKind::GroupBox && rects[j].Contains(rects[i]));
-                if (framed || IsDeliberate(tmpl.id, a.id, b.id))
+                if (framed || IsDeliberate(tmpl.id, a.id, b.id) ||
+                    AbuttingDevicePanels(tmpl.id, a.id, b.id, rects[i], rects[j]))
                     continue;
                 ADD_FAILURE() << Describe(a, rects[i]) << " overlaps " << Describe(b, rects[j]);
             }
