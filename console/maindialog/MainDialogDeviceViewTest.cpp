@@ -86,7 +86,8 @@ TEST_F(MainDialogDeviceView, ClearHomesTheDevicesOnlyWhileNoDeviceFadeRuns)
         TransportAccess access(console->Transport().Guard());
         store.currentLevels.levels[10] = 7;  // the Spot's Pan, home 128
     }
-    store.transportState.store(DEVCUE_GO);
+    // A device fade held paused: the tick leaves it as it is (a running one it would step on).
+    store.transportState.store(DEVCUE_PAUSED);
     Click(facepack::IDC_MAIN_CLEAR);
     EXPECT_EQ(spotPan(), 7);
     store.transportState.store(DEVCUE_IDLE);
