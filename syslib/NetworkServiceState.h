@@ -61,6 +61,7 @@ struct NetworkServiceState {
 
     uint8_t receiveBuffer[NETWORK_RECEIVE_BYTES] = {};
     int32_t receiveLength = 0;
+    uint32_t receiveSource = 0;  // the buffer's datagram's sender, IPv4 in host order (0: none)
 };
 
 NetworkServiceState& Network();

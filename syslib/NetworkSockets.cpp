@@ -176,6 +176,7 @@ int ReceiveInto(int fd, bool fromTargetOnly)
     NetworkServiceState& net = Network();
     std::memset(net.receiveBuffer, 0, sizeof net.receiveBuffer);
     net.receiveLength = 0;
+    net.receiveSource = 0;
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     // MSG_TRUNC gives the datagram's real length: one longer than the buffer is refused whole,
@@ -196,6 +197,7 @@ int ReceiveInto(int fd, bool fromTargetOnly)
         return 0;
     }
     net.receiveLength = static_cast<int32_t>(got);
+    net.receiveSource = ntohl(from.sin_addr.s_addr);
     if (from.sin_addr.s_addr == net.localAddress.s_addr)
         return 0;  // this console's own
     if (fromTargetOnly && from.sin_addr.s_addr != net.oscTargetAddress.s_addr)
@@ -371,6 +373,15 @@ int QZNSNV_RAW_GetPacket(uint8_t* buffer, unsigned size, int* length)
 {
     NetworkServiceState& net = Network();
     return CopyReceived(buffer, size, length, net.receiveBuffer, net.receiveLength, net.open.load());
+}
+
+int QZNSNV_RAW_GetPacketSource(uint32_t* address)
+{
+    NetworkServiceState& net = Network();
+    if (address == nullptr || !net.open.load() || net.receiveLength <= 0)
+        return 0;
+    *address = net.receiveSource;
+    return 1;
 }
 
 // Ordinal 59 is ordinal 48 under its other name.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "netsvc/NetworkOpenFlags.h"
+#include "netsvc/RawPacket.h"
 
 // A window as the library's callers name it: a handle of the window layer (0 = none).
 using PanelkitWindow = uint32_t;
@@ -105,23 +106,6 @@ static_assert(sizeof(NetworkAdapterRecord) == 824 && offsetof(NetworkAdapterReco
               offsetof(NetworkAdapterRecord, address) == 680 && offsetof(NetworkAdapterRecord, gateway) == 728 &&
               offsetof(NetworkAdapterRecord, dhcpServer) == 776);
 
-// The console's own datagram on port 9494, always 140 bytes, little-endian.
-inline constexpr uint16_t RAW_PACKET_MAGIC = 0x515A;
-inline constexpr uint16_t RAWCMD_PING_REQUEST = 0x000B;
-inline constexpr uint16_t RAWCMD_PING_REPLY = 0x000C;
-inline constexpr uint16_t RAWCMD_SHOW_OFFER = 0x00E0;
-inline constexpr uint16_t RAWCMD_SHOW_REQUEST = 0x00E1;
-struct RawPacket {
-    uint16_t magic;
-    uint16_t command;
-    uint8_t zero[8];
-    char destination[24];  // the console meant, an IPv4 text
-    char sender[24];       // the sending console's local address
-    char text[80];         // the show name of the show-transfer commands; zero in ping packets
-};
-static_assert(sizeof(RawPacket) == 140 && offsetof(RawPacket, destination) == 12 && offsetof(RawPacket, sender) == 36 &&
-              offsetof(RawPacket, text) == 60);
-
 // The console's fixed ports and the receive buffer every datagram goes through.
 inline constexpr uint16_t RAW_PACKET_PORT = 9494;
 inline constexpr uint16_t REMOTE_CONTROL_PORT = 9495;
@@ -167,6 +151,9 @@ int QZNSNV_RAW_GetPacket(uint8_t* buffer, unsigned size, int* length);
 int QZNSNV_RAW_SendPacketToAddr(RawPacket* packet, const char* destination);
 int QZNSNV_OSC_GetReceiverSocketID();
 int QZNSNV_RAW_GetReceiverSocketID();
+// The sender (IPv4, host order) of the datagram QZNSNV_RAW_GetPacket hands out: 1, or 0 when the
+// buffer holds none or the network is closed. It has no ordinal.
+int QZNSNV_RAW_GetPacketSource(uint32_t* address);
 int QZNSNV_SendPingReqst(const char* destination);
 int QZNSNV_SendPingReply(const char* destination);
 int QZNSNV_PingIPAddress(const char* address, char* out);

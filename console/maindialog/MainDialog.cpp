@@ -341,7 +341,15 @@ void CMainDialog::OnMessage(ui::UiMessageEvent& event)
         return;
     }
     if (event.Id() == WM_RAW_UDP_EVENT) {
-        OnNetworkServiceEvent(event.LParam() & 0xFFFF);
+        OnRawUdpEvent(event.LParam());
+        return;
+    }
+    if (event.Id() == WM_REMOTE_UDP_EVENT) {
+        OnRemoteUdpEvent(event.LParam());
+        return;
+    }
+    if (event.Id() == WM_SHOW_TRANSFER_RESULT) {
+        OnShowTransferResult(event.WParam(), event.LParam());
         return;
     }
     if (event.Id() == WM_OSC_UDP_EVENT) {

@@ -12,6 +12,7 @@
 #include "console/setup/NetworkServiceLink.h"
 #include "console/startup/StartupContext.h"
 #include "console/setup/NetworkSetup.h"
+#include "netsvc/RawPacket.h"
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
 #include "console/maindialog/ChannelGridViews.h"
@@ -276,6 +277,21 @@ public:
     void OnNetworkServiceEvent(int64_t code);
     void OnConsoleKey(int64_t lParam);
     void OnQuit();
+    // The quit command: ask (non-zero) shows the quit dialog first. 1 when the console has been
+    // made ready to end, 0 when nothing was done (refused, cancelled or already under way).
+    int Quit(int ask);
+
+    // The raw datagrams of port 9494 (WM_RAW_UDP_EVENT), the remote-control datagrams of port
+    // 9495 (WM_REMOTE_UDP_EVENT) and the show transfer's results (WM_SHOW_TRANSFER_RESULT).
+    void OnRawUdpEvent(int64_t lParam);
+    void OnRemoteUdpEvent(int64_t lParam);
+    void OnShowTransferResult(uint64_t wParam, int64_t lParam);
+    // A console datagram (its magic checked by the caller) and the address it came from (host
+    // order): pings answered, show transfers negotiated.
+    void OnRawUdpCommand(const RawPacket& packet, uint32_t source);
+    // Closes and reopens the remote-control receiver when the network setup enables it; false
+    // when it could not be opened.
+    bool OpenRemoteControl();
 
     // The routines the panels and the show life cycle call.
     void DisableControls();
@@ -668,6 +684,14 @@ private:
     void DestroyPopups(std::initializer_list<MainPopup> order);
     void SaveDeviceLibraryAtQuit();
     void ErrorBox(const char* text) const;
+
+    // The keys group's own members (the console's key table).
+
+    // The quit group's own members (the quit dialog and the quit's steps).
+
+    // The raw and remote-control datagrams' own members (trigger mode, the remote commands).
+
+    // The show transfer's own members (the network command manager, sender and receiver).
 
     // Members, in the order they are built.
     ConsoleContext& m_context;

@@ -36,6 +36,15 @@ bool BindNetworkServiceCalls(void* handle, NetworkServiceCalls& calls, std::stri
     all &= Find(handle, "QZDC_StopWarnBox", calls.stopWarnBox, error);
     all &= Find(handle, "QZNSNV_OSC_ReceivePacket", calls.receiveOscPacket, error);
     all &= Find(handle, "QZNSNV_OSC_GetPacket", calls.getOscPacket, error);
+    all &= Find(handle, "QZNSNV_RAW_ReceivePacket", calls.receiveRawPacket, error);
+    all &= Find(handle, "QZNSNV_RAW_GetPacket", calls.getRawPacket, error);
+    all &= Find(handle, "QZNSNV_RAW_SendPacketToAddr", calls.sendRawPacketToAddr, error);
+    all &= Find(handle, "QZNSNV_RAW_GetPacketSource", calls.getRawPacketSource, error);
+    all &= Find(handle, "QZRMTCTRL_IsRmtCtrlOpen", calls.isRemoteControlOpen, error);
+    all &= Find(handle, "QZRMTCTRL_OpenRemoteControl", calls.openRemoteControl, error);
+    all &= Find(handle, "QZRMTCTRL_CloseRemoteControl", calls.closeRemoteControl, error);
+    all &= Find(handle, "QZRMTCTRL_ReceiveRmtCtrlCommand", calls.receiveRemoteCommand, error);
+    all &= Find(handle, "QZRMTCTRL_GetRmtCtrlCommand", calls.getRemoteCommand, error);
     return all;
 }
 

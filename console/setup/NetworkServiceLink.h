@@ -20,6 +20,19 @@ struct NetworkServiceCalls {
     int (*stopWarnBox)() = nullptr;                                               // QZDC_StopWarnBox
     int (*receiveOscPacket)() = nullptr;                                          // QZNSNV_OSC_ReceivePacket
     int (*getOscPacket)(uint8_t* buffer, unsigned size, int* length) = nullptr;   // QZNSNV_OSC_GetPacket
+    // The raw port 9494: the console's datagrams, pings and show transfers.
+    int (*receiveRawPacket)() = nullptr;                                          // QZNSNV_RAW_ReceivePacket
+    int (*getRawPacket)(uint8_t* buffer, unsigned size, int* length) = nullptr;   // QZNSNV_RAW_GetPacket
+    int (*sendRawPacketToAddr)(void* packet, const char* destination) = nullptr;  // QZNSNV_RAW_SendPacketToAddr
+    // The IPv4 address (host order) the last datagram QZNSNV_RAW_GetPacket handed out came from;
+    // 1, or 0 when none was handed out.
+    int (*getRawPacketSource)(uint32_t* address) = nullptr;  // QZNSNV_RAW_GetPacketSource
+    // The remote-control receiver of port 9495.
+    int (*isRemoteControlOpen)() = nullptr;                                          // QZRMTCTRL_IsRmtCtrlOpen
+    int (*openRemoteControl)(uint32_t window) = nullptr;                             // QZRMTCTRL_OpenRemoteControl
+    int (*closeRemoteControl)() = nullptr;                                           // QZRMTCTRL_CloseRemoteControl
+    int (*receiveRemoteCommand)() = nullptr;                                         // QZRMTCTRL_ReceiveRmtCtrlCommand
+    int (*getRemoteCommand)(uint8_t* buffer, unsigned size, int* length) = nullptr;  // QZRMTCTRL_GetRmtCtrlCommand
 };
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// A page of the cue step editor, and a pane of the objects editor's cue actions popup: a child
+// window made from its own template and laid over its host's placeholder. The host sets the cue
+// index and the hooks before the window is made; the page keeps its edits until the host writes
+// them (OK / Apply) or drops them with the window.
+#include "ui/TemplateDialog.h"
+
+#include <cstdint>
+#include <functional>
+
+struct ShowObject;
+class PlaybackGuard;
+
+// What every page reads of its host.
+struct CueSheetPageEnv {
+    ShowObject* show = nullptr;        // the open show (null: none, the page stays empty)
+    PlaybackGuard* guard = nullptr;    // the transport's guard: show writes are made between ticks
+    std::function<void()> applyHost;   // Enter in the page: the host's OK / Apply
+    std::function<void()> cancelHost;  // the page cancels its whole host (ChannelsTime's Escape)
+};
+
+class CueSheetPage : public ui::TemplatePage {
+public:
+    CueSheetPageEnv env;
+    // The edited cue's index in the show's cue list, set before the window is made.
+    int32_t cueIndex = 0;
+    // 0 after the page's set-up; 1 once Escape reached the page (or, for the pages that need a cue,
+    // when the index names none): the host's Error page then stands in for it.
+    int32_t unavailable = 0;
+};

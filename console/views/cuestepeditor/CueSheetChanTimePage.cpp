@@ -1,0 +1,1 @@
+#include "console/views/cuestepeditor/CueSheetChanTimePage.h"
