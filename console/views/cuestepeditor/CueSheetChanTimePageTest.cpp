@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -237,20 +238,29 @@ TEST_P(ChanTimePage, AddsAGroupOfRisingChannelsTypedAndClicked)
     // Every control at its template's place, in this class's dialog units.
     const struct {
         int id, x, y, cx, cy;
-    } places[] = {{IDC_CHANTIME_NAME, 12, 12, 102, 12},  {IDC_CHANTIME_TIME, 38, 28, 24, 12},
-                  {IDC_CHANTIME_DELAY, 90, 28, 24, 12},  {IDC_CHANTIME_ADD, 146, 2, 30, 12},
+    } places[] = {{IDC_CHANTIME_NAME, 12, 12, 102, 12},   {IDC_CHANTIME_TIME, 38, 28, 24, 12},
+                  {IDC_CHANTIME_DELAY, 90, 28, 24, 12},   {IDC_CHANTIME_ADD, 146, 2, 30, 12},
                   {IDC_CHANTIME_MODIFY, 146, 14, 30, 12}, {IDC_CHANTIME_DELETE, 146, 26, 30, 12},
                   {IDC_CHANTIME_LIST, 178, 2, 144, 38}};
-    for (const auto& p : places)
-        EXPECT_EQ(page->Control(p.id)->GetRect(), ui::TemplateRectToPixels(page->Units(), p.x, p.y, p.cx, p.cy))
+    const ui::DialogTemplate& tmpl = *page->Template();
+    for (const auto& p : places) {
+        const ui::ControlTemplate* made = nullptr;
+        for (int i = 0; i < tmpl.controlCount; ++i)
+            if (tmpl.controls[i].id == p.id)
+                made = &tmpl.controls[i];
+        ASSERT_NE(made, nullptr) << p.id;
+        // The small class's Modify button is a unit lower, so that its rounded pixels stay off Delete.
+        const int cy = p.id == IDC_CHANTIME_MODIFY && GetParam().sizeClass == 0 ? 11 : p.cy;
+        EXPECT_EQ((std::array<int, 4>{made->x, made->y, made->cx, made->cy}), (std::array<int, 4>{p.x, p.y, p.cx, cy}))
             << p.id;
+        EXPECT_EQ(page->Control(p.id)->GetRect(), ui::TemplateRectToPixels(page->Units(), p.x, p.y, p.cx, cy)) << p.id;
+    }
     const wxRect list = ui::TemplateRectToPixels(page->Units(), 178, 2, 144, 38);
     const wxRect row = page->GroupList()->GetItemRect(0);
     // The page's ground between the fields and the buttons, and the list's own ground below its row.
     ui::CtlColors ground;
     ASSERT_TRUE(DefaultDialogCtlColor(ground, ui::CTLCOLOR_DLG));
-    const wxPoint groundAt =
-        page->ClientToScreen(wxPoint(page->Units().ToPixelsX(130), page->Units().ToPixelsY(20)));
+    const wxPoint groundAt = page->ClientToScreen(wxPoint(page->Units().ToPixelsX(130), page->Units().ToPixelsY(20)));
     const wxPoint listAt = page->ClientToScreen(list.GetPosition() + wxPoint(list.width / 2, row.GetBottom() + 8));
     const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
     const std::string file = (std::filesystem::temp_directory_path() /
