@@ -7,6 +7,7 @@
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/screen/QuitDialog.h"
+#include "console/setup/NetworkSetup.h"
 #include "platform/TestMode.h"
 #include "console/screen/StaticListControls.h"
 #include "console/maindialog/PowerStatus.h"
@@ -1885,6 +1886,62 @@ TEST_F(QuitSteps, TheSettingsDecideTheSaveAndTheConsoleIsLeftReadyToEnd)
         EXPECT_EQ(g_quitAsked, 1);
         g_boxes.clear();
     }
+}
+
+// The network service's calls as the quit makes them, counted.
+int g_remoteCloses = 0, g_networkCloses = 0;
+
+// The remote control, the console network and its status items closed once by the quit, and the
+// settings written with the network shown closed; without the network available it is left alone.
+TEST_F(QuitSteps, TheQuitClosesTheRemoteControlAndTheNetworkAndWritesItsSettings)
+{
+    const struct {
+        const char* name;
+        int32_t available;
+        int networkCloses;
+        int32_t openAfter;
+    } rows[] = {{"network available", 1, 1, 0}, {"no network", 0, 0, 1}};
+    StartWithoutAShow();
+    KeepLibraryPath();
+    NetworkServiceCalls calls;
+    calls.isNetworkOpen = [] { return 1; };
+    calls.closeNetwork = [] {
+        ++g_networkCloses;
+        return 1;
+    };
+    calls.closeRemoteControl = [] {
+        ++g_remoteCloses;
+        return 1;
+    };
+    const NetworkServiceCalls* before = MainConsoleContext().networkCalls;
+    MainConsoleContext().networkCalls = &calls;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleEnd().QuitPosted.store(0);
+        RestoreLibraryPath();
+        g_remoteCloses = g_networkCloses = 0;
+        ConsoleNetwork().NetworkAvailable.store(row.available);
+        ::NetworkSetup& setup = MainConsoleContext().NetworkSetup;
+        setup.networkMode = NETWORK_MODE_ENABLED;
+        setup.networkOpen = 1;
+        MainConsoleContext().SetStatusBits(STATUS_NET_ON | STATUS_REMOTE_MODE2 | STATUS_AUTOSAVE_ON);
+        fs::remove(NetworkSetupPath(networkFolder.Path().string()));
+        EXPECT_EQ(dialog->Quit(0), 1);
+        EXPECT_EQ(g_remoteCloses, 1);
+        EXPECT_EQ(g_networkCloses, row.networkCloses);
+        const uint64_t status = MainConsoleContext().StatusWord.load();
+        EXPECT_EQ(status & STATUS_REMOTE_ITEMS, 0u);
+        EXPECT_EQ((status & STATUS_NET_ON) != 0, row.networkCloses == 0);
+        EXPECT_NE(status & STATUS_AUTOSAVE_ON, 0u);
+        const std::vector<uint8_t> written = FileBytes(NetworkSetupPath(networkFolder.Path().string()));
+        ASSERT_EQ(written.size(), sizeof(::NetworkSetup));
+        int32_t open = -1;
+        std::memcpy(&open, written.data() + offsetof(::NetworkSetup, networkOpen), sizeof open);
+        EXPECT_EQ(open, row.openAfter);
+        MainConsoleContext().ClearStatusBits(~uint64_t{0});
+    }
+    ConsoleNetwork().NetworkAvailable.store(0);
+    MainConsoleContext().networkCalls = before;
 }
 
 // A quit without the dialog (the general setup's restart) keeps the exit action its caller set.

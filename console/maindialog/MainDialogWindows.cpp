@@ -16,6 +16,7 @@
 
 #include <wx/window.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace facepack;
@@ -133,6 +134,8 @@ void CMainDialog::OnQuit()
     // Refused or cancelled: the visible editor shows the console as it stays.
     if (Quit(1) != 1) {
         PostConsoleCommand(CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
+        if (MainDialogTestMode())
+            std::fprintf(stderr, "quit:refused:%d\n", static_cast<int>(CONSOLE_CMD_REFRESH_LEVEL_EDITOR));
         return;
     }
     ConsoleEnd().ConsoleErrorCode.store(0);
