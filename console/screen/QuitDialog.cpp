@@ -33,7 +33,9 @@ wxComboBox* ChoiceBox(const CQuitDialog& dialog)
 
 }  // namespace
 
-CQuitDialog::CQuitDialog(int32_t& exitAction) : CKeysOffDialog(2, 12), m_exitAction(exitAction) {}
+CQuitDialog::CQuitDialog(int32_t& exitAction) : CKeysOffDialog(2, 12), m_exitAction(exitAction)
+{
+}
 
 int CQuitDialog::Choice() const
 {

@@ -150,9 +150,10 @@ TEST_P(QuitDialogs, TheChoiceTakenWithTheKeysIsTheExitActionAndEscKeepsTheOldOne
                         pictureWanted = PictureCentre(choice, picture->GetSize());
                         const wxPoint origin = dialog.ClientToScreen(wxPoint(0, 0));
                         const wxSize size = picture->GetSize();
-                        const wxPoint centre = picture->GetScreenPosition() +
-                                               wxPoint(std::min(size.x, TheUiImageTable().quit[choice]->GetWidth()) / 2,
-                                                       std::min(size.y, TheUiImageTable().quit[choice]->GetHeight()) / 2);
+                        const wxPoint centre =
+                            picture->GetScreenPosition() +
+                            wxPoint(std::min(size.x, TheUiImageTable().quit[choice]->GetWidth()) / 2,
+                                    std::min(size.y, TheUiImageTable().quit[choice]->GetHeight()) / 2);
                         for (int attempt = 0; attempt < 50 && (frameSeen != frameRed || pictureSeen != pictureWanted);
                              ++attempt) {
                             dialog.Raise();
