@@ -129,9 +129,15 @@ int g_quitAnswer = ui::IDCANCEL;
 int32_t g_quitChoice = EXIT_ACTION_NONE;
 int g_quitAsked = 0;
 
+// What a second quit asked while the dialog is open answered (-1: none asked).
+bool g_quitAgainWhileOpen = false;
+int g_quitAgainAnswer = -1;
+
 int AnswerQuitDialog(wxWindow*, int32_t& exitAction)
 {
     ++g_quitAsked;
+    if (g_quitAgainWhileOpen && ConsoleMainDialog() != nullptr)
+        g_quitAgainAnswer = ConsoleMainDialog()->Quit(1);
     if (g_quitAnswer == ui::IDOK)
         exitAction = g_quitChoice;
     return g_quitAnswer;
@@ -1783,6 +1789,8 @@ protected:
         g_quitAnswer = ui::IDCANCEL;
         g_quitChoice = EXIT_ACTION_NONE;
         g_quitAsked = 0;
+        g_quitAgainWhileOpen = false;
+        g_quitAgainAnswer = -1;
         SetQuitDialogRunner(&AnswerQuitDialog);
         const fs::path network = root / "Network", backup = root / "Backup";
         for (const fs::path& folder : {network, backup})
@@ -1942,6 +1950,21 @@ TEST_F(QuitSteps, TheQuitClosesTheRemoteControlAndTheNetworkAndWritesItsSettings
     }
     ConsoleNetwork().NetworkAvailable.store(0);
     MainConsoleContext().networkCalls = before;
+}
+
+// A quit asked while the quit dialog is open (a key, the frame's close) is refused without a
+// second dialog; the first quit then goes on.
+TEST_F(QuitSteps, AQuitAskedWhileTheDialogIsOpenIsRefused)
+{
+    StartWithoutAShow();
+    programSetup.quitSaveShow = 0;
+    MakeGala();
+    g_quitAnswer = ui::IDOK;
+    g_quitAgainWhileOpen = true;
+    EXPECT_EQ(dialog->Quit(1), 1);
+    EXPECT_EQ(g_quitAgainAnswer, 0);
+    EXPECT_EQ(g_quitAsked, 1);
+    EXPECT_EQ(Current(), nullptr);
 }
 
 // A quit without the dialog (the general setup's restart) keeps the exit action its caller set.
