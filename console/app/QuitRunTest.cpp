@@ -52,10 +52,10 @@ protected:
     // The quit's program settings: "Quit : Save Show" and "Prompt : Save Show".
     void SaveSettings(int quitSaveShow, int promptSaveShow)
     {
-        ASSERT_EQ(consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", ProgramSetupFile(), "set", "quitSaveShow",
-                                         std::to_string(quitSaveShow), "promptSaveShow",
-                                         std::to_string(promptSaveShow)}),
-                  0);
+        ASSERT_EQ(
+            consoletest::RunQuiet({BuiltProgramFolder() + "/progsetup", ProgramSetupFile(), "set", "quitSaveShow",
+                                   std::to_string(quitSaveShow), "promptSaveShow", std::to_string(promptSaveShow)}),
+            0);
     }
     // The console on its show, the start dialog's answering over.
     void Open(ConsoleSession& console)
@@ -71,8 +71,9 @@ protected:
     static void ClickQuitAnswering(ConsoleSession& console, const std::string& keys)
     {
         std::atomic<bool> running{true};
-        std::thread answer(
-            [&] { consoletest::AnswerWindows({consoletest::Answer{consoletest::QUIT_DIALOG_TITLE, keys}}, running); });
+        std::thread answer([&] {
+            consoletest::AnswerWindows({consoletest::Answer{consoletest::QUIT_DIALOG_TITLE, keys}}, running);
+        });
         console.Click(facepack::IDC_MAIN_QUIT);
         answer.join();
     }
