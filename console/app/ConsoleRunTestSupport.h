@@ -72,6 +72,9 @@ inline bool WriteShowByCorerun(ScratchInstall& site, const std::string& showFile
     return consoletest::RunQuiet({BuiltProgramFolder() + "/corerun", scriptFile}) == 0 && fs::exists(showFile);
 }
 
+// The quit dialog's caption.
+inline constexpr const char* QUIT_DIALOG_TITLE = "Brevantor    -    Quit";
+
 // A rectangle on the screen (x, y, width, height), as the test mode reports places.
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -236,14 +239,16 @@ public:
         m_status = consoletest::WaitStatus(m_pid, timeoutMs);
         return m_status;
     }
-    // Clicks Quit, answering with their defaults the boxes the quit may show (the save question of
-    // a changed show); the exit status, -2 when Quit could not be clicked.
+    // Clicks Quit, answering with their defaults the quit dialog (quit only) and the boxes the quit
+    // may show (the save question of a changed show); the exit status, -2 when Quit could not be
+    // clicked.
     int Quit()
     {
         if (!Click(facepack::IDC_MAIN_QUIT))
             return -2;
         std::atomic<bool> running{true};
         std::thread answer([&] {
+            consoletest::AnswerWindows({consoletest::Answer{QUIT_DIALOG_TITLE, "Return"}}, running);
             while (running.load())
                 consoletest::AnswerWindows({consoletest::BoxAnswer("Return")}, running);
         });

@@ -688,6 +688,10 @@ private:
     // The keys group's own members (the console's key table).
 
     // The quit group's own members (the quit dialog and the quit's steps).
+    void QuitSaveShowStep();
+    void QuitCloseLinks();
+    void QuitEmptyStrips();
+    bool m_quitAsking = false;  // the quit dialog is open
 
     // The raw and remote-control datagrams' own members (trigger mode, the remote commands).
 

@@ -6,6 +6,8 @@
 #include "console/desktop/DesktopFrame.h"
 #include "console/desktop/DesktopGlobals.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/screen/QuitDialog.h"
+#include "console/setup/NetworkSetup.h"
 #include "platform/TestMode.h"
 #include "console/screen/StaticListControls.h"
 #include "console/maindialog/PowerStatus.h"
@@ -119,6 +121,26 @@ int AnswerQuestion(const char* text)
 {
     g_boxes.push_back(std::string("quest:") + text);
     return g_questAnswer;
+}
+
+// The quit dialog's answer as the tests give it: the choice OK records, or Cancel; each run
+// counted.
+int g_quitAnswer = ui::IDCANCEL;
+int32_t g_quitChoice = EXIT_ACTION_NONE;
+int g_quitAsked = 0;
+
+// What a second quit asked while the dialog is open answered (-1: none asked).
+bool g_quitAgainWhileOpen = false;
+int g_quitAgainAnswer = -1;
+
+int AnswerQuitDialog(wxWindow*, int32_t& exitAction)
+{
+    ++g_quitAsked;
+    if (g_quitAgainWhileOpen && ConsoleMainDialog() != nullptr)
+        g_quitAgainAnswer = ConsoleMainDialog()->Quit(1);
+    if (g_quitAnswer == ui::IDOK)
+        exitAction = g_quitChoice;
+    return g_quitAnswer;
 }
 
 wxImage GrabScreen()
@@ -877,7 +899,11 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     g_journalAtRelease.clear();
     g_releasedConsole = &console;
     SetSystemInitSlot({nullptr, &RecordRelease});
+    g_quitAnswer = ui::IDOK;
+    g_quitChoice = EXIT_ACTION_NONE;
+    SetQuitDialogRunner(&AnswerQuitDialog);
     Click(IDC_MAIN_QUIT);
+    SetQuitDialogRunner(nullptr);
     EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 1);
     EXPECT_TRUE(PumpUntil([] { return DesktopFrame == nullptr; }, 15000));
     SetSystemInitSlot(before);
@@ -902,7 +928,9 @@ TEST_F(MainDialogTest, TheQuitButtonCopiesTheSystemFilesStopsTheThreadsAndAgrees
     EXPECT_EQ(FileBytes(backup / "DeviceTemplate.bin"), library);
     EXPECT_EQ(MainConsoleContext().DeviceTemplateLibrary.templateCount, 0);
     EXPECT_TRUE(MainConsoleContext().DeviceTemplateLibrary.path.empty());
-    EXPECT_TRUE(g_boxes.empty());
+    // No folder tree is in force here: the quit's previous-session copy of the open show cannot be
+    // written, and says so; nothing else fails.
+    EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("error:") + SESSION_SAVE_ERROR});
 }
 
 TEST_F(MainDialogTest, AReadOnlyBackupFolderGivesTheErrorBoxAndKeepsTheOldCopies)
@@ -1736,6 +1764,221 @@ TEST_F(ShowLifeCycle, ThePreviousSessionCopyIsWrittenOnLeavingAndOpensAgain)
     EXPECT_EQ(Title(), "Brevantor    -    ");
     EXPECT_EQ(g_boxes, std::vector<std::string>{std::string("quest:") + SAVE_SESSION_QUESTION});
     EXPECT_FALSE(fs::exists(Shows() / "Gala.bvw"));
+}
+
+// The main dialog's own console commands, as they reach it.
+class ConsoleCommandsSeen : public wxEventFilter {
+public:
+    ConsoleCommandsSeen() { wxEvtHandler::AddFilter(this); }
+    ~ConsoleCommandsSeen() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (auto* message = dynamic_cast<ui::UiMessageEvent*>(&event);
+            message != nullptr && message->Id() == WM_CONSOLE_COMMAND && event.GetEventObject() == ConsoleMainDialog())
+            codes.push_back(message->WParam());
+        return Event_Skip;
+    }
+    std::vector<uint64_t> codes;
+};
+
+class QuitSteps : public ShowLifeCycle {
+protected:
+    void SetUp() override
+    {
+        ShowLifeCycle::SetUp();
+        g_quitAnswer = ui::IDCANCEL;
+        g_quitChoice = EXIT_ACTION_NONE;
+        g_quitAsked = 0;
+        g_quitAgainWhileOpen = false;
+        g_quitAgainAnswer = -1;
+        SetQuitDialogRunner(&AnswerQuitDialog);
+        const fs::path network = root / "Network", backup = root / "Backup";
+        for (const fs::path& folder : {network, backup})
+            fs::create_directories(folder);
+        WriteBytes(network / "ArtNetInit.bin", std::vector<uint8_t>(1024, 0x31));
+        WriteBytes(network / "sACNInit.bin", std::vector<uint8_t>(900, 0x32));
+        SetSystemFileFolders({network.string(), libraryFolder.Path().string(), backup.string()});
+    }
+    void TearDown() override
+    {
+        SetQuitDialogRunner(nullptr);
+        ShowLifeCycle::TearDown();
+    }
+    // The library's file as the start-up found it: each quit writes it and lets it go.
+    void KeepLibraryPath() { libraryPath = MainConsoleContext().DeviceTemplateLibrary.path; }
+    void RestoreLibraryPath() { MainConsoleContext().DeviceTemplateLibrary.path = libraryPath; }
+
+    std::string libraryPath;
+};
+
+// Cancel leaves everything as it was: no file written, the show open and played, the exit action
+// kept; the Quit button's refusal then refreshes the editor.
+TEST_F(QuitSteps, CancelSavesAndClosesNothingAndTheButtonRefreshesTheEditor)
+{
+    StartWithoutAShow();
+    MakeGala();
+    const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+    DesktopFrame->Desktop().ExitAction = EXIT_ACTION_RESTART;
+    ConsoleCommandsSeen seen;
+    Click(IDC_MAIN_QUIT);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::count(seen.codes.begin(), seen.codes.end(), CONSOLE_CMD_REFRESH_LEVEL_EDITOR) > 0; }, 5000));
+    EXPECT_EQ(g_quitAsked, 1);
+    EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 0);
+    EXPECT_EQ(DesktopFrame->Desktop().ExitAction, EXIT_ACTION_RESTART);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_EQ(FileBytes(Shows() / "Gala.bvw"), before);
+    EXPECT_FALSE(fs::exists(LastBackup() / "Gala.bvw"));
+    EXPECT_NE(Current(), nullptr);
+    EXPECT_FALSE(MainConsoleContext().ShowChangeInProgress());
+    EXPECT_NE(DesktopFrame, nullptr);
+}
+
+// The settings decide the show's save at the quit; the previous-session copy is written at every
+// quit. With the dialog's choice recorded, the console ends up without a show, the tick held, and
+// a second quit is refused without a dialog.
+TEST_F(QuitSteps, TheSettingsDecideTheSaveAndTheConsoleIsLeftReadyToEnd)
+{
+    const struct {
+        const char* name;
+        int32_t quitSaveShow, promptSaveShow;
+        int32_t modified;
+        int answer;  // to the question
+        std::vector<std::string> boxes;
+        bool showWritten;
+    } rows[] = {
+        {"no save", 0, 1, 1, 1, {}, false},
+        {"saved without a question", 1, 0, 1, 0, {}, true},
+        {"modified, No", 1, 1, 1, 0, {std::string("quest:") + SAVE_MODIFIED_QUESTION}, false},
+        {"modified, Yes", 1, 1, 1, 1, {std::string("quest:") + SAVE_MODIFIED_QUESTION}, true},
+        {"not modified, No", 1, 1, 0, 0, {std::string("quest:") + SAVE_CURRENT_QUESTION}, false},
+    };
+    StartWithoutAShow();
+    KeepLibraryPath();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row quits again on the same dialog.
+        ConsoleEnd().QuitPosted.store(0);
+        RestoreLibraryPath();
+        programSetup.quitSaveShow = 1;
+        programSetup.promptSaveShow = 0;
+        fs::remove(LastBackup() / "Gala.bvw");
+        fs::remove(Shows() / "Gala.bvw");
+        MakeGala();
+        CueRecord cue{};
+        cue.number = 7.0f;
+        ASSERT_EQ(InsertCue(*Current(), cue), 1);
+        Current()->modified.store(row.modified);
+        const std::vector<uint8_t> before = FileBytes(Shows() / "Gala.bvw");
+        programSetup.quitSaveShow = row.quitSaveShow;
+        programSetup.promptSaveShow = row.promptSaveShow;
+        g_questAnswer = row.answer;
+        g_quitAnswer = ui::IDOK;
+        g_quitChoice = EXIT_ACTION_POWER_OFF;
+        g_quitAsked = 0;
+        EXPECT_EQ(dialog->Quit(1), 1);
+        EXPECT_EQ(g_quitAsked, 1);
+        EXPECT_EQ(DesktopFrame->Desktop().ExitAction, EXIT_ACTION_POWER_OFF);
+        EXPECT_EQ(g_boxes, row.boxes);
+        EXPECT_EQ(FileBytes(Shows() / "Gala.bvw") != before, row.showWritten);
+        EXPECT_TRUE(fs::exists(LastBackup() / "Gala.bvw"));
+        EXPECT_EQ(ConsoleEnd().QuitPosted.load(), 1);
+        EXPECT_TRUE(MainConsoleContext().ShowChangeInProgress());
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_EQ(Title(), "Brevantor");
+        EXPECT_EQ(MainConsoleContext().SubPageCaption[0], 0);
+        EXPECT_EQ(dialog->SubPageChangedMark(), 1);
+        // A second request during or after the quit: nothing, no dialog.
+        EXPECT_EQ(dialog->Quit(1), 0);
+        EXPECT_EQ(dialog->Quit(0), 0);
+        EXPECT_EQ(g_quitAsked, 1);
+        g_boxes.clear();
+    }
+}
+
+// The network service's calls as the quit makes them, counted.
+int g_remoteCloses = 0, g_networkCloses = 0;
+
+// The remote control, the console network and its status items closed once by the quit, and the
+// settings written with the network shown closed; without the network available it is left alone.
+TEST_F(QuitSteps, TheQuitClosesTheRemoteControlAndTheNetworkAndWritesItsSettings)
+{
+    const struct {
+        const char* name;
+        int32_t available;
+        int networkCloses;
+        int32_t openAfter;
+    } rows[] = {{"network available", 1, 1, 0}, {"no network", 0, 0, 1}};
+    StartWithoutAShow();
+    KeepLibraryPath();
+    NetworkServiceCalls calls;
+    calls.isNetworkOpen = [] { return 1; };
+    calls.closeNetwork = [] {
+        ++g_networkCloses;
+        return 1;
+    };
+    calls.closeRemoteControl = [] {
+        ++g_remoteCloses;
+        return 1;
+    };
+    const NetworkServiceCalls* before = MainConsoleContext().networkCalls;
+    MainConsoleContext().networkCalls = &calls;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConsoleEnd().QuitPosted.store(0);
+        RestoreLibraryPath();
+        g_remoteCloses = g_networkCloses = 0;
+        ConsoleNetwork().NetworkAvailable.store(row.available);
+        ::NetworkSetup& setup = MainConsoleContext().NetworkSetup;
+        setup.networkMode = NETWORK_MODE_ENABLED;
+        setup.networkOpen = 1;
+        MainConsoleContext().SetStatusBits(STATUS_NET_ON | STATUS_REMOTE_MODE2 | STATUS_AUTOSAVE_ON);
+        fs::remove(NetworkSetupPath(networkFolder.Path().string()));
+        EXPECT_EQ(dialog->Quit(0), 1);
+        EXPECT_EQ(g_remoteCloses, 1);
+        EXPECT_EQ(g_networkCloses, row.networkCloses);
+        const uint64_t status = MainConsoleContext().StatusWord.load();
+        EXPECT_EQ(status & STATUS_REMOTE_ITEMS, 0u);
+        EXPECT_EQ((status & STATUS_NET_ON) != 0, row.networkCloses == 0);
+        EXPECT_NE(status & STATUS_AUTOSAVE_ON, 0u);
+        const std::vector<uint8_t> written = FileBytes(NetworkSetupPath(networkFolder.Path().string()));
+        ASSERT_EQ(written.size(), sizeof(::NetworkSetup));
+        int32_t open = -1;
+        std::memcpy(&open, written.data() + offsetof(::NetworkSetup, networkOpen), sizeof open);
+        EXPECT_EQ(open, row.openAfter);
+        MainConsoleContext().ClearStatusBits(~uint64_t{0});
+    }
+    ConsoleNetwork().NetworkAvailable.store(0);
+    MainConsoleContext().networkCalls = before;
+}
+
+// A quit asked while the quit dialog is open (a key, the frame's close) is refused without a
+// second dialog; the first quit then goes on.
+TEST_F(QuitSteps, AQuitAskedWhileTheDialogIsOpenIsRefused)
+{
+    StartWithoutAShow();
+    programSetup.quitSaveShow = 0;
+    MakeGala();
+    g_quitAnswer = ui::IDOK;
+    g_quitAgainWhileOpen = true;
+    EXPECT_EQ(dialog->Quit(1), 1);
+    EXPECT_EQ(g_quitAgainAnswer, 0);
+    EXPECT_EQ(g_quitAsked, 1);
+    EXPECT_EQ(Current(), nullptr);
+}
+
+// A quit without the dialog (the general setup's restart) keeps the exit action its caller set.
+TEST_F(QuitSteps, AQuitWithoutTheDialogKeepsTheCallersExitAction)
+{
+    StartWithoutAShow();
+    programSetup.quitSaveShow = 0;
+    MakeGala();
+    DesktopFrame->Desktop().ExitAction = EXIT_ACTION_RESTART;
+    EXPECT_EQ(dialog->Quit(0), 1);
+    EXPECT_EQ(g_quitAsked, 0);
+    EXPECT_EQ(DesktopFrame->Desktop().ExitAction, EXIT_ACTION_RESTART);
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }
 
 // Auto-save rewrites a modified show once per request while armed; a show already saved, or

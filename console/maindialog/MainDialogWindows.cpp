@@ -16,6 +16,7 @@
 
 #include <wx/window.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace facepack;
@@ -130,11 +131,13 @@ void CMainDialog::OnQuit()
         m_quitAfterButton = true;
         return;
     }
-    // Until the quit dialog exists the request is agreed once.
-    int32_t none = 0;
-    if (!m_context.QuitPosted.compare_exchange_strong(none, 1))
+    // Refused or cancelled: the visible editor shows the console as it stays.
+    if (Quit(1) != 1) {
+        PostConsoleCommand(CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
+        if (MainDialogTestMode())
+            std::fprintf(stderr, "quit:refused:%d\n", static_cast<int>(CONSOLE_CMD_REFRESH_LEVEL_EDITOR));
         return;
-    SaveSystemFilesAtQuit();
+    }
     ConsoleEnd().ConsoleErrorCode.store(0);
     if (DesktopFrame != nullptr)
         ui::PostUiMessage(ui::HandleOf(DesktopFrame), WM_CONSOLE_COMMAND, CONSOLE_CMD_QUIT, 0);
