@@ -694,6 +694,10 @@ private:
     // The keypad interpreter of the full remote mode; the level of a remote command to the channels
     // marked in mask (selected first when mark is set) or to the console's selection.
     void RunRemoteCommand(const char* text);
+    // One datagram of the raw port or of the remote-control receiver taken and run; false when
+    // none was waiting.
+    bool TakeRawDatagram(const NetworkServiceCalls& calls);
+    bool TakeRemoteDatagram(const NetworkServiceCalls& calls);
     void ApplyRemoteLevel(const uint8_t* mask, int percent, bool mark);
     // The keypad's state cleared (a show change, the clear and deselect commands).
     void ClearRemoteCommands();

@@ -30,6 +30,7 @@ constexpr int TRIGGER_MAX_BYTES = static_cast<int>(sizeof(RawPacket)) - 1;
 constexpr char REMOTE_CONTROL_ERROR_TEXT[] = "    REMOTE CONTROL ERROR !";
 constexpr int REMOTE_CONTROL_ERROR_SHOW_MS = 700;
 constexpr int64_t EDITOR_NONE = -1;
+constexpr int DATAGRAMS_PER_NOTICE = 32;
 
 enum RemoteControlMode : int32_t { REMOTE_MODE_OFF = 0, REMOTE_MODE_BASIC = 1, REMOTE_MODE_FULL = 2 };
 
@@ -50,22 +51,30 @@ void CMainDialog::OnRawUdpEvent(int64_t lParam)
     const NetworkServiceCalls& calls = *m_context.networkCalls;
     if (calls.receiveRawPacket == nullptr || calls.getRawPacket == nullptr)
         return;
+    // Everything waiting, a bounded batch a notice: a burst never waits for a notice each.
+    for (int i = 0; i < DATAGRAMS_PER_NOTICE && !m_destroyed && m_context.transport != nullptr; ++i)
+        if (!TakeRawDatagram(calls))
+            break;
+}
+
+bool CMainDialog::TakeRawDatagram(const NetworkServiceCalls& calls)
+{
     uint8_t buffer[RAW_RECEIVE_BYTES];
     int length = 0;
     if (calls.receiveRawPacket() == 0 || calls.getRawPacket(buffer, sizeof buffer, &length) == 0)
-        return;
+        return false;
     if (length <= 0 || length > static_cast<int>(sizeof buffer) || buffer[0] == 0)
-        return;
+        return true;
     if ((m_context.NetworkSetup.rawTriggerMode & 1) != 0) {
         if (length > TRIGGER_MAX_BYTES)
-            return;
+            return true;
         if (buffer[0] >= 33 && buffer[0] <= 127) {
             m_context.transport->Go();
             ShowTransport();
         }
     } else {
         if (length < 2 || (buffer[0] | (buffer[1] << 8)) != RAW_PACKET_MAGIC)
-            return;
+            return true;
         RawPacket packet{};
         std::memcpy(&packet, buffer, std::min<size_t>(static_cast<size_t>(length), sizeof packet));
         uint32_t source = 0;
@@ -76,6 +85,7 @@ void CMainDialog::OnRawUdpEvent(int64_t lParam)
     if (m_context.transport != nullptr)
         ApplyStatusEvent(m_context.StatusWord, &m_context.transport->Views().statusFlashes, STATUS_NETWORK_ACTIVITY,
                          nullptr);
+    return true;
 }
 
 bool CMainDialog::OpenRemoteControl()
@@ -115,12 +125,19 @@ void CMainDialog::OnRemoteUdpEvent(int64_t)
     if (m_destroyed || m_context.transport == nullptr || calls == nullptr || calls->receiveRemoteCommand == nullptr ||
         calls->getRemoteCommand == nullptr)
         return;
+    for (int i = 0; i < DATAGRAMS_PER_NOTICE && !m_destroyed && m_context.transport != nullptr; ++i)
+        if (!TakeRemoteDatagram(*calls))
+            break;
+}
+
+bool CMainDialog::TakeRemoteDatagram(const NetworkServiceCalls& calls)
+{
     // One byte more than the receiver hands over, so that the text always ends.
     char text[REMOTE_COMMAND_BUFFER_BYTES + 1];
     int length = 0;
-    if (calls->receiveRemoteCommand() == 0 ||
-        calls->getRemoteCommand(reinterpret_cast<uint8_t*>(text), REMOTE_COMMAND_BUFFER_BYTES, &length) == 0)
-        return;
+    if (calls.receiveRemoteCommand() == 0 ||
+        calls.getRemoteCommand(reinterpret_cast<uint8_t*>(text), REMOTE_COMMAND_BUFFER_BYTES, &length) == 0)
+        return false;
     text[length >= 0 && length <= static_cast<int>(REMOTE_COMMAND_BUFFER_BYTES) ? length : 0] = '\0';
     text[REMOTE_COMMAND_BUFFER_BYTES] = '\0';
     switch (m_context.NetworkSetup.remoteControlMode) {
@@ -149,9 +166,10 @@ void CMainDialog::OnRemoteUdpEvent(int64_t)
         RunRemoteCommand(text);
         break;
     default:
-        return;
+        return true;
     }
     SetRemoteStatus(STATUS_REMOTE_IN);
+    return true;
 }
 
 void CMainDialog::ClearRemoteCommands()
