@@ -58,8 +58,8 @@ struct TestReceiver {
     {
         sockaddr_in from{};
         socklen_t size = sizeof from;
-        const ssize_t got = recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&from), &size);
+        const ssize_t got =
+            recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &size);
         ui::RearmSocket(fd);
         if (got <= 0 || got > static_cast<ssize_t>(sizeof buffer)) {
             length = 0;
