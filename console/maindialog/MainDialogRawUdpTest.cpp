@@ -40,6 +40,7 @@ struct TestReceiver {
     int length = 0;
     uint32_t source = 0;
     std::atomic<int> handled{0};
+    std::atomic<int> reads{0};  // datagrams taken off the socket, too long ones too
 
     bool Open()
     {
@@ -61,6 +62,8 @@ struct TestReceiver {
         const ssize_t got =
             recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &size);
         ui::RearmSocket(fd);
+        if (got > 0)
+            reads.fetch_add(1);
         if (got <= 0 || got > static_cast<ssize_t>(sizeof buffer)) {
             length = 0;
             return 0;
@@ -145,6 +148,8 @@ protected:
         g_remote.Close();
         g_raw.handled = 0;
         g_remote.handled = 0;
+        g_raw.reads = 0;
+        g_remote.reads = 0;
         g_opens = 0;
         g_openFails = false;
         g_warning.clear();
@@ -192,14 +197,16 @@ protected:
     // One datagram from the peer, and the dialog's loop until the console has read it.
     void Send(TestReceiver& to, const std::string& bytes)
     {
-        const int before = to.handled.load();
+        const int before = to.reads.load();
         sockaddr_in where{};
         where.sin_family = AF_INET;
         where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         where.sin_port = htons(to.port);
         ASSERT_EQ(sendto(peer, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&where), sizeof where),
                   static_cast<ssize_t>(bytes.size()));
-        ASSERT_TRUE(PumpUntil([&] { return to.handled.load() > before; }, 10000)) << bytes;
+        ASSERT_TRUE(PumpUntil([&] { return to.reads.load() > before; }, 10000)) << bytes.size();
+        // The console's handling of it ends before the dialog's loop takes its next message.
+        ui::PumpEvents(0);
     }
     void SendRemote(const std::string& text) { Send(g_remote, text); }
     int32_t Current() { return Show().currentCue.load(); }
@@ -329,6 +336,38 @@ TEST_F(RawAndRemoteDatagrams, TheReceiverOpensByTheModeAndWarnsWhenItCannot)
             << row.mode;
         EXPECT_EQ(g_warning, row.fails ? "    REMOTE CONTROL ERROR !" : "") << row.mode;
     }
+}
+
+// Stray datagrams of every length on both ports: nothing runs a transport command, and the state
+// they leave is one the keypad can reach.
+TEST_F(RawAndRemoteDatagrams, RandomDatagramsOnBothPortsRunNoTransportCommand)
+{
+    NetSetup().rawTriggerMode = 0;
+    NetSetup().remoteControlMode = 2;
+    const int32_t start = Current();
+    uint32_t random = 0x1234567;
+    const auto next = [&] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes(1 + next() % 300, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(next());
+        // The transport letters run what they name: those datagrams begin otherwise.
+        if (std::strchr("GgPpBbZz", bytes[0]) != nullptr)
+            bytes[0] = '.';
+        Send(g_raw, bytes);
+        SendRemote(bytes);
+    }
+    EXPECT_EQ(Current(), start);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    SendRemote("E");
+    SendRemote(".7");
+    SendRemote("@100");
+    EXPECT_EQ(EditedLevel(7), 255);
 }
 
 }  // namespace
