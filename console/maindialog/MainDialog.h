@@ -12,6 +12,7 @@
 #include "console/setup/NetworkServiceLink.h"
 #include "console/startup/StartupContext.h"
 #include "console/setup/NetworkSetup.h"
+#include "console/setup/RemoteCommand.h"
 #include "netsvc/RawPacket.h"
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
@@ -694,6 +695,24 @@ private:
     bool m_quitAsking = false;  // the quit dialog is open
 
     // The raw and remote-control datagrams' own members (trigger mode, the remote commands).
+    // The keypad interpreter of the full remote mode; the level of a remote command to the channels
+    // marked in mask (selected first when mark is set) or to the console's selection.
+    void RunRemoteCommand(const char* text);
+    // One datagram of the raw port or of the remote-control receiver taken and run; false when
+    // none was waiting.
+    bool TakeRawDatagram(const NetworkServiceCalls& calls);
+    bool TakeRemoteDatagram(const NetworkServiceCalls& calls);
+    void ApplyRemoteLevel(const uint8_t* mask, int percent, bool mark);
+    // The keypad's state cleared (a show change, the clear and deselect commands).
+    void ClearRemoteCommands();
+    void ShiftSelectionFromRemote(bool up);
+    // A remote item of the status line: through the panel when it exists, else on the word.
+    void SetRemoteStatus(uint64_t event);
+    RemoteCommandState m_remoteCommands = [] {
+        RemoteCommandState state;
+        state.Clear();
+        return state;
+    }();
 
     // The show transfer's own members (the network command manager, sender and receiver).
 

@@ -331,6 +331,7 @@ void CMainDialog::TakeShowIntoLive(ShowObject& show, bool opened)
             store.devicesState[i].store(show.devicesState[i], std::memory_order_relaxed);
     }
     m_context.transport->AttachShow(&show);
+    ClearRemoteCommands();
     if (m_context.midiLink != nullptr) {
         m_context.midiLink->LoadMidiPortListsFromShow(show.setup);
         m_context.midiLink->OpenMidiPorts(show.setup.midiMode);

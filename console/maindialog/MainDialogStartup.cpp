@@ -236,6 +236,7 @@ void CMainDialog::ContinueStartupNetwork()
     }
     ApplyStartupNetworkSetup();
     ConnectFeedbackFromSetup(m_context.transport, m_context.NetworkSetup);
+    OpenRemoteControl();
     // The sounds' item of the status line, and its sound flag that the cue sound follows.
     if (m_stateLine != nullptr)
         m_stateLine->SetStatus(m_context.SoundsOn() ? STATUS_SOUNDS_ON : STATUS_EVENT_SOUNDS_OFF);

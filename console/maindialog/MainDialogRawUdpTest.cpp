@@ -1,0 +1,373 @@
+// The raw port's trigger and the remote-control keypad in the running console. A peer socket on
+// 127.0.0.1 sends real datagrams to two test sockets whose notices the socket watcher posts to the
+// main dialog, as the network service's own sockets do; the service's receive calls read them.
+#include "console/core/CueTransport.h"
+#include "console/core/HeadlessConsole.h"
+#include "console/core/PlaybackGuard.h"
+#include "console/core/StatusBits.h"
+#include "console/maindialog/MainDialog.h"
+#include "console/maindialog/testsupport/OpenedConsoleFixture.h"
+#include "console/masters/strips/SubMasterStrips.h"
+#include "console/records/LiveOutputState.h"
+#include "console/records/ShowObject.h"
+#include "console/setup/NetworkSetup.h"
+#include "platform/MessageNumbers.h"
+#include "ui/GuiTestMain.h"
+#include "ui/PumpWait.h"
+#include "ui/SocketWatch.h"
+#include "ui/WindowHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ui::testing::PumpUntil;
+
+// One receiving socket of the console's side: the last datagram read, as the service keeps it.
+struct TestReceiver {
+    int fd = -1;
+    uint16_t port = 0;
+    uint8_t buffer[256] = {};
+    int length = 0;
+    uint32_t source = 0;
+    std::atomic<int> handled{0};
+    std::atomic<int> reads{0};  // datagrams taken off the socket, too long ones too
+
+    bool Open()
+    {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof where;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size) != 0)
+            return false;
+        port = ntohs(where.sin_port);
+        return true;
+    }
+    int Receive()
+    {
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        const ssize_t got =
+            recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &size);
+        ui::RearmSocket(fd);
+        if (got > 0)
+            reads.fetch_add(1);
+        if (got <= 0 || got > static_cast<ssize_t>(sizeof buffer)) {
+            length = 0;
+            return 0;
+        }
+        length = static_cast<int>(got);
+        source = ntohl(from.sin_addr.s_addr);
+        return 1;
+    }
+    int Get(uint8_t* out, unsigned size, int* outLength)
+    {
+        std::memset(out, 0, size);
+        const int n = std::min<int>(length, static_cast<int>(size));
+        std::memcpy(out, buffer, static_cast<size_t>(n));
+        *outLength = n;
+        handled.fetch_add(1);
+        return length > 0 ? 1 : 0;
+    }
+    void Close()
+    {
+        if (fd >= 0) {
+            ui::UnwatchSocket(fd);
+            close(fd);
+        }
+        fd = -1;
+    }
+};
+
+TestReceiver g_raw;
+TestReceiver g_remote;
+int g_opens = 0;
+bool g_openFails = false;
+std::string g_warning;
+
+int ReceiveRaw()
+{
+    return g_raw.Receive();
+}
+int GetRaw(uint8_t* out, unsigned size, int* length)
+{
+    return g_raw.Get(out, size, length);
+}
+int RawSource(uint32_t* address)
+{
+    *address = g_raw.source;
+    return 1;
+}
+int ReceiveRemote()
+{
+    return g_remote.Receive();
+}
+int GetRemote(uint8_t* out, unsigned size, int* length)
+{
+    return g_remote.Get(out, size, length);
+}
+int OpenRemote(uint32_t)
+{
+    ++g_opens;
+    return g_openFails ? 0 : 1;
+}
+int CloseRemote()
+{
+    return 1;
+}
+int StartWarn(const char* text)
+{
+    g_warning = text;
+    return 1;
+}
+int StopWarn()
+{
+    return 1;
+}
+
+class RawAndRemoteDatagrams : public maindialog::test::OpenedConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        OpenedConsoleFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure() || dialog == nullptr)
+            return;
+        g_raw.Close();
+        g_remote.Close();
+        g_raw.handled = 0;
+        g_remote.handled = 0;
+        g_raw.reads = 0;
+        g_remote.reads = 0;
+        g_opens = 0;
+        g_openFails = false;
+        g_warning.clear();
+        ASSERT_TRUE(g_raw.Open());
+        ASSERT_TRUE(g_remote.Open());
+        ASSERT_TRUE(ui::WatchSocket(g_raw.fd, ui::HandleOf(dialog), WM_RAW_UDP_EVENT, ui::FD_READ));
+        ASSERT_TRUE(ui::WatchSocket(g_remote.fd, ui::HandleOf(dialog), WM_REMOTE_UDP_EVENT, ui::FD_READ));
+        peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(peer, 0);
+        calls.receiveRawPacket = &ReceiveRaw;
+        calls.getRawPacket = &GetRaw;
+        calls.getRawPacketSource = &RawSource;
+        calls.receiveRemoteCommand = &ReceiveRemote;
+        calls.getRemoteCommand = &GetRemote;
+        calls.openRemoteControl = &OpenRemote;
+        calls.closeRemoteControl = &CloseRemote;
+        calls.startWarnBox = &StartWarn;
+        calls.stopWarnBox = &StopWarn;
+        savedCalls = MainConsoleContext().networkCalls;
+        MainConsoleContext().networkCalls = &calls;
+        savedSetup = MainConsoleContext().NetworkSetup;
+        ConsoleNetwork().NetworkAvailable.store(1);
+    }
+    void AddCues() override
+    {
+        for (float number : {1.0f, 2.0f, 3.0f}) {
+            CueRecord* cue = console->AddCue(number, 1);
+            ASSERT_NE(cue, nullptr);
+            cue->levels[0] = 255;
+        }
+    }
+    void TearDown() override
+    {
+        g_raw.Close();
+        g_remote.Close();
+        if (peer >= 0)
+            close(peer);
+        if (dialog != nullptr) {
+            MainConsoleContext().networkCalls = savedCalls;
+            MainConsoleContext().NetworkSetup = savedSetup;
+        }
+        ConsoleNetwork().NetworkAvailable.store(0);
+        MainDialogFixture::TearDown();
+    }
+    // One datagram from the peer, and the dialog's loop until the console has read it.
+    void Send(TestReceiver& to, const std::string& bytes)
+    {
+        const int before = to.reads.load();
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        where.sin_port = htons(to.port);
+        ASSERT_EQ(sendto(peer, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&where), sizeof where),
+                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_TRUE(PumpUntil([&] { return to.reads.load() > before; }, 10000)) << bytes.size();
+        // The console's handling of it ends before the dialog's loop takes its next message.
+        ui::PumpEvents(0);
+    }
+    void SendRemote(const std::string& text) { Send(g_remote, text); }
+    int32_t Current() { return Show().currentCue.load(); }
+    bool Idle()
+    {
+        return PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 10000);
+    }
+    uint8_t EditedLevel(int channel)
+    {
+        TransportAccess access(Transport().Guard());
+        const LevelLayer* layer = Transport().Live().editLayer.load();
+        return layer != nullptr ? layer->source[channel - 1] : 0;
+    }
+    bool Selected(int channel) { return (LoadChannelFlags(Transport().Live(), channel - 1) & CHF_SELECTED) != 0; }
+    NetworkSetup& NetSetup() { return MainConsoleContext().NetworkSetup; }
+
+    int peer = -1;
+    NetworkServiceCalls calls;
+    const NetworkServiceCalls* savedCalls = nullptr;
+    NetworkSetup savedSetup{};
+};
+
+TEST_F(RawAndRemoteDatagrams, TheTriggerRunsOneGoForAShortPrintableDatagramOnly)
+{
+    NetSetup().rawTriggerMode = 1;
+    const int32_t start = Current();
+    Send(g_raw, "G" + std::string(138, '.'));
+    ASSERT_TRUE(PumpUntil([&] { return Current() == start + 1; }, 10000));
+    ASSERT_TRUE(Idle());
+    // Too long for a trigger, a first byte that is not printable, a first byte 0.
+    Send(g_raw, "G" + std::string(139, '.'));
+    Send(g_raw, " x");
+    Send(g_raw, std::string("\0G", 2));
+    ui::PumpEvents(300);
+    EXPECT_EQ(Current(), start + 1);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    // Outside trigger mode a datagram runs nothing.
+    NetSetup().rawTriggerMode = 0;
+    Send(g_raw, "G");
+    ui::PumpEvents(300);
+    EXPECT_EQ(Current(), start + 1);
+}
+
+TEST_F(RawAndRemoteDatagrams, BasicModeTogglesTheNamedChannel)
+{
+    NetSetup().remoteControlMode = 1;
+    Show().setup.defaultLevel = 200;
+    SendRemote("22");
+    EXPECT_EQ(EditedLevel(22), 200);
+    SendRemote("22\n");
+    EXPECT_EQ(EditedLevel(22), 0);
+    SendRemote("0022");
+    EXPECT_EQ(EditedLevel(22), 200);
+    for (const char* ignored : {"513", "ABC", "0", "99999"})
+        SendRemote(ignored);
+    EXPECT_EQ(EditedLevel(22), 200);
+    EXPECT_EQ(EditedLevel(5), 0);
+    EXPECT_EQ(EditedLevel(9), 0);
+}
+
+TEST_F(RawAndRemoteDatagrams, FullModeMarksChannelsSetsLevelsAndMasters)
+{
+    NetSetup().remoteControlMode = 2;
+    SendRemote(".22");
+    SendRemote("/30");
+    EXPECT_TRUE(Selected(22) && Selected(30) && !Selected(21) && !Selected(31));
+    SendRemote("@50");
+    for (int channel = 22; channel <= 30; ++channel)
+        EXPECT_EQ(EditedLevel(channel), 128) << channel;
+    EXPECT_EQ(EditedLevel(21), 0);
+    EXPECT_EQ(EditedLevel(31), 0);
+
+    ASSERT_NE(dialog->SubPages().Bank(), nullptr);
+    SendRemote("M3");
+    SendRemote("@75");
+    SubMasterStripView view{};
+    dialog->SubPages().Bank()->Strip(2).ReadView(view);
+    EXPECT_EQ(view.headerLevel, 75);
+    // A master that does not exist chooses nothing: the level goes to the selection.
+    SendRemote("M17");
+    SendRemote("@60");
+    dialog->SubPages().Bank()->Strip(2).ReadView(view);
+    EXPECT_EQ(view.headerLevel, 75);
+
+    const auto independent = [&] {
+        TransportAccess access(Transport().Guard());
+        return Transport().Live().independentLayers[1].percent;
+    };
+    SendRemote("I2");
+    SendRemote("@40");
+    EXPECT_TRUE(PumpUntil([&] { return independent() == 40.0; }, 5000)) << independent();
+
+    // A long number never wraps into channel 12.
+    SendRemote("E");
+    SendRemote(".4294967308");
+    EXPECT_FALSE(Selected(12));
+
+    const int32_t start = Current();
+    SendRemote("g");
+    EXPECT_TRUE(PumpUntil([&] { return Current() == start + 1; }, 10000));
+}
+
+TEST_F(RawAndRemoteDatagrams, TheReceiverOpensByTheModeAndWarnsWhenItCannot)
+{
+    struct Row {
+        int32_t mode;
+        bool fails;
+        bool result;
+        int opens;
+        uint64_t item;
+    };
+    const Row rows[] = {
+        {0, false, true, 0, 0},
+        {1, false, true, 1, STATUS_REMOTE_MODE1},
+        {2, false, true, 1, STATUS_REMOTE_MODE2},
+        {2, true, false, 1, 0},
+    };
+    for (const Row& row : rows) {
+        MainConsoleContext().ClearStatusBits(STATUS_REMOTE_ITEMS);
+        NetSetup().remoteControlMode = row.mode;
+        g_opens = 0;
+        g_openFails = row.fails;
+        g_warning.clear();
+        EXPECT_EQ(dialog->OpenRemoteControl(), row.result) << row.mode;
+        EXPECT_EQ(g_opens, row.opens) << row.mode;
+        EXPECT_EQ(MainConsoleContext().StatusWord.load() & (STATUS_REMOTE_MODE1 | STATUS_REMOTE_MODE2), row.item)
+            << row.mode;
+        EXPECT_EQ(g_warning, row.fails ? "    REMOTE CONTROL ERROR !" : "") << row.mode;
+    }
+}
+
+// Stray datagrams of every length on both ports: nothing runs a transport command, and the state
+// they leave is one the keypad can reach.
+TEST_F(RawAndRemoteDatagrams, RandomDatagramsOnBothPortsRunNoTransportCommand)
+{
+    NetSetup().rawTriggerMode = 0;
+    NetSetup().remoteControlMode = 2;
+    const int32_t start = Current();
+    uint32_t random = 0x1234567;
+    const auto next = [&] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes(1 + next() % 300, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(next());
+        // The transport letters run what they name: those datagrams begin otherwise.
+        if (std::strchr("GgPpBbZz", bytes[0]) != nullptr)
+            bytes[0] = '.';
+        Send(g_raw, bytes);
+        SendRemote(bytes);
+    }
+    EXPECT_EQ(Current(), start);
+    EXPECT_EQ(State(), TRANSPORT_IDLE);
+    SendRemote("E");
+    SendRemote(".7");
+    SendRemote("@100");
+    EXPECT_EQ(EditedLevel(7), 255);
+}
+
+}  // namespace
