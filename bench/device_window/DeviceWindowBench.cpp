@@ -242,6 +242,9 @@ int main(int argc, char** argv)
     platform::testing::countingAllocations = false;
     const double perRefresh = double(refreshes) / rounds;
     std::printf("BENCH device_window_allocations %.2f per_refresh ratio=%.2f target=0\n", perRefresh, perRefresh);
+    const double perMoverRefresh = double(moverViews) / rounds;
+    std::printf("BENCH device_window_mover_allocations %.2f per_refresh ratio=%.2f target=0\n", perMoverRefresh,
+                perMoverRefresh);
     std::printf("# %llu allocations in %d refreshes of the list and the grid (ticks included); the 16 mover views "
                 "%.2f per refresh; the toolkit's paint afterwards %llu\n",
                 static_cast<unsigned long long>(refreshes), rounds, double(moverViews) / rounds,

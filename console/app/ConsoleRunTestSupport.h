@@ -405,29 +405,43 @@ inline bool GoTo(ConsoleSession& console, int cue)
     return console.Click(facepack::IDC_MAIN_GO) && WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
 }
 
-// The box shown (the smallest window of the console's name) answered with Return until a line
-// starting with `line` is added; a key may come before the box takes the focus.
-inline bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
+// The box shown now: the smallest window of the console's name.
+inline std::optional<ShownWindow> ShownBox()
 {
-    const size_t seen = console.Lines(line).size();
+    std::optional<ShownWindow> box;
+    for (const ShownWindow& w : ShownWindows(PRODUCT_NAME))
+        if (!box || w.width * w.height < box->width * box->height)
+            box = w;
+    return box;
+}
+
+// The box shown answered with Return until done() holds; a key may come before the box takes the
+// focus. Once answered, no box left is the end of it: done() then has its last chance.
+inline bool AnswerBoxUntil(const std::function<bool()>& done)
+{
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::optional<ShownWindow> box;
-        WaitFor(
-            [&] {
-                for (const ShownWindow& w : ShownWindows(PRODUCT_NAME))
-                    if (!box || w.width * w.height < box->width * box->height)
-                        box = w;
-                return box.has_value();
-            },
-            20000);
-        if (!box)
-            return false;
+        if (!WaitFor([&] { return (box = ShownBox()).has_value(); }, attempt == 0 ? 30000 : 3000))
+            return attempt > 0 && WaitFor(done, 5000);
         Xdotool("windowfocus --sync " + box->id);
         Xdotool("key --clearmodifiers Return");
-        if (WaitFor([&] { return console.Lines(line).size() > seen; }, 5000))
+        if (WaitFor(done, 5000))
             return true;
     }
     return false;
+}
+
+// The box shown answered until a line starting with `line` is added.
+inline bool AnswerBoxFor(ConsoleSession& console, const std::string& line)
+{
+    const size_t seen = console.Lines(line).size();
+    return AnswerBoxUntil([&] { return console.Lines(line).size() > seen; });
+}
+
+// The box shown answered until it is gone.
+inline bool CloseBox()
+{
+    return AnswerBoxUntil([] { return !ShownBox().has_value(); });
 }
 
 // Double-clicks into a field at place (x, y, width, height), so that what it shows is selected, and

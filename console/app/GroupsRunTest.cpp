@@ -99,28 +99,6 @@ protected:
         return console.Click(facepack::IDC_MAIN_GROUPS) &&
                WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
     }
-    // The smallest window of the console's name (a box) answered with Return until it is gone.
-    static bool CloseBox()
-    {
-        const auto box = [] {
-            std::optional<consoletest::ShownWindow> smallest;
-            for (const consoletest::ShownWindow& w : consoletest::ShownWindows(PRODUCT_NAME))
-                if (!smallest || w.width * w.height < smallest->width * smallest->height)
-                    smallest = w;
-            return smallest;
-        };
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            std::optional<consoletest::ShownWindow> shown;
-            if (!WaitFor([&] { return (shown = box()).has_value(); }, attempt == 0 ? 30000 : 3000))
-                return attempt > 0;
-            std::system(("timeout 10 xdotool windowfocus --sync " + shown->id + " >/dev/null 2>&1").c_str());
-            Xdotool("key --clearmodifiers Return");
-            if (WaitFor([&] { return !box().has_value(); }, 5000))
-                return true;
-        }
-        return false;
-    }
-
     int field[4] = {};
     std::string showFile;
     std::string opened;
@@ -151,7 +129,7 @@ TEST_F(GroupsRunTest, AFullTableRefusesAGroupLevelSelectModifyAndAutoCloseReachT
         WaitFor([&] { return console.Lines(full).size() > fulls; }, 5000);
     }
     ASSERT_GT(console.Lines(full).size(), fulls) << console.Err();
-    ASSERT_TRUE(CloseBox());
+    ASSERT_TRUE(consoletest::CloseBox());
 
     // Channel 5 given 20 % alone, then added to the group's members selected with their levels
     // again: Modify stores the three.
@@ -164,7 +142,7 @@ TEST_F(GroupsRunTest, AFullTableRefusesAGroupLevelSelectModifyAndAutoCloseReachT
     const char* const modified = "box:info:\\nGroupe modifi\xC3\xA9.";
     const size_t selects = console.Lines("groups:select:plain:0").size();
     ASSERT_TRUE(ClickInEditor(console, Button(facepack::IDC_GROUPS_MODIFY), modified)) << console.Err();
-    ASSERT_TRUE(CloseBox());
+    ASSERT_TRUE(consoletest::CloseBox());
     // After its box, Modify selects the group again.
     ASSERT_TRUE(WaitFor([&] { return console.Lines("groups:select:plain:0").size() > selects; }, 30000))
         << console.Err();
@@ -174,7 +152,7 @@ TEST_F(GroupsRunTest, AFullTableRefusesAGroupLevelSelectModifyAndAutoCloseReachT
     ASSERT_TRUE(console.ClickFor("cell-number:" + std::to_string(DEVICE_CHANNEL) + ":", "click 1", "grid:click:"))
         << console.Err();
     ASSERT_TRUE(ClickInEditor(console, Button(facepack::IDC_GROUPS_ADD), devices)) << console.Err();
-    ASSERT_TRUE(CloseBox());
+    ASSERT_TRUE(consoletest::CloseBox());
 
     // AutoClose checked: "Select" closes the window.
     ASSERT_TRUE(ClickInEditor(console, Button(facepack::IDC_GROUPS_AUTOCLOSE), "groups:autoclose:1")) << console.Err();

@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -214,12 +213,14 @@ TEST_P(DeviceCuesWindowTest, EscapeDestroysTheWindowForTheRunAndEveryUserFindsIt
     EXPECT_EQ(Window(), nullptr);
 }
 
-// Held back: under the thread check the tick ended panel 1's mover between the play and the
-// look at the run mask once (0xFFFE); the look must wait for a state the tick cannot change.
-TEST_P(DeviceCuesWindowTest, DISABLED_PlayStartsEveryMoverPauseHoldsThemAndPlayResumesAllowLeavesARunningBit)
+// Each command and the look after it run between two ticks, with the transport's side of the
+// guard held: a mover whose move is short would otherwise be ended by the tick between the play
+// and the look. The window's own writes take the guard again, which the holder passes through.
+TEST_P(DeviceCuesWindowTest, PlayStartsEveryMoverPauseHoldsThemAndPlayResumesAllowLeavesARunningBit)
 {
     ConsoleStore& store = *MainConsoleContext().store;
     const ui::WindowHandle window = ui::HandleOf(Window());
+    TransportAccess betweenTicks(console->Transport().Guard());
     ui::SendUiMessage(window, WM_PLAYPAUSE, PLAYPAUSE_PLAY, 0);
     EXPECT_EQ(store.moverRunMask.load() & 0xFFFF, 0xFFFF);
     EXPECT_EQ(store.moverPauseMask.load() & 0xFFFF, 0);
@@ -409,10 +410,8 @@ TEST_P(DeviceCuesWindowManaged, RestoredItShowsItsFrameListPanelsAndAtFullHeight
     }
 }
 
-// Minimised by the start-up as the window manager sees it. Disabled: it holds most runs, but an
-// iconify asked for before the window manager has mapped the window is only flagged by the
-// toolkit, and the window then stays normal (seen once in MH on a loaded machine).
-TEST_P(DeviceCuesWindowManaged, DISABLED_AfterTheStartUpTheWindowManagerHoldsItIconic)
+// Minimised by the start-up as the window manager sees it.
+TEST_P(DeviceCuesWindowManaged, AfterTheStartUpTheWindowManagerHoldsItIconic)
 {
     CDeviceCuesMainDialog* window = Window();
     ASSERT_NE(window, nullptr);
@@ -449,9 +448,9 @@ TEST_P(DeviceCuesWindowManaged, RestoredItsButtonTakesAClickAndTheWindowManagers
 }
 
 // The other buttons by the pointer: the grid's paging, play and pause, the direct mover above
-// "||", and the two menus (each shown with its entries, then dismissed). Held back: on a loaded
-// machine one run in five missed a step; the same commands are checked without the pointer above.
-TEST_P(DeviceCuesWindowManaged, DISABLED_RestoredItsButtonsTakePointerClicks)
+// "||", and the two menus (each shown with its entries, then dismissed). Each click waits for the
+// state the one before led to.
+TEST_P(DeviceCuesWindowManaged, RestoredItsButtonsTakePointerClicks)
 {
     ASSERT_NO_FATAL_FAILURE(RestoreThroughTheWindowManager());
     CDeviceCuesMainDialog* window = Window();
@@ -479,19 +478,20 @@ TEST_P(DeviceCuesWindowManaged, DISABLED_RestoredItsButtonsTakePointerClicks)
     CPlayPauseButton* playPause = window->PlayPause();
     ASSERT_NE(playPause, nullptr);
     // Play: every mover runs and the face turns to pause; the next click turns it back to play.
-    // Each click comes past the double-click interval after the one before, so that it is a click
-    // of its own.
-    const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
-    const int clickApart = doubleClick > 0 ? doubleClick + 100 : 600;
-    ui::PumpEvents(clickApart);
+    // The play's click and the look at the movers come between two ticks (the transport's side of
+    // the guard held meanwhile): a mover with a short move would otherwise be ended by the tick
+    // before the look. Each click waits for the face the one before led to.
     const int played = playPause->StateValue();
-    PointerClick(*playPause);
-    EXPECT_TRUE(PumpUntil([&] { return (store.moverRunMask.load() & 0xFFFF) == 0xFFFF; }, 15000));
-    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != played; }, 15000));
+    {
+        TransportAccess betweenTicks(console->Transport().Guard());
+        PointerClick(*playPause);
+        ASSERT_TRUE(PumpUntil([&] { return playPause->StateValue() != played; }, 15000)) << played;
+        EXPECT_EQ(store.moverRunMask.load() & 0xFFFF, 0xFFFF);
+        EXPECT_EQ(store.moverPauseMask.load() & 0xFFFF, 0);
+    }
     const int paused = playPause->StateValue();
-    ui::PumpEvents(clickApart);
     PointerClick(*playPause);
-    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != paused; }, 5000)) << paused;
+    EXPECT_TRUE(PumpUntil([&] { return playPause->StateValue() != paused; }, 15000)) << paused;
     window->RunPanelsMenuCommand(ID_DEVWIN_MOVERS_STOP);
 
     wxWindow* direct = window->FindWindow(IDC_DEVCUES_DIRECT);
@@ -525,6 +525,11 @@ TEST_P(DeviceCuesWindowManaged, DISABLED_RestoredItsButtonsTakePointerClicks)
         }
         event.Skip();
     });
+    std::atomic<bool> menuClosed{false};
+    window->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        menuClosed = true;
+        event.Skip();
+    });
     struct MenuCase {
         int button;
         const char* entries;  // labels the menu must hold
@@ -535,14 +540,23 @@ TEST_P(DeviceCuesWindowManaged, DISABLED_RestoredItsButtonsTakePointerClicks)
         ASSERT_NE(button, nullptr);
         menus.clear();
         menuOpen = false;
+        menuClosed = false;
+        // Escape only once the menu is up (it holds the keyboard then: an Escape that reached the
+        // window itself would end it), and again while it is still up after a long wait.
         std::thread keys([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!menuOpen && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::system("timeout 10 xdotool key --delay 80 Escape 2>/dev/null");
+            while (menuOpen && !menuClosed && std::chrono::steady_clock::now() < until) {
+                std::system("timeout 10 xdotool key --delay 80 Escape 2>/dev/null");
+                const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+                while (!menuClosed && std::chrono::steady_clock::now() < again)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         });
         PointerClick(*button);
         EXPECT_TRUE(PumpUntil([&] { return !menus.empty(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return menuClosed.load(); }, 20000));
         keys.join();
         ui::PumpEvents(50);
         ASSERT_FALSE(menus.empty());

@@ -6,6 +6,7 @@
 #include "screenpack/FacepackIds.h"
 #include "ui/ListControls.h"
 #include "ui/ResourceModule.h"
+#include "ui/RgbBitmap.h"
 #include "ui/WindowMessages.h"
 
 #include <wx/combobox.h>
@@ -13,7 +14,6 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
-#include <wx/rawbmp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -201,47 +201,42 @@ void CQZNXRGBView::Compose()
     const wxSize size = GetClientSize();
     const int width = std::max(size.x, 1);
     const int height = std::max(size.y, 1);
-    // The back buffer is kept between redraws and written in place, row by row.
+    // The back buffer and the rows it is composed in are kept between redraws and written in
+    // place, row by row.
     if (!m_back.IsOk() || m_back.GetWidth() != width || m_back.GetHeight() != height)
         m_back = wxBitmap(width, height, 24);
-    wxNativePixelData data(m_back);
-    if (!data)
-        return;
+    m_pixels.resize(std::size_t(width) * height * 3);
     const int rows = Role() == RGBVIEW_SWATCH ? height : std::min(height, 256);
     const int columns = Role() == RGBVIEW_FIELD ? std::min(width, 256) : width;
     const uint8_t n = static_cast<uint8_t>(std::clamp(m_fixed, 0, 255));
-    wxNativePixelData::Iterator line(data);
-    for (int y = 0; y < height; ++y, line.OffsetY(data, 1)) {
-        wxNativePixelData::Iterator p = line;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = &m_pixels[std::size_t(y) * width * 3];
         int x = 0;
         if (y < rows) {
             if (Role() == RGBVIEW_FIELD && m_mode >= 0 && m_mode <= 2) {
                 // The two axes run with x and y, the third component is n: the pixels of
                 // RgbFieldPixel a row at a time.
                 const uint8_t row = static_cast<uint8_t>(y);
-                for (; x < columns; ++x, ++p) {
+                for (; x < columns; ++x, p += 3) {
                     const uint8_t v = static_cast<uint8_t>(x);
-                    p.Red() = m_mode == 0 ? v : m_mode == 1 ? n : row;
-                    p.Green() = m_mode == 0 ? row : m_mode == 1 ? v : n;
-                    p.Blue() = m_mode == 0 ? n : m_mode == 1 ? row : v;
+                    p[0] = m_mode == 0 ? v : m_mode == 1 ? n : row;
+                    p[1] = m_mode == 0 ? row : m_mode == 1 ? v : n;
+                    p[2] = m_mode == 0 ? n : m_mode == 1 ? row : v;
                 }
             } else {
                 // Every other picture is one colour per row.
                 const RgbTriple c = Role() == RGBVIEW_FIELD ? RgbFieldPixel(m_mode, 0, y, m_fixed) : PixelAt(0, y);
-                for (; x < columns; ++x, ++p) {
-                    p.Red() = c.r;
-                    p.Green() = c.g;
-                    p.Blue() = c.b;
+                for (; x < columns; ++x, p += 3) {
+                    p[0] = c.r;
+                    p[1] = c.g;
+                    p[2] = c.b;
                 }
             }
         }
         // Black where the picture ends.
-        for (; x < width; ++x, ++p) {
-            p.Red() = 0;
-            p.Green() = 0;
-            p.Blue() = 0;
-        }
+        std::fill(p, p + std::size_t(width - x) * 3, uint8_t(0));
     }
+    ui::CopyRgbRowsToBitmap(m_back, m_pixels.data(), width, height);
 }
 
 void CQZNXRGBView::Redraw()

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CNXSpinButtonCtrl;
 class wxComboBox;
@@ -115,6 +116,7 @@ private:
     RgbTriple m_preset{255, 255, 255};
     int m_white = 0;
     wxBitmap m_back;
+    std::vector<uint8_t> m_pixels;  // the picture as RGB rows, copied into m_back
 };
 
 class CDevPalPageColorRGB : public ui::TemplatePage {

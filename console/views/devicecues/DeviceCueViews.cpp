@@ -4,10 +4,10 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "platform/TextCodec.h"
+#include "ui/RgbBitmap.h"
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
-#include <wx/rawbmp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -250,20 +250,7 @@ void CQZNXDEVCueView::PaintBackBuffer(wxBitmap& back)
                 DrawRow(m_model.rows[r], r);
         }
     }
-    wxNativePixelData data(back);
-    if (!data)
-        return;
-    wxNativePixelData::Iterator line(data);
-    const uint8_t* from = m_pixels.data();
-    for (int y = 0; y < m_height; ++y) {
-        wxNativePixelData::Iterator p = line;
-        for (int x = 0; x < m_width; ++x, ++p, from += 3) {
-            p.Red() = from[0];
-            p.Green() = from[1];
-            p.Blue() = from[2];
-        }
-        line.OffsetY(data, 1);
-    }
+    ui::CopyRgbRowsToBitmap(back, m_pixels.data(), m_width, m_height);
 }
 
 void CQZNXDEVCueView::FillRow(int rowNumber, DeviceCueRowFill fill)

@@ -29,8 +29,14 @@ DeviceCuesModule::DeviceCuesModule(ConsoleContext& context, const ui::ResourceSo
 {
     m_minimiseCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         CDeviceCuesMainDialog* window = Window();
-        if (window != nullptr && m_minimiseAsked && !window->IsIconized())
+        if (window == nullptr || !m_minimiseAsked || window->IsIconized())
+            return;
+        if (++m_minimiseLooks == 1) {
+            window->Iconize(true);
+            m_minimiseCheck.StartOnce(300);
+        } else {
             window->Hide();
+        }
     });
 }
 
@@ -124,9 +130,13 @@ void DeviceCuesModule::OnDisplayRefresh()
 void DeviceCuesModule::Minimise()
 {
     if (CDeviceCuesMainDialog* window = Window()) {
-        window->Show();
+        // Minimised before it is shown: the window manager then maps a window made hidden (the
+        // start-up's) minimised at once. A window minimised while its map is still on the way is
+        // mapped normal, and only the look below minimises it again.
         ui::MinimiseOwnedWindow(window);
+        window->Show();
         m_minimiseAsked = true;
+        m_minimiseLooks = 0;
         m_minimiseCheck.StartOnce(300);
     }
 }

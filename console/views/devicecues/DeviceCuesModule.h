@@ -43,7 +43,10 @@ private:
     std::unique_ptr<DeviceSnapClock> m_snapClock;
     std::unique_ptr<ContextPanelHost> m_host;
     bool m_minimiseAsked = false;
-    // One look after a minimise: a display without a window manager never minimises the window,
-    // which then stays hidden until restored rather than over the main dialog.
+    // Two looks after a minimise. The first minimises again a window that the window manager
+    // mapped normal; the second hides a window still not minimised: a display without a window
+    // manager never minimises it, and it then stays hidden until restored rather than over the
+    // main dialog.
     wxTimer m_minimiseCheck;
+    int m_minimiseLooks = 0;
 };

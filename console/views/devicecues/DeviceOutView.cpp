@@ -8,11 +8,11 @@
 #include "console/screen/UiImageTable.h"
 #include "platform/TextCodec.h"
 #include "ui/ListControls.h"
+#include "ui/RgbBitmap.h"
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
-#include <wx/rawbmp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -295,20 +295,7 @@ void CQZNXDEVOutView::DrawNumber(const CellRect& r, const char* text, uint32_t r
 
 void CQZNXDEVOutView::CopyToBackBuffer()
 {
-    wxNativePixelData data(m_back);
-    if (!data)
-        return;
-    wxNativePixelData::Iterator line(data);
-    const uint8_t* from = m_pixels.data();
-    for (int y = 0; y < m_height; ++y) {
-        wxNativePixelData::Iterator p = line;
-        for (int x = 0; x < m_width; ++x, ++p, from += 3) {
-            p.Red() = from[0];
-            p.Green() = from[1];
-            p.Blue() = from[2];
-        }
-        line.OffsetY(data, 1);
-    }
+    ui::CopyRgbRowsToBitmap(m_back, m_pixels.data(), m_width, m_height);
 }
 
 int CQZNXDEVOutView::HitAddressCell(const wxPoint& point) const

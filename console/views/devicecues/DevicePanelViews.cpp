@@ -4,12 +4,14 @@
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/QZNXView.h"
 #include "ui/DrawingObjects.h"
+#include "ui/RgbBitmap.h"
 #include "ui/UiThread.h"
 
 #include <wx/dc.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -80,6 +82,25 @@ void CQZNXDeviceMoverView::DrawFrame(wxDC& dc)
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(ui::FromColorRef(MOVERVIEW_COLOURS[std::size_t(State())]));
     DrawCentred(dc, m_text, client);
+}
+
+void CQZNXDeviceMoverView::PaintBackBuffer(wxBitmap& back)
+{
+    const std::string_view text(m_text);
+    if (text.find_first_not_of(ui::GlyphStrip::kStripCharacters) != std::string_view::npos) {
+        ui::CoalescingView::PaintBackBuffer(back);
+        return;
+    }
+    m_frame.Resize(back.GetWidth(), back.GetHeight());
+    m_frame.FillRect(wxRect(0, 0, m_frame.Width(), m_frame.Height()), *wxBLACK);
+    if (!text.empty()) {
+        ui::GlyphStrip& strip = m_strips[std::size_t(State())];
+        if (!strip.IsBuilt())
+            strip.Build(m_font.IsOk() ? m_font : *wxNORMAL_FONT,
+                        ui::FromColorRef(MOVERVIEW_COLOURS[std::size_t(State())]), *wxBLACK);
+        strip.Draw(m_frame, (m_frame.Width() - strip.Width(text)) / 2, (m_frame.Height() - strip.Height()) / 2, text);
+    }
+    ui::CopyRgbRowsToBitmap(back, m_frame.Image().GetData(), m_frame.Width(), m_frame.Height());
 }
 
 bool CQZNXDevSubMasterXHeader::CreateOverPlaceholder(wxWindow* panel, unsigned placeholderId, int index)

@@ -4,6 +4,7 @@
 // level and delay countdown. Both paint into their back buffer; a worker that changes what they
 // show posts one coalesced frame, never draws.
 #include "ui/FrameView.h"
+#include "ui/GlyphStrip.h"
 
 #include <wx/font.h>
 
@@ -51,12 +52,18 @@ public:
 
 protected:
     void DrawFrame(wxDC& dc) override;
+    // The times (the refresh's texts) are copied from a strip of glyphs in the state's colour,
+    // without a DC: a refresh of the 16 views allocates nothing. Any other text goes through
+    // DrawFrame.
+    void PaintBackBuffer(wxBitmap& back) override;
 
 private:
     int m_index = -1;
     std::atomic<int> m_state{0};
     char m_text[64] = {};
     wxFont m_font;
+    ui::PixelFrame m_frame;
+    std::array<ui::GlyphStrip, MOVERVIEW_COLOURS.size()> m_strips;  // made on first use
 };
 
 class CQZNXDevSubMasterXHeader : public ui::CoalescingView {
