@@ -9,6 +9,7 @@
 #include "ui/WindowHandle.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/setup/NetworkSetup.h"
+#include "console/context/ShowTransferState.h"
 
 #include <atomic>
 #include <cstdint>
@@ -192,6 +193,8 @@ public:
         std::function<void(ui::WindowHandle parent)> oscMessageManager;
         std::function<int(ui::WindowHandle parent, int x, int y, int channel)> midiChannelChooser;
         std::function<void(ui::WindowHandle parent)> midiNoteChart;
+        // The network show transfer dialog over parent, on the network service's adapter index.
+        std::function<void(ui::WindowHandle parent, int adapter)> networkShowTransfer;
     };
     SetupDialogOpeners SetupDialogs;
     // The snap table editor for the device channel editor's "Snap Table ...": channel 1..512 and
@@ -203,4 +206,8 @@ public:
     // The device control window while it exists (its users check it; none once Escape destroyed
     // it). Set and cleared on the user-interface thread.
     std::atomic<ui::WindowHandle> DeviceCuesWindow{ui::kNoWindow};
+
+    // The show transfer between consoles and the ping reply its dialog waits for.
+    ::ShowTransferState ShowTransferState;
+    ::PingReplyEvent PingReplyEvent;
 };
