@@ -709,6 +709,7 @@ private:
     void ShowReceivedOutcome(bool success);
     // The context's opener of the network show transfer dialog, and its start-up seam.
     void InstallShowTransferOpener();
+    void RunShowTransferDialog(ui::WindowHandle parent, int adapter);
     void OpenTransferDialogAtStart();
 
     // Members, in the order they are built.

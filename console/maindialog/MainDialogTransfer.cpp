@@ -84,7 +84,18 @@ void CMainDialog::InstallShowTransferOpener()
 {
     if (m_pack == nullptr)
         return;
-    m_context.SetupDialogs.networkShowTransfer = [this](ui::WindowHandle parent, int adapter) {
+    // The context outlives the dialog: the opener finds the dialog that holds the console now.
+    m_context.SetupDialogs.networkShowTransfer = [](ui::WindowHandle parent, int adapter) {
+        if (CMainDialog* dialog = ConsoleMainDialog())
+            dialog->RunShowTransferDialog(parent, adapter);
+    };
+}
+
+void CMainDialog::RunShowTransferDialog(ui::WindowHandle parent, int adapter)
+{
+    if (m_pack == nullptr)
+        return;
+    {
         const NetworkServiceCalls* calls = m_context.networkCalls;
         auto adapterText = [calls, adapter](int (*get)(int, char*)) {
             char text[64] = {};
@@ -144,7 +155,7 @@ void CMainDialog::InstallShowTransferOpener()
         };
         host.errorBox = [this](const char* text) { ErrorBox(text); };
         RunNetCmdMngrXDialog(host, *m_pack, ui::WindowFromHandle(parent));
-    };
+    }
 }
 
 void CMainDialog::OpenTransferDialogAtStart()
