@@ -244,7 +244,7 @@ TEST_F(ShowTransferInConsole, ResultsShowTheirBoxes)
     EXPECT_TRUE(g_net.started.empty());
 }
 
-TEST_F(ShowTransferInConsole, AReceivedShowIsOnlyStoredWhileTheKeysAreOffOrTheActionIsUnknown)
+TEST_F(ShowTransferInConsole, AReceivedShowIsOnlyStoredUnderAModalWindowAQuitAShowChangeOrAnEditor)
 {
     ShowTransferState& state = MainConsoleContext().ShowTransferState;
     std::strcpy(state.receivedShowName, "Demo");
@@ -254,8 +254,17 @@ TEST_F(ShowTransferInConsole, AReceivedShowIsOnlyStoredWhileTheKeysAreOffOrTheAc
     dialog->OnShowTransferResult(SHOWXFER_RECEIVED, SHOW_ACTION_OPEN);
     MainConsoleContext().ConsoleKeysEnabled.store(true);
     dialog->OnShowTransferResult(SHOWXFER_RECEIVED, 9999);
-    const std::vector<std::string> expected = {"Spectacle re\xe7u : Succ\xe8s.", "Spectacle re\xe7u : Erreur.",
-                                               "Spectacle re\xe7u : Erreur."};
+    MainConsoleContext().QuitPosted.store(1);
+    dialog->OnShowTransferResult(SHOWXFER_RECEIVED, SHOW_ACTION_OPEN_AND_GO);
+    MainConsoleContext().QuitPosted.store(0);
+    MainConsoleContext().BeginShowChange();
+    dialog->OnShowTransferResult(SHOWXFER_RECEIVED, SHOW_ACTION_OPEN);
+    MainConsoleContext().EndShowChange();
+    ASSERT_NE(dialog->OpenPopup(POPUP_CHRONO), nullptr);
+    dialog->OnShowTransferResult(SHOWXFER_RECEIVED, SHOW_ACTION_OPEN_AND_GO);
+    const std::string failed = "Spectacle re\xe7u : Erreur.";
+    const std::vector<std::string> expected = {
+        "Spectacle re\xe7u : Succ\xe8s.", failed, failed, failed, failed, failed};
     EXPECT_EQ(g_net.warnBoxes, expected);
     EXPECT_EQ(MainConsoleContext().Show(), before);
 }
