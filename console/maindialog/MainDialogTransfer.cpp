@@ -306,7 +306,8 @@ void CMainDialog::ShowReceivedOutcome(bool success)
 {
     const NetworkServiceCalls* calls = m_context.networkCalls;
     const char* text = success ? RECEIVED_SUCCESS : RECEIVED_ERROR;
-    std::fprintf(stderr, "transfer:received:%s\n", success ? "ok" : "error");
+    if (MainDialogTestMode())
+        std::fprintf(stderr, "transfer:received:%s\n", success ? "ok" : "error");
     if (calls != nullptr && calls->startWarnBox != nullptr)
         calls->startWarnBox(text);
     WaitPumpingMessages(RECEIVED_OUTCOME_MS);
