@@ -259,6 +259,8 @@ TEST_P(FacepackTest, TemplatesHoldTheControlsTheirDialogsName)
         {IDD_DMX_SCAN, {IDC_DMX_SCAN_LINE1, IDC_DMX_SCAN_LINE2, ui::IDOK, ui::IDCANCEL}},
         {IDD_DMX_PROMPT, {IDC_DMX_PROMPT_TEXT, ui::IDOK, ui::IDCANCEL}},
         {IDD_DMX_RESTART, {IDC_DMX_RESTART_DEVICE}},
+        {IDD_NETWORK_SHOW_TRANSFER,
+         {IDC_XFER_DESTINATION, IDC_XFER_HOST_NAME, IDC_XFER_SHOW, IDC_XFER_OPTIONS, IDC_XFER_SEND_SHOW}},
     };
     for (const NamedControls& row : rows) {
         SCOPED_TRACE(row.templateId);

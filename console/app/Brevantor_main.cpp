@@ -13,6 +13,7 @@
 #include "console/keys/ConsoleKeyRouting.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/MainDialogTapTempo.h"
+#include "console/maindialog/MainDialogTransfer.h"
 #include "console/maindialog/SystemFilesBackup.h"
 #include "console/prompts/TransportQuestions.h"
 #include "console/setup/NetworkServiceLink.h"
@@ -29,6 +30,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -174,10 +176,16 @@ void ReleaseMainDialog()
 }
 
 // The console takes no options of its own: a word on its command line is refused with a message.
-bool ReadOptions(int argc, char**)
+// In the test mode "--transfer-dialog" opens the network show transfer dialog after the start-up.
+bool ReadOptions(int argc, char** argv)
 {
     if (argc <= 1)
         return true;
+    const char* mode = std::getenv("BREVANTOR_TEST_MODE");
+    if (argc == 2 && mode != nullptr && std::strcmp(mode, "1") == 0 && std::strcmp(argv[1], "--transfer-dialog") == 0) {
+        SetTransferDialogAtStart(true);
+        return true;
+    }
     std::fprintf(stderr, "usage: Brevantor\n");
     return false;
 }

@@ -10,6 +10,7 @@
 #include "ui/WindowHandle.h"
 #include "console/devices/DeviceTemplates.h"
 #include "console/setup/NetworkSetup.h"
+#include "console/context/ShowTransferState.h"
 
 #include <atomic>
 #include <cstdint>
@@ -193,6 +194,8 @@ public:
         std::function<void(ui::WindowHandle parent)> oscMessageManager;
         std::function<int(ui::WindowHandle parent, int x, int y, int channel)> midiChannelChooser;
         std::function<void(ui::WindowHandle parent)> midiNoteChart;
+        // The network show transfer dialog over parent, on the network service's adapter index.
+        std::function<void(ui::WindowHandle parent, int adapter)> networkShowTransfer;
     };
     SetupDialogOpeners SetupDialogs;
     // The snap table editor for the device channel editor's "Snap Table ...": channel 1..512 and
@@ -206,4 +209,8 @@ public:
     std::atomic<ui::WindowHandle> DeviceCuesWindow{ui::kNoWindow};
     // The channel grid's selection and the current cue's levels, for the views that change them.
     ChannelSelectionHooks ChannelSelection;
+
+    // The show transfer between consoles and the ping reply its dialog waits for.
+    ::ShowTransferState ShowTransferState;
+    ::PingReplyEvent PingReplyEvent;
 };

@@ -14,6 +14,7 @@
 #include "console/setup/NetworkSetup.h"
 #include "console/setup/RemoteCommand.h"
 #include "netsvc/RawPacket.h"
+#include "console/transfer/ShowTransferLaunch.h"
 #include "console/maindialog/ChannelEditing.h"
 #include "console/maindialog/ChannelGridLink.h"
 #include "console/maindialog/ChannelGridViews.h"
@@ -715,6 +716,24 @@ private:
     }();
 
     // The show transfer's own members (the network command manager, sender and receiver).
+    // Packetpost started for the transfer the state holds (error box when it cannot start).
+    void StartShowSender();
+    // Packetdock started for the offer the state holds; false when it could not start.
+    bool StartShowReceiverForOffer();
+    // The launch of either companion to peer: install folder, UI thread, shows folder.
+    ShowTransferLaunch TransferLaunchTo(const std::string& peer) const;
+    // The open network's local address, and the adapter's mask ("" when unknown).
+    std::string TransferLocalAddress() const;
+    std::string TransferLocalMask() const;
+    // A console datagram of command with the name at 60, sent to destination; false on failure.
+    bool SendTransferPacket(uint16_t command, const char* name, const char* destination);
+    // The received show opened by its action; true on success.
+    bool OpenReceivedShowByAction(int64_t action);
+    void ShowReceivedOutcome(bool success);
+    // The context's opener of the network show transfer dialog, and its start-up seam.
+    void InstallShowTransferOpener();
+    void RunShowTransferDialog(ui::WindowHandle parent, int adapter);
+    void OpenTransferDialogAtStart();
 
     // Members, in the order they are built.
     ConsoleContext& m_context;

@@ -128,6 +128,7 @@ bool CMainDialog::TakeConsoleCore()
     TakeFileServices();
     if (m_pack != nullptr)
         InstallSetupDialogOpeners(c, *m_pack);
+    InstallShowTransferOpener();
     return c.store != nullptr && c.live != nullptr && c.transport != nullptr && c.clock != nullptr &&
            c.workers != nullptr;
 }

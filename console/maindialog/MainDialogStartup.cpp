@@ -71,6 +71,7 @@ void CMainDialog::ContinueStartup()
         return;
     if (MainDialogTestMode())
         PrintButtonPlaces();
+    OpenTransferDialogAtStart();
 }
 
 // In test mode the places of the transport buttons, Patch, Outputs, Devices, Clear, Park, Record,

@@ -45,6 +45,12 @@ bool BindNetworkServiceCalls(void* handle, NetworkServiceCalls& calls, std::stri
     all &= Find(handle, "QZRMTCTRL_CloseRemoteControl", calls.closeRemoteControl, error);
     all &= Find(handle, "QZRMTCTRL_ReceiveRmtCtrlCommand", calls.receiveRemoteCommand, error);
     all &= Find(handle, "QZRMTCTRL_GetRmtCtrlCommand", calls.getRemoteCommand, error);
+    all &= Find(handle, "QZNSNV_GetCurrentLocalIPAddressSTR", calls.getCurrentLocalAddress, error);
+    all &= Find(handle, "QZNSNV_GetLocalIPAddressSTR", calls.getLocalAddress, error);
+    all &= Find(handle, "QZNSNV_GetLocalIPMaskSTR", calls.getLocalMask, error);
+    all &= Find(handle, "QZNSNV_SendPingReqst", calls.sendPingRequest, error);
+    all &= Find(handle, "QZNSNV_SendPingReply", calls.sendPingReply, error);
+    all &= Find(handle, "QZNSNV_GetRemoteName", calls.getRemoteName, error);
     return all;
 }
 

@@ -33,6 +33,14 @@ struct NetworkServiceCalls {
     int (*closeRemoteControl)() = nullptr;                                           // QZRMTCTRL_CloseRemoteControl
     int (*receiveRemoteCommand)() = nullptr;                                         // QZRMTCTRL_ReceiveRmtCtrlCommand
     int (*getRemoteCommand)(uint8_t* buffer, unsigned size, int* length) = nullptr;  // QZRMTCTRL_GetRmtCtrlCommand
+    // The show transfer: the open network's local address, an adapter's address and mask, the
+    // pings of the raw port and a peer's host name.
+    int (*getCurrentLocalAddress)(char* out) = nullptr;                // QZNSNV_GetCurrentLocalIPAddressSTR
+    int (*getLocalAddress)(int adapterIndex, char* out) = nullptr;     // QZNSNV_GetLocalIPAddressSTR
+    int (*getLocalMask)(int adapterIndex, char* out) = nullptr;        // QZNSNV_GetLocalIPMaskSTR
+    int (*sendPingRequest)(const char* destination) = nullptr;         // QZNSNV_SendPingReqst
+    int (*sendPingReply)(const char* destination) = nullptr;           // QZNSNV_SendPingReply
+    char* (*getRemoteName)(const char* address, char* out) = nullptr;  // QZNSNV_GetRemoteName
 };
 }
 
