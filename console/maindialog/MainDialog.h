@@ -686,6 +686,7 @@ private:
     void ErrorBox(const char* text) const;
 
     // The keys group's own members (the console's key table).
+    friend struct ConsoleKeyActions;
 
     // The quit group's own members (the quit dialog and the quit's steps).
 
@@ -785,8 +786,9 @@ int IsAnyEditorOpen(const CMainDialog* dialog);
 // The desktop frame makes this dialog from now on.
 void InstallMainDialog();
 
-// The console's keys of the transport (Space, Backspace, Pause) as the application catches them:
-// each first press and each release posted to the main dialog as CONSOLE_CMD_KEY, auto-repeats
-// dropped. The filter stays installed until removed.
+// The console's keys as the application catches them (every key of the main dialog's key table,
+// with its modifiers): each first press and each release posted to the main dialog as
+// CONSOLE_CMD_KEY, auto-repeats dropped; while ConsoleKeysEnabled is 0 the focused window gets
+// them. The filter stays installed until removed.
 wxEventFilter* InstallTransportKeyFilter();
 void RemoveTransportKeyFilter(wxEventFilter* filter);
