@@ -687,6 +687,15 @@ private:
 
     // The keys group's own members (the console's key table).
     friend struct ConsoleKeyActions;
+    // The Shift, Ctrl and Alt held at each key's press, by key code (-1: not down), so that its
+    // release and its repeats act as the press did.
+    std::array<int64_t, 256> m_keyPressModifiers = MakeKeyPressModifiers();
+    static std::array<int64_t, 256> MakeKeyPressModifiers()
+    {
+        std::array<int64_t, 256> none;
+        none.fill(-1);
+        return none;
+    }
 
     // The quit group's own members (the quit dialog and the quit's steps).
 

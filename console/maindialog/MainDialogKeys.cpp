@@ -16,16 +16,17 @@
 #include "console/screen/ChannelsEditorDialog.h"
 #include "console/screen/CueView.h"
 #include "console/screen/OwnerDrawButtons.h"
-#include "console/views/devicecues/DeviceCuesMainDialog.h"
-#include "console/views/submasters/SubMasterXMainView.h"
+#include "console/views/devicecues/DeviceCuesModule.h"
 #include "console/views/submasters/SubMastersModule.h"
-#include "console/views/vseq/VSeqDialogs.h"
 #include "console/views/vseq/VSeqModule.h"
 #include "screenpack/FacepackIds.h"
 #include "ui/WindowMessages.h"
 
 #include <wx/textctrl.h>
 #include <wx/window.h>
+
+#include <cstdio>
+#include <string>
 
 using namespace facepack;
 
@@ -64,6 +65,7 @@ struct ConsoleKeyActions {
         KeyEdge edge;
         bool repeats;  // a held key's repeats reach the action too
         Action action;
+        const char* name;  // the test mode's line
     };
 
     static bool Pressed(int64_t lParam) { return (lParam & KEY_FLAG_PRESS) != 0; }
@@ -106,8 +108,7 @@ struct ConsoleKeyActions {
             TransportAccess access(transport.Guard());
             ShiftSelectedChannelLevels(transport.Live(), static_cast<int16_t>(delta));
             const LevelLayer* layer = transport.Live().editLayer.load();
-            if (editor != nullptr && layer != nullptr && editor->Channel() >= 0 &&
-                editor->Channel() < CONSOLE_CHANNELS)
+            if (editor != nullptr && layer != nullptr && editor->Channel() >= 0 && editor->Channel() < CONSOLE_CHANNELS)
                 level = layer->source[editor->Channel()];
         }
         if (editor != nullptr)
@@ -127,8 +128,7 @@ struct ConsoleKeyActions {
     static void StepDown(CMainDialog& d, int, int64_t) { ShiftLevels(d, -LevelStep(d)); }
     static void TwoUp(CMainDialog& d, int, int64_t) { ShiftLevels(d, 2); }
     static void TwoDown(CMainDialog& d, int, int64_t) { ShiftLevels(d, -2); }
-    template <void (CNXChannelsEditorDialog::*command)()>
-    static void Editor(CMainDialog& d, int, int64_t)
+    template <void (CNXChannelsEditorDialog::*command)()> static void Editor(CMainDialog& d, int, int64_t)
     {
         if (CNXChannelsEditorDialog* editor = d.LevelEditorPanel())
             (editor->*command)();
@@ -154,11 +154,7 @@ struct ConsoleKeyActions {
                 window->OnStopRecording();
     }
     static void RefreshEditor(CMainDialog& d, int, int64_t) { d.NotifyLevelEditor(); }
-    template <int id>
-    static void Button(CMainDialog& d, int, int64_t)
-    {
-        d.OnCommand(id, ui::BN_CLICKED);
-    }
+    template <int id> static void Button(CMainDialog& d, int, int64_t) { d.OnCommand(id, ui::BN_CLICKED); }
     static void NextCueCrossfade(CMainDialog& d, int, int64_t)
     {
         if (CQZNXCueView* list = d.m_cueListViews.List())
@@ -237,60 +233,99 @@ struct ConsoleKeyActions {
     // Keys not listed do nothing; the first row that takes the key with its modifiers on its edge
     // acts (a held key's repeats only where the row says so).
     static constexpr Row TABLE[] = {
-        {VK_BACK, VK_BACK, 0, 0, ON_BOTH, false, Back},
-        {VK_PAUSE, VK_PAUSE, 0, 0, ON_BOTH, false, Hold},
-        {VK_SPACE, VK_SPACE, ALT, 0, ON_BOTH, false, Go},
-        {VK_SPACE, VK_SPACE, ALT, ALT, ON_RELEASE, false, RelocateDeviceCues},
-        {VK_PRIOR, VK_PRIOR, 0, 0, ON_PRESS, false, PageUp},
-        {VK_NEXT, VK_NEXT, 0, 0, ON_PRESS, false, PageDown},
+        {VK_BACK, VK_BACK, 0, 0, ON_BOTH, false, Back, "back"},
+        {VK_PAUSE, VK_PAUSE, 0, 0, ON_BOTH, false, Hold, "hold"},
+        {VK_SPACE, VK_SPACE, ALT, 0, ON_BOTH, false, Go, "go"},
+        {VK_SPACE, VK_SPACE, ALT, ALT, ON_RELEASE, false, RelocateDeviceCues, "device-cues"},
+        {VK_PRIOR, VK_PRIOR, 0, 0, ON_PRESS, false, PageUp, "page-up"},
+        {VK_NEXT, VK_NEXT, 0, 0, ON_PRESS, false, PageDown, "page-down"},
         // One restart a stroke, on the press.
-        {VK_HOME, VK_HOME, CTRL, CTRL, ON_PRESS, false, EngineRestart},
-        {VK_UP, VK_UP, SHIFT | CTRL, 0, ON_PRESS, false, StepUp},
-        {VK_UP, VK_UP, SHIFT | CTRL, CTRL, ON_PRESS, false, TwoUp},
-        {VK_UP, VK_UP, SHIFT | CTRL, SHIFT, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelDefault>},
-        {VK_UP, VK_UP, SHIFT | CTRL, SHIFT | CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelFull>},
-        {VK_DOWN, VK_DOWN, SHIFT | CTRL, 0, ON_PRESS, false, StepDown},
-        {VK_DOWN, VK_DOWN, SHIFT | CTRL, CTRL, ON_PRESS, false, TwoDown},
-        {VK_DOWN, VK_DOWN, SHIFT | CTRL, SHIFT, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelZero>},
-        {VK_DELETE, VK_DELETE, 0, 0, ON_PRESS, false, EmptyLevelField},
-        {'1', '4', 0, 0, ON_PRESS, false, LevelPreset},
-        {VK_NUMPAD1, VK_NUMPAD1 + 3, 0, 0, ON_PRESS, false, LevelPreset},
-        {'C', 'C', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnCopyChannels>},
-        {'X', 'X', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnCutChannels>},
-        {'Y', 'Y', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelsFromCue>},
-        {'V', 'V', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnPasteChannels>},
-        {'V', 'V', 0, 0, ON_RELEASE, false, RecordButtonLeft},
-        {'E', 'E', 0, 0, ON_BOTH, false, RefreshEditor},
-        {'G', 'G', SHIFT, 0, ON_RELEASE, false, Button<IDC_MAIN_GOTO>},
-        {'G', 'G', SHIFT, SHIFT, ON_RELEASE, false, Button<IDC_MAIN_NEXT>},
+        {VK_HOME, VK_HOME, CTRL, CTRL, ON_PRESS, false, EngineRestart, "engine-restart"},
+        {VK_UP, VK_UP, SHIFT | CTRL, 0, ON_PRESS, false, StepUp, "step-up"},
+        {VK_UP, VK_UP, SHIFT | CTRL, CTRL, ON_PRESS, false, TwoUp, "two-up"},
+        {VK_UP, VK_UP, SHIFT | CTRL, SHIFT, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelDefault>,
+         "level-default"},
+        {VK_UP, VK_UP, SHIFT | CTRL, SHIFT | CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelFull>,
+         "level-full"},
+        {VK_DOWN, VK_DOWN, SHIFT | CTRL, 0, ON_PRESS, false, StepDown, "step-down"},
+        {VK_DOWN, VK_DOWN, SHIFT | CTRL, CTRL, ON_PRESS, false, TwoDown, "two-down"},
+        {VK_DOWN, VK_DOWN, SHIFT | CTRL, SHIFT, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelZero>,
+         "level-zero"},
+        {VK_DELETE, VK_DELETE, 0, 0, ON_PRESS, false, EmptyLevelField, "level-field"},
+        {'1', '4', 0, 0, ON_PRESS, false, LevelPreset, "level-preset"},
+        {VK_NUMPAD1, VK_NUMPAD1 + 3, 0, 0, ON_PRESS, false, LevelPreset, "level-preset"},
+        {'C', 'C', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnCopyChannels>, "copy"},
+        {'X', 'X', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnCutChannels>, "cut"},
+        {'Y', 'Y', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnLevelsFromCue>, "levels-from-cue"},
+        {'V', 'V', CTRL, CTRL, ON_PRESS, false, Editor<&CNXChannelsEditorDialog::OnPasteChannels>, "paste"},
+        {'V', 'V', 0, 0, ON_RELEASE, false, RecordButtonLeft, "recorder"},
+        {'E', 'E', 0, 0, ON_BOTH, false, RefreshEditor, "refresh-editor"},
+        {'G', 'G', SHIFT, 0, ON_RELEASE, false, Button<IDC_MAIN_GOTO>, "goto"},
+        {'G', 'G', SHIFT, SHIFT, ON_RELEASE, false, Button<IDC_MAIN_NEXT>, "next"},
         // One question and one popup a stroke, on the press.
-        {'I', 'I', 0, 0, ON_PRESS, false, Button<IDC_MAIN_SEQ_RESTART>},
-        {'L', 'L', 0, 0, ON_PRESS, false, NextCueCrossfade},
-        {'M', 'M', SHIFT, 0, ON_PRESS, false, ToggleMarkedStrips},
-        {'M', 'M', SHIFT, SHIFT, ON_PRESS, false, PauseStripFades},
-        {'P', 'P', SHIFT, SHIFT, ON_RELEASE, false, PageNext},
-        {'P', 'P', SHIFT | CTRL, CTRL, ON_RELEASE, false, PagePrevious},
-        {'P', 'P', SHIFT | CTRL, 0, ON_RELEASE, false, PageReload},
-        {'Q', 'Q', CTRL, 0, ON_RELEASE, false, QuitAsking},
-        {'Q', 'Q', CTRL, CTRL, ON_RELEASE, false, QuitAtOnce},
-        {'R', 'R', 0, 0, ON_BOTH, false, Record},
-        {'S', 'S', 0, 0, ON_RELEASE, false, SaveShow},
-        {'Z', 'Z', 0, 0, ON_RELEASE, false, Redraw},
-        {VK_F1, VK_F8, CTRL, 0, ON_BOTH, false, StripButton},
-        {VK_F1, VK_F8, CTRL, CTRL, ON_BOTH, true, Independent},
-        {VK_F9, VK_F12, 0, 0, ON_PRESS, false, Macro},
+        {'I', 'I', 0, 0, ON_PRESS, false, Button<IDC_MAIN_SEQ_RESTART>, "seq-restart"},
+        {'L', 'L', 0, 0, ON_PRESS, false, NextCueCrossfade, "crossfade"},
+        {'M', 'M', SHIFT, 0, ON_PRESS, false, ToggleMarkedStrips, "toggle-strips"},
+        {'M', 'M', SHIFT, SHIFT, ON_PRESS, false, PauseStripFades, "pause-strips"},
+        {'P', 'P', SHIFT, SHIFT, ON_RELEASE, false, PageNext, "page-next"},
+        {'P', 'P', SHIFT | CTRL, CTRL, ON_RELEASE, false, PagePrevious, "page-previous"},
+        {'P', 'P', SHIFT | CTRL, 0, ON_RELEASE, false, PageReload, "page-reload"},
+        {'Q', 'Q', CTRL, 0, ON_RELEASE, false, QuitAsking, "quit"},
+        {'Q', 'Q', CTRL, CTRL, ON_RELEASE, false, QuitAtOnce, "quit-at-once"},
+        {'R', 'R', 0, 0, ON_BOTH, false, Record, "record"},
+        {'S', 'S', 0, 0, ON_RELEASE, false, SaveShow, "save"},
+        {'Z', 'Z', 0, 0, ON_RELEASE, false, Redraw, "redraw"},
+        {VK_F1, VK_F8, CTRL, 0, ON_BOTH, false, StripButton, "strip"},
+        {VK_F1, VK_F8, CTRL, CTRL, ON_BOTH, true, Independent, "independent"},
+        {VK_F9, VK_F12, 0, 0, ON_PRESS, false, Macro, "macro"},
     };
+
+    // BREVANTOR_TEST_MODE: "key:<action>[:<strip or independent>]:<press|release>" for every
+    // action taken.
+    static void TellKey(const Row& row, int key, int64_t lParam)
+    {
+        std::string line = std::string("key:") + row.name;
+        if (row.action == StripButton)
+            line += ":" + std::to_string(key - VK_F1 + ((lParam & KEY_FLAG_SHIFT) ? 9 : 1));
+        else if (row.action == Independent)
+            line += ":" + std::to_string(key - VK_F1 + 1);
+        line += Pressed(lParam) ? ":press" : ":release";
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+    // A key's release and repeats take the modifiers of its press: a Shift, Ctrl or Alt let go
+    // first must neither leave strip 11 or an independent held while strip 3 is released, nor
+    // turn Ctrl+Q into Q.
+    static int64_t WithPressModifiers(CMainDialog& dialog, int key, int64_t lParam)
+    {
+        if (key < 0 || key >= static_cast<int>(dialog.m_keyPressModifiers.size()))
+            return lParam;
+        constexpr int64_t MODIFIERS = SHIFT | CTRL | ALT;
+        int64_t& held = dialog.m_keyPressModifiers[key];
+        if (Pressed(lParam) && (lParam & KEY_FLAG_FIRST) != 0)
+            held = lParam & MODIFIERS;
+        else if (held >= 0)
+            lParam = (lParam & ~MODIFIERS) | held;
+        if (!Pressed(lParam))
+            held = -1;
+        return lParam;
+    }
 
     static void Dispatch(CMainDialog& dialog, int64_t lParam)
     {
         const int key = static_cast<int>(lParam & 0xFFFF);
+        lParam = WithPressModifiers(dialog, key, lParam);
         const KeyEdge edge = Pressed(lParam) ? ON_PRESS : ON_RELEASE;
         const bool first = (lParam & KEY_FLAG_FIRST) != 0;
         for (const Row& row : TABLE) {
             if (key < row.first || key > row.last || (lParam & row.mask) != row.held || (row.edge & edge) == 0)
                 continue;
-            if (first || row.repeats)
-                row.action(dialog, key, lParam);
+            if (!first && !row.repeats)
+                return;
+            if (MainDialogTestMode())
+                TellKey(row, key, lParam);
+            row.action(dialog, key, lParam);
             return;
         }
     }

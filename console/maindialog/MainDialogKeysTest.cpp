@@ -123,8 +123,11 @@ TEST_F(MainDialogKeysTest, PageUpAndPageDownWrapBetweenTheFirstAndTheLastGridPag
         int64_t modifiers;
         int expected;
     } rows[] = {
-        {0, VK_PRIOR, 0, 384},   {384, VK_NEXT, 0, 0},   {0, VK_NEXT, 0, 128},
-        {256, VK_PRIOR, 0, 128}, {128, VK_NEXT, KEY_FLAG_SHIFT, 256},
+        {0, VK_PRIOR, 0, 384},
+        {384, VK_NEXT, 0, 0},
+        {0, VK_NEXT, 0, 128},
+        {256, VK_PRIOR, 0, 128},
+        {128, VK_NEXT, KEY_FLAG_SHIFT, 256},
     };
     for (const auto& row : rows) {
         dialog->ChannelGrid().SetPageStart(row.start);
@@ -252,6 +255,11 @@ TEST_F(MainDialogKeysTest, FunctionKeysReachStripsIndependentsAndMacros)
     EXPECT_TRUE(PumpUntil([&] { return Latched(*bank, 10); }));
     EXPECT_FALSE(Latched(*bank, 2));
     Key(VK_F1 + 2, UP | KEY_FLAG_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return !Latched(*bank, 10); }));
+    // Shift let go before F3: the release still goes to strip 11, not to strip 3.
+    Key(VK_F1 + 2, DOWN | KEY_FLAG_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return Latched(*bank, 10); }));
+    Key(VK_F1 + 2, UP);
     EXPECT_TRUE(PumpUntil([&] { return !Latched(*bank, 10); }));
 
     // F10: macro 12, the first ready one with that key; none while another is pending.
