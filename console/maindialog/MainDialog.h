@@ -688,6 +688,16 @@ private:
     void ErrorBox(const char* text) const;
 
     // The keys group's own members (the console's key table).
+    friend struct ConsoleKeyActions;
+    // The Shift, Ctrl and Alt held at each key's press, by key code (-1: not down), so that its
+    // release and its repeats act as the press did.
+    std::array<int64_t, 256> m_keyPressModifiers = MakeKeyPressModifiers();
+    static std::array<int64_t, 256> MakeKeyPressModifiers()
+    {
+        std::array<int64_t, 256> none;
+        none.fill(-1);
+        return none;
+    }
 
     // The quit group's own members (the quit dialog and the quit's steps).
     void QuitSaveShowStep();
@@ -827,8 +837,9 @@ int IsAnyEditorOpen(const CMainDialog* dialog);
 // The desktop frame makes this dialog from now on.
 void InstallMainDialog();
 
-// The console's keys of the transport (Space, Backspace, Pause) as the application catches them:
-// each first press and each release posted to the main dialog as CONSOLE_CMD_KEY, auto-repeats
-// dropped. The filter stays installed until removed.
+// The console's keys as the application catches them (every key of the main dialog's key table,
+// with its modifiers): each first press and each release posted to the main dialog as
+// CONSOLE_CMD_KEY, auto-repeats dropped; while ConsoleKeysEnabled is 0 the focused window gets
+// them. The filter stays installed until removed.
 wxEventFilter* InstallTransportKeyFilter();
 void RemoveTransportKeyFilter(wxEventFilter* filter);

@@ -210,38 +210,3 @@ void CMainDialog::PressKeyButton(int id, bool press, void (CMainDialog::*command
     if (auto* still = dynamic_cast<CXOwnerDrawButton*>(again))
         still->SetShownPressed(false);
 }
-
-void CMainDialog::OnConsoleKey(int64_t lParam)
-{
-    if (!m_showLoaded || !m_context.ConsoleKeysEnabled.load() || m_core.transport == nullptr)
-        return;
-    const int key = static_cast<int>(lParam & 0xFFFF);
-    const bool press = (lParam & KEY_FLAG_PRESS) != 0;
-    // Ctrl+F1 to Ctrl+F8: the independents, repeated downs passed on with their first-press flag.
-    if ((lParam & KEY_FLAG_CTRL) && key >= VK_F1 && key < VK_F1 + INDEPENDENT_LAYERS) {
-        if (IndependentMasters* independents = m_pIndependentsDialog->Masters())
-            independents->ApplyKeyCommand(key - VK_F1, press ? INDEP_KEY_DOWN : INDEP_KEY_UP,
-                                          (lParam & KEY_FLAG_FIRST) != 0);
-        return;
-    }
-    // F9 to F12 down: the first ready macro with that shortcut key.
-    if (key >= VK_F1 + 8 && key <= VK_F1 + 11) {
-        if (press)
-            StartMacroByKey(*m_context.transport, key);
-        return;
-    }
-    switch (key) {
-    case VK_BACK:
-        PressKeyButton(IDC_MAIN_BACK, press, &CMainDialog::OnBack);
-        return;
-    case VK_PAUSE:
-        PressKeyButton(IDC_MAIN_HOLD, press, &CMainDialog::OnPause);
-        return;
-    case VK_SPACE:
-        if ((lParam & KEY_FLAG_ALT) == 0)
-            PressKeyButton(IDC_MAIN_GO, press, &CMainDialog::OnGo);
-        return;
-    default:
-        return;
-    }
-}
