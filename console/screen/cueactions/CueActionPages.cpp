@@ -1,6 +1,5 @@
 #include "console/screen/cueactions/CueActionPages.h"
 
-#include "console/prompts/PanelkitLink.h"
 #include "console/records/ShowObject.h"
 #include "console/screen/ColorBrushTable.h"
 #include "console/screen/ControlCodes.h"
@@ -131,7 +130,7 @@ void CueSheetPage::BindPageKeys()
 
 int CueSheetPage::WarnBox(const char* text) const
 {
-    return env.warnBox != nullptr ? env.warnBox(text) : PanelkitWarnBox(text);
+    return env.warnBox != nullptr ? env.warnBox(text) : 0;
 }
 
 CueRecord* CueSheetPage::EditedCue() const

@@ -18,7 +18,7 @@ struct CueSheetPageEnv {
     PlaybackGuard* guard = nullptr;              // the transport's guard: show writes are made between ticks
     std::function<void()> applyHost;             // Enter in the page: the host's OK / Apply
     std::function<void()> cancelHost;            // the page cancels its whole host (ChannelsTime's Escape)
-    int (*warnBox)(const char* text) = nullptr;  // the console's warning box (null: Panelkit's)
+    int (*warnBox)(const char* text) = nullptr;  // the console's warning box (null: none shown)
 };
 
 class CueSheetPage : public ui::TemplatePage {
