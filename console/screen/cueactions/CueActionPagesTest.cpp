@@ -155,8 +155,8 @@ protected:
     // Typed into the field as the keyboard gives it, over what it held.
     void Type(CXPOPUPEditTextCtrl* field, const std::string& text)
     {
-        std::system(("xdotool windowactivate --sync " + std::to_string(ui::NativeWindowId(host)) + " 2>/dev/null")
-                        .c_str());
+        std::system(
+            ("xdotool windowactivate --sync " + std::to_string(ui::NativeWindowId(host)) + " 2>/dev/null").c_str());
         field->SetFocus();
         ASSERT_TRUE(ui::testing::PumpUntil([&] { return wxWindow::FindFocus() == field; }, 3000));
         field->SelectAll();
@@ -164,10 +164,7 @@ protected:
         EXPECT_TRUE(ui::testing::PumpUntil([&] { return field->GetValue().utf8_string() == text; }, 3000))
             << field->GetValue().utf8_string();
     }
-    static std::string Line(CListBoxExtend* list, int line)
-    {
-        return list->ItemText(size_t(line)).utf8_string();
-    }
+    static std::string Line(CListBoxExtend* list, int line) { return list->ItemText(size_t(line)).utf8_string(); }
     // The screen's colour at a point of a window.
     wxColour PixelAt(wxWindow* window, wxPoint client, const wxColour& awaited)
     {
@@ -185,10 +182,7 @@ protected:
         std::filesystem::remove(file);
         return seen;
     }
-    static wxColour PageBack()
-    {
-        return ui::FromColorRef(TheColorBrushTable().At(0, SCHEME_DIALOG).back);
-    }
+    static wxColour PageBack() { return ui::FromColorRef(TheColorBrushTable().At(0, SCHEME_DIALOG).back); }
 
     screentest::EditShowFixture show;
     std::vector<SubMasterPage> pages;
@@ -419,8 +413,7 @@ TEST_P(CueActionPages, NetworkMessagesNameTheShowsOscMessagesAndKeepTheirIndexes
     EXPECT_EQ(record.netMessages[1].oscIndex, 2);
     EXPECT_EQ(record.netMessages[2].oscIndex, 0);
     EXPECT_EQ(record.netMessages[3].kind, 0);
-    EXPECT_EQ(PixelAt(page, wxPoint(page->GetClientSize().x - 1, page->GetClientSize().y - 1), PageBack()),
-              PageBack());
+    EXPECT_EQ(PixelAt(page, wxPoint(page->GetClientSize().x - 1, page->GetClientSize().y - 1), PageBack()), PageBack());
     page->Destroy();
 }
 

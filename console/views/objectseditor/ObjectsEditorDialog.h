@@ -17,6 +17,7 @@
 
 class ConsoleContext;
 class CQZNXEditorChannelView;
+class CXPOPUPAutoSubCtrlChild;
 struct EditorSubDialogSetting;
 struct CueRecord;
 struct ShowObject;
@@ -102,6 +103,8 @@ public:
     int LastOperatedRow() const { return m_lastOperatedRow; }
     const CXPOPUPTextCtrlChild& TextPopup() const { return m_textPopup; }
     CXPOPUPTextCtrlChild& TextPopup() { return m_textPopup; }
+    // The cue actions popup while its window exists, else null.
+    CXPOPUPAutoSubCtrlChild* ActionsPopup() const { return m_actionsPopup; }
     wxString ControlText(int id) const;
 
     // The rows of every cue, rowToSelect (row 1 when <= 0) selected, and the selection change run.
@@ -152,6 +155,7 @@ private:
     void StoreName(int index, const std::string& text);
     void StoreLink(int index, float link);
     void DestroyPopups();
+    void OpenActionsPopup(long row, int column);
     void FocusList();
     void OnDestroyWindow(wxWindowDestroyEvent& event);
     void OnKeyHook(wxKeyEvent& event);
@@ -168,6 +172,7 @@ private:
     int m_secondChannel = -1;
     int m_rangeEndChannel = -1;
     CXPOPUPTextCtrlChild m_textPopup;
+    CXPOPUPAutoSubCtrlChild* m_actionsPopup = nullptr;
     int32_t m_lastTime = 0;
     float m_lastLink = 0.0F;
     std::string m_lastName;
