@@ -159,10 +159,13 @@ protected:
             ("xdotool windowactivate --sync " + std::to_string(ui::NativeWindowId(host)) + " 2>/dev/null").c_str());
         field->SetFocus();
         ASSERT_TRUE(ui::testing::PumpUntil([&] { return wxWindow::FindFocus() == field; }, 3000));
-        field->SelectAll();
-        std::system(("xdotool type --delay 20 '" + text + "'").c_str());
-        EXPECT_TRUE(ui::testing::PumpUntil([&] { return field->GetValue().utf8_string() == text; }, 3000))
-            << field->GetValue().utf8_string();
+        // A fresh server's first keys may land before the focus does: typed once more then.
+        for (int attempt = 0; attempt < 2 && field->GetValue().utf8_string() != text; ++attempt) {
+            field->SelectAll();
+            std::system(("xdotool type --delay 20 '" + text + "'").c_str());
+            ui::testing::PumpUntil([&] { return field->GetValue().utf8_string() == text; }, 3000);
+        }
+        EXPECT_EQ(field->GetValue().utf8_string(), text);
     }
     static std::string Line(CListBoxExtend* list, int line) { return list->ItemText(size_t(line)).utf8_string(); }
     // The screen's colour at a point of a window.

@@ -30,6 +30,9 @@ public:
     // when the index names none): the host's Error page then stands in for it.
     int32_t unavailable = 0;
 
+    // A button of the page as a click gives it.
+    void RunCommand(int id) { OnCommand(id, ui::BN_CLICKED); }
+
 protected:
     // Enter anywhere on the page runs the host's OK / Apply (when it has one); Escape marks the page
     // unavailable. Bound by the pages' set-up.

@@ -11,6 +11,7 @@
 #include "console/screen/StaticListControls.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "console/showfile/CueEditOps.h"
+#include "console/views/objectseditor/ChanTimePopup.h"
 #include "console/views/objectseditor/CueActionsPopup.h"
 #include "console/views/objectseditor/ObjectsEditorChannelView.h"
 #include "console/views/objectseditor/TrackChannelsDialog.h"
@@ -783,13 +784,15 @@ void CCueListEditorDialog::DestroyPopups()
     if (m_actionsPopup != nullptr && !ui::IsDestructionPending(m_actionsPopup))
         m_actionsPopup->Destroy();
     m_actionsPopup = nullptr;
+    if (m_timePopup != nullptr && !ui::IsDestructionPending(m_timePopup))
+        m_timePopup->Destroy();
+    m_timePopup = nullptr;
 }
 
-// The actions cell's popup over the cell: the cue's three blocks on their panes.
-void CCueListEditorDialog::OpenActionsPopup(long row, int column)
+// A cell of the list in screen coordinates, scrolled into view.
+wxRect CCueListEditorDialog::CellOnScreen(long row, int column)
 {
     CCueEditorList* list = List();
-    DestroyPopups();
     list->EnsureVisible(row);
     wxRect cell;
     list->GetSubItemRect(row, column, cell);
@@ -798,9 +801,50 @@ void CCueListEditorDialog::OpenActionsPopup(long row, int column)
         list->GetSubItemRect(row, column, cell);
     }
     cell.SetPosition(list->ClientToScreen(cell.GetPosition()));
+    return cell;
+}
+
+// The channel-time cell's popup: cue k's time groups from the grid's marks.
+void CCueListEditorDialog::OpenTimePopup(long row, int column)
+{
+    DestroyPopups();
+    if (m_grid == nullptr)
+        return;
+    auto* popup = new CXPOPUPChanTCtrlChild;
+    popup->owner = Handle();
+    popup->cellRect = CellOnScreen(row, column);
+    popup->cueIndex = static_cast<int32_t>(row);
+    popup->previousIndex = static_cast<int32_t>(row - 1);
+    popup->show = Show();
+    popup->guard = m_context.transport != nullptr ? &m_context.transport->Guard() : nullptr;
+    popup->warnBox = m_context.boxes.warnBox;
+    popup->marks = m_grid->ChannelMarks();
+    popup->redrawMarks = [this] {
+        if (m_grid != nullptr)
+            m_grid->Redraw();
+    };
+    m_timePopup = popup;
+    popup->Bind(wxEVT_DESTROY, [this, popup](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == popup && m_timePopup == popup)
+            m_timePopup = nullptr;
+        event.Skip();
+    });
+    if (!popup->Create(this, m_pack, IDD_CHAN_TIME_POPUP)) {
+        m_timePopup = nullptr;
+        popup->Destroy();
+        return;
+    }
+    popup->Raise();
+    TellTestMode("objects-editor:chantime:" + std::to_string(row));
+}
+
+// The actions cell's popup over the cell: the cue's three blocks on their panes.
+void CCueListEditorDialog::OpenActionsPopup(long row, int column)
+{
+    DestroyPopups();
     auto* popup = new CXPOPUPAutoSubCtrlChild;
     popup->owner = Handle();
-    popup->cellRect = cell;
+    popup->cellRect = CellOnScreen(row, column);
     popup->cueIndex = static_cast<int32_t>(row);
     popup->show = Show();
     popup->guard = m_context.transport != nullptr ? &m_context.transport->Guard() : nullptr;
@@ -851,7 +895,7 @@ void CCueListEditorDialog::EditCell(long row, int column)
     }
     if (column == OE_COL_CHANNEL_TIMES) {
         m_chanTimePrevRow = row - 1;
-        TellTestMode("slot:chantimepopup");
+        OpenTimePopup(row, column);
         return;
     }
     if (column != OE_COL_NAME && column != OE_COL_LINK && !IsTimeColumn(column))
