@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -249,6 +252,49 @@ TEST_P(ActionsPopup, ACueRecordedWhileOpenCancelsTheWrite)
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return gone; }));
     EXPECT_EQ(told, std::vector<uint64_t>{CONSOLE_CMD_POPUP_CANCELLED});
     EXPECT_EQ(show.Cue(cue).midiMessageCount, 1);
+}
+
+TEST_P(ActionsPopup, OkWritesBetweenTheTicksOfAnotherThread)
+{
+    if (GetParam().sizeClass != 0)
+        GTEST_SKIP() << "one class is enough for the thread check";
+    // A tick of its own reads the blocks the popup writes, as the playback clock does at a cue's
+    // start.
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread clock([&] {
+        while (!stop.load()) {
+            if (guard.EnterTick()) {
+                const CueRecord& record = show.Show().cues.load()[cue];
+                int sum = record.midiMessageCount + record.netMessageCount + record.autoSubMask;
+                for (const CueMidiMessage& message : record.midiMessages)
+                    sum += message.status;
+                if (sum >= 0)
+                    ticks.fetch_add(1);
+                guard.LeaveTick();
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        gone = false;
+        CXPOPUPAutoSubCtrlChild* popup = Open();
+        ASSERT_NE(popup, nullptr);
+        popup->Midi()->Data(1)->SetValue(int32_t(round));
+        popup->Midi()->Data(2)->SetValue(int32_t(1));
+        auto* status = dynamic_cast<wxItemContainer*>(popup->Midi()->FindWindow(IDC_CUEMIDI_STATUS));
+        status->SetSelection(4);
+        if (popup->Midi()->Count() == CUE_MIDI_MESSAGES)
+            popup->Midi()->RunCommand(IDC_CUEMIDI_DELETE);
+        popup->Midi()->RunCommand(IDC_CUEMIDI_ADD);
+        popup->Apply();
+        ASSERT_TRUE(ui::testing::PumpUntil([&] { return gone; }));
+    }
+    stop.store(true);
+    clock.join();
+    EXPECT_GT(ticks.load(), 0);
+    EXPECT_EQ(show.Cue(cue).midiMessageCount, CUE_MIDI_MESSAGES);
+    EXPECT_EQ(std::count(told.begin(), told.end(), CONSOLE_CMD_POPUP_APPLIED), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, ActionsPopup, ::testing::ValuesIn(kPackCases),
