@@ -106,6 +106,7 @@ protected:
         });
         ui::testing::PumpUntil([&] { return gone || popup->IsShownOnScreen(); });
         ui::PumpEvents(20);
+        popup_ = popup;
         return popup;
     }
     static void Click(wxWindow* window)
@@ -119,8 +120,8 @@ protected:
     }
     void Type(CXPOPUPEditTextCtrl* field, const std::string& text)
     {
-        std::system(("xdotool windowactivate --sync " + std::to_string(ui::NativeWindowId(host)) + " 2>/dev/null")
-                        .c_str());
+        std::system(
+            ("xdotool windowactivate --sync " + std::to_string(ui::NativeWindowId(host)) + " 2>/dev/null").c_str());
         field->SetFocus();
         ASSERT_TRUE(ui::testing::PumpUntil([&] { return wxWindow::FindFocus() == field; }, 3000));
         // A fresh server's first keys may land before the focus does: typed once more then.
@@ -130,6 +131,17 @@ protected:
             ui::testing::PumpUntil([&] { return field->GetValue().utf8_string() == text; }, 3000);
         }
         EXPECT_EQ(field->GetValue().utf8_string(), text);
+    }
+    // A real click on a line of the group list.
+    void ClickLine(int line)
+    {
+        CListBoxExtend* list = popup_->Groups();
+        const wxRect rect = list->GetItemRect(size_t(line));
+        wxUIActionSimulator input;
+        input.MouseMove(list->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+        ui::PumpEvents(20);
+        input.MouseClick();
+        EXPECT_TRUE(ui::testing::PumpUntil([&] { return list->GetSelection() == line; })) << line;
     }
     int Applied() const { return int(std::count(told.begin(), told.end(), CONSOLE_CMD_POPUP_APPLIED)); }
     wxColour PixelAt(wxWindow* window, wxPoint client, const wxColour& awaited)
@@ -157,6 +169,7 @@ protected:
     wxFrame* host = nullptr;
     std::vector<uint64_t> told;
     bool gone = false;
+    CXPOPUPChanTCtrlChild* popup_ = nullptr;
 };
 
 TEST_P(TimePopup, AddTakesTheMarkedChannelsStaysOpenAndTellsTheOwnerOncePerCommand)
@@ -191,24 +204,55 @@ TEST_P(TimePopup, AddTakesTheMarkedChannelsStaysOpenAndTellsTheOwnerOncePerComma
     EXPECT_EQ(popup->FindWindow(IDC_CTPOP_TIME_LABEL)->GetLabel(), "Tin : ");
     EXPECT_EQ(popup->Field(IDC_CTPOP_TIME)->GetValue(), "5");
 
+    // A smaller Modify: the leavers' times go back to 0.
+    Mark({0, 1});
+    Type(popup->Field(IDC_CTPOP_TIME), "7");
+    Click(popup->FindWindow(IDC_CTPOP_MODIFY));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return Applied() == 2; }));
+    EXPECT_EQ(show.Cue(cue).inTimes[1], 70);
+    EXPECT_EQ(show.Cue(cue).inTimes[2], 0);
+    EXPECT_EQ(show.Cue(cue).timeGroupOf[2], 0);
+    EXPECT_EQ(popup->Groups()->GetSelection(), 0);
+
+    // The name of another group of the cue: the box, nothing written.
+    Mark({4});
+    Type(popup->Field(IDC_CTPOP_NAME), "B");
+    Type(popup->Field(IDC_CTPOP_TIME), "3");
+    Click(popup->FindWindow(IDC_CTPOP_ADD));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return Applied() == 3; }));
+    EXPECT_EQ(show.Cue(cue - 1).outTimes[4], 30) << "a falling channel's group carries out times";
+    Mark({3});
+    Type(popup->Field(IDC_CTPOP_NAME), "A");
+    Type(popup->Field(IDC_CTPOP_TIME), "3");
+    Click(popup->FindWindow(IDC_CTPOP_ADD));
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return !Boxes().empty(); }));
+    EXPECT_EQ(Boxes().back(), "Ce nom est d\xE9j\xE0 utilis\xE9.\nEntrez un nouveau nom.");
+    EXPECT_EQ(show.Cue(cue).timeGroupCount, 2);
+    EXPECT_EQ(Applied(), 3);
+    Boxes().clear();
+    ClickLine(0);
+
     // Channels 1 and 5 rise and fall: the direction warning, nothing written, nothing told.
     Mark({0, 4});
     Click(popup->FindWindow(IDC_CTPOP_ADD));
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return !Boxes().empty(); }));
-    EXPECT_EQ(Boxes().back(), "Pas de circuits s\xE9lectionn\xE9s valides, ou\ncircuits avec diff\xE9rentes directions.");
-    EXPECT_EQ(show.Cue(cue).timeGroupCount, 1);
-    EXPECT_EQ(Applied(), 1);
+    EXPECT_EQ(Boxes().back(),
+              "Pas de circuits s\xE9lectionn\xE9s valides, ou\ncircuits avec diff\xE9rentes directions.");
+    EXPECT_EQ(show.Cue(cue).timeGroupCount, 2);
+    EXPECT_EQ(Applied(), 3);
 
-    // Delete: one more told, the group gone, the marks cleared.
+    // Delete the first of two: "B" moves down, one more told, the marks cleared.
     Click(popup->FindWindow(IDC_CTPOP_DELETE));
-    ASSERT_TRUE(ui::testing::PumpUntil([&] { return Applied() == 2; }));
-    EXPECT_EQ(show.Cue(cue).timeGroupCount, 0);
+    ASSERT_TRUE(ui::testing::PumpUntil([&] { return Applied() == 4; }));
+    EXPECT_EQ(show.Cue(cue).timeGroupCount, 1);
+    EXPECT_STREQ(show.Cue(cue).timeGroups[0].name, "B");
+    EXPECT_EQ(show.Cue(cue).timeGroupOf[4], 1);
     EXPECT_EQ(show.Cue(cue).inTimes[0], 0);
     EXPECT_EQ(marks[0] & 0x01, 0);
     // Delete without a group: the list flashes.
     Click(popup->FindWindow(IDC_CTPOP_DELETE));
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return popup->LastFlashed() == IDC_CTPOP_LIST; }));
-    EXPECT_EQ(Applied(), 2);
+    EXPECT_EQ(Applied(), 4);
     EXPECT_FALSE(gone);
     Click(popup->FindWindow(ui::IDCANCEL));
     ASSERT_TRUE(ui::testing::PumpUntil([&] { return gone; }));
