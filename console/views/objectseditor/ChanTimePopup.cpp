@@ -215,7 +215,7 @@ void CXPOPUPChanTCtrlChild::AddOrModify(bool modify)
         const EditCallbacks& c = field->Callbacks();
         int32_t value = 0;
         return c.intParser != nullptr && c.intParser(text.c_str(), &value, c.intParserC1, c.intParserC2) != 0 ? value
-                                                                                                                 : -1;
+                                                                                                              : -1;
     };
     const int32_t time = valueOf(IDC_CTPOP_TIME);
     const int32_t delay = valueOf(IDC_CTPOP_DELAY);
