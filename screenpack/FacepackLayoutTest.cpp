@@ -52,6 +52,24 @@ const Overlay kDeliberateOverlays[] = {
      "each row's spin stands on its hidden placeholder"},
     {IDD_DEVICE_PARAMS_PANEL, IDC_DEVED_SPIN4, IDC_DEVED_SPIN_PLACE4,
      "each row's spin stands on its hidden placeholder"},
+    // The cue action pages and popups keep their controls on 10- and 12-unit rows: the toolkit's
+    // drop-down lists and buttons are a few pixels taller than a row, and cover the top edge of the
+    // control on the next row.
+    {IDD_STEP_PAGE1, IDC_CUEACT_ACTION, IDC_CUEACT_PAGE, "stacked drop-down lists on 12-unit rows"},
+    {IDD_STEP_PAGE1, IDC_CUEACT_PAGE, IDC_CUEACT_SLOT, "stacked drop-down lists on 12-unit rows"},
+    {IDD_CUE_PANE1, IDC_CUEACT_ACTION, IDC_CUEACT_PAGE, "stacked drop-down lists on 13-unit rows"},
+    {IDD_CUE_PANE1, IDC_CUEACT_PAGE, IDC_CUEACT_SLOT, "stacked drop-down lists on 13-unit rows"},
+    {IDD_STEP_PAGE5, IDC_CUEMIDI_MODIFY, IDC_CUEMIDI_DELETE, "stacked buttons on 12-unit rows"},
+    {IDD_STEP_PAGE6, IDC_CUENET_MODIFY, IDC_CUENET_DELETE, "stacked buttons on 12-unit rows"},
+    {IDD_CUE_PANE1, IDC_CUEACT_ACTION, IDC_CUEACT_ENABLED, "the action list right under the check"},
+    {IDD_CUE_PANE2, IDC_CUEMIDI_STATUS, IDC_CUEMIDI_DATA1, "the status list above the data row"},
+    {IDD_STEP_PAGE6, IDC_CUENET_MESSAGE, IDC_CUENET_EDIT_MESSAGES, "the message list above its button"},
+    {IDD_CUE_PANE3, IDC_CUENET_MESSAGE, IDC_CUENET_EDIT_MESSAGES, "the message list above its button"},
+    {IDD_AUTO_SUB_POPUP, IDC_AUTOPOP_SUBM, IDC_AUTOPOP_MIDI, "the pane buttons side by side"},
+    {IDD_AUTO_SUB_POPUP, IDC_AUTOPOP_MIDI, IDC_AUTOPOP_NETWORK, "the pane buttons side by side"},
+    {IDD_CHAN_TIME_POPUP, IDC_CTPOP_LIST, IDC_CTPOP_ADD, "the buttons right under the group list"},
+    {IDD_CHAN_TIME_POPUP, IDC_CTPOP_LIST, IDC_CTPOP_MODIFY, "the buttons right under the group list"},
+    {IDD_CHAN_TIME_POPUP, IDC_CTPOP_LIST, IDC_CTPOP_DELETE, "the buttons right under the group list"},
 };
 
 bool IsDeliberate(int32_t templateId, int32_t a, int32_t b)

@@ -410,11 +410,15 @@ TEST_F(ObjectsEditorRun, InPlaceEditsAndPastesStoreIntoTheCueAndItsDeviceCue)
         EXPECT_STREQ(DeviceCue(3).name, "Storm");
         editor.PasteCell(1, OE_COL_NAME);
         EXPECT_STREQ(Cue(1).text, "Storm");
-        // "A" and "CT" open nothing here; a channel-time commit recomputes the mark.
+        // "A" and "CT" open their own popups, not the text popup, each closing the other; a
+        // channel-time commit recomputes the mark.
         editor.EditCell(2, OE_COL_ACTIONS);
         EXPECT_FALSE(editor.TextPopup().IsOpen());
+        EXPECT_NE(editor.ActionsPopup(), nullptr);
         editor.EditCell(2, OE_COL_CHANNEL_TIMES);
         EXPECT_FALSE(editor.TextPopup().IsOpen());
+        EXPECT_NE(editor.TimePopup(), nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return editor.ActionsPopup() == nullptr; }, 5000));
         BetweenTicks([&] {
             Cue(2).timeGroupCount = 1;
             Cue(2).timeGroups[0].inTime = 4;
@@ -430,6 +434,41 @@ TEST_F(ObjectsEditorRun, InPlaceEditsAndPastesStoreIntoTheCueAndItsDeviceCue)
         ui::PumpEvents(30);
         EXPECT_FALSE(editor.TextPopup().IsOpen());
         EXPECT_EQ(Cue(3).defaultInDelay, before);
+    }));
+}
+
+TEST_F(ObjectsEditorRun, TheActionsCellsPopupOpensOnTheMidiPaneAndOkWritesTheBlocksBetweenTicks)
+{
+    StartOn();
+    ASSERT_FALSE(HasFatalFailure());
+    BetweenTicks([&] {
+        Cue(2).midiMessageCount = 1;
+        Cue(2).midiMessages[0] = {0x90, 60, 127, 0};
+    });
+    ASSERT_TRUE(RunEditor([&](CCueListEditorDialog& editor) {
+        editor.EditCell(2, OE_COL_ACTIONS);
+        CXPOPUPAutoSubCtrlChild* popup = editor.ActionsPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->ShownPane(), CUE_ACTIONS_PANE_MIDI);
+        // "X" writes nothing and leaves no popup.
+        popup->Midi()->RunCommand(IDC_CUEMIDI_DELETE);
+        popup->Cancel();
+        ASSERT_TRUE(PumpUntil([&] { return editor.ActionsPopup() == nullptr; }, 5000));
+        EXPECT_EQ(Cue(2).midiMessageCount, 1);
+        // OK: the three blocks written, the row's mark recomputed, one commit.
+        editor.EditCell(2, OE_COL_ACTIONS);
+        popup = editor.ActionsPopup();
+        ASSERT_NE(popup, nullptr);
+        popup->Midi()->RunCommand(IDC_CUEMIDI_DELETE);
+        const int commits = editor.Commits();
+        popup->Apply();
+        ASSERT_TRUE(PumpUntil([&] { return editor.Commits() == commits + 1; }, 5000));
+        EXPECT_EQ(editor.ActionsPopup(), nullptr);
+        EXPECT_EQ(Cue(2).midiMessageCount, 0);
+        EXPECT_EQ(Cue(2).midiMessages[0].status, 0);
+        EXPECT_EQ(editor.List()->GetItemText(2, OE_COL_ACTIONS), CueActionsMark(Cue(2)));
+        ui::PumpEvents(30);
+        EXPECT_EQ(editor.Commits(), commits + 1);
     }));
 }
 

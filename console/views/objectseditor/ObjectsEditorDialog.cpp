@@ -11,6 +11,8 @@
 #include "console/screen/StaticListControls.h"
 #include "console/screen/StockEditCallbacks.h"
 #include "console/showfile/CueEditOps.h"
+#include "console/views/objectseditor/ChanTimePopup.h"
+#include "console/views/objectseditor/CueActionsPopup.h"
 #include "console/views/objectseditor/ObjectsEditorChannelView.h"
 #include "console/views/objectseditor/TrackChannelsDialog.h"
 #include "console/views/objectseditor/UsedChannelsDialog.h"
@@ -779,6 +781,95 @@ void CCueListEditorDialog::DestroyPopups()
 {
     if (m_textPopup.IsOpen() && !ui::IsDestructionPending(m_textPopup.Window()))
         m_textPopup.Window()->Destroy();
+    if (m_actionsPopup != nullptr && !ui::IsDestructionPending(m_actionsPopup))
+        m_actionsPopup->Destroy();
+    m_actionsPopup = nullptr;
+    if (m_timePopup != nullptr && !ui::IsDestructionPending(m_timePopup))
+        m_timePopup->Destroy();
+    m_timePopup = nullptr;
+}
+
+// A cell of the list in screen coordinates, scrolled into view.
+wxRect CCueListEditorDialog::CellOnScreen(long row, int column)
+{
+    CCueEditorList* list = List();
+    list->EnsureVisible(row);
+    wxRect cell;
+    list->GetSubItemRect(row, column, cell);
+    if (cell.x < 0 || cell.GetRight() > list->GetClientSize().x) {
+        list->ScrollList(cell.x < 0 ? cell.x : cell.GetRight() - list->GetClientSize().x, 0);
+        list->GetSubItemRect(row, column, cell);
+    }
+    cell.SetPosition(list->ClientToScreen(cell.GetPosition()));
+    return cell;
+}
+
+// The channel-time cell's popup: cue k's time groups from the grid's marks.
+void CCueListEditorDialog::OpenTimePopup(long row, int column)
+{
+    DestroyPopups();
+    if (m_grid == nullptr)
+        return;
+    auto* popup = new CXPOPUPChanTCtrlChild;
+    popup->owner = Handle();
+    popup->cellRect = CellOnScreen(row, column);
+    popup->cueIndex = static_cast<int32_t>(row);
+    popup->previousIndex = static_cast<int32_t>(row - 1);
+    popup->show = Show();
+    popup->guard = m_context.transport != nullptr ? &m_context.transport->Guard() : nullptr;
+    popup->warnBox = m_context.boxes.warnBox;
+    popup->marks = m_grid->ChannelMarks();
+    popup->redrawMarks = [this] {
+        if (m_grid != nullptr)
+            m_grid->Redraw();
+    };
+    m_timePopup = popup;
+    popup->Bind(wxEVT_DESTROY, [this, popup](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == popup && m_timePopup == popup)
+            m_timePopup = nullptr;
+        event.Skip();
+    });
+    if (!popup->Create(this, m_pack, IDD_CHAN_TIME_POPUP)) {
+        m_timePopup = nullptr;
+        popup->Destroy();
+        return;
+    }
+    popup->Raise();
+    TellTestMode("objects-editor:chantime:" + std::to_string(row));
+}
+
+// The actions cell's popup over the cell: the cue's three blocks on their panes.
+void CCueListEditorDialog::OpenActionsPopup(long row, int column)
+{
+    DestroyPopups();
+    auto* popup = new CXPOPUPAutoSubCtrlChild;
+    popup->owner = Handle();
+    popup->cellRect = CellOnScreen(row, column);
+    popup->cueIndex = static_cast<int32_t>(row);
+    popup->show = Show();
+    popup->guard = m_context.transport != nullptr ? &m_context.transport->Guard() : nullptr;
+    popup->warnBox = m_context.boxes.warnBox;
+    popup->openMessageManager = [this] {
+        if (m_context.SetupDialogs.oscMessageManager)
+            m_context.SetupDialogs.oscMessageManager(Handle());
+    };
+    popup->openMidiNotes = [this] {
+        if (m_context.SetupDialogs.midiNoteChart)
+            m_context.SetupDialogs.midiNoteChart(Handle());
+    };
+    m_actionsPopup = popup;
+    popup->Bind(wxEVT_DESTROY, [this, popup](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == popup && m_actionsPopup == popup)
+            m_actionsPopup = nullptr;
+        event.Skip();
+    });
+    if (!popup->Create(this, m_pack, IDD_AUTO_SUB_POPUP)) {
+        m_actionsPopup = nullptr;
+        popup->Destroy();
+        return;
+    }
+    popup->Raise();
+    TellTestMode("objects-editor:actions:" + std::to_string(row) + ":" + std::to_string(popup->StartPane()));
 }
 
 void CCueListEditorDialog::FocusList()
@@ -799,12 +890,12 @@ void CCueListEditorDialog::EditCell(long row, int column)
     const int index = static_cast<int>(row);
     const CueRecord* cues = show->cues.load();
     if (column == OE_COL_ACTIONS) {
-        TellTestMode("slot:autopopup");
+        OpenActionsPopup(row, column);
         return;
     }
     if (column == OE_COL_CHANNEL_TIMES) {
         m_chanTimePrevRow = row - 1;
-        TellTestMode("slot:chantimepopup");
+        OpenTimePopup(row, column);
         return;
     }
     if (column != OE_COL_NAME && column != OE_COL_LINK && !IsTimeColumn(column))

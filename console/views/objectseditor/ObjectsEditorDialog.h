@@ -17,6 +17,8 @@
 
 class ConsoleContext;
 class CQZNXEditorChannelView;
+class CXPOPUPAutoSubCtrlChild;
+class CXPOPUPChanTCtrlChild;
 struct EditorSubDialogSetting;
 struct CueRecord;
 struct ShowObject;
@@ -102,6 +104,10 @@ public:
     int LastOperatedRow() const { return m_lastOperatedRow; }
     const CXPOPUPTextCtrlChild& TextPopup() const { return m_textPopup; }
     CXPOPUPTextCtrlChild& TextPopup() { return m_textPopup; }
+    // The cue actions popup while its window exists, else null.
+    CXPOPUPAutoSubCtrlChild* ActionsPopup() const { return m_actionsPopup; }
+    // The channel time popup while its window exists, else null.
+    CXPOPUPChanTCtrlChild* TimePopup() const { return m_timePopup; }
     wxString ControlText(int id) const;
 
     // The rows of every cue, rowToSelect (row 1 when <= 0) selected, and the selection change run.
@@ -152,6 +158,9 @@ private:
     void StoreName(int index, const std::string& text);
     void StoreLink(int index, float link);
     void DestroyPopups();
+    void OpenActionsPopup(long row, int column);
+    void OpenTimePopup(long row, int column);
+    wxRect CellOnScreen(long row, int column);
     void FocusList();
     void OnDestroyWindow(wxWindowDestroyEvent& event);
     void OnKeyHook(wxKeyEvent& event);
@@ -168,6 +177,8 @@ private:
     int m_secondChannel = -1;
     int m_rangeEndChannel = -1;
     CXPOPUPTextCtrlChild m_textPopup;
+    CXPOPUPAutoSubCtrlChild* m_actionsPopup = nullptr;
+    CXPOPUPChanTCtrlChild* m_timePopup = nullptr;
     int32_t m_lastTime = 0;
     float m_lastLink = 0.0F;
     std::string m_lastName;
