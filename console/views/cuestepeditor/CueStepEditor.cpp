@@ -321,6 +321,14 @@ bool CXCueViewParamSheet::Create(wxWindow* parent)
         event.Skip();
         CheckCueList();
     });
+    // Also when nothing else happens: a one-shot look, armed again after each.
+    m_cueListWatch.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        CheckCueList();
+        if (!m_closing && !m_destroyed)
+            m_cueListWatch.StartOnce(CUE_LIST_WATCH_MS);
+    });
+    m_cueListWatch.StartOnce(CUE_LIST_WATCH_MS);
     Show();
     return true;
 }
@@ -377,12 +385,8 @@ bool CXCueViewParamSheet::OnInitDialog()
         });
     }
     BindQuickHelpKey(this, HELP_PAGE);
-    if (m_startPage >= 0 && m_startPage < 5) {
-        for (int i = 0; i < 5; ++i)
-            if (wxWindow* radio = Control(PAGE_BUTTONS[i]))
-                ui::SetControlChecked(radio, i == m_startPage);
+    if (m_startPage >= 0 && m_startPage < 5)
         ShowPage(m_startPage);
-    }
     if (m_position.x != 0 || m_position.y != 0 || !m_position.IsEmpty())
         Move(m_position.GetLeft(), m_position.GetTop());
     return true;
@@ -398,7 +402,13 @@ void CXCueViewParamSheet::HideAllPages()
 void CXCueViewParamSheet::ShowPage(int page)
 {
     CueSheetPage* window = PageWindow(page);
-    if (window == nullptr || page == PAGE_ERROR || window->GetParent() != this || window->IsShown())
+    if (window == nullptr || page == PAGE_ERROR || window->GetParent() != this)
+        return;
+    // The page's button is the checked one of the five, whichever way the page was asked for.
+    for (int i = 0; i < 5; ++i)
+        if (wxWindow* radio = Control(PAGE_BUTTONS[i]))
+            ui::SetControlChecked(radio, i == page);
+    if (window->IsShown())
         return;
     HideAllPages();
     if (window->unavailable != 0)
@@ -524,6 +534,7 @@ void CXCueViewParamSheet::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_cueListWatch.Stop();
     if (m_keysTaken) {
         m_keysTaken = false;
         m_context.ConsoleKeysEnabled.store(true);

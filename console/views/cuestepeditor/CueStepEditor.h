@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 
 namespace ui {
 class ResourceSource;
@@ -66,6 +67,7 @@ class CXCueViewParamSheet : public CConsoleDialog {
 public:
     enum Page : int { PAGE_MAIN = 0, PAGE_CHANTIME, PAGE_AUTOSUB, PAGE_MIDI, PAGE_NETWORK, PAGE_ERROR, PAGE_COUNT };
     static constexpr int HELP_PAGE = 6;
+    static constexpr int CUE_LIST_WATCH_MS = 100;
     static const char* const TITLE;
 
     // position: where the panel's top-left corner goes (screen). startPage 0..4 (another shows no
@@ -125,6 +127,7 @@ private:
     ShowObject* m_show = nullptr;
     int32_t m_cueCount = 0;
     ui::WindowHandle m_mainDialog = ui::kNoWindow;
+    wxTimer m_cueListWatch;
     bool m_keysTaken = false;
     bool m_closing = false;
     bool m_destroyed = false;
