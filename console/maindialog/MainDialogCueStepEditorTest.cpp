@@ -17,7 +17,7 @@
 #include "console/screen/StaticListControls.h"
 #include "console/screen/testsupport/OwnScreenRuns.h"
 #include "console/showfile/CuePagePrimitives.h"
-#include "console/views/cuestepeditor/CueStepEditor.h"
+#include "console/views/cuestepeditor/testsupport/CueStepEditorParts.h"
 #include "console/views/cuestepeditor/CueStepEditorModule.h"
 #include "screenpack/FacepackIds.h"
 #include "screenpack/testsupport/PackCases.h"
@@ -295,6 +295,10 @@ TEST_F(CueStepEditorInConsole, TheActionsCellOpensThePageOfTheCuesActions)
     ASSERT_TRUE(OpenByDoubleClick(2, CUE_COL_ACTIONS));
     EXPECT_EQ(Panel()->GetTitle(), "Sequence/Cue Step Editor  [ CUE 2.0 ]  -  Midi");
     EXPECT_EQ(Panel()->ShownPage(), CXCueViewParamSheet::PAGE_MIDI);
+    // The error command puts the Error page up under its own title.
+    ui::SendUiMessage(ui::HandleOf(Panel()), WM_CONSOLE_COMMAND, CONSOLE_CMD_STEP_EDITOR_ERROR, 0);
+    EXPECT_EQ(Panel()->ShownPage(), CXCueViewParamSheet::PAGE_ERROR);
+    EXPECT_EQ(Panel()->GetTitle(), "Sequence/Cue Step Editor  -  Error");
 }
 
 TEST_F(CueStepEditorInConsole, OKWritesTheStepIntoTheCuesAndTheDeviceCues)
