@@ -315,7 +315,8 @@ bool CXCueViewParamSheet::Create(wxWindow* parent)
     if (!CreateFromTemplate(parent, m_pack, IDD_STEP_EDITOR))
         return false;
     Bind(wxEVT_DESTROY, &CXCueViewParamSheet::OnDestroyEvent, this);
-    if (HasEnded())
+    // A page may have cancelled the panel while it was made (ChannelsTime without its cue).
+    if (HasEnded() || m_closing)
         return false;
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();

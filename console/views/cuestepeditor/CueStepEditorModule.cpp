@@ -8,6 +8,8 @@
 #include "console/records/ShowRecords.h"
 #include "console/views/cuestepeditor/CueStepEditor.h"
 #include "ui/TemplateDialog.h"
+#include "ui/UiThread.h"
+#include "ui/WindowHandle.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ CXCueViewParamSheet* CueStepEditorModule::Open(int page)
     if (!panel->Create(mainDialog)) {
         if (panel->GetHandle() == nullptr)
             delete panel;
-        else
+        else if (!ui::IsDestructionPending(panel))
             panel->Destroy();
         return nullptr;
     }
