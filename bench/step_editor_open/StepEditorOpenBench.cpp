@@ -86,7 +86,7 @@ double OpenBare()
     auto* dialog = new wxDialog(nullptr, wxID_ANY, "Sequence/Cue Step Editor", wxDefaultPosition, wxSize(640, 130));
     const char* radios[] = {"Main", "ChannelTime", "AutoSubM", "Midi", "Network"};
     for (int i = 0; i < 5; ++i)
-        new wxRadioButton(dialog, wxID_ANY, radios[i], wxPoint(4 + i * 100, 90), wxSize(98, 22));
+        new wxRadioButton(dialog, wxID_ANY, radios[i], wxPoint(4 + i * 100, 90));
     new wxButton(dialog, wxID_OK, "OK / Apply", wxPoint(510, 90), wxSize(100, 22));
     wxPanel* pages[6];
     for (auto*& page : pages) {
