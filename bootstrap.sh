@@ -56,12 +56,22 @@ case "$mode" in
         # Everything the tests start inherits this mark; the leftover check finds what still runs by it.
         export BREVANTOR_TEST_RUN="$(uname -n)-$$-$(date +%s%N)"
         stamp=$(mktemp "${TMPDIR:-/tmp}/brevantor-test-run.XXXXXX")
-        trap 'rm -f "$stamp" "$stamp.tsan"' EXIT
+        tsan_build_log="$stamp.tsan-build"
+        trap 'rm -f "$stamp" "$stamp.tsan" "$tsan_build_log"' EXIT
         ./scripts/test-leftovers start "$stamp"
         status=0
+        # The thread check's build runs beside the plain tests, which mostly wait on their windows
+        # and peers; its log is shown when it fails.
+        BREVANTOR_STAGE_TIMES="$stamp.tsan" ./scripts/sanitizer-check thread --build-only >"$tsan_build_log" 2>&1 &
+        tsan_build=$!
         # own-display waits for its X server to end before it returns: xvfb-run only signals it.
         timed CTest ./scripts/own-display \
             ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
+        if ! wait "$tsan_build"; then
+            cat "$tsan_build_log"
+            echo "the thread check's build failed" >&2
+            status=1
+        fi
         # A test skips only where the machine lacks its peer: each one skipped is named with why.
         ./scripts/skipped-tests "$build" || status=$?
         # The threaded parts again, built with ThreadSanitizer: any report fails the run. It times

@@ -3,6 +3,7 @@
 // each under the name the console's design gives it. The host (the main dialog's start) fills
 // it from the start-up's hand-over and hands it to each module it makes; no view reaches another
 // view, the dialog or a global of the console through anything but this.
+#include "console/context/ChannelSelectionHooks.h"
 #include "console/context/DeviceControlHooks.h"
 #include "console/context/StatusWord.h"
 #include "console/core/EffectTestRun.h"
@@ -203,4 +204,6 @@ public:
     // The device control window while it exists (its users check it; none once Escape destroyed
     // it). Set and cleared on the user-interface thread.
     std::atomic<ui::WindowHandle> DeviceCuesWindow{ui::kNoWindow};
+    // The channel grid's selection and the current cue's levels, for the views that change them.
+    ChannelSelectionHooks ChannelSelection;
 };

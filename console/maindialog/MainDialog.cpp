@@ -210,6 +210,8 @@ void CMainDialog::MakeModules()
     pages.setEditTarget = [this](int code, int copy) { SetEditTarget(code, copy); };
     m_pSubPages->SetCalls(std::move(pages));
     MakeDeviceViewModule();
+    m_context.ChannelSelection.selectChannelsFromMask = [this](const uint8_t* mask) { SelectChannelsFromMask(mask); };
+    m_context.ChannelSelection.reloadCurrentCueLevels = [this] { ReloadCurrentCueLevels(); };
     m_modules.push_back(std::make_unique<ObjectsEditorModule>(m_context, m_pack, m_core.screen.screenSizeClass));
     m_pObjectsEditor = static_cast<ObjectsEditorModule*>(m_modules.back().get());
     m_pObjectsEditor->SetCalls(ObjectsEditorCallsOfDialog());
@@ -238,6 +240,7 @@ CMainDialog::~CMainDialog()
 {
     Unbind(wxEVT_DESTROY, &CMainDialog::OnDestroyEvent, this);
     OnDestroy();
+    m_context.ChannelSelection = {};
     // The threads have stopped: the show the dialog made leaves the transport and goes.
     if (m_ownShow != nullptr && m_context.transport != nullptr)
         DropShowObject();
