@@ -1,4 +1,5 @@
 #include "console/maindialog/MainDialog.h"
+#include "console/screen/CueView.h"
 #include "ui/UiThread.h"
 
 #include "console/maindialog/MainDialogParts.h"
@@ -181,7 +182,12 @@ void CMainDialog::MakeModules()
     m_pGroupDialog->SetCalls(GroupEditorCallsOfDialog());
     m_modules.push_back(std::make_unique<TapTempoModule>(m_context, m_pack, m_core.audioMeterFlags));
     m_pTapTempoDialog = static_cast<TapTempoModule*>(m_modules.back().get());
-    m_pCueViewParamSheet = AddModule("Cue step editor", -1, {CONSOLE_CMD_CUE_SHEET, CONSOLE_CMD_CUE_SHEET_ACTIONS});
+    m_modules.push_back(std::make_unique<CueStepEditorModule>(m_context, m_pack));
+    m_pCueViewParamSheet = static_cast<CueStepEditorModule*>(m_modules.back().get());
+    m_pCueViewParamSheet->SetAnchor([this] {
+        const CQZNXCueView* list = m_cueListViews.List();
+        return list != nullptr ? list->AnchorRect() : wxRect();
+    });
     m_popupModules = {m_pVSRecDialog,  m_pMacroDialog, m_pGrandMasterDialog, m_pEffectEditDialog,
                       m_pChronoDialog, m_pGroupDialog, m_pTapTempoDialog,    m_pCueViewParamSheet};
     m_pSetupSheet = AddModule("Setup", -1, {CONSOLE_CMD_SETUP_CHANGED}, {IDC_MAIN_SETUP});

@@ -26,6 +26,7 @@
 #include "console/screen/CueListOwner.h"
 #include "console/screen/ChannelsEditorDialog.h"
 #include "console/views/chrono/ChronoModule.h"
+#include "console/views/cuestepeditor/CueStepEditorModule.h"
 #include "console/views/groups/GroupsModule.h"
 #include "console/views/grandmaster/GrandMasterModule.h"
 #include "console/views/devicetemplates/DeviceTemplatesModule.h"
@@ -411,6 +412,7 @@ public:
     // The grand master panel's module: its window and the way in for the grand-master words of
     // the macros, MIDI, the network and the remote control.
     GrandMasterModule& GrandMaster() const { return *m_pGrandMasterDialog; }
+    CueStepEditorModule& CueStepEditor() const { return *m_pCueViewParamSheet; }
     // A command as a main button or a menu entry gives it, run later from the event loop.
     void PostCommand(int id);
     // Macros. One parsed line, run on the user-interface thread: the runner hands every line but
@@ -781,7 +783,7 @@ private:
     ChronoModule* m_pChronoDialog = nullptr;
     GroupsModule* m_pGroupDialog = nullptr;
     TapTempoModule* m_pTapTempoDialog = nullptr;
-    SlotModule* m_pCueViewParamSheet = nullptr;
+    CueStepEditorModule* m_pCueViewParamSheet = nullptr;
     ui::WindowHandle m_subView = ui::kNoWindow;
     // The command owners with no window yet: the setup sheet, the device view and
     // the help.
