@@ -70,7 +70,8 @@ protected:
     static bool KeysFor(ConsoleSession& console, const std::string& keys, const std::string& line)
     {
         const size_t seen = console.Lines(line).size();
-        return FocusConsole(console) && Xdotool(keys) && WaitFor([&] { return console.Lines(line).size() > seen; }, 10000);
+        return FocusConsole(console) && Xdotool(keys) &&
+               WaitFor([&] { return console.Lines(line).size() > seen; }, 10000);
     }
     static size_t Count(ConsoleSession& console, const std::string& line) { return console.Lines(line).size(); }
 };

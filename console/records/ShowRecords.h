@@ -88,8 +88,11 @@ struct CueMidiMessage {
 };
 static_assert(sizeof(CueMidiMessage) == 4);
 
+// The kind of a network entry naming an OSC message of the show.
+inline constexpr uint16_t CUE_NET_KIND_OSC = 512;
+
 struct CueNetMessage {
-    uint16_t kind;      // 512 for an OSC message when set by the cue action pages, else 0
+    uint16_t kind;      // CUE_NET_KIND_OSC for an OSC message when set by the cue action pages, else 0
     uint16_t oscIndex;  // index into the show's OSC message table
 };
 static_assert(sizeof(CueNetMessage) == 4);

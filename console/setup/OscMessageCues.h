@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t CUE_NET_KIND_OSC = 512;
-
 // After message `removed` left the table: in each of the count cues, entries of kind 512 naming it
 // go (the entries behind move up, the freed slot is zeroed, the cue's count drops) and those naming a
 // higher index name one lower. A cue count outside 0..4 is left alone. Returns the number of cues

@@ -15,9 +15,6 @@ class CListBoxExtend;
 class CXPOPUPEditTextCtrl;
 class wxItemContainer;
 
-// The kind of a network entry naming an OSC message of the show.
-inline constexpr uint16_t CUE_NET_KIND_OSC = 512;
-
 // The box every page's refusal shows ("\n4  Commandes au Maximum."), Windows-1252.
 inline constexpr char CUE_ACTIONS_FULL_TEXT[] = "\n4  Commandes au Maximum.";
 

@@ -3,6 +3,7 @@
 #include "console/context/ConsoleContext.h"
 #include "console/screen/QuickHelpRoute.h"
 #include "console/setup/dialogs/ShowTransferChecks.h"
+#include "console/setup/RemoteCommand.h"
 #include "console/records/ShowName.h"
 #include "platform/PumpedWait.h"
 #include "screenpack/FacepackIds.h"
@@ -76,7 +77,7 @@ bool CNetCmdMngrXDialog::OnInitDialog()
     if (m_host.neighbours) {
         for (const std::string& address : m_host.neighbours()) {
             if (address.empty() || address == local || address == router ||
-                !AddressOnLocalSubnet(address.c_str(), local.c_str(), mask.c_str()))
+                !IsSameSubnet(address.c_str(), local.c_str(), mask.c_str()))
                 continue;
             if (destinations->FindString(FromCp1252(address), true) == wxNOT_FOUND)
                 destinations->Append(FromCp1252(address));

@@ -1,23 +1,9 @@
 #include "console/setup/dialogs/ShowTransferChecks.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "console/records/ShowName.h"
-
-namespace {
-
-bool ParseDottedQuad(const char* text, uint32_t& address)
-{
-    in_addr parsed{};
-    if (text == nullptr || inet_pton(AF_INET, text, &parsed) != 1)
-        return false;
-    address = ntohl(parsed.s_addr);
-    return true;
-}
-
-}  // namespace
+#include "console/setup/RemoteCommand.h"
 
 bool TerminatedField(const char* field, std::size_t size, std::string& out)
 {
@@ -35,18 +21,6 @@ std::string HostOrderAddressText(uint32_t address)
            std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
-bool AddressOnLocalSubnet(const char* address, const char* local, const char* mask)
-{
-    uint32_t a = 0, l = 0, m = 0;
-    if (!ParseDottedQuad(address, a) || !ParseDottedQuad(local, l) || !ParseDottedQuad(mask, m))
-        return false;
-    if ((a & m) != (l & m))
-        return false;
-    const uint32_t network = l & m;
-    const uint32_t broadcast = l | ~m;
-    return a != network && a != broadcast;
-}
-
 bool AddressedTo(const RawPacket& packet, const char* local)
 {
     std::string destination;
@@ -58,7 +32,7 @@ bool AcceptShowOffer(const RawPacket& packet, uint32_t source, const char* local
                      std::string& name)
 {
     if (!AddressedTo(packet, local) || !TerminatedField(packet.sender, sizeof packet.sender, sender) ||
-        sender != HostOrderAddressText(source) || !AddressOnLocalSubnet(sender.c_str(), local, mask) ||
+        sender != HostOrderAddressText(source) || !IsSameSubnet(sender.c_str(), local, mask) ||
         !TerminatedField(packet.text, sizeof packet.text, name) || !IsUsableShowName(name)) {
         sender.clear();
         name.clear();

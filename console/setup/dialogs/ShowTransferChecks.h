@@ -1,6 +1,6 @@
 #pragma once
 // What the show transfer takes from the raw port and the network service: addressing checks on a
-// console datagram, the offer's checks, and the subnet rule both sides share.
+// console datagram and the offer's checks (the subnet rule is the remote control's IsSameSubnet).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,10 +11,6 @@
 bool TerminatedField(const char* field, std::size_t size, std::string& out);
 // Dotted text of an IPv4 address in host order.
 std::string HostOrderAddressText(uint32_t address);
-
-// True when address lies in the subnet of local and mask (three IPv4 texts) and is neither the
-// subnet's network address nor its broadcast address. Any text that is not a dotted quad: false.
-bool AddressOnLocalSubnet(const char* address, const char* local, const char* mask);
 
 // The packet names this console: its destination text is terminated and equals local (not empty).
 bool AddressedTo(const RawPacket& packet, const char* local);

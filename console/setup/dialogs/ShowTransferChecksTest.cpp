@@ -1,5 +1,6 @@
 // The checks a console datagram of the show transfer passes before anything starts for it.
 #include "console/setup/dialogs/ShowTransferChecks.h"
+#include "console/setup/RemoteCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ TEST(ShowTransferChecks, SubnetOfTheLocalAddress)
         {"192.168.1.20 ", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AddressOnLocalSubnet(c.address, LOCAL, MASK), c.onSubnet) << c.address;
-    EXPECT_FALSE(AddressOnLocalSubnet("192.168.1.20", LOCAL, "garbage"));
+        EXPECT_EQ(IsSameSubnet(c.address, LOCAL, MASK), c.onSubnet) << c.address;
+    EXPECT_FALSE(IsSameSubnet("192.168.1.20", LOCAL, "garbage"));
 }
 
 TEST(ShowTransferChecks, OnlyAWellFormedOfferFromItsSenderIsTaken)

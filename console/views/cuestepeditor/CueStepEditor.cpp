@@ -341,6 +341,7 @@ bool CXCueViewParamSheet::MakePage(CueSheetPage& page, int templateId, const wxP
     page.env.guard = m_context.transport != nullptr ? &m_context.transport->Guard() : nullptr;
     page.env.applyHost = [this] { Apply(); };
     page.env.cancelHost = [this] { Cancel(); };
+    page.env.warnBox = m_context.boxes.warnBox;
     if (!page.CreateFromTemplate(this, m_pack, templateId, place))
         return false;
     page.Move(place);

@@ -12,6 +12,7 @@
 
 #include "console/records/ShowName.h"
 #include "console/setup/dialogs/ShowTransferChecks.h"
+#include "console/setup/RemoteCommand.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     if (std::strncmp(packet.destination, local, sizeof packet.destination) != 0)
         Finding("an offer for another console was taken");
-    if (sender != HostOrderAddressText(source) || !AddressOnLocalSubnet(sender.c_str(), local, mask.c_str()))
+    if (sender != HostOrderAddressText(source) || !IsSameSubnet(sender.c_str(), local, mask.c_str()))
         Finding("an offer from off the subnet or another sender was taken");
     if (name.size() >= sizeof packet.text || !IsUsableShowName(name) ||
         name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
