@@ -157,13 +157,17 @@ TEST_F(KeysRunTest, TheKeyTablePlaysTheConsoleFromTheKeyboard)
     EXPECT_EQ(Count(console, "key:save:"), 1u);
     EXPECT_EQ(Count(console, "box:quest:"), 1u);
 
-    // Ctrl+Q: the console ends with 0 and shows no box.
+    // Ctrl+Q: no quit dialog. The program settings still ask to save the show (the save's own
+    // question, answered Yes), then the console ends with 0.
     const size_t boxes = Count(console, "box:");
+    const size_t questions = Count(console, "box:quest:");
     ASSERT_TRUE(FocusConsole(console));
     ASSERT_TRUE(Xdotool("key ctrl+q"));
+    EXPECT_TRUE(consoletest::CloseBox()) << console.Err();
     EXPECT_EQ(console.Wait(60000), 0) << console.Err();
     EXPECT_EQ(Count(console, "key:quit-at-once:release"), 1u);
-    EXPECT_EQ(Count(console, "box:"), boxes);
+    EXPECT_EQ(Count(console, "box:"), boxes + 1);
+    EXPECT_EQ(Count(console, "box:quest:"), questions + 1);
 }
 
 }  // namespace
