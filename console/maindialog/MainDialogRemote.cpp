@@ -196,18 +196,5 @@ void CMainDialog::ShiftChannelLevelFromRemote(int channel, bool up)
     if (transport == nullptr || m_destroyed || channel < 0 || channel >= CONSOLE_CHANNELS)
         return;
     ApplyChannelSelection(channel, EDITOR_SELECT_ONLY);
-    if (CNXChannelsEditorDialog* editor = LevelEditorPanel()) {
-        if (up)
-            editor->OnLevelPlus();
-        else
-            editor->OnLevelMinus();
-        return;
-    }
-    const ShowObject* show = transport->Show();
-    const int step = show != nullptr ? show->setup.defaultLevelStep : 0;
-    {
-        TransportAccess access(transport->Guard());
-        ShiftSelectedChannelLevels(transport->Live(), static_cast<int16_t>(up ? step : -step));
-    }
-    NotifyLevelsEdited();
+    ShiftSelectionFromRemote(up);
 }

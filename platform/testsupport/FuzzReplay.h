@@ -69,6 +69,29 @@ public:
         return 0;
     }
 
+    // The damage of the text formats: one to six bytes changed a round, on even rounds to any byte
+    // and on odd rounds to one of alphabet's (its characters may include NUL); every grow-th round
+    // a run of up to 300 digits goes on the end and every cut-th round the input is cut short (0:
+    // never). The replay keeps this object for as long as it runs.
+    Damage Flips(std::string alphabet, int grow, int cut)
+    {
+        return [this, alphabet = std::move(alphabet), grow, cut](const std::string& seed, int round) {
+            std::string damaged = seed;
+            if (damaged.empty() || alphabet.empty())
+                return damaged;
+            const int flips = 1 + static_cast<int>(Next() % 6);
+            for (int f = 0; f < flips; ++f) {
+                const std::size_t at = Next() % damaged.size();
+                damaged[at] = round % 2 == 0 ? static_cast<char>(Next()) : alphabet[Next() % alphabet.size()];
+            }
+            if (grow > 0 && round % grow == 0)
+                damaged.append(Next() % 300, static_cast<char>('0' + Next() % 10));
+            if (cut > 0 && round % cut == 0)
+                damaged.resize(Next() % (damaged.size() + 1));
+            return damaged;
+        };
+    }
+
 private:
     uint32_t Next()
     {

@@ -1,73 +1,27 @@
 // Replays the network command fuzz target over commands of every kind and damaged copies of them
 // (bytes flipped, slashes and digits put in, the command cut or made longer). Runs in every build;
 // with --write-seeds DIR it writes the undamaged commands as the seed corpus of a libFuzzer run.
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include "platform/testsupport/FuzzReplay.h"
+
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
-
-namespace {
-
-const char* const SEEDS[] = {
-    "/brevantor/playback/go",
-    "/brevantor/playback/goto/12.5/time/30",
-    "/brevantor/playback/next/1/time/.5",
-    "/brevantor/submaster/3/volume/75",
-    "/brevantor/independent/8/clic",
-    "/brevantor/channel/12/level/%50",
-    "/brevantor/channel/512/level/@255",
-    "/brevantor/channel/7/level+",
-    "/brevantor/wait/5959",
-    "/brevantor/runmacro/64",
-    "/brevantor/grandmaster/blackout",
-};
-
-uint32_t NextRandom()
-{
-    static uint32_t state = 0x9E3779B9;
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0) {
-        int i = 0;
-        for (const char* seed : SEEDS) {
-            std::ofstream out(std::string(argv[2]) + "/seed" + std::to_string(i++), std::ios::binary);
-            out.write(seed, static_cast<std::streamsize>(std::strlen(seed)));
-        }
-        return 0;
-    }
-    const char damage[] = "/%@.0123456789 \0";
-    int runs = 0;
-    for (const char* seed : SEEDS) {
-        const std::vector<uint8_t> whole(seed, seed + std::strlen(seed));
-        LLVMFuzzerTestOneInput(whole.data(), whole.size());
-        for (int round = 0; round < 2000; ++round) {
-            std::vector<uint8_t> damaged = whole;
-            const int flips = 1 + static_cast<int>(NextRandom() % 6);
-            for (int f = 0; f < flips; ++f) {
-                const size_t at = NextRandom() % damaged.size();
-                damaged[at] = round % 2 == 0 ? static_cast<uint8_t>(NextRandom())
-                                             : static_cast<uint8_t>(damage[NextRandom() % (sizeof damage - 1)]);
-            }
-            if (round % 5 == 0)
-                damaged.insert(damaged.end(), NextRandom() % 300, static_cast<uint8_t>('0' + NextRandom() % 10));
-            if (round % 7 == 0)
-                damaged.resize(NextRandom() % (damaged.size() + 1));
-            LLVMFuzzerTestOneInput(damaged.data(), damaged.size());
-            ++runs;
-        }
-    }
-    std::printf("net command replay: %d damaged commands read\n", runs);
-    return 0;
+    const std::vector<std::string> seeds = {
+        "/brevantor/playback/go",
+        "/brevantor/playback/goto/12.5/time/30",
+        "/brevantor/playback/next/1/time/.5",
+        "/brevantor/submaster/3/volume/75",
+        "/brevantor/independent/8/clic",
+        "/brevantor/channel/12/level/%50",
+        "/brevantor/channel/512/level/@255",
+        "/brevantor/channel/7/level+",
+        "/brevantor/wait/5959",
+        "/brevantor/runmacro/64",
+        "/brevantor/grandmaster/blackout",
+    };
+    platform::testing::FuzzReplay replay(0x9E3779B9);
+    return platform::testing::FuzzReplay::Replay(argc, argv, seeds, "net command", 2000,
+                                                 replay.Flips(std::string("/%@.0123456789 \0", 16), 5, 7));
 }
