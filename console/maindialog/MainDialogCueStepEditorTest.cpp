@@ -324,6 +324,22 @@ TEST_F(CueStepEditorInConsole, OKWritesTheStepIntoTheCuesAndTheDeviceCues)
     EXPECT_STREQ(DeviceCue(2).name, "Scene");
     EXPECT_EQ(Show().modified.load(), 1);
     EXPECT_TRUE(PumpUntil([] { return ConsoleKeysOn(); }));
+    // The cue list shows the new in time at rest: no tick comes to draw it again.
+    EXPECT_TRUE(PumpUntil([&] {
+        const CQZNXCueView* list = dialog->CueList().List();
+        for (int r = 0; list != nullptr && r < CUE_ROWS; ++r)
+            if (console->Transport().Views().cueRows[r].load() == 2)
+                return std::string(list->ShownPicture().rows[r].in) == "  4.0";
+        return false;
+    })) <<
+        [&] {
+            std::string rows;
+            if (const CQZNXCueView* list = dialog->CueList().List())
+                for (int r = 0; r < CUE_ROWS; ++r)
+                    rows += std::to_string(console->Transport().Views().cueRows[r].load()) + ":'" +
+                            list->ShownPicture().rows[r].in + "' ";
+            return rows;
+        }();
 
     // Clear All, OK: no link and no text in the cue and its device cue.
     ASSERT_NE(OpenOn(2), nullptr);

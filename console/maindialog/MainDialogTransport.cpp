@@ -90,6 +90,8 @@ void CMainDialog::OnTransportCommand(uint64_t subCode, int64_t lParam)
     case CONSOLE_CMD_CUE_EDITED:
         if (lParam == 1) {
             transport.ReloadCuePair();
+            // The rows are drawn again from the edited records: at rest no tick redraws them.
+            m_cueListViews.Refresh(REFRESH_AFTER_TICK);
             ShowTransport();
         }
         break;
