@@ -1,5 +1,7 @@
 #include "console/screen/QuitDialog.h"
 
+#include <algorithm>
+
 #include "console/screen/QuickHelpRoute.h"
 #include "console/screen/UiImageTable.h"
 #include "screenpack/FacepackIds.h"
@@ -68,11 +70,33 @@ void CQuitDialog::ShowPicture(int choice)
     if (choice < 0 || choice >= QUIT_CHOICE_COUNT)
         return;
     m_picture = choice;
+    auto* picture = Control<wxStaticBitmap>(IDC_QUIT_PICTURE);
+    if (picture == nullptr)
+        return;
+    if (m_pictureBox == wxSize())
+        m_pictureBox = picture->GetSize();
+    const wxBitmap shown = QuitPictureFor(choice, m_pictureBox);
+    if (!shown.IsOk())
+        return;
+    picture->SetBitmap(shown);
+    picture->SetSize(m_pictureBox);
+    picture->Refresh();
+}
+
+wxBitmap QuitPictureFor(int choice, wxSize box)
+{
+    if (choice < 0 || choice >= QUIT_CHOICE_COUNT)
+        return wxBitmap();
     const ui::OwnedBitmap& image = TheUiImageTable().quit[static_cast<size_t>(choice)];
-    if (auto* picture = Control<wxStaticBitmap>(IDC_QUIT_PICTURE); picture && image) {
-        picture->SetBitmap(image.Get());
-        picture->Refresh();
-    }
+    if (!image)
+        return wxBitmap();
+    const wxBitmap& bitmap = image.Get();
+    if (box.x <= 0 || box.y <= 0 || (bitmap.GetWidth() <= box.x && bitmap.GetHeight() <= box.y))
+        return bitmap;
+    const double scale = std::min(double(box.x) / bitmap.GetWidth(), double(box.y) / bitmap.GetHeight());
+    const int width = std::max(1, int(bitmap.GetWidth() * scale));
+    const int height = std::max(1, int(bitmap.GetHeight() * scale));
+    return wxBitmap(bitmap.ConvertToImage().Scale(width, height, wxIMAGE_QUALITY_HIGH));
 }
 
 void CQuitDialog::OnCommand(int id, int code)

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+
 class wxWindow;
 
 namespace ui {
@@ -17,6 +20,10 @@ inline constexpr int QUIT_CHOICE_COUNT = 3;
 // The texts of the choices, in combo order, and the exit action OK records for each.
 extern const char* const QuitChoiceTexts[QUIT_CHOICE_COUNT];
 extern const int32_t QuitChoiceActions[QUIT_CHOICE_COUNT];
+
+// The quit picture of a choice as the dialog shows it: made smaller, its proportions kept, when it
+// is larger than the picture's box (the pack's pictures may be larger than the template's place).
+wxBitmap QuitPictureFor(int choice, wxSize box);
 
 class CQuitDialog : public CKeysOffDialog {
 public:
@@ -39,6 +46,7 @@ private:
 
     int32_t& m_exitAction;
     int m_picture = -1;
+    wxSize m_pictureBox;  // the picture's place in the template
 };
 
 // Runs the quit dialog modally over owner from the pack's template templateId; IDOK or IDCANCEL

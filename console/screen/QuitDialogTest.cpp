@@ -70,7 +70,7 @@ std::string Pixel(const wxImage& shot, wxPoint p)
 // The picture's centre pixel as the bitmap of that choice holds it.
 std::string PictureCentre(int choice, wxSize shown)
 {
-    const wxImage image = TheUiImageTable().quit[static_cast<size_t>(choice)]->ConvertToImage();
+    const wxImage image = QuitPictureFor(choice, shown).ConvertToImage();
     const wxPoint centre(std::min(shown.x, image.GetWidth()) / 2, std::min(shown.y, image.GetHeight()) / 2);
     return Pixel(image, centre);
 }
