@@ -2,9 +2,14 @@
 
 #include "ui/UiThread.h"
 
+#include <cstring>
+
 #include <wx/toplevel.h>
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace ui {
 
@@ -54,6 +59,19 @@ bool OwnedWindowStandsOverOwner(wxTopLevelWindow* window)
     GtkWindow* own = window != nullptr ? GtkWindowOf(window) : nullptr;
     return own != nullptr && gtk_window_get_transient_for(own) != nullptr &&
            gtk_window_get_transient_for(own) == OwnerOf(window);
+}
+
+bool WindowManagerRuns()
+{
+    UI_ASSERT_THREAD();
+#ifdef GDK_WINDOWING_X11
+    GdkScreen* screen = gdk_screen_get_default();
+    if (screen != nullptr && GDK_IS_X11_SCREEN(screen)) {
+        const char* name = gdk_x11_screen_get_window_manager_name(screen);
+        return name != nullptr && std::strcmp(name, "unknown") != 0;
+    }
+#endif
+    return true;
 }
 
 }  // namespace ui

@@ -15,4 +15,7 @@ void RestoreOwnedWindow(wxTopLevelWindow* window);
 // True while window stands over its owner for the window manager.
 bool OwnedWindowStandsOverOwner(wxTopLevelWindow* window);
 
+// True when a window manager runs on the display (one that can hold a window minimised).
+bool WindowManagerRuns();
+
 }  // namespace ui

@@ -35,8 +35,10 @@ constexpr const char* SHOW_NAME = "Devices";
 constexpr int SPOT_PAN_SLOT = 12;  // the Spot on channel 2: outputs 11-18, pan the second
 constexpr int DEVICE_CUE_PANS[] = {0, 60, 200, 100};
 constexpr int64_t RELOC = 301;
-// The console keys as the key hook posts them (82): the key code with its press flag.
+// The console keys as the key hook posts them (82): the key code with its press flag, and the
+// first-press flag of a key's first down (its repeats come without it).
 constexpr int64_t KEY_PRESS = 0x80000;
+constexpr int64_t KEY_FIRST = 0x800000;
 constexpr int64_t KEY_F10 = 0x79;
 constexpr int64_t KEY_F11 = 0x7A;
 
@@ -142,7 +144,7 @@ protected:
     {
         const std::string line = "transport:0:" + std::to_string(cue) + ":";
         const size_t seen = console.Lines(line).size();
-        return Post(console, CONSOLE_CMD_KEY, key | KEY_PRESS) &&
+        return Post(console, CONSOLE_CMD_KEY, key | KEY_PRESS | KEY_FIRST) &&
                WaitFor([&] { return console.Lines(line).size() > seen; }, 30000);
     }
 };

@@ -1010,8 +1010,15 @@ TEST_F(ChannelGridRunTest, TheGridShowsTheCuesLevelsTheDeviceAndAClickedSelectio
     const struct {
         int width, height;
     } sizes[] = {{1280, 800}, {1440, 900}, {1280, 1024}, {1920, 1080}};
+    // A quit writes the previous session and the settings: every size starts from the user folder
+    // as it was before the first.
+    namespace fs = std::filesystem;
+    const fs::path user = site->UserMainFolder(), atStart = site->Root() + "/user-at-start";
+    fs::copy(user, atStart, fs::copy_options::recursive);
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        fs::remove_all(user);
+        fs::copy(atStart, user, fs::copy_options::recursive);
         consoletest::PrivateDisplay display(size.width, size.height);
         ASSERT_TRUE(display.Ready());
         ConsoleSession console(*site, {});

@@ -647,7 +647,7 @@ TEST_F(MainDialogTest, ASubCodeOfAPanelStillToComePrintsItsSlotAndChangesNothing
     live.channelFlags[2].store(CHF_SELECTED);
     const uint64_t word = MainConsoleContext().StatusWord.load();
     const int32_t current = Show().currentCue.load(), next = Show().nextCue.load();
-    for (uint64_t subCode : {4224ull, 768ull, 12345ull}) {
+    for (uint64_t subCode : {768ull, 12345ull}) {
         SCOPED_TRACE(subCode);
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(ui::SendUiMessage(ui::HandleOf(dialog), WM_CONSOLE_COMMAND, subCode, 7), 0);

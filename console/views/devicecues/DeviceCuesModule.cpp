@@ -29,7 +29,15 @@ DeviceCuesModule::DeviceCuesModule(ConsoleContext& context, const ui::ResourceSo
 {
     m_minimiseCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         CDeviceCuesMainDialog* window = Window();
-        if (window == nullptr || !m_minimiseAsked || window->IsIconized())
+        if (window == nullptr || !m_minimiseAsked)
+            return;
+        // With no window manager nothing can hold it minimised (the toolkit's own flag may say it
+        // is): it is hidden.
+        if (!ui::WindowManagerRuns()) {
+            window->Hide();
+            return;
+        }
+        if (window->IsIconized())
             return;
         if (++m_minimiseLooks == 1) {
             window->Iconize(true);
