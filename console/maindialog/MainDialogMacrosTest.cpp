@@ -150,6 +150,10 @@ TEST_F(MacrosInConsole, TheLinesRunInOrderUpToTheFirstLineWithoutAHashAndTheFirs
         Write(3, row.text);
         ASSERT_TRUE(StartMacroAt(Transport(), 3));
         ASSERT_TRUE(RunEnded(Macro(3)));
+        // The run hands its GO lines to the interface thread: the last may still be on its way
+        // when the run has ended. Whatever is queued is then let through before the count.
+        PumpUntil([&] { return CurrentCue() - before >= row.advances; });
+        ui::PumpEvents(50);
         EXPECT_EQ(CurrentCue() - before, row.advances);
     }
 }
