@@ -1,6 +1,7 @@
 // The device palettes sheet over a full show, through the window layer, beside the toolkit alone:
 // its opening over 1,023 palettes and 512 devices (made with its twelve pages, shown, destroyed)
 // beside a bare dialog filling a list box with 1,024 lines and a combo with 513. p99 of each.
+#include "bench/common/PackLoad.h"
 #include "bench/common/Figures.h"
 #include "console/core/UiWait.h"
 #include "console/records/ShowObject.h"
@@ -34,22 +35,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-std::string PackPath()
-{
-    if (const char* dir = std::getenv("BREVANTOR_LIB"); dir && *dir)
-        return std::string(dir) + "/libFacepack120MH.so";
-    auto exe = fs::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "lib" / "libFacepack120MH.so").string();
-}
-
-bool LoadPack(ui::ResourceModule& pack, std::vector<int32_t>& dialogs)
-{
-    if (!pack.Load(PackPath()))
-        return false;
-    auto fill = reinterpret_cast<int (*)(int32_t*, int32_t*, int32_t*)>(pack.Symbol("FACEPACK_GetResourceIDs"));
-    return fill && fill(dialogs.data(), nullptr, nullptr) == 1;
 }
 
 void Settle()
@@ -108,9 +93,9 @@ int main(int argc, char** argv)
         return 1;
     ui::ResourceModule pack;
     std::vector<int32_t> dialogs(kDialogIdTableSize, 0);
-    if (!LoadPack(pack, dialogs) || CreateColorBrushes() != 1 || !CreateUiWaitTimer() ||
+    if (!benchpack::LoadPack(pack, dialogs) || CreateColorBrushes() != 1 || !CreateUiWaitTimer() ||
         RegisterViewWindowClasses() != 1) {
-        std::fprintf(stderr, "bench_palette_sheet: cannot set up the pack %s\n", PackPath().c_str());
+        std::fprintf(stderr, "bench_palette_sheet: cannot set up the pack %s\n", benchpack::PackPath().c_str());
         return 1;
     }
     SetListFontForClass(2);

@@ -3,6 +3,7 @@
 // list box with the 768 lines; and an Add into 767 templates to the line shown selected (the names
 // and count set, the copied parameters pasted, then Add timed) beside the library's sort and a bare
 // refill of the list. p99 of each.
+#include "bench/common/PackLoad.h"
 #include "bench/common/Figures.h"
 #include "console/core/UiWait.h"
 #include "console/devices/testsupport/TestTemplates.h"
@@ -38,22 +39,6 @@ using namespace facepack;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-std::string PackPath()
-{
-    if (const char* dir = std::getenv("BREVANTOR_LIB"); dir && *dir)
-        return std::string(dir) + "/libFacepack120MH.so";
-    auto exe = fs::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "lib" / "libFacepack120MH.so").string();
-}
-
-bool LoadPack(ui::ResourceModule& pack, std::vector<int32_t>& dialogs)
-{
-    if (!pack.Load(PackPath()))
-        return false;
-    auto fill = reinterpret_cast<int (*)(int32_t*, int32_t*, int32_t*)>(pack.Symbol("FACEPACK_GetResourceIDs"));
-    return fill && fill(dialogs.data(), nullptr, nullptr) == 1;
 }
 
 std::string Name(const char* prefix, int i)
@@ -164,9 +149,9 @@ int main(int argc, char** argv)
     ui::ResourceModule pack;
     std::vector<int32_t> dialogs(kDialogIdTableSize, 0);
     ShowTableAreas areas{};
-    if (!LoadPack(pack, dialogs) || CreateColorBrushes() != 1 || !CreateUiWaitTimer() ||
+    if (!benchpack::LoadPack(pack, dialogs) || CreateColorBrushes() != 1 || !CreateUiWaitTimer() ||
         !AllocateShowTableAreas(areas)) {
-        std::fprintf(stderr, "bench_template_dialog: cannot set up the pack %s\n", PackPath().c_str());
+        std::fprintf(stderr, "bench_template_dialog: cannot set up the pack %s\n", benchpack::PackPath().c_str());
         return 1;
     }
     SetListFontForClass(2);
