@@ -74,4 +74,21 @@ bool WindowManagerRuns()
     return true;
 }
 
+bool MinimisedPlacement::Place(wxTopLevelWindow* window, const wxPoint& place)
+{
+    UI_ASSERT_THREAD();
+    if (m_placing)
+        return false;
+    if (m_asked == place) {
+        m_asked.reset();
+        return false;
+    }
+    m_placing = true;
+    m_asked = place;
+    ++m_placements;
+    window->Move(place);
+    m_placing = false;
+    return true;
+}
+
 }  // namespace ui

@@ -410,13 +410,22 @@ TEST_P(DeviceCuesWindowManaged, RestoredItShowsItsFrameListPanelsAndAtFullHeight
     }
 }
 
-// Minimised by the start-up as the window manager sees it.
+// Minimised by the start-up as the window manager sees it. In the larger size classes its place
+// lies below the bottom of the test display, and the window manager keeps it inside: the window
+// takes where it was left rather than asking for its place again at each move without end.
 TEST_P(DeviceCuesWindowManaged, AfterTheStartUpTheWindowManagerHoldsItIconic)
 {
     CDeviceCuesMainDialog* window = Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return WindowState(*window).find("Iconic") != std::string::npos; }, 10000))
         << WindowState(*window);
+    const int placed = window->MinimisedPlacements();
+    // Each look goes through the X server, so what the window manager answered meanwhile is in.
+    for (int look = 0; look < 10; ++look) {
+        EXPECT_NE(WindowState(*window).find("Iconic"), std::string::npos);
+        ui::PumpEvents(10);
+    }
+    EXPECT_LE(window->MinimisedPlacements(), placed + 1);
 }
 
 // Restored after the start-up, its "Univ" button clicked by the pointer and the title bar's close

@@ -570,11 +570,8 @@ void CDeviceCuesMainDialog::OnIconize(wxIconizeEvent& event)
 void CDeviceCuesMainDialog::OnMove(wxMoveEvent& event)
 {
     event.Skip();
-    if (m_gone || !IsIconized() || m_placing)
+    if (m_gone || !IsIconized() || !m_minimisedPlacement.Place(this, MinimisedPlace()))
         return;
-    m_placing = true;
-    Move(MinimisedPlace());
-    m_placing = false;
     PostToMainDialog(CONSOLE_CMD_REFRESH_LEVEL_EDITOR, 0);
 }
 

@@ -9,6 +9,7 @@
 // hidden); Escape destroys it for the rest of the run: every user then finds it gone by the
 // context's handle.
 #include "console/screen/DialogLook.h"
+#include "ui/OwnedWindows.h"
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,8 @@ public:
     void ToggleHeight();
     bool Reduced() const { return m_reduced; }
     int FullHeight() const { return m_fullHeight; }
+    // How many times the minimised window was put back at its place.
+    int MinimisedPlacements() const { return m_minimisedPlacement.Placements(); }
     int ReducedHeight() const { return m_reducedHeight; }
 
     // The display refresh after a tick: the list's rows and the grid's cells.
@@ -135,6 +138,6 @@ private:
     int m_fullHeight = 0;
     int m_reducedHeight = 0;
     bool m_reduced = false;
-    bool m_placing = false;
+    ui::MinimisedPlacement m_minimisedPlacement;
     bool m_gone = false;
 };

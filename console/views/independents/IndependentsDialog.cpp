@@ -558,11 +558,8 @@ void CIndependentsDialog::OnIconize(wxIconizeEvent& event)
 void CIndependentsDialog::OnMove(wxMoveEvent& event)
 {
     event.Skip();
-    if (!Alive() || !IsIconized() || m_placing)
+    if (!Alive() || !IsIconized() || !m_minimisedPlacement.Place(this, MinimisedPlace()))
         return;
-    m_placing = true;
-    Move(MinimisedPlace());
-    m_placing = false;
     TellLevelEditor();
 }
 

@@ -8,6 +8,7 @@
 #include "console/screen/DialogLook.h"
 #include "console/screen/SliderControls.h"
 #include "ui/FrameView.h"
+#include "ui/OwnedWindows.h"
 #include "ui/TemplateDialog.h"
 #include "ui/WindowHandle.h"
 
@@ -187,7 +188,7 @@ private:
     const ui::ResourceSource* m_pack = nullptr;
     wxPoint m_position;
     std::array<CIndepMasterX*, INDEPENDENT_LAYERS> m_panels{};
-    bool m_placing = false;
+    ui::MinimisedPlacement m_minimisedPlacement;
 };
 
 // The name editor: one 8-character field at the panel's corner; the console keys are off while
