@@ -441,16 +441,14 @@ int PrintListing(PdfListingContext& context, const ShowObject& show, int part, c
     if (!info || BeginPdfListing(context, showName, info->subject, request.path) != 1)
         return 0;
     PdfLineWriter writer(context);
-    if (context.writer.beginWrite(nullptr, nullptr, LISTING_PAGE_FLAGS) == 1) {
+    const bool begun = context.writer.beginWrite(nullptr, nullptr, LISTING_PAGE_FLAGS) == 1;
+    if (begun) {
         const std::string title = ListingTitleLine(part, showName, now);
         writer.Put({title, LISTING_BOLD});
         writer.Put({"", LISTING_BOLD});
         PartLines(show, part, request.selection, writer);
-    } else {
-        ResetPdfWriter(context);
-        return 0;
     }
-    if (writer.Failed()) {
+    if (!begun || writer.Failed()) {
         ResetPdfWriter(context);
         return 0;
     }
