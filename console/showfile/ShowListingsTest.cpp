@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -260,6 +261,31 @@ TEST_F(ShowListings, DamagedCountsAndSelectionsReadOnlyInsideTheTables)
     const std::vector<int32_t> first{0};
     // Thirty-two steps, two of them with levels.
     EXPECT_EQ(ListingLines(*m_show, LISTING_EFFECTS, first).size(), 2u + EFFECT_MAX_STEPS + 2 + 1);
+}
+
+TEST_F(ShowListings, TablesOfArbitraryBytesListWithoutReadingOutsideThem)
+{
+    // Texts without their ends, counts at capacity, any level, time, link, mode and patch value.
+    FillPattern(m_show->cues.load(), sizeof(CueRecord) * MAX_CUES, 11);
+    FillPattern(m_show->groups, sizeof(GroupRecord) * MAX_GROUPS, 12);
+    FillPattern(m_show->effects, sizeof(EffectRecord) * MAX_EFFECTS, 13);
+    FillPattern(m_show->subMasterPages, sizeof(SubMasterPage) * MAX_SUBMASTER_PAGES, 14);
+    FillPattern(m_show->patch, sizeof(PatchEntry) * PATCH_ENTRY_COUNT, 15);
+    FillPattern(&m_show->setup, sizeof m_show->setup, 16);
+    FillPattern(&m_show->identity, sizeof m_show->identity, 17);
+    m_show->cueCount.store(MAX_CUES);
+    m_show->groupCount = MAX_GROUPS;
+    m_show->effectCount.store(MAX_EFFECTS);
+    m_show->subMasterPageCount = MAX_SUBMASTER_PAGES;
+    std::vector<int32_t> every(MAX_CUES);
+    std::iota(every.begin(), every.end(), 0);
+    for (int part = 0; part < SHOW_LISTING_PARTS; ++part) {
+        SCOPED_TRACE(ListingPartInfo(part)->entry);
+        const std::vector<ListingLine> lines = ListingLines(*m_show, part, every);
+        EXPECT_FALSE(lines.empty());
+        for (const ListingLine& line : lines)
+            EXPECT_EQ(line.text.find('\0'), std::string::npos);
+    }
 }
 
 TEST_F(ShowListings, TitleLineIsCutToEightyCharacters)
