@@ -97,6 +97,14 @@ std::string UserDateText(const std::tm& tm)
     return Formatted(tm, locale.Get(), form ? form : "", "%Y-%m-%d");
 }
 
+std::string UserLongDateText(const std::tm& tm)
+{
+    // The locales give no long date form of their own (D_FMT is the short one): the form the show
+    // dialogs use, its names in the user's language.
+    const UserTimeLocale locale;
+    return Formatted(tm, locale.Get(), "%A %-d %B %Y", "%A %d %B %Y");
+}
+
 std::string UserTimeText(const std::tm& tm, bool keepSeconds)
 {
     const UserTimeLocale locale;

@@ -29,6 +29,9 @@ std::string TwentyFourHourTimeFormat(std::string format, bool keepSeconds);
 
 // tm in the user's short date form; "%Y-%m-%d" when the locale gives nothing.
 std::string UserDateText(const std::tm& tm);
+// tm as the user's long date: the weekday, the day of the month unpadded, the month and the year in
+// the user's LC_TIME ("Saturday 5 December 2026"); the same in English when the locale gives nothing.
+std::string UserLongDateText(const std::tm& tm);
 // tm in the user's time form made 24-hour; "%H:%M:%S" (or "%H:%M") when the locale gives nothing.
 std::string UserTimeText(const std::tm& tm, bool keepSeconds);
 

@@ -60,12 +60,17 @@ TEST_F(UserTimeTexts, CLocaleAndAMissingOne)
     tm.tm_hour = 21;
     tm.tm_min = 5;
     tm.tm_sec = 7;
+    tm.tm_wday = 6;
+    tm.tm_mday = 5;
     Under("C");
+    EXPECT_EQ(platform::UserLongDateText(tm), "Saturday 5 December 2026");
+    tm.tm_mday = 19;
     EXPECT_EQ(platform::UserDateText(tm), "12/19/26");
     EXPECT_EQ(platform::UserTimeText(tm, true), "21:05:07");
     EXPECT_EQ(platform::UserTimeText(tm, false), "21:05");
     Under("no-such-locale");
     EXPECT_EQ(platform::UserDateText(tm), "2026-12-19");
+    EXPECT_EQ(platform::UserLongDateText(tm), "Saturday 19 December 2026");
     EXPECT_EQ(platform::UserTimeText(tm, true), "21:05:07");
 }
 
