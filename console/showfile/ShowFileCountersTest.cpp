@@ -4,6 +4,8 @@
 #include "console/showfile/ShowFileCounters.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +247,20 @@ TEST_F(ShowFileCounters, TheIdentityWriterLeavesAFileItCannotPlaceTheIdentityInU
         EXPECT_EQ(WriteShowFileSysIdent(*m_show, Path().c_str(), &identity), 0);
         EXPECT_EQ(ReadBytes(m_path), bytes);
     }
+}
+
+TEST_F(ShowFileCounters, TheIdentityWriterWaitsForNoOtherWriterAndLeavesItsFileAlone)
+{
+    const int holder = open(m_path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    SysIdent identity;
+    std::memset(&identity, 'W', sizeof identity);
+    EXPECT_EQ(WriteShowFileSysIdent(*m_show, Path().c_str(), &identity), 0);
+    EXPECT_EQ(ReadBytes(m_path), m_good);
+    // Reading needs no lock: the counts of a show being written elsewhere are still shown.
+    EXPECT_EQ(ReadAll(*m_show, Path()), SAVED);
+    close(holder);
 }
 
 TEST_F(ShowFileCounters, AFileCutAnywhereGivesZeroOrOneAndIsNeverGrown)
