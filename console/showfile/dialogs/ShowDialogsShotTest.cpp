@@ -15,6 +15,7 @@
 #include "console/showfile/dialogs/OpenPartShowDialog.h"
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
+#include "console/showfile/dialogs/ShowInfoDialog.h"
 #include "console/showfile/dialogs/SnmDialog.h"
 #include "console/showfile/ascii/testsupport/LinkedCueforge.h"
 #include "cuetext/Cueforge.h"
@@ -26,9 +27,9 @@ namespace {
 using namespace facepack;
 using namespace showdialogs_test;
 
-enum DialogKind { NEW_SHOW, SHOW_NAME, OPEN_SHOW, OPEN_PART, LAST_BACK, ASCII_EXPORT, EXPORT_ASC };
-constexpr const char* kKindNames[] = {"NewShow",  "ShowName",    "OpenShow", "OpenPart",
-                                      "LastBack", "AsciiExport", "ExportAsc"};
+enum DialogKind { NEW_SHOW, SHOW_NAME, OPEN_SHOW, OPEN_PART, LAST_BACK, ASCII_EXPORT, EXPORT_ASC, SHOW_INFO };
+constexpr const char* kKindNames[] = {"NewShow",  "ShowName",    "OpenShow",  "OpenPart",
+                                      "LastBack", "AsciiExport", "ExportAsc", "ShowInfo"};
 
 struct ShotCase {
     PackCase pack;
@@ -65,9 +66,13 @@ protected:
         ASSERT_TRUE(BuildShowPaths("Gala", folders));
         ASSERT_EQ(WriteLastBackup(*show, folders), 1);
         exportShow = std::move(show);
+        infoFolders = tree.Folders();
+        ASSERT_TRUE(BuildShowPaths("Gala", infoFolders));
     }
 
     std::unique_ptr<ShowObject> exportShow;
+    SetupFoldersNVX infoFolders{};
+    std::atomic<int32_t> autoSaveArmed{0};
     ProgramSetup2035 setup{};
 
     std::unique_ptr<CShowDialog> Make()
@@ -89,6 +94,11 @@ protected:
             return std::make_unique<CExportASCDialog>(screen, exportShow.get(), "Gala",
                                                       (tree.Root() / "Gala.ASC").string(), 0, ASCII_EXPORT_ALL,
                                                       &LinkedCueforge());
+        case SHOW_INFO:
+            InitSysIdent(*exportShow, infoFolders);
+            platform::CopyToField(exportShow->identity.comment, sizeof exportShow->identity.comment, "Premiere");
+            return std::make_unique<CShowInfoDialog>(
+                screen, ShowInfoSite{exportShow.get(), &infoFolders, 0, &autoSaveArmed}, true);
         }
         return nullptr;
     }
@@ -210,6 +220,7 @@ std::vector<ShotCase> Cases()
         cases.push_back({pack, LAST_BACK, 0, 0, IDC_LAST_BACKUP_TIME});
         cases.push_back({pack, ASCII_EXPORT, 0, 0, 0});
         cases.push_back({pack, EXPORT_ASC, 0, 0, IDC_EXPORT_ASC_LINES});
+        cases.push_back({pack, SHOW_INFO, IDC_SHOW_INFO_COMMENT, ui::CTLCOLOR_EDIT, IDC_SHOW_CREATED});
     }
     return cases;
 }
