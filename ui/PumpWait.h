@@ -6,6 +6,14 @@
 #include <chrono>
 #include <functional>
 
+namespace ui {
+
+// True while the display holds input for this program that the toolkit has not handled yet; the
+// display is synchronised first, so that all the server had then is counted (UI thread).
+bool DisplayInputPending();
+
+}  // namespace ui
+
 namespace ui::testing {
 
 // True once done holds, false when it still does not after timeoutMs.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ui {
 
@@ -23,8 +24,16 @@ inline bool CopyRgbRowsToBitmap(wxBitmap& bitmap, const uint8_t* rgb, int width,
     const int columns = std::min(width, data.GetWidth());
     const int rows = std::min(height, data.GetHeight());
     wxNativePixelData::Iterator line(data);
+    using Format = wxNativePixelFormat;
+    // Where the bitmap keeps its pixels as packed RGB too, each row is one block copy.
+    constexpr bool packedRgb = Format::SizePixel == 3 && sizeof(Format::ChannelType) == 1 && Format::RED == 0 &&
+                               Format::GREEN == 1 && Format::BLUE == 2;
     for (int y = 0; y < rows; ++y, line.OffsetY(data, 1)) {
         const uint8_t* from = rgb + std::size_t(y) * width * 3;
+        if constexpr (packedRgb) {
+            std::memcpy(line.m_ptr, from, std::size_t(columns) * 3);
+            continue;
+        }
         wxNativePixelData::Iterator p = line;
         for (int x = 0; x < columns; ++x, ++p, from += 3) {
             p.Red() = from[0];

@@ -2,6 +2,7 @@
 
 #include "platform/PumpedWait.h"
 #include "ui/PostQueue.h"
+#include "ui/PumpWait.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -10,6 +11,8 @@
 #include <wx/window.h>
 
 #include <wx/apptrait.h>
+
+#include <gdk/gdk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +103,16 @@ bool IsDestructionPending(const wxWindow* window)
             break;
     }
     return false;
+}
+
+bool DisplayInputPending()
+{
+    UI_ASSERT_THREAD();
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr)
+        return false;
+    gdk_display_sync(display);
+    return gdk_events_pending();
 }
 
 void PumpEvents(int maxMs)

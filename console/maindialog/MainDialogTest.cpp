@@ -684,6 +684,13 @@ TEST_F(MainDialogTest, GoClickedRunsTheFadeToItsEndThenHoldGoAndBackFollowTheCli
                    std::string(list->ShownPicture().rows[1].label) == "Xo";
         },
         8000));
+    // Cue 2's fade and the way back are made long enough that no click finds them ended, however
+    // slowly the clicks come (under the thread check a click takes a good part of a second).
+    {
+        TransportAccess access(console->Transport().Guard());
+        Show().cues.load()[2].defaultInTime = 6000;
+        Show().setup.defaultBackTime = 100;
+    }
     Click(IDC_MAIN_GO);
     EXPECT_EQ(State(), TRANSPORT_GO);
     Click(IDC_MAIN_HOLD);
@@ -693,7 +700,7 @@ TEST_F(MainDialogTest, GoClickedRunsTheFadeToItsEndThenHoldGoAndBackFollowTheCli
     Click(IDC_MAIN_BACK);
     EXPECT_EQ(State(), TRANSPORT_BACK);
     EXPECT_EQ(Show().currentCue.load(), 1);
-    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 8000));
+    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_IDLE; }, 60000));
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("transport:1:0:1\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("transport:0:1:2\n"), std::string::npos) << printed;
@@ -839,9 +846,19 @@ TEST_F(MainDialogTest, AThousandGoHoldAndBackClicksAgainstTheRunningTickLeaveACo
     EXPECT_EQ(clicks.ExitCode(), 0);
     // The last clicks, a Back and then a GO, run when everything before them has: on a loaded machine
     // the toolkit may still hold a backlog of the clicks when xdotool ends (under the thread check
-    // each click and its redraw take a good part of a second), and the last GO's fade then runs to
-    // its end.
-    EXPECT_TRUE(PumpUntil([&] { return State() == TRANSPORT_BACK || State() == TRANSPORT_IDLE; }, 600000))
+    // each click and its redraw take a good part of a second). Once the X server has handed over
+    // every click and the toolkit has handled them, the last GO's fade runs to its end; a click
+    // the toolkit did not take as one (a press and release it saw apart) may leave the fade held,
+    // which is a state at rest too.
+    const auto inputHandled = [] {
+        ui::PumpEvents(10);
+        return !ui::DisplayInputPending();
+    };
+    const auto atRest = [&] {
+        const int state = State();
+        return state == TRANSPORT_IDLE || state == TRANSPORT_BACK || (state & TRANSPORT_PAUSED) != 0;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return inputHandled() && atRest(); }, 600000))
         << "state " << State() << " after " << console->Clock().ticksRun.load() - ticksBefore << " ticks";
     Settle(200);
     const std::string printed = ::testing::internal::GetCapturedStderr();
