@@ -201,6 +201,9 @@ public:
     // The snap table editor for the device channel editor's "Snap Table ...": channel 1..512 and
     // the editor's copy of the device; set by the main dialog (empty: the entry does nothing).
     std::function<void(wxWindow* parent, int channel, const ShowDeviceRecord* device)> openSnapTableEditor;
+    // "Show Info ..." of the current show over parent, for the setup sheet's Misc page; set by the
+    // main dialog (empty: nothing opens).
+    std::function<void(wxWindow* parent)> OpenShowInfo;
 
     // The device windows' entries for the MIDI device controls (channel 16).
     DeviceControlHooks DeviceControls;

@@ -251,6 +251,7 @@ CMainDialog::~CMainDialog()
     if (m_context.TheMainDialog == this)
         m_context.TheMainDialog = nullptr;
     m_context.openSnapTableEditor = nullptr;
+    m_context.OpenShowInfo = nullptr;
 }
 
 ui::TemplatePage* CMainDialog::Make(wxWindow* frame, const ui::ResourceSource& pack, int templateId)

@@ -172,6 +172,8 @@ struct ShowNamePrompts {
     // a UTF-8 path.
     std::function<bool(const std::string& startFolder, std::string& path)> saveFileBox;
     std::function<bool(const std::string& startFolder, std::string& path)> openFileBox;
+    // The folder box of "Print to PDF ..." (start folder, chosen folder; UTF-8).
+    std::function<bool(const std::string& startFolder, std::string& folder)> chooseFolder;
 };
 void SetShowNamePrompts(const ShowNamePrompts& prompts);
 void SetMainDialogCore(const MainDialogCore& core);
@@ -319,6 +321,7 @@ public:
     void NewShow();
     void OnOpenShow();
     void OnOpenPreviousSession();
+    void PrintShowToPdf();
     // The show the transfer received (its name): the current show is replaced without a question.
     int OpenReceivedShow(const std::string& name);
     // Saving.

@@ -1,5 +1,6 @@
 // The main dialog's initialisation: one helper per group of its steps, in their order.
 #include "console/maindialog/MainDialog.h"
+#include "console/showfile/dialogs/ShowInfoDialog.h"
 #include "console/views/devchaneditor/DevChanEditorModule.h"
 
 #include "console/audio/StartupSounds.h"
@@ -118,6 +119,7 @@ bool CMainDialog::TakeConsoleCore()
     c.midiLink = m_core.midiLink;
     c.programSetup = m_core.programSetup;
     c.networkCalls = m_core.networkCalls;
+    c.OpenShowInfo = MakeShowInfoOpener(c, m_core.screen);
     const MainDialogBoxes& boxes = HandedOverBoxes();
     c.boxes.errorBox = boxes.errorBox != nullptr ? boxes.errorBox : &PanelkitErrorBox;
     c.boxes.warnBox = boxes.errorBox != nullptr ? boxes.errorBox : &PanelkitWarnBox;

@@ -23,6 +23,7 @@
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/showfile/dialogs/OpenShowDialog.h"
+#include "console/showfile/dialogs/PrintShowDialog.h"
 #include "console/showfile/dialogs/ShowFileBox.h"
 #include "console/showfile/dialogs/SnmDialog.h"
 #include "ui/WindowMessages.h"
@@ -208,9 +209,11 @@ void CMainDialog::RunShowsCommand(int command)
     case IDM_SHOW_OPEN_PREVIOUS:
         OnOpenPreviousSession();
         break;
+    case IDM_SHOW_PRINT_PDF:
+        PrintShowToPdf();
+        break;
     case IDM_SHOW_IMPORT_ASCII:
     case IDM_SHOW_EXPORT_ASCII:
-    case IDM_SHOW_PRINT_PDF:
     case IDM_SHOW_BACKUP:
     case IDM_SHOW_RESTORE:
     case IDM_SHOW_MANAGER:
@@ -222,6 +225,28 @@ void CMainDialog::RunShowsCommand(int command)
     }
     // Whatever the entry did, the visible level editor shows the show as it now stands.
     NotifyLevelEditor();
+}
+
+// "Print to PDF ...": the listings of the current show, into the folder the program settings keep.
+// The writer's document goes with the dialog.
+void CMainDialog::PrintShowToPdf()
+{
+    ShowObject* show = m_context.Show();
+    if (show == nullptr || m_context.programSetup == nullptr)
+        return;
+    PrintShowSite site;
+    site.show = show;
+    site.folders = &CurrentFolders();
+    site.setup = m_context.programSetup;
+    if (ShowPrompts().chooseFolder)
+        site.chooseFolder = ShowPrompts().chooseFolder;
+    CPrintShowDialog(m_core.screen, site).DoModal(this);
+    PdfWriterCalls writer;
+    PanelkitPdfWriter(writer);
+    if (writer.destroyNewDoc)
+        writer.destroyNewDoc();
+    if (writer.release)
+        writer.release();
 }
 
 // The show change's first steps: the tick held, the page header emptied, the show closed.

@@ -26,6 +26,9 @@
 #include "console/showfile/testsupport/SmallShow.h"
 #include "Showlift/ShowUpgradeTestSupport.h"
 #include "console/showfile/ShowPaths.h"
+#include "console/prompts/PanelkitLink.h"
+#include "console/showfile/dialogs/PrintShowDialog.h"
+#include "console/showfile/dialogs/ShowInfoDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "engines/common/TestFolders.h"
@@ -2329,6 +2332,75 @@ TEST_F(ShowLifeCycle, ANewShowNamedInItsDialogIsMadeAndAnExistingNameKeepsTheDia
     EXPECT_EQ(g_dialogBoxes, std::vector<std::string>{"Ce spectacle existe d\xe9j\xe0 !\nEntrez un nouveau nom."});
     EXPECT_EQ(Current(), gala);
     EXPECT_EQ(CurrentName(), "Gala");
+    SetShowDialogBoxes({});
+}
+
+// "Print to PDF ..." of the show menu: the dialog prints the current show into the folder chosen
+// and stays until Close; the context's "Show Info ..." opens the information of that show.
+TEST_F(ShowLifeCycle, PrintToPdfPrintsTheCurrentShowAndShowInfoOpensForIt)
+{
+    // The listings go through Panelkit's PDF writer.
+    std::string error;
+    ASSERT_TRUE(LoadPanelkit(ui::testing::LibraryDir() + "/libPanelkit.so", &error)) << error;
+    struct Unload {
+        ~Unload() { UnloadPanelkit(); }
+    } unload;
+    StartWithoutAShow();
+    MakeGala();
+    const fs::path listings = root / "Listings";
+    fs::create_directories(listings);
+    ShowNamePrompts prompts;
+    prompts.chooseFolder = [&](const std::string&, std::string& folder) {
+        folder = listings.string();
+        return true;
+    };
+    SetShowNamePrompts(prompts);
+    g_dialogBoxes.clear();
+    SetShowDialogBoxes({&RecordDialogBox, &RecordDialogBox, &RecordDialogBox});
+    auto press = [](wxWindow* dialog, int id) {
+        wxWindow* button = dialog->FindWindow(id);
+        if (button == nullptr)
+            return false;
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+        return true;
+    };
+    {
+        bool printed = false;
+        StepWhileModal step([&] {
+            CPrintShowDialog* print = ShownOf<CPrintShowDialog>();
+            if (print == nullptr)
+                return false;
+            if (!printed) {
+                printed = press(print, ui::IDOK);
+                return false;
+            }
+            return !g_dialogBoxes.empty() && press(print, ui::IDCANCEL);
+        });
+        Command(IDM_SHOW_PRINT_PDF);
+        EXPECT_TRUE(step.Done());
+    }
+    EXPECT_EQ(g_dialogBoxes, std::vector<std::string>{"\nImpression termin\xe9"
+                                                      "e."});
+    EXPECT_TRUE(fs::is_regular_file(listings / "Gala_PRINT_Cues.pdf"));
+    EXPECT_STREQ(programSetup.folders[SETUP_FOLDER_PDF], listings.c_str());
+
+    ASSERT_TRUE(MainConsoleContext().OpenShowInfo);
+    std::string title;
+    {
+        StepWhileModal step([&] {
+            CShowInfoDialog* info = ShownOf<CShowInfoDialog>();
+            if (info == nullptr)
+                return false;
+            title = info->FindWindow(IDC_SHOW_INFO_NAME)->GetLabel().utf8_string();
+            return press(info, ui::IDCANCEL);
+        });
+        MainConsoleContext().OpenShowInfo(dialog);
+        EXPECT_TRUE(step.Done());
+    }
+    EXPECT_EQ(title, "Gala");
+    SetShowNamePrompts({});
     SetShowDialogBoxes({});
 }
 

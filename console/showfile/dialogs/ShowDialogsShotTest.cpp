@@ -15,6 +15,7 @@
 #include "console/showfile/dialogs/OpenPartShowDialog.h"
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
+#include "console/showfile/dialogs/PrintShowDialog.h"
 #include "console/showfile/dialogs/ShowInfoDialog.h"
 #include "console/showfile/dialogs/SnmDialog.h"
 #include "console/showfile/ascii/testsupport/LinkedCueforge.h"
@@ -27,9 +28,19 @@ namespace {
 using namespace facepack;
 using namespace showdialogs_test;
 
-enum DialogKind { NEW_SHOW, SHOW_NAME, OPEN_SHOW, OPEN_PART, LAST_BACK, ASCII_EXPORT, EXPORT_ASC, SHOW_INFO };
-constexpr const char* kKindNames[] = {"NewShow",  "ShowName",    "OpenShow",  "OpenPart",
-                                      "LastBack", "AsciiExport", "ExportAsc", "ShowInfo"};
+enum DialogKind {
+    NEW_SHOW,
+    SHOW_NAME,
+    OPEN_SHOW,
+    OPEN_PART,
+    LAST_BACK,
+    ASCII_EXPORT,
+    EXPORT_ASC,
+    SHOW_INFO,
+    PRINT_PDF
+};
+constexpr const char* kKindNames[] = {"NewShow",     "ShowName",  "OpenShow", "OpenPart", "LastBack",
+                                      "AsciiExport", "ExportAsc", "ShowInfo", "PrintPdf"};
 
 struct ShotCase {
     PackCase pack;
@@ -99,6 +110,8 @@ protected:
             platform::CopyToField(exportShow->identity.comment, sizeof exportShow->identity.comment, "Premiere");
             return std::make_unique<CShowInfoDialog>(
                 screen, ShowInfoSite{exportShow.get(), &infoFolders, 0, &autoSaveArmed}, true);
+        case PRINT_PDF:
+            return std::make_unique<CPrintShowDialog>(screen, PrintShowSite{exportShow.get(), &infoFolders, &setup});
         }
         return nullptr;
     }
@@ -221,6 +234,7 @@ std::vector<ShotCase> Cases()
         cases.push_back({pack, ASCII_EXPORT, 0, 0, 0});
         cases.push_back({pack, EXPORT_ASC, 0, 0, IDC_EXPORT_ASC_LINES});
         cases.push_back({pack, SHOW_INFO, IDC_SHOW_INFO_COMMENT, ui::CTLCOLOR_EDIT, IDC_SHOW_CREATED});
+        cases.push_back({pack, PRINT_PDF, IDC_PRINT_PDF_LIST, ui::CTLCOLOR_LISTBOX, 0});
     }
     return cases;
 }

@@ -155,3 +155,17 @@ void CShowInfoDialog::OnCancel()
     }
     CShowDialog::OnCancel();
 }
+
+std::function<void(wxWindow* parent)> MakeShowInfoOpener(ConsoleContext& context, const StartupScreen& screen)
+{
+    return [&context, screen](wxWindow* parent) {
+        ShowObject* show = context.Show();
+        if (show == nullptr)
+            return;
+        SetupFolderTrees& trees = ConsoleSetupFolders();
+        const SetupFoldersNVX* folders =
+            trees.CurrentSetupFolders != nullptr ? trees.CurrentSetupFolders : &trees.SetupFoldersMain;
+        const ShowInfoSite site{show, folders, context.AutoSave, &context.AutoSaveArmed};
+        CShowInfoDialog(screen, site, true).DoModal(parent);
+    };
+}

@@ -7,10 +7,12 @@
 // keeps its template text.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "console/records/ShowObject.h"
+#include "console/context/ConsoleContext.h"
 #include "console/showfile/dialogs/ShowDialog.h"
 
 // What the dialog reads and changes.
@@ -49,3 +51,7 @@ private:
     bool m_currentShow;
     std::string m_showName;
 };
+
+// The context's OpenShowInfo: the dialog of the context's current show (nothing without one) in the
+// folder set in force, made from screen's pack.
+std::function<void(wxWindow* parent)> MakeShowInfoOpener(ConsoleContext& context, const StartupScreen& screen);
