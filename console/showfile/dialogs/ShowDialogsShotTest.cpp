@@ -162,9 +162,15 @@ TEST_P(ShowDialogShots, FrameFieldAndValuesInTheirColoursAndEveryControlWhole)
     wxImage shot;
     steps.Then(
         [&] {
+            // The dialog may get the keyboard focus only now (on a loaded machine, after the first
+            // step ran): the toolkit then gives it to the name, selected whole, and it is moved off
+            // again.
             if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->Control(c.fieldId));
-                field && (!field->GetStringSelection().empty() || wxWindow::FindFocus() == field))
+                field && (!field->GetStringSelection().empty() || wxWindow::FindFocus() == field)) {
+                field->SetInsertionPointEnd();
+                dialog->Control(ui::IDCANCEL)->SetFocus();
                 return false;
+            }
             shot = gallery::Shoot(dialog.get(), std::string("show-") + kKindNames[c.kind] + c.pack.suffix);
             const wxSize client = dialog->GetClientSize();
             return shot.IsOk() && shot.GetSize() == client && shot_look::PixelAt(shot, 0, client.y / 2) == frame;

@@ -147,14 +147,19 @@ TEST_F(ShowDialogs, ShowNameDialogShowsTheCurrentNameUnderTheTitleOfItsMode)
         std::string shownTitle, current, field;
         bool keys = false;
         Steps steps;
-        steps.Then([&] { return dialog.IsShown(); },
-                   [&] {
-                       shownTitle = dialog.GetTitle().utf8_string();
-                       current = dialog.Control(IDC_SNM_CURRENT_NAME)->GetLabel().utf8_string();
-                       field = dialog.Control<wxTextCtrl>(IDC_SNM_NEW_NAME)->GetValue().utf8_string();
-                       keys = ConsoleKeysEnabled();
-                       Press(WXK_ESCAPE);
-                   });
+        // Escape goes to the window with the keyboard focus: the dialog must have it first.
+        steps.Then(
+            [&] {
+                wxWindow* focus = wxWindow::FindFocus();
+                return dialog.IsShown() && focus != nullptr && wxGetTopLevelParent(focus) == &dialog;
+            },
+            [&] {
+                shownTitle = dialog.GetTitle().utf8_string();
+                current = dialog.Control(IDC_SNM_CURRENT_NAME)->GetLabel().utf8_string();
+                field = dialog.Control<wxTextCtrl>(IDC_SNM_NEW_NAME)->GetValue().utf8_string();
+                keys = ConsoleKeysEnabled();
+                Press(WXK_ESCAPE);
+            });
         steps.Start(20000);
         EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
         EXPECT_EQ(shownTitle, title);
