@@ -23,9 +23,15 @@
 
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
 
-std::string ShowsFolderOf(const SetupFoldersNVX& folders) { return ShowOsPath(folders.showsFolder); }
+std::string ShowsFolderOf(const SetupFoldersNVX& folders)
+{
+    return ShowOsPath(folders.showsFolder);
+}
 
 std::string LowerText(std::string_view text)
 {
@@ -45,7 +51,8 @@ bool Exists(const std::string& path)
 // The show file of name as it stands in the shows folder (its own case), or empty.
 std::string ShowFileOf(const SetupFoldersNVX& folders, std::string_view name)
 {
-    const std::string found = FindEntryIgnoringCase(ShowsFolderOf(folders), std::string(name) + SHOW_FILE_EXTENSION, true);
+    const std::string found =
+        FindEntryIgnoringCase(ShowsFolderOf(folders), std::string(name) + SHOW_FILE_EXTENSION, true);
     return found.empty() ? std::string() : Join(ShowsFolderOf(folders), found);
 }
 
@@ -180,7 +187,8 @@ ShowFileResult RenameShowFile(const ShowObject& show, const SetupFoldersNVX& fol
     const std::string from = ShowFileOf(folders, oldName);
     if (from.empty())
         return ShowFileResult::NOT_FOUND;
-    const std::string taken = FindEntryIgnoringCase(ShowsFolderOf(folders), std::string(newName) + SHOW_FILE_EXTENSION, true);
+    const std::string taken =
+        FindEntryIgnoringCase(ShowsFolderOf(folders), std::string(newName) + SHOW_FILE_EXTENSION, true);
     // Only a change of case of the show's own name may find the show itself.
     if (!taken.empty() && Join(ShowsFolderOf(folders), taken) != from)
         return ShowFileResult::TAKEN;
@@ -259,15 +267,16 @@ ShowFileResult UpgradeShowFile(const SetupFoldersNVX& folders, std::string_view 
         return ShowFileResult::FAILED;
     // Under the name the file has, which Showlift finds it by.
     const std::string fileName = from.substr(from.rfind('/') + 1);
-    const std::string to = Join(temp, fileName);
+    const std::string tempFolder = platform::Cp1252ToUtf8(temp);
+    const std::string to = Join(tempFolder, fileName);
     const std::string part = CopyBeside(from, to);
     if (part.empty() || ::rename(part.c_str(), to.c_str()) != 0) {
         if (!part.empty())
             ::unlink(part.c_str());
         return ShowFileResult::FAILED;
     }
-    const std::string source =
-        platform::Utf8ToCp1252(Join(temp, fileName.substr(0, fileName.size() - (sizeof SHOW_FILE_EXTENSION - 1))));
+    const std::string source = platform::Utf8ToCp1252(
+        Join(tempFolder, fileName.substr(0, fileName.size() - (sizeof SHOW_FILE_EXTENSION - 1))));
     if (libs.verifyRemoteShow(source.c_str()) == 0 || libs.importAndUpgrade(&folders, source.c_str()) == 0)
         return ShowFileResult::FAILED;
     return ShowFileResult::DONE;
@@ -331,8 +340,8 @@ ExtractPlan PlanExtraction(const std::string& archivePath, const std::string& de
     if (plan.topFolder.empty() || title.empty())
         return plan;
     const std::string top = Join(destination, plan.topFolder);
-    const bool targetTaken = !FindEntryIgnoringCase(destination, platform::Utf8ToCp1252(title), false).empty() ||
-                             Exists(plan.target);
+    const bool targetTaken =
+        !FindEntryIgnoringCase(destination, platform::Utf8ToCp1252(title), false).empty() || Exists(plan.target);
     const bool topTaken =
         !FindEntryIgnoringCase(destination, platform::Utf8ToCp1252(plan.topFolder), false).empty() || Exists(top);
     plan.check = targetTaken || topTaken ? ExtractCheck::TARGET_EXISTS : ExtractCheck::READY;
@@ -344,7 +353,8 @@ bool ExtractArchive(const std::string& archivePath, const std::string& destinati
 {
     if (plan.check != ExtractCheck::READY || !libs.restoreFolder)
         return false;
-    if (libs.restoreFolder(archivePath.c_str(), destination.c_str()) != 1)
+    if (libs.restoreFolder(platform::Utf8ToCp1252(archivePath).c_str(), platform::Utf8ToCp1252(destination).c_str()) !=
+        1)
         return false;
     const std::string top = Join(destination, plan.topFolder);
     if (top == plan.target)

@@ -27,8 +27,8 @@ enum class ShowFileResult {
 struct ShowManagerLibraries {
     int (*verifyRemoteShow)(const char* showPathWithoutExtension) = nullptr;  // Windows-1252
     int (*importAndUpgrade)(const SetupFoldersNVX* folders, const char* showPathWithoutExtension) = nullptr;
-    const char* (*tempDir)() = nullptr;                                          // UTF-8
-    int (*restoreFolder)(const char* archivePath, const char* destination) = nullptr;  // UTF-8
+    const char* (*tempDir)() = nullptr;                                                // Windows-1252
+    int (*restoreFolder)(const char* archivePath, const char* destination) = nullptr;  // Windows-1252
 };
 
 // A name read from a file or a box that may name a show file: the show-name rules as they stand
