@@ -318,6 +318,7 @@ public:
     void RunShowsCommand(int command);
     void NewShow();
     void OnOpenShow();
+    void OnShowsManager();
     void OnOpenPreviousSession();
     // The show the transfer received (its name): the current show is replaced without a question.
     int OpenReceivedShow(const std::string& name);
