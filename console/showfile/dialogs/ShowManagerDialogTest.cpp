@@ -142,7 +142,8 @@ TEST_F(ShowManagerDialog, DeletingTheOpenShowChangesOnlyTheFile)
                });
     steps.Start(20000);
     dialog.DoModal(nullptr);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"quest:Gala\nSupprimer ce spectacle ?", "info:\nSpectacle supprimé."}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"quest:Gala\nSupprimer ce spectacle ?", "info:\nSpectacle supprimé."}));
     EXPECT_EQ(after, (std::set<std::string>{"Old:1:0"}));
     EXPECT_FALSE(fs::exists(tree.Shows() / "Gala.bvw"));
     EXPECT_EQ(std::string(FieldView(tree.Folders().showName, SETUP_PATH_SIZE)), "Gala");
@@ -153,7 +154,7 @@ TEST_F(ShowManagerDialog, EscapeClosesAndF1AsksForItsPage)
 {
     CShowManagerDialog dialog(screen, m_site);
     Steps steps;
-    steps.Then([&] { return dialog.IsShown() && dialog.HasFocus() + 1; }, [&] { Press(WXK_F1); });
+    steps.Then([&] { return dialog.IsShown(); }, [&] { Press(WXK_F1); });
     steps.Then([&] { return !Lines().empty(); }, [&] { Press(WXK_ESCAPE); });
     steps.Start(20000);
     EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
