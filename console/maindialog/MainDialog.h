@@ -320,6 +320,7 @@ public:
     void RunShowsCommand(int command);
     void NewShow();
     void OnOpenShow();
+    void OnShowsManager();
     void OnOpenPreviousSession();
     void PrintShowToPdf();
     // The show the transfer received (its name): the current show is replaced without a question.

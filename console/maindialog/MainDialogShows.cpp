@@ -25,6 +25,7 @@
 #include "console/showfile/dialogs/OpenShowDialog.h"
 #include "console/showfile/dialogs/PrintShowDialog.h"
 #include "console/showfile/dialogs/ShowFileBox.h"
+#include "console/showfile/dialogs/ShowManagerDialog.h"
 #include "console/showfile/dialogs/SnmDialog.h"
 #include "ui/WindowMessages.h"
 #include "console/sysinit/ShowliftLink.h"
@@ -212,11 +213,13 @@ void CMainDialog::RunShowsCommand(int command)
     case IDM_SHOW_PRINT_PDF:
         PrintShowToPdf();
         break;
+    case IDM_SHOW_MANAGER:
+        OnShowsManager();
+        break;
     case IDM_SHOW_IMPORT_ASCII:
     case IDM_SHOW_EXPORT_ASCII:
     case IDM_SHOW_BACKUP:
     case IDM_SHOW_RESTORE:
-    case IDM_SHOW_MANAGER:
         // The commands of windows still to come: their slot reports them.
         std::fprintf(stderr, "slot:menu:%d\n", command);
         break;
@@ -610,6 +613,22 @@ void CMainDialog::NewShow()
         return;
     }
     ChangeShowTo(name, windowsPaths ? &chosen : nullptr, ShowEntry::New);
+}
+
+// The shows manager works on the files only: the show in memory stays as it is.
+void CMainDialog::OnShowsManager()
+{
+    const ShowObject* show = m_context.Show();
+    if (show == nullptr)
+        return;
+    ShowManagerSite site;
+    site.show = show;
+    site.folders = &CurrentFolders();
+    site.programSetup = m_context.programSetup;
+    site.boxOwner = DesktopFrame != nullptr ? static_cast<wxWindow*>(DesktopFrame) : this;
+    site.libs = ConsoleShowManagerLibraries();
+    CShowManagerDialog dialog(m_core.screen, site);
+    dialog.DoModal(this);
 }
 
 void CMainDialog::OnOpenShow()

@@ -29,7 +29,10 @@
 #include "console/prompts/PanelkitLink.h"
 #include "console/showfile/dialogs/PrintShowDialog.h"
 #include "console/showfile/dialogs/ShowInfoDialog.h"
+#include <wx/listctrl.h>
+
 #include "console/showfile/dialogs/NewShowDialog.h"
+#include "console/showfile/dialogs/ShowManagerDialog.h"
 #include "console/sysinit/ShowliftLink.h"
 #include "engines/common/TestFolders.h"
 #include "platform/RegistryStore.h"
@@ -4241,6 +4244,44 @@ TEST_F(ShowLifeCycle, AnAutomaticSaveOfAOnePageShowAddsAPageOfTheEditedStrips)
     const std::vector<uint8_t> saved = FileBytes(Shows() / "Gala.bvw");
     const std::string name = "SubMPage_001";
     EXPECT_NE(std::search(saved.begin(), saved.end(), name.begin(), name.end()), saved.end());
+}
+
+// "Shows Manager ..." runs its dialog over the shows folder in force; once it is closed the level
+// editor is refreshed, and the show in memory is still open.
+TEST_F(ShowLifeCycle, TheShowsManagerRunsFromTheShowMenuAndTheEditorIsRefreshedAfter)
+{
+    StartWithoutAShow();
+    MakeGala();
+    // The refresh goes to the editor's window, not to the main dialog.
+    struct EditorRefreshes : wxEventFilter {
+        EditorRefreshes() { wxEvtHandler::AddFilter(this); }
+        ~EditorRefreshes() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            if (auto* message = dynamic_cast<ui::UiMessageEvent*>(&event);
+                message != nullptr && message->Id() == WM_CONSOLE_COMMAND &&
+                message->WParam() == CONSOLE_CMD_REFRESH_EDITOR)
+                ++count;
+            return Event_Skip;
+        }
+        int count = 0;
+    } seen;
+    std::vector<std::string> listed;
+    ModalSteps steps;
+    steps.Then([] { return ShownWindow<CShowManagerDialog>() != nullptr; },
+               [&] {
+                   CShowManagerDialog* manager = ShownWindow<CShowManagerDialog>();
+                   auto* list = manager->Control<wxListCtrl>(IDC_SHOW_LIST);
+                   for (long item = 0; item < list->GetItemCount(); ++item)
+                       listed.push_back(list->GetItemText(item).utf8_string());
+                   manager->EndDialog(ui::IDCANCEL);
+               });
+    steps.Start();
+    Command(IDM_SHOW_MANAGER);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Gala"}));
+    EXPECT_TRUE(PumpUntil([&] { return seen.count > 0; }, 5000));
+    EXPECT_NE(Current(), nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 ShowDialogBoxes& Boxes()
 {
-    static ShowDialogBoxes boxes{PanelkitInfoBox, PanelkitWarnBox, PanelkitErrorBox};
+    static ShowDialogBoxes boxes{PanelkitInfoBox, PanelkitWarnBox, PanelkitErrorBox, PanelkitQuestBox};
     return boxes;
 }
 
@@ -171,7 +171,7 @@ bool CShowDialog::Create(wxWindow* parent)
     SetControlClasses();
     if (!CreateFromTemplate(parent, *m_screen.pack, m_screen.dialogIds[m_entry]))
         return false;
-    BindQuickHelpKey(this, SHOW_DIALOG_HELP_PAGE);
+    BindQuickHelpKey(this, QuickHelpPage());
     return true;
 }
 

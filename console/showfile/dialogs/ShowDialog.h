@@ -28,6 +28,7 @@ struct ShowDialogBoxes {
     int (*infoBox)(const char* text) = nullptr;
     int (*warnBox)(const char* text) = nullptr;
     int (*errorBox)(const char* text) = nullptr;
+    int (*questBox)(const char* text) = nullptr;  // 1 for Yes
 };
 void SetShowDialogBoxes(const ShowDialogBoxes& boxes);
 const ShowDialogBoxes& TheShowDialogBoxes();
@@ -74,6 +75,8 @@ protected:
     bool OnCtlColor(ui::CtlColorKind kind, wxWindow* control, ui::CtlColors& colors) override;
     // Before the window is made: the control classes of the template's controls.
     virtual void SetControlClasses() {}
+    // The quick help page F1 opens.
+    virtual int QuickHelpPage() const { return SHOW_DIALOG_HELP_PAGE; }
     // Keys off now (the ones that take them late, by mode); given back when the dialog goes.
     void HoldConsoleKeys();
 

@@ -50,6 +50,17 @@ template <const char* Kind> int RecordBox(const char* text)
     Lines().push_back(std::string(Kind) + ":" + platform::Cp1252ToUtf8(text));
     return 1;
 }
+// The answer the question box gives (1 Yes, 0 No), as the test sets it.
+inline int& QuestAnswer()
+{
+    static int answer = 0;
+    return answer;
+}
+inline int RecordQuestion(const char* text)
+{
+    Lines().push_back("quest:" + platform::Cp1252ToUtf8(text));
+    return QuestAnswer();
+}
 inline constexpr char kInfo[] = "info";
 inline constexpr char kWarn[] = "warn";
 inline constexpr char kError[] = "error";
@@ -74,7 +85,8 @@ protected:
 
         Lines().clear();
         savedBoxes = TheShowDialogBoxes();
-        SetShowDialogBoxes({RecordBox<kInfo>, RecordBox<kWarn>, RecordBox<kError>});
+        QuestAnswer() = 0;
+        SetShowDialogBoxes({RecordBox<kInfo>, RecordBox<kWarn>, RecordBox<kError>, RecordQuestion});
         SetQuickHelpRoute([](wxWindow*, int page) { Lines().push_back("help:" + std::to_string(page)); });
     }
     void TearDown() override

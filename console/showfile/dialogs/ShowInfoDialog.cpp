@@ -117,26 +117,40 @@ void CShowInfoDialog::FillFromShow()
             field->SetLabel(wxString::Format("%d", counts[i]));
 }
 
+bool FillShowFileFields(const ui::TemplateDialog& dialog, const ShowObject& show, const std::string& path,
+                        SysIdent& identity, int64_t& lastWrite)
+{
+    if (path.empty() || ShowliftGetShowSysIdent(path.c_str(), &identity) != 1)
+        return false;
+    lastWrite = ShowFileLastWrite(path);
+    if (lastWrite < 0)
+        return false;
+    TerminateSysIdentTexts(identity);
+    auto set = [&](int id, const std::string& utf8) {
+        if (wxWindow* control = dialog.Control(id))
+            control->SetLabel(wxString::FromUTF8(utf8));
+    };
+    set(IDC_SHOW_CREATED, ShowDialogDateText(identity.created));
+    set(IDC_SHOW_MODIFIED, ShowDialogDateText(identity.lastModified));
+    set(IDC_SHOW_LAST_ACCESS, ShowDialogDateText(identity.lastUsed));
+    set(IDC_SHOW_LAST_SAVE, ShowDialogDateText(lastWrite));
+    for (const CountField& count : COUNT_FIELDS) {
+        uint32_t value = 0;
+        if (count.fromFile(show, path.c_str(), &value) == 1)
+            set(count.id, std::to_string(static_cast<int32_t>(value)));
+    }
+    return true;
+}
+
 void CShowInfoDialog::FillFromFile(std::string_view showName)
 {
     if (!m_site.show || !m_site.folders)
         return;
     const std::string path = ShowFilePathOf(FieldView(m_site.folders->showsFolder, SETUP_PATH_SIZE), showName);
     SysIdent identity{};
-    if (path.empty() || ShowliftGetShowSysIdent(path.c_str(), &identity) != 1)
-        return;
-    const int64_t lastWrite = ShowFileLastWrite(path);
-    if (lastWrite < 0)
-        return;
-    TerminateSysIdentTexts(identity);
-    ShowIdentity(identity, lastWrite);
-    for (const CountField& count : COUNT_FIELDS) {
-        uint32_t value = 0;
-        if (count.fromFile(*m_site.show, path.c_str(), &value) != 1)
-            continue;
-        if (wxWindow* field = Control(count.id))
-            field->SetLabel(wxString::Format("%d", static_cast<int32_t>(value)));
-    }
+    int64_t lastWrite = -1;
+    if (FillShowFileFields(*this, *m_site.show, path, identity, lastWrite))
+        ShowIdentity(identity, lastWrite);
 }
 
 void CShowInfoDialog::OnCancel()

@@ -27,6 +27,13 @@ struct ShowInfoSite {
 inline constexpr std::size_t SHOW_COMMENT_MAX_CHARS = 31;
 std::string ShowCommentFromField(std::string_view utf8);
 
+// The times and counts of the show file at path (Windows-1252) into the fields of dialog that show
+// them (created, modified, last access, last save, cues, groups, sub pages, effects), with the
+// file's identity (texts terminated) and last write handed out. False, the fields untouched, when
+// the identity or the last write cannot be read; a count that cannot be read keeps its field.
+bool FillShowFileFields(const ui::TemplateDialog& dialog, const ShowObject& show, const std::string& path,
+                        SysIdent& identity, int64_t& lastWrite);
+
 class CShowInfoDialog : public CShowDialog {
 public:
     static const int TEMPLATE_ENTRY;
