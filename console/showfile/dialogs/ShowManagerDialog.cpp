@@ -46,9 +46,18 @@ void Box(int (*box)(const char*), const std::string& utf8)
     if (box)
         box(platform::Utf8ToCp1252(utf8).c_str());
 }
-void Info(const std::string& text) { Box(TheShowDialogBoxes().infoBox, text); }
-void Warn(const std::string& text) { Box(TheShowDialogBoxes().warnBox, text); }
-void Error(const std::string& text) { Box(TheShowDialogBoxes().errorBox, text); }
+void Info(const std::string& text)
+{
+    Box(TheShowDialogBoxes().infoBox, text);
+}
+void Warn(const std::string& text)
+{
+    Box(TheShowDialogBoxes().warnBox, text);
+}
+void Error(const std::string& text)
+{
+    Box(TheShowDialogBoxes().errorBox, text);
+}
 bool AskYes(const std::string& text)
 {
     const auto box = TheShowDialogBoxes().questBox;
@@ -61,7 +70,10 @@ bool IsFolder(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string Utf8(const char* cp1252) { return cp1252 ? platform::Cp1252ToUtf8(cp1252) : std::string(); }
+std::string Utf8(const char* cp1252)
+{
+    return cp1252 ? platform::Cp1252ToUtf8(cp1252) : std::string();
+}
 
 // Panelkit's folder box; its results (UTF-8): the folder's path and name and the folder it is in.
 struct ChosenFolder {
@@ -131,8 +143,8 @@ std::vector<ShowManagerMenuEntry> ShowContextMenuEntries(int itemData)
 {
     const bool current = itemData == 1;
     return {
-        {IDM_MANAGER_RENAME, "Rename ...", current},   {IDM_MANAGER_COPY_AS, "Copy As ...", current},
-        {IDM_MANAGER_DELETE, "Delete ...", true},      {IDM_MANAGER_EXPORT, "Export ...", current},
+        {IDM_MANAGER_RENAME, "Rename ...", current},    {IDM_MANAGER_COPY_AS, "Copy As ...", current},
+        {IDM_MANAGER_DELETE, "Delete ...", true},       {IDM_MANAGER_EXPORT, "Export ...", current},
         {IDM_MANAGER_UPGRADE, "Upgrade ...", !current},
     };
 }
@@ -265,8 +277,8 @@ int CShowManagerDialog::ShowShowInfo(const char* name)
     if (!FillShowFileFields(*this, *m_site.show, path, identity, lastWrite))
         return 0;
     if (wxWindow* version = Control(IDC_SHOW_MANAGER_VERSION))
-        version->SetLabel(wxString::FromUTF8(
-            platform::Cp1252ToUtf8(FieldView(identity.versionText, sizeof identity.versionText))));
+        version->SetLabel(
+            wxString::FromUTF8(platform::Cp1252ToUtf8(FieldView(identity.versionText, sizeof identity.versionText))));
     if (wxWindow* comment = Control(IDC_SHOW_MANAGER_COMMENT))
         comment->SetLabel(
             wxString::FromUTF8(platform::Cp1252ToUtf8(FieldView(identity.comment, sizeof identity.comment))));
@@ -300,7 +312,9 @@ void CShowManagerDialog::OnCommand(int id, int code)
 }
 
 // The template has no OK button: Enter does nothing.
-void CShowManagerDialog::OnOK() {}
+void CShowManagerDialog::OnOK()
+{
+}
 
 void CShowManagerDialog::OnImportMenu()
 {
@@ -384,9 +398,9 @@ void CShowManagerDialog::ImportShowFile()
 {
     ChosenShowFile chosen;
     const std::string start =
-        m_site.programSetup
-            ? platform::Cp1252ToUtf8(FieldView(m_site.programSetup->folders[SETUP_FOLDER_SHOW_IMPORT], PROGRAM_SETUP_PATH_SIZE))
-            : std::string();
+        m_site.programSetup ? platform::Cp1252ToUtf8(FieldView(m_site.programSetup->folders[SETUP_FOLDER_SHOW_IMPORT],
+                                                               PROGRAM_SETUP_PATH_SIZE))
+                            : std::string();
     if (!RunFileBox(m_site.boxOwner, ShowFileBoxKind::Open,
                     {"Select Brevantor Show to Import :", SHOW_FILTER, nullptr, nullptr}, start, chosen))
         return;
@@ -413,7 +427,8 @@ void CShowManagerDialog::ImportOldShowFolder()
     Remember(SETUP_FOLDER_SHOW_IMPORT, chosen.parent);
     const std::string name = platform::Utf8ToCp1252(chosen.name);
     const std::string source = platform::Utf8ToCp1252(chosen.path);
-    if (!IsImportableShowName(name) || !m_site.libs.verifyRemoteShow || m_site.libs.verifyRemoteShow(source.c_str()) == 0) {
+    if (!IsImportableShowName(name) || !m_site.libs.verifyRemoteShow ||
+        m_site.libs.verifyRemoteShow(source.c_str()) == 0) {
         Error(INVALID_SHOW);
         return;
     }
@@ -510,10 +525,10 @@ void CShowManagerDialog::UpgradeShow()
 
 void CShowManagerDialog::OnArchive()
 {
-    const std::string start =
-        m_site.programSetup
-            ? platform::Cp1252ToUtf8(FieldView(m_site.programSetup->folders[SETUP_FOLDER_ARCHIVE], PROGRAM_SETUP_PATH_SIZE))
-            : std::string();
+    const std::string start = m_site.programSetup
+                                  ? platform::Cp1252ToUtf8(FieldView(m_site.programSetup->folders[SETUP_FOLDER_ARCHIVE],
+                                                                     PROGRAM_SETUP_PATH_SIZE))
+                                  : std::string();
     ChosenShowFile chosen;
     if (!RunFileBox(m_site.boxOwner, ShowFileBoxKind::Save,
                     {"Archive Brevantor User Files ...", ARCHIVE_FILTER, nullptr, "bvb"}, start, chosen))
@@ -537,9 +552,9 @@ void CShowManagerDialog::OnArchive()
 void CShowManagerDialog::OnExtract()
 {
     const std::string start =
-        m_site.programSetup
-            ? platform::Cp1252ToUtf8(FieldView(m_site.programSetup->folders[SETUP_FOLDER_EXTRACTION], PROGRAM_SETUP_PATH_SIZE))
-            : std::string();
+        m_site.programSetup ? platform::Cp1252ToUtf8(FieldView(m_site.programSetup->folders[SETUP_FOLDER_EXTRACTION],
+                                                               PROGRAM_SETUP_PATH_SIZE))
+                            : std::string();
     ChosenShowFile chosen;
     if (!RunFileBox(m_site.boxOwner, ShowFileBoxKind::Open,
                     {"Extract Brevantor User Files / Select Archive ...", ARCHIVE_FILTER, nullptr, "bvb"}, start,

@@ -28,7 +28,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr SystemTime LATER{2027, 1, 5, 2, 21, 10, 5, 0};
 
-bool SameTime(const SystemTime& a, const SystemTime& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameTime(const SystemTime& a, const SystemTime& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Every path below root with its bytes: what a refused command must leave alone.
 std::map<std::string, Bytes> Snapshot(const fs::path& root)
@@ -243,9 +246,17 @@ TEST(ShowManagerNames, ImportedNamesPassTheShowNameRules)
         std::string name;
         bool usable;
     } cases[] = {
-        {"Gala", true},          {"[LastBackup]", false}, {"[lastbackup]", false},   {" Gala", false},
-        {"Gala.", false},        {"a/b", false},          {"CON", false},            {std::string(63, 'x'), true},
-        {std::string(64, 'x'), false}, {"", false},       {"F\xEAte", true},
+        {"Gala", true},
+        {"[LastBackup]", false},
+        {"[lastbackup]", false},
+        {" Gala", false},
+        {"Gala.", false},
+        {"a/b", false},
+        {"CON", false},
+        {std::string(63, 'x'), true},
+        {std::string(64, 'x'), false},
+        {"", false},
+        {"F\xEAte", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsImportableShowName(c.name), c.usable) << c.name;
