@@ -1058,6 +1058,8 @@ TEST_F(WingDialogTest, TheDarudezaZudiShowsItsMapAndSavesAutoFillInArtNetMode)
                            ", \"name\": \"Wing A\", \"port_direction\": 1, \"wing\": \"" +
                                MapHex(0x23, {0x8005, 0xFFFF, 0}) + "\"")},
                "wing");
+    // The dialog fills itself first with the empty wing, then with the node's map once it is read.
+    ASSERT_TRUE(WaitForLines("wing:fill:1:6 512 1 1 1", 1)) << program.Log();
     const std::vector<std::string> fills = Lines("wing:fill:");
     ASSERT_FALSE(fills.empty());
     EXPECT_EQ(fills.back().substr(0, 23), "wing:fill:1:6 512 1 1 1");
