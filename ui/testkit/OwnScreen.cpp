@@ -77,6 +77,9 @@ OwnXServer::OwnXServer(int width, int height, ServerReset reset)
             return;
         }
     }
+    // No key repeats: on a loaded machine a test's key press and its release can come far enough
+    // apart for the server to repeat the key into whatever window comes next.
+    std::system(("xset -display '" + m_display + "' r off >/dev/null 2>&1").c_str());
 }
 
 OwnXServer::~OwnXServer()

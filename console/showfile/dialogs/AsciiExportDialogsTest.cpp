@@ -11,6 +11,7 @@
 
 #include "console/masters/testsupport/ScreenShot.h"
 #include "console/showfile/dialogs/AsciiExportDialogs.h"
+#include "console/showfile/dialogs/ProgramSetupOfTree.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "console/screen/StaticListControls.h"
@@ -51,18 +52,12 @@ protected:
         ASSERT_EQ(show->cueCount.load(), 2);
         folder = tree.Root() / "Ascii";
         std::filesystem::create_directories(folder);
-        // The program settings as the console holds them: read from ProgramSetup.bin of the tree
-        // in force, the export folder starting at the tree's root.
-        const std::filesystem::path applData = tree.Root() / "System" / "ApplData";
-        std::filesystem::create_directories(applData);
-        platform::CopyToField(tree.Folders().applDataFolder, SETUP_PATH_SIZE, applData.string());
-        ConsoleSetupFolders().SetupFoldersMain = tree.Folders();
-        ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
-        setupFile = applData / PROGRAM_SETUP_FILE_NAME;
+        // The export folder starts at the tree's root.
         ProgramSetup2035 saved{};
         std::strcpy(saved.folders[SETUP_FOLDER_ASCII_EXPORT], tree.Root().c_str());
-        std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(&saved), sizeof saved);
-        ASSERT_EQ(LoadProgramSetup(), 1);
+        int loaded = 0;
+        setupFile = UseProgramSetupOfTree(tree, saved, loaded);
+        ASSERT_EQ(loaded, 1);
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "console/showfile/dialogs/ProgramSetupOfTree.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "screenpack/FacepackIds.h"
@@ -50,17 +51,9 @@ protected:
         documents = tree.Root() / "Documents";
         std::filesystem::create_directories(pdfFolder);
         std::filesystem::create_directories(documents);
-        // The program settings as the console holds them: read from ProgramSetup.bin of the tree
-        // in force.
-        const std::filesystem::path applData = tree.Root() / "System" / "ApplData";
-        std::filesystem::create_directories(applData);
-        platform::CopyToField(tree.Folders().applDataFolder, SETUP_PATH_SIZE, applData.string());
-        ConsoleSetupFolders().SetupFoldersMain = tree.Folders();
-        ConsoleSetupFolders().CurrentSetupFolders = &ConsoleSetupFolders().SetupFoldersMain;
-        setupFile = applData / PROGRAM_SETUP_FILE_NAME;
-        ProgramSetup2035 saved{};
-        std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(&saved), sizeof saved);
-        ASSERT_EQ(LoadProgramSetup(), 1);
+        int loaded = 0;
+        setupFile = UseProgramSetupOfTree(tree, ProgramSetup2035{}, loaded);
+        ASSERT_EQ(loaded, 1);
         site.show = show.get();
         site.folders = &folders;
         site.setup = &setup;
