@@ -227,9 +227,12 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     {
         SCOPED_TRACE("Space held");
         const size_t seen = console.Transport().size();
+        // The test displays repeat no key, but this one is held to repeat.
+        ASSERT_EQ(std::system("xset r on"), 0);
         ASSERT_TRUE(Xdotool("keydown space"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the key repeats meanwhile
         ASSERT_TRUE(Xdotool("keyup space"));
+        std::system("xset r off");
         ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
             return t.state == 0 && t.current == 1 && t.next == 2;
         })) << console.Err();
