@@ -3,6 +3,7 @@
 // transport lines of the test mode, and the frames the engine was handed read from the engine's
 // shared block. The show: cue 1 (3.0 s) brings channel 1 to 255, cue 2 (2.0 s) channel 2 to 128.
 #include "console/app/ConsoleRunTestSupport.h"
+#include "ui/testkit/KeyRepeat.h"
 #include "console/app/ConsoleStartTestSupport.h"
 #include "console/audio/SoundServerTestSupport.h"
 
@@ -227,12 +228,11 @@ TEST_F(MainDialogRunTest, GoHoldAndBackPlayTheShowByClicksAndKeysAndQuitEndsClea
     {
         SCOPED_TRACE("Space held");
         const size_t seen = console.Transport().size();
-        // The test displays repeat no key, but this one is held to repeat.
-        ASSERT_EQ(std::system("xset r on"), 0);
+        const ui::testing::KeyRepeatOn repeats;
+        ASSERT_TRUE(repeats.On());
         ASSERT_TRUE(Xdotool("keydown space"));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the key repeats meanwhile
         ASSERT_TRUE(Xdotool("keyup space"));
-        std::system("xset r off");
         ASSERT_TRUE(console.WaitTransport(seen, [](const TransportLine& t) {
             return t.state == 0 && t.current == 1 && t.next == 2;
         })) << console.Err();

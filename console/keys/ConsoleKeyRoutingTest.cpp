@@ -1,4 +1,5 @@
 #include "console/keys/ConsoleKeyRouting.h"
+#include "ui/testkit/KeyRepeat.h"
 
 #include "console/records/ConsoleMessages.h"
 #include "console/desktop/DesktopGlobals.h"
@@ -115,6 +116,7 @@ protected:
 // A held key posts its first press and its release, never the keyboard's repeats.
 TEST_F(KeyRouting, AHeldSpacePostsOnePressAndOneRelease)
 {
+    const ui::testing::KeyRepeatOn repeats;
     Clear();
     wxUIActionSimulator sim;
     sim.KeyDown(WXK_SPACE);
@@ -297,6 +299,7 @@ TEST_F(KeyRouting, EachKeyGoesToTheConsoleOrToTheFocusedWindow)
 // without a beat while a popup has them.
 TEST_F(KeyRouting, TabBeatsTheTapTempoOncePerPress)
 {
+    const ui::testing::KeyRepeatOn repeats;
     audioControl = AUDIO_CONTROL_TAP_TEMPO;
     Clear();
     wxUIActionSimulator sim;

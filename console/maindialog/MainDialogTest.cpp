@@ -1,4 +1,5 @@
 #include "console/core/HeadlessConsole.h"
+#include "ui/testkit/KeyRepeat.h"
 #include "console/core/StartupAbort.h"
 #include "console/core/CueTransport.h"
 #include "console/core/PlaybackGuard.h"
@@ -716,6 +717,7 @@ TEST_F(MainDialogTest, GoClickedRunsTheFadeToItsEndThenHoldGoAndBackFollowTheCli
 
 TEST_F(MainDialogTest, SpaceBackspaceAndPauseActOnTheirReleaseAndAHeldSpaceGivesOneGo)
 {
+    const ui::testing::KeyRepeatOn repeats;
     dialog->FinishShowOpening();
     dialog->Button(IDC_MAIN_QUIT)->SetFocus();
     Settle(100);

@@ -11,7 +11,7 @@
 
 #include "console/masters/testsupport/ScreenShot.h"
 #include "console/showfile/dialogs/AsciiExportDialogs.h"
-#include "console/showfile/dialogs/ProgramSetupOfTree.h"
+#include "console/showfile/dialogs/ProgramSetupTestSupport.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "console/screen/StaticListControls.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <sstream>
 
-#include "console/showfile/dialogs/ProgramSetupOfTree.h"
+#include "console/showfile/dialogs/ProgramSetupTestSupport.h"
 #include "console/showfile/dialogs/ShowDialogTestFixture.h"
 #include "console/sysinit/ProgramSetup.h"
 #include "screenpack/FacepackIds.h"
