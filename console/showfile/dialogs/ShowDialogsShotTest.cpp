@@ -223,7 +223,9 @@ TEST_P(ShowDialogShots, FrameFieldAndValuesInTheirColoursAndEveryControlWhole)
             faults = out.str();
             Press(WXK_ESCAPE);
         });
-    steps.Start(30000);
+    // Each look is a shot of the window through the X server, which on a loaded machine takes
+    // seconds: the limit leaves room for a good many.
+    steps.Start(90000);
     EXPECT_EQ(dialog->DoModal(nullptr), ui::IDCANCEL);
     EXPECT_EQ(faults, "");
 }
