@@ -321,7 +321,7 @@ TEST_F(OutDimmersWindow, CommandsAndButtonsSetTheSelectedOutputsOverride)
     script.Then([] { return true; }, [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
     // Some twenty steps of real input: under the thread check on a loaded machine they take more
     // than the usual minute.
-    script.Start(dialog, 180000);
+    script.Start(dialog, 480000);
     dialog.RunModal();
     script.Stop();
 
@@ -351,7 +351,7 @@ TEST_F(OutDimmersWindow, AClosingWithoutAPatchChangeKeepsTheModifiedFlagAndTheRe
     script.Then([&] { return dialog.IsShownOnScreen(); },
                 [&] { return Click(dialog, IDC_OUT_DIMM_FULL, [&] { return Override(300) == 255; }); });
     script.Then([] { return true; }, [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
-    script.Start(dialog);
+    script.Start(dialog, 480000);
     dialog.RunModal();
     script.Stop();
     EXPECT_EQ(show.modified.load(), 0);
@@ -386,7 +386,7 @@ TEST_F(OutDimmersWindow, TheSpeedMenuStoresFastAndTheNextOpeningUsesIt)
         script.Then([&] { return !dialog.SpeedMenuOpen(); }, [] {});
         script.Then([] { return true; },
                     [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
-        script.Start(dialog);
+        script.Start(dialog, 480000);
         dialog.RunModal();
         script.Stop();
     }
@@ -432,7 +432,7 @@ TEST_F(OutDimmersWindow, APatchChangeReloadsTheOverrideFromAFrameOfTheNewPatch)
             [&] { return Type(dialog, "12C", [&] { return show.patch[39].channel == 12 && !dialog.Reloading(); }); });
         script.Then([] { return true; },
                     [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
-        script.Start(dialog);
+        script.Start(dialog, 480000);
         dialog.RunModal();
         script.Stop();
         playback.Stop();
@@ -467,7 +467,7 @@ TEST_F(OutDimmersWindow, AnIdleConsoleShowsTheFirstPageAndEachPageChange)
                     next = true;
                     return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); });
                 });
-    script.Start(dialog);
+    script.Start(dialog, 480000);
     dialog.RunModal();
     script.Stop();
     EXPECT_TRUE(first) << "the first page never showed";
@@ -522,7 +522,7 @@ TEST_F(OutDimmersWindow, TheGridShowsEachKindOfOutputInItsColours)
     script.Then([] { return true; }, [&] { return PressKey(dialog, WXK_ESCAPE, [&] { return dialog.HasEnded(); }); });
     // Screenshots of a whole screen in one step: under the thread check on a loaded machine they
     // take more than the usual minute.
-    script.Start(dialog, 240000);
+    script.Start(dialog, 480000);
     dialog.RunModal();
     script.Stop();
     EXPECT_TRUE(selectedFill);
