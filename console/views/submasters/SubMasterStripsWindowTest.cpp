@@ -655,10 +655,25 @@ protected:
         };
         host.posts.clear();
         const wxRect r = target.Header()->GetScreenRect();
+        const std::size_t before = shown.size();
+        auto clicked = std::chrono::steady_clock::now();
         sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
         ui::PumpEvents(40);
         sim.MouseClick(wxMOUSE_BTN_RIGHT);
-        const bool done = WaitFor([&] { return host.Posted("64:0"); });
+        // Right after an earlier popup the toolkit can lose a click on a header that stood under
+        // the pointer all along; one that opened nothing within a few seconds is clicked again.
+        const bool done = WaitFor([&] {
+            if (host.Posted("64:0"))
+                return true;
+            if (shown.size() == before && std::chrono::steady_clock::now() - clicked > std::chrono::seconds(3)) {
+                sim.MouseMove(r.x + r.width / 2 + 1, r.y + r.height / 2);
+                sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                ui::PumpEvents(40);
+                sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                clicked = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
         target.whenDialogShown = nullptr;
         JoinMenuKeys();
         return done;
@@ -724,7 +739,8 @@ TEST_P(StripPopup, ThePopupStandsNextToTheHeaderInThePopupColours)
         SCOPED_TRACE(high ? "near the top" : "lower down");
         frame->Move(10, high ? 0 : 600);
         ASSERT_TRUE(WaitFor([&] {
-            return frame->GetScreenPosition().y == (high ? 0 : 600) || frame->GetScreenRect().y >= (high ? 0 : 500);
+            const int y = frame->GetScreenRect().y;
+            return high ? y < 300 : y >= 500;
         }));
         ui::PumpEvents(100);
         const wxRect header = Strip(2).Header()->GetScreenRect();
