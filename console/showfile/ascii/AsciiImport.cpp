@@ -148,12 +148,19 @@ void CommitCue(AsciiImport& import)
     TableGuardScope scope(import.guard);
     CueRecord* cues = show.cues.load();
     const int32_t count = show.cueCount.load();
-    int32_t found = -1;
-    for (int32_t i = 0; i < count && cues != nullptr; ++i)
-        if (cues[i].number == import.pendingCue.number) {
-            found = i;
-            break;
-        }
+    // The import's show starts with cue 0 alone and takes every cue through InsertCue, so its list
+    // stays sorted: the first cue of the number is found by halving (a linear walk over 4,096
+    // records of 9.6 kB each costs more than the parse).
+    const float number = import.pendingCue.number;
+    int32_t low = 0, high = cues != nullptr ? count : 0;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (cues[middle].number < number)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const int32_t found = low < count && cues != nullptr && cues[low].number == number ? low : -1;
     int result;
     if (found < 0) {
         RecordCueIndex(show) = -1;

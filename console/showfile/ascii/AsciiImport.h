@@ -22,7 +22,8 @@ inline constexpr int32_t ASCII_IMPORT_SUBMASTERS = 0x4;
 inline constexpr int32_t ASCII_IMPORT_PATCH = 0x8;
 inline constexpr int32_t ASCII_IMPORT_ALL = 0xF;
 
-// The result when the file could not be loaded (nothing was parsed).
+// The result when the file could not be loaded (nothing was parsed). It equals ASCII_RESULT_STOP:
+// both fail the import; a load failure leaves lines 0 and no messages.
 inline constexpr int32_t ASCII_IMPORT_LOAD_FAILED = 2;
 
 inline constexpr int ASCII_IMPORT_PATH_CAPACITY = 261;

@@ -294,6 +294,37 @@ TEST_F(AsciiImportTest, SetsTheCueFailureWhenTheCueListIsFull)
     EXPECT_EQ(m_show->cues.load()[MAX_CUES - 1].number, static_cast<float>(MAX_CUES - 1));
 }
 
+TEST_F(AsciiImportTest, HoldsTheTableGuardAroundEveryCueChange)
+{
+    struct Counts {
+        int locks = 0, unlocks = 0, cuesSeenUnlocked = 0;
+        const ShowObject* show = nullptr;
+        int lastCount = 1;
+    } counts;
+    counts.show = m_show.get();
+    const std::string path = (m_folder.Root() / "Guard.ASC").string();
+    std::ofstream(path, std::ios::binary) << "IDENT 3:0\nCUE 1\nCUE 2\nCUE 1\nCHAN 1/50\nENDDATA\n";
+    m_import = std::make_unique<AsciiImport>();
+    BeginAsciiImport(*m_import, m_show.get(), "Guard", path.c_str(), 0, ASCII_IMPORT_ALL);
+    m_import->guard.context = &counts;
+    m_import->guard.lock = [](void* context) {
+        auto& c = *static_cast<Counts*>(context);
+        // The list never changed since the last unlock.
+        c.cuesSeenUnlocked += c.show->cueCount.load() != c.lastCount;
+        ++c.locks;
+    };
+    m_import->guard.unlock = [](void* context) {
+        auto& c = *static_cast<Counts*>(context);
+        c.lastCount = c.show->cueCount.load();
+        ++c.unlocks;
+    };
+    ASSERT_EQ(RunAsciiImport(*m_import), ASCII_RESULT_END_OF_DATA);
+    EXPECT_EQ(counts.locks, counts.unlocks);
+    EXPECT_EQ(counts.locks, 4);  // three cue commits and the out-time shift
+    EXPECT_EQ(counts.cuesSeenUnlocked, 0);
+    EXPECT_EQ(m_show->cueCount.load(), 3);
+}
+
 TEST_F(AsciiImportTest, CallbacksWithoutAnImportDoNothing)
 {
     ImportAsciiBasicValue(nullptr, "X", ASCII_BASIC_CONSOLE);

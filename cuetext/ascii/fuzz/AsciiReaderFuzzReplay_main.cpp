@@ -80,6 +80,8 @@ int main(int argc, char** argv)
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         }
     }
-    std::printf("ascii_reader_fuzz_replay: %d inputs without a finding\n", inputs);
+    // The import's replay shares this program's texts: each names itself.
+    const char* name = std::strrchr(argv[0], '/');
+    std::printf("%s: %d inputs without a finding\n", name ? name + 1 : argv[0], inputs);
     return 0;
 }
