@@ -1,5 +1,6 @@
 #include "console/showfile/CuePagePrimitives.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -13,20 +14,21 @@ int InsertCue(ShowObject& show, const CueRecord& cue)
         return -1;
     // The record may lie in the table itself; the move below would change it under us.
     const auto copy = std::make_unique<CueRecord>(cue);
+    // One walk finds both the place and the first cue of the same number: the cues before the place
+    // do not move, and the new cue itself comes right after them (a walk per answer over records of
+    // 9.6 kB each is most of the cost of a long import).
     int insertAt = 0;
-    while (insertAt < count && !(cues[insertAt].number > copy->number))
+    int first = -1;
+    while (insertAt < count && !(cues[insertAt].number > copy->number)) {
+        if (first < 0 && cues[insertAt].number == copy->number)
+            first = insertAt;
         ++insertAt;
+    }
+    if (first < 0 && !std::isnan(copy->number))  // a NaN number equals no cue, itself included
+        first = insertAt;
     std::memmove(cues + insertAt + 1, cues + insertAt, sizeof(CueRecord) * static_cast<std::size_t>(count - insertAt));
     std::memcpy(cues + insertAt, copy.get(), sizeof(CueRecord));
     show.cueCount.store(count + 1, std::memory_order_release);
-
-    int first = -1;
-    for (int i = 0; i <= count; ++i) {
-        if (cues[i].number == copy->number) {
-            first = i;
-            break;
-        }
-    }
     MarkShowModified(show);
     return first;
 }

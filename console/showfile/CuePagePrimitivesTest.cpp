@@ -1,5 +1,6 @@
 #include "console/showfile/CuePagePrimitives.h"
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -21,7 +22,7 @@ protected:
     }
     void TearDown() override { console_test::StopRecordingPosts(); }
 
-    void SetCueNumbers(std::initializer_list<float> numbers)
+    void SetCueNumbers(const std::vector<float>& numbers)
     {
         int i = 0;
         for (float number : numbers) {
@@ -89,6 +90,37 @@ TEST_F(CuePagePrimitives, InsertedCueTakesItsPlaceByNumber)
         EXPECT_EQ(InsertCue(*m_show, Cue(row.number, "x")), row.expectedIndex);
         EXPECT_EQ(m_show->cues.load()[row.expectedIndex].number, row.number);
         EXPECT_EQ(m_show->cueCount.load(), 5);
+    }
+}
+
+TEST_F(CuePagePrimitives, InsertedCueAnswersTheFirstEqualNumberEvenInADamagedList)
+{
+    // A list read from a damaged show need not be sorted, and a NaN number equals no cue.
+    const struct {
+        const char* name;
+        std::vector<float> numbers;
+        float number;
+        int expected;
+        int placedAt;
+    } rows[] = {
+        {"an equal number after a greater one", {0, 9, 3}, 3, 1, 1},
+        {"an equal number before a greater one", {0, 3, 9, 3}, 3, 1, 2},
+        {"a NaN number", {0, 2}, std::numeric_limits<float>::quiet_NaN(), -1, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetCueNumbers(row.numbers);
+        const int answer = InsertCue(*m_show, Cue(row.number, "x"));
+        EXPECT_STREQ(m_show->cues.load()[row.placedAt].text, "x");
+        // The answer is the first equal cue of the new list, walked whole.
+        int first = -1;
+        for (int i = 0; i < m_show->cueCount.load(); ++i)
+            if (m_show->cues.load()[i].number == row.number) {
+                first = i;
+                break;
+            }
+        EXPECT_EQ(answer, first);
+        EXPECT_EQ(answer, row.expected);
     }
 }
 

@@ -206,6 +206,8 @@ int Finish(AsciiImport& import, int loaded)
         import.lines = 0;
         return import.result;
     }
+    // The raw lines hold the whole text: their store grows once, not by doubling copies.
+    import.rawLines.Reserve(ASCII_IMPORT_LIST_LINES, static_cast<std::size_t>(import.reader.textSize));
     SetAsciiImportCallbacks(import);
     import.result = ParseAsciiCueBuffer(import.reader);
     import.lines = import.reader.lineCount;
