@@ -77,6 +77,8 @@ case "$mode" in
         # The threaded parts again, built with ThreadSanitizer: any report fails the run. It times
         # its own build and tests.
         BREVANTOR_STAGE_TIMES="$stamp.tsan" ./scripts/sanitizer-check thread || status=$?
+        # The readers of damaged files again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+        ./scripts/sanitizer-check address || status=$?
         [ -s "$stamp.tsan" ] && mapfile -t -O "${#stages[@]}" stages <"$stamp.tsan"
         ./scripts/test-leftovers check "$stamp" "$BREVANTOR_TEST_RUN" || status=$?
         print_stages

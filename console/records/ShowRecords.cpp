@@ -48,3 +48,34 @@ SystemTime LocalSystemTimeNow()
     time.milliseconds = static_cast<uint16_t>(now.tv_nsec / 1000000);
     return time;
 }
+
+bool SystemTimeToTm(const SystemTime& time, std::tm& tm)
+{
+    static constexpr uint16_t DAYS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (time.year < 1601 || time.year > 30827 || time.month < 1 || time.month > 12 || time.day < 1 ||
+        time.day > DAYS[time.month - 1] || time.hour > 23 || time.minute > 59 || time.second > 59 ||
+        time.milliseconds > 999)
+        return false;
+    const bool leap = (time.year % 4 == 0 && time.year % 100 != 0) || time.year % 400 == 0;
+    if (time.month == 2 && time.day == 29 && !leap)
+        return false;
+    std::tm fields{};
+    fields.tm_year = time.year - 1900;
+    fields.tm_mon = time.month - 1;
+    fields.tm_mday = time.day;
+    fields.tm_hour = time.hour;
+    fields.tm_min = time.minute;
+    fields.tm_sec = time.second;
+    // The fields are a real date, so timegm changes none of them and only adds the weekday and the
+    // day of the year (its -1 is also a real second, 1969-12-31 23:59:59).
+    std::tm normalised = fields;
+    timegm(&normalised);
+    if (normalised.tm_year != fields.tm_year || normalised.tm_mon != fields.tm_mon ||
+        normalised.tm_mday != fields.tm_mday)
+        return false;
+    fields.tm_wday = normalised.tm_wday;
+    fields.tm_yday = normalised.tm_yday;
+    fields.tm_isdst = -1;
+    tm = fields;
+    return true;
+}

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // Console channels and DMX outputs.
 inline constexpr int CONSOLE_CHANNELS = 512;   // console channels 1..512, index channel - 1
@@ -316,6 +317,12 @@ static_assert(sizeof(SystemTime) == 16);
 
 // The local clock as a show file stores it (a leap second reads as 59).
 SystemTime LocalSystemTimeNow();
+
+// A stored date as tm (weekday and day of the year from the calendar, not from dayOfWeek; tm_isdst
+// -1); false, tm untouched, for a time that is no date: a never-stamped (zero) one, or any field out
+// of its range (year 1601..30827, month 1..12, a day the month has, hour, minute, second,
+// milliseconds).
+bool SystemTimeToTm(const SystemTime& time, std::tm& tm);
 
 inline constexpr char SYSIDENT_SHOW[] = "BrevantorShow";
 inline constexpr char SYSIDENT_SHOW_FOLDER[] = "BrevantorDir";

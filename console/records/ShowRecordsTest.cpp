@@ -104,3 +104,65 @@ TEST(ShowRecordsTest, AMacroStartsOnlyFromReady)
     EXPECT_FALSE(ChangeMacroState(macro, MACRO_READY, MACRO_RUNNING));
     EXPECT_EQ(LoadMacroState(macro), MACRO_RUNNING);
 }
+
+// A stored date reaches the listings and the show dialogs as tm only when it is a real date: a
+// damaged or never-stamped identity gives no date, never a neighbouring one.
+TEST(ShowRecordsTest, AStoredDateBecomesTmOnlyWhenItIsARealDate)
+{
+    // The weekday stored is always wrong (6): the real one comes from the calendar.
+    const auto At = [](uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second,
+                       uint16_t milliseconds) {
+        return SystemTime{year, month, 6, day, hour, minute, second, milliseconds};
+    };
+    struct Case {
+        const char* what;
+        SystemTime time;
+        bool date;
+        int weekday;
+        int dayOfYear;
+    };
+    const Case cases[] = {
+        {"a plain date", At(2026, 12, 6, 9, 5, 7, 250), true, 0, 339},
+        {"zero", SystemTime{}, false, 0, 0},
+        {"the first year", At(1601, 1, 1, 0, 0, 0, 0), true, 1, 0},
+        {"the last year", At(30827, 12, 31, 23, 59, 59, 999), true, 5, 364},
+        {"the second before the epoch", At(1969, 12, 31, 23, 59, 59, 0), true, 3, 364},
+        {"a year before 1601", At(1600, 12, 31, 0, 0, 0, 0), false, 0, 0},
+        {"a year after 30827", At(30828, 1, 1, 0, 0, 0, 0), false, 0, 0},
+        {"month 0", At(2026, 0, 5, 0, 0, 0, 0), false, 0, 0},
+        {"month 13", At(2026, 13, 5, 0, 0, 0, 0), false, 0, 0},
+        {"day 0", At(2026, 5, 0, 0, 0, 0, 0), false, 0, 0},
+        {"day 32", At(2026, 1, 32, 0, 0, 0, 0), false, 0, 0},
+        {"31 April", At(2026, 4, 31, 0, 0, 0, 0), false, 0, 0},
+        {"hour 24", At(2026, 5, 5, 24, 0, 0, 0), false, 0, 0},
+        {"minute 60", At(2026, 5, 5, 0, 60, 0, 0), false, 0, 0},
+        {"second 60", At(2026, 5, 5, 0, 0, 60, 0), false, 0, 0},
+        {"milliseconds 1000", At(2026, 5, 5, 0, 0, 0, 1000), false, 0, 0},
+        {"every field at its largest", At(65535, 65535, 65535, 65535, 65535, 65535, 65535), false, 0, 0},
+        {"29 February of a leap year", At(2024, 2, 29, 12, 0, 0, 0), true, 4, 59},
+        {"29 February of 2000", At(2000, 2, 29, 12, 0, 0, 0), true, 2, 59},
+        {"29 February of 2023", At(2023, 2, 29, 12, 0, 0, 0), false, 0, 0},
+        {"29 February of 1900", At(1900, 2, 29, 12, 0, 0, 0), false, 0, 0},
+        {"30 February of a leap year", At(2024, 2, 30, 12, 0, 0, 0), false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SystemTime& time = c.time;
+        std::tm tm{};
+        tm.tm_mday = 77;
+        ASSERT_EQ(SystemTimeToTm(time, tm), c.date);
+        if (!c.date) {
+            EXPECT_EQ(tm.tm_mday, 77);  // untouched
+            continue;
+        }
+        EXPECT_EQ(tm.tm_year, time.year - 1900);
+        EXPECT_EQ(tm.tm_mon, time.month - 1);
+        EXPECT_EQ(tm.tm_mday, time.day);
+        EXPECT_EQ(tm.tm_hour, time.hour);
+        EXPECT_EQ(tm.tm_min, time.minute);
+        EXPECT_EQ(tm.tm_sec, time.second);
+        EXPECT_EQ(tm.tm_wday, c.weekday);
+        EXPECT_EQ(tm.tm_yday, c.dayOfYear);
+        EXPECT_EQ(tm.tm_isdst, -1);
+    }
+}

@@ -320,31 +320,10 @@ void SetupLines(const ShowObject& show, LineSink& out)
     AddEmpty(out, LISTING_REGULAR);
 }
 
-// A stored local time as tm; false for one that is not a date (an identity never stamped).
-bool ToTm(const SystemTime& time, std::tm& tm)
-{
-    if (time.year < 1601 || time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 || time.hour > 23 ||
-        time.minute > 59 || time.second > 59)
-        return false;
-    tm = {};
-    tm.tm_year = time.year - 1900;
-    tm.tm_mon = time.month - 1;
-    tm.tm_mday = time.day;
-    tm.tm_hour = time.hour;
-    tm.tm_min = time.minute;
-    tm.tm_sec = time.second;
-    tm.tm_isdst = -1;
-    // The weekday from the date itself: a stored day of the week may be wrong.
-    std::tm normalised = tm;
-    if (timegm(&normalised) != -1)
-        tm.tm_wday = normalised.tm_wday;
-    return true;
-}
-
 std::string LongDateAndTime(const SystemTime& time)
 {
     std::tm tm{};
-    if (!ToTm(time, tm))
+    if (!SystemTimeToTm(time, tm))
         return {};
     return platform::UserLongDateText(tm) + "  @  " + platform::UserTimeText(tm, false);
 }
@@ -551,7 +530,7 @@ std::string ListingTitleLine(int part, const char* showName, const SystemTime& n
         return {};
     std::tm tm{};
     std::string when;
-    if (ToTm(now, tm))
+    if (SystemTimeToTm(now, tm))
         when = platform::UserDateText(tm) + "  @  " + platform::UserTimeText(tm, false);
     char title[512];
     const int length = std::snprintf(title, sizeof title, info->titleFormat, showName ? showName : "", when.c_str());

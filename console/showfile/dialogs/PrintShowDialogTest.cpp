@@ -1,15 +1,19 @@
 // "Print to PDF ..." as the operator uses it: each part chosen on the combo, OK, a folder typed into
 // Panelkit's folder box; the information box, the file of each part and the folder kept in the
 // program settings; a folder box that starts in Documents when the kept folder has gone, and one
-// cancelled.
+// cancelled; a folder that cannot take the file, and a full disk.
 #include "console/showfile/dialogs/PrintShowDialog.h"
 
 #include <wx/combobox.h>
 #include <wx/listbox.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "console/showfile/dialogs/ProgramSetupTestSupport.h"
@@ -220,6 +224,49 @@ TEST_F(PrintShow, AFolderThePdfCannotBeWrittenInGivesTheErrorBox)
     steps.Start(60000);
     EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
     EXPECT_EQ(Lines(), std::vector<std::string>{"error:\nErreur ou annulation d'impression."});
+}
+
+// A full disk under the listings folder: a tmpfs mounted over it in a mount namespace of this
+// thread's own (the print runs on it), filled up. The print gives the error box and an earlier
+// listing of that name stays as it was.
+TEST_F(PrintShow, OnAFullDiskThePrintFailsAndAnEarlierListingStaysWhole)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    ASSERT_EQ(mount("tmpfs", pdfFolder.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{pdfFolder};
+    const std::filesystem::path file = pdfFolder / "Gala_PRINT_Cues.pdf";
+    const std::string earlier = "%PDF-1.4\n% an earlier listing of Gala\n" + std::string(3000, 'e') + "\n%%EOF\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << earlier;
+        ASSERT_TRUE(out.flush());
+    }
+    {
+        std::ofstream filler(pdfFolder / "filler", std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    site.chooseFolder = [&](const std::string&, std::string& folder) {
+        folder = pdfFolder.string();
+        return true;
+    };
+    CPrintShowDialog dialog(screen, site);
+    Steps steps;
+    steps.Then([&] { return dialog.IsShown(); }, [&] { Click(dialog.Control(ui::IDOK)); });
+    steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
+    steps.Start(60000);
+    EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"error:\nErreur ou annulation d'impression."});
+    EXPECT_EQ(FileText(file), earlier);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(pdfFolder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Gala_PRINT_Cues.pdf", "filler"}));
 }
 
 }  // namespace

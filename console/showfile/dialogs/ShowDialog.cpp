@@ -58,22 +58,8 @@ const ShowDialogBoxes& TheShowDialogBoxes()
 
 std::string ShowDialogDateText(const SystemTime& local)
 {
-    if (local.month < 1 || local.month > 12 || local.day < 1 || local.day > 31 || local.hour > 23 || local.minute > 59)
-        return {};
     tm t{};
-    t.tm_year = local.year - 1900;
-    t.tm_mon = local.month - 1;
-    t.tm_mday = local.day;
-    t.tm_hour = local.hour;
-    t.tm_min = local.minute;
-    t.tm_sec = local.second;
-    t.tm_isdst = -1;
-    // The weekday as the calendar has it, not as the record says.
-    tm normalised = t;
-    if (timegm(&normalised) == -1)
-        return {};
-    t.tm_wday = normalised.tm_wday;
-    return DateText(t);
+    return SystemTimeToTm(local, t) ? DateText(t) : std::string();
 }
 
 std::string ShowDialogDateText(int64_t secondsSinceEpoch)
