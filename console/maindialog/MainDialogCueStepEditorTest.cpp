@@ -424,6 +424,42 @@ TEST_F(CueStepEditorInConsole, ACueRecordedWhileItIsOpenCancelsThePanel)
         EXPECT_NE(Cue(i).defaultInTime, 50) << i;
 }
 
+// GO right after OK fades with the new times from its first tick on: whether the GO is taken before
+// the panel's closing message reaches the console (a key handled at once) or after it (a posted
+// command).
+TEST_F(CueStepEditorInConsole, GoRightAfterOKFadesWithTheNewTimesFromTheNextTick)
+{
+    struct Case {
+        const char* name;
+        bool posted;
+    };
+    for (const Case& c : {Case{"taken at once", false}, Case{"posted", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(State(), 0);
+        // The console rests before cue 1: GO fades to it from cue 0.
+        ASSERT_NE(OpenOn(1), nullptr);
+        ASSERT_TRUE(Type(IDC_STEP_IN_TIME, c.posted ? "6" : "5"));
+        ASSERT_TRUE(Type(IDC_STEP_OUT_TIME, "1"));
+        const int32_t ticks = c.posted ? 60 : 50;
+        Panel()->Apply();
+        if (c.posted)
+            console->Transport().PostCommand({TransportOp::Go, 0.0f, 0, 0});
+        else
+            console->Transport().Go();
+        LiveOutputState& live = console->Live();
+        ASSERT_TRUE(PumpUntil([&] { return (State() & TRANSPORT_GO) != 0 && live.fadeTick.load() > 0; }));
+        // The fade's length is the longest of cue 1's new in time and cue 0's new out time; the
+        // old times gave 30.
+        EXPECT_EQ(live.fadeLength.load(), ticks);
+        ASSERT_TRUE(PanelGone());
+        // Back before cue 1 at rest for the next case.
+        ASSERT_TRUE(PumpUntil([&] { return State() == 0; }, 60000));
+        console->Transport().PostCommand({TransportOp::Back, 0.0f, 0, 0});
+        ASSERT_TRUE(PumpUntil([&] { return State() != 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return State() == 0; }, 60000));
+    }
+}
+
 // OK / Apply's writes while GO and Back fades run: each between two ticks (the thread check runs
 // this under the sanitizer).
 TEST_F(CueStepEditorInConsole, CommitsDuringFadesGoInBetweenTicks)

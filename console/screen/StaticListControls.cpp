@@ -175,6 +175,13 @@ void CListBoxExtend::Append(const wxString& text)
     Refresh(false);
 }
 
+void CListBoxExtend::SetItems(std::vector<wxString> items)
+{
+    m_items = std::move(items);
+    SetItemCount(m_items.size());
+    Refresh(false);
+}
+
 void CListBoxExtend::Clear()
 {
     m_items.clear();

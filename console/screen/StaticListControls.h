@@ -86,6 +86,8 @@ public:
 
     void Append(const wxString& text);
     void Clear();
+    // The whole list at once: one count and one repaint for all its lines.
+    void SetItems(std::vector<wxString> items);
     const wxString& ItemText(size_t item) const { return m_items[item]; }
     size_t Count() const { return m_items.size(); }
 

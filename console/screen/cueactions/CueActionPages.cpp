@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace facepack;
 
@@ -196,12 +197,19 @@ bool CXCueViewParamSheetPageAutoSubM::OnInitPage()
     m_mask = cue->autoSubMask;
     std::memcpy(m_actions, cue->autoSubActions, sizeof m_actions);
     StyleList(list);
-    list->Clear();
-    for (int strip = 0; strip < CUE_AUTO_SUB_ACTIONS; ++strip)
-        list->Append(Shown(CueStripLine(strip, (m_mask >> strip) & 1)));
+    FillStrips();
     SelectLine(list, 0);
     StripSelected();
     return true;
+}
+
+void CXCueViewParamSheetPageAutoSubM::FillStrips()
+{
+    std::vector<wxString> lines;
+    lines.reserve(CUE_AUTO_SUB_ACTIONS);
+    for (int strip = 0; strip < CUE_AUTO_SUB_ACTIONS; ++strip)
+        lines.push_back(Shown(CueStripLine(strip, (m_mask >> strip) & 1)));
+    Strips()->SetItems(std::move(lines));
 }
 
 int CXCueViewParamSheetPageAutoSubM::SelectedStrip() const
@@ -239,11 +247,8 @@ void CXCueViewParamSheetPageAutoSubM::CheckChanged()
             ShowCombo(id, false);
     }
     // The strip's line again, with or without its mark, still selected.
-    CListBoxExtend* list = Strips();
-    list->Clear();
-    for (int s = 0; s < CUE_AUTO_SUB_ACTIONS; ++s)
-        list->Append(Shown(CueStripLine(s, (m_mask >> s) & 1)));
-    SelectLine(list, strip);
+    FillStrips();
+    SelectLine(Strips(), strip);
 }
 
 void CXCueViewParamSheetPageAutoSubM::ActionChosen()
@@ -389,9 +394,11 @@ bool CXCueViewParamSheetPageMidi::OnInitPage()
 void CXCueViewParamSheetPageMidi::FillList(int selected)
 {
     CListBoxExtend* list = Messages();
-    list->Clear();
+    std::vector<wxString> lines;
+    lines.reserve(size_t(std::max(m_count, 0)));
     for (int i = 0; i < m_count; ++i)
-        list->Append(Shown(CueMidiLine(m_messages[i])));
+        lines.push_back(Shown(CueMidiLine(m_messages[i])));
+    list->SetItems(std::move(lines));
     SelectLine(list, selected);
 }
 
@@ -570,7 +577,7 @@ bool CXCueViewParamSheetPageNetwork::OnInitPage()
 void CXCueViewParamSheetPageNetwork::FillList(int selected)
 {
     CListBoxExtend* list = Messages();
-    list->Clear();
+    std::vector<wxString> lines;
     m_lineSlots.clear();
     m_lineTexts.clear();
     const int table = env.show != nullptr && env.show->oscMessages != nullptr ? env.show->oscMessageCount : 0;
@@ -582,8 +589,9 @@ void CXCueViewParamSheetPageNetwork::FillList(int selected)
             index < table ? RecordText(env.show->oscMessages[index].name, sizeof env.show->oscMessages[index].name)
                           : std::string());
         m_lineSlots.push_back(i);
-        list->Append(Shown(m_lineTexts.back()));
+        lines.push_back(Shown(m_lineTexts.back()));
     }
+    list->SetItems(std::move(lines));
     SelectLine(list, selected);
 }
 

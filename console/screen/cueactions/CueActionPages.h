@@ -56,6 +56,8 @@ protected:
     CueAutoSubAction m_actions[CUE_AUTO_SUB_ACTIONS]{};
 
 private:
+    // The sixteen strips' lines, marked by the mask.
+    void FillStrips();
     int SelectedStrip() const;
     void StripSelected();
     void CheckChanged();

@@ -15,9 +15,11 @@
 
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace facepack;
 
@@ -166,15 +168,15 @@ void CXCueViewParamSheetPageChanTime::OnCancel()
 
 void CXCueViewParamSheetPageChanTime::FillGroupList()
 {
-    CListBoxExtend* list = GroupList();
-    list->Clear();
+    std::vector<wxString> names;
     const ShowObject* show = env.show;
-    const CueRecord* cue = CueOf(show, cueIndex);
-    if (cue == nullptr)
-        return;
-    const int count = TimeGroupCountOf(*show, cueIndex);
-    for (int g = 0; g < count; ++g)
-        list->Append(FromCp1252(cue->timeGroups[g].name, sizeof cue->timeGroups[g].name));
+    if (const CueRecord* cue = CueOf(show, cueIndex)) {
+        const int count = TimeGroupCountOf(*show, cueIndex);
+        names.reserve(size_t(std::max(count, 0)));
+        for (int g = 0; g < count; ++g)
+            names.push_back(FromCp1252(cue->timeGroups[g].name, sizeof cue->timeGroups[g].name));
+    }
+    GroupList()->SetItems(std::move(names));
 }
 
 void CXCueViewParamSheetPageChanTime::ShowLabels()

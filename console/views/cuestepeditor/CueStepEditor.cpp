@@ -495,6 +495,10 @@ void CXCueViewParamSheet::Apply()
             MarkShowModified(*m_show);
             m_network->StoreInto(*cue);
             MarkShowModified(*m_show);
+            // At rest GO starts from the pair loaded beforehand: loaded again here, a GO taken
+            // before the console reads the closing message fades with the new times.
+            if (m_context.live != nullptr && m_context.live->transportState.load() == 0)
+                m_context.transport->ReloadCuePair();
         }
     }
     Close(1);
