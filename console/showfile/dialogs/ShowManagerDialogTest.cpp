@@ -1,6 +1,6 @@
 // The shows manager over a shows folder of its own, with Showlift loaded: an older show is listed
 // with the second image and offers only delete and upgrade; an upgrade lists it as current; a
-// deleted open show stays open; an export that would replace an earlier one asks first.
+// deleted open show stays open and is written again by the next save.
 #include "console/showfile/dialogs/ShowManagerDialog.h"
 
 #include <wx/listctrl.h>
@@ -147,6 +147,30 @@ TEST_F(ShowManagerDialog, DeletingTheOpenShowChangesOnlyTheFile)
     EXPECT_EQ(after, (std::set<std::string>{"Old:1:0"}));
     EXPECT_FALSE(fs::exists(tree.Shows() / "Gala.bvw"));
     EXPECT_EQ(std::string(FieldView(tree.Folders().showName, SETUP_PATH_SIZE)), "Gala");
+}
+
+// The open show outlives its deleted file: the next save writes the file again, and it reads back.
+TEST_F(ShowManagerDialog, TheDeletedOpenShowIsWrittenAgainBySave)
+{
+    ASSERT_EQ(ReadShowFile(*m_show, tree.Folders(), "Gala"), 1);
+    QuestAnswer() = 1;
+    CShowManagerDialog dialog(screen, m_site);
+    Steps steps;
+    steps.Then([&] { return dialog.IsShown(); },
+               [&] {
+                   dialog.RefreshShowList("Gala");
+                   dialog.RunShowCommand(IDM_MANAGER_DELETE);
+                   dialog.EndDialog(ui::IDCANCEL);
+               });
+    steps.Start(60000);
+    dialog.DoModal(nullptr);
+    ASSERT_FALSE(fs::exists(tree.Shows() / "Gala.bvw"));
+    EXPECT_EQ(std::string(FieldView(tree.Folders().showName, SETUP_PATH_SIZE)), "Gala");
+    ASSERT_EQ(WriteShowFile(*m_show, tree.Folders()), 1);
+    ASSERT_TRUE(fs::is_regular_file(tree.Shows() / "Gala.bvw"));
+    auto reread = showfile_test::MakeEmptyShow();
+    SetupFoldersNVX folders = tree.Folders();
+    EXPECT_EQ(ReadShowFile(*reread, folders, "Gala"), 1);
 }
 
 // Escape closes the dialog (it has no button for it); F1 asks for the shows manager's page.
