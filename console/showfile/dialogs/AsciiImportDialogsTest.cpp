@@ -67,6 +67,16 @@ std::string CueLines(int count)
     return text + "ENDDATA\r\n";
 }
 
+// The reader's size limit: 3,999,994 comment lines and ENDDATA, 7,999,996 bytes.
+std::string CommentLines()
+{
+    std::string text;
+    text.reserve(7999996);
+    for (int line = 0; line < 3999994; ++line)
+        text += "!\n";
+    return text + "ENDDATA\n";
+}
+
 TEST_F(AsciiImportDialogs, ShowsTheOutcomeTheLinesTheSourceAndTheFailures)
 {
     struct Case {
@@ -98,6 +108,7 @@ TEST_F(AsciiImportDialogs, ShowsTheOutcomeTheLinesTheSourceAndTheFailures)
          true,
          wxColour(0x00, 0x80, 0x00),
          {"error:Erreur.\nEchec de création de Cue."}},
+        {"the largest file", CommentLines(), true, "3999995", "", true, wxColour(0x00, 0x80, 0x00), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +122,7 @@ TEST_F(AsciiImportDialogs, ShowsTheOutcomeTheLinesTheSourceAndTheFailures)
                                 [&](bool succeeded) { finished = succeeded ? 1 : 0; });
         std::string status, lines, source, shown, faults = "no shot";
         size_t messageRows = 0, rawRows = 0;
-        bool rawEnabled = true;
+        bool rawEnabled = true, rawAtEnd = false;
         std::vector<std::string> boxesAtReport;
         Steps steps;
         steps.Then([&] { return dialog.IsShown() && dialog.Reported(); },
@@ -123,6 +134,8 @@ TEST_F(AsciiImportDialogs, ShowsTheOutcomeTheLinesTheSourceAndTheFailures)
                        messageRows = dialog.Control<CListBoxExtend>(IDC_IMPORT_ASC_MESSAGES)->Count();
                        rawRows = dialog.Control<CListBoxExtend>(IDC_IMPORT_ASC_RAW_LINES)->Count();
                        rawEnabled = dialog.Control(IDC_IMPORT_ASC_RAW_LINES)->IsEnabled();
+                       auto* raw = dialog.Control<CListBoxExtend>(IDC_IMPORT_ASC_RAW_LINES);
+                       rawAtEnd = raw->GetVisibleRowsEnd() == raw->Count();
                        boxesAtReport = Lines();
                    });
         steps.Then(
@@ -149,6 +162,9 @@ TEST_F(AsciiImportDialogs, ShowsTheOutcomeTheLinesTheSourceAndTheFailures)
         EXPECT_EQ(messageRows > 0, c.messages);
         EXPECT_EQ(rawRows, dialog.Import().rawLines.Count());
         EXPECT_FALSE(rawEnabled);
+        // The newest message is selected: ENDDATA's brings the raw lines to their end.
+        if (c.succeeded)
+            EXPECT_TRUE(rawAtEnd);
         EXPECT_EQ(boxesAtReport, c.boxes);
         EXPECT_TRUE(ConsoleKeysEnabled());
     }
