@@ -170,6 +170,10 @@ ui::ControlFactory CListBoxExtend::Class()
 
 void CListBoxExtend::Append(const wxString& text)
 {
+    if (m_source) {
+        m_source = nullptr;
+        m_sourceCount = 0;
+    }
     m_items.push_back(text);
     SetItemCount(m_items.size());
     Refresh(false);
@@ -185,8 +189,26 @@ void CListBoxExtend::SetItems(std::vector<wxString> items)
 void CListBoxExtend::Clear()
 {
     m_items.clear();
+    m_source = nullptr;
+    m_sourceCount = 0;
     SetItemCount(0);
     Refresh(false);
+}
+
+void CListBoxExtend::SetItemSource(ItemSource source, size_t count)
+{
+    m_items.clear();
+    m_source = std::move(source);
+    m_sourceCount = m_source ? count : 0;
+    SetItemCount(m_sourceCount);
+    Refresh(false);
+}
+
+wxString CListBoxExtend::RowText(size_t item) const
+{
+    if (item >= Count())
+        return wxString();
+    return m_source ? m_source(item) : m_items[item];
 }
 
 void CListBoxExtend::SetTextStyle(int flags, uint32_t back, uint32_t text, const wxFont* font)
@@ -215,12 +237,12 @@ void CListBoxExtend::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t item)
 
 void CListBoxExtend::PaintItemText(wxDC& dc, const wxRect& rect, int item, bool selected) const
 {
-    if (item < 0 || size_t(item) >= m_items.size())
+    if (item < 0 || size_t(item) >= Count())
         return;
     dc.SetFont(GetFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(selected ? ui::FromColorRef(REPORT_SELECTED_TEXT) : GetForegroundColour());
-    dc.DrawText(m_items[size_t(item)], rect.x + 2, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+    dc.DrawText(RowText(size_t(item)), rect.x + 2, rect.y + (rect.height - dc.GetCharHeight()) / 2);
 }
 
 void CListBoxExtend::HandlePaint(wxPaintEvent&)

@@ -89,7 +89,13 @@ public:
     // The whole list at once: one count and one repaint for all its lines.
     void SetItems(std::vector<wxString> items);
     const wxString& ItemText(size_t item) const { return m_items[item]; }
-    size_t Count() const { return m_items.size(); }
+    size_t Count() const { return m_source ? m_sourceCount : m_items.size(); }
+    // Shows count rows whose texts source gives as each row is drawn, in place of the list's own
+    // items (none are made, however many rows); Clear and Append drop the source.
+    using ItemSource = std::function<wxString(size_t item)>;
+    void SetItemSource(ItemSource source, size_t count);
+    // The text row item shows; empty outside the count.
+    wxString RowText(size_t item) const;
 
     void SetTextStyle(int flags, uint32_t back, uint32_t text, const wxFont* font);
     const TextStyleState& Style() const { return m_style; }
@@ -110,6 +116,8 @@ private:
     void PaintItemText(wxDC& dc, const wxRect& rect, int item, bool selected) const;
 
     std::vector<wxString> m_items;
+    ItemSource m_source;
+    size_t m_sourceCount = 0;
     TextStyleState m_style;
     ui::OwnedBrush m_red;
     ui::OwnedBrush m_green;

@@ -5,11 +5,13 @@
 #include <wx/listctrl.h>
 #include <wx/settings.h>
 
+#include <fstream>
 #include <functional>
 
 #include "console/masters/testsupport/ScreenShot.h"
 #include "console/screen/testsupport/ShotLook.h"
 #include "console/showfile/dialogs/AsciiExportDialogs.h"
+#include "console/showfile/dialogs/AsciiImportDialogs.h"
 #include "console/showfile/dialogs/LastBackDialog.h"
 #include "console/showfile/dialogs/NewShowDialog.h"
 #include "console/showfile/dialogs/OpenPartShowDialog.h"
@@ -37,10 +39,12 @@ enum DialogKind {
     ASCII_EXPORT,
     EXPORT_ASC,
     SHOW_INFO,
-    PRINT_PDF
+    PRINT_PDF,
+    ASCII_IMPORT,
+    IMPORT_ASC
 };
-constexpr const char* kKindNames[] = {"NewShow",     "ShowName",  "OpenShow", "OpenPart", "LastBack",
-                                      "AsciiExport", "ExportAsc", "ShowInfo", "PrintPdf"};
+constexpr const char* kKindNames[] = {"NewShow",   "ShowName", "OpenShow", "OpenPart",    "LastBack", "AsciiExport",
+                                      "ExportAsc", "ShowInfo", "PrintPdf", "AsciiImport", "ImportAsc"};
 
 struct ShotCase {
     PackCase pack;
@@ -79,9 +83,13 @@ protected:
         exportShow = std::move(show);
         infoFolders = tree.Folders();
         ASSERT_TRUE(BuildShowPaths("Gala", infoFolders));
+        importShow = showfile_test::MakeEmptyShow();
+        std::ofstream((tree.Root() / "Import.ASC").string(), std::ios::binary)
+            << "IDENT 3:0\r\nMANUFACTURER KELMARIN\r\nCONSOLE BREVANTOR\r\nCUE 1\r\nCHAN 1/300\r\nENDDATA\r\n";
     }
 
     std::unique_ptr<ShowObject> exportShow;
+    std::unique_ptr<ShowObject> importShow;
     SetupFoldersNVX infoFolders{};
     std::atomic<int32_t> autoSaveArmed{0};
     ProgramSetup2035 setup{};
@@ -112,6 +120,11 @@ protected:
                 screen, ShowInfoSite{exportShow.get(), &infoFolders, 0, &autoSaveArmed}, true);
         case PRINT_PDF:
             return std::make_unique<CPrintShowDialog>(screen, PrintShowSite{exportShow.get(), &infoFolders, &setup});
+        case ASCII_IMPORT:
+            return std::make_unique<CASCIIImportDialog>(screen, setup);
+        case IMPORT_ASC:
+            return std::make_unique<CImportASCDialog>(screen, importShow.get(), "Import",
+                                                      (tree.Root() / "Import.ASC").string(), 0, ASCII_IMPORT_ALL);
         }
         return nullptr;
     }
@@ -243,6 +256,8 @@ std::vector<ShotCase> Cases()
         cases.push_back({pack, EXPORT_ASC, 0, 0, IDC_EXPORT_ASC_LINES});
         cases.push_back({pack, SHOW_INFO, IDC_SHOW_INFO_COMMENT, ui::CTLCOLOR_EDIT, IDC_SHOW_CREATED});
         cases.push_back({pack, PRINT_PDF, IDC_PRINT_PDF_LIST, ui::CTLCOLOR_LISTBOX, 0});
+        cases.push_back({pack, ASCII_IMPORT, 0, 0, 0});
+        cases.push_back({pack, IMPORT_ASC, 0, 0, IDC_IMPORT_ASC_LINES});
     }
     return cases;
 }

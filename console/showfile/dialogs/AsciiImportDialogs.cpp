@@ -1,0 +1,306 @@
+#include "console/showfile/dialogs/AsciiImportDialogs.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <cstring>
+
+#include "console/core/UiWait.h"
+#include "console/screen/ColorBrushTable.h"
+#include "console/screen/ControlCodes.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/StaticListControls.h"
+#include "cuetext/ascii/AsciiCueReader.h"
+#include "platform/MessageNumbers.h"
+#include "platform/TextCodec.h"
+#include "screenpack/FacepackIds.h"
+#include "ui/WindowHandle.h"
+#include "ui/WindowMessages.h"
+
+extern const unsigned char SHOW_DIALOG_TEXT_683[];
+extern const std::size_t SHOW_DIALOG_TEXT_683_SIZE;
+
+using namespace facepack;
+
+const int CASCIIImportDialog::TEMPLATE_ENTRY = IDD_IMPORT_ASCII_CUES_ENTRY;
+const int CImportASCDialog::TEMPLATE_ENTRY = IDD_IMPORT_ASC_SHOW_ENTRY;
+
+namespace {
+
+constexpr std::size_t DIALOG_TEXT_MAX = 64000;
+constexpr int REPORT_WAIT_MS = 400;
+constexpr const char* DIALECT_NAMES[] = {"Standard ASC", "Avab Presto", "Avab Congo"};
+
+struct OptionCheck {
+    int id;
+    int bit;
+};
+constexpr OptionCheck OPTION_CHECKS[] = {{IDC_ASCII_IMPORT_CUES, ASCII_IMPORT_CUES},
+                                         {IDC_ASCII_IMPORT_GROUPS, ASCII_IMPORT_GROUPS},
+                                         {IDC_ASCII_IMPORT_SUBMASTERS, ASCII_IMPORT_SUBMASTERS},
+                                         {IDC_ASCII_IMPORT_PATCH, ASCII_IMPORT_PATCH}};
+
+// The lists: the console's list font on the system window colours.
+constexpr int LIST_TEXT_STYLE = TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_SYS_BACK | TEXT_STYLE_SYS_TEXT;
+// "Status :": bold on the button face, green or dark red (COLORREF, blue in the high byte).
+constexpr int STATUS_TEXT_STYLE = TEXT_STYLE_SYS_BACK | TEXT_STYLE_BOLD | TEXT_STYLE_KEEP_FONT;
+constexpr uint32_t STATUS_SUCCESS_COLOR = 0x8000;
+constexpr uint32_t STATUS_ERROR_COLOR = 0xA0;
+
+constexpr char ASCII_FILTER[] = "AsciiLightCue Files (*.ASC)\0*.ASC\0";
+
+bool PanelkitOpenBox(wxWindow* owner, const std::string& startFolder, ChosenShowFile& chosen)
+{
+    const FileBoxSpec spec{"Import Show from ASCII Light Cue file ...", ASCII_FILTER, "", nullptr};
+    return RunFileBox(owner, ShowFileBoxKind::Open, spec, startFolder, chosen);
+}
+
+// A Windows-1252 text as the controls show it: UTF-8 with plain line ends.
+wxString Shown(std::string_view cp1252)
+{
+    std::string utf8 = platform::Cp1252ToUtf8(std::string(cp1252));
+    std::string plain;
+    plain.reserve(utf8.size());
+    for (char c : utf8)
+        if (c != '\r')
+            plain += c;
+    return wxString::FromUTF8(plain);
+}
+
+// The list's rows drawn from a line store as they are shown.
+void ShowStore(CListBoxExtend* list, const AsciiLineStore& store)
+{
+    if (list == nullptr)
+        return;
+    list->SetItemSource([&store](size_t item) { return Shown(store.Line(item)); }, store.Count());
+}
+
+}  // namespace
+
+const char* AsciiImportInfoText()
+{
+    static char shared[DIALOG_TEXT_MAX + 1];
+    if (SHOW_DIALOG_TEXT_683_SIZE < 1 || SHOW_DIALOG_TEXT_683_SIZE > DIALOG_TEXT_MAX)
+        return nullptr;
+    std::memcpy(shared, SHOW_DIALOG_TEXT_683, SHOW_DIALOG_TEXT_683_SIZE);
+    shared[SHOW_DIALOG_TEXT_683_SIZE] = 0;
+    return shared;
+}
+
+CASCIIImportDialog::CASCIIImportDialog(const StartupScreen& screen, ProgramSetup2035& setup)
+    : CShowDialog(screen, TEMPLATE_ENTRY, true), m_setup(setup)
+{
+}
+
+bool CASCIIImportDialog::OnInitDialog()
+{
+    if (!CShowDialog::OnInitDialog())
+        return false;
+    m_options = ASCII_IMPORT_ALL;
+    m_dialect = ASCII_DIALECT_STANDARD;
+    if (auto* info = Control<wxTextCtrl>(IDC_ASCII_IMPORT_INFO))
+        if (const char* text = AsciiImportInfoText())
+            info->ChangeValue(Shown(text));
+    if (auto* combo = Control<wxComboBox>(IDC_ASCII_IMPORT_DIALECT)) {
+        combo->Clear();
+        for (const char* name : DIALECT_NAMES)
+            combo->Append(wxString::FromUTF8(name));
+        combo->SetSelection(m_dialect);
+    } else if (auto* choice = Control<wxChoice>(IDC_ASCII_IMPORT_DIALECT)) {
+        choice->Clear();
+        for (const char* name : DIALECT_NAMES)
+            choice->Append(wxString::FromUTF8(name));
+        choice->SetSelection(m_dialect);
+    }
+    ShowOptions();
+    return true;
+}
+
+void CASCIIImportDialog::ShowOptions()
+{
+    for (const OptionCheck& check : OPTION_CHECKS)
+        if (auto* box = Control<wxCheckBox>(check.id))
+            box->SetValue((m_options & check.bit) != 0);
+}
+
+void CASCIIImportDialog::OnCommand(int id, int code)
+{
+    for (const OptionCheck& check : OPTION_CHECKS)
+        if (id == check.id && code == ui::BN_CLICKED) {
+            auto* box = Control<wxCheckBox>(check.id);
+            if (box && box->GetValue())
+                m_options |= check.bit;
+            else
+                m_options &= ~check.bit;
+            return;
+        }
+    if (id == IDC_ASCII_IMPORT_DIALECT && code == ui::CBN_SELCHANGE) {
+        int selection = -1;
+        if (auto* combo = Control<wxComboBox>(id))
+            selection = combo->GetSelection();
+        else if (auto* choice = Control<wxChoice>(id))
+            selection = choice->GetSelection();
+        if (selection >= ASCII_DIALECT_STANDARD && selection <= ASCII_DIALECT_AVAB_CONGO)
+            m_dialect = selection;
+        return;
+    }
+    CShowDialog::OnCommand(id, code);
+}
+
+void CASCIIImportDialog::OnOK()
+{
+    for (const OptionCheck& check : OPTION_CHECKS)
+        if (auto* box = Control<wxCheckBox>(check.id))
+            m_options = box->GetValue() ? (m_options | check.bit) : (m_options & ~check.bit);
+    const char* folder = m_setup.folders[SETUP_FOLDER_ASCII_IMPORT];
+    const std::string start = platform::Cp1252ToUtf8(std::string(folder, strnlen(folder, PROGRAM_SETUP_PATH_SIZE)));
+    ChosenShowFile chosen;
+    if (!PanelkitOpenBox(this, start, chosen))
+        return;  // no file: the dialog stays open
+    char* kept = m_setup.folders[SETUP_FOLDER_ASCII_IMPORT];
+    std::memset(kept, 0, PROGRAM_SETUP_PATH_SIZE);
+    std::strncpy(kept, chosen.folder.c_str(), PROGRAM_SETUP_PATH_SIZE - 1);
+    m_filePath = platform::Cp1252ToUtf8(chosen.path);
+    m_fileName = chosen.title;
+    // The dialect as the combo shows it.
+    int selection = -1;
+    if (auto* combo = Control<wxComboBox>(IDC_ASCII_IMPORT_DIALECT))
+        selection = combo->GetSelection();
+    else if (auto* choice = Control<wxChoice>(IDC_ASCII_IMPORT_DIALECT))
+        selection = choice->GetSelection();
+    if (selection >= ASCII_DIALECT_STANDARD && selection <= ASCII_DIALECT_AVAB_CONGO)
+        m_dialect = selection;
+    EndDialog(ui::IDOK);
+}
+
+CImportASCDialog::CImportASCDialog(const StartupScreen& screen, ShowObject* show, const std::string& name,
+                                   const std::string& path, int dialect, int options, FinishHook finish)
+    : CShowDialog(screen, TEMPLATE_ENTRY, true), m_show(show), m_name(name), m_path(path), m_dialect(dialect),
+      m_options(options), m_finish(std::move(finish)), m_import(std::make_unique<AsciiImport>())
+{
+}
+
+CImportASCDialog::~CImportASCDialog()
+{
+    FreeAsciiCueBuffer(m_import->reader);
+}
+
+void CImportASCDialog::SetControlClasses()
+{
+    SetControlClass(IDC_IMPORT_ASC_STATUS, ConsoleControlClass<CStaticTextExtend>());
+    SetControlClass(IDC_IMPORT_ASC_MESSAGES, CListBoxExtend::Class());
+    SetControlClass(IDC_IMPORT_ASC_RAW_LINES, CListBoxExtend::Class());
+}
+
+bool CImportASCDialog::OnInitDialog()
+{
+    if (!CShowDialog::OnInitDialog())
+        return false;
+    AsciiImport& import = *m_import;
+    auto* messages = Control<CListBoxExtend>(IDC_IMPORT_ASC_MESSAGES);
+    auto* rawLines = Control<CListBoxExtend>(IDC_IMPORT_ASC_RAW_LINES);
+    const wxFont font = MakeListFont();
+    for (CListBoxExtend* list : {messages, rawLines})
+        if (list) {
+            list->SetTextStyle(LIST_TEXT_STYLE, 0, 0, &font);
+            list->Clear();
+        }
+    if (rawLines)
+        rawLines->Disable();  // it only scrolls to the selected message's line
+    if (wxWindow* show = Control(IDC_IMPORT_ASC_SHOW))
+        show->SetLabel(Shown(m_name));
+    if (wxWindow* status = Control(IDC_IMPORT_ASC_STATUS))
+        status->SetLabel("");
+    const bool cursorMine = !wxIsBusy();
+    if (cursorMine)
+        wxBeginBusyCursor();
+    BeginAsciiImport(import, m_show, m_name.c_str(), m_path.c_str(), m_dialect, m_options);
+    if (m_show != nullptr) {
+        SetAsciiImportCallbacks(import);
+        RunAsciiImport(import);
+    } else {
+        import.result = ASCII_IMPORT_LOAD_FAILED;
+    }
+    if (m_finish)
+        m_finish(Succeeded());
+    if (auto* status = Control<CStaticTextExtend>(IDC_IMPORT_ASC_STATUS)) {
+        status->SetTextStyle(STATUS_TEXT_STYLE, 0, Succeeded() ? STATUS_SUCCESS_COLOR : STATUS_ERROR_COLOR);
+        status->SetLabel(Succeeded() ? "SUCCESS" : "ERROR");
+    }
+    if (wxWindow* source = Control(IDC_IMPORT_ASC_SOURCE))
+        source->SetLabel(
+            Shown(std::string_view(import.sourceText, strnlen(import.sourceText, sizeof import.sourceText))));
+    if (wxWindow* lines = Control(IDC_IMPORT_ASC_LINES))
+        lines->SetLabel(wxString::Format("%d", import.lines));
+    ShowStore(messages, import.messages);
+    ShowStore(rawLines, import.rawLines);
+    if (messages && import.selectedMessage >= 0 && size_t(import.selectedMessage) < messages->Count()) {
+        messages->SetSelection(int(import.selectedMessage));
+        messages->ScrollToRow(size_t(import.selectedMessage));
+    }
+    FreeAsciiCueBuffer(import.reader);
+    ScrollRawLinesToMessage();
+    if (cursorMine)
+        wxEndBusyCursor();
+    RestoreSavedCursor();
+    ui::PostUiMessage(Handle(), WM_CONSOLE_COMMAND, ASCII_IMPORT_REPORT_COMMAND, 0);
+    return true;
+}
+
+void CImportASCDialog::ScrollRawLinesToMessage()
+{
+    auto* messages = Control<CListBoxExtend>(IDC_IMPORT_ASC_MESSAGES);
+    auto* rawLines = Control<CListBoxExtend>(IDC_IMPORT_ASC_RAW_LINES);
+    if (messages == nullptr || rawLines == nullptr)
+        return;
+    const int selected = messages->GetSelection();
+    if (selected < 0 || size_t(selected) >= m_import->messages.Count())
+        return;
+    const int64_t entry = AsciiRawLineOfMessage(m_import->messages.Line(size_t(selected)));
+    if (entry >= 0 && size_t(entry) < rawLines->Count())
+        rawLines->ScrollToRow(size_t(entry));
+}
+
+void CImportASCDialog::OnCommand(int id, int code)
+{
+    if (id == IDC_IMPORT_ASC_MESSAGES && code == ui::LBN_SELCHANGE) {
+        ScrollRawLinesToMessage();
+        return;
+    }
+    CShowDialog::OnCommand(id, code);
+}
+
+void CImportASCDialog::OnMessage(ui::UiMessageEvent& event)
+{
+    if (event.Id() == WM_CONSOLE_COMMAND) {
+        if (event.WParam() == ASCII_IMPORT_REPORT_COMMAND)
+            ReportFailures();
+        return;
+    }
+    CShowDialog::OnMessage(event);
+}
+
+void CImportASCDialog::ReportFailures()
+{
+    const bool cursorMine = !wxIsBusy();
+    if (cursorMine)
+        wxBeginBusyCursor();
+    WaitPumpingMessages(REPORT_WAIT_MS);
+    if (cursorMine)
+        wxEndBusyCursor();
+    RestoreSavedCursor();
+    const struct {
+        int32_t failed;
+        const char* text;
+    } failures[] = {{m_import->cueFailed, ASCII_IMPORT_CUE_FAILED_TEXT},
+                    {m_import->groupFailed, ASCII_IMPORT_GROUP_FAILED_TEXT},
+                    {m_import->submasterFailed, ASCII_IMPORT_SUBMASTER_FAILED_TEXT}};
+    for (const auto& failure : failures)
+        if (failure.failed != 0)
+            if (auto box = TheShowDialogBoxes().errorBox)
+                box(platform::Utf8ToCp1252(failure.text).c_str());
+    m_reported = true;
+}
