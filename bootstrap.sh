@@ -57,13 +57,17 @@ case "$mode" in
         export BREVANTOR_TEST_RUN="$(uname -n)-$$-$(date +%s%N)"
         stamp=$(mktemp "${TMPDIR:-/tmp}/brevantor-test-run.XXXXXX")
         tsan_build_log="$stamp.tsan-build"
-        trap 'rm -f "$stamp" "$stamp.tsan" "$tsan_build_log"' EXIT
+        trap 'rm -f "$stamp" "$stamp.tsan" "$tsan_build_log" "$stamp.asan-build"' EXIT
         ./scripts/test-leftovers start "$stamp"
         status=0
         # The thread check's build runs beside the plain tests, which mostly wait on their windows
         # and peers; its log is shown when it fails.
         BREVANTOR_STAGE_TIMES="$stamp.tsan" ./scripts/sanitizer-check thread --build-only >"$tsan_build_log" 2>&1 &
         tsan_build=$!
+        # So does the address check's, smaller: the readers of damaged files.
+        asan_build_log="$stamp.asan-build"
+        ./scripts/sanitizer-check address --build-only >"$asan_build_log" 2>&1 &
+        asan_build=$!
         # own-display waits for its X server to end before it returns: xvfb-run only signals it.
         timed CTest ./scripts/own-display \
             ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
@@ -72,13 +76,18 @@ case "$mode" in
             echo "the thread check's build failed" >&2
             status=1
         fi
+        if ! wait "$asan_build"; then
+            cat "$asan_build_log"
+            echo "the address check's build failed" >&2
+            status=1
+        fi
         # A test skips only where the machine lacks its peer: each one skipped is named with why.
         ./scripts/skipped-tests "$build" || status=$?
         # The threaded parts again, built with ThreadSanitizer: any report fails the run. It times
         # its own build and tests.
         BREVANTOR_STAGE_TIMES="$stamp.tsan" ./scripts/sanitizer-check thread || status=$?
         # The readers of damaged files again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-        ./scripts/sanitizer-check address || status=$?
+        timed "ASan tests" ./scripts/sanitizer-check address || status=$?
         [ -s "$stamp.tsan" ] && mapfile -t -O "${#stages[@]}" stages <"$stamp.tsan"
         ./scripts/test-leftovers check "$stamp" "$BREVANTOR_TEST_RUN" || status=$?
         print_stages

@@ -181,6 +181,8 @@ void CListBoxExtend::Append(const wxString& text)
 
 void CListBoxExtend::SetItems(std::vector<wxString> items)
 {
+    m_source = nullptr;
+    m_sourceCount = 0;
     m_items = std::move(items);
     SetItemCount(m_items.size());
     Refresh(false);

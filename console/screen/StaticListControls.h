@@ -91,7 +91,7 @@ public:
     const wxString& ItemText(size_t item) const { return m_items[item]; }
     size_t Count() const { return m_source ? m_sourceCount : m_items.size(); }
     // Shows count rows whose texts source gives as each row is drawn, in place of the list's own
-    // items (none are made, however many rows); Clear and Append drop the source.
+    // items (none are made, however many rows); Clear, Append and SetItems drop the source.
     using ItemSource = std::function<wxString(size_t item)>;
     void SetItemSource(ItemSource source, size_t count);
     // The text row item shows; empty outside the count.
