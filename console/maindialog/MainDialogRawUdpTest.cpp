@@ -7,6 +7,7 @@
 #include "console/core/StatusBits.h"
 #include "console/maindialog/MainDialog.h"
 #include "console/maindialog/testsupport/OpenedConsoleFixture.h"
+#include "console/maindialog/testsupport/RecordedBoxes.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,7 +96,12 @@ struct TestReceiver {
 TestReceiver g_raw;
 TestReceiver g_remote;
 int g_opens = 0;
+int g_closes = 0;
 bool g_openFails = false;
+bool g_closeFails = false;
+// The receiver's open and close work on g_remote's socket, as the system library's do on its own:
+// an open receiver stays as it is when opened again.
+bool g_receiverSockets = false;
 std::string g_warning;
 
 int ReceiveRaw()
@@ -118,14 +125,41 @@ int GetRemote(uint8_t* out, unsigned size, int* length)
 {
     return g_remote.Get(out, size, length);
 }
-int OpenRemote(uint32_t)
+int OpenRemote(uint32_t window)
 {
     ++g_opens;
-    return g_openFails ? 0 : 1;
+    if (g_openFails)
+        return 0;
+    if (!g_receiverSockets || g_remote.fd >= 0)
+        return 1;
+    if (!g_remote.Open() || !ui::WatchSocket(g_remote.fd, window, WM_REMOTE_UDP_EVENT, ui::FD_READ)) {
+        g_remote.Close();
+        return 0;
+    }
+    return 1;
 }
 int CloseRemote()
 {
+    ++g_closes;
+    if (g_closeFails)
+        return 0;
+    if (g_receiverSockets)
+        g_remote.Close();
     return 1;
+}
+
+// True when nothing holds the UDP port on 127.0.0.1.
+bool PortFree(uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    where.sin_port = htons(port);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound;
 }
 int StartWarn(const char* text)
 {
@@ -141,9 +175,14 @@ class RawAndRemoteDatagrams : public maindialog::test::OpenedConsoleFixture {
 protected:
     void SetUp() override
     {
+        boxes.errorBox = &maindialog::test::RecordErrorBox;
         OpenedConsoleFixture::SetUp();
         if (IsSkipped() || HasFatalFailure() || dialog == nullptr)
             return;
+        maindialog::test::RecordedBoxes().clear();
+        g_receiverSockets = false;
+        g_closes = 0;
+        g_closeFails = false;
         g_raw.Close();
         g_remote.Close();
         g_raw.handled = 0;
@@ -335,6 +374,80 @@ TEST_F(RawAndRemoteDatagrams, TheReceiverOpensByTheModeAndWarnsWhenItCannot)
         EXPECT_EQ(MainConsoleContext().StatusWord.load() & (STATUS_REMOTE_MODE1 | STATUS_REMOTE_MODE2), row.item)
             << row.mode;
         EXPECT_EQ(g_warning, row.fails ? "    REMOTE CONTROL ERROR !" : "") << row.mode;
+    }
+}
+
+// A change of the setting never leaves the receiver on its old socket: each change closes it, and
+// a mode that enables it opens a new one, which the next datagram reaches.
+TEST_F(RawAndRemoteDatagrams, ASettingChangeReopensTheReceiverOnTheNewSetting)
+{
+    g_receiverSockets = true;
+    g_remote.Close();
+    const auto items = [] {
+        return MainConsoleContext().StatusWord.load() & (STATUS_REMOTE_MODE1 | STATUS_REMOTE_MODE2);
+    };
+
+    ASSERT_TRUE(dialog->ApplyRemoteControlMode(1));
+    ASSERT_GE(g_remote.fd, 0);
+    EXPECT_EQ(items(), STATUS_REMOTE_MODE1);
+    const uint16_t basicPort = g_remote.port;
+    SendRemote("7");
+    EXPECT_NE(EditedLevel(7), 0);
+    SendRemote("7");
+    EXPECT_EQ(EditedLevel(7), 0);
+
+    ASSERT_TRUE(dialog->ApplyRemoteControlMode(2));
+    ASSERT_GE(g_remote.fd, 0);
+    EXPECT_EQ(g_closes, 2);
+    EXPECT_EQ(items(), STATUS_REMOTE_MODE2);
+    const uint16_t fullPort = g_remote.port;
+    if (fullPort != basicPort) {
+        EXPECT_TRUE(PortFree(basicPort));
+    }
+    SendRemote(".7");
+    SendRemote("@100");
+    EXPECT_EQ(EditedLevel(7), 255);
+
+    ASSERT_TRUE(dialog->ApplyRemoteControlMode(0));
+    EXPECT_EQ(g_remote.fd, -1);
+    EXPECT_TRUE(PortFree(fullPort));
+    EXPECT_EQ(items(), 0u);
+    EXPECT_EQ(NetSetup().remoteControlMode, 0);
+    EXPECT_TRUE(maindialog::test::RecordedBoxes().empty());
+}
+
+TEST_F(RawAndRemoteDatagrams, ASettingChangeThatCannotReopenTheReceiverSaysSo)
+{
+    struct Row {
+        int32_t mode;
+        bool openFails;
+        bool closeFails;
+        bool result;
+        int32_t stored;  // the setting afterwards
+        const char* box;
+    };
+    const Row rows[] = {
+        {2, true, false, false, 2,
+         "error:\nEchec d'ouverture de la t\xe9l\xe9"
+         "commande."},
+        {0, false, true, false, 0,
+         "error:\nEchec de fermeture de la t\xe9l\xe9"
+         "commande."},
+        {3, false, false, false, 1, nullptr},
+        {-1, false, false, false, 1, nullptr},
+    };
+    for (const Row& row : rows) {
+        NetSetup().remoteControlMode = 1;
+        maindialog::test::RecordedBoxes().clear();
+        g_warning.clear();
+        g_openFails = row.openFails;
+        g_closeFails = row.closeFails;
+        EXPECT_EQ(dialog->ApplyRemoteControlMode(row.mode), row.result) << row.mode;
+        EXPECT_EQ(NetSetup().remoteControlMode, row.stored) << row.mode;
+        const std::vector<std::string> expected =
+            row.box != nullptr ? std::vector<std::string>{row.box} : std::vector<std::string>{};
+        EXPECT_EQ(maindialog::test::RecordedBoxes(), expected) << row.mode;
+        EXPECT_EQ(g_warning, row.openFails ? "    REMOTE CONTROL ERROR !" : "") << row.mode;
     }
 }
 
