@@ -4,8 +4,10 @@
 // service hands it over (receive, then get) and runs it. The keypad texts mark channels and set
 // levels (".n", "/n", "@n"); one trigger in a hundred begins with "G" (a GO), the rest with a
 // blank (activity only). Meanwhile the playback tick's lateness is logged, beside the same
-// measure on the idle console first, and the heap allocations of the handlers are counted per
-// datagram handled.
+// measure on the idle console first, and the heap allocations of the datagram path (each notice
+// from the first receive to the handler's return) are counted per datagram handled. The drawing
+// the edited levels bring about runs at the display's own rate and is counted apart, for the
+// record only.
 //
 //   bench_remote_datagrams [--seconds N]   (default 10)
 #include "platform/testsupport/CountedAllocations.h"
@@ -231,21 +233,46 @@ int main(int argc, char** argv)
                 loadEnd = log.count.load(std::memory_order_acquire);
                 sending = false;
             });
-            // The dialog's own event loop runs the whole while; the allocations are counted from
-            // the load's start to its end.
+            // The dialog's own event loop runs the whole while. Each socket notice is handed to the
+            // dialog's handler here, its allocations counted while the load runs; the whole
+            // process's allocations of the same while (the drawing among them) are kept apart.
+            std::atomic<bool> counting{false};
             uint64_t allocations = 0;
+            uint64_t processAllocations = 0;
+            const auto onNotice = [&](ui::UiMessageEvent& event) {
+                const bool raw = event.Id() == WM_RAW_UDP_EVENT;
+                if (!raw && event.Id() != WM_REMOTE_UDP_EVENT) {
+                    event.Skip();
+                    return;
+                }
+                const bool count = counting.load(std::memory_order_relaxed);
+                const uint64_t before = platform::testing::allocationsCounted.load();
+                platform::testing::countingAllocations = true;
+                if (raw)
+                    dialog->OnRawUdpEvent(event.LParam());
+                else
+                    dialog->OnRemoteUdpEvent(event.LParam());
+                platform::testing::countingAllocations = count;
+                if (count)
+                    allocations += platform::testing::allocationsCounted.load() - before;
+                else
+                    platform::testing::allocationsCounted = before;
+            };
+            dialog->Bind(ui::EVT_UI_MESSAGE, onNotice);
             std::thread marks([&] {
                 while (!sending.load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                wxTheApp->CallAfter([] {
+                wxTheApp->CallAfter([&] {
                     platform::testing::allocationsCounted = 0;
+                    counting = true;
                     platform::testing::countingAllocations = true;
                 });
                 while (sending.load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 wxTheApp->CallAfter([&] {
+                    counting = false;
                     platform::testing::countingAllocations = false;
-                    allocations = platform::testing::allocationsCounted.load();
+                    processAllocations = platform::testing::allocationsCounted.load();
                     wxTheApp->ExitMainLoop();
                 });
             });
@@ -255,6 +282,7 @@ int main(int argc, char** argv)
             clock.hooks.tickStarted = nullptr;
             ui::UnwatchSocket(g_raw.fd);
             ui::UnwatchSocket(g_remote.fd);
+            dialog->Unbind(ui::EVT_UI_MESSAGE, onNotice);
             MainConsoleContext().networkCalls = nullptr;
             ConsoleNetwork().NetworkAvailable.store(0);
 
@@ -270,9 +298,11 @@ int main(int argc, char** argv)
             std::printf("BENCH remote_heap_allocations %.3f per_datagram ratio=%.3f target=0\n", perDatagram,
                         perDatagram);
             std::printf("# sent %llu; ticks idle %zu, loaded %zu; tick lateness p99 idle %.2f ms, loaded %.2f ms; "
-                        "%llu allocations in the loaded run\n",
+                        "%llu allocations on the datagram path, %llu in the whole process (the drawing among "
+                        "them) in the loaded run\n",
                         static_cast<unsigned long long>(sent.load()), idleEnd.load(), loadEnd.load() - idleEnd.load(),
-                        idleP99, loadedP99, static_cast<unsigned long long>(allocations));
+                        idleP99, loadedP99, static_cast<unsigned long long>(allocations),
+                        static_cast<unsigned long long>(processAllocations));
             if (loadEnd.load() <= idleEnd.load())
                 std::printf("# no playback tick ran: the lateness figure is empty\n");
         }

@@ -297,6 +297,11 @@ public:
     // Closes and reopens the remote-control receiver when the network setup enables it; false
     // when it could not be opened.
     bool OpenRemoteControl();
+    // A change of the remote-control setting (0 off, 1 basic, 2 full): the mode stored, then the
+    // receiver closed (off) or closed and opened again on the new setting, never left on the old
+    // socket. A receiver that cannot be closed or opened gets its error box and false; the mode
+    // stays stored. Another mode: nothing, false.
+    bool ApplyRemoteControlMode(int32_t mode);
 
     // The routines the panels and the show life cycle call.
     void DisableControls();

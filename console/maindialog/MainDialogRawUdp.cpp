@@ -29,6 +29,10 @@ constexpr size_t RAW_RECEIVE_BYTES = 256;
 constexpr int TRIGGER_MAX_BYTES = static_cast<int>(sizeof(RawPacket)) - 1;
 constexpr char REMOTE_CONTROL_ERROR_TEXT[] = "    REMOTE CONTROL ERROR !";
 constexpr int REMOTE_CONTROL_ERROR_SHOW_MS = 700;
+constexpr char REMOTE_CLOSE_ERROR_TEXT[] = "\nEchec de fermeture de la t\xe9l\xe9"
+                                           "commande.";
+constexpr char REMOTE_OPEN_ERROR_TEXT[] = "\nEchec d'ouverture de la t\xe9l\xe9"
+                                          "commande.";
 constexpr int64_t EDITOR_NONE = -1;
 constexpr int DATAGRAMS_PER_NOTICE = 32;
 
@@ -106,6 +110,26 @@ bool CMainDialog::OpenRemoteControl()
         return false;
     }
     SetRemoteStatus(mode == REMOTE_MODE_BASIC ? STATUS_REMOTE_MODE1 : STATUS_REMOTE_MODE2);
+    return true;
+}
+
+bool CMainDialog::ApplyRemoteControlMode(int32_t mode)
+{
+    if (mode != REMOTE_MODE_OFF && mode != REMOTE_MODE_BASIC && mode != REMOTE_MODE_FULL)
+        return false;
+    m_context.NetworkSetup.remoteControlMode = mode;
+    if (mode != REMOTE_MODE_OFF) {
+        if (OpenRemoteControl())
+            return true;
+        ErrorBox(REMOTE_OPEN_ERROR_TEXT);
+        return false;
+    }
+    const NetworkServiceCalls* calls = m_context.networkCalls;
+    if (calls == nullptr || calls->closeRemoteControl == nullptr || calls->closeRemoteControl() == 0) {
+        ErrorBox(REMOTE_CLOSE_ERROR_TEXT);
+        return false;
+    }
+    m_context.ClearStatusBits(STATUS_REMOTE_ITEMS);
     return true;
 }
 

@@ -6,11 +6,14 @@
 #include "console/core/PlaybackGuard.h"
 #include "console/core/StatusBits.h"
 #include "console/maindialog/MainDialog.h"
+#include "console/maindialog/MainDialogTransfer.h"
 #include "console/maindialog/testsupport/OpenedConsoleFixture.h"
+#include "console/maindialog/testsupport/RecordedBoxes.h"
 #include "console/masters/strips/SubMasterStrips.h"
 #include "console/records/LiveOutputState.h"
 #include "console/records/ShowObject.h"
 #include "console/setup/NetworkSetup.h"
+#include "netsvc/RawPacket.h"
 #include "platform/MessageNumbers.h"
 #include "ui/GuiTestMain.h"
 #include "ui/PumpWait.h"
@@ -27,6 +30,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,7 +98,12 @@ struct TestReceiver {
 TestReceiver g_raw;
 TestReceiver g_remote;
 int g_opens = 0;
+int g_closes = 0;
 bool g_openFails = false;
+bool g_closeFails = false;
+// The receiver's open and close work on g_remote's socket, as the system library's do on its own:
+// an open receiver stays as it is when opened again.
+bool g_receiverSockets = false;
 std::string g_warning;
 
 int ReceiveRaw()
@@ -118,14 +127,41 @@ int GetRemote(uint8_t* out, unsigned size, int* length)
 {
     return g_remote.Get(out, size, length);
 }
-int OpenRemote(uint32_t)
+int OpenRemote(uint32_t window)
 {
     ++g_opens;
-    return g_openFails ? 0 : 1;
+    if (g_openFails)
+        return 0;
+    if (!g_receiverSockets || g_remote.fd >= 0)
+        return 1;
+    if (!g_remote.Open() || !ui::WatchSocket(g_remote.fd, window, WM_REMOTE_UDP_EVENT, ui::FD_READ)) {
+        g_remote.Close();
+        return 0;
+    }
+    return 1;
 }
 int CloseRemote()
 {
+    ++g_closes;
+    if (g_closeFails)
+        return 0;
+    if (g_receiverSockets)
+        g_remote.Close();
     return 1;
+}
+
+// True when nothing holds the UDP port on 127.0.0.1.
+bool PortFree(uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    where.sin_port = htons(port);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    if (fd >= 0)
+        close(fd);
+    return bound;
 }
 int StartWarn(const char* text)
 {
@@ -141,9 +177,14 @@ class RawAndRemoteDatagrams : public maindialog::test::OpenedConsoleFixture {
 protected:
     void SetUp() override
     {
+        boxes.errorBox = &maindialog::test::RecordErrorBox;
         OpenedConsoleFixture::SetUp();
         if (IsSkipped() || HasFatalFailure() || dialog == nullptr)
             return;
+        maindialog::test::RecordedBoxes().clear();
+        g_receiverSockets = false;
+        g_closes = 0;
+        g_closeFails = false;
         g_raw.Close();
         g_remote.Close();
         g_raw.handled = 0;
@@ -338,6 +379,80 @@ TEST_F(RawAndRemoteDatagrams, TheReceiverOpensByTheModeAndWarnsWhenItCannot)
     }
 }
 
+// A change of the setting never leaves the receiver on its old socket: each change closes it, and
+// a mode that enables it opens a new one, which the next datagram reaches.
+TEST_F(RawAndRemoteDatagrams, ASettingChangeReopensTheReceiverOnTheNewSetting)
+{
+    g_receiverSockets = true;
+    g_remote.Close();
+    const auto items = [] {
+        return MainConsoleContext().StatusWord.load() & (STATUS_REMOTE_MODE1 | STATUS_REMOTE_MODE2);
+    };
+
+    ASSERT_TRUE(dialog->ApplyRemoteControlMode(1));
+    ASSERT_GE(g_remote.fd, 0);
+    EXPECT_EQ(items(), STATUS_REMOTE_MODE1);
+    const uint16_t basicPort = g_remote.port;
+    SendRemote("7");
+    EXPECT_NE(EditedLevel(7), 0);
+    SendRemote("7");
+    EXPECT_EQ(EditedLevel(7), 0);
+
+    ASSERT_TRUE(dialog->ApplyRemoteControlMode(2));
+    ASSERT_GE(g_remote.fd, 0);
+    EXPECT_EQ(g_closes, 2);
+    EXPECT_EQ(items(), STATUS_REMOTE_MODE2);
+    const uint16_t fullPort = g_remote.port;
+    if (fullPort != basicPort) {
+        EXPECT_TRUE(PortFree(basicPort));
+    }
+    SendRemote(".7");
+    SendRemote("@100");
+    EXPECT_EQ(EditedLevel(7), 255);
+
+    ASSERT_TRUE(dialog->ApplyRemoteControlMode(0));
+    EXPECT_EQ(g_remote.fd, -1);
+    EXPECT_TRUE(PortFree(fullPort));
+    EXPECT_EQ(items(), 0u);
+    EXPECT_EQ(NetSetup().remoteControlMode, 0);
+    EXPECT_TRUE(maindialog::test::RecordedBoxes().empty());
+}
+
+TEST_F(RawAndRemoteDatagrams, ASettingChangeThatCannotReopenTheReceiverSaysSo)
+{
+    struct Row {
+        int32_t mode;
+        bool openFails;
+        bool closeFails;
+        bool result;
+        int32_t stored;  // the setting afterwards
+        const char* box;
+    };
+    const Row rows[] = {
+        {2, true, false, false, 2,
+         "error:\nEchec d'ouverture de la t\xe9l\xe9"
+         "commande."},
+        {0, false, true, false, 0,
+         "error:\nEchec de fermeture de la t\xe9l\xe9"
+         "commande."},
+        {3, false, false, false, 1, nullptr},
+        {-1, false, false, false, 1, nullptr},
+    };
+    for (const Row& row : rows) {
+        NetSetup().remoteControlMode = 1;
+        maindialog::test::RecordedBoxes().clear();
+        g_warning.clear();
+        g_openFails = row.openFails;
+        g_closeFails = row.closeFails;
+        EXPECT_EQ(dialog->ApplyRemoteControlMode(row.mode), row.result) << row.mode;
+        EXPECT_EQ(NetSetup().remoteControlMode, row.stored) << row.mode;
+        const std::vector<std::string> expected =
+            row.box != nullptr ? std::vector<std::string>{row.box} : std::vector<std::string>{};
+        EXPECT_EQ(maindialog::test::RecordedBoxes(), expected) << row.mode;
+        EXPECT_EQ(g_warning, row.openFails ? "    REMOTE CONTROL ERROR !" : "") << row.mode;
+    }
+}
+
 // Stray datagrams of every length on both ports: nothing runs a transport command, and the state
 // they leave is one the keypad can reach.
 TEST_F(RawAndRemoteDatagrams, RandomDatagramsOnBothPortsRunNoTransportCommand)
@@ -367,6 +482,156 @@ TEST_F(RawAndRemoteDatagrams, RandomDatagramsOnBothPortsRunNoTransportCommand)
     SendRemote("E");
     SendRemote(".7");
     SendRemote("@100");
+    EXPECT_EQ(EditedLevel(7), 255);
+}
+
+// The service's receive calls over one datagram held in memory, for runs by the hundred thousand
+// that no socket needs to carry.
+struct HeldDatagram {
+    uint8_t bytes[300] = {};
+    int length = 0;
+    bool waiting = false;
+    int Receive() { return waiting ? 1 : 0; }
+    int Get(uint8_t* out, unsigned size, int* outLength)
+    {
+        std::memset(out, 0, size);
+        const int n = std::min<int>(length, static_cast<int>(size));
+        std::memcpy(out, bytes, static_cast<size_t>(n));
+        *outLength = n;
+        waiting = false;
+        return 1;
+    }
+};
+HeldDatagram g_held;
+
+int HeldReceive()
+{
+    return g_held.Receive();
+}
+int HeldGet(uint8_t* out, unsigned size, int* length)
+{
+    return g_held.Get(out, size, length);
+}
+int HeldSource(uint32_t* address)
+{
+    *address = INADDR_LOOPBACK;
+    return 1;
+}
+int HeldLocalAddress(char* out)
+{
+    std::strcpy(out, "127.0.0.1");
+    return 1;
+}
+int HeldLocalMask(int, char* out)
+{
+    std::strcpy(out, "255.0.0.0");
+    return 1;
+}
+int HeldPingReply(const char*)
+{
+    return 1;
+}
+// No companion program ever starts from the run.
+bool NoSender(const ShowTransferLaunch&, const std::string&, int32_t)
+{
+    return true;
+}
+bool NoReceiver(const ShowTransferLaunch&, const std::string&)
+{
+    return true;
+}
+
+// A minute and more of datagrams at the bench's rate, random ones and valid ones mutated, through
+// both handlers in every mode: the run under the address and undefined-behaviour sanitizers finds
+// what reads or writes past a buffer. Afterwards the keypad still does what it says.
+TEST_F(RawAndRemoteDatagrams, RandomAndMutatedDatagramsByTheHundredThousand)
+{
+    constexpr int DATAGRAMS = 240000;
+    calls.receiveRawPacket = &HeldReceive;
+    calls.getRawPacket = &HeldGet;
+    calls.getRawPacketSource = &HeldSource;
+    calls.receiveRemoteCommand = &HeldReceive;
+    calls.getRemoteCommand = &HeldGet;
+    calls.getCurrentLocalAddress = &HeldLocalAddress;
+    calls.getLocalMask = &HeldLocalMask;
+    calls.sendPingReply = &HeldPingReply;
+    SetShowTransferStarters({&NoSender, &NoReceiver});
+
+    const auto packet = [](uint16_t command, const char* name) {
+        RawPacket p{};
+        p.magic = RAW_PACKET_MAGIC;
+        p.command = command;
+        std::strcpy(p.destination, "127.0.0.1");
+        std::strcpy(p.sender, "127.0.0.1");
+        std::memcpy(p.text, name, std::min(std::strlen(name), sizeof p.text));
+        return std::string(reinterpret_cast<const char*>(&p), sizeof p);
+    };
+    const std::vector<std::string> remoteSeeds = {
+        ".5",          "/30", "@50", "M3",  "@75",        "I2",   "@40",     "g",           "P",
+        "B",           "Z",   "E",   "U",   "A",          "(",    ")",       ".4294967308", "M17",
+        "M4294967299", "22",  "513", "ABC", ".1/512@100", "I8@0", "M16@100", "/0",          ".-3"};
+    const std::vector<std::string> rawSeeds = {"G trigger",
+                                               " x",
+                                               std::string(139, 'G'),
+                                               std::string(140, 'G'),
+                                               packet(RAWCMD_PING_REQUEST, ""),
+                                               packet(RAWCMD_PING_REPLY, ""),
+                                               packet(RAWCMD_SHOW_OFFER, "../x"),
+                                               packet(RAWCMD_SHOW_REQUEST, "Demo"),
+                                               packet(0x2085, "Demo")};
+
+    uint64_t random = 0x9E3779B97F4A7C15ull;
+    const auto next = [&] {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        return static_cast<uint32_t>(random >> 16);
+    };
+    for (int i = 0; i < DATAGRAMS; ++i) {
+        // Every mode in turn, a few thousand datagrams each.
+        if (i % 4096 == 0) {
+            NetSetup().remoteControlMode = static_cast<int32_t>((i / 4096) % 3);
+            NetSetup().rawTriggerMode = static_cast<int32_t>((i / 4096 / 3) % 2);
+        }
+        const bool raw = (i & 1) != 0;
+        std::string bytes;
+        switch (next() % 4) {
+        case 0:  // random bytes of any length the service hands on, and a little over
+            bytes.resize(next() % 290);
+            for (char& c : bytes)
+                c = static_cast<char>(next());
+            break;
+        default: {  // a valid datagram, mutated
+            const std::vector<std::string>& seeds = raw ? rawSeeds : remoteSeeds;
+            bytes = seeds[next() % seeds.size()];
+            for (int k = static_cast<int>(next() % 4); k > 0 && !bytes.empty(); --k)
+                bytes[next() % bytes.size()] = static_cast<char>(next());
+            if (next() % 4 == 0)
+                bytes.resize(next() % 290, static_cast<char>('0' + next() % 10));
+            break;
+        }
+        }
+        std::memset(g_held.bytes, 0, sizeof g_held.bytes);
+        std::memcpy(g_held.bytes, bytes.data(), bytes.size());
+        g_held.length = static_cast<int>(bytes.size());
+        g_held.waiting = true;
+        if (raw)
+            dialog->OnRawUdpEvent(ui::FD_READ);
+        else
+            dialog->OnRemoteUdpEvent(ui::FD_READ);
+        ASSERT_FALSE(g_held.waiting) << i;
+        if (i % 256 == 0)
+            ui::PumpEvents(0);
+    }
+    SetShowTransferStarters({});
+
+    NetSetup().remoteControlMode = 2;
+    for (const char* text : {"E", ".7", "@100"}) {
+        std::strcpy(reinterpret_cast<char*>(g_held.bytes), text);
+        g_held.length = static_cast<int>(std::strlen(text));
+        g_held.waiting = true;
+        dialog->OnRemoteUdpEvent(ui::FD_READ);
+    }
     EXPECT_EQ(EditedLevel(7), 255);
 }
 

@@ -373,9 +373,12 @@ void CQZNXChannelHeader::TellTarget() const
         std::fprintf(stderr, "header:target=%d\n", m_editTarget);
 }
 
-// The cue text the header shows, for tests that wait for a GO to reach it.
+// The cue text the header shows, for tests that wait for a GO to reach it. Outside test mode
+// nothing is built: a GO from the network runs here without touching the heap.
 void CQZNXChannelHeader::TellCue() const
 {
+    if (!platform::TestMode())
+        return;
     platform::WriteTestLine(std::string("header:cue=") + m_shownCue);
 }
 

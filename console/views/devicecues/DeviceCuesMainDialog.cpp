@@ -67,6 +67,9 @@ CDeviceCuesMainDialog::CDeviceCuesMainDialog(ConsoleContext& context, DevicePane
 
 CDeviceCuesMainDialog::~CDeviceCuesMainDialog()
 {
+    // The destroy notice goes out while this object is whole: the toolkit's base would send it
+    // only once this part of the object is gone, to a handler that reads it.
+    SendDestroyEvent();
     ForgetParts();
     // The panels use the host this window keeps: they go before it does (the toolkit's base would
     // destroy them only after this object's members).

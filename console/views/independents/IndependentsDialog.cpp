@@ -482,6 +482,9 @@ void CIndependentsDialog::TellLevelEditor() const
 
 CIndependentsDialog::~CIndependentsDialog()
 {
+    // The destroy notice goes out while this object is whole: the toolkit's base would send it
+    // only once this part of the object is gone, to a handler that reads it.
+    SendDestroyEvent();
     if (!Alive())
         return;
     for (int i = 0; i < INDEPENDENT_LAYERS; ++i)
