@@ -29,16 +29,10 @@ namespace {
 
 constexpr std::size_t DIALOG_TEXT_MAX = 64000;
 constexpr int EXPORT_WAIT_MS = 150;
-constexpr const char* DIALECT_NAMES[] = {"Standard ASC", "Avab Presto", "Avab Congo"};
-
-struct OptionCheck {
-    int id;
-    int bit;
-};
-constexpr OptionCheck OPTION_CHECKS[] = {{IDC_ASCII_EXPORT_CUES, ASCII_EXPORT_CUES},
-                                         {IDC_ASCII_EXPORT_GROUPS, ASCII_EXPORT_GROUPS},
-                                         {IDC_ASCII_EXPORT_SUBMASTERS, ASCII_EXPORT_SUBMASTERS},
-                                         {IDC_ASCII_EXPORT_PATCH, ASCII_EXPORT_PATCH}};
+constexpr std::array<AsciiOptionCheck, 4> OPTION_CHECKS = {{{IDC_ASCII_EXPORT_CUES, ASCII_EXPORT_CUES},
+                                                            {IDC_ASCII_EXPORT_GROUPS, ASCII_EXPORT_GROUPS},
+                                                            {IDC_ASCII_EXPORT_SUBMASTERS, ASCII_EXPORT_SUBMASTERS},
+                                                            {IDC_ASCII_EXPORT_PATCH, ASCII_EXPORT_PATCH}}};
 
 // "Status :": bold on the button face, green or dark red (COLORREF, blue in the high byte).
 constexpr int STATUS_TEXT_STYLE = TEXT_STYLE_SYS_BACK | TEXT_STYLE_BOLD | TEXT_STYLE_KEEP_FONT;
@@ -52,17 +46,6 @@ bool PanelkitSaveBox(wxWindow* owner, const std::string& startFolder, const std:
 {
     const FileBoxSpec spec{"Export Show to ASCII Light Cue File ...", ASCII_FILTER, initialName.c_str(), "ASC"};
     return RunFileBox(owner, ShowFileBoxKind::Save, spec, startFolder, chosen);
-}
-
-// The dialog's text as the edit shows it: UTF-8 with plain line ends.
-wxString ShownText(const char* cp1252)
-{
-    std::string utf8 = platform::Cp1252ToUtf8(cp1252);
-    std::string plain;
-    for (char c : utf8)
-        if (c != '\r')
-            plain += c;
-    return wxString::FromUTF8(plain);
 }
 
 }  // namespace
@@ -79,7 +62,9 @@ const char* AsciiExportInfoText()
 
 CASCIIExportDialog::CASCIIExportDialog(const StartupScreen& screen, const ShowObject* show, const std::string& showName,
                                        ProgramSetup2035& setup)
-    : CShowDialog(screen, TEMPLATE_ENTRY, true), m_show(show), m_showName(showName), m_setup(setup)
+    : CAsciiOptionsDialog(screen, TEMPLATE_ENTRY, setup, SETUP_FOLDER_ASCII_EXPORT, IDC_ASCII_EXPORT_DIALECT,
+                          OPTION_CHECKS, ASCII_EXPORT_ALL),
+      m_show(show), m_showName(showName)
 {
 }
 
@@ -87,74 +72,17 @@ bool CASCIIExportDialog::OnInitDialog()
 {
     if (m_show == nullptr || !CShowDialog::OnInitDialog())
         return false;
-    m_options = ASCII_EXPORT_ALL;
-    m_dialect = ASCII_DIALECT_STANDARD;
-    if (auto* info = Control<wxTextCtrl>(IDC_ASCII_EXPORT_INFO))
-        if (const char* text = AsciiExportInfoText())
-            info->ChangeValue(ShownText(text));
-    if (auto* combo = Control<wxComboBox>(IDC_ASCII_EXPORT_DIALECT)) {
-        combo->Clear();
-        for (const char* name : DIALECT_NAMES)
-            combo->Append(wxString::FromUTF8(name));
-        combo->SetSelection(m_dialect);
-    } else if (auto* choice = Control<wxChoice>(IDC_ASCII_EXPORT_DIALECT)) {
-        choice->Clear();
-        for (const char* name : DIALECT_NAMES)
-            choice->Append(wxString::FromUTF8(name));
-        choice->SetSelection(m_dialect);
-    }
-    ShowOptions();
+    ShowOptions(IDC_ASCII_EXPORT_INFO, AsciiExportInfoText());
     return true;
-}
-
-void CASCIIExportDialog::ShowOptions()
-{
-    for (const OptionCheck& check : OPTION_CHECKS)
-        if (auto* box = Control<wxCheckBox>(check.id))
-            box->SetValue((m_options & check.bit) != 0);
-}
-
-void CASCIIExportDialog::OnCommand(int id, int code)
-{
-    for (const OptionCheck& check : OPTION_CHECKS)
-        if (id == check.id && code == ui::BN_CLICKED) {
-            auto* box = Control<wxCheckBox>(check.id);
-            if (box && box->GetValue())
-                m_options |= check.bit;
-            else
-                m_options &= ~check.bit;
-            return;
-        }
-    if (id == IDC_ASCII_EXPORT_DIALECT && code == ui::CBN_SELCHANGE) {
-        int selection = -1;
-        if (auto* combo = Control<wxComboBox>(id))
-            selection = combo->GetSelection();
-        else if (auto* choice = Control<wxChoice>(id))
-            selection = choice->GetSelection();
-        if (selection >= ASCII_DIALECT_STANDARD && selection <= ASCII_DIALECT_AVAB_CONGO)
-            m_dialect = selection;
-        return;
-    }
-    CShowDialog::OnCommand(id, code);
 }
 
 void CASCIIExportDialog::OnOK()
 {
-    // The options as the checks show them when the export is asked for.
-    for (const OptionCheck& check : OPTION_CHECKS)
-        if (auto* box = Control<wxCheckBox>(check.id))
-            m_options = box->GetValue() ? (m_options | check.bit) : (m_options & ~check.bit);
-    const char* folder = m_setup.folders[SETUP_FOLDER_ASCII_EXPORT];
-    const std::string start = platform::Cp1252ToUtf8(std::string(folder, strnlen(folder, PROGRAM_SETUP_PATH_SIZE)));
+    TakeShownOptions();
     ChosenShowFile chosen;
-    if (!PanelkitSaveBox(this, start, m_showName, chosen))
+    if (!PanelkitSaveBox(this, StartFolder(), m_showName, chosen))
         return;  // no file: the dialog stays open
-    char* kept = m_setup.folders[SETUP_FOLDER_ASCII_EXPORT];
-    std::memset(kept, 0, PROGRAM_SETUP_PATH_SIZE);
-    std::strncpy(kept, chosen.folder.c_str(), PROGRAM_SETUP_PATH_SIZE - 1);
-    m_filePath = platform::Cp1252ToUtf8(chosen.path);
-    m_fileName = chosen.title;
-    EndDialog(ui::IDOK);
+    EndWithFile(chosen);
 }
 
 CExportASCDialog::CExportASCDialog(const StartupScreen& screen, const ShowObject* show, const std::string& name,

@@ -8,6 +8,7 @@
 #include "console/records/ProgramSetupRecords.h"
 #include "console/records/ShowObject.h"
 #include "console/showfile/ascii/AsciiExport.h"
+#include "console/showfile/dialogs/AsciiOptionsDialog.h"
 #include "console/showfile/dialogs/ShowDialog.h"
 #include "console/showfile/dialogs/ShowFileBox.h"
 
@@ -15,7 +16,7 @@
 // one shared text buffer; null when it is empty or above 64,000 bytes.
 const char* AsciiExportInfoText();
 
-class CASCIIExportDialog : public CShowDialog {
+class CASCIIExportDialog : public CAsciiOptionsDialog {
 public:
     static const int TEMPLATE_ENTRY;
 
@@ -24,29 +25,13 @@ public:
     CASCIIExportDialog(const StartupScreen& screen, const ShowObject* show, const std::string& showName,
                        ProgramSetup2035& setup);
 
-    // After IDOK.
-    int Dialect() const { return m_dialect; }
-    int Options() const { return m_options; }
-    // The chosen file's path as the system names it (UTF-8), and its name without the extension
-    // (Windows-1252).
-    const std::string& FilePath() const { return m_filePath; }
-    const std::string& FileName() const { return m_fileName; }
-
 protected:
     bool OnInitDialog() override;
-    void OnCommand(int id, int code) override;
     void OnOK() override;
 
 private:
-    void ShowOptions();
-
     const ShowObject* m_show;
     std::string m_showName;
-    ProgramSetup2035& m_setup;
-    int m_dialect = 0;
-    int m_options = ASCII_EXPORT_ALL;
-    std::string m_filePath;
-    std::string m_fileName;
 };
 
 class CExportASCDialog : public CShowDialog {

@@ -32,16 +32,10 @@ namespace {
 
 constexpr std::size_t DIALOG_TEXT_MAX = 64000;
 constexpr int REPORT_WAIT_MS = 400;
-constexpr const char* DIALECT_NAMES[] = {"Standard ASC", "Avab Presto", "Avab Congo"};
-
-struct OptionCheck {
-    int id;
-    int bit;
-};
-constexpr OptionCheck OPTION_CHECKS[] = {{IDC_ASCII_IMPORT_CUES, ASCII_IMPORT_CUES},
-                                         {IDC_ASCII_IMPORT_GROUPS, ASCII_IMPORT_GROUPS},
-                                         {IDC_ASCII_IMPORT_SUBMASTERS, ASCII_IMPORT_SUBMASTERS},
-                                         {IDC_ASCII_IMPORT_PATCH, ASCII_IMPORT_PATCH}};
+constexpr std::array<AsciiOptionCheck, 4> OPTION_CHECKS = {{{IDC_ASCII_IMPORT_CUES, ASCII_IMPORT_CUES},
+                                                            {IDC_ASCII_IMPORT_GROUPS, ASCII_IMPORT_GROUPS},
+                                                            {IDC_ASCII_IMPORT_SUBMASTERS, ASCII_IMPORT_SUBMASTERS},
+                                                            {IDC_ASCII_IMPORT_PATCH, ASCII_IMPORT_PATCH}}};
 
 // The lists: the console's list font on the system window colours.
 constexpr int LIST_TEXT_STYLE = TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_SYS_BACK | TEXT_STYLE_SYS_TEXT;
@@ -58,24 +52,12 @@ bool PanelkitOpenBox(wxWindow* owner, const std::string& startFolder, ChosenShow
     return RunFileBox(owner, ShowFileBoxKind::Open, spec, startFolder, chosen);
 }
 
-// A Windows-1252 text as the controls show it: UTF-8 with plain line ends.
-wxString Shown(std::string_view cp1252)
-{
-    std::string utf8 = platform::Cp1252ToUtf8(std::string(cp1252));
-    std::string plain;
-    plain.reserve(utf8.size());
-    for (char c : utf8)
-        if (c != '\r')
-            plain += c;
-    return wxString::FromUTF8(plain);
-}
-
 // The list's rows drawn from a line store as they are shown.
 void ShowStore(CListBoxExtend* list, const AsciiLineStore& store)
 {
     if (list == nullptr)
         return;
-    list->SetItemSource([&store](size_t item) { return Shown(store.Line(item)); }, store.Count());
+    list->SetItemSource([&store](size_t item) { return AsciiDialogText(store.Line(item)); }, store.Count());
 }
 
 }  // namespace
@@ -91,7 +73,8 @@ const char* AsciiImportInfoText()
 }
 
 CASCIIImportDialog::CASCIIImportDialog(const StartupScreen& screen, ProgramSetup2035& setup)
-    : CShowDialog(screen, TEMPLATE_ENTRY, true), m_setup(setup)
+    : CAsciiOptionsDialog(screen, TEMPLATE_ENTRY, setup, SETUP_FOLDER_ASCII_IMPORT, IDC_ASCII_IMPORT_DIALECT,
+                          OPTION_CHECKS, ASCII_IMPORT_ALL)
 {
 }
 
@@ -99,81 +82,17 @@ bool CASCIIImportDialog::OnInitDialog()
 {
     if (!CShowDialog::OnInitDialog())
         return false;
-    m_options = ASCII_IMPORT_ALL;
-    m_dialect = ASCII_DIALECT_STANDARD;
-    if (auto* info = Control<wxTextCtrl>(IDC_ASCII_IMPORT_INFO))
-        if (const char* text = AsciiImportInfoText())
-            info->ChangeValue(Shown(text));
-    if (auto* combo = Control<wxComboBox>(IDC_ASCII_IMPORT_DIALECT)) {
-        combo->Clear();
-        for (const char* name : DIALECT_NAMES)
-            combo->Append(wxString::FromUTF8(name));
-        combo->SetSelection(m_dialect);
-    } else if (auto* choice = Control<wxChoice>(IDC_ASCII_IMPORT_DIALECT)) {
-        choice->Clear();
-        for (const char* name : DIALECT_NAMES)
-            choice->Append(wxString::FromUTF8(name));
-        choice->SetSelection(m_dialect);
-    }
-    ShowOptions();
+    ShowOptions(IDC_ASCII_IMPORT_INFO, AsciiImportInfoText());
     return true;
-}
-
-void CASCIIImportDialog::ShowOptions()
-{
-    for (const OptionCheck& check : OPTION_CHECKS)
-        if (auto* box = Control<wxCheckBox>(check.id))
-            box->SetValue((m_options & check.bit) != 0);
-}
-
-void CASCIIImportDialog::OnCommand(int id, int code)
-{
-    for (const OptionCheck& check : OPTION_CHECKS)
-        if (id == check.id && code == ui::BN_CLICKED) {
-            auto* box = Control<wxCheckBox>(check.id);
-            if (box && box->GetValue())
-                m_options |= check.bit;
-            else
-                m_options &= ~check.bit;
-            return;
-        }
-    if (id == IDC_ASCII_IMPORT_DIALECT && code == ui::CBN_SELCHANGE) {
-        int selection = -1;
-        if (auto* combo = Control<wxComboBox>(id))
-            selection = combo->GetSelection();
-        else if (auto* choice = Control<wxChoice>(id))
-            selection = choice->GetSelection();
-        if (selection >= ASCII_DIALECT_STANDARD && selection <= ASCII_DIALECT_AVAB_CONGO)
-            m_dialect = selection;
-        return;
-    }
-    CShowDialog::OnCommand(id, code);
 }
 
 void CASCIIImportDialog::OnOK()
 {
-    for (const OptionCheck& check : OPTION_CHECKS)
-        if (auto* box = Control<wxCheckBox>(check.id))
-            m_options = box->GetValue() ? (m_options | check.bit) : (m_options & ~check.bit);
-    const char* folder = m_setup.folders[SETUP_FOLDER_ASCII_IMPORT];
-    const std::string start = platform::Cp1252ToUtf8(std::string(folder, strnlen(folder, PROGRAM_SETUP_PATH_SIZE)));
+    TakeShownOptions();
     ChosenShowFile chosen;
-    if (!PanelkitOpenBox(this, start, chosen))
+    if (!PanelkitOpenBox(this, StartFolder(), chosen))
         return;  // no file: the dialog stays open
-    char* kept = m_setup.folders[SETUP_FOLDER_ASCII_IMPORT];
-    std::memset(kept, 0, PROGRAM_SETUP_PATH_SIZE);
-    std::strncpy(kept, chosen.folder.c_str(), PROGRAM_SETUP_PATH_SIZE - 1);
-    m_filePath = platform::Cp1252ToUtf8(chosen.path);
-    m_fileName = chosen.title;
-    // The dialect as the combo shows it.
-    int selection = -1;
-    if (auto* combo = Control<wxComboBox>(IDC_ASCII_IMPORT_DIALECT))
-        selection = combo->GetSelection();
-    else if (auto* choice = Control<wxChoice>(IDC_ASCII_IMPORT_DIALECT))
-        selection = choice->GetSelection();
-    if (selection >= ASCII_DIALECT_STANDARD && selection <= ASCII_DIALECT_AVAB_CONGO)
-        m_dialect = selection;
-    EndDialog(ui::IDOK);
+    EndWithFile(chosen);
 }
 
 CImportASCDialog::CImportASCDialog(const StartupScreen& screen, ShowObject* show, const std::string& name,
@@ -211,7 +130,7 @@ bool CImportASCDialog::OnInitDialog()
     if (rawLines)
         rawLines->Disable();  // it only scrolls to the selected message's line
     if (wxWindow* show = Control(IDC_IMPORT_ASC_SHOW))
-        show->SetLabel(Shown(m_name));
+        show->SetLabel(AsciiDialogText(m_name));
     if (wxWindow* status = Control(IDC_IMPORT_ASC_STATUS))
         status->SetLabel("");
     const bool cursorMine = !wxIsBusy();
@@ -232,7 +151,7 @@ bool CImportASCDialog::OnInitDialog()
     }
     if (wxWindow* source = Control(IDC_IMPORT_ASC_SOURCE))
         source->SetLabel(
-            Shown(std::string_view(import.sourceText, strnlen(import.sourceText, sizeof import.sourceText))));
+            AsciiDialogText(std::string_view(import.sourceText, strnlen(import.sourceText, sizeof import.sourceText))));
     if (wxWindow* lines = Control(IDC_IMPORT_ASC_LINES))
         lines->SetLabel(wxString::Format("%d", import.lines));
     ShowStore(messages, import.messages);

@@ -11,6 +11,7 @@
 #include "console/records/ProgramSetupRecords.h"
 #include "console/records/ShowObject.h"
 #include "console/showfile/ascii/AsciiImport.h"
+#include "console/showfile/dialogs/AsciiOptionsDialog.h"
 #include "console/showfile/dialogs/ShowDialog.h"
 #include "console/showfile/dialogs/ShowFileBox.h"
 
@@ -25,34 +26,16 @@ inline constexpr const char* ASCII_IMPORT_SUBMASTER_FAILED_TEXT = "Erreur.\nEche
 // The console command the progress dialog posts itself once it is shown: the failures are told.
 inline constexpr uint64_t ASCII_IMPORT_REPORT_COMMAND = 1024;
 
-class CASCIIImportDialog : public CShowDialog {
+class CASCIIImportDialog : public CAsciiOptionsDialog {
 public:
     static const int TEMPLATE_ENTRY;
 
     // setup: the program settings whose ASCII import folder starts the box and takes the chosen one.
     CASCIIImportDialog(const StartupScreen& screen, ProgramSetup2035& setup);
 
-    // After IDOK.
-    int Dialect() const { return m_dialect; }
-    int Options() const { return m_options; }
-    // The chosen file's path as the system names it (UTF-8), and its name without the extension
-    // (Windows-1252).
-    const std::string& FilePath() const { return m_filePath; }
-    const std::string& FileName() const { return m_fileName; }
-
 protected:
     bool OnInitDialog() override;
-    void OnCommand(int id, int code) override;
     void OnOK() override;
-
-private:
-    void ShowOptions();
-
-    ProgramSetup2035& m_setup;
-    int m_dialect = 0;
-    int m_options = ASCII_IMPORT_ALL;
-    std::string m_filePath;
-    std::string m_fileName;
 };
 
 class CImportASCDialog : public CShowDialog {
