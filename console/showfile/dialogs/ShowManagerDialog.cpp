@@ -1,6 +1,5 @@
 #include "console/showfile/dialogs/ShowManagerDialog.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -102,36 +101,12 @@ long SelectedItem(const wxListCtrl* list)
     return list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
 }
 
-// A list of the shows folder's ".bvw" regular files in the folder's own order: the titles the
-// show-name rules accept.
-std::vector<std::string> ShowTitlesInListingOrder(const std::string& folder)
-{
-    std::vector<std::string> titles;
-    const std::vector<std::string> sorted = ListShowFiles(platform::Utf8ToCp1252(folder).c_str());
-    // ListShowFiles sorts; the folder's order is the listing's, so the scan below keeps it.
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            std::string name = platform::Utf8ToCp1252(entry->d_name);
-            constexpr std::size_t ext = sizeof SHOW_FILE_EXTENSION - 1;
-            if (name.size() <= ext || !SameShowName(name.substr(name.size() - ext), SHOW_FILE_EXTENSION))
-                continue;
-            name.resize(name.size() - ext);
-            for (const std::string& title : sorted)
-                if (title == name) {
-                    titles.push_back(title);
-                    break;
-                }
-        }
-        ::closedir(dir);
-    }
-    return titles;
-}
-
 }  // namespace
 
 ShowManagerLibraries ConsoleShowManagerLibraries()
 {
     ShowManagerLibraries libs;
+    libs.verifyShowVersion = ShowliftVerifyShowVersion;
     libs.verifyRemoteShow = ShowliftVerifyRemoteShowVersion;
     libs.importAndUpgrade = ShowliftImportAndFullUpgradeOneShow;
     libs.tempDir = reinterpret_cast<const char* (*)()>(PanelkitExport("QZSYS_GetTempDir"));
@@ -224,13 +199,10 @@ void CShowManagerDialog::RefreshShowList(const char* name)
     if (!list)
         return;
     list->DeleteAllItems();
-    const std::string folder = ShowOsPath(m_site.folders->showsFolder);
-    for (const std::string& title : ShowTitlesInListingOrder(folder)) {
-        const std::string path = ShowFilePathOf(FieldView(m_site.folders->showsFolder, SETUP_PATH_SIZE), title);
-        const int current = !path.empty() && ShowliftVerifyShowVersion(path.c_str()) == 1 ? 1 : 0;
-        const long item =
-            list->InsertItem(list->GetItemCount(), wxString::FromUTF8(platform::Cp1252ToUtf8(title)), current ? 0 : 1);
-        list->SetItemData(item, current);
+    for (const ManagedShow& show : ListManagedShows(*m_site.folders, m_site.libs)) {
+        const long item = list->InsertItem(list->GetItemCount(), wxString::FromUTF8(platform::Cp1252ToUtf8(show.title)),
+                                           show.current ? 0 : 1);
+        list->SetItemData(item, show.current);
     }
     long chosen = list->GetItemCount() > 0 ? 0 : -1;
     if (name)

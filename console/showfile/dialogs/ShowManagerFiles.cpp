@@ -17,6 +17,7 @@
 #include "console/records/ShowName.h"
 #include "console/showfile/ShowFileCounters.h"
 #include "console/showfile/ShowPaths.h"
+#include "console/showfile/dialogs/ShowDialog.h"
 #include "platform/FileDescriptor.h"
 #include "platform/TextCodec.h"
 #include "toolshared/ZipEntryCheck.h"
@@ -142,7 +143,44 @@ std::string RealFolderOf(const std::string& path)
     return out;
 }
 
+// A list of the shows folder's ".bvw" regular files in the folder's own order: the titles the
+// show-name rules accept.
+std::vector<std::string> ShowTitlesInListingOrder(const std::string& folder)
+{
+    std::vector<std::string> titles;
+    const std::vector<std::string> sorted = ListShowFiles(platform::Utf8ToCp1252(folder).c_str());
+    // ListShowFiles sorts; the folder's order is the listing's, so the scan below keeps it.
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = platform::Utf8ToCp1252(entry->d_name);
+            constexpr std::size_t ext = sizeof SHOW_FILE_EXTENSION - 1;
+            if (name.size() <= ext || !SameShowName(name.substr(name.size() - ext), SHOW_FILE_EXTENSION))
+                continue;
+            name.resize(name.size() - ext);
+            for (const std::string& title : sorted)
+                if (title == name) {
+                    titles.push_back(title);
+                    break;
+                }
+        }
+        ::closedir(dir);
+    }
+    return titles;
+}
+
 }  // namespace
+
+std::vector<ManagedShow> ListManagedShows(const SetupFoldersNVX& folders, const ShowManagerLibraries& libs)
+{
+    std::vector<ManagedShow> shows;
+    for (std::string& title : ShowTitlesInListingOrder(ShowOsPath(folders.showsFolder))) {
+        const std::string path = ShowFilePathOf(FieldView(folders.showsFolder, SETUP_PATH_SIZE), title);
+        const int current =
+            !path.empty() && libs.verifyShowVersion && libs.verifyShowVersion(path.c_str()) == 1 ? 1 : 0;
+        shows.push_back({std::move(title), current});
+    }
+    return shows;
+}
 
 bool IsImportableShowName(std::string_view name)
 {

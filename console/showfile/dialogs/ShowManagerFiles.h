@@ -1,14 +1,15 @@
 #pragma once
-// The file work of the shows manager, without windows: rename, copy, delete, export and upgrade of
-// a show file of the shows folder, the checks before an import, an archive and an extraction, and
-// the extraction itself. The dialog asks its questions and shows the result boxes; everything that
-// touches a file is here, so that the tests drive it directly.
+// The file work of the shows manager, without windows: the list of the shows folder, rename, copy, delete, export and
+// upgrade of a show file of the shows folder, the checks before an import, an archive and an extraction, and the
+// extraction itself. The dialog asks its questions and shows the result boxes; everything that touches a file is here,
+// so that the tests drive it directly.
 //
 // Names are Windows-1252 show names (no folder, no ".bvw"); folders and paths given as std::string
 // are file-system paths (UTF-8). Linux names are matched without case by scanning the folder, as
 // the show dialogs match them: "gala.bvw" stands for the show Gala.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/records/ShowObject.h"
 #include "console/showfile/SetupFolders.h"
@@ -22,14 +23,24 @@ enum class ShowFileResult {
     REFUSED,    // a name that may not become a path
 };
 
-// The libraries' calls the commands make (Showlift's import and Panelkit's archives); the console
+// The libraries' calls the commands make (Showlift's version checks and import, Panelkit's archives); the console
 // fills them from its links, the tests with their own.
 struct ShowManagerLibraries {
+    int (*verifyShowVersion)(const char* showFilePath) = nullptr;             // Windows-1252
     int (*verifyRemoteShow)(const char* showPathWithoutExtension) = nullptr;  // Windows-1252
     int (*importAndUpgrade)(const SetupFoldersNVX* folders, const char* showPathWithoutExtension) = nullptr;
     const char* (*tempDir)() = nullptr;                                                // Windows-1252
     int (*restoreFolder)(const char* archivePath, const char* destination) = nullptr;  // Windows-1252
 };
+
+// A show file of the shows folder as the list shows it.
+struct ManagedShow {
+    std::string title;  // the file's name without ".bvw" (Windows-1252)
+    int current = 0;    // 1 for a show of this version, 0 for another (or one that cannot be read)
+};
+// The show files of the shows folder of folders in the folder's own order (regular files whose
+// names the show-name rules accept), each with the version check of libs.
+std::vector<ManagedShow> ListManagedShows(const SetupFoldersNVX& folders, const ShowManagerLibraries& libs);
 
 // A name read from a file or a box that may name a show file: the show-name rules as they stand
 // (no blanks to strip), at most SHOW_NAME_MAX_CHARS characters, not the previous-session name.
