@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "console/records/ShowName.h"
@@ -149,6 +150,7 @@ std::vector<std::string> ShowTitlesInListingOrder(const std::string& folder)
 {
     std::vector<std::string> titles;
     const std::vector<std::string> sorted = ListShowFiles(platform::Utf8ToCp1252(folder).c_str());
+    const std::unordered_set<std::string> listed(sorted.begin(), sorted.end());
     // ListShowFiles sorts; the folder's order is the listing's, so the scan below keeps it.
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (dirent* entry = ::readdir(dir)) {
@@ -157,11 +159,8 @@ std::vector<std::string> ShowTitlesInListingOrder(const std::string& folder)
             if (name.size() <= ext || !SameShowName(name.substr(name.size() - ext), SHOW_FILE_EXTENSION))
                 continue;
             name.resize(name.size() - ext);
-            for (const std::string& title : sorted)
-                if (title == name) {
-                    titles.push_back(title);
-                    break;
-                }
+            if (listed.count(name) != 0)
+                titles.push_back(std::move(name));
         }
         ::closedir(dir);
     }
