@@ -41,7 +41,9 @@ using testing::Rect;
 using testing::Shell;
 using testing::TakenWith;
 
-constexpr int WAIT_MS = 15000;
+// Every wait here is for a state that comes: the limit only bounds a failure, and on a loaded
+// machine the node's answers and the program's fills can take far longer than on a quiet one.
+constexpr int WAIT_MS = 60000;
 
 // A node of the script: {"mac": ..., "type": ..., more fields}.
 std::string ScriptNode(const char* mac, int type, const std::string& more = "")
