@@ -27,17 +27,11 @@ const int CExportASCDialog::TEMPLATE_ENTRY = IDD_EXPORT_ASC_SHOW_ENTRY;
 
 namespace {
 
-constexpr std::size_t DIALOG_TEXT_MAX = 64000;
 constexpr int EXPORT_WAIT_MS = 150;
 constexpr std::array<AsciiOptionCheck, 4> OPTION_CHECKS = {{{IDC_ASCII_EXPORT_CUES, ASCII_EXPORT_CUES},
                                                             {IDC_ASCII_EXPORT_GROUPS, ASCII_EXPORT_GROUPS},
                                                             {IDC_ASCII_EXPORT_SUBMASTERS, ASCII_EXPORT_SUBMASTERS},
                                                             {IDC_ASCII_EXPORT_PATCH, ASCII_EXPORT_PATCH}}};
-
-// "Status :": bold on the button face, green or dark red (COLORREF, blue in the high byte).
-constexpr int STATUS_TEXT_STYLE = TEXT_STYLE_SYS_BACK | TEXT_STYLE_BOLD | TEXT_STYLE_KEEP_FONT;
-constexpr uint32_t STATUS_SUCCESS_COLOR = 0x8000;
-constexpr uint32_t STATUS_ERROR_COLOR = 0xA0;
 
 constexpr char ASCII_FILTER[] = "AsciiLightCue Files (*.ASC)\0*.ASC\0";
 
@@ -52,12 +46,8 @@ bool PanelkitSaveBox(wxWindow* owner, const std::string& startFolder, const std:
 
 const char* AsciiExportInfoText()
 {
-    static char shared[DIALOG_TEXT_MAX + 1];
-    if (SHOW_DIALOG_TEXT_685_SIZE < 1 || SHOW_DIALOG_TEXT_685_SIZE > DIALOG_TEXT_MAX)
-        return nullptr;
-    std::memcpy(shared, SHOW_DIALOG_TEXT_685, SHOW_DIALOG_TEXT_685_SIZE);
-    shared[SHOW_DIALOG_TEXT_685_SIZE] = 0;
-    return shared;
+    static AsciiDialogTextBuffer shared;
+    return CopyAsciiDialogText(SHOW_DIALOG_TEXT_685, SHOW_DIALOG_TEXT_685_SIZE, shared);
 }
 
 CASCIIExportDialog::CASCIIExportDialog(const StartupScreen& screen, const ShowObject* show, const std::string& showName,
@@ -113,10 +103,7 @@ bool CExportASCDialog::OnInitDialog()
         show->SetLabel(wxString::FromUTF8(platform::Cp1252ToUtf8(m_name)));
     if (wxWindow* lines = Control(IDC_EXPORT_ASC_LINES))
         lines->SetLabel(wxString::Format("%d", m_exporter.lineCount));
-    if (auto* status = Control<CStaticTextExtend>(IDC_EXPORT_ASC_STATUS)) {
-        status->SetTextStyle(STATUS_TEXT_STYLE, 0, m_succeeded ? STATUS_SUCCESS_COLOR : STATUS_ERROR_COLOR);
-        status->SetLabel(m_succeeded ? "SUCCESS" : "ERROR");
-    }
+    ShowAsciiOutcome(Control<CStaticTextExtend>(IDC_EXPORT_ASC_STATUS), m_succeeded);
     WaitPumpingMessages(EXPORT_WAIT_MS);
     if (cursorMine)
         wxEndBusyCursor();

@@ -30,7 +30,6 @@ const int CImportASCDialog::TEMPLATE_ENTRY = IDD_IMPORT_ASC_SHOW_ENTRY;
 
 namespace {
 
-constexpr std::size_t DIALOG_TEXT_MAX = 64000;
 constexpr int REPORT_WAIT_MS = 400;
 constexpr std::array<AsciiOptionCheck, 4> OPTION_CHECKS = {{{IDC_ASCII_IMPORT_CUES, ASCII_IMPORT_CUES},
                                                             {IDC_ASCII_IMPORT_GROUPS, ASCII_IMPORT_GROUPS},
@@ -39,10 +38,6 @@ constexpr std::array<AsciiOptionCheck, 4> OPTION_CHECKS = {{{IDC_ASCII_IMPORT_CU
 
 // The lists: the console's list font on the system window colours.
 constexpr int LIST_TEXT_STYLE = TEXT_STYLE_GIVEN_FONT | TEXT_STYLE_SYS_BACK | TEXT_STYLE_SYS_TEXT;
-// "Status :": bold on the button face, green or dark red (COLORREF, blue in the high byte).
-constexpr int STATUS_TEXT_STYLE = TEXT_STYLE_SYS_BACK | TEXT_STYLE_BOLD | TEXT_STYLE_KEEP_FONT;
-constexpr uint32_t STATUS_SUCCESS_COLOR = 0x8000;
-constexpr uint32_t STATUS_ERROR_COLOR = 0xA0;
 
 constexpr char ASCII_FILTER[] = "AsciiLightCue Files (*.ASC)\0*.ASC\0";
 
@@ -64,12 +59,8 @@ void ShowStore(CListBoxExtend* list, const AsciiLineStore& store)
 
 const char* AsciiImportInfoText()
 {
-    static char shared[DIALOG_TEXT_MAX + 1];
-    if (SHOW_DIALOG_TEXT_683_SIZE < 1 || SHOW_DIALOG_TEXT_683_SIZE > DIALOG_TEXT_MAX)
-        return nullptr;
-    std::memcpy(shared, SHOW_DIALOG_TEXT_683, SHOW_DIALOG_TEXT_683_SIZE);
-    shared[SHOW_DIALOG_TEXT_683_SIZE] = 0;
-    return shared;
+    static AsciiDialogTextBuffer shared;
+    return CopyAsciiDialogText(SHOW_DIALOG_TEXT_683, SHOW_DIALOG_TEXT_683_SIZE, shared);
 }
 
 CASCIIImportDialog::CASCIIImportDialog(const StartupScreen& screen, ProgramSetup2035& setup)
@@ -145,10 +136,7 @@ bool CImportASCDialog::OnInitDialog()
     }
     if (m_finish)
         m_finish(Succeeded());
-    if (auto* status = Control<CStaticTextExtend>(IDC_IMPORT_ASC_STATUS)) {
-        status->SetTextStyle(STATUS_TEXT_STYLE, 0, Succeeded() ? STATUS_SUCCESS_COLOR : STATUS_ERROR_COLOR);
-        status->SetLabel(Succeeded() ? "SUCCESS" : "ERROR");
-    }
+    ShowAsciiOutcome(Control<CStaticTextExtend>(IDC_IMPORT_ASC_STATUS), Succeeded());
     if (wxWindow* source = Control(IDC_IMPORT_ASC_SOURCE))
         source->SetLabel(
             AsciiDialogText(std::string_view(import.sourceText, strnlen(import.sourceText, sizeof import.sourceText))));

@@ -8,12 +8,18 @@
 #include <cstring>
 
 #include "console/screen/ControlCodes.h"
+#include "console/screen/EditTextExtend.h"
+#include "console/screen/StaticListControls.h"
 #include "cuetext/ascii/AsciiCueReader.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
 constexpr const char* DIALECT_NAMES[] = {"Standard ASC", "Avab Presto", "Avab Congo"};
+constexpr int STATUS_TEXT_STYLE = TEXT_STYLE_SYS_BACK | TEXT_STYLE_BOLD | TEXT_STYLE_KEEP_FONT;
+// COLORREF, blue in the high byte.
+constexpr uint32_t STATUS_SUCCESS_COLOR = 0x8000;
+constexpr uint32_t STATUS_ERROR_COLOR = 0xA0;
 
 }  // namespace
 
@@ -26,6 +32,23 @@ wxString AsciiDialogText(std::string_view cp1252)
         if (c != '\r')
             plain += c;
     return wxString::FromUTF8(plain);
+}
+
+const char* CopyAsciiDialogText(const unsigned char* text, std::size_t size, AsciiDialogTextBuffer& buffer)
+{
+    if (size < 1 || size > ASCII_DIALOG_TEXT_MAX)
+        return nullptr;
+    std::memcpy(buffer.data(), text, size);
+    buffer[size] = 0;
+    return buffer.data();
+}
+
+void ShowAsciiOutcome(CStaticTextExtend* status, bool succeeded)
+{
+    if (status == nullptr)
+        return;
+    status->SetTextStyle(STATUS_TEXT_STYLE, 0, succeeded ? STATUS_SUCCESS_COLOR : STATUS_ERROR_COLOR);
+    status->SetLabel(succeeded ? "SUCCESS" : "ERROR");
 }
 
 CAsciiOptionsDialog::CAsciiOptionsDialog(const StartupScreen& screen, int entry, ProgramSetup2035& setup, int folder,

@@ -3,6 +3,7 @@
 // kinds of record kept in step with their clicks, the file chosen and its folder kept in the
 // program settings.
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,20 @@
 #include "console/showfile/dialogs/ShowDialog.h"
 #include "console/showfile/dialogs/ShowFileBox.h"
 
+class CStaticTextExtend;
+
 // A Windows-1252 text as the dialogs' controls show it: UTF-8 with plain line ends.
 wxString AsciiDialogText(std::string_view cp1252);
+
+// The longest text resource the dialogs take.
+inline constexpr std::size_t ASCII_DIALOG_TEXT_MAX = 64000;
+using AsciiDialogTextBuffer = std::array<char, ASCII_DIALOG_TEXT_MAX + 1>;
+// A text resource copied NUL-terminated into buffer; null when it is empty or over the limit.
+const char* CopyAsciiDialogText(const unsigned char* text, std::size_t size, AsciiDialogTextBuffer& buffer);
+
+// "Status :" of the progress dialogs: "SUCCESS" in green or "ERROR" in dark red, bold on the
+// button face.
+void ShowAsciiOutcome(CStaticTextExtend* status, bool succeeded);
 
 struct AsciiOptionCheck {
     int id;

@@ -70,6 +70,17 @@ protected:
         ShowDialogSite::TearDown();
     }
 
+    // The dialog opened, its print clicked, and closed once a box has said how it went.
+    int PrintOnceThenClose()
+    {
+        CPrintShowDialog dialog(screen, site);
+        Steps steps;
+        steps.Then([&] { return dialog.IsShown(); }, [&] { Click(dialog.Control(ui::IDOK)); });
+        steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
+        steps.Start(60000);
+        return dialog.DoModal(nullptr);
+    }
+
     std::unique_ptr<ShowObject> show;
     SetupFoldersNVX folders{};
     std::filesystem::path pdfFolder, documents, setupFile;
@@ -217,12 +228,7 @@ TEST_F(PrintShow, AFolderThePdfCannotBeWrittenInGivesTheErrorBox)
         folder = (tree.Root() / "gone").string();
         return true;
     };
-    CPrintShowDialog dialog(screen, site);
-    Steps steps;
-    steps.Then([&] { return dialog.IsShown(); }, [&] { Click(dialog.Control(ui::IDOK)); });
-    steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
-    steps.Start(60000);
-    EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
+    EXPECT_EQ(PrintOnceThenClose(), ui::IDCANCEL);
     EXPECT_EQ(Lines(), std::vector<std::string>{"error:\nErreur ou annulation d'impression."});
 }
 
@@ -255,12 +261,7 @@ TEST_F(PrintShow, OnAFullDiskThePrintFailsAndAnEarlierListingStaysWhole)
         folder = pdfFolder.string();
         return true;
     };
-    CPrintShowDialog dialog(screen, site);
-    Steps steps;
-    steps.Then([&] { return dialog.IsShown(); }, [&] { Click(dialog.Control(ui::IDOK)); });
-    steps.Then([&] { return !Lines().empty(); }, [&] { Click(dialog.Control(ui::IDCANCEL)); });
-    steps.Start(60000);
-    EXPECT_EQ(dialog.DoModal(nullptr), ui::IDCANCEL);
+    EXPECT_EQ(PrintOnceThenClose(), ui::IDCANCEL);
     EXPECT_EQ(Lines(), std::vector<std::string>{"error:\nErreur ou annulation d'impression."});
     EXPECT_EQ(FileText(file), earlier);
     std::set<std::string> left;
